@@ -5,31 +5,26 @@
 // a frame of twenty objects, a blurring video-effect region and a zoom area magnifying part of
 // it (goal: 30 frames per second); and the region alone beside ffmpeg's crop, gblur and overlay
 // blurring the same rectangle of the same frame (goal: within 1.5 times ffmpeg's time).
+#include "bench/objects/KindsScene.h"
 #include "bench/support/FfmpegRawRun.h"
-#include "core/URProject.h"
-#include "core/URSettings.h"
-#include "graphics/URCustomEffects.h"
-#include "graphics/URDX12Base.h"
 #include "graphics/URPropEffect.h"
-#include "objects/URObjectsRegistry.h"
 #include "objects/URPropMask.h"
 #include "objects/URPropPlacement.h"
 #include "objects/URPropText.h"
 #include "objects/URPropZoomSource.h"
 #include "objects/kinds/URBlur.h"
 #include "objects/kinds/URImage.h"
-#include "objects/kinds/URKindsRegistry.h"
 #include "objects/kinds/URShape.h"
 #include "objects/kinds/URZoomArea.h"
-
-#include <QGuiApplication>
-#include <benchmark/benchmark.h>
 
 using namespace platform::render;
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080;
+using kindsbench::kHeight;
+using kindsbench::kWidth;
+using kindsbench::ReportFrames;
+
 // The blurred rectangle: 400 x 300 at (760, 390), a standard deviation of 5.
 constexpr int kRegionW = 400, kRegionH = 300, kRegionX = 760, kRegionY = 390;
 constexpr float kRegionIntensity = 0.25f;
@@ -51,26 +46,14 @@ void Place(TRObject& object, QPointF position, QSizeF size) {
     p->FSize = size;
 }
 
-class Scene {
+class Scene : public kindsbench::Scene {
 public:
-    Scene() {
-        SetDefaultSettings(SettingsRecord);
-        RegisterEngineKinds();
-        RegisterDrawableKinds();
-        InitDX();
-        for (const TRCustomEffectRegistration& r : CustomEffectRegistrations())
-            r.registerEffect();
-        project_.SetProjectSize(kWidth, kHeight);
-        target_ = Bitmap::create({kWidth, kHeight},
-                                 {AlphaMode::Premultiplied, 96, 96, BitmapOptions::Target});
-    }
-
     TRImage& AddPicture(QPointF position, QSizeF size) {
-        auto image = std::make_unique<TRImage>(&project_, otImage);
+        auto image = std::make_unique<TRImage>(&Project(), otImage);
         image->SetTimeEnd(10000);
         image->FMediaBitmap = Bitmap::fromImage(Photo());
         Place(*image, position, size);
-        return static_cast<TRImage&>(*project_.AddObject(std::move(image)));
+        return static_cast<TRImage&>(*Project().AddObject(std::move(image)));
     }
 
     // Rows of ten along the bottom, then the top edge.
@@ -78,18 +61,18 @@ public:
         for (int i = 0; i < count; ++i) {
             std::unique_ptr<TRObject> object;
             if (i % 2)
-                object = std::make_unique<TRText>(&project_, otText);
+                object = std::make_unique<TRText>(&Project(), otText);
             else
-                object = std::make_unique<TRShape>(&project_, otShape);
+                object = std::make_unique<TRShape>(&Project(), otShape);
             object->SetTimeEnd(10000);
             Place(*object, {-800.0 + (i % 10) * 170, i < 10 ? 400.0 : -400.0}, {150, 100});
-            project_.AddObject(std::move(object));
+            Project().AddObject(std::move(object));
         }
     }
 
     // A blur region over the benchmark's rectangle.
     TRBlur& AddRegion() {
-        auto region = std::make_unique<TRBlur>(&project_, otBlur);
+        auto region = std::make_unique<TRBlur>(&Project(), otBlur);
         region->SetTimeEnd(10000);
         Place(*region,
               {kRegionX + kRegionW / 2.0 - kWidth / 2.0, kRegionY + kRegionH / 2.0 - kHeight / 2.0},
@@ -97,37 +80,21 @@ public:
         auto* effect = region->Get<TRPropEffect>(ptEffect, true);
         effect->FEffectName = "Gaussian Blur";
         effect->FIntensity = kRegionIntensity;
-        return static_cast<TRBlur&>(*project_.AddObject(std::move(region)));
+        return static_cast<TRBlur&>(*Project().AddObject(std::move(region)));
     }
 
     // A 640 x 360 zoom area magnifying twice the region around (-192, 54).
     void AddZoomArea() {
-        auto area = std::make_unique<TRZoomArea>(&project_, otZoomArea);
+        auto area = std::make_unique<TRZoomArea>(&Project(), otZoomArea);
         area->SetTimeEnd(10000);
         Place(*area, {480, -200}, {640, 360});
         auto* source = area->Get<TRPropZoomSource>(ptZoomSource, true);
         source->FZoom = 2;
         source->FCenterX = -0.2f;
         source->FCenterY = 0.1f;
-        project_.AddObject(std::move(area));
+        Project().AddObject(std::move(area));
     }
-
-    void Paint() {
-        D2DContext->setTarget(target_);
-        D2DContext->beginDraw();
-        D2DContext->setTransform(Matrix3x2::translation(kWidth / 2.0f, kHeight / 2.0f));
-        project_.PaintOnVideo(500, 0);
-        D2DContext->endDraw();
-    }
-
-    TRProject project_;
-    BitmapPtr target_;
 };
-
-void ReportFrames(benchmark::State& state, int framesPerIteration = 1) {
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()) * framesPerIteration,
-                                               benchmark::Counter::kIsRate);
-}
 
 void BM_Frame_PictureAndTenShapes(benchmark::State& state) {
     Scene scene;
@@ -187,8 +154,8 @@ void BM_Region_Engine(benchmark::State& state) {
     region.SetTimePosition(500);
     const BitmapPtr frame = Bitmap::fromImage(Photo());
     for (auto _ : state) {
-        scene.target_->copyFromBitmap({0, 0}, *frame);
-        D2DContext->setTarget(scene.target_);
+        scene.Target()->copyFromBitmap({0, 0}, *frame);
+        D2DContext->setTarget(scene.Target());
         D2DContext->beginDraw();
         D2DContext->setTransform(Matrix3x2::translation(kWidth / 2.0f, kHeight / 2.0f));
         region.PaintOnScene(false, true);
@@ -219,10 +186,5 @@ BENCHMARK(BM_Region_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Region_FfmpegCropGblurOverlay)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kindsbench::RunBenchmarksOffscreen(argc, argv);
 }

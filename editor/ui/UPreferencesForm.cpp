@@ -2,6 +2,7 @@
 
 #include "core/URSettings.h"
 #include "core/URTempFolders.h"
+#include "core/ui/URDialogButtons.h"
 #include "core/ui/URGPEditEx.h"
 #include "core/ui/URGlyphs.h"
 #include "core/ui/URMessageBox.h"
@@ -19,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -111,11 +113,7 @@ void TPreferencesForm::BuildForm() {
     edLoudnessV = ValueEditor("Loudness", -23, -6, "LUFS", -14, 1, {-23, -18, -14, -10, -6});
     edLoudnessV->setObjectName("edLoudnessV");
 
-    btnSave = new QPushButton("Save", this);
-    btnSave->setObjectName("btnSave");
-    btnSave->setDefault(true);
-    btnCancel = new QPushButton("Cancel", this);
-    btnCancel->setObjectName("btnCancel");
+    std::tie(btnSave, btnCancel) = MakeDialogButtons(this, this, "Save", Tag);
 
     auto* folder = new QHBoxLayout;
     folder->addWidget(edFilePath, 1);
@@ -157,14 +155,6 @@ void TPreferencesForm::BuildForm() {
     connect(edLoudness, &QCheckBox::clicked, this, &TPreferencesForm::LoudnessClick);
     connect(btnFolder, &QToolButton::clicked, this, &TPreferencesForm::FolderClick);
     connect(btnReset, &QToolButton::clicked, this, &TPreferencesForm::ResetClick);
-    connect(btnSave, &QPushButton::clicked, this, [this] {
-        Tag = 1;
-        accept();
-    });
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
-        Tag = 0;
-        reject();
-    });
 }
 
 void TPreferencesForm::Load() {

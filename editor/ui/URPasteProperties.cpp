@@ -2,6 +2,7 @@
 
 #include "core/URPropBase.h"
 #include "core/URUtils.h"
+#include "core/ui/URDialogButtons.h"
 #include "core/ui/URStyle.h"
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 
@@ -33,11 +35,7 @@ void TRPasteProperties::BuildForm() {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto* pButtons = new QWidget(this);
     pButtons->setObjectName("pButtons");
-    btnPaste = new QPushButton("Paste", pButtons);
-    btnPaste->setObjectName("btnPaste");
-    btnPaste->setDefault(true);
-    btnCancel = new QPushButton("Cancel", pButtons);
-    btnCancel->setObjectName("btnCancel");
+    std::tie(btnPaste, btnCancel) = MakeDialogButtons(this, pButtons, "Paste", Tag);
     ckAll = new QCheckBox("Check All", pButtons);
     ckAll->setObjectName("ckAll");
     ckAll->setChecked(true);
@@ -68,14 +66,6 @@ void TRPasteProperties::BuildForm() {
     setMinimumWidth(Scaled(420, this));
 
     connect(ckAll, &QCheckBox::clicked, this, &TRPasteProperties::CheckAllClick);
-    connect(btnPaste, &QPushButton::clicked, this, [this] {
-        Tag = 1;
-        accept();
-    });
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
-        Tag = 0;
-        reject();
-    });
 }
 
 bool TRPasteProperties::Pasteable(TRPropertyType type) {

@@ -4,6 +4,7 @@
 #include "core/URObject.h"
 #include "core/URProject.h"
 #include "core/URPropTransition.h"
+#include "core/ui/URDialogButtons.h"
 #include "core/ui/URGlyphButton.h"
 #include "core/ui/URGlyphs.h"
 #include "core/ui/URStyle.h"
@@ -16,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -79,11 +81,7 @@ void TRTiming::BuildForm() {
 
     auto* pButtons = new QWidget(this);
     pButtons->setObjectName("pButtons");
-    btnSave = new QPushButton("Save", pButtons);
-    btnSave->setObjectName("btnSave");
-    btnSave->setDefault(true);
-    btnCancel = new QPushButton("Cancel", pButtons);
-    btnCancel->setObjectName("btnCancel");
+    std::tie(btnSave, btnCancel) = MakeDialogButtons(this, pButtons, "Save", Tag);
     auto* buttons = new QHBoxLayout(pButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch();
@@ -99,14 +97,6 @@ void TRTiming::BuildForm() {
     layout->addWidget(pButtons);
     setFixedSize(sizeHint());
 
-    connect(btnSave, &QPushButton::clicked, this, [this] {
-        Tag = 1;
-        accept();
-    });
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
-        Tag = 0;
-        reject();
-    });
     connect(btnFixedDuration, &QAbstractButton::toggled, this, &TRTiming::FixedDurationClick);
     connect(edTimeStart, &QTimeEdit::timeChanged, this, &TRTiming::StartChanged);
     connect(edTimeEnd, &QTimeEdit::timeChanged, this, &TRTiming::EndChanged);

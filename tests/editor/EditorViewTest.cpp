@@ -4,11 +4,8 @@
 // resize that leaves the project unmodified, and the keys that text entry keeps from the
 // Play, Delete and Paste shortcuts.
 
-#include "core/URProject.h"
-#include "core/URSettings.h"
 #include "core/ui/URGPEditEx.h"
-#include "editor/ui/UEditor.h"
-#include "objects/URObjectsRegistry.h"
+#include "tests/editor/TimelineTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +16,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
@@ -28,28 +24,17 @@
 
 namespace {
 
-class EditorView : public testing::Test {
+class EditorView : public EditorWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        SetDefaultSettings(SettingsRecord);
-        RegisterEngineKinds();
-    }
     void SetUp() override {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        SetDefaultSettings(SettingsRecord);
-        editor_ = std::make_unique<TEditor>();
-        editor_->resize(1300, 760);
-        editor_->show(); // the window lays its panels out when shown
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor_.get()));
+        EditorWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ShowEditor());
         auto owned = std::make_unique<TRProject>();
-        project_ = owned.get();
-        project_->SetProjectSize(1280, 720);
-        project_->SetTimeEnd(60000);
-        editor_->AddProject(std::move(owned));
-        editor_->ClickProject(1);
+        owned->SetProjectSize(1280, 720);
+        owned->SetTimeEnd(60000);
+        project_ = OpenFirst(std::move(owned));
         project_->SetModified(false);
     }
-    void TearDown() override { editor_.reset(); }
 
     void Wheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers) {
         const QPointF at(50, 50);
@@ -59,8 +44,6 @@ protected:
     }
     int Bar() const { return editor_->style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
 
-    QTemporaryDir dir_;
-    std::unique_ptr<TEditor> editor_;
     TRProject* project_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "core/URUtils.h"
 #include "editor/ui/UEditor.h"
 #include "objects/URObjectsRegistry.h"
+#include "tests/editor/TimelineTestSupport.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -21,19 +22,8 @@
 
 namespace {
 
-class EditorWindow : public testing::Test {
+class EditorWindow : public EditorWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        SetDefaultSettings(SettingsRecord);
-        RegisterEngineKinds();
-    }
-    void SetUp() override {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        SetDefaultSettings(SettingsRecord);
-        editor_ = std::make_unique<TEditor>();
-        editor_->resize(1300, 760);
-    }
-    void TearDown() override { editor_.reset(); }
     // A new project in the next slot, named `name`.
     TRProject* Open(const QString& name, int end = 20000) {
         auto project = std::make_unique<TRProject>();
@@ -43,9 +33,6 @@ protected:
         EXPECT_GT(editor_->AddProject(std::move(project)), 0);
         return raw;
     }
-
-    QTemporaryDir dir_;
-    std::unique_ptr<TEditor> editor_;
 };
 
 TEST_F(EditorWindow, SwitchingProjectsRestoresEachOnesView) {

@@ -4,16 +4,11 @@
 // stopping at the last clip, Ctrl+click, selections drawn from the playhead, the rubber band
 // and the selection hint.
 
-#include "TimelineTestSupport.h"
-#include "core/URProject.h"
-#include "core/URSettings.h"
 #include "core/URUtils.h"
-#include "editor/ui/UEditor.h"
-#include "objects/URObjectsRegistry.h"
+#include "tests/editor/TimelineTestSupport.h"
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -31,19 +26,11 @@ Span SpanOf(const TRObject* clip) {
     return {clip->TimeStart(), clip->TimeEnd(), clip->Track()};
 }
 
-class TimelineGesture : public testing::Test {
+class TimelineGesture : public EditorWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        SetDefaultSettings(SettingsRecord);
-        RegisterEngineKinds();
-    }
     void SetUp() override {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        SetDefaultSettings(SettingsRecord);
-        editor_ = std::make_unique<TEditor>();
-        editor_->resize(1300, 760);
-        editor_->show(); // the window lays its panels out when shown
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor_.get()));
+        EditorWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ShowEditor());
         auto owned = std::make_unique<TRProject>();
         project_ = owned.get();
         project_->SetTimeEnd(8000);
@@ -51,15 +38,13 @@ protected:
         b_ = Clip(1, 2000, 4000);
         c_ = Clip(1, 5000, 6000);
         d_ = Clip(0, 3500, 4500);
-        editor_->AddProject(std::move(owned));
-        editor_->ClickProject(1);
+        OpenFirst(std::move(owned));
         project_->History_Init();
         ASSERT_EQ(Timeline().PixelPS, 120);
         ASSERT_EQ(Timeline().TopSpace, 30);
         ASSERT_GT(Timeline().width(), 740);
         Paint();
     }
-    void TearDown() override { editor_.reset(); }
 
     TRObject* Clip(std::int32_t track, std::int32_t start, std::int32_t end) {
         TRObject* clip = project_->AddObject(CreateObjectOfType(project_, otShape));
@@ -85,8 +70,6 @@ protected:
     std::vector<Span> Spans() { return {SpanOf(a_), SpanOf(b_), SpanOf(c_), SpanOf(d_)}; }
 
     SceneContextScope scene_;
-    QTemporaryDir dir_;
-    std::unique_ptr<TEditor> editor_;
     TRProject* project_ = nullptr;
     TRObject *a_ = nullptr, *b_ = nullptr, *c_ = nullptr, *d_ = nullptr;
 };

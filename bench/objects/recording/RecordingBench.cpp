@@ -2,6 +2,7 @@
 // desktop-like ".tvf" recording (written by the capture engines' file writer) decoded, run
 // through the render chain with the pointer from its cursor track and composited on the canvas,
 // as the editor's playback and the export do. Full HD and 4K.
+#include "bench/objects/KindsScene.h"
 #include "bench/support/DesktopContent.h"
 #include "capture/UVideoWriterTVC.h"
 #include "core/URProject.h"
@@ -14,7 +15,6 @@
 #include "objects/kinds/URScreenRecorder.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <benchmark/benchmark.h>
@@ -98,8 +98,7 @@ void BM_RecordingPlayback(benchmark::State& state) {
         frame = (frame + 1) % frames;
     }
     D2DContext->setTarget(nullptr);
-    state.counters["fps"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    kindsbench::ReportFrames(state);
 }
 
 } // namespace
@@ -111,10 +110,5 @@ BENCHMARK(BM_RecordingPlayback)
     ->UseRealTime();
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kindsbench::RunBenchmarksOffscreen(argc, argv);
 }

@@ -1,15 +1,18 @@
 // The preview of an audio clip on a real sound server: the level it plays at, compared with
-// what the export writes, and where it starts and stops along the timeline.
+// what the export writes, and where it starts and stops along the timeline. Also a video clip
+// whose picture has no sound playing the separate sound file beside it.
 #include "core/URProject.h"
 #include "media/UAudioPlayer.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/URPropAudio.h"
 #include "objects/kinds/URAudio.h"
 #include "objects/kinds/URKindsRegistry.h"
+#include "objects/kinds/URVideo.h"
 #include "platform/audio/Stream.h"
 #include "tests/platform/audio/SoundServer.h"
 #include "tests/support/AudioSignals.h"
 #include "tests/support/audio/AudioFixtures.h"
+#include "tests/support/media/MediaFixtures.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,10 +26,12 @@ class AudioPreviewTest : public testing::Test {
 protected:
     void SetUp() override {
         SKIP_WITHOUT_SOUND_SERVER();
-        // Each test plays into a sink of its own, the default one of this process.
+        // Each test plays into a sink of its own, the default one of this process; the sink
+        // mixes a stream in whole even when it starts while the sink plays.
         sinkName_ = QString("tavrin_preview_") +
                     testing::UnitTest::GetInstance()->current_test_info()->name();
-        sink_ = std::make_unique<soundserver::NullSink>(sinkName_);
+        sink_ =
+            std::make_unique<soundserver::NullSink>(sinkName_, soundserver::NullSink::Rewinds::Off);
         ASSERT_TRUE(sink_->loaded());
         qputenv("PULSE_SINK", sinkName_.toUtf8());
         RegisterEngineKinds();
@@ -106,4 +111,36 @@ TEST_F(AudioPreviewTest, PlaybackFollowsTheClipOnTheTimeline) {
     clip->SetTimePosition(4000);
     clip->PlayAudio();
     EXPECT_FALSE(player.Running());
+}
+
+// The picture file has no sound, so the clip takes the recorded sound file beside it: half a
+// second of tone, heard whole at its level, though the clip lasts a second.
+TEST_F(AudioPreviewTest, AVideoPlaysTheSoundFileBesideItsPicture) {
+    const QString picture = dir_.filePath("picture.mp4");
+    fixtures::writeVideo(picture, {});
+    fixtures::writeTone(project_->TempFolder + "sound.wav",
+                        {"wav", "pcm_s16le", 44100, 2, 0.5, 440, 0.5, false});
+    TRVideo video(project_.get(), otVideo);
+    std::int32_t w = 0, h = 0;
+    ASSERT_TRUE(video.LoadMedia(picture, w, h, QString()));
+    EXPECT_FALSE(video.HasAudio()) << "the picture file has no sound";
+    video.SetAudioName(QStringLiteral("sound.wav"));
+    ASSERT_TRUE(video.OpenMedia());
+    ASSERT_TRUE(video.HasAudio());
+    ASSERT_EQ(video.TimeEnd(), 1000);
+
+    video.PrepareAudioToPlay(0);
+    video.SetTimePosition(0);
+    video.PlayAudio();
+    ASSERT_TRUE(video.AudioTrack().Player()->Running());
+    const auto heard = Hear(44100);
+    video.StopAudio();
+    // From the first sound to the last sample above a tenth of full scale.
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        if (std::abs(int(heard[i])) > 3277)
+            last = i;
+    EXPECT_NEAR(double(last / 2) / 44100, 0.5, 0.02);
+    ASSERT_GE(heard.size(), 20000u);
+    EXPECT_NEAR(signals::rms(heard.data() + 4410, 8820, 2), 0.5 / std::sqrt(2.0), 0.03);
 }

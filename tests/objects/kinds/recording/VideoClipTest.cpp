@@ -3,6 +3,9 @@
 // message, and the camera overlay of a recording with its scale rule and its tracks, which keep
 // their recorder names when the camera cannot be opened.
 #include "core/URPropMediaSpeed.h"
+#include "core/URSettings.h"
+#include "media/UAudioWaveForm.h"
+#include "objects/URPropAudio.h"
 #include "objects/kinds/URMediaHooks.h"
 #include "objects/kinds/URVideo.h"
 #include "tests/objects/kinds/KindsTestSupport.h"
@@ -10,6 +13,7 @@
 #include "tests/support/audio/AudioFixtures.h"
 #include "tests/support/media/MediaFixtures.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -154,6 +158,42 @@ TEST_F(VideoClip, AFileThatIsNoVideoIsReportedOnce) {
     // Without a chooser no file is picked: no message.
     EXPECT_FALSE(video->LoadMedia(QString(), w, h, QString()));
     EXPECT_EQ(Messages().size(), 1);
+}
+
+// With the settings asking for new clips to be normalised, a video's volume group is switched
+// to normalisation when the analysis of its sound ends; a video without sound has no analysis,
+// so its group stays as the user set it and its volume is the group's own.
+TEST_F(VideoClip, OnlyAVideoWithSoundIsNormalisedWhenItsAnalysisEnds) {
+    struct NormalizeNewClips {
+        NormalizeNewClips() { SettingsRecord.NormalizeLoudness = 1; }
+        ~NormalizeNewClips() { SettingsRecord.NormalizeLoudness = saved; }
+        decltype(SettingsRecord.NormalizeLoudness) saved = SettingsRecord.NormalizeLoudness;
+    } normalize;
+    fixtures::writeVideo(Outside("silent.mp4"), {});
+    fixtures::writeTone(Outside("voiced.mp4"),
+                        {.muxer = "mp4", .encoder = "aac", .withVideo = true});
+    std::int32_t w = 0, h = 0;
+
+    auto silent = Make<TRVideo>(otVideo);
+    ASSERT_TRUE(silent->LoadMedia(Outside("silent.mp4"), w, h, QString()));
+    auto* silentGroup = static_cast<TRPropAudio*>(silent->AudioV());
+    silentGroup->FVolume = 0.5f;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(silent->HasAudio());
+    EXPECT_FALSE(silent->CanUseLoudness());
+    EXPECT_EQ(silent->GetLoudness(), -70.0f);
+    EXPECT_EQ(silent->GetMaxGainVolume(), 200);
+    EXPECT_FALSE(silentGroup->FNormalizeLoudness);
+    EXPECT_EQ(silent->GetVolume(), 0.5f);
+    silentGroup->FNormalizeLoudness = true;
+    EXPECT_EQ(silent->GetVolume(), 0.5f) << "nothing to measure: the group's volume";
+
+    auto voiced = Make<TRVideo>(otVideo);
+    ASSERT_TRUE(voiced->LoadMedia(Outside("voiced.mp4"), w, h, QString()));
+    ASSERT_TRUE(voiced->HasAudio());
+    ASSERT_TRUE(voiced->AudioTrack().WaveForm()->WaitCompleted(20000));
+    EXPECT_TRUE(static_cast<TRPropAudio*>(voiced->AudioV())->FNormalizeLoudness);
+    EXPECT_TRUE(voiced->CanUseLoudness());
 }
 
 TEST_F(VideoClip, ACameraSitsInTheBottomRightCornerOfTheScreen) {
