@@ -67,6 +67,8 @@ protected:
         text->Get<TRPropText>(ptText, true)->FText = QStringLiteral("Hi");
         text->SetTimeEnd(1000);
         AddCaption();
+        // Added objects lengthen the project to their default length; the range is 1 s.
+        project_->SetTimeEnd(1000);
     }
 
     void AddVideoWithSound() {
