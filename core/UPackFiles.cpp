@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -83,12 +84,19 @@ std::optional<EntryHeader> readEntryHeader(QFile& package, int maxName) {
 
 using platform::system::CopyResult;
 
-// Copies in the kernel where it can, checking for a cancel and reporting progress every
-// ChunksPerCheck buffers' worth of bytes.
+// Copies in the kernel where it can, checking for a cancel and reporting progress after every
+// chunk: ChunksPerCheck buffers' worth of bytes, or up to 16 MiB for big files so that a copy
+// of a gigabyte makes few system calls (and costs what cp's does) while the bar still moves in
+// eighths of the file and a cancel answers within a fraction of a second.
+qint64 copyChunkFor(qint64 size) {
+    constexpr qint64 checkedChunk = qint64(TPackFiles::BufferSize) * TPackFiles::ChunksPerCheck;
+    constexpr qint64 largestChunk = qint64(16) << 20;
+    return std::clamp(size / 8, checkedChunk, largestChunk);
+}
+
 CopyResult copyBytes(QFile& from, QFile& to, qint64 size,
                      const std::function<bool(qint64 copied)>& check) {
-    return platform::system::copyFileBytes(
-        from, to, size, qint64(TPackFiles::BufferSize) * TPackFiles::ChunksPerCheck, check);
+    return platform::system::copyFileBytes(from, to, size, copyChunkFor(size), check);
 }
 
 int roundedPercent(double value) {
