@@ -46,28 +46,88 @@ QString ProsodyOf(const QString& name, const QString& attributes) {
     return {};
 }
 
-// The SSML of one tag of the program's markup; empty for a tag without an equivalent.
-QString SsmlTag(const QRegularExpressionMatch& tag) {
-    const bool closing = !tag.captured(1).isEmpty();
-    const QString name = tag.captured(2).toLower();
-    const QString attributes = tag.captured(3);
-    const bool empty = !tag.captured(4).isEmpty();
-    if (name == QLatin1String("silence"))
-        return closing ? QString()
-                       : QStringLiteral("<break time=\"%1ms\"/>")
-                             .arg(Attribute(attributes, QStringLiteral("msec")).toInt());
-    if (empty) // a lone rate, volume, emph or spell tag has no text to act on
-        return {};
+// The SSML element of an opening tag of the program's markup: its opening and closing text,
+// both empty for a tag without an equivalent.
+std::pair<QString, QString> SsmlElement(const QString& name, const QString& attributes) {
     if (name == QLatin1String("emph"))
-        return closing ? QStringLiteral("</emphasis>") : QStringLiteral("<emphasis>");
+        return {QStringLiteral("<emphasis>"), QStringLiteral("</emphasis>")};
     if (name == QLatin1String("spell"))
-        return closing ? QStringLiteral("</say-as>")
-                       : QStringLiteral("<say-as interpret-as=\"characters\">");
+        return {QStringLiteral("<say-as interpret-as=\"characters\">"),
+                QStringLiteral("</say-as>")};
     const QString prosody = ProsodyOf(name, attributes);
     if (prosody.isEmpty())
         return {};
-    return closing ? QStringLiteral("</prosody>") : QStringLiteral("<prosody ") + prosody + '>';
+    return {QStringLiteral("<prosody ") + prosody + '>', QStringLiteral("</prosody>")};
 }
+
+// Builds the parts of a text: well-formed SSML each, cut at every silence. The synthesiser's own
+// break replaces the pause a sentence's full stop makes instead of adding to it, so a silence is
+// sound of its own between two parts; the elements open at a cut close before it and open
+// again after it.
+class SsmlParts {
+public:
+    void Text(const QString& text) { body_ += text.toHtmlEscaped(); }
+
+    void Tag(const QRegularExpressionMatch& tag) {
+        const bool closing = !tag.captured(1).isEmpty();
+        const QString name = tag.captured(2).toLower();
+        if (name == QLatin1String("silence")) {
+            if (!closing)
+                Silence(Attribute(tag.captured(3), QStringLiteral("msec")).toInt());
+        } else if (closing) {
+            Close(name);
+        } else if (tag.captured(4).isEmpty()) { // a lone tag has no text to act on
+            Open(name, SsmlElement(name, tag.captured(3)));
+        }
+    }
+
+    std::vector<TRSpeechPart> Finish() {
+        Cut(0);
+        return std::move(parts_);
+    }
+
+private:
+    struct Element {
+        QString source, opening, closing;
+    };
+
+    void Open(const QString& source, const std::pair<QString, QString>& element) {
+        if (element.first.isEmpty())
+            return;
+        open_.push_back({source, element.first, element.second});
+        body_ += element.first;
+    }
+
+    // A closing tag that does not end the innermost open element is dropped, so every part
+    // stays well-formed.
+    void Close(const QString& source) {
+        if (open_.empty() || open_.back().source != source)
+            return;
+        body_ += open_.back().closing;
+        open_.pop_back();
+    }
+
+    void Silence(int msec) {
+        Cut(std::clamp(msec, 0, MaxSilenceMsec));
+        for (const Element& element : open_)
+            body_ += element.opening;
+    }
+
+    void Cut(int silenceMsec) {
+        for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+            body_ += it->closing;
+        parts_.push_back(
+            {QStringLiteral("<speak>") + body_ + QStringLiteral("</speak>"), silenceMsec});
+        body_.clear();
+    }
+
+    // A minute per tag keeps a mistyped length from filling the memory.
+    static constexpr int MaxSilenceMsec = 60000;
+
+    std::vector<TRSpeechPart> parts_;
+    std::vector<Element> open_;
+    QString body_;
+};
 
 std::vector<std::int16_t> ToSpeechFormat(const platform::speech::Speech& speech) {
     TMFAudioResampler resampler;
@@ -76,6 +136,20 @@ std::vector<std::int16_t> ToSpeechFormat(const platform::speech::Speech& speech)
     resampler.Resample(speech.samples.data(), uint32_t(speech.samples.size()), out);
     resampler.Flush(out);
     return out;
+}
+
+// The parts spoken one after the other, each followed by its silence.
+platform::speech::Speech Synthesize(const std::vector<TRSpeechPart>& parts,
+                                    const platform::speech::SynthesisOptions& options) {
+    platform::speech::Speech sound;
+    for (const TRSpeechPart& part : parts) {
+        const auto spoken = platform::speech::synthesize(part.Ssml.toStdString(), options);
+        sound.sampleRate = spoken.sampleRate;
+        sound.samples.insert(sound.samples.end(), spoken.samples.begin(), spoken.samples.end());
+        sound.samples.resize(sound.samples.size() +
+                             std::size_t(qint64(spoken.sampleRate) * part.SilenceMsec / 1000));
+    }
+    return sound;
 }
 
 bool WriteSpeechWav(const QString& fileName, const std::vector<std::int16_t>& pcm) {
@@ -101,20 +175,21 @@ int SapiRateToWordsPerMinute(int rate) {
     return std::clamp(int(std::lround(175 * std::pow(3.0, rate / 10.0))), 80, 450);
 }
 
-QString SapiMarkupToSsml(const QString& text) {
+std::vector<TRSpeechPart> SapiMarkupToSsml(const QString& text) {
     if (text.contains(QLatin1String("<speak>")))
-        return text;
+        return {{text, 0}};
     static const QRegularExpression tag(
         QStringLiteral(R"(<\s*(/?)\s*([A-Za-z]+)([^>]*?)(/?)\s*>)"));
-    QString ssml = QStringLiteral("<speak>");
+    SsmlParts parts;
     qsizetype position = 0;
     for (auto it = tag.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        ssml += text.mid(position, match.capturedStart() - position).toHtmlEscaped();
-        ssml += SsmlTag(match);
+        parts.Text(text.mid(position, match.capturedStart() - position));
+        parts.Tag(match);
         position = match.capturedEnd();
     }
-    return ssml + text.mid(position).toHtmlEscaped() + QStringLiteral("</speak>");
+    parts.Text(text.mid(position));
+    return parts.Finish();
 }
 
 bool ConvertSAPI(const QString& fileName, const TRSapiSpeech& speech, QString& error) {
@@ -124,8 +199,7 @@ bool ConvertSAPI(const QString& fileName, const TRSapiSpeech& speech, QString& e
         options.wordsPerMinute = SapiRateToWordsPerMinute(std::clamp(speech.Rate, -10, 10));
         options.volume = std::clamp(speech.Volume, 0, 100);
         options.ssml = true;
-        const auto sound = platform::speech::synthesize(
-            SapiMarkupToSsml(speech.Text.trimmed()).toStdString(), options);
+        const auto sound = Synthesize(SapiMarkupToSsml(speech.Text.trimmed()), options);
         if (sound.samples.empty())
             throw std::runtime_error("The speech synthesiser made no sound.");
         if (!WriteSpeechWav(fileName, ToSpeechFormat(sound)))

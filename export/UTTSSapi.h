@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // Empties `list` and adds the description of every installed voice, in the engine's order; a
 // machine without a speech engine gives an empty list.
@@ -13,11 +14,19 @@ void GetSAPIVoices(QStringList& list);
 // held within 80..450.
 int SapiRateToWordsPerMinute(int rate);
 
-// The speech markup of the program's texts as SSML. A text holding "<speak>" is SSML already
-// and is returned unchanged. Otherwise: silence becomes a break; rate, volume and pitch become
-// prosody; emph becomes emphasis; spell says its text character by character. Any other tag is
-// dropped and its text spoken; the rest is escaped and spoken as written.
-QString SapiMarkupToSsml(const QString& text);
+// A stretch of speech as SSML and the silence after it.
+struct TRSpeechPart {
+    QString Ssml;
+    int SilenceMsec = 0; // 0..60000
+    bool operator==(const TRSpeechPart&) const = default;
+};
+
+// The speech markup of the program's texts as SSML, one part between two silences. A text
+// holding "<speak>" is SSML already and is one part unchanged. Otherwise: silence ends a part
+// with its pause; rate, volume and pitch become prosody; emph becomes emphasis; spell says its
+// text character by character. Any other tag is dropped and its text spoken; the rest is escaped
+// and spoken as written.
+std::vector<TRSpeechPart> SapiMarkupToSsml(const QString& text);
 
 struct TRSapiSpeech {
     QString Text;     // spoken without its leading and trailing blanks

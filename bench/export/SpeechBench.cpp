@@ -71,3 +71,5 @@ void BM_EspeakCommandLine(benchmark::State& state) {
 BENCHMARK(BM_EspeakCommandLine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+BENCHMARK_MAIN();

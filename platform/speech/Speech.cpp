@@ -54,13 +54,20 @@ std::vector<std::pair<Voice, std::string>> listVoices() {
     return list;
 }
 
-void selectVoice(const std::string& description) {
-    std::string identifier = DefaultVoice;
-    for (const auto& [voice, id] : listVoices())
-        if (voice.description == description)
-            identifier = id;
-    if (espeak_SetVoiceByName(identifier.c_str()) != EE_OK)
+// Selects the voice of `description`, or the default one, and gives the description of the
+// voice selected. Under the engine's mutex.
+std::string selectVoice(const std::string& description) {
+    const auto list = listVoices();
+    const auto wanted = std::find_if(list.begin(), list.end(), [&](const auto& entry) {
+        return entry.first.description == description;
+    });
+    if (wanted == list.end() || espeak_SetVoiceByName(wanted->second.c_str()) != EE_OK)
         espeak_SetVoiceByName(DefaultVoice);
+    const espeak_VOICE* current = espeak_GetCurrentVoice();
+    const auto selected = std::find_if(list.begin(), list.end(), [&](const auto& entry) {
+        return current && current->identifier && entry.second == current->identifier;
+    });
+    return selected == list.end() ? std::string() : selected->first.description;
 }
 
 } // namespace
@@ -75,10 +82,10 @@ std::vector<Voice> voices() {
 
 Speech synthesize(const std::string& text, const SynthesisOptions& options) {
     const std::lock_guard lock(engineMutex());
-    Speech speech{startEngine(), {}};
+    Speech speech{startEngine(), {}, {}};
     if (speech.sampleRate == 0)
         throw std::runtime_error("The speech synthesiser cannot start.");
-    selectVoice(options.voice);
+    speech.voice = selectVoice(options.voice);
     espeak_SetParameter(
         espeakRATE, std::clamp(options.wordsPerMinute, espeakRATE_MINIMUM, espeakRATE_MAXIMUM), 0);
     espeak_SetParameter(espeakVOLUME, std::clamp(options.volume, 0, 200), 0);

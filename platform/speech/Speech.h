@@ -19,6 +19,7 @@ struct Voice {
 struct Speech {
     int sampleRate = 0;
     std::vector<std::int16_t> samples;
+    std::string voice; // the description of the voice that spoke
 };
 
 struct SynthesisOptions {

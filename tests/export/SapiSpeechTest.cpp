@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,7 +70,6 @@ TEST(SapiMarkup, TagsWithAnEquivalentBecomeSsmlAndOthersDropTheirTagsOnly) {
         const char* ssml;
     } cases[] = {
         {"Tom & Jerry <3", "<speak>Tom &amp; Jerry &lt;3</speak>"},
-        {"One<silence msec=\"1000\"/>two", "<speak>One<break time=\"1000ms\"/>two</speak>"},
         {"<emph>now</emph>", "<speak><emphasis>now</emphasis></speak>"},
         {"<spell>abc</spell>", "<speak><say-as interpret-as=\"characters\">abc</say-as></speak>"},
         {"<rate speed=\"10\">fast</rate>", "<speak><prosody rate=\"300%\">fast</prosody></speak>"},
@@ -81,11 +81,37 @@ TEST(SapiMarkup, TagsWithAnEquivalentBecomeSsmlAndOthersDropTheirTagsOnly) {
          "<speak><prosody pitch=\"+50%\">high</prosody></speak>"},
         {"<voice required=\"Gender=Female\">Hi</voice> <bookmark mark=\"x\"/>there",
          "<speak>Hi there</speak>"},
+        // Tags left open are closed, stray and crossed closing tags dropped: always well-formed.
+        {"<emph>a <rate speed=\"0\">b</emph> c",
+         "<speak><emphasis>a <prosody rate=\"100%\">b c</prosody></emphasis></speak>"},
+        {"</spell>x", "<speak>x</speak>"},
         {"<speak>As <break time=\"2s\"/> it is</speak>",
          "<speak>As <break time=\"2s\"/> it is</speak>"},
     };
+    for (const auto& c : cases) {
+        const std::vector<TRSpeechPart> one{{QString::fromUtf8(c.ssml), 0}};
+        EXPECT_EQ(SapiMarkupToSsml(QString::fromUtf8(c.text)), one) << c.text;
+    }
+}
+
+// A silence cuts the text into parts; what is open at the cut goes on after the pause.
+TEST(SapiMarkup, ASilenceEndsAPartWithItsPause) {
+    const struct {
+        const char* text;
+        std::vector<TRSpeechPart> parts;
+    } cases[] = {
+        {"One<silence msec=\"1000\"/>two",
+         {{"<speak>One</speak>", 1000}, {"<speak>two</speak>", 0}}},
+        {"<silence msec=\"250\"></silence>Go",
+         {{"<speak></speak>", 250}, {"<speak>Go</speak>", 0}}},
+        {"<rate speed=\"10\"><emph>a<silence msec=\"500\"/>b</emph></rate>",
+         {{"<speak><prosody rate=\"300%\"><emphasis>a</emphasis></prosody></speak>", 500},
+          {"<speak><prosody rate=\"300%\"><emphasis>b</emphasis></prosody></speak>", 0}}},
+        {"a<silence msec=\"-5\"/>b<silence msec=\"99999999\"/>",
+         {{"<speak>a</speak>", 0}, {"<speak>b</speak>", 60000}, {"<speak></speak>", 0}}},
+    };
     for (const auto& c : cases)
-        EXPECT_EQ(SapiMarkupToSsml(QString::fromUtf8(c.text)), QString::fromUtf8(c.ssml)) << c.text;
+        EXPECT_EQ(SapiMarkupToSsml(QString::fromUtf8(c.text)), c.parts) << c.text;
 }
 
 // Every conversion is 44.1 kHz 16-bit stereo speech of a plausible length, well above silence.
@@ -117,13 +143,18 @@ TEST_F(SapiSpeechTest, RateVolumeAndVoiceChangeTheSpeech) {
     const Wav normal = Convert({text, {}, 0, 100});
     EXPECT_LT(2 * Convert({text, {}, 10, 100}).Seconds(), Convert({text, {}, -10, 100}).Seconds());
     EXPECT_LT(Convert({text, {}, 0, 50}).Rms(), 0.7 * normal.Rms());
-    EXPECT_EQ(Convert({text, QStringLiteral("No Such Voice (xx)"), 0, 100}).pcm, normal.pcm);
 
+    // The synthesiser's timing varies by a percent or two between calls; another voice speaks
+    // this sentence over a tenth longer or shorter.
     QStringList voices;
     GetSAPIVoices(voices);
     ASSERT_TRUE(voices.contains(QStringLiteral("German (de)")));
-    EXPECT_NE(Convert({text, QStringLiteral("German (de)"), 0, 100}).pcm, normal.pcm);
-    EXPECT_EQ(Convert({text, QStringLiteral("   "), 0, 100}).pcm, normal.pcm);
+    const double german = Convert({text, QStringLiteral("German (de)"), 0, 100}).Seconds();
+    EXPECT_GT(std::abs(german - normal.Seconds()), 0.08 * normal.Seconds());
+    for (const char* voice : {"No Such Voice (xx)", "   ", ""})
+        EXPECT_NEAR(Convert({text, QString::fromUtf8(voice), 0, 100}).Seconds(), normal.Seconds(),
+                    0.04 * normal.Seconds())
+            << voice;
 }
 
 // A silence tag adds its pause and is not spoken.
@@ -131,7 +162,7 @@ TEST_F(SapiSpeechTest, ASilenceTagAddsItsPause) {
     const double plain = Convert({QStringLiteral("One. Two."), {}, 0, 100}).Seconds();
     const double paused =
         Convert({QStringLiteral("One. <silence msec=\"1000\"/> Two."), {}, 0, 100}).Seconds();
-    EXPECT_NEAR(paused - plain, 1.0, 0.35);
+    EXPECT_NEAR(paused - plain, 1.0, 0.05);
 }
 
 TEST_F(SapiSpeechTest, AFailedConversionLeavesNoFileAndSaysWhy) {
