@@ -5,6 +5,8 @@
 #include "platform/media/EncoderCatalog.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QtEndian>
 #include <memory>
 #include <vector>
@@ -13,17 +15,29 @@ namespace {
 
 constexpr int ChunksPerSecond = 30;
 
-std::unique_ptr<TMFEncoder> SpeechEncoder(const QString& target) {
-    const bool mp3 = target.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
+// The encoder adds its own extension, in lower case, to `base`.
+std::unique_ptr<TMFEncoder> SpeechEncoder(bool mp3, const QString& base) {
     std::unique_ptr<TMFEncoder> encoder;
     if (mp3)
         encoder = std::make_unique<TMFEncoderMP3>();
     else
         encoder = std::make_unique<TMFEncoderAAC>();
-    // The encoder adds its own extension to the base name.
-    encoder->SetParams(0, 0, ChunksPerSecond, 0, true, 44100, mp3 ? 40000 : 24000,
-                       target.left(target.size() - 4));
+    encoder->SetParams(0, 0, ChunksPerSecond, 0, true, 44100, mp3 ? 40000 : 24000, base);
     return encoder;
+}
+
+bool Encode(TAudioReader& reader, TMFEncoder& encoder) {
+    int32_t result = encoder.StartEncode();
+    const int frames = SpeechExportFrames(reader.Duration());
+    std::vector<uint8_t> chunk;
+    for (int i = 0; result == MF_S_OK && i < frames; ++i) {
+        chunk.resize(size_t(encoder.AudioChunkBytes()));
+        uint32_t flags = 0;
+        reader.LoadData(uint32_t(encoder.AudioChunkFrames()), chunk.data(), flags);
+        result = encoder.AddAudioFrame(chunk.data());
+    }
+    const int32_t stopped = encoder.StopEncode();
+    return result == MF_S_OK && stopped == MF_S_OK;
 }
 
 } // namespace
@@ -38,21 +52,27 @@ int SpeechExportFrames(long long durationMs) {
     return int((durationMs * ChunksPerSecond + 999) / 1000);
 }
 
+// The encoder writes beside the target under a name of its own, then the file takes the
+// target's name: the user's name keeps its letter case (the encoder would write "OUT.mp3" for
+// "OUT.MP3"), and a failed export neither leaves a part of a file nor spoils an earlier one.
 bool ExportSpeechEncoded(const QString& speech, const QString& target) {
     TAudioReader reader;
     if (!reader.OpenFile(speech, 0, 0, FirstAudioStream) || !reader.SetFormat(44100, 2, 16))
         return false;
-    const std::unique_ptr<TMFEncoder> encoder = SpeechEncoder(target);
-    int32_t result = encoder->StartEncode();
-    const int frames = SpeechExportFrames(reader.Duration());
-    std::vector<uint8_t> chunk(size_t(encoder->AudioChunkBytes()));
-    for (int i = 0; result == MF_S_OK && i < frames; ++i) {
-        uint32_t flags = 0;
-        reader.LoadData(uint32_t(encoder->AudioChunkFrames()), chunk.data(), flags);
-        result = encoder->AddAudioFrame(chunk.data());
+    QTemporaryFile reserved(QFileInfo(target).absolutePath() + QStringLiteral("/.speech-XXXXXX"));
+    if (!reserved.open())
+        return false;
+    const std::unique_ptr<TMFEncoder> encoder = SpeechEncoder(
+        target.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive), reserved.fileName());
+    const bool encoded = Encode(reader, *encoder);
+    const QString written = encoder->FileName();
+    if (encoded) {
+        QFile::remove(target);
+        if (QFile::rename(written, target))
+            return true;
     }
-    const int32_t stopped = encoder->StopEncode();
-    return result == MF_S_OK && stopped == MF_S_OK;
+    QFile::remove(written);
+    return false;
 }
 
 bool FixWavByteRate(const QString& fileName) {

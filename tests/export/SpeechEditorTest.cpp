@@ -9,6 +9,7 @@
 #include "tests/export/SpeechCloudTest.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -229,6 +230,11 @@ TEST_F(SpeechEditor, ExportsTheSpeechAsWavM4aOrMp3) {
             EXPECT_TRUE(out.value(0).startsWith(QString(c.codec) + ",44100")) << c.name;
             EXPECT_GE(out.value(1).toDouble(), 1.98) << c.name; // nothing of the end is lost
         }
+        // Each export under the name given, letter case and all, and nothing else beside it.
+        QStringList expected{"OUT.MP3", "out.m4a", "out.wav", "tts.wav"};
+        if (!mp3)
+            expected.removeFirst();
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
         EXPECT_EQ(SettingsRecord.TTSExportFilter, 2);
         editor_.close();
     });
