@@ -276,6 +276,7 @@ TRGPEditEx* ValueEditor(const QString& name, const QString& caption, const QStri
     editor->SetUM(unit);
     editor->SetMinMaxValues(minimum, maximum);
     editor->SetDefaultValue(defaultValue);
+    editor->SetValue(defaultValue);
     editor->SetSnapDelta(snap);
     editor->SetSnapValues(favourites);
     editor->setMinimumHeight(Scaled(26, parent));

@@ -90,8 +90,8 @@ private:
     bool FProgramMode = false;
 };
 
-// A labelled value editor of a dialog with its unit, range, default and favourite values; it
-// sets values without sliding.
+// A labelled value editor of a dialog with its unit, range, default and favourite values,
+// showing its default; it sets values without sliding.
 TRGPEditEx* ValueEditor(const QString& name, const QString& caption, const QString& unit,
                         double minimum, double maximum, double defaultValue, int snap,
                         const QList<int>& favourites, QWidget* parent);

@@ -16,8 +16,10 @@ namespace {
 
 const QString PricingPage = QStringLiteral("https://cloud.google.com/text-to-speech/pricing");
 
+// An address in the accent colour, kept on one line.
 QString Link(const QString& url) {
-    return QStringLiteral("<a href=\"%1\">%1</a>").arg(url.toHtmlEscaped());
+    return QStringLiteral("<a href=\"%1\" style=\"color:%2; white-space:nowrap\">%1</a>")
+        .arg(url.toHtmlEscaped(), QColor(TRStyleColors::Highlight).name());
 }
 
 QLabel* HtmlLabel(const QString& name, const QString& html, QWidget* parent) {
@@ -25,6 +27,8 @@ QLabel* HtmlLabel(const QString& name, const QString& html, QWidget* parent) {
     label->setObjectName(name);
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    // The addresses are long: the text breaks before them rather than run off the form.
+    label->setWordWrap(true);
     QObject::connect(label, &QLabel::linkActivated, label,
                      [](const QString& url) { OpenCloudLink(url); });
     return label;

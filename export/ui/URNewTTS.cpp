@@ -132,7 +132,6 @@ QWidget* TnewTTS::BuildSapiPage() {
                          10, 0, 1, {-10, -5, 0, 5, 10}, page);
     edVolume = ValueEditor(QStringLiteral("edVolume"), QStringLiteral("Volume"),
                            QStringLiteral("%"), 0, 100, 100, 3, {0, 50, 70, 90, 100}, page);
-    edVolume->SetValue(100);
     grid->addWidget(lsapivoice, 0, 0);
     grid->addWidget(cbSAPIVoices, 0, 1);
     grid->addWidget(edRate, 1, 0, 1, 2);
@@ -150,7 +149,6 @@ QWidget* TnewTTS::BuildGooglePage() {
     edGoogleRate =
         ValueEditor(QStringLiteral("edGoogleRate"), QStringLiteral("Rate"), QStringLiteral("%"), 25,
                     400, 100, 10, {25, 50, 75, 100, 150, 200, 200, 400}, page);
-    edGoogleRate->SetValue(100);
     edGoogleVolume = ValueEditor(QStringLiteral("edGoogleVolume"), QStringLiteral("Volume Gain"),
                                  QStringLiteral("dB"), -10, 10, 0, 1, {-10, -6, 0, 6, 10}, page);
     grid->addWidget(Label(QStringLiteral("llanguage"), QStringLiteral("Language"), page), 0, 0);
