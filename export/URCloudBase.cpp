@@ -18,11 +18,16 @@ namespace {
 const char* const UserAgent = "Mozilla/5.001 (windows; U; NT4.0; en-US; rv:1.0) Gecko/25250101";
 const char* const Boundary = "TavrinBoundary";
 
-QString headerText(const TCoreCloudHeaders& headers) {
-    QString text;
-    for (const TCoreCloudHeader& header : headers)
-        text += header.header + ": " + header.value;
-    return text;
+// One line per header, whether or not its value carries its own line end. Line breaks are
+// taken out of a value, so no value can start a header of its own.
+QList<QByteArray> headerLines(const TCoreCloudHeaders& headers) {
+    QList<QByteArray> lines;
+    for (const TCoreCloudHeader& header : headers) {
+        QString value = header.value;
+        value.remove('\r').remove('\n');
+        lines.append((header.header + ": " + value).toUtf8());
+    }
+    return lines;
 }
 
 QString failureText(const char* call, const HttpReply& reply) {
@@ -245,7 +250,7 @@ int TRCloudBase::SendWithBody(const QByteArray& method, bool http10, const QStri
     request.method = method;
     request.http10 = http10;
     request.url = "https://" + serverName + resource;
-    request.headers = HeaderLines(headerText(headers));
+    request.headers = headerLines(headers);
     if (postData)
         request.body = HttpBody{*postData, {}, {}};
     const HttpReply reply = platform::net::send(request, response, Options());
@@ -277,7 +282,7 @@ HttpReply TRCloudBase::Get(const QString& url, const TCoreCloudHeaders& headers,
                            bool reportProgress) {
     HttpRequest request;
     request.url = url;
-    request.headers = HeaderLines(headerText(headers));
+    request.headers = headerLines(headers);
     request.headers.append("Cache-Control: no-cache");
     const HttpReply reply = platform::net::send(
         request,

@@ -59,8 +59,7 @@ struct TAuthFormSettings {
     int Height = 600;
 };
 
-// One request header. Values carry their own line end: the header text is every header, ": "
-// and its value, one after the other.
+// One request header; a line end at the end of its value is allowed and dropped.
 struct TCoreCloudHeader {
     QString header;
     QString value;

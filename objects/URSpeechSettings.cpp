@@ -11,6 +11,23 @@ void TRSpeechSettings::Visit(TRPropFields& fields) {
     fields.Int("Google_Volume", Google_Volume);
 }
 
+TRSpeechSettings SpeechSettingsFromRecord(const TRTTSRecord& record) {
+    return {record.API,         record.SAPI_Voice.text(),      record.SAPI_Rate,
+            record.SAPI_Volume, record.Google_Language.text(), record.Google_VoiceDesc.text(),
+            record.Google_Rate, record.Google_Volume};
+}
+
+void SpeechSettingsToRecord(const TRSpeechSettings& settings, TRTTSRecord& record) {
+    record.API = settings.API;
+    record.SAPI_Voice.setText(settings.SAPI_Voice);
+    record.SAPI_Rate = settings.SAPI_Rate;
+    record.SAPI_Volume = settings.SAPI_Volume;
+    record.Google_Language.setText(settings.Google_Language);
+    record.Google_VoiceDesc.setText(settings.Google_VoiceDesc);
+    record.Google_Rate = settings.Google_Rate;
+    record.Google_Volume = settings.Google_Volume;
+}
+
 QString WithCrLfLines(const QString& text) {
     if (text.contains(QChar('\r')))
         return text;

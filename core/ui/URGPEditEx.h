@@ -89,3 +89,9 @@ private:
     // True from a program set until its slide ends: track-bar moves are the program's.
     bool FProgramMode = false;
 };
+
+// A labelled value editor of a dialog with its unit, range, default and favourite values,
+// showing its default; it sets values without sliding.
+TRGPEditEx* ValueEditor(const QString& name, const QString& caption, const QString& unit,
+                        double minimum, double maximum, double defaultValue, int snap,
+                        const QList<int>& favourites, QWidget* parent);

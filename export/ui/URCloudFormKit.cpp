@@ -15,6 +15,7 @@
 #include <QSvgRenderer>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -256,4 +257,21 @@ void TRCloudLinkRows::SetLinks(const QString& downloadLink, const QString& share
 
 QString WithLineBreaks(QString text) {
     return text.replace("\r\n", "\n").replace('\r', '\n');
+}
+
+QVBoxLayout* PageContent(QWidget* page) {
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* content = new QVBoxLayout;
+    content->setContentsMargins(Scaled(24, page), Scaled(20, page), Scaled(24, page),
+                                Scaled(16, page));
+    content->setSpacing(Scaled(8, page));
+    layout->addLayout(content, 1);
+    return content;
+}
+
+void AddBottomBar(QWidget* page, std::initializer_list<QWidget*> left,
+                  std::initializer_list<QWidget*> right) {
+    static_cast<QVBoxLayout*>(page->layout())->addWidget(CloudBottomBar(page, left, right));
 }

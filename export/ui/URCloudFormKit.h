@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 enum class TRCloudIcon {
@@ -39,6 +40,11 @@ QPushButton* CloudButton(const QString& caption, const QString& name, QWidget* p
 // The bar along a form's or page's bottom: `left` buttons at its left, `right` at its right.
 QWidget* CloudBottomBar(QWidget* parent, std::initializer_list<QWidget*> left,
                         std::initializer_list<QWidget*> right);
+// A page's content area above its bottom bar.
+QVBoxLayout* PageContent(QWidget* page);
+// The bottom bar of a page made with PageContent.
+void AddBottomBar(QWidget* page, std::initializer_list<QWidget*> left,
+                  std::initializer_list<QWidget*> right);
 // The look of the cloud forms beside the program's style.
 QString CloudFormStyleSheet();
 // Moves a form to the centre of the main form (the active window), when there is one.

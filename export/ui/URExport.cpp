@@ -71,25 +71,6 @@ QCheckBox* Check(const QString& name, const QString& text, QWidget* parent) {
     return box;
 }
 
-// A labelled value editor with its unit, range, default and favourite values.
-TRGPEditEx* ValueEditor(const QString& name, const QString& caption, const QString& unit,
-                        double minimum, double maximum, double defaultValue, int snap,
-                        const QList<int>& favourites, QWidget* parent) {
-    auto* editor = new TRGPEditEx(parent);
-    editor->setObjectName(name);
-    editor->SetAnimate(false);
-    editor->SetCaption(caption);
-    editor->SetUM(unit);
-    editor->SetMinMaxValues(minimum, maximum);
-    editor->SetDefaultValue(defaultValue);
-    editor->SetSnapDelta(snap);
-    editor->SetSnapValues(favourites);
-    editor->setMinimumHeight(Scaled(26, parent));
-    // The group's own margins stand in for the editor's, so the caption has room.
-    editor->setContentsMargins(0, Scaled(2, parent), 0, Scaled(2, parent));
-    return editor;
-}
-
 QStringList RateItems(const auto& rates) {
     QStringList items;
     for (int rate : rates)

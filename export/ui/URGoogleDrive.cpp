@@ -43,24 +43,6 @@ QLabel* CaptionLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-// A page's content area above its bottom bar.
-QVBoxLayout* PageContent(QWidget* page) {
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* content = new QVBoxLayout;
-    content->setContentsMargins(Scaled(24, page), Scaled(20, page), Scaled(24, page),
-                                Scaled(16, page));
-    content->setSpacing(Scaled(8, page));
-    layout->addLayout(content, 1);
-    return content;
-}
-
-void AddBottomBar(QWidget* page, std::initializer_list<QWidget*> left,
-                  std::initializer_list<QWidget*> right) {
-    static_cast<QVBoxLayout*>(page->layout())->addWidget(CloudBottomBar(page, left, right));
-}
-
 QString ReplacedIgnoringCase(QString text, const QString& from, const QString& to) {
     return text.replace(from, to, Qt::CaseInsensitive);
 }

@@ -2,6 +2,7 @@
 
 #include "core/URFormHooks.h"
 #include "core/URProject.h"
+#include "core/URPropMediaSpeed.h"
 #include "core/URPropTransition.h"
 #include "core/URTempFolders.h"
 #include "media/UAudioReader.h"
@@ -74,6 +75,26 @@ void TRAudio::SpanWholeMedia() {
     FTimeEnd = FTimeStart + duration;
     FMediaStart = 0;
     FMediaEnd = duration;
+}
+
+void TRAudio::UpdateMedia(const QString& fileName) {
+    if (fileName.trimmed().isEmpty() || !FProject || FProject->TempFolder.isEmpty())
+        return;
+    const QString previous = FMediaName;
+    const QString name = ProjectMediaName(FObjectId, QFileInfo(fileName).fileName());
+    if (!QFile::rename(fileName, FProject->TempFolder + name))
+        return;
+    FMediaName = name;
+    if (!OpenMedia() || !FAudioTrack.Reader()) {
+        QFile::rename(FProject->TempFolder + name, fileName);
+        FMediaName = previous;
+        OpenMedia();
+        return;
+    }
+    const auto duration = std::int32_t(FAudioTrack.Reader()->Duration());
+    FTimeEnd = FTimeStart + FMediaSpeed->ScaleDuration(duration);
+    FMediaEnd = duration;
+    FProject->UpdateTimeEnd();
 }
 
 bool TRAudio::LoadMedia(const QString& fileName, std::int32_t&, std::int32_t&, const QString&) {

@@ -1,20 +1,15 @@
 #include "objects/kinds/URCaption.h"
 
 #include "core/URProject.h"
-#include "core/URPropMediaSpeed.h"
 #include "core/URPropTransition.h"
 #include "core/URScenePaint.h"
 #include "graphics/URCursorEffects.h"
 #include "graphics/URCustomCaption.h"
-#include "media/UAudioReader.h"
 #include "objects/URObjectText.h"
 #include "objects/URPropCaption.h"
 #include "objects/URPropClosedCaptioning.h"
 #include "platform/render/DeviceContext.h"
 #include "platform/render/Text.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 using namespace platform::render;
 
@@ -141,21 +136,4 @@ void TRCaption::PaintOnScene(bool, bool) {
     }
     renderer.OutlineSize = 0;
     layout->draw(renderer, dc, {box.left, box.top});
-}
-
-void TRCaption::UpdateMedia(const QString& fileName) {
-    if (fileName.trimmed().isEmpty() || !FProject || FProject->TempFolder.isEmpty())
-        return;
-    try {
-        FMediaName = ProjectMediaName(FObjectId, QFileInfo(fileName).fileName());
-        QFile::rename(fileName, FProject->TempFolder + FMediaName);
-        if (OpenMedia() && AudioTrack().Reader()) {
-            const auto duration = std::int32_t(AudioTrack().Reader()->Duration());
-            FTimeEnd = FTimeStart + FMediaSpeed->ScaleDuration(duration);
-            FMediaEnd = duration;
-            FProject->UpdateTimeEnd();
-        }
-    } catch (...) {
-        // The caption keeps its text and whatever sound it could open.
-    }
 }

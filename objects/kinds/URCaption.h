@@ -34,9 +34,6 @@ public:
     void AddAudioToVideoExporter(TRAudioExporter& exporter) override;
     // The caption's text, empty without its group.
     QString GetText() const override;
-    // Takes a new speech file (moved into the project's folder) as the sound; the clip then
-    // lasts as long as the speech at its speed.
-    void UpdateMedia(const QString& fileName);
 
 private:
     bool SpeechOn();

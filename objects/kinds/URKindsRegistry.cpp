@@ -2,6 +2,7 @@
 
 #include "core/URProject.h"
 #include "objects/kinds/URAudio.h"
+#include "objects/kinds/URAudioTTS.h"
 #include "objects/kinds/URBlur.h"
 #include "objects/kinds/URCaption.h"
 #include "objects/kinds/URImage.h"
@@ -32,6 +33,7 @@ void RegisterDrawableKinds() {
     RegisterObjectKind(otVideoAction, Create<TRVideoAction>);
     RegisterObjectKind(otAudio, Create<TRAudio>);
     RegisterObjectKind(otCaption, Create<TRCaption>);
+    RegisterObjectKind(otAudioTTS, Create<TRAudioTTS>);
     RegisterObjectKind(otVideo, Create<TRVideo>);
     RegisterObjectKind(otScreenRecorder, Create<TRScreenRecorder>);
     RecordedTracksLoader = LoadRecordedTracks;

@@ -174,6 +174,27 @@ TEST_F(SettingsTest, TheRecordRoundTripsThroughItsFileWhole) {
     EXPECT_EQ(bytesOf(loaded), bytesOf(SettingsRecord));
 }
 
+// The speech choices are 788 bytes at 9004 of the stored file, kept byte for byte: the bytes
+// behind each text's length are stored as they stand.
+TEST_F(SettingsTest, TheSpeechChoicesKeepAllTheirBytesInTheFile) {
+    static_assert(sizeof(TRTTSRecord) == 788);
+    auto* bytes = reinterpret_cast<unsigned char*>(&SettingsRecord.TTSSettings);
+    for (int i = 0; i < 788; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7 + 1);
+    SettingsRecord.TTSSettings.Google_Language.setText(QStringLiteral("English (US)"));
+    ASSERT_TRUE(SaveSettings(SettingsRecord));
+
+    QFile file(dataFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll().mid(9004, 788);
+    EXPECT_EQ(stored, QByteArray(reinterpret_cast<const char*>(bytes), 788));
+    EXPECT_EQ(stored.at(268), char(12)); // "English (US)" behind its length at 268
+    EXPECT_EQ(stored.mid(269, 12), "English (US)");
+    TSettingsRecord loaded{};
+    ASSERT_TRUE(LoadSettings(loaded));
+    EXPECT_EQ(std::memcmp(&loaded.TTSSettings, bytes, 788), 0);
+}
+
 TEST_F(SettingsTest, AStoredValueOfAnotherSizeGivesTheDefaultsAndIsRewrittenWhole) {
     for (const int size : {0, 1, 16135, 16137, 40000}) {
         SCOPED_TRACE(size);

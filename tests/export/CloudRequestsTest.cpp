@@ -114,6 +114,27 @@ TEST_F(CloudRequests, PostAndUpdateSendTheirBodyOverHttp10WithTheHeaderText) {
     EXPECT_TRUE(errors_.empty());
 }
 
+// Each header is a line of its own, whether its value brings a line end or not; a line break
+// inside a value cannot add a header.
+TEST_F(CloudRequests, EveryHeaderIsOneLine) {
+    server_.route("POST", "/h", {200, "ok", {}});
+    TCoreCloudHeaders headers;
+    AddCloudHeader(headers, "X-Api-Key", "k1");
+    AddCloudHeader(headers, "Content-Type", "application/json\r\n");
+    AddCloudHeader(headers, "X-Name", "a\r\nX-Injected: yes");
+    AddCloudHeader(headers, "X-Last", "z");
+    QByteArray response;
+    EXPECT_EQ(client_.HttpsPost(server(), "/h", headers, "{}", response), 200);
+    const auto requests = server_.requests(1);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("X-Api-Key"), "k1");
+    EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(requests[0].header("X-Name"), "aX-Injected: yes");
+    EXPECT_FALSE(requests[0].hasHeader("X-Injected"));
+    EXPECT_EQ(requests[0].header("X-Last"), "z");
+    EXPECT_EQ(requests[0].body, "{}");
+}
+
 TEST_F(CloudRequests, DeleteReturnsTheStatusAndBodyAndSendsNoBody) {
     server_.route("DELETE", "/files/refused", {403, "{\"error\":{\"code\":403}}", {}});
     server_.route("DELETE", "/files/gone", {204, "", {}});

@@ -1,0 +1,64 @@
+#include "export/URCloudGoogleTTS.h"
+
+#include "core/UROrderedJson.h"
+#include "export/URCloudEndpoints.h"
+#include "export/URCloudTokens.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace {
+
+bool WriteAudio(const QString& fileName, const QByteArray& audio) {
+    QSaveFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(audio) == audio.size() && file.commit();
+}
+
+} // namespace
+
+QByteArray GoogleSpeechRequest(const QString& text, const QString& lang, const QString& voice,
+                               const QString& rate, const QString& volume) {
+    const bool ssml =
+        text.contains(QLatin1String("<speak>")) && text.contains(QLatin1String("</speak>"));
+    TROrderedJson body;
+    body.Add(QStringLiteral("input"), TROrderedJson().Add(ssml ? "ssml" : "text", text));
+    body.Add(QStringLiteral("voice"), TROrderedJson().Add("languageCode", lang).Add("name", voice));
+    body.Add(QStringLiteral("audioConfig"), TROrderedJson()
+                                                .Add("audioEncoding", "LINEAR16")
+                                                .Add("sampleRateHertz", "44100")
+                                                .Add("speakingRate", rate)
+                                                .Add("volumeGainDb", volume));
+    return body.Text();
+}
+
+void ResetGoogleSpeechKey() {
+    TRTokenStore({TPersistLocation::plRegistry, "GoogleTTS", "Software\\Tavrin"})
+        .Write(QStringLiteral("KEY"), QString());
+}
+
+bool TRGoogleTTS::Convert(const QString& gfilename, const QString& text, const QString& lang,
+                          const QString& voice, const QString& rate, const QString& volume) {
+    ErrorMessage.clear();
+    TCoreCloudHeaders headers;
+    AddCloudHeader(headers, QStringLiteral("X-Goog-Api-Key"), FApp.Key);
+    AddCloudHeader(headers, QStringLiteral("Content-Type"),
+                   QStringLiteral("application/json; charset=utf-8"));
+    QByteArray reply;
+    const int status =
+        HttpsPost(CloudServer(TRCloudEndpoint::TextToSpeech), QStringLiteral("/v1/text:synthesize"),
+                  headers, GoogleSpeechRequest(text, lang, voice, rate, volume), reply);
+    if (status == 0)
+        return false; // the network failed; the worker has heard it
+    // Line breaks may split the audio's base64 text.
+    const QString answer = QString::fromUtf8(reply.replace('\n', QByteArray()));
+    const QJsonDocument json = QJsonDocument::fromJson(answer.toUtf8());
+    if (!json.isObject())
+        return false;
+    const QString audio = json.object().value(QStringLiteral("audioContent")).toString();
+    if (status / 100 != 2 || audio.isEmpty()) {
+        ErrorMessage = answer;
+        return false;
+    }
+    return WriteAudio(gfilename, QByteArray::fromBase64(audio.toLatin1()));
+}

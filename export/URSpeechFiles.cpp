@@ -1,0 +1,92 @@
+#include "export/URSpeechFiles.h"
+
+#include "media/UAudioReader.h"
+#include "media/UMFencoderAAC.h"
+#include "platform/media/EncoderCatalog.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QtEndian>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int ChunksPerSecond = 30;
+
+// The encoder adds its own extension, in lower case, to `base`.
+std::unique_ptr<TMFEncoder> SpeechEncoder(bool mp3, const QString& base) {
+    std::unique_ptr<TMFEncoder> encoder;
+    if (mp3)
+        encoder = std::make_unique<TMFEncoderMP3>();
+    else
+        encoder = std::make_unique<TMFEncoderAAC>();
+    encoder->SetParams(0, 0, ChunksPerSecond, 0, true, 44100, mp3 ? 40000 : 24000, base);
+    return encoder;
+}
+
+bool Encode(TAudioReader& reader, TMFEncoder& encoder) {
+    int32_t result = encoder.StartEncode();
+    const int frames = SpeechExportFrames(reader.Duration());
+    std::vector<uint8_t> chunk;
+    for (int i = 0; result == MF_S_OK && i < frames; ++i) {
+        chunk.resize(size_t(encoder.AudioChunkBytes()));
+        uint32_t flags = 0;
+        reader.LoadData(uint32_t(encoder.AudioChunkFrames()), chunk.data(), flags);
+        result = encoder.AddAudioFrame(chunk.data());
+    }
+    const int32_t stopped = encoder.StopEncode();
+    return result == MF_S_OK && stopped == MF_S_OK;
+}
+
+} // namespace
+
+bool SpeechMP3Available() {
+    return platform::media::EncoderCatalog::instance()
+        .find(platform::media::EncodedFormat::Mp3, false)
+        .has_value();
+}
+
+int SpeechExportFrames(long long durationMs) {
+    return int((durationMs * ChunksPerSecond + 999) / 1000);
+}
+
+// The encoder writes beside the target under a name of its own, then the file takes the
+// target's name: the user's name keeps its letter case (the encoder would write "OUT.mp3" for
+// "OUT.MP3"), and a failed export neither leaves a part of a file nor spoils an earlier one.
+bool ExportSpeechEncoded(const QString& speech, const QString& target) {
+    TAudioReader reader;
+    if (!reader.OpenFile(speech, 0, 0, FirstAudioStream) || !reader.SetFormat(44100, 2, 16))
+        return false;
+    QTemporaryFile reserved(QFileInfo(target).absolutePath() + QStringLiteral("/.speech-XXXXXX"));
+    if (!reserved.open())
+        return false;
+    const std::unique_ptr<TMFEncoder> encoder = SpeechEncoder(
+        target.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive), reserved.fileName());
+    const bool encoded = Encode(reader, *encoder);
+    const QString written = encoder->FileName();
+    if (encoded) {
+        QFile::remove(target);
+        if (QFile::rename(written, target))
+            return true;
+    }
+    QFile::remove(written);
+    return false;
+}
+
+bool FixWavByteRate(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray header = file.read(36);
+    if (header.size() < 36 || !header.startsWith("RIFF") || header.mid(8, 8) != "WAVEfmt ")
+        return false;
+    const auto* h = reinterpret_cast<const uchar*>(header.constData());
+    const quint32 rate = qFromLittleEndian<quint32>(h + 24);
+    const quint16 channels = qFromLittleEndian<quint16>(h + 22);
+    const quint16 bits = qFromLittleEndian<quint16>(h + 34);
+    uchar byteRate[4];
+    qToLittleEndian<quint32>(rate * channels * ((bits + 7u) / 8u), byteRate);
+    return file.seek(28) && file.write(reinterpret_cast<const char*>(byteRate), 4) == 4;
+}

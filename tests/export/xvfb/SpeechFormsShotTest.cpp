@@ -1,0 +1,55 @@
+// The text-to-speech editor on both engine pages and the cloud key form in the dark style on
+// the X server, checked by their pixels and kept in the gallery folder (TAVRIN_GALLERY_DIR) to
+// be looked at.
+#include "core/URSettings.h"
+#include "core/ui/URStyle.h"
+#include "export/ui/URGoogleTTSForm.h"
+#include "export/ui/URNewTTS.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/StyleScope.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+
+namespace {
+
+void Keep(const QImage& image, const QString& name) {
+    const QString gallery = qEnvironmentVariable("TAVRIN_GALLERY_DIR");
+    if (!gallery.isEmpty())
+        image.save(QDir(gallery).filePath(name));
+}
+
+QImage Shot(QWidget& widget) {
+    widget.setAttribute(Qt::WA_ShowWithoutActivating);
+    widget.show();
+    QApplication::processEvents();
+    const QImage image = RenderWidget(widget, 1.0);
+    widget.hide();
+    return image;
+}
+
+TEST(SpeechFormsShot, BothEnginePagesAndTheKeyPage) {
+    StyleScope style;
+    TnewTTS editor;
+    editor.edText->setPlainText(
+        "Welcome to the product tour. <silence msec=\"500\"/> Let's begin.");
+    for (const int engine : {0, 1}) {
+        editor.cbSpeechApi->setCurrentIndex(engine);
+        const QImage image = Shot(editor);
+        EXPECT_EQ(image.pixel(4, 4) & 0xFFFFFF, TRStyleColors::Window) << engine;
+        EXPECT_EQ(editor.pageViewer->currentIndex(), engine);
+        Keep(image, QString("tts_editor_%1.png").arg(engine ? "cloud" : "voices"));
+    }
+
+    TGoogleTTSForm form;
+    form.pages->setCurrentWidget(form.pageKey);
+    form.edKey->setText("AIza-example-key");
+    const QImage key = Shot(form);
+    EXPECT_EQ(key.pixel(4, 4) & 0xFFFFFF, TRStyleColors::Window);
+    Keep(key, "tts_key.png");
+}
+
+} // namespace
