@@ -177,10 +177,8 @@ private:
         if (top)
             format.setParagraphAlignment(ParagraphAlignment::Near);
         const QRectF& box = o.rectTimeline;
-        const auto layout = TextLayoutBox::create(text, c.m_object_textFormat, float(avail),
-                                                  float(box.height() - 2));
-        if (layout)
-            dc.drawTextLayout(P(x, box.top()), *layout, *c.m_brush_back, true);
+        c.m_captions.draw(dc, text, format, float(avail), float(box.height() - 2), P(x, box.top()),
+                          *c.m_brush_back);
         if (top)
             format.setParagraphAlignment(ParagraphAlignment::Center);
     }

@@ -207,6 +207,7 @@ void TRTimeline::Paint() {
     if (!SceneContext())
         return;
     DeviceContext& dc = *SceneContext();
+    FControl.m_captions.nextPaint();
     const Matrix3x2 saved = dc.transform();
     dc.setTransform(Matrix3x2::identity());
     dc.clear(ColorF{0x2B / 255.0f, 0x33 / 255.0f, 0x3E / 255.0f, 1});
@@ -217,7 +218,9 @@ void TRTimeline::Paint() {
         AntialiasMode::Aliased);
     PaintTracks();
     if (FProject) {
-        const RectF view{float(LeftSpace), float(TopSpace), float(width()), float(height())};
+        // The panel shows the control's top rows only: what lies below them is never seen.
+        const RectF view{float(LeftSpace), float(TopSpace), float(width()),
+                         float(std::min(height(), VisibleHeight()))};
         for (const auto& object : FProject->Objects()) {
             object->rectTimeline =
                 TimelineTimeRect(FControl, object->Track(), object->TimeStart(), object->TimeEnd());
