@@ -105,7 +105,8 @@ public:
 
     void Paint() {
         const RoundedRect box{ToRectF(o.rectTimeline), 3, 3};
-        dc.fillRoundedRectangle(box, o.GetVideoAction() != 0 ? *c.m_brush_stop : *c.m_brush_object);
+        c.m_bodies.fillRoundedRectangle(
+            dc, box, o.GetVideoAction() != 0 ? *c.m_brush_stop : *c.m_brush_object);
         if (selected)
             dc.drawRoundedRectangle(box, *c.m_brush_front, 0.5f);
         else if (!o.MultiSelect())

@@ -28,8 +28,10 @@ struct TRTimelineControl {
     platform::render::BrushPtr m_brush_wave; // a finished waveform (m_brush_stop: in analysis)
     // The clips' captions as last painted: a paint that leaves a clip where it was blits its
     // caption instead of filling its glyphs again. The control starts each paint with
-    // nextPaint().
+    // nextPaint() of both caches.
     mutable platform::render::TextSpriteCache m_captions;
+    // The clips' bodies, kept the same way.
+    mutable platform::render::FillPictureCache m_bodies;
 };
 
 // The control the clips draw on, or nullptr (no editor window).

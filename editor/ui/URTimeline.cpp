@@ -208,6 +208,7 @@ void TRTimeline::Paint() {
         return;
     DeviceContext& dc = *SceneContext();
     FControl.m_captions.nextPaint();
+    FControl.m_bodies.nextPaint();
     const Matrix3x2 saved = dc.transform();
     dc.setTransform(Matrix3x2::identity());
     dc.clear(ColorF{0x2B / 255.0f, 0x33 / 255.0f, 0x3E / 255.0f, 1});

@@ -7,11 +7,9 @@
 // before. Pictures not drawn during one paint are forgotten at the next.
 #pragma once
 
+#include "platform/render/FillPicture.h"
 #include "platform/render/Text.h"
 
-#include <QHash>
-#include <QImage>
-#include <QPoint>
 #include <memory>
 
 namespace platform::render {
@@ -27,9 +25,9 @@ public:
     void draw(DeviceContext& dc, const QString& text, const TextFormat& format, float width,
               float height, PointF origin, const Brush& brush);
     /// Starts a paint: the pictures the previous paint did not draw are dropped.
-    void nextPaint();
+    void nextPaint() { sprites_.next(); }
     /// The pictures kept (for tests of the cache's bounds).
-    qsizetype size() const { return current_.size() + previous_.size(); }
+    qsizetype size() const { return sprites_.size(); }
 
     struct Key {
         QString text;
@@ -41,23 +39,20 @@ public:
         PointF origin;
         Matrix3x2 transform;
         bool solid;
-        ColorF color;
-        float opacity;
+        SolidPaint paint;
         bool antialias;
         bool operator==(const Key& o) const;
     };
 
 private:
     struct Sprite {
-        TextLayoutBoxPtr layout; // drawn directly when `pixels` is null
-        QImage pixels;
-        QPoint at; // device position of the picture's top-left pixel
+        TextLayoutBoxPtr layout; // drawn directly when the picture is null
+        FillPicture picture;
     };
     Sprite make(DeviceContext& dc, const Key& key, const TextFormat& format,
                 const Brush& brush) const;
-    void blit(DeviceContext& dc, const Key& key, const Sprite& sprite) const;
 
-    QHash<Key, Sprite> current_, previous_;
+    PaintGenerations<Key, Sprite> sprites_;
 };
 
 size_t qHash(const TextSpriteCache::Key& key, size_t seed = 0);
