@@ -260,9 +260,9 @@ TEST_F(TimelinePaint, GoldenPicturesOfEachZoom) {
     }
 }
 
-// Captions are kept from one paint to the next; after any change the picture is the one a
-// timeline that never painted gives.
-TEST_F(TimelinePaint, KeptCaptionsGiveTheFreshPictureAfterEveryChange) {
+// Captions, clip bodies and the ruler are kept from one paint to the next; after any change
+// the picture is the one a timeline that never painted gives.
+TEST_F(TimelinePaint, KeptPartsGiveTheFreshPictureAfterEveryChange) {
     FullScene();
     TRObject* title = Clip(3, 200, 2800, "Words", otText);
     auto* caption = title->Get<TRPropText>(ptText, true);
@@ -281,6 +281,8 @@ TEST_F(TimelinePaint, KeptCaptionsGiveTheFreshPictureAfterEveryChange) {
         {"scroll by half a pixel", [](TRTimeline& t) { t.StartTime = 4; }},
         {"taller tracks", [](TRTimeline& t) { t.TrackHeight = 40; }},
         {"a narrower track area", [](TRTimeline& t) { t.setGeometry(0, 0, 300, 630); }},
+        {"another frame rate", [](TRTimeline& t) { t.FramePS = 25; }},
+        {"a taller ruler", [](TRTimeline& t) { t.TopSpace = 40; }},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);
