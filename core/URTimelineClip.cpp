@@ -105,7 +105,8 @@ public:
 
     void Paint() {
         const RoundedRect box{ToRectF(o.rectTimeline), 3, 3};
-        dc.fillRoundedRectangle(box, o.GetVideoAction() != 0 ? *c.m_brush_stop : *c.m_brush_object);
+        c.m_bodies.fillRoundedRectangle(
+            dc, box, o.GetVideoAction() != 0 ? *c.m_brush_stop : *c.m_brush_object);
         if (selected)
             dc.drawRoundedRectangle(box, *c.m_brush_front, 0.5f);
         else if (!o.MultiSelect())
@@ -177,10 +178,8 @@ private:
         if (top)
             format.setParagraphAlignment(ParagraphAlignment::Near);
         const QRectF& box = o.rectTimeline;
-        const auto layout = TextLayoutBox::create(text, c.m_object_textFormat, float(avail),
-                                                  float(box.height() - 2));
-        if (layout)
-            dc.drawTextLayout(P(x, box.top()), *layout, *c.m_brush_back, true);
+        c.m_captions.draw(dc, text, format, float(avail), float(box.height() - 2), P(x, box.top()),
+                          *c.m_brush_back);
         if (top)
             format.setParagraphAlignment(ParagraphAlignment::Center);
     }

@@ -5,6 +5,7 @@
 #include "platform/render/Brush.h"
 #include "platform/render/StrokeStyle.h"
 #include "platform/render/Text.h"
+#include "platform/render/TextSprite.h"
 
 #include <QRectF>
 #include <cstdint>
@@ -25,6 +26,12 @@ struct TRTimelineControl {
     std::shared_ptr<platform::render::StrokeStyle> m_end_strokeStyle;
     std::shared_ptr<platform::render::TextFormat> m_ruler_textFormat, m_object_textFormat;
     platform::render::BrushPtr m_brush_wave; // a finished waveform (m_brush_stop: in analysis)
+    // The clips' captions as last painted: a paint that leaves a clip where it was blits its
+    // caption instead of filling its glyphs again. The control starts each paint with
+    // nextPaint() of both caches.
+    mutable platform::render::TextSpriteCache m_captions;
+    // The clips' bodies, kept the same way.
+    mutable platform::render::FillPictureCache m_bodies;
 };
 
 // The control the clips draw on, or nullptr (no editor window).

@@ -13,6 +13,7 @@
 #include "platform/render/Geometry.h"
 
 #include <QHash>
+#include <QPainter>
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,15 @@ struct TRTimeline::TRResources {
     BrushPtr ruler, track, playhead, selection, selectionLine, red, rectSelection;
     std::shared_ptr<TextFormat> plusMinusFormat;
     QHash<QString, std::shared_ptr<TextLayoutBox>> labels;
+    // The ruler rows as last painted, and the view they were painted for.
+    struct TRRulerKey {
+        std::int32_t StartTime, PixelPS, FramePS, LeftSpace, TopSpace, Width;
+        SizeU Target;
+        float DpiX, DpiY;
+        bool operator==(const TRRulerKey&) const = default;
+    };
+    TRRulerKey rulerKey{};
+    QImage rulerRows;
 };
 
 TRTimeline::TRTimeline(QWidget* parent)
@@ -207,17 +217,21 @@ void TRTimeline::Paint() {
     if (!SceneContext())
         return;
     DeviceContext& dc = *SceneContext();
+    FControl.m_captions.nextPaint();
+    FControl.m_bodies.nextPaint();
     const Matrix3x2 saved = dc.transform();
     dc.setTransform(Matrix3x2::identity());
     dc.clear(ColorF{0x2B / 255.0f, 0x33 / 255.0f, 0x3E / 255.0f, 1});
-    PaintRuler();
+    KeptRuler();
     SyncControl();
     dc.pushAxisAlignedClip(
         RectF{float(LeftSpace), float(TopSpace), float(width()), float(height())},
         AntialiasMode::Aliased);
     PaintTracks();
     if (FProject) {
-        const RectF view{float(LeftSpace), float(TopSpace), float(width()), float(height())};
+        // The panel shows the control's top rows only: what lies below them is never seen.
+        const RectF view{float(LeftSpace), float(TopSpace), float(width()),
+                         float(std::min(height(), VisibleHeight()))};
         for (const auto& object : FProject->Objects()) {
             object->rectTimeline =
                 TimelineTimeRect(FControl, object->Track(), object->TimeStart(), object->TimeEnd());
@@ -242,6 +256,31 @@ void TRTimeline::Paint() {
     PaintEnd();
     PaintHelperLines();
     dc.setTransform(saved);
+}
+
+// The ruler is the first thing painted over the cleared background and its hundreds of ticks
+// change only with the view: its rows are kept as painted and copied back while the view stays.
+void TRTimeline::KeptRuler() {
+    DeviceContext& dc = *SceneContext();
+    StartX = float(StartTime * double(PixelPS) / 1000);
+    const TRResources::TRRulerKey key{
+        StartTime, PixelPS,  FramePS, LeftSpace, TopSpace, width(), dc.targetPixelSize(),
+        dc.dpiX(), dc.dpiY()};
+    TRResources& r = *FResources;
+    if (!dc.target() || key != r.rulerKey || r.rulerRows.isNull()) {
+        PaintRuler();
+        if (!dc.target())
+            return;
+        const QImage& pixels = dc.target()->image();
+        r.rulerRows = pixels.copy(0, 0, pixels.width(), std::min(TopSpace, pixels.height()));
+        r.rulerKey = key;
+        return;
+    }
+    dc.paintWith(RectF{0, 0, float(r.rulerRows.width()), float(r.rulerRows.height())},
+                 [&r](QPainter& p) {
+                     p.setCompositionMode(QPainter::CompositionMode_Source);
+                     p.drawImage(QPoint(0, 0), r.rulerRows);
+                 });
 }
 
 void TRTimeline::PaintLabel(const QString& text, const QRectF& box, bool centred) {

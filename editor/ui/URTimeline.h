@@ -112,6 +112,7 @@ protected:
 private:
     struct TRResources;
     void SyncControl();
+    void KeptRuler();
     void PaintRuler();
     void PaintRulerTick(float x, std::int32_t frame, int rise, bool label);
     void PaintTracks();

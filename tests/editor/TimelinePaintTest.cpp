@@ -8,9 +8,11 @@
 #include "core/URPropTransition.h"
 #include "core/URSettings.h"
 #include "objects/URObjectsRegistry.h"
+#include "objects/URPropText.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/SourcePaths.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -70,8 +72,17 @@ protected:
     }
     void TearDown() override { delete timeline_; }
 
-    TRObject* Clip(std::int32_t track, std::int32_t start, std::int32_t end, const QString& name) {
-        TRObject* clip = project_.AddObject(CreateObjectOfType(&project_, otShape));
+    // A timeline that has never painted, in place of the current one.
+    void Renew() {
+        delete timeline_;
+        timeline_ = new TRTimeline(&panel_);
+        timeline_->setGeometry(0, 0, 800, 630);
+        timeline_->SetHost(&host_);
+    }
+
+    TRObject* Clip(std::int32_t track, std::int32_t start, std::int32_t end, const QString& name,
+                   TRObjectType type = otShape) {
+        TRObject* clip = project_.AddObject(CreateObjectOfType(&project_, type));
         clip->SetObjectName(name);
         clip->SetTrack(track);
         clip->SetTimeStartField(start);
@@ -88,6 +99,11 @@ protected:
         logo->TrIn()->FDuration = 300;
         Clip(2, 2000, 2900, "Arrow");
         project_.SetTimeEnd(3000);
+        ShowScene();
+    }
+
+    // The view of FullScene on the current timeline.
+    void ShowScene() {
         timeline_->SetProject(&project_);
         timeline_->PlayHead = 2000;
         timeline_->SelectionStart = 500;
@@ -241,6 +257,44 @@ TEST_F(TimelinePaint, GoldenPicturesOfEachZoom) {
         timeline_->PixelPS = zoom.PixelPS;
         timeline_->StartTime = zoom.StartTime;
         ExpectGolden(Visible(), GoldenFolder(), QString("timeline_%1pps.png").arg(zoom.PixelPS));
+    }
+}
+
+// Captions, clip bodies and the ruler are kept from one paint to the next; after any change
+// the picture is the one a timeline that never painted gives.
+TEST_F(TimelinePaint, KeptPartsGiveTheFreshPictureAfterEveryChange) {
+    FullScene();
+    TRObject* title = Clip(3, 200, 2800, "Words", otText);
+    auto* caption = title->Get<TRPropText>(ptText, true);
+    ASSERT_NE(caption, nullptr);
+    caption->SetChecked(true);
+    caption->FText = "Opening words";
+    using Change = std::function<void(TRTimeline&)>;
+    const struct {
+        const char* what;
+        Change change;
+    } changes[] = {
+        {"the playhead moves", [](TRTimeline& t) { t.PlayHead = 2300; }},
+        {"a clip is renamed", [title](TRTimeline&) { title->SetObjectName("Heading"); }},
+        {"a caption's text changes", [caption](TRTimeline&) { caption->FText = "Last words"; }},
+        {"zoom", [](TRTimeline& t) { t.PixelPS = 300; }},
+        {"scroll by half a pixel", [](TRTimeline& t) { t.StartTime = 4; }},
+        {"taller tracks", [](TRTimeline& t) { t.TrackHeight = 40; }},
+        {"a narrower track area", [](TRTimeline& t) { t.setGeometry(0, 0, 300, 630); }},
+        {"another frame rate", [](TRTimeline& t) { t.FramePS = 25; }},
+        {"a taller ruler", [](TRTimeline& t) { t.TopSpace = 40; }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        Renew();
+        ShowScene();
+        PaintTimeline(*timeline_);
+        c.change(*timeline_);
+        const QImage kept = PaintTimeline(*timeline_);
+        Renew();
+        ShowScene();
+        c.change(*timeline_);
+        EXPECT_TRUE(kept == PaintTimeline(*timeline_));
     }
 }
 
