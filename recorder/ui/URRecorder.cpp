@@ -5,6 +5,7 @@
 #include "core/URUtils.h"
 #include "core/ui/URMessageBox.h"
 #include "media/UAudioPlayer.h"
+#include "platform/system/HotKeys.h"
 #include "platform/system/NamedMutex.h"
 #include "recorder/URRecordingRun.h"
 #include "recorder/ui/URRecordWindow.h"
@@ -136,6 +137,8 @@ void TRRecorder::buildForm() {
                   "QToolButton:checked { background: #3D6FD6; }"
                   "QToolButton:hover { background: rgba(255, 255, 255, 30); }"
                   "QToolButton:checked:hover { background: #4C7EE6; }"
+                  // a countdown or a time limit is set: the checked colour at alpha 150
+                  "QToolButton[lit=\"true\"] { background: rgba(61, 111, 214, 150); }"
                   "QToolButton[popupMode=\"1\"] { padding-right: 14px; }"
                   "QToolButton::menu-button { border: none; width: 14px;"
                   " border-left: 1px solid rgba(255, 255, 255, 40); }"
@@ -209,18 +212,7 @@ void TRRecorder::buildStartPage() {
     connect(btnSound, &QToolButton::clicked, this, &TRRecorder::soundToggled);
     connect(PopupMenuScreen, &QMenu::triggered, this, &TRRecorder::screenMenuAction);
     btnTimer = toolButton(pageStart, "3 s", TRRecorderIcon::Timer, "Countdown Timer");
-    PopupMenuTimer = new QMenu(btnTimer);
-    for (int seconds : {0, 3, 5, 10}) {
-        QAction* item = PopupMenuTimer->addAction(seconds ? QString::number(seconds) + " s"
-                                                          : QString("No countdown"));
-        item->setData(seconds);
-    }
-    connect(PopupMenuTimer, &QMenu::triggered, this, [this](QAction* item) {
-        SettingsRecord.CountdownSeconds = item->data().toInt();
-        btnTimer->setText(QString::number(SettingsRecord.CountdownSeconds) + " s");
-    });
-    btnTimer->setMenu(PopupMenuTimer);
-    btnTimer->setPopupMode(QToolButton::InstantPopup);
+    buildTimerMenu();
     btnRec = new TRRecButton(pageStart);
     connect(btnRec, &QToolButton::clicked, this, &TRRecorder::StartClicked);
     for (QWidget* w : std::initializer_list<QWidget*>{btnScreen, btnCamera, btnMic, btnSound})
@@ -361,7 +353,7 @@ void TRRecorder::resetForRun() {
     btnMic->SetLevel(0);
     btnSound->SetLevel(0);
     btnMic->SetVolume(-1);
-    btnTimer->setText(QString::number(SettingsRecord.CountdownSeconds) + " s");
+    UpdateBtnTimerState();
     FCameraBitmap = QImage();
     FAudioMicMute = false;
     FAudioMicVolume = 0;
@@ -459,7 +451,10 @@ bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     SaveLastStep(SettingsRecord, ActiveProject, "Recorder_Ex_Show");
     Recording = false;
     TimerButtons.start();
+    UnregisterHotkeys();
+    RegisterHotkeys();
     exec();
+    UnregisterHotkeys();
 
     SaveLastStep(SettingsRecord, ActiveProject, "Recorder_Ex_UnShow");
     TimerButtons.stop();

@@ -26,8 +26,9 @@ class TRRecordingRun;
 class TRProject;
 class TrecordWindow;
 namespace platform::system {
+class HotKeys;
 class NamedMutex;
-}
+} // namespace platform::system
 
 class TRRecorder : public QDialog {
     Q_OBJECT
@@ -100,6 +101,17 @@ public:
     void PopulateCameraMenu();
     void PopulateMicMenu();
     void PopulateSCMenu();
+    // The system-wide hot keys of the settings, grabbed for the run and shown in the buttons'
+    // hints; keys another program holds are reported in one message. True when all were grabbed.
+    bool RegisterHotkeys();
+    void UnregisterHotkeys();
+    // A hot key pressed, by its index in the settings' hot key table.
+    void HotkeyPressed(int index);
+    // The countdown button's menu ticks, hint and lit state, from the settings.
+    void UpdateBtnTimerState();
+    QToolButton* TimerButton() const { return btnTimer; }
+    QMenu* TimerMenu() const { return PopupMenuTimer; }
+    bool TimerLit() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -110,6 +122,8 @@ private:
     void buildForm();
     QWidget* buildTitleStrip();
     void buildStartPage();
+    void buildTimerMenu();
+    void timerMenuAction(QAction* item);
     void buildCountDownPage();
     void buildRecordPage();
     void loadMuteSounds();
@@ -183,6 +197,7 @@ private:
 
     std::unique_ptr<TRRecordingRun> FRun;
     std::unique_ptr<platform::system::NamedMutex> FMutex;
+    std::unique_ptr<platform::system::HotKeys> FHotKeys;
     std::unique_ptr<TAudioPlayer> FAudioMicMutePlayer, FAudioMicUnMutePlayer;
     std::unique_ptr<TrecordWindow> ownFrame;
     QImage FCameraBitmap;
