@@ -172,6 +172,17 @@ TEST_F(CaptureFrameTest, FirstPlacementOnASecondMonitor) {
     EXPECT_EQ(frame.captureRect, frame.geometry());
 }
 
+TEST_F(CaptureFrameTest, AnAreaNarrowerThanThePanelWidensToHoldIt) {
+    // The window is never narrower than the size panel's right edge (10 + 330) and a 16-px
+    // margin, nor lower than the panel's bottom (10 + 41) and the margin: 356 x 67 with the
+    // border, a capture area of at least 354 x 65.
+    TrecordWindow frame;
+    frame.SetCaptureBoundsRect(QRect(40, 30, 320, 40));
+    EXPECT_EQ(frame.GetCaptureRect(), QRect(40, 30, 354, 65));
+    frame.SetCaptureBoundsRect(QRect(40, 30, 354, 240));
+    EXPECT_EQ(frame.GetCaptureRect(), QRect(40, 30, 354, 240));
+}
+
 TEST_F(CaptureFrameTest, FitsToAnotherWindowAndResizesIt) {
     ForeignWindow target(QRect(1200, 600, 500, 320), "Tavrin fit target");
     TrecordWindow frame;
@@ -212,8 +223,14 @@ TEST_F(CaptureFrameTest, ClicksOnTheDimmedAreaReachTheWindowBelow) {
     QTRY_COMPARE_WITH_TIMEOUT(overlay.windowOpacity(), TrecordEffect::ShownOpacity, 2000);
     EXPECT_FALSE(overlay.mask().contains(QPoint(1550, 850))); // the frame's hole
     EXPECT_TRUE(overlay.mask().contains(QPoint(1250, 650)));
-    clickAt(QPoint(1250, 650));
-    EXPECT_TRUE(below.pressed(2000));
+    // Tests in other processes share the X server and may briefly put a window under the
+    // pointer: the click is tried again until one reaches the window below.
+    bool reached = false;
+    for (int attempt = 0; attempt < 5 && !reached; ++attempt) {
+        clickAt(QPoint(1250, 650));
+        reached = below.pressed(1000);
+    }
+    EXPECT_TRUE(reached);
     frame.ShowFrame(false);
     compositor.terminate();
     compositor.waitForFinished(3000);
