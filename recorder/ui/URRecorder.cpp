@@ -7,6 +7,7 @@
 #include "media/UAudioPlayer.h"
 #include "platform/system/HotKeys.h"
 #include "platform/system/NamedMutex.h"
+#include "recorder/URDrawer.h"
 #include "recorder/URRecordingRun.h"
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorderIcons.h"
@@ -216,12 +217,16 @@ void TRRecorder::buildStartPage() {
     connect(PopupMenuScreen, &QMenu::triggered, this, &TRRecorder::screenMenuAction);
     btnTimer = toolButton(pageStart, "3 s", TRRecorderIcon::Timer, "Countdown Timer");
     buildTimerMenu();
+    btnDraw = toolButton(pageStart, "Draw", TRRecorderIcon::Draw, "Click to draw");
+    btnDraw->setCheckable(true);
+    connect(btnDraw, &QToolButton::clicked, this, &TRRecorder::btnDrawClick);
     btnRec = new TRRecButton(pageStart);
     connect(btnRec, &QToolButton::clicked, this, &TRRecorder::StartClicked);
     for (QWidget* w : std::initializer_list<QWidget*>{btnScreen, btnCamera, btnMic, btnSound})
         row->addWidget(w);
     row->addWidget(divider(pageStart));
     row->addWidget(btnTimer);
+    row->addWidget(btnDraw);
     row->addStretch();
     row->addWidget(divider(pageStart));
     row->addWidget(btnRec);
@@ -357,6 +362,8 @@ void TRRecorder::resetForRun() {
     btnSound->SetLevel(0);
     btnMic->SetVolume(-1);
     UpdateBtnTimerState();
+    putDrawButton(pageStart, btnTimer);
+    btnDraw->setChecked(false);
     FCameraBitmap = QImage();
     FAudioMicMute = false;
     FAudioMicVolume = 0;
@@ -451,6 +458,7 @@ bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     dpiY = logicalDpiY() / 96.0;
     sizeForDpi(RecorderStartWidth(dpiX));
     placeFrame();
+    startDrawer();
     UpdateCaption();
     SaveLastStep(SettingsRecord, ActiveProject, "Recorder_Ex_Show");
     Recording = false;
@@ -458,6 +466,7 @@ bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     UnregisterHotkeys();
     RegisterHotkeys();
     exec();
+    stopDrawer();
     UnregisterHotkeys();
 
     SaveLastStep(SettingsRecord, ActiveProject, "Recorder_Ex_UnShow");
@@ -499,6 +508,7 @@ void TRRecorder::openDevices() {
         else
             ShowRecordWindow(true);
     }
+    UpdateBtnDrawState();
     SaveLastStep(s, ActiveProject, "TimerButtonsTimer_Camera_" + digit(s.RecordCamera));
     if (!btnCamera->isEnabled())
         s.RecordCamera = 0;
@@ -541,6 +551,7 @@ void TRRecorder::screenToggled(bool down) {
         if (SettingsRecord.FullScreen)
             frame->RestoreFullScreen();
     }
+    UpdateBtnDrawState();
     UpdateCaption();
     raise();
 }
@@ -743,6 +754,7 @@ void TRRecorder::StartClicked() {
 
 void TRRecorder::startCountdown() {
     pageViewer->setCurrentWidget(pageCountDown);
+    putDrawButton(pageRecord, btnStop);
     titleSettings->setVisible(false);
     titleAlignment->setVisible(false);
     sizeForDpi(RecorderRecordWidth(dpiX));

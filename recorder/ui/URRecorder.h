@@ -23,6 +23,7 @@ class TRMeterButton;
 class TRLevelBar;
 class TRCountdownDial;
 class TRRecordingRun;
+class TRDrawer;
 class TRProject;
 class TrecordWindow;
 namespace platform::system {
@@ -114,6 +115,12 @@ public:
     QToolButton* TimerButton() const { return btnTimer; }
     QMenu* TimerMenu() const { return PopupMenuTimer; }
     bool TimerLit() const;
+    // Drawing on the screen: the Draw button follows the screen source and switches the frame's
+    // drawing mode and the drawing tool bar; closing that tool bar cancels drawing.
+    QToolButton* DrawButton() const { return btnDraw; }
+    void UpdateBtnDrawState();
+    void CancelDrawMode();
+    TRDrawer* Drawer() const { return FDrawer.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -128,6 +135,20 @@ private:
     void timerMenuAction(QAction* item);
     void buildCountDownPage();
     void buildRecordPage();
+    // Puts the Draw button on `page` right of `after`.
+    void putDrawButton(QWidget* page, QWidget* after);
+    void btnDrawClick();
+    void setDrawing(bool on);
+    void startDrawer();
+    bool fullScreenRecording() const;
+    void stopDrawer();
+    void registerToolHotkeys(bool on);
+    void ensureHotKeys();
+    // Grabs one key of the settings' table; the failure line, or empty.
+    QString grabHotkey(int index, std::initializer_list<QToolButton*> hinted, bool always = false);
+    bool reportHotkeyFailures(const QString& failures);
+    QToolButton* toolHotkeyButton(int index) const;
+    void drawHotkey(int index);
     void loadMuteSounds();
     void resetForRun();
     void sizeForDpi(int clientWidth);
@@ -180,6 +201,9 @@ private:
     QToolButton *titleSettings = nullptr, *titleAlignment = nullptr;
     TRMeterButton *btnScreen = nullptr, *btnCamera = nullptr, *btnMic = nullptr,
                   *btnSound = nullptr;
+    QToolButton* btnDraw = nullptr;
+    bool FLastBtnDrawDown = false;
+    std::unique_ptr<TRDrawer> FDrawer;
     QToolButton *btnTimer = nullptr, *btnRec = nullptr, *btnPause = nullptr, *btnStop = nullptr;
     QMenu *PopupMenuScreen = nullptr, *PopupMenuCamera = nullptr, *PopupMenuMic = nullptr,
           *PopupMenuSC = nullptr, *PopupMenuTimer = nullptr, *PopupMenuAlignment = nullptr;

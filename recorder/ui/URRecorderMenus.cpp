@@ -261,6 +261,7 @@ void TRRecorder::screenMenuAction(QAction* action) {
     }
     }
     btnScreen->setChecked(true);
+    UpdateBtnDrawState();
     UpdateCaption();
 }
 
