@@ -124,6 +124,7 @@ private:
     QTimer TimerFSEffect;
     bool FDrawMode = false;
     bool textOpen = false;
+    bool layerAlpha = false; // a compositing manager shows the layer's per-pixel alpha
     // The drawing mode's picture; without a compositing manager its drawn pixels shape the window.
     QImage layer;
     int zoomTag = 0;

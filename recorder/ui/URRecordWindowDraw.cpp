@@ -29,12 +29,6 @@ constexpr int PanelWidth = 330, DrawPanelWidth = 110;
 constexpr QRgb LayerBackground = 0x01000000;
 constexpr int WideMeasure = 1000;
 
-bool compositing() {
-    static const bool running = QGuiApplication::platformName() == QLatin1String("xcb") &&
-                                platform::capture::compositingManagerRunning();
-    return running;
-}
-
 QColor textColor() {
     const std::uint32_t c = SettingsRecord.DrawToolColors[dtText];
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
@@ -53,6 +47,22 @@ QSize measured(const QFont& font, int width, const QString& text) {
     return r.size() + QSize(2, 2);
 }
 
+// Every pixel the drawing touched: anything above the layer's own alpha of 1, translucent
+// highlighter strokes and badges included.
+QImage drawnPixels(const QImage& layer) {
+    QImage mask(layer.size(), QImage::Format_MonoLSB);
+    mask.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)}); // set bits are in the region
+    mask.fill(0);
+    for (int y = 0; y < layer.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        uchar* bits = mask.scanLine(y);
+        for (int x = 0; x < layer.width(); ++x)
+            if (qAlpha(row[x]) > 1)
+                bits[x >> 3] |= uchar(1 << (x & 7));
+    }
+    return mask;
+}
+
 } // namespace
 
 void TrecordWindow::buildTextBox() {
@@ -68,6 +78,9 @@ void TrecordWindow::buildTextBox() {
 
 void TrecordWindow::SetDrawMode(bool ADrawMode) {
     FDrawMode = ADrawMode;
+    // Asked once per switch: the region is rebuilt at every mouse move while drawing.
+    layerAlpha = ADrawMode && QGuiApplication::platformName() == QLatin1String("xcb") &&
+                 platform::capture::compositingManagerRunning();
     const int scaled = (ADrawMode ? DrawPanelWidth : PanelWidth) * logicalDpiX() / 96;
     panel->resize(std::max(scaled, ADrawMode ? DrawPanelWidth : PanelWidth), panel->height());
     for (QWidget* w : std::array<QWidget*, 4>{Label1, edWith, Label2, edHeight})
@@ -121,14 +134,14 @@ void TrecordWindow::composeLayer() {
 }
 
 QRegion TrecordWindow::drawnRegion() const {
-    if (compositing())
+    if (layerAlpha)
         return QRegion(rect());
     // Without a compositing manager alpha is not shown: only what is drawn may cover the
     // desktop, so the window takes the shape of the drawn pixels, the frame and the panel.
     QRegion region = FrameRegion(size(), panel->isVisibleTo(this) ? panel->geometry() : QRect(),
                                  SettingsRecord.FullScreen != 0);
     if (!layer.isNull())
-        region += QRegion(QBitmap::fromImage(layer.createAlphaMask(Qt::ThresholdAlphaDither)));
+        region += QRegion(QBitmap::fromImage(drawnPixels(layer)));
     if (edMemo->isVisibleTo(this))
         region += edMemo->geometry();
     return region;
