@@ -455,11 +455,19 @@ void TrecordWindow::resizeEvent(QResizeEvent*) {
     update();
     UpdateRegion();
     UpdateSize();
+    dockToolbar();
 }
 
 void TrecordWindow::moveEvent(QMoveEvent*) {
     if (overlay())
         overlay()->UpdateRegion(geometry());
+    dockToolbar();
+}
+
+void TrecordWindow::dockToolbar() {
+    // The tool bar follows the area it docks beside; in full screen it is out of the way.
+    if (RRecorder && !fullScreen())
+        RRecorder->TryRePosition();
 }
 
 void TrecordWindow::mousePressEvent(QMouseEvent* event) {

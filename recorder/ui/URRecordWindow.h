@@ -102,6 +102,7 @@ protected:
 private:
     void buildPanel();
     void buildTextBox();
+    void dockToolbar();
     void paintFrame();
     void composeLayer();
     QRegion drawnRegion() const;

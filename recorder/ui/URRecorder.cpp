@@ -363,6 +363,7 @@ void TRRecorder::resetForRun() {
     btnMic->SetVolume(-1);
     UpdateBtnTimerState();
     putDrawButton(pageStart, btnTimer);
+    FDock = {};
     btnDraw->setChecked(false);
     FCameraBitmap = QImage();
     FAudioMicMute = false;
@@ -527,6 +528,7 @@ void TRRecorder::openDevices() {
     }
     SaveLastStep(s, ActiveProject, "TimerButtonsTimer_Update");
     UpdateCaption();
+    TryRePosition();
     raise();
     SaveLastStep(s, ActiveProject, "TimerButtonsTimer_End_" + digit(RecordToVideo));
 }
@@ -820,6 +822,8 @@ void TRRecorder::startRecording() {
     TrecordWindow* frame = Frame();
     frame->StartRecording();
     KeepWindowsTopMost();
+    if (!SettingsRecord.FullScreen || !screen)
+        dockForRecording();
     storeLayout();
     const QRect input = SettingsRecord.FullScreen
                             ? frame->GetFullScreenRect(SettingsRecord.FullScreenDisplay)

@@ -7,6 +7,7 @@
 #include "core/URSettings.h"
 #include "recorder/URRecorderCaption.h"
 #include "recorder/URRecorderDevices.h"
+#include "recorder/URToolbarDocking.h"
 
 #include <QDialog>
 #include <QImage>
@@ -121,10 +122,14 @@ public:
     void UpdateBtnDrawState();
     void CancelDrawMode();
     TRDrawer* Drawer() const { return FDrawer.get(); }
+    // Docks the tool bar beside the capture area by the alignment setting.
+    void TryRePosition();
+    const TRDockState& DockState() const { return FDock; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -143,6 +148,7 @@ private:
     bool fullScreenRecording() const;
     void stopDrawer();
     void registerToolHotkeys(bool on);
+    void dockForRecording();
     void ensureHotKeys();
     // Grabs one key of the settings' table; the failure line, or empty.
     QString grabHotkey(int index, std::initializer_list<QToolButton*> hinted, bool always = false);
@@ -204,6 +210,8 @@ private:
     QToolButton* btnDraw = nullptr;
     bool FLastBtnDrawDown = false;
     std::unique_ptr<TRDrawer> FDrawer;
+    TRDockState FDock;
+    QPoint FDockedAt;
     QToolButton *btnTimer = nullptr, *btnRec = nullptr, *btnPause = nullptr, *btnStop = nullptr;
     QMenu *PopupMenuScreen = nullptr, *PopupMenuCamera = nullptr, *PopupMenuMic = nullptr,
           *PopupMenuSC = nullptr, *PopupMenuTimer = nullptr, *PopupMenuAlignment = nullptr;

@@ -458,6 +458,7 @@ void TRRecorder::buildAlignmentMenu() {
     connect(PopupMenuAlignment, &QMenu::triggered, this, [this](QAction* action) {
         SettingsRecord.ToolbarAlignment = action->data().toInt();
         showAlignment();
+        TryRePosition();
     });
     connect(titleAlignment, &QToolButton::clicked, this, [this] {
         PopupMenuAlignment->popup(titleAlignment->mapToGlobal(titleAlignment->rect().bottomLeft()));

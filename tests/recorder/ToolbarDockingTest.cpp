@@ -1,7 +1,10 @@
 // Docking the recorder tool bar beside the capture area: sides by room, the side remembered,
-// the inside place, fixed sides and the way back onto a monitor. The tool bar is 446 x 100.
+// the inside place, fixed sides and the way back onto a monitor (the tool bar is 446 x 100);
+// and the tool bar itself following the frame until the user drags it away.
 
 #include "recorder/URToolbarDocking.h"
+#include "recorder/ui/URRecordWindow.h"
+#include "recorder/ui/URRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +139,41 @@ TEST(ToolbarDockingTest, RoomIsCountedWithAFivePixelGap) {
     EXPECT_FALSE(fits(105));
     EXPECT_TRUE(fits(106));
     EXPECT_FALSE(DockFitsOnSide({QRect(0, 0, 446, 100), Monitor, Monitor, {}}, DockInside));
+}
+
+} // namespace
+
+namespace {
+
+class RecorderDockingTest : public ::testing::Test {
+protected:
+    RecorderDockingTest() {
+        SetDefaultSettings(SettingsRecord);
+        SettingsRecord.ToolbarAlignment = taAuto;
+        SettingsRecord.FullScreen = 0;
+    }
+    ~RecorderDockingTest() override { SettingsRecord = saved; }
+
+    TSettingsRecord saved = SettingsRecord;
+    TRRecorder recorder;
+};
+
+TEST_F(RecorderDockingTest, DocksBelowTheAreaFollowsItAndStaysWhereTheUserDragsIt) {
+    TrecordWindow* frame = recorder.Frame();
+    frame->SetCaptureBoundsRect(QRect(100, 50, 400, 200));
+    frame->ShowFrame(true);
+    recorder.setGeometry(150, 100, 300, 60);
+    recorder.show();
+    recorder.TryRePosition(); // overlapping: below the area, 5 px under its bottom edge
+    EXPECT_EQ(recorder.frameGeometry().topLeft(), QPoint(100, 255));
+    EXPECT_TRUE(recorder.DockState().reposition);
+    frame->SetCaptureBoundsRect(QRect(150, 80, 400, 200)); // the docked tool bar follows
+    EXPECT_EQ(recorder.frameGeometry().topLeft(), QPoint(150, 285));
+    recorder.move(10, 400); // the user's drag
+    EXPECT_FALSE(recorder.DockState().reposition);
+    frame->SetCaptureBoundsRect(QRect(100, 50, 400, 200));
+    EXPECT_EQ(recorder.frameGeometry().topLeft(), QPoint(10, 400));
+    frame->ShowFrame(false);
 }
 
 } // namespace
