@@ -3,6 +3,7 @@
 #include "core/URSettings.h"
 #include "platform/capture/Windows.h"
 #include "recorder/URDrawer.h"
+#include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecordEffect.h"
 #include "recorder/ui/URRecorder.h"
 #include "recorder/ui/URRecorderIcons.h"
@@ -468,6 +469,8 @@ void TrecordWindow::dockToolbar() {
     // The tool bar follows the area it docks beside; in full screen it is out of the way.
     if (RRecorder && !fullScreen())
         RRecorder->TryRePosition();
+    if (previewCamera)
+        previewCamera->TryReposition();
 }
 
 void TrecordWindow::mousePressEvent(QMouseEvent* event) {

@@ -9,6 +9,7 @@
 #include "platform/system/NamedMutex.h"
 #include "recorder/URDrawer.h"
 #include "recorder/URRecordingRun.h"
+#include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorderIcons.h"
 #include "recorder/ui/URRecorderWidgets.h"
@@ -451,6 +452,8 @@ bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
         if (w <= 0 || h <= 0 || !buffer)
             return;
         FCameraBitmap = QImage(buffer, w, h, w * 4, QImage::Format_ARGB32_Premultiplied).copy();
+        if (previewCamera)
+            previewCamera->SetCameraFrame(FCameraBitmap);
     };
     PopulateScreenMenu();
     PopulateCameraMenu();

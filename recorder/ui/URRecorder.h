@@ -155,6 +155,7 @@ private:
     bool reportHotkeyFailures(const QString& failures);
     QToolButton* toolHotkeyButton(int index) const;
     void drawHotkey(int index);
+    void cameraHotkey(int index);
     void loadMuteSounds();
     void resetForRun();
     void sizeForDpi(int clientWidth);

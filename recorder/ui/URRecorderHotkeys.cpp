@@ -6,6 +6,7 @@
 #include "core/ui/URMessageBox.h"
 #include "platform/system/HotKeys.h"
 #include "recorder/URRecordingRun.h"
+#include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecordDrawer.h"
 #include "recorder/ui/URRecorder.h"
 #include "recorder/ui/URRecorderWidgets.h"
@@ -23,6 +24,8 @@ using platform::system::HotKeyResult;
 enum RecorderHotkey {
     hkStartStop = 0,
     hkPause = 1,
+    hkCameraShow = 2,
+    hkCameraFit = 3,
     hkMute = 4,
     hkDraw = 6,
     hkFirstTool = 7, // tools 0..9, then undo, redo and clear
@@ -83,6 +86,8 @@ bool TRRecorder::RegisterHotkeys() {
     failures += grabHotkey(hkStartStop, {btnRec, btnStop});
     btnPause->setToolTip("Click to pause/resume the recording");
     failures += grabHotkey(hkPause, {btnPause});
+    failures += grabHotkey(hkCameraShow, {});
+    failures += grabHotkey(hkCameraFit, {});
     imgMic->setToolTip("Mute/Unmute");
     failures += grabHotkey(hkMute, {imgMic});
     btnDraw->setToolTip("Click to draw");
@@ -129,6 +134,10 @@ void TRRecorder::HotkeyPressed(int index) {
         return;
     }
     switch (index) {
+    case hkCameraShow:
+    case hkCameraFit:
+        cameraHotkey(index);
+        break;
     case hkMute:
         if (FRun && FRun->MicOpen())
             FRun->ToggleMicMute();
@@ -158,4 +167,15 @@ void TRRecorder::drawHotkey(int index) {
     // A tool key presses its tool bar button exactly as a click does.
     if (btnDraw->isChecked() && drawerbuttons)
         toolHotkeyButton(index)->click();
+}
+
+void TRRecorder::cameraHotkey(int index) {
+    if (!previewCamera || !FRun || !FRun->CameraOpen() || !btnScreen->isChecked())
+        return;
+    if (index == hkCameraFit) {
+        if (RecordToVideo)
+            previewCamera->MoveAnimate();
+        return;
+    }
+    previewCamera->isVisible() ? previewCamera->HideAnimate() : previewCamera->ShowAnimate(true);
 }
