@@ -229,7 +229,9 @@ void HotKeys::Unregister(int id) {
     if (found == b.Keys.end())
         return;
     b.Ungrab(found->second);
-    xcb_flush(b.Connection);
+    // A round trip: once this returns the server has released the key, so another program
+    // that grabs it right after is granted it.
+    std::free(xcb_get_input_focus_reply(b.Connection, xcb_get_input_focus(b.Connection), nullptr));
     b.Keys.erase(found);
 }
 
