@@ -38,7 +38,7 @@
 #include "platform/system/SystemInfo.h"
 #include "properties/ui/UFramePropChromaKey.h"
 #include "properties/ui/URDrawerEditor.h"
-#include "recorder/ui/URDrawer.h"
+#include "recorder/ui/URRecordDrawer.h"
 #include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecordEffect.h"
 #include "recorder/ui/URRecordWindow.h"

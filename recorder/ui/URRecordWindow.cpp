@@ -2,6 +2,8 @@
 
 #include "core/URSettings.h"
 #include "platform/capture/Windows.h"
+#include "recorder/URDrawer.h"
+#include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecordEffect.h"
 #include "recorder/ui/URRecorder.h"
 #include "recorder/ui/URRecorderIcons.h"
@@ -94,7 +96,10 @@ TrecordWindow::TrecordWindow(QWidget* parent)
     red.setColor(QPalette::Window, Qt::red);
     setPalette(red);
     setAutoFillBackground(true);
+    // An ARGB window from the start: drawing mode shows its layer with per-pixel alpha.
+    setAttribute(Qt::WA_TranslucentBackground);
     buildPanel();
+    buildTextBox();
     setMinimumSize(PanelBounds.right() + 1 + 16, PanelBounds.bottom() + 1 + 16);
     TimerFSEffect.setInterval(ZoomIntervalMs);
     connect(&TimerFSEffect, &QTimer::timeout, this, &TrecordWindow::zoomTick);
@@ -300,7 +305,9 @@ QRegion TrecordWindow::FrameRegion(QSize size, const QRect& panelRect, bool full
 }
 
 void TrecordWindow::UpdateRegion() {
-    if (screenshotmode)
+    if (FDrawMode && !screenshotmode)
+        setMask(drawnRegion());
+    else if (screenshotmode)
         setMask(QRegion(-1, -1, 1, 1)); // nothing of the window is left
     else
         setMask(FrameRegion(size(), panel->isVisibleTo(this) ? panel->geometry() : QRect(),
@@ -403,6 +410,16 @@ TRFrameHit TrecordWindow::HitTest(QSize size, QPoint p) {
 }
 
 void TrecordWindow::paintEvent(QPaintEvent*) {
+    if (!FDrawMode) {
+        paintFrame();
+        return;
+    }
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, layer);
+}
+
+void TrecordWindow::paintFrame() {
     const bool full = fullScreen();
     const bool recordingPage = recordingPageShown();
     if (full && recordingPage)
@@ -434,17 +451,31 @@ void TrecordWindow::paintEvent(QPaintEvent*) {
 }
 
 void TrecordWindow::resizeEvent(QResizeEvent*) {
+    if (FDrawMode)
+        composeLayer();
     update();
     UpdateRegion();
     UpdateSize();
+    dockToolbar();
 }
 
 void TrecordWindow::moveEvent(QMoveEvent*) {
     if (overlay())
         overlay()->UpdateRegion(geometry());
+    dockToolbar();
+}
+
+void TrecordWindow::dockToolbar() {
+    // The tool bar follows the area it docks beside; in full screen it is out of the way.
+    if (RRecorder && !fullScreen())
+        RRecorder->TryRePosition();
+    if (previewCamera)
+        previewCamera->TryReposition();
 }
 
 void TrecordWindow::mousePressEvent(QMouseEvent* event) {
+    if (drawMouseDown(event))
+        return;
     if (event->button() != Qt::LeftButton || !panel->isVisible() || fullScreen())
         return;
     const TRFrameHit hit = HitTest(size(), event->position().toPoint());
@@ -460,8 +491,12 @@ void TrecordWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void TrecordWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragging)
+    if (!dragging) {
+        const QPoint p = event->position().toPoint();
+        if (FDrawMode && drawer && drawer->MouseMove(p.x(), p.y()))
+            ForceRepaint();
         return;
+    }
     const QPoint d = event->globalPosition().toPoint() - dragStart;
     QRect r = dragBounds;
     if (moving) {
@@ -483,6 +518,8 @@ void TrecordWindow::mouseMoveEvent(QMouseEvent* event) {
 void TrecordWindow::mouseReleaseEvent(QMouseEvent*) {
     if (dragging)
         captureRect = geometry();
+    else if (FDrawMode && drawer && drawer->MouseUp())
+        ForceRepaint();
     dragging = false;
 }
 

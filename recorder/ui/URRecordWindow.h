@@ -4,6 +4,7 @@
 // no shape, so the desktop is seen and used through it. The capture area is the window shrunk
 // by 1 pixel on every side (in full screen the monitor itself).
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
@@ -14,7 +15,9 @@
 #include <vector>
 
 class QLabel;
+class QPlainTextEdit;
 class QSpinBox;
+class TRDrawer;
 class QToolButton;
 class TrecordEffect;
 
@@ -57,6 +60,20 @@ public:
     // Shows the frame with its panel (keeping its bounds) or hides it.
     void ShowFrame(bool AShow);
 
+    // Drawing on the screen: the window then shows the drawing over an almost transparent layer
+    // that takes the mouse, or lets every click through while the tool is "No Drawing".
+    void SetDrawMode(bool ADrawMode);
+    bool DrawMode() const { return FDrawMode; }
+    // Applies the current tool's click-through state, then 1 undo, 2 redo, 3 clear, 0 nothing.
+    void UpdateDrawerTool(std::uint8_t AspecialOperation);
+    // Hands the text box's text to the drawing and closes the box.
+    void CancelEditTexttMode();
+    // Composes the drawing layer again and shows it.
+    void ForceRepaint();
+    QPlainTextEdit* TextBox() const { return edMemo; }
+    // The drawing of the current run; set and cleared by the recorder, not owned.
+    TRDrawer* drawer = nullptr;
+
     // The frame's shape for a window of `size` with the panel at `panel` (empty: hidden).
     static QRegion FrameRegion(QSize size, const QRect& panel, bool fullScreen);
     static TRFrameHit HitTest(QSize size, QPoint p);
@@ -73,6 +90,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -83,6 +101,14 @@ protected:
 
 private:
     void buildPanel();
+    void buildTextBox();
+    void dockToolbar();
+    void paintFrame();
+    void composeLayer();
+    QRegion drawnRegion() const;
+    bool drawMouseDown(QMouseEvent* event);
+    void openTextBox(QPoint at);
+    void textChanged();
     void zoomTick();
     void sizeEntered(bool width);
     bool recordingPageShown() const;
@@ -95,7 +121,13 @@ private:
     QToolButton* btnScreen = nullptr;
     QLabel *Label1 = nullptr, *Label2 = nullptr;
     QSpinBox *edWith = nullptr, *edHeight = nullptr;
+    QPlainTextEdit* edMemo = nullptr;
     QTimer TimerFSEffect;
+    bool FDrawMode = false;
+    bool textOpen = false;
+    bool layerAlpha = false; // a compositing manager shows the layer's per-pixel alpha
+    // The drawing mode's picture; without a compositing manager its drawn pixels shape the window.
+    QImage layer;
     int zoomTag = 0;
     // A move or resize the frame does itself when no window manager takes it.
     TRFrameHit dragHit = TRFrameHit::Client;

@@ -5,8 +5,11 @@
 #include "core/URUtils.h"
 #include "core/ui/URMessageBox.h"
 #include "media/UAudioPlayer.h"
+#include "platform/system/HotKeys.h"
 #include "platform/system/NamedMutex.h"
+#include "recorder/URDrawer.h"
 #include "recorder/URRecordingRun.h"
+#include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorderIcons.h"
 #include "recorder/ui/URRecorderWidgets.h"
@@ -136,6 +139,8 @@ void TRRecorder::buildForm() {
                   "QToolButton:checked { background: #3D6FD6; }"
                   "QToolButton:hover { background: rgba(255, 255, 255, 30); }"
                   "QToolButton:checked:hover { background: #4C7EE6; }"
+                  // a countdown or a time limit is set: the checked colour at alpha 150
+                  "QToolButton[lit=\"true\"] { background: rgba(61, 111, 214, 150); }"
                   "QToolButton[popupMode=\"1\"] { padding-right: 14px; }"
                   "QToolButton::menu-button { border: none; width: 14px;"
                   " border-left: 1px solid rgba(255, 255, 255, 40); }"
@@ -212,24 +217,17 @@ void TRRecorder::buildStartPage() {
     connect(btnSound, &QToolButton::clicked, this, &TRRecorder::soundToggled);
     connect(PopupMenuScreen, &QMenu::triggered, this, &TRRecorder::screenMenuAction);
     btnTimer = toolButton(pageStart, "3 s", TRRecorderIcon::Timer, "Countdown Timer");
-    PopupMenuTimer = new QMenu(btnTimer);
-    for (int seconds : {0, 3, 5, 10}) {
-        QAction* item = PopupMenuTimer->addAction(seconds ? QString::number(seconds) + " s"
-                                                          : QString("No countdown"));
-        item->setData(seconds);
-    }
-    connect(PopupMenuTimer, &QMenu::triggered, this, [this](QAction* item) {
-        SettingsRecord.CountdownSeconds = item->data().toInt();
-        btnTimer->setText(QString::number(SettingsRecord.CountdownSeconds) + " s");
-    });
-    btnTimer->setMenu(PopupMenuTimer);
-    btnTimer->setPopupMode(QToolButton::InstantPopup);
+    buildTimerMenu();
+    btnDraw = toolButton(pageStart, "Draw", TRRecorderIcon::Draw, "Click to draw");
+    btnDraw->setCheckable(true);
+    connect(btnDraw, &QToolButton::clicked, this, &TRRecorder::btnDrawClick);
     btnRec = new TRRecButton(pageStart);
     connect(btnRec, &QToolButton::clicked, this, &TRRecorder::StartClicked);
     for (QWidget* w : std::initializer_list<QWidget*>{btnScreen, btnCamera, btnMic, btnSound})
         row->addWidget(w);
     row->addWidget(divider(pageStart));
     row->addWidget(btnTimer);
+    row->addWidget(btnDraw);
     row->addStretch();
     row->addWidget(divider(pageStart));
     row->addWidget(btnRec);
@@ -364,7 +362,10 @@ void TRRecorder::resetForRun() {
     btnMic->SetLevel(0);
     btnSound->SetLevel(0);
     btnMic->SetVolume(-1);
-    btnTimer->setText(QString::number(SettingsRecord.CountdownSeconds) + " s");
+    UpdateBtnTimerState();
+    putDrawButton(pageStart, btnTimer);
+    FDock = {};
+    btnDraw->setChecked(false);
     FCameraBitmap = QImage();
     FAudioMicMute = false;
     FAudioMicVolume = 0;
@@ -451,6 +452,8 @@ bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
         if (w <= 0 || h <= 0 || !buffer)
             return;
         FCameraBitmap = QImage(buffer, w, h, w * 4, QImage::Format_ARGB32_Premultiplied).copy();
+        if (previewCamera)
+            previewCamera->SetCameraFrame(FCameraBitmap);
     };
     PopulateScreenMenu();
     PopulateCameraMenu();
@@ -459,11 +462,16 @@ bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     dpiY = logicalDpiY() / 96.0;
     sizeForDpi(RecorderStartWidth(dpiX));
     placeFrame();
+    startDrawer();
     UpdateCaption();
     SaveLastStep(SettingsRecord, ActiveProject, "Recorder_Ex_Show");
     Recording = false;
     TimerButtons.start();
+    UnregisterHotkeys();
+    RegisterHotkeys();
     exec();
+    stopDrawer();
+    UnregisterHotkeys();
 
     SaveLastStep(SettingsRecord, ActiveProject, "Recorder_Ex_UnShow");
     TimerButtons.stop();
@@ -504,6 +512,7 @@ void TRRecorder::openDevices() {
         else
             ShowRecordWindow(true);
     }
+    UpdateBtnDrawState();
     SaveLastStep(s, ActiveProject, "TimerButtonsTimer_Camera_" + digit(s.RecordCamera));
     if (!btnCamera->isEnabled())
         s.RecordCamera = 0;
@@ -522,6 +531,7 @@ void TRRecorder::openDevices() {
     }
     SaveLastStep(s, ActiveProject, "TimerButtonsTimer_Update");
     UpdateCaption();
+    TryRePosition();
     raise();
     SaveLastStep(s, ActiveProject, "TimerButtonsTimer_End_" + digit(RecordToVideo));
 }
@@ -546,6 +556,7 @@ void TRRecorder::screenToggled(bool down) {
         if (SettingsRecord.FullScreen)
             frame->RestoreFullScreen();
     }
+    UpdateBtnDrawState();
     UpdateCaption();
     raise();
 }
@@ -748,6 +759,7 @@ void TRRecorder::StartClicked() {
 
 void TRRecorder::startCountdown() {
     pageViewer->setCurrentWidget(pageCountDown);
+    putDrawButton(pageRecord, btnStop);
     titleSettings->setVisible(false);
     titleAlignment->setVisible(false);
     sizeForDpi(RecorderRecordWidth(dpiX));
@@ -813,6 +825,8 @@ void TRRecorder::startRecording() {
     TrecordWindow* frame = Frame();
     frame->StartRecording();
     KeepWindowsTopMost();
+    if (!SettingsRecord.FullScreen || !screen)
+        dockForRecording();
     storeLayout();
     const QRect input = SettingsRecord.FullScreen
                             ? frame->GetFullScreenRect(SettingsRecord.FullScreenDisplay)

@@ -7,6 +7,7 @@
 #include "core/URSettings.h"
 #include "recorder/URRecorderCaption.h"
 #include "recorder/URRecorderDevices.h"
+#include "recorder/URToolbarDocking.h"
 
 #include <QDialog>
 #include <QImage>
@@ -23,11 +24,13 @@ class TRMeterButton;
 class TRLevelBar;
 class TRCountdownDial;
 class TRRecordingRun;
+class TRDrawer;
 class TRProject;
 class TrecordWindow;
 namespace platform::system {
+class HotKeys;
 class NamedMutex;
-}
+} // namespace platform::system
 
 class TRRecorder : public QDialog {
     Q_OBJECT
@@ -102,18 +105,57 @@ public:
     void PopulateCameraMenu();
     void PopulateMicMenu();
     void PopulateSCMenu();
+    // The system-wide hot keys of the settings, grabbed for the run and shown in the buttons'
+    // hints; keys another program holds are reported in one message. True when all were grabbed.
+    bool RegisterHotkeys();
+    void UnregisterHotkeys();
+    // A hot key pressed, by its index in the settings' hot key table.
+    void HotkeyPressed(int index);
+    // The countdown button's menu ticks, hint and lit state, from the settings.
+    void UpdateBtnTimerState();
+    QToolButton* TimerButton() const { return btnTimer; }
+    QMenu* TimerMenu() const { return PopupMenuTimer; }
+    bool TimerLit() const;
+    // Drawing on the screen: the Draw button follows the screen source and switches the frame's
+    // drawing mode and the drawing tool bar; closing that tool bar cancels drawing.
+    QToolButton* DrawButton() const { return btnDraw; }
+    void UpdateBtnDrawState();
+    void CancelDrawMode();
+    TRDrawer* Drawer() const { return FDrawer.get(); }
+    // Docks the tool bar beside the capture area by the alignment setting.
+    void TryRePosition();
+    const TRDockState& DockState() const { return FDock; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildForm();
     QWidget* buildTitleStrip();
     void buildStartPage();
+    void buildTimerMenu();
+    void timerMenuAction(QAction* item);
     void buildCountDownPage();
     void buildRecordPage();
+    // Puts the Draw button on `page` right of `after`.
+    void putDrawButton(QWidget* page, QWidget* after);
+    void btnDrawClick();
+    void setDrawing(bool on);
+    void startDrawer();
+    bool fullScreenRecording() const;
+    void stopDrawer();
+    void registerToolHotkeys(bool on);
+    void dockForRecording();
+    void ensureHotKeys();
+    // Grabs one key of the settings' table; the failure line, or empty.
+    QString grabHotkey(int index, std::initializer_list<QToolButton*> hinted, bool always = false);
+    bool reportHotkeyFailures(const QString& failures);
+    QToolButton* toolHotkeyButton(int index) const;
+    void drawHotkey(int index);
+    void cameraHotkey(int index);
     void loadMuteSounds();
     void resetForRun();
     void sizeForDpi(int clientWidth);
@@ -166,6 +208,11 @@ private:
     QToolButton *titleSettings = nullptr, *titleAlignment = nullptr;
     TRMeterButton *btnScreen = nullptr, *btnCamera = nullptr, *btnMic = nullptr,
                   *btnSound = nullptr;
+    QToolButton* btnDraw = nullptr;
+    bool FLastBtnDrawDown = false;
+    std::unique_ptr<TRDrawer> FDrawer;
+    TRDockState FDock;
+    QPoint FDockedAt;
     QToolButton *btnTimer = nullptr, *btnRec = nullptr, *btnPause = nullptr, *btnStop = nullptr;
     QMenu *PopupMenuScreen = nullptr, *PopupMenuCamera = nullptr, *PopupMenuMic = nullptr,
           *PopupMenuSC = nullptr, *PopupMenuTimer = nullptr, *PopupMenuAlignment = nullptr;
@@ -188,6 +235,7 @@ private:
 
     std::unique_ptr<TRRecordingRun> FRun;
     std::unique_ptr<platform::system::NamedMutex> FMutex;
+    std::unique_ptr<platform::system::HotKeys> FHotKeys;
     std::unique_ptr<TAudioPlayer> FAudioMicMutePlayer, FAudioMicUnMutePlayer;
     std::unique_ptr<TrecordWindow> ownFrame;
     QImage FCameraBitmap;

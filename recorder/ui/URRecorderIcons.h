@@ -24,6 +24,20 @@ enum class TRRecorderIcon : char16_t {
     Move = 0xe89f,
     Project = 0xe2c7,
     Video = 0xe04a,
+    // The drawing tools and their operations.
+    NoDrawing = 0xe569,
+    Line = 0xe15b,
+    Arrow = 0xe0b2,
+    Rectangle = 0xe3c6,
+    Ellipse = 0xe836,
+    Pen = 0xe155,
+    Highlighter = 0xe25f,
+    Numbering = 0xe400,
+    Text = 0xe262,
+    Eraser = 0xe239,
+    Undo = 0xe166,
+    Redo = 0xe15a,
+    Clear = 0xe16c,
 };
 
 QIcon RecorderIcon(TRRecorderIcon icon, const QColor& color = QColor(0xE6, 0xE8, 0xEB));

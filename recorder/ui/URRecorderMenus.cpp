@@ -261,6 +261,7 @@ void TRRecorder::screenMenuAction(QAction* action) {
     }
     }
     btnScreen->setChecked(true);
+    UpdateBtnDrawState();
     UpdateCaption();
 }
 
@@ -457,6 +458,7 @@ void TRRecorder::buildAlignmentMenu() {
     connect(PopupMenuAlignment, &QMenu::triggered, this, [this](QAction* action) {
         SettingsRecord.ToolbarAlignment = action->data().toInt();
         showAlignment();
+        TryRePosition();
     });
     connect(titleAlignment, &QToolButton::clicked, this, [this] {
         PopupMenuAlignment->popup(titleAlignment->mapToGlobal(titleAlignment->rect().bottomLeft()));

@@ -398,6 +398,40 @@ TEST_F(RecorderToolbarTest, AVideoRunWhoseCompositorWroteNothingFails) {
     EXPECT_TRUE(messages[0].startsWith("The video recorder could not write the recording."));
 }
 
+TEST_F(RecorderToolbarTest, HotKeysStartPauseAndStopButDoNothingInTheCountdown) {
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.CountdownSeconds = 3;
+    QWidget *afterStart = nullptr, *afterCountdownPress = nullptr;
+    bool paused = false, pausedOnStart = false;
+    const bool ok = run(false, {[this] { recorder->OpenDevicesNow(); },
+                                [&] {
+                                    recorder->HotkeyPressed(1); // pause on the start page
+                                    pausedOnStart = recorder->PauseButton()->isChecked();
+                                    recorder->HotkeyPressed(0);
+                                    afterStart = recorder->Pages()->currentWidget();
+                                    recorder->HotkeyPressed(0);
+                                    afterCountdownPress = recorder->Pages()->currentWidget();
+                                    SettingsRecord.CountdownSeconds = 0;
+                                    recorder->close();
+                                }});
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(pausedOnStart);
+    EXPECT_EQ(afterStart, recorder->PageCountDown());
+    EXPECT_EQ(afterCountdownPress, recorder->PageCountDown());
+
+    const bool stopped =
+        run(false, {[this] { recorder->OpenDevicesNow(); }, [this] { recorder->HotkeyPressed(0); },
+                    [&] {
+                        recorder->HotkeyPressed(1);
+                        paused = recorder->Run()->Paused();
+                        recorder->HotkeyPressed(1);
+                    },
+                    [this] { recorder->HotkeyPressed(0); }});
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(screen);
+}
+
 TEST_F(RecorderToolbarTest, ASecondRunWhileOneHoldsTheMutexIsRefused) {
     platform::system::NamedMutex other(recorder->MutexName);
     ASSERT_TRUE(other.owned());

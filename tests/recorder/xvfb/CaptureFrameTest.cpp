@@ -6,6 +6,7 @@
 
 #include "core/URSettings.h"
 #include "platform/capture/Windows.h"
+#include "recorder/URDrawer.h"
 #include "recorder/ui/URRecordEffect.h"
 #include "recorder/ui/URRecordWindow.h"
 
@@ -72,16 +73,26 @@ public:
     xcb_window_t id;
 };
 
-void clickAt(QPoint p) {
+// Presses the left button at the first point, moves through the others and releases it.
+void dragThrough(std::initializer_list<QPoint> points) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(p.x()),
-                        int16_t(p.y()), 0);
+    const auto moveTo = [&](QPoint p) {
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(p.x()),
+                            int16_t(p.y()), 0);
+    };
+    moveTo(*points.begin());
     xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (QPoint p : points)
+        moveTo(p);
     xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(c);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
+}
+
+void clickAt(QPoint p) {
+    dragThrough({p});
 }
 
 class CaptureFrameTest : public ::testing::Test {
@@ -231,6 +242,57 @@ TEST_F(CaptureFrameTest, ClicksOnTheDimmedAreaReachTheWindowBelow) {
         reached = below.pressed(1000);
     }
     EXPECT_TRUE(reached);
+    frame.ShowFrame(false);
+    compositor.terminate();
+    compositor.waitForFinished(3000);
+}
+
+TEST_F(CaptureFrameTest, DrawingTakesDragsAndNoDrawingLetsClicksThrough) {
+    const QString manager = QStandardPaths::findExecutable("xcompmgr");
+    if (manager.isEmpty())
+        GTEST_SKIP() << "xcompmgr is not installed (scripts/packages.txt installs it)";
+    QProcess compositor;
+    compositor.start(manager, {});
+    ASSERT_TRUE(compositor.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(platform::capture::compositingManagerRunning(), 3000);
+    ForeignWindow below(QRect(200, 600, 700, 400), "Tavrin window below");
+    TrecordWindow frame;
+    TRDrawer drawer(SettingsRecord);
+    frame.drawer = &drawer;
+    frame.SetCaptureBoundsRect(QRect(300, 650, 500, 300)); // the window starts at (299, 649)
+    frame.ShowFrame(true);
+    frame.SetDrawMode(true);
+    QTest::qWait(100);
+    const struct {
+        TRDrawTool tool;
+        QPoint from, to;
+    } drags[] = {{dtLine, {400, 700}, {600, 720}}, {dtRectangle, {350, 800}, {500, 900}}};
+    int drawn = 0;
+    for (const auto& d : drags) {
+        SettingsRecord.DrawTool = d.tool;
+        frame.UpdateDrawerTool(0);
+        // Another test's window may briefly cover the frame: the drag is tried again.
+        for (int attempt = 0; attempt < 5 && drawer.NrOfObjects() == drawn; ++attempt) {
+            dragThrough({d.from, (d.from + d.to) / 2, d.to});
+            QTest::qWait(300);
+        }
+        ASSERT_EQ(drawer.NrOfObjects(), drawn + 1) << int(d.tool);
+        const TRDrawObject& o = drawer.Objects().back();
+        EXPECT_EQ(o.Tool, d.tool);
+        EXPECT_EQ(o.Points[0], d.from - QPoint(299, 649));
+        EXPECT_EQ(o.Points[1], d.to - QPoint(299, 649));
+        ++drawn;
+    }
+    SettingsRecord.DrawTool = dtNone;
+    frame.UpdateDrawerTool(0);
+    bool reached = false;
+    for (int attempt = 0; attempt < 5 && !reached; ++attempt) {
+        clickAt(QPoint(700, 900));
+        reached = below.pressed(1000);
+    }
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(drawer.NrOfObjects(), drawn);
+    frame.SetDrawMode(false);
     frame.ShowFrame(false);
     compositor.terminate();
     compositor.waitForFinished(3000);

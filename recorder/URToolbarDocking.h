@@ -1,0 +1,31 @@
+#pragma once
+// Where the recorder tool bar docks so that it does not cover what is recorded: beside the
+// capture area on a side where it fits (Auto) or on the side the user chose, else inside the
+// area; and never lost off every monitor. Pure geometry on screen rectangles.
+
+#include <QList>
+#include <QRect>
+
+enum TRToolbarAlignment { taNone, taAuto, taTop, taBottom, taLeft, taRight };
+inline constexpr int DockInside = 99;
+
+// What the docking remembers between placements.
+struct TRDockState {
+    bool reposition = false; // the tool bar stands where the docking put it
+    int lastreposition = taBottom;
+};
+
+struct TRDockPlace {
+    QRect toolbar;          // the tool bar's bounds
+    QRect capture;          // the capture area (or the webcam overlay)
+    QRect monitor;          // the monitor of the capture area
+    QList<QRect> workAreas; // every monitor's work area
+};
+
+bool DockFitsOnSide(const TRDockPlace& place, int side);
+// The tool bar's bounds on that side (or inside the area), kept on the monitor.
+QRect DockOnSide(const TRDockPlace& place, int side);
+// The bounds moved to (1, 1) when they meet no work area.
+QRect KeepToolbarOnScreen(const TRDockPlace& place, const QRect& toolbar);
+// The tool bar's new bounds by the alignment setting; updates the state.
+QRect TryRePosition(const TRDockPlace& place, int alignment, TRDockState& state);

@@ -1,0 +1,224 @@
+// The capture-area frame while the user draws on the screen: the layer it shows, the mouse it
+// hands to the drawing, and the text tool's box.
+
+#include "core/URSettings.h"
+#include "platform/capture/Windows.h"
+#include "recorder/URDrawer.h"
+#include "recorder/ui/URRecordDrawer.h"
+#include "recorder/ui/URRecordWindow.h"
+#include "recorder/ui/URRecorder.h"
+
+#include <QBitmap>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QWindow>
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr int Handle = 8;
+constexpr int PanelWidth = 330, DrawPanelWidth = 110;
+// Black at alpha 1: invisible to the eye, yet the window takes the mouse there.
+constexpr QRgb LayerBackground = 0x01000000;
+constexpr int WideMeasure = 1000;
+
+QColor textColor() {
+    const std::uint32_t c = SettingsRecord.DrawToolColors[dtText];
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+QFont textFont(const QFont& base) {
+    QFont font = base;
+    font.setPointSize(std::max(1, int(SettingsRecord.DrawToolSizes[dtText])));
+    return font;
+}
+
+// The text's size word-broken in `width` pixels, with the box's 1-px frame.
+QSize measured(const QFont& font, int width, const QString& text) {
+    const QRect r =
+        QFontMetrics(font).boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text);
+    return r.size() + QSize(2, 2);
+}
+
+// Every pixel the drawing touched: anything above the layer's own alpha of 1, translucent
+// highlighter strokes and badges included.
+QImage drawnPixels(const QImage& layer) {
+    QImage mask(layer.size(), QImage::Format_MonoLSB);
+    mask.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)}); // set bits are in the region
+    mask.fill(0);
+    for (int y = 0; y < layer.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        uchar* bits = mask.scanLine(y);
+        for (int x = 0; x < layer.width(); ++x)
+            if (qAlpha(row[x]) > 1)
+                bits[x >> 3] |= uchar(1 << (x & 7));
+    }
+    return mask;
+}
+
+} // namespace
+
+void TrecordWindow::buildTextBox() {
+    edMemo = new QPlainTextEdit(this);
+    edMemo->hide();
+    edMemo->setFrameShape(QFrame::NoFrame);
+    edMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edMemo->document()->setDocumentMargin(0);
+    edMemo->setFont(QFont("Segoe UI", 9));
+    connect(edMemo, &QPlainTextEdit::textChanged, this, &TrecordWindow::textChanged);
+}
+
+void TrecordWindow::SetDrawMode(bool ADrawMode) {
+    FDrawMode = ADrawMode;
+    // Asked once per switch: the region is rebuilt at every mouse move while drawing.
+    layerAlpha = ADrawMode && QGuiApplication::platformName() == QLatin1String("xcb") &&
+                 platform::capture::compositingManagerRunning();
+    const int scaled = (ADrawMode ? DrawPanelWidth : PanelWidth) * logicalDpiX() / 96;
+    panel->resize(std::max(scaled, ADrawMode ? DrawPanelWidth : PanelWidth), panel->height());
+    for (QWidget* w : std::array<QWidget*, 4>{Label1, edWith, Label2, edHeight})
+        w->setVisible(!ADrawMode);
+    if (ADrawMode)
+        UpdateDrawerTool(0);
+    else if (windowHandle())
+        windowHandle()->setFlag(Qt::WindowTransparentForInput, false);
+    CancelEditTexttMode();
+    if (panel->isVisibleTo(this)) {
+        panel->hide();
+        panel->show();
+    }
+    ForceRepaint();
+}
+
+void TrecordWindow::UpdateDrawerTool(std::uint8_t AspecialOperation) {
+    if (!drawer)
+        return;
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowTransparentForInput, SettingsRecord.DrawTool == dtNone);
+    if (AspecialOperation != 0)
+        CancelEditTexttMode();
+    drawer->DoSpecialOperation(AspecialOperation);
+    ForceRepaint();
+}
+
+void TrecordWindow::ForceRepaint() {
+    if (FDrawMode)
+        composeLayer();
+    UpdateRegion();
+    update();
+}
+
+void TrecordWindow::composeLayer() {
+    const int w = width(), h = height();
+    layer = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(QColor::fromRgba(LayerBackground));
+    if (!drawer)
+        return;
+    QPainter painter(&layer);
+    drawer->DrawTo(&painter, 0, 0);
+    if (screenshotmode)
+        return;
+    const bool full = SettingsRecord.FullScreen != 0;
+    const bool recordingPage = recordingPageShown();
+    if (!(full && recordingPage))
+        TRDrawer::DrawBorder(&painter, w - 1, h - 1);
+    if (!full && SettingsRecord.DrawTool != dtNone && !recordingPage)
+        TRDrawer::DrawHandles(&painter, w, h, Handle, 1);
+}
+
+QRegion TrecordWindow::drawnRegion() const {
+    if (layerAlpha)
+        return QRegion(rect());
+    // Without a compositing manager alpha is not shown: only what is drawn may cover the
+    // desktop, so the window takes the shape of the drawn pixels, the frame and the panel.
+    QRegion region = FrameRegion(size(), panel->isVisibleTo(this) ? panel->geometry() : QRect(),
+                                 SettingsRecord.FullScreen != 0);
+    if (!layer.isNull())
+        region += QRegion(QBitmap::fromImage(drawnPixels(layer)));
+    if (edMemo->isVisibleTo(this))
+        region += edMemo->geometry();
+    return region;
+}
+
+void TrecordWindow::enterEvent(QEnterEvent*) {
+    if (FDrawMode && drawer && SettingsRecord.DrawTool != dtNone)
+        setCursor(Qt::CrossCursor);
+    else
+        unsetCursor();
+}
+
+bool TrecordWindow::drawMouseDown(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    const bool onFrame = panel->isVisible() && SettingsRecord.FullScreen == 0 &&
+                         HitTest(size(), p) != TRFrameHit::Client;
+    if (!FDrawMode || onFrame)
+        return false;
+    if (drawer && textOpen) {
+        CancelEditTexttMode();
+        ForceRepaint();
+        return true;
+    }
+    CancelEditTexttMode();
+    if (RRecorder)
+        RRecorder->KeepWindowsTopMost();
+    if (drawerbuttons)
+        drawerbuttons->raise();
+    if (drawer && drawer->MouseDown(event->button() == Qt::LeftButton, p.x(), p.y())) {
+        if (SettingsRecord.DrawTool == dtText)
+            openTextBox(p);
+        else
+            edMemo->hide();
+        ForceRepaint();
+    }
+    return true;
+}
+
+void TrecordWindow::openTextBox(QPoint at) {
+    const QSignalBlocker quiet(edMemo);
+    const QColor color = textColor();
+    // A light text on black, a dark one on grey; the box is half transparent.
+    const bool light = (color.red() + color.green() + color.blue()) / 3.0 > 125;
+    const QColor back = light ? QColor(0, 0, 0, 128) : QColor(100, 100, 100, 128);
+    edMemo->setStyleSheet(QString("QPlainTextEdit { background: %1; color: %2;"
+                                  " border: 1px solid palette(highlight); }")
+                              .arg(back.name(QColor::HexArgb), color.name()));
+    edMemo->setFont(textFont(edMemo->font()));
+    edMemo->clear();
+    edMemo->setGeometry(QRect(at, measured(edMemo->font(), WideMeasure, "Wq")));
+    edMemo->show();
+    edMemo->setFocus();
+    activateWindow();
+    textOpen = true;
+}
+
+void TrecordWindow::textChanged() {
+    const QFont font = textFont(edMemo->font());
+    edMemo->setFont(font);
+    const QSize least = measured(font, WideMeasure, "WWW");
+    const QSize text = measured(font, width() - edMemo->x() - 3, edMemo->toPlainText() + "W");
+    // The box grows with the text but never narrows while it is open.
+    const int w = std::max({text.width(), least.width(), edMemo->width()});
+    const int h = std::max(text.height(), least.height());
+    edMemo->resize(w, h);
+    ForceRepaint();
+}
+
+void TrecordWindow::CancelEditTexttMode() {
+    if (drawer && textOpen) {
+        textOpen = false;
+        const QRect box = edMemo->geometry().adjusted(1, 1, -1, -1);
+        edMemo->hide();
+        drawer->UpdateLastText(edMemo->toPlainText(), box.left(), box.top(),
+                               box.left() + box.width(), box.top() + box.height());
+        drawer->MouseUp();
+    }
+    textOpen = false;
+    edMemo->hide();
+}
