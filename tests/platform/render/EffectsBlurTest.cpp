@@ -243,7 +243,7 @@ TEST(EffectsBlur, AKeptOutputServesOnlyWhileItsPropertiesInputAndRegionStay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
         const BitmapPtr input = noiseBitmap(24, 20);
-        RectL region{-2, -2, 20, 18};
+        RectL region{-2, 1, 20, 18}; // inside every output's bounds
         const EffectPtr kept = effectOn(f, c.id, input);
         const ImageTile before = kept->render(region);
         // Unchanged: the very same pixels again.
