@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QPolygonF>
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace {
@@ -471,14 +472,7 @@ void TRProject::PaintOnScene(bool, bool paintAll, bool drawBackground, const TRO
     ClearToFirstColor(*dc);
     if (paintAll || drawBackground)
         PaintBackground(*dc, r);
-    for (const auto& object : FObjects) {
-        if (IsOverlayKind(*object))
-            continue;
-        if (object.get() == zoomArea)
-            break;
-        if (object->Visibility())
-            object->PaintOnScene(false, true);
-    }
+    PaintObjects(paintAll || drawBackground, zoomArea);
     if (!paintAll)
         return;
     for (const auto& object : FObjects) {
@@ -488,6 +482,22 @@ void TRProject::PaintOnScene(bool, bool paintAll, bool drawBackground, const TRO
     PaintProgressBar(*dc, r);
     if (!Exporting)
         PaintOutside(*dc, r);
+}
+
+// The objects in list order up to `zoomArea` (not included) over a `framed` target (cleared
+// with the background); a zoom area repainting the frame calls this again from inside.
+void TRProject::PaintObjects(bool framed, const TRObject* zoomArea) {
+    const auto restore =
+        qScopeGuard([this, outer = FObjectOverFrame] { FObjectOverFrame = outer; });
+    for (const auto& object : FObjects) {
+        if (IsOverlayKind(*object))
+            continue;
+        if (object.get() == zoomArea)
+            break;
+        FObjectOverFrame = framed ? object.get() : nullptr;
+        if (object->Visibility())
+            object->PaintOnScene(false, true);
+    }
 }
 
 void TRProject::PaintOnTransition(std::int32_t position, bool drawBackground) {

@@ -222,6 +222,10 @@ public:
     // `zoomArea` (not included); with `paintAll` also the transitions and captions, the
     // progress bar and, outside an export, the area around the frame.
     void PaintOnScene(bool mouseOver, bool paintAll, bool drawBackground, const TRObject* zoomArea);
+    // While PaintOnScene's loop paints an object over the background and the objects before
+    // it (nothing else yet): that object, else null. A zoom area seeing itself here finds the
+    // frame it would render again already on the target.
+    const TRObject* ObjectOverFrame() const { return FObjectOverFrame; }
     // The frame at another time for a transition object; the time is restored afterwards.
     void PaintOnTransition(std::int32_t position, bool drawBackground);
     void PaintBackGroundOnTransition();
@@ -337,6 +341,7 @@ private:
     void ClearToFirstColor(platform::render::DeviceContext& dc);
     void PaintProgressBar(platform::render::DeviceContext& dc, const platform::render::RectF& r);
     void PaintOutside(platform::render::DeviceContext& dc, const platform::render::RectF& r);
+    void PaintObjects(bool framed, const TRObject* zoomArea);
 
     // The decoration brushes and the last area around the frame, built once and reused while
     // the target, zoom and frame stay.
@@ -376,6 +381,7 @@ private:
     QString LoadRecordedTracks();
 
     std::vector<std::unique_ptr<TRObject>> FObjects;
+    const TRObject* FObjectOverFrame = nullptr;
     // While the objects of a description are read: the next id of each object type, kept up as
     // they are added, so that every new object gets an id (and track 0) in constant time; the
     // stored id and track replace both.

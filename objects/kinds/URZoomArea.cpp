@@ -60,6 +60,11 @@ private:
     float saved_;
 };
 
+// The scene transform of a frame rendered at its own size: the origin at the centre pixel.
+Matrix3x2 FrameOrigin(QSize size) {
+    return Matrix3x2::translation(float(size.width() / 2), float(size.height() / 2));
+}
+
 bool Inside(const std::array<PointF, 4>& corners, float x, float y) {
     for (std::size_t i = 0; i < 4; ++i) {
         const PointF a = corners[i], b = corners[(i + 1) % 4];
@@ -175,14 +180,29 @@ bool TRZoomArea::ReRender(DeviceContext& dc, QSize size) {
         !EnsureTargetBitmap(FMediaBitmap,
                             SizeU{std::uint32_t(size.width()), std::uint32_t(size.height())}))
         return false;
+    if (CopyFrame(dc, size))
+        return true;
     const ContextStateGuard guard(dc);
     dc.setTarget(FMediaBitmap);
     dc.beginDraw();
-    dc.setTransform(Matrix3x2::translation(float(size.width() / 2), float(size.height() / 2)));
+    dc.setTransform(FrameOrigin(size));
     // With the frame's background: the magnified region and the processed frame show it too.
     FProject->PaintOnScene(false, false, true, this);
     dc.endDraw();
     return true;
+}
+
+// Inside the project's frame loop, on a target set up as the re-render's own (project size,
+// 96 dpi, origin at the centre, no layer or clip), the target already holds every pixel the
+// re-render would paint.
+bool TRZoomArea::CopyFrame(DeviceContext& dc, QSize size) {
+    const BitmapPtr& target = dc.target();
+    if (FProject->ObjectOverFrame() != this || !target || dc.hasLayersOrClips() ||
+        target->alphaMode() != AlphaMode::Premultiplied || dc.dpiX() != 96 || dc.dpiY() != 96 ||
+        !(target->pixelSize() == FMediaBitmap->pixelSize()) ||
+        !(dc.transform() == FrameOrigin(size)))
+        return false;
+    return FMediaBitmap->copyFromBitmap({0, 0}, *target);
 }
 
 void TRZoomArea::PaintBackgroundEffect(DeviceContext& dc, const Matrix3x2& s, QSize size) {

@@ -53,6 +53,7 @@ private:
     Zone CurrentZone() const;
     QSize ProjectSize() const;
     bool ReRender(platform::render::DeviceContext& dc, QSize size);
+    bool CopyFrame(platform::render::DeviceContext& dc, QSize size);
     void PaintBackgroundEffect(platform::render::DeviceContext& dc,
                                const platform::render::Matrix3x2& s, QSize size);
     bool Magnify(platform::render::DeviceContext& dc, const TRPropPlacement& placement, QSize size);

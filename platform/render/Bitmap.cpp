@@ -1,5 +1,7 @@
 #include "platform/render/Bitmap.h"
 
+#include "platform/render/Parallel.h"
+
 #include <cstring>
 
 namespace platform::render {
@@ -51,12 +53,17 @@ bool Bitmap::copyFromBitmap(PointL dest, const Bitmap& src, std::optional<RectL>
     RectL from = srcRect.value_or(src.bounds()).intersected(src.bounds());
     // Clip against this bitmap, keeping source and destination aligned.
     const RectL to = from.translated(dest.x - from.left, dest.y - from.top).intersected(bounds());
-    if (to.isEmpty())
+    if (to.isEmpty() || &src == this)
         return false;
     from = to.translated(from.left - dest.x, from.top - dest.y);
-    for (int32_t y = 0; y < to.height(); ++y)
-        std::memcpy(image_.scanLine(to.top + y) + to.left * 4,
-                    src.image_.constScanLine(from.top + y) + from.left * 4, size_t(to.width()) * 4);
+    uchar* bits = image_.bits(); // detached here, on this thread
+    const qsizetype pitch = image_.bytesPerLine();
+    parallelRows(int(to.height()), int(to.width()), [&](int first, int last) {
+        for (int32_t y = first; y < last; ++y)
+            std::memcpy(bits + (to.top + y) * pitch + to.left * 4,
+                        src.image_.constScanLine(from.top + y) + from.left * 4,
+                        size_t(to.width()) * 4);
+    });
     return true;
 }
 

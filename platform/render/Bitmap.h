@@ -61,7 +61,8 @@ public:
     bool canDraw() const { return !hasOption(props_.options, BitmapOptions::CannotDraw); }
 
     /// Copies `srcRect` (pixels; the whole source when absent) of `src` to `dest` in this bitmap.
-    /// Parts outside either bitmap are left out. False when nothing could be copied.
+    /// Parts outside either bitmap are left out. False when nothing could be copied, and for
+    /// `src` being this bitmap (the rows are copied on every core, in any order).
     bool copyFromBitmap(PointL dest, const Bitmap& src, std::optional<RectL> srcRect = {});
     /// Copies rows of `pitch` bytes into `dstRect` (the whole bitmap when absent). To copy from
     /// what a context has drawn so far, use DeviceContext::copyFromTarget().

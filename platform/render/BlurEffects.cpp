@@ -246,6 +246,7 @@ public:
     void mapOutputToInputs(const RectL& out, std::span<RectL> in) const override {
         in[0] = hard_ ? grown(out).intersected(bounds_) : grown(out);
     }
+    bool keepsLastOutput() const override { return true; }
 
 protected:
     RectL grown(const RectL& r) const {

@@ -121,6 +121,9 @@ public:
     /// its bounding box). Clips are snapped to whole pixels.
     void pushAxisAlignedClip(const RectF& rect, AntialiasMode mode = AntialiasMode::PerPrimitive);
     void popAxisAlignedClip();
+    /// Whether a layer or clip is open: drawing then lands elsewhere than on the target or only
+    /// on part of it.
+    bool hasLayersOrClips() const { return !stack_.empty(); }
 
     // --- Resources ---------------------------------------------------------------------------
     /// An effect of a class registered with the factory; nullptr when unknown.

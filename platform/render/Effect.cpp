@@ -1,6 +1,8 @@
 #include "platform/render/Effect.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 namespace platform::render {
 
@@ -14,6 +16,27 @@ bool renderable(const RectL& r) {
     return !r.isInfinite() && r.area() <= kMaxTileArea;
 }
 
+bool samePixels(const ImageTile& a, const ImageTile& b) {
+    if (!(a.region == b.region))
+        return false;
+    if (a.region.isEmpty())
+        return true;
+    const size_t bytes = size_t(a.region.width()) * 4;
+    for (int32_t y = a.region.top; y < a.region.bottom; ++y)
+        if (std::memcmp(a.row(y), b.row(y), bytes) != 0)
+            return false;
+    return true;
+}
+
+bool allSamePixels(std::span<const ImageTile> a, std::span<const ImageTile> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), samePixels);
+}
+
+// A tile owning its pixels: inputs may be views of a bitmap drawn again later.
+ImageTile ownCopy(const ImageTile& tile) {
+    return {tile.pixels.copy(), tile.region};
+}
+
 } // namespace
 
 EffectKernel::~EffectKernel() = default;
@@ -22,6 +45,10 @@ void EffectKernel::prepare(std::span<const PropertyValue>) {}
 
 std::optional<ImageTile> EffectKernel::passThrough(std::span<const ImageTile>, const RectL&) const {
     return std::nullopt;
+}
+
+bool EffectKernel::keepsLastOutput() const {
+    return false;
 }
 
 RectL EffectKernel::outputBounds(std::span<const RectL> inputBounds) const {
@@ -87,7 +114,9 @@ RectL Effect::bounds() const {
 }
 
 ImageTile Effect::render(const RectL& region) const {
-    const RectL area = region.intersected(bounds());
+    kernel_->prepare(values_);
+    const std::vector<RectL> inBounds = inputBounds();
+    const RectL area = region.intersected(kernel_->outputBounds(inBounds));
     if (area.isEmpty() || !renderable(area))
         return ImageTile::transparent(region);
     std::vector<RectL> wanted(inputs_.size());
@@ -99,16 +128,40 @@ ImageTile Effect::render(const RectL& region) const {
     for (size_t i = 0; i < inputs_.size(); ++i)
         tiles.push_back(renderInput(i, wanted[i]));
     std::optional<ImageTile> out = kernel_->passThrough(tiles, area);
-    if (!out) {
-        out = ImageTile::reuse(outputScratch_, area);
-        kernel_->render(tiles, *out);
-        outputScratch_ = out->pixels;
-    }
+    if (!out)
+        out = renderArea(tiles, area, inBounds);
     if (area == region)
         return *out;
     ImageTile whole = ImageTile::transparent(region);
     copyTileArea(*out, whole);
     return whole;
+}
+
+ImageTile Effect::renderArea(std::span<const ImageTile> tiles, const RectL& area,
+                             const std::vector<RectL>& inBounds) const {
+    const bool keep = kernel_->keepsLastOutput();
+    if (keep && lastOutputFits(tiles, area, inBounds))
+        return lastOutput_->output;
+    if (lastOutput_) { // its pixels are the buffer to reuse
+        outputScratch_ = std::move(lastOutput_->output.pixels);
+        lastOutput_.reset();
+    }
+    ImageTile out = ImageTile::reuse(outputScratch_, area);
+    kernel_->render(tiles, out);
+    if (!keep) {
+        outputScratch_ = out.pixels;
+        return out;
+    }
+    std::vector<ImageTile> inputs;
+    std::transform(tiles.begin(), tiles.end(), std::back_inserter(inputs), ownCopy);
+    lastOutput_ = LastOutput{values_, inBounds, std::move(inputs), out};
+    return out;
+}
+
+bool Effect::lastOutputFits(std::span<const ImageTile> tiles, const RectL& area,
+                            const std::vector<RectL>& inBounds) const {
+    return lastOutput_ && lastOutput_->output.region == area && lastOutput_->values == values_ &&
+           lastOutput_->inputBounds == inBounds && allSamePixels(tiles, lastOutput_->inputs);
 }
 
 // The pixels of `wanted` (renderable), transparent where the input has none. The input renders

@@ -68,6 +68,13 @@ public:
     /// mapOutputToInputs() asked for. Kernels should split rows with parallelRows()
     /// (platform/render/Parallel.h).
     virtual void render(std::span<const ImageTile> inputs, ImageTile& out) const = 0;
+
+    /// True for kernels whose work costs far more than comparing their inputs (blurs): the
+    /// effect then keeps its last output and hands it out again while the property values, the
+    /// inputs' bounds and pixels and the region asked for are all unchanged, so a static
+    /// object's shadow is computed once. Such kernels must depend on nothing else. Default:
+    /// false.
+    virtual bool keepsLastOutput() const;
 };
 
 /// A registered kind of effect: its id, inputs, properties and kernel maker.
@@ -111,8 +118,20 @@ public:
 
 private:
     Effect(std::shared_ptr<const EffectClass> cls, std::unique_ptr<EffectKernel> kernel);
+    // Everything a kept output was computed from, and the output.
+    struct LastOutput {
+        std::vector<PropertyValue> values;
+        std::vector<RectL> inputBounds;
+        std::vector<ImageTile> inputs; // deep copies
+        ImageTile output;
+    };
+
     std::vector<RectL> inputBounds() const;
     ImageTile renderInput(size_t index, const RectL& wanted) const;
+    ImageTile renderArea(std::span<const ImageTile> tiles, const RectL& area,
+                         const std::vector<RectL>& inBounds) const;
+    bool lastOutputFits(std::span<const ImageTile> tiles, const RectL& area,
+                        const std::vector<RectL>& inBounds) const;
 
     std::shared_ptr<const EffectClass> class_;
     std::unique_ptr<EffectKernel> kernel_;
@@ -122,6 +141,8 @@ private:
     // input for padding, and the output.
     mutable std::vector<QImage> inputScratch_;
     mutable QImage outputScratch_;
+    // Only for kernels that keep their last output; at most one per effect.
+    mutable std::optional<LastOutput> lastOutput_;
 };
 
 using EffectPtr = std::shared_ptr<Effect>;

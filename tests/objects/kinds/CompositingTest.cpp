@@ -151,3 +151,47 @@ TEST_F(Compositing, TheHoverOutlineIsDrawnAlone) {
     // Two pixels outside the picture's left edge (x = 40): the outline at x = 38.
     EXPECT_GT(Alpha(scene, 37, 50) + Alpha(scene, 38, 50), 0);
 }
+
+// The shadow's blur is kept from frame to frame while nothing changes: each change made
+// between two frames of one object shows exactly as on a new object made with it.
+TEST_F(Compositing, ASoftShadowFollowsEveryChangeBetweenFrames) {
+    struct Case {
+        const char* change;
+        std::function<void(TRImage&)> apply;
+    };
+    const auto shadowOf = [](TRImage& image) { return Own<TRPropShadow>(image, ptShadow); };
+    const Case cases[] = {
+        {"the picture's colour",
+         [](TRImage& image) {
+             image.FMediaBitmap =
+                 Bitmap::fromImage(Picture(20, 10, [](int, int) { return qRgba(0, 0, 255, 128); }));
+         }},
+        {"the shadow's distance", [&](TRImage& image) { shadowOf(image)->FOffset = 6; }},
+        {"the shadow's angle", [&](TRImage& image) { shadowOf(image)->FAngle = 45; }},
+        {"the shadow's blur", [&](TRImage& image) { shadowOf(image)->FBlur = 5; }},
+        {"the shadow's colour", [&](TRImage& image) { shadowOf(image)->FColor = 0xFF0000; }},
+        {"the shadow's opacity", [&](TRImage& image) { shadowOf(image)->FOpacity = 0.9f; }},
+        {"the object's size", [](TRImage& image) { Place(image, QSizeF(26, 12)); }},
+        {"the object's opacity",
+         [](TRImage& image) { Own<TRPropPlacement>(image, ptPlacement)->FOpacity = 0.5f; }},
+    };
+    const auto make = [&] {
+        auto image = Red(20, 10);
+        HardShadow(*image, 0x000000, 3, -135);
+        Own<TRPropShadow>(*image, ptShadow)->FBlur = 2;
+        Own<TRPropShadow>(*image, ptShadow)->FOpacity = 0.5f;
+        return image;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        auto kept = make();
+        const QImage before = Paint(*kept, 1500);
+        EXPECT_EQ(Paint(*kept, 1600), before);
+        c.apply(*kept);
+        auto fresh = make();
+        c.apply(*fresh);
+        const QImage after = Paint(*kept, 1700);
+        EXPECT_EQ(after, Paint(*fresh, 1700));
+        EXPECT_NE(after, before);
+    }
+}

@@ -381,3 +381,47 @@ TEST_F(ZoomArea, ItsShadowNeitherTurnsNorLeavesTheWholePixels) {
         EXPECT_EQ(frame.pixel(c.clear.x(), c.clear.y()), frame.pixel(5, 5));
     }
 }
+
+// Painted on a project-size frame, an area copies the frame drawn so far instead of drawing it
+// again; on a larger target offset by whole pixels (as the editor's canvas is) it renders the
+// frame again, and inside that the earlier area copies from the later one's re-render. Every
+// way must show the same frame; two frames in a row pick up what changed in between.
+TEST_F(ZoomArea, CopyingTheFrameShowsWhatRenderingItAgainShows) {
+    AddPicture(Ramp);
+    auto square = Make<TRImage>(otImage);
+    Place(*square, QSizeF(12, 8));
+    for (TRPropertyType off : {ptBackgroundBorder, ptReflection})
+        square->GetProperty(off, true)->SetChecked(false);
+    square->TrIn()->SetChecked(false);
+    square->TrOut()->SetChecked(false);
+    square->FMediaBitmap = Bitmap::fromImage(Picture(12, 8, [](int, int) { return 0xFF2040C0; }));
+    HardShadow(*square, 0x00FF00, 3, -135);
+    Own<TRPropShadow>(*square, ptShadow)->FBlur = 2;
+    TRImage& moved = static_cast<TRImage&>(*project_->AddObject(std::move(square)));
+    AddZoom({-60, -25}, 2, 0, 0);
+    TRZoomArea& later = AddZoom({60, 25}, 2, 0, 0);
+    Own<TRPropBackgroundBorder>(later, ptBackgroundBorder)->SetChecked(true);
+    const auto onCanvas = [this] {
+        constexpr int margin = 30;
+        const BitmapPtr target =
+            Bitmap::create({200 + 2 * margin, 100 + 2 * margin},
+                           {AlphaMode::Premultiplied, 96, 96, BitmapOptions::Target});
+        D2DContext->setTarget(target);
+        D2DContext->setTransform(Matrix3x2::translation(100 + margin, 50 + margin));
+        D2DContext->beginDraw();
+        project_->PaintOnVideo(1500, 0);
+        EXPECT_TRUE(D2DContext->endDraw());
+        D2DContext->setTarget(nullptr);
+        return target->image().copy(margin, margin, 200, 100);
+    };
+    for (const int x : {-4, 4}) {
+        SCOPED_TRACE(testing::Message() << "square at " << x);
+        Place(moved, QSizeF(12, 8), {double(x), 1});
+        const QImage copied = Frame();
+        EXPECT_EQ(project_->ObjectOverFrame(), nullptr);
+        EXPECT_EQ(copied, onCanvas());
+        // The square's centre (frame pixel (100 + x, 51)) is magnified by the later area to
+        // frame pixel (160 + 2x, 77).
+        EXPECT_EQ(copied.pixel(160 + 2 * x, 77), 0xFF2040C0);
+    }
+}

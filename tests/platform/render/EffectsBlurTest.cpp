@@ -3,6 +3,7 @@
 #include "platform/render/StandardEffects.h"
 #include "tests/platform/render/EffectsTestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace effectstest;
@@ -206,4 +207,56 @@ TEST(EffectsBlur, ShadowColoursTheAlphaAndBlursIt) {
     e->setValue(fx::ShadowBlurStandardDeviation, 1.0f);
     EXPECT_EQ(e->bounds(), (RectL{-3, -3, 7, 7}));
     EXPECT_GT(channel(e->render({-1, 0, 0, 1}).pixelAt(-1, 0), 24), 0);
+}
+
+// A blur keeps its last output and hands it out again only while nothing it was computed from
+// has changed: each change below, made between two renders of one effect, must give exactly
+// what a new effect computes from the changed state.
+TEST(EffectsBlur, AKeptOutputServesOnlyWhileItsPropertiesInputAndRegionStay) {
+    const FactoryPtr f = Factory::create();
+    struct Case {
+        const char* change;
+        QUuid id;
+        std::function<void(Effect&, Bitmap& input, RectL& region)> apply;
+    };
+    const auto repaint = [](Bitmap& input, uint32_t argb) { input.image().setPixel(6, 5, argb); };
+    const Case cases[] = {
+        {"a pixel of the same bitmap redrawn", fx::GaussianBlur,
+         [&](Effect&, Bitmap& in, RectL&) { repaint(in, grey(255)); }},
+        {"the deviation", fx::GaussianBlur,
+         [](Effect& e, Bitmap&, RectL&) { e.setValue(fx::GaussianBlurStandardDeviation, 4.0f); }},
+        {"the border mode", fx::GaussianBlur,
+         [](Effect& e, Bitmap&, RectL&) {
+             e.setValue(fx::GaussianBlurBorderMode, uint32_t(fx::BorderHard));
+         }},
+        {"the region drawn", fx::GaussianBlur,
+         [](Effect&, Bitmap&, RectL& region) { region = region.translated(1, 0); }},
+        {"the shadow's colour", fx::Shadow,
+         [](Effect& e, Bitmap&, RectL&) {
+             e.setValue(fx::ShadowColor, Vector4{0, 0, 1, 1});
+         }},
+        {"the alpha under the shadow", fx::Shadow,
+         [&](Effect&, Bitmap& in, RectL&) { repaint(in, 0); }},
+        {"the angle", fx::DirectionalBlur,
+         [](Effect& e, Bitmap&, RectL&) { e.setValue(fx::DirectionalBlurAngle, 90.0f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const BitmapPtr input = noiseBitmap(24, 20);
+        RectL region{-2, 1, 20, 18}; // inside every output's bounds
+        const EffectPtr kept = effectOn(f, c.id, input);
+        const ImageTile before = kept->render(region);
+        // Unchanged: the very same pixels again.
+        EXPECT_EQ(kept->render(region).pixels.constBits(), before.pixels.constBits());
+        const QImage unchanged = before.pixels.copy();
+        c.apply(*kept, *input, region);
+        const ImageTile after = kept->render(region);
+        const EffectPtr fresh = effectOn(f, c.id, Bitmap::fromImage(input->image()));
+        for (int i = 0; i < int(kept->effectClass().properties.size()); ++i)
+            fresh->setValue(i, *kept->value(i));
+        const ImageTile want = fresh->render(region);
+        EXPECT_EQ(after.region, want.region);
+        EXPECT_EQ(after.pixels, want.pixels);
+        EXPECT_NE(after.pixels, unchanged) << "the change must show";
+    }
 }
