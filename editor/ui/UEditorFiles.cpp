@@ -11,6 +11,7 @@
 #include "core/ui/URDimmer.h"
 #include "core/ui/URMessageBox.h"
 #include "editor/ui/UEditor.h"
+#include "editor/ui/UIntroPage.h"
 #include "editor/ui/UREditorDialogs.h"
 #include "properties/ui/URPropertiesPages.h"
 
@@ -320,6 +321,7 @@ void TEditor::UpdateRecentProjects() {
         QAction* item = FRecentMenu->addAction(file);
         connect(item, &QAction::triggered, this, [this, tag] { RecentExecute(tag); });
     }
+    panelIntro->UpdateRecentProjects();
 }
 
 void TEditor::CloseAllCommand() {
