@@ -318,7 +318,10 @@ void TEditor::UpdateRecentProjects() {
         const QString& file = recent[tag - 1];
         if (file.isEmpty() || !QFileInfo::exists(file))
             continue;
-        QAction* item = FRecentMenu->addAction(file);
+        // The caption is the project's name; "&" in it is no mnemonic.
+        QAction* item = FRecentMenu->addAction(
+            QFileInfo(file).fileName().chopped(4).toLower().replace('&', "&&"));
+        item->setToolTip(file);
         connect(item, &QAction::triggered, this, [this, tag] { RecentExecute(tag); });
     }
     panelIntro->UpdateRecentProjects();

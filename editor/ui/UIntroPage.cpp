@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -35,7 +36,8 @@ const char* const LargeButtonSheet =
     "QPushButton { background: #2B333E; color: #ECEAE8; border: 1px solid #3E4A5A;"
     " border-radius: 6px; text-align: left; padding: 10px 16px; font-size: 11pt; }"
     "QPushButton:hover { border-color: #00A1A1; background: #303a46; }"
-    "QPushButton:pressed { background: #00A1A1; }";
+    "QPushButton:pressed { background: #00A1A1; }"
+    "QPushButton:disabled { color: #7D848C; }";
 const char* const PageButtonSheet =
     "QToolButton { background: transparent; color: #ECEAE8; border: none;"
     " border-bottom: 2px solid transparent; padding: 6px 14px; }"
@@ -273,6 +275,7 @@ QWidget* TRIntroPage::CreateLargeButtons() {
         button->setStyleSheet(LargeButtonSheet);
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, buttons[i].Signal);
+        button->setEnabled(false);
         layout->addWidget(button);
         FLargeButtons[i] = button;
     }
@@ -566,6 +569,19 @@ void TRIntroPage::InstallNewVersion(const QString& link) {
     // The update is the user's to install: the download page opens in the browser, and the
     // program keeps running with its projects.
     platform::system::openUrl(link.isEmpty() ? VendorBaseAddress() + "/download" : link);
+}
+
+void TRIntroPage::connectNotify(const QMetaMethod& signal) {
+    // A large button whose command nobody carries out stays disabled rather than doing nothing.
+    const QMetaMethod commands[] = {
+        QMetaMethod::fromSignal(&TRIntroPage::QuickRecordClicked),
+        QMetaMethod::fromSignal(&TRIntroPage::RecordAndEditClicked),
+        QMetaMethod::fromSignal(&TRIntroPage::OpenProjectClicked),
+        QMetaMethod::fromSignal(&TRIntroPage::NewBlankProjectClicked),
+    };
+    for (int i = 0; i < 4; ++i)
+        if (signal == commands[i])
+            FLargeButtons[i]->setEnabled(true);
 }
 
 void TRIntroPage::resizeEvent(QResizeEvent*) {

@@ -135,6 +135,7 @@ private:
     void OpenItemLocation();
     void UploadItem();
     void InstallNewVersion(const QString& link);
+    void connectNotify(const QMetaMethod& signal) override;
     void resizeEvent(QResizeEvent* event) override;
 
     std::array<QPushButton*, 4> FLargeButtons{};

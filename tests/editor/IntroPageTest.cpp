@@ -297,6 +297,19 @@ TEST_F(IntroPageTest, ThePageShownIsKeptInTheSettings) {
     EXPECT_EQ(SettingsRecord.IntroPage, 3);
 }
 
+TEST_F(IntroPageTest, LargeButtonsWorkOnlyOnceTheirCommandIsConnected) {
+    TRIntroPage page;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(page.LargeButton(i)->isEnabled()) << i;
+    int opened = 0;
+    QObject::connect(&page, &TRIntroPage::OpenProjectClicked, [&] { ++opened; });
+    EXPECT_EQ(page.LargeButton(2)->text(), "Open Project / Video");
+    EXPECT_TRUE(page.LargeButton(2)->isEnabled());
+    EXPECT_FALSE(page.LargeButton(0)->isEnabled());
+    page.LargeButton(2)->click();
+    EXPECT_EQ(opened, 1);
+}
+
 TEST_F(IntroPageTest, NewVersionNoticeComparesNumbersAndInstallOpensTheDownloadPage) {
     const struct {
         const char* Latest;
