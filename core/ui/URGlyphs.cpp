@@ -76,6 +76,14 @@ const std::map<int, TGlyph>& Glyphs() {
         {GlyphExtendRight, {0xe5dd, nullptr}},
         {GlyphMoveLeft, {0xe5cb, nullptr}},
         {GlyphMoveRight, {0xe5cc, nullptr}},
+        {GlyphFolder, {0xe2c7, nullptr}},
+        {GlyphFolderOpen, {0xe2c8, nullptr}},
+        {GlyphEdit, {0xe3c9, nullptr}},
+        {GlyphDelete, {0xe872, nullptr}},
+        {GlyphUpload, {0xe2c3, nullptr}},
+        {GlyphNewProject, {0xe89c, nullptr}},
+        {GlyphCamera, {0xe04b, nullptr}},
+        {GlyphLibrary, {0xe04a, nullptr}},
         {GlyphCategory + 1, {0xe89f, nullptr}},  // placement: move arrows
         {GlyphCategory + 2, {0xe8ff, nullptr}},  // zoom and flip
         {GlyphCategory + 3, {0xe323, nullptr}},  // cursor: mouse

@@ -68,6 +68,15 @@ enum TRGlyphIndex : int {
     GlyphExtendRight,
     GlyphMoveLeft,
     GlyphMoveRight,
+    // The editor's start page: its large buttons and the file lists' item buttons.
+    GlyphFolder = 1240,
+    GlyphFolderOpen,
+    GlyphEdit,
+    GlyphDelete,
+    GlyphUpload,
+    GlyphNewProject,
+    GlyphCamera,
+    GlyphLibrary,
     GlyphCategory = 1300,
 };
 

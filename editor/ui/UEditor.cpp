@@ -294,16 +294,11 @@ void TEditor::CreatePanels(QWidget* client) {
     btnExport->setGeometry(Scaled(86, this), Scaled(3, this), Scaled(90, this), buttonHeight);
     panelBtnSaveExport->resize(Scaled(184, this), Scaled(32, this));
     FInspector = new TRObjectInspector(client);
-    panelIntro = FilledPanel("panelIntro", PanelColor, client);
-    auto* title = new QLabel("Tavrin", panelIntro);
-    title->setFont(StyleFont(28, true));
-    title->setAlignment(Qt::AlignCenter);
-    auto* subtitle = new QLabel("Screen recorder and video editor", panelIntro);
-    subtitle->setAlignment(Qt::AlignCenter);
-    subtitle->setStyleSheet("color: #7D848C;");
-    panelIntro->resize(Scaled(560, this), Scaled(200, this));
-    title->setGeometry(0, Scaled(50, this), panelIntro->width(), Scaled(60, this));
-    subtitle->setGeometry(0, Scaled(115, this), panelIntro->width(), Scaled(30, this));
+    panelIntro = new TRIntroPage(client);
+    connect(panelIntro, &TRIntroPage::OpenProjectClicked, this, &TEditor::OpenProjectCommand);
+    connect(panelIntro, &TRIntroPage::NewBlankProjectClicked, this, &TEditor::NewProjectCommand);
+    connect(panelIntro, &TRIntroPage::RecentProjectClicked, this, &TEditor::RecentExecute);
+    connect(panelIntro, &TRIntroPage::RecentProjectsChanged, this, &TEditor::UpdateRecentProjects);
     CreateEaseMenu();
 }
 
@@ -444,7 +439,7 @@ void TEditor::FormResize() {
     const int player = bottom - Scaled(3, this) - panelPlayer->height() - 2;
     panelPlayer->setGeometry(left, player, columnWidth, panelPlayer->height());
     sbScene->setGeometry(left, mh + 2, columnWidth, player - mh - 3);
-    panelIntro->move((cw - panelIntro->width()) / 2, (ch - mh - panelIntro->height()) / 2);
+    panelIntro->setGeometry(0, mh, cw, ch - mh);
     panelIntro->setVisible(!ActiveProject);
     PlayerBarResize();
     TimelinePanelResize();

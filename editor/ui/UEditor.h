@@ -8,6 +8,7 @@
 
 #include "core/UREditorServices.h"
 #include "editor/UTimelinePlayer.h"
+#include "editor/ui/UIntroPage.h"
 #include "editor/ui/URDeviceReport.h"
 #include "editor/ui/URTimeline.h"
 
@@ -164,7 +165,7 @@ public:
     QSlider* ZoomTimeline() const { return edZoomTimeline; }
     QSlider* ZoomTrack() const { return edZoomTrack; }
     QScrollBar* TimelineScrollBar() const { return sbhtimeline; }
-    QWidget* IntroPanel() const { return panelIntro; }
+    TRIntroPage* IntroPanel() const { return panelIntro; }
     QWidget* ScenePanel() const { return pScene; }
     QScrollArea* SceneBox() const { return sbScene; }
     // Lays the panels out for the present client size.
@@ -303,7 +304,7 @@ private:
     QPushButton* btnSave;
     QPushButton* btnExport;
     TRObjectInspector* FInspector;
-    QWidget* panelIntro;
+    TRIntroPage* panelIntro;
     QMenu* pmEase;
     // Made on first use and kept.
     TRTiming* FTiming = nullptr;

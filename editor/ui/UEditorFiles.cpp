@@ -11,6 +11,7 @@
 #include "core/ui/URDimmer.h"
 #include "core/ui/URMessageBox.h"
 #include "editor/ui/UEditor.h"
+#include "editor/ui/UIntroPage.h"
 #include "editor/ui/UREditorDialogs.h"
 #include "properties/ui/URPropertiesPages.h"
 
@@ -317,9 +318,13 @@ void TEditor::UpdateRecentProjects() {
         const QString& file = recent[tag - 1];
         if (file.isEmpty() || !QFileInfo::exists(file))
             continue;
-        QAction* item = FRecentMenu->addAction(file);
+        // The caption is the project's name; "&" in it is no mnemonic.
+        QAction* item = FRecentMenu->addAction(
+            QFileInfo(file).fileName().chopped(4).toLower().replace('&', "&&"));
+        item->setToolTip(file);
         connect(item, &QAction::triggered, this, [this, tag] { RecentExecute(tag); });
     }
+    panelIntro->UpdateRecentProjects();
 }
 
 void TEditor::CloseAllCommand() {

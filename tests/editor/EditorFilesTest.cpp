@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -170,6 +171,9 @@ TEST_F(EditorFiles, SaveAsRenamesTheProjectAndOpeningItAgainIsRefused) {
     EXPECT_EQ(editor_->ProjectAction(1)->text(), "intro");
     EXPECT_EQ(SettingsRecord.RecentProjects.Slots[1].text(), file);
     ASSERT_EQ(editor_->RecentMenu()->actions().size(), 1);
+    EXPECT_EQ(editor_->RecentMenu()->actions().first()->text(), "intro");
+    EXPECT_EQ(editor_->RecentMenu()->actions().first()->toolTip(), file);
+    EXPECT_EQ(editor_->IntroPanel()->Tile(0)->Button()->text(), "intro");
     // Open the same file again: refused, nothing changes.
     editor_->ProjectToOpen = file;
     editor_->OpenProject();

@@ -1,0 +1,346 @@
+// The start page offscreen: what the folder lists show and in which order, double clicks and the
+// item buttons, the recent tiles from real package bytes (thumbnail, duration, missing files),
+// the folder menus, the page kept in the settings, the upload entry and the version notice.
+#include "core/URDriveUpload.h"
+#include "core/URServerMessages.h"
+#include "core/URSettings.h"
+#include "core/URUtils.h"
+#include "editor/ui/UIntroPage.h"
+#include "platform/system/Shell.h"
+#include "tests/editor/IntroTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Page = TRIntroPage::TRPage;
+
+void Touch(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+QStringList ListedNames(TRIntroPage& page, Page which) {
+    QFileSystemModel* model = page.Model(which);
+    const QModelIndex root = page.List(which)->rootIndex();
+    QStringList names;
+    for (int row = 0; row < model->rowCount(root); ++row)
+        names << model->index(row, 0, root).data().toString();
+    return names;
+}
+
+class IntroPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = SettingsRecord;
+        savedTempRoot_ = TempRoot;
+        SetDefaultSettings(SettingsRecord);
+        TempRoot = dir_.filePath("temp");
+        QDir().mkpath(TempRoot);
+        for (const char* folder : {"rec", "vid", "img"})
+            QDir().mkpath(dir_.filePath(folder));
+        SettingsRecord.RecordingsFolders.Slots[1].setText(dir_.filePath("rec"));
+        SettingsRecord.VideosFolders.Slots[1].setText(dir_.filePath("vid"));
+        SettingsRecord.ImagesFolders.Slots[1].setText(dir_.filePath("img"));
+    }
+    void TearDown() override {
+        SettingsRecord = saved_;
+        TempRoot = savedTempRoot_;
+        InstallDriveUploader(nullptr);
+        platform::system::setUrlOpener({});
+    }
+
+    // The page once its lists have read their folders.
+    std::unique_ptr<TRIntroPage> MakePage(int expectedRecordings = 0) {
+        auto page = std::make_unique<TRIntroPage>();
+        page->resize(1200, 700);
+        page->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return ListedNames(*page, TRIntroPage::pageRecordings).size() == expectedRecordings;
+        }));
+        return page;
+    }
+
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    QTemporaryDir dir_;
+    TSettingsRecord saved_;
+    QString savedTempRoot_;
+};
+
+TEST_F(IntroPageTest, FolderListsShowTheirMasksOnlySortedByName) {
+    const QStringList files = {"b.mp4",     "a.mp4",     "Clip.MP4",  "song.mp3",
+                               "voice.m4a", "old.wmv",   "anim.gif",  "shot.png",
+                               "photo.jpg", "scan.tif",  "pic.bmp",   "live.heif",
+                               "loop.webp", "notes.txt", "sound.wav", "project.qmb"};
+    for (const char* folder : {"rec", "vid", "img"}) {
+        for (const QString& file : files)
+            Touch(QDir(Path(folder)).filePath(file));
+        QDir().mkpath(QDir(Path(folder)).filePath("subfolder.mp4"));
+    }
+    const struct {
+        Page Which;
+        QStringList Expected;
+    } cases[] = {
+        {TRIntroPage::pageRecordings,
+         {"a.mp4", "anim.gif", "b.mp4", "Clip.MP4", "loop.webp", "voice.m4a"}},
+        {TRIntroPage::pageVideos,
+         {"a.mp4", "anim.gif", "b.mp4", "Clip.MP4", "loop.webp", "old.wmv", "song.mp3", "sound.wav",
+          "voice.m4a"}},
+        {TRIntroPage::pageImages,
+         {"anim.gif", "live.heif", "loop.webp", "photo.jpg", "pic.bmp", "scan.tif", "shot.png"}},
+    };
+    auto page = MakePage(6);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Which);
+        // The model lists a folder in the background and sorts it a moment later.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ListedNames(*page, c.Which) == c.Expected; }));
+        EXPECT_EQ(ListedNames(*page, c.Which), c.Expected);
+    }
+}
+
+TEST_F(IntroPageTest, DoubleClickAndPlayOpenTheFileAndOpenFolderShowsTheFolder) {
+    Touch(QDir(Path("rec")).filePath("demo.mp4"));
+    auto page = MakePage(1);
+    QStringList opened;
+    page->SetPathOpener([&](const QString& path) {
+        opened << path;
+        return true;
+    });
+    QTreeView* list = page->List(TRIntroPage::pageRecordings);
+    const QModelIndex item =
+        page->Model(TRIntroPage::pageRecordings)->index(0, 0, list->rootIndex());
+    const QPoint at = list->visualRect(item).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(opened, QStringList{QDir(Path("rec")).filePath("demo.mp4")});
+
+    list->setCurrentIndex(item);
+    page->ItemButton(TRIntroPage::ItemPlay)->click();
+    page->OpenFolderButton()->click();
+    EXPECT_EQ(opened, (QStringList{QDir(Path("rec")).filePath("demo.mp4"),
+                                   QDir(Path("rec")).filePath("demo.mp4"), Path("rec")}));
+}
+
+TEST_F(IntroPageTest, ItemButtonsFollowTheSelectionAndThePage) {
+    Touch(QDir(Path("rec")).filePath("demo.mp4"));
+    InstallDriveUploader([](const QString&) {});
+    auto page = MakePage(1);
+    const auto shown = [&](TRIntroPage::TRItemButton button) {
+        return page->ItemButton(button)->isVisibleTo(page.get());
+    };
+    EXPECT_FALSE(shown(TRIntroPage::ItemPlay));
+    QTreeView* list = page->List(TRIntroPage::pageRecordings);
+    list->setCurrentIndex(page->Model(TRIntroPage::pageRecordings)->index(0, 0, list->rootIndex()));
+    for (auto button : {TRIntroPage::ItemPlay, TRIntroPage::ItemEdit, TRIntroPage::ItemUpload,
+                        TRIntroPage::ItemDelete})
+        EXPECT_TRUE(shown(button)) << button;
+    page->PageButton(TRIntroPage::pageProjects)->click();
+    EXPECT_FALSE(shown(TRIntroPage::ItemPlay));
+    EXPECT_FALSE(page->OpenFolderButton()->isVisibleTo(page.get()));
+    page->PageButton(TRIntroPage::pageVideos)->click();
+    EXPECT_FALSE(shown(TRIntroPage::ItemPlay)) << "nothing is selected in the videos list";
+    page->PageButton(TRIntroPage::pageRecordings)->click();
+    EXPECT_TRUE(shown(TRIntroPage::ItemPlay));
+    EXPECT_EQ(page->FoldersButton()->menu(), page->FolderMenu(TRIntroPage::pageRecordings));
+}
+
+TEST_F(IntroPageTest, UploadGoesToTheDriveUploaderAndOneDriveHasNoAction) {
+    Touch(QDir(Path("rec")).filePath("demo.mp4"));
+    static QStringList uploaded;
+    uploaded.clear();
+    InstallDriveUploader([](const QString& file) { uploaded << file; });
+    auto page = MakePage(1);
+    QTreeView* list = page->List(TRIntroPage::pageRecordings);
+    list->setCurrentIndex(page->Model(TRIntroPage::pageRecordings)->index(0, 0, list->rootIndex()));
+    page->ItemButton(TRIntroPage::ItemUpload)->click();
+    page->UploadMenu()->actions().at(0)->trigger();
+    EXPECT_EQ(uploaded, QStringList(2, QDir(Path("rec")).filePath("demo.mp4")));
+    const QAction* oneDrive = page->UploadMenu()->actions().at(1);
+    EXPECT_EQ(oneDrive->text(), "Microsoft OneDrive");
+    EXPECT_FALSE(oneDrive->isEnabled());
+
+    InstallDriveUploader(nullptr);
+    page->PageButton(TRIntroPage::pageVideos)->click();
+    page->PageButton(TRIntroPage::pageRecordings)->click();
+    EXPECT_FALSE(page->ItemButton(TRIntroPage::ItemUpload)->isVisibleTo(page.get()));
+}
+
+TEST_F(IntroPageTest, RecentTilesShowThumbnailDurationAndMissingProjects) {
+    ASSERT_TRUE(WriteTestPackage(Path("Demo Tour.qmb"), 3723000, "project_thumbnail.jpg",
+                                 SolidJpeg(QColor(255, 0, 0))));
+    ASSERT_TRUE(WriteTestPackage(Path("empty.qmb"), 0, "project_thumbnail.jpg",
+                                 SolidJpeg(QColor(255, 0, 0))));
+    ASSERT_TRUE(WriteTestPackage(Path("nothumb.qmb"), 61999, "project.xml", "<Project/>"));
+    QFile junk(Path("junk.qmb"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a package");
+    junk.close();
+    const QString paths[] = {Path("Demo Tour.qmb"), Path("empty.qmb"), Path("nothumb.qmb"),
+                             Path("gone.qmb"), Path("junk.qmb")};
+    for (int i = 0; i < 5; ++i)
+        SettingsRecord.RecentProjects.Slots[i + 1].setText(paths[i]);
+    const struct {
+        const char* Caption;
+        const char* Duration;
+        bool Thumbnail;
+        bool Missing;
+    } cases[] = {
+        {"Demo Tour", "01:02:03", true, false},
+        {"empty", "", true, false},
+        {"nothumb", "00:01:01", false, false},
+        {"gone\nThe project was not found!\nClick to remove it from this panel.", "", false, true},
+        {"junk", "", false, false},
+    };
+    auto page = MakePage();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const TRRecentTile* tile = page->Tile(i);
+        EXPECT_EQ(tile->Button()->text(), cases[i].Caption);
+        EXPECT_EQ(tile->Duration(), cases[i].Duration);
+        EXPECT_EQ(tile->HasThumbnail(), cases[i].Thumbnail);
+        EXPECT_EQ(tile->Missing(), cases[i].Missing);
+        EXPECT_EQ(tile->Button()->toolTip(), paths[i]);
+        EXPECT_EQ(tile->Tag(), i + 1);
+        EXPECT_FALSE(tile->isHidden());
+    }
+    for (int i = 5; i < TRIntroPage::TileCount; ++i)
+        EXPECT_TRUE(page->Tile(i)->isHidden()) << i;
+    EXPECT_TRUE(QDir(TempRoot).entryList({"thumbnail*"}, QDir::Files).isEmpty());
+    // The red thumbnail fills the 192 x 108 picture (16:9 like the JPEG).
+    const QImage picture = page->Tile(0)->Image()->grab().toImage();
+    const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 3);
+    EXPECT_GT(centre.red(), 220);
+    EXPECT_LT(centre.green(), 40);
+}
+
+TEST_F(IntroPageTest, TilesOpenTheirEntryOrRemoveAMissingOne) {
+    ASSERT_TRUE(WriteTestPackage(Path("a.qmb"), 1000, "project_thumbnail.jpg",
+                                 SolidJpeg(QColor(255, 0, 0))));
+    ASSERT_TRUE(WriteTestPackage(Path("b.qmb"), 2000, "project_thumbnail.jpg",
+                                 SolidJpeg(QColor(255, 0, 0))));
+    SettingsRecord.RecentProjects.Slots[1].setText(Path("a.qmb"));
+    SettingsRecord.RecentProjects.Slots[2].setText(Path("gone.qmb"));
+    SettingsRecord.RecentProjects.Slots[3].setText(Path("b.qmb"));
+    auto page = MakePage();
+    QSignalSpy open(page.get(), &TRIntroPage::RecentProjectClicked);
+    QSignalSpy changed(page.get(), &TRIntroPage::RecentProjectsChanged);
+    page->Tile(2)->Button()->click();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open[0][0].toInt(), 3);
+
+    page->Tile(1)->Button()->click();
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(ListEntries(SettingsRecord.RecentProjects).mid(0, 3),
+              (QStringList{Path("a.qmb"), Path("b.qmb"), ""}));
+    EXPECT_EQ(page->Tile(1)->Button()->text(), "b");
+    EXPECT_FALSE(page->Tile(1)->Missing());
+    EXPECT_TRUE(page->Tile(2)->isHidden());
+    EXPECT_EQ(open.size(), 1);
+}
+
+TEST_F(IntroPageTest, FolderMenusListExistingFoldersAndCheckTheShownOne) {
+    QDir().mkpath(Path("R&D"));
+    SettingsRecord.VideosFolders.Slots[1].setText(Path("vid"));
+    SettingsRecord.VideosFolders.Slots[2].setText(Path("deleted"));
+    SettingsRecord.VideosFolders.Slots[3].setText(Path("R&D"));
+    auto page = MakePage();
+    QMenu* menu = page->FolderMenu(TRIntroPage::pageVideos);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[1]->text(), Path("R&&D"));
+    EXPECT_TRUE(menu->actions()[0]->isChecked());
+
+    page->ShowPage(TRIntroPage::pageVideos);
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(page->Folder(TRIntroPage::pageVideos), Path("R&D"));
+    EXPECT_FALSE(menu->actions()[0]->isChecked());
+    EXPECT_TRUE(menu->actions()[1]->isChecked());
+    EXPECT_EQ(page->FoldersButton()->toolTip(), Path("R&D"));
+
+    page->SetListFolder(TRIntroPage::pageVideos, Path("deleted"));
+    EXPECT_EQ(page->Folder(TRIntroPage::pageVideos), Path("R&D"));
+    EXPECT_TRUE(menu->actions()[1]->isChecked());
+}
+
+TEST_F(IntroPageTest, ThePageShownIsKeptInTheSettings) {
+    const struct {
+        int Setting;
+        Page Shown;
+    } cases[] = {
+        {0, TRIntroPage::pageRecordings}, {1, TRIntroPage::pageProjects},
+        {2, TRIntroPage::pageVideos},     {3, TRIntroPage::pageImages},
+        {4, TRIntroPage::pageRecordings}, {-1, TRIntroPage::pageRecordings},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Setting);
+        SettingsRecord.IntroPage = c.Setting;
+        TRIntroPage page;
+        EXPECT_EQ(page.ActivePage(), c.Shown);
+        EXPECT_TRUE(page.PageButton(c.Shown)->isChecked());
+        EXPECT_EQ(page.OpenFolderButton()->isVisibleTo(&page),
+                  c.Shown != TRIntroPage::pageProjects);
+        EXPECT_EQ(SettingsRecord.IntroPage, c.Shown);
+    }
+    TRIntroPage page;
+    page.PageButton(TRIntroPage::pageImages)->click();
+    EXPECT_EQ(SettingsRecord.IntroPage, 3);
+}
+
+TEST_F(IntroPageTest, LargeButtonsWorkOnlyOnceTheirCommandIsConnected) {
+    TRIntroPage page;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(page.LargeButton(i)->isEnabled()) << i;
+    int opened = 0;
+    QObject::connect(&page, &TRIntroPage::OpenProjectClicked, [&] { ++opened; });
+    EXPECT_EQ(page.LargeButton(2)->text(), "Open Project / Video");
+    EXPECT_TRUE(page.LargeButton(2)->isEnabled());
+    EXPECT_FALSE(page.LargeButton(0)->isEnabled());
+    page.LargeButton(2)->click();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(IntroPageTest, NewVersionNoticeComparesNumbersAndInstallOpensTheDownloadPage) {
+    const struct {
+        const char* Latest;
+        const char* Own;
+        bool Shown;
+    } cases[] = {
+        {"10.0", "9.0", true},
+        {"9.0", "10.0", false},
+        {"error", "1.0", false},
+        {"", "1.0", false},
+        {"2023.10", "2023.9", true},
+        {"2023.3", "2023.3", false},
+        {"2023.3 (Build 2.1)", "2023.3 (Build 1.9)", true},
+    };
+    TRIntroPage page;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Latest);
+        page.UpdateVersionNotice(c.Latest, c.Own);
+        EXPECT_EQ(page.NewVersionLabel()->isVisibleTo(&page), c.Shown);
+    }
+    page.UpdateVersionNotice("10.0", "9.0");
+    EXPECT_TRUE(page.NewVersionLabel()->text().startsWith(
+        "Version 10.0 is now available! See the full list of new features on "));
+    EXPECT_TRUE(page.NewVersionLabel()->text().contains(">our website</a>"));
+    QStringList urls;
+    platform::system::setUrlOpener([&](const QString& url) {
+        urls << url;
+        return true;
+    });
+    Q_EMIT page.NewVersionLabel()->linkActivated("");
+    EXPECT_EQ(urls, QStringList{VendorBaseAddress() + "/download"});
+}
+
+} // namespace

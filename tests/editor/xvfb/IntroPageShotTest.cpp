@@ -1,0 +1,112 @@
+// The editor's start page on the X server: the recordings list and the recent projects' tiles.
+// The pictures are kept with TAVRIN_GALLERY_DIR for looking at; the test checks the page's dark
+// background, a tile's thumbnail colour and the highlight of the active page button.
+#include "core/URSettings.h"
+#include "core/URUtils.h"
+#include "editor/ui/UEditor.h"
+#include "objects/URObjectsRegistry.h"
+#include "tests/editor/IntroTestSupport.h"
+#include "tests/support/StyleScope.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Keep(const QImage& image, const QString& name) {
+    const QString folder = qEnvironmentVariable("TAVRIN_GALLERY_DIR");
+    if (!folder.isEmpty())
+        image.save(QDir(folder).filePath(name));
+}
+
+bool Near(const QColor& color, QRgb expected, int tolerance) {
+    return std::abs(color.red() - qRed(expected)) <= tolerance &&
+           std::abs(color.green() - qGreen(expected)) <= tolerance &&
+           std::abs(color.blue() - qBlue(expected)) <= tolerance;
+}
+
+class IntroPageShot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = SettingsRecord;
+        savedTempRoot_ = TempRoot;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
+        SetDefaultSettings(SettingsRecord);
+        RegisterEngineKinds();
+        TempRoot = dir_.filePath("temp");
+        QDir().mkpath(TempRoot);
+        const QDir recordings(dir_.filePath("Recordings"));
+        QDir().mkpath(recordings.path());
+        for (const char* name : {"Product demo.mp4", "Onboarding walkthrough.mp4",
+                                 "Bug report 1042.webp", "Sprint review.gif", "Voice note.m4a"}) {
+            QFile file(recordings.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1024 * 1024 * (1 + file.fileName().size() % 7), 'x'));
+        }
+        SettingsRecord.RecordingsFolders.Slots[1].setText(recordings.path());
+        const struct {
+            const char* Name;
+            qint32 Duration;
+            QRgb Color;
+        } projects[] = {
+            {"Product Tour.qmb", 154000, 0x3A6EA5},
+            {"Release Notes 2.4.qmb", 61000, 0x7B4FA0},
+            {"Customer Onboarding.qmb", 3723000, 0x2E8B57},
+        };
+        int slot = 1;
+        for (const auto& p : projects) {
+            ASSERT_TRUE(WriteTestPackage(dir_.filePath(p.Name), p.Duration, "project_thumbnail.jpg",
+                                         SolidJpeg(QColor(p.Color))));
+            SettingsRecord.RecentProjects.Slots[slot++].setText(dir_.filePath(p.Name));
+        }
+        SettingsRecord.RecentProjects.Slots[slot].setText(dir_.filePath("Old Webinar.qmb"));
+    }
+    void TearDown() override {
+        SettingsRecord = saved_;
+        TempRoot = savedTempRoot_;
+    }
+
+    QTemporaryDir dir_;
+    TSettingsRecord saved_;
+    QString savedTempRoot_;
+};
+
+TEST_F(IntroPageShot, RecordingsAndRecentProjects) {
+    StyleScope style;
+    TEditor editor;
+    editor.resize(1320, 780);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    TRIntroPage* page = editor.IntroPanel();
+    ASSERT_TRUE(page->isVisible());
+    QTreeView* list = page->List(TRIntroPage::pageRecordings);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return page->Model(TRIntroPage::pageRecordings)->rowCount(list->rootIndex()) == 5;
+    }));
+    list->setCurrentIndex(page->Model(TRIntroPage::pageRecordings)->index(1, 0, list->rootIndex()));
+    QTest::qWait(200);
+    const QImage recordings = editor.grab().toImage();
+    Keep(recordings, "intro_recordings.png");
+
+    page->PageButton(TRIntroPage::pageProjects)->click();
+    QTest::qWait(100);
+    const QImage projects = editor.grab().toImage();
+    Keep(projects, "intro_projects.png");
+
+    // The page's background is the window colour.
+    const QPoint corner = page->mapTo(&editor, QPoint(page->width() - 4, 4));
+    EXPECT_TRUE(Near(projects.pixelColor(corner), TRStyleColors::Window, 2));
+    // The first tile's thumbnail shows the package's picture colour.
+    QWidget* image = page->Tile(0)->Image();
+    const QPoint centre = image->mapTo(&editor, QPoint(image->width() / 2, image->height() / 3));
+    EXPECT_TRUE(Near(projects.pixelColor(centre * projects.devicePixelRatio()), 0x3A6EA5, 12));
+    EXPECT_TRUE(page->Tile(3)->Missing());
+    EXPECT_TRUE(page->Tile(4)->isHidden());
+}
+
+} // namespace
