@@ -38,12 +38,13 @@ function(tavrin_library name)
     endif()
 endfunction()
 
-# tavrin_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [XVFB])
+# tavrin_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCKS ...] [XVFB])
 # A GoogleTest executable registered with CTest, test by test and whole (label "whole"). Tests run
 # on Qt's offscreen platform unless XVFB is given: those need the real X server that
-# scripts/test starts.
+# scripts/test starts. LOCKS (one name) says what its tests hold alone on the shared X server or sound
+# server (x_key_grabs: system-wide hot keys), so parallel runs take turns.
 function(tavrin_test name)
-    cmake_parse_arguments(ARG "XVFB" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "XVFB" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PRIVATE tavrin_options tavrin_test_main ${ARG_LIBS})
@@ -53,12 +54,18 @@ function(tavrin_test name)
         set(env "QT_QPA_PLATFORM=xcb")
         list(APPEND labels xvfb)
     endif()
+    # The lock goes first: the discovered tests' properties are read as a flat list of pairs.
+    set(lock_property)
+    if(ARG_LOCKS)
+        set(lock_property RESOURCE_LOCK ${ARG_LOCKS})
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}")
+                         PROPERTIES ${lock_property} ENVIRONMENT "${env}" LABELS "${labels}")
     # The whole executable once in one process as well: state that one test leaves behind
     # (installed hooks, contexts, settings) then breaks a later one instead of going unseen.
     add_test(NAME ${name}.whole COMMAND ${name})
-    set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "${env}" LABELS "${labels};whole")
+    set_tests_properties(${name}.whole PROPERTIES ${lock_property} ENVIRONMENT "${env}"
+                                                  LABELS "${labels};whole")
 endfunction()
 
 # tavrin_bench(<name> SOURCES ... [LIBS ...])
@@ -91,11 +98,12 @@ function(tavrin_folder folder)
     endif()
 endfunction()
 
-# tavrin_folder_tests(<folder> [LIBS ...])
+# tavrin_folder_tests(<folder> [LIBS ...] [XVFB_LOCKS ...])
 # tests/<folder>/*.cpp build one test executable on Qt's offscreen platform;
-# tests/<folder>/xvfb/*.cpp build a second one that runs on the real X server.
+# tests/<folder>/xvfb/*.cpp build a second one that runs on the real X server (with XVFB_LOCKS
+# as its LOCKS).
 function(tavrin_folder_tests folder)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;XVFB_LOCKS" ${ARGN})
     string(REPLACE "/" "_" stem ${folder})
     set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
@@ -104,6 +112,7 @@ function(tavrin_folder_tests folder)
     endif()
     file(GLOB xvfb_sources CONFIGURE_DEPENDS ${dir}/xvfb/*.cpp ${dir}/xvfb/*.h)
     if(xvfb_sources)
-        tavrin_test(tavrin_test_${stem}_xvfb XVFB SOURCES ${xvfb_sources} LIBS ${ARG_LIBS})
+        tavrin_test(tavrin_test_${stem}_xvfb XVFB SOURCES ${xvfb_sources} LIBS ${ARG_LIBS}
+                    LOCKS ${ARG_XVFB_LOCKS})
     endif()
 endfunction()
