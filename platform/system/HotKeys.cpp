@@ -110,7 +110,7 @@ struct HotKeys::Backend : QAbstractNativeEventFilter {
         QCoreApplication::instance()->removeNativeEventFilter(this);
         for (const auto& [id, grabs] : Keys)
             Ungrab(grabs);
-        xcb_flush(Connection);
+        WaitForServer();
         xcb_key_symbols_free(Symbols);
     }
 
@@ -173,6 +173,12 @@ struct HotKeys::Backend : QAbstractNativeEventFilter {
             xcb_ungrab_key(Connection, grab.code, Root, grab.modifiers);
     }
 
+    // A round trip: once this returns the server has handled every release sent before it, so
+    // another program that grabs a released key right after is granted it.
+    void WaitForServer() const {
+        std::free(xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr));
+    }
+
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t")
             return false;
@@ -216,7 +222,7 @@ HotKeyResult HotKeys::Register(int id, std::uint32_t modifiers, std::uint32_t vk
     const std::vector<Grab> grabs = b.Variants(codes, xModifiers(modifiers));
     if (!b.TryGrab(grabs)) {
         b.Ungrab(grabs);
-        xcb_flush(b.Connection);
+        b.WaitForServer();
         return HotKeyResult::Taken;
     }
     b.Keys[id] = grabs;
@@ -229,9 +235,7 @@ void HotKeys::Unregister(int id) {
     if (found == b.Keys.end())
         return;
     b.Ungrab(found->second);
-    // A round trip: once this returns the server has released the key, so another program
-    // that grabs it right after is granted it.
-    std::free(xcb_get_input_focus_reply(b.Connection, xcb_get_input_focus(b.Connection), nullptr));
+    b.WaitForServer();
     b.Keys.erase(found);
 }
 
