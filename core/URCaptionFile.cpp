@@ -104,9 +104,12 @@ public:
     TRSubRipRead Parse() {
         TRSubRipRead result;
         while (true) {
+            // Blank lines between entries are skipped, so that the blank line after an empty
+            // caption's text is not taken for the next number line.
             skipBlankLines();
-            // An entry needs its number and time lines; a lone number at the end is ignored.
-            if (i_ + 1 >= lines_.size())
+            // Part 1.115: an entry needs four lines (number, times, text and the closing empty
+            // line); an incomplete last entry is ignored without an error.
+            if (lines_.size() - i_ < 4)
                 return result;
             TRCaptionRecord caption;
             if (!readNumber(result.Captions.size() + 1) || !parseTimeLine(lines_[i_], caption)) {
@@ -134,16 +137,17 @@ private:
         return true;
     }
 
-    // The lines up to the next empty one (or the end), joined with CR LF.
+    // The lines up to the next empty one, joined with CR LF. Part 1.115: when the lines run
+    // out before an empty one, the caption keeps an empty text.
     QString readText() {
         QStringList text;
         while (i_ < lines_.size()) {
             const QString line = trimmedLine(lines_[i_++]);
             if (line.isEmpty())
-                break;
+                return text.join(QLatin1String(CrLf));
             text << line;
         }
-        return text.join(QLatin1String(CrLf));
+        return {};
     }
 
     const QStringList& lines_;

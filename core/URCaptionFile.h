@@ -31,7 +31,9 @@ QString FormatSubRipTime(std::int32_t milliseconds);
 // numbered from 1 in order of start time (captions that start together keep their order).
 QByteArray WriteSubRip(TRCaptionRecords captions);
 // Reads the bytes of a file: a byte-order mark selects UTF-8 or UTF-16; without one the bytes
-// are UTF-8, or Latin-1 where they are no valid UTF-8.
+// are UTF-8, or Latin-1 where they are no valid UTF-8. Blank lines between entries are skipped;
+// an entry needs four lines (number, times, text, closing empty line), so an incomplete last
+// entry is ignored, and a last entry whose closing empty line is missing keeps an empty text.
 TRSubRipRead ReadSubRip(const QByteArray& bytes);
 
 // Writes the file; throws std::runtime_error when it cannot be written.

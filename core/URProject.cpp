@@ -301,16 +301,16 @@ void TRProject::GetMediaObjectsArray(const TRObject* mediaObject,
 
 void TRProject::GetMarkerObjectsArray(TRMarkerObjectsArray& array) const {
     array.clear();
-    array.append({QStringLiteral("Beginning"), ObjectCodeBeginning, 0});
+    array.append({QStringLiteral("Beginning"), TRMarkerKey::Beginning(), 0});
     for (const auto& object : FObjects)
         if (object->Marker())
-            array.append({object->ObjectName(), ObjectCode(*object), object->TimeStart()});
+            array.append({object->ObjectName(), MarkerKey(*object), object->TimeStart()});
     // The same exchange sort as the lists always had, so equal times keep their known order.
     for (qsizetype j = 1; j + 1 < array.size(); ++j)
         for (qsizetype k = j + 1; k < array.size(); ++k)
             if (array[k].ObjectTime < array[j].ObjectTime)
                 std::swap(array[j], array[k]);
-    array.append({QStringLiteral("End"), ObjectCodeEnd, FTimeEnd});
+    array.append({QStringLiteral("End"), TRMarkerKey::End(), FTimeEnd});
 }
 
 platform::render::BitmapPtr TRProject::GetMediaObjectBitmap(TRObjectType type,
@@ -326,13 +326,11 @@ void TRProject::CheckObjectProperties() const {
         EnsurePropertiesPageHook(object->ObjectType());
 }
 
-std::int32_t TRProject::GetMarkerTime(std::int32_t objectCode) const {
-    if (objectCode == ObjectCodeBeginning)
-        return 0;
-    if (objectCode == ObjectCodeEnd)
+std::int32_t TRProject::GetMarkerTime(const TRMarkerKey& key) const {
+    if (key == TRMarkerKey::End())
         return FTimeEnd;
     for (const auto& object : FObjects)
-        if (object->Marker() && ObjectCode(*object) == objectCode)
+        if (object->Marker() && MarkerKey(*object) == key)
             return object->TimeStart();
     return 0;
 }

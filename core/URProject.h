@@ -81,6 +81,9 @@ inline constexpr std::int32_t ObjectCodeEnd = 1000000;
 inline std::int32_t ObjectCode(const TRObject& object) {
     return object.ObjectType() * 1000 + object.ObjectId();
 }
+inline TRMarkerKey MarkerKey(const TRObject& object) {
+    return {object.ObjectType(), object.ObjectId()};
+}
 
 // The number of tracks the free-track search considers.
 inline constexpr int SearchedTrackCount = 101;
@@ -205,7 +208,8 @@ public:
     platform::render::BitmapPtr GetMediaObjectBitmap(TRObjectType type, std::int32_t id) const;
     // Makes sure the inspector page of every object's type exists (after an open).
     void CheckObjectProperties() const;
-    std::int32_t GetMarkerTime(std::int32_t objectCode) const;
+    // 0 for the beginning and for a key that names no marked object.
+    std::int32_t GetMarkerTime(const TRMarkerKey& key) const;
 
     // Sets the playhead, Progress and every object's time.
     void SetTimePosition(std::int32_t value) override;

@@ -263,6 +263,16 @@ void ReadXmlFields(const QDomElement& element, const std::function<void(TRPropFi
     visit(reader);
 }
 
+void TRMarkerKey::Visit(TRPropFields& fields) {
+    std::int32_t code = LegacyCode();
+    fields.Int("MarkerCode", code);
+    // A file of a version without type and id names the marker by its code alone.
+    if (code != LegacyCode())
+        *this = FromLegacyCode(code);
+    fields.Int("MarkerType", Type);
+    fields.Int("MarkerId", Id);
+}
+
 TRPropBase::TRPropBase(TRPropertyType type) : FPropertyType(type) {}
 
 TRPropBase::TRPropBase(TRPropertyType type, bool useCheckBox, bool checked, bool expanded)

@@ -103,9 +103,28 @@ struct TRMediaObject {
     TRObjectType ObjectType = otBase;
     std::int32_t ObjectId = 0;
 };
+class TRPropFields;
+
+// A jump target of the HTML player: the project's beginning (type 0, id 0), its end (type
+// 1000, id 0) or a marked object by its type and id. Files also hold the legacy single code
+// Type * 1000 + Id, which is ambiguous for ids of 1000 and more and so is only read when the
+// type and id are missing.
+struct TRMarkerKey {
+    std::int32_t Type = 0;
+    std::int32_t Id = 0;
+
+    static constexpr std::int32_t EndType = 1000;
+    static TRMarkerKey Beginning() { return {}; }
+    static TRMarkerKey End() { return {EndType, 0}; }
+    static TRMarkerKey FromLegacyCode(std::int32_t code) { return {code / 1000, code % 1000}; }
+    std::int32_t LegacyCode() const { return Type * 1000 + Id; }
+    bool operator==(const TRMarkerKey&) const = default;
+    // "MarkerCode", then "MarkerType" and "MarkerId", which win when present.
+    void Visit(TRPropFields& fields);
+};
 struct TRMarkerObject {
     QString ObjectName;
-    std::int32_t ObjectCode = 0;
+    TRMarkerKey Key;
     std::int32_t ObjectTime = 0;
 };
 using TRMediaObjectsArray = QList<TRMediaObject>;

@@ -107,6 +107,12 @@ void TRUndoHistory::AddArrange(const TRObject* object, std::int32_t formerIndex)
 void TRUndoHistory::Init() {
     ClearList();
     Increment();
+    // The project's own groups (size, background, caption style, progress bar) have a state to
+    // go back to as well: without it the first change of one could not be undone. Its record
+    // alone does not mark the project modified.
+    const bool modified = FProject.Modified();
+    AddInsertDelete(&FProject, undoInit, undoCurrent);
+    FProject.SetModified(modified);
     for (const auto& object : FProject.Objects())
         AddInsertDelete(object.get(), undoInit, undoCurrent);
 }

@@ -69,7 +69,11 @@ enum TUndoType : std::uint8_t {
     // Edits of the reflection, kept apart from the shadow's so the two never merge.
     undoReflection,
     // A rename or a visibility switch of an object in the inspector's name header.
-    undoName
+    undoName,
+    // The HTML marker switch of an object (Part 5.138 records none).
+    undoHTMLMarker,
+    // A confirmed new speech of a speech clip (Part 5.135 records none).
+    undoAudioTTS
 };
 
 // Whether a record opens a new group or joins the current one.

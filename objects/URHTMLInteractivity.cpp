@@ -16,7 +16,7 @@ template <typename Group>
 void addActionTarget(TROrderedJson& json, const Group& group, const TRProject& project,
                      std::int32_t timeStart) {
     if (group.FAction == ActionGotoMarker)
-        json.Add("gototime", std::int64_t(project.GetMarkerTime(group.FMarkerCode)) - timeStart);
+        json.Add("gototime", std::int64_t(project.GetMarkerTime(group.FMarker)) - timeStart);
     else if (group.FAction == ActionOpenLink)
         json.Add("url", group.FURL).Add("window", group.FWindow);
 }

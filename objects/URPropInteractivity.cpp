@@ -8,5 +8,5 @@ void TRPropInteractivity::VisitFields(TRPropFields& fields) {
     fields.Int("Action", FAction);
     fields.Text("URL", FURL);
     fields.Int("Window", FWindow);
-    fields.Int("MarkerCode", FMarkerCode);
+    FMarker.Visit(fields);
 }

@@ -12,7 +12,7 @@ public:
     std::int32_t FAction = 1;
     QString FURL = QStringLiteral("https://");
     std::int32_t FWindow = 1;
-    std::int32_t FMarkerCode = 0;
+    TRMarkerKey FMarker;
 
     void VisitFields(TRPropFields& fields) override;
 };

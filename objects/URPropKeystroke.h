@@ -14,5 +14,7 @@ public:
     bool FSoundEffect = false;
     float FSoundVolume = 100;
 
+    // Between two keyframes only the style is taken from the earlier one.
+    void EaseTo(float pos, const TRPropBase* to, TRPropBase* destination) const override;
     void VisitFields(TRPropFields& fields) override;
 };

@@ -6,5 +6,5 @@ void TRPropVideoAction::VisitFields(TRPropFields& fields) {
     fields.Int("Action", FAction);
     fields.Text("URL", FURL);
     fields.Int("Window", FWindow);
-    fields.Int("MarkerCode", FMarkerCode);
+    FMarker.Visit(fields);
 }

@@ -10,7 +10,7 @@ public:
     std::int32_t FAction = 0;
     QString FURL = QStringLiteral("https://");
     std::int32_t FWindow = 1;
-    std::int32_t FMarkerCode = 0;
+    TRMarkerKey FMarker;
 
     void VisitFields(TRPropFields& fields) override;
 };

@@ -25,14 +25,16 @@ void TFramePropBase::Init() {
 }
 
 void TFramePropBase::ShowProperties(TRObject* object, TRPropBase* property) {
-    if (!object || !property)
+    if (!object || (!property && !FWithoutGroup))
         return;
     FObject = object;
-    FProperty = property;
+    FProperty = FWithoutGroup ? nullptr : property;
     FLoading = true;
-    FPanel->SetUseCheckBox(property->UseCheckBox());
-    FPanel->SetChecked(property->Checked());
-    FPanel->SetExpanded(property->Expanded());
+    if (FProperty && !FPlain) {
+        FPanel->SetUseCheckBox(FProperty->UseCheckBox());
+        FPanel->SetChecked(FProperty->Checked());
+        FPanel->SetExpanded(FProperty->Expanded());
+    }
     LoadControls();
     FLoading = false;
 }
@@ -75,9 +77,20 @@ void TFramePropBase::PanelResize() {
     setFixedHeight(FPanel->height());
 }
 
+void TFramePropBase::UsePlainPanel() {
+    FPlain = true;
+    FPanel->SetUseCheckBox(false);
+    FPanel->Header()->hide();
+    SetContainerHeight(FContainer->height());
+    FPanel->SetExpanded(true);
+}
+
 void TFramePropBase::SetContainerHeight(int height) {
     FContainer->resize(FContainer->width(), height);
-    FPanel->SetHeightExpanded(Scaled(25, this) + height + FContainer->contentsMargins().bottom());
+    const int header = FPlain ? 1 : Scaled(25, this);
+    FPanel->SetHeightExpanded(header + height + FContainer->contentsMargins().bottom());
+    if (FPlain)
+        FPanel->SetHeightCompact(FPanel->HeightExpanded());
 }
 
 namespace {

@@ -30,7 +30,8 @@ public:
 
     // One-time set-up, called by the inspector page right after creation.
     virtual void Init();
-    // Shows the object's group; nothing when either is null.
+    // Shows the object's group; nothing when either is null (a frame without a group of its
+    // own needs only the object, and keeps no group).
     void ShowProperties(TRObject* object, TRPropBase* property);
 
     TRGPPanelEx* Panel() const { return FPanel; }
@@ -58,6 +59,10 @@ protected:
     void PanelResize();
     // Sets the container's height and the header's expanded height to fit it.
     void SetContainerHeight(int height);
+    // For the frames whose Part gives them a plain panel: no header, the controls always shown.
+    void UsePlainPanel();
+    // For the frames that show no group (the multi-selection and HTML marker frames).
+    void ShowWithoutGroup() { FWithoutGroup = true; }
 
     TRObject* FObject = nullptr;
     TRPropBase* FProperty = nullptr;
@@ -67,6 +72,8 @@ private:
     TRGPPanelEx* FPanel;
     QWidget* FContainer;
     bool FLoading = false;
+    bool FPlain = false;
+    bool FWithoutGroup = false;
 };
 
 // ---- the registry ----

@@ -14,6 +14,7 @@
 #include "properties/ui/UFramePropText.h"
 #include "properties/ui/UFramePropTextPath.h"
 #include "properties/ui/UFramesEffectGroups.h"
+#include "properties/ui/UFramesObjectGroups.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -183,6 +184,7 @@ template <class Frame> TFramePropBase* NewFrame(QWidget* parent) {
 
 void RegisterPropertyFrames() {
     RegisterEffectGroupFrames();
+    RegisterObjectGroupFrames();
     RegisterPropertyFrame(ptProjectSize, [](QWidget* parent) -> TFramePropBase* {
         return new TFramePropProjectSize(parent);
     });

@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <algorithm>
 #include <cmath>
 
 int RowHeight(const QWidget* widget) {
@@ -50,6 +51,7 @@ QWidget* TFramePropRows::AddRow(const QString& caption, std::initializer_list<QW
     layout->setSpacing(Scaled(6, this));
     auto* label = new QLabel(caption, row);
     label->setFixedWidth(Scaled(70, this));
+    FLabels.push_back(label);
     layout->addWidget(label);
     for (QWidget* widget : widgets) {
         widget->setParent(row);
@@ -60,6 +62,17 @@ QWidget* TFramePropRows::AddRow(const QString& caption, std::initializer_list<QW
     return row;
 }
 
+void TFramePropRows::FitLabels() {
+    // One column for every caption of the frame, wide enough for the longest.
+    int width = Scaled(70, this);
+    for (QLabel* label : FLabels) {
+        label->ensurePolished();
+        width = std::max(width, label->sizeHint().width());
+    }
+    for (QLabel* label : FLabels)
+        label->setFixedWidth(width);
+}
+
 TRGPEditEx* TFramePropRows::Editor(const char* name) const {
     for (const Bound& bound : FEditors)
         if (qstrcmp(bound.Row->Name, name) == 0)
@@ -68,6 +81,7 @@ TRGPEditEx* TFramePropRows::Editor(const char* name) const {
 }
 
 void TFramePropRows::LayoutRows() {
+    FitLabels();
     int top = 0;
     for (QWidget* row : FRows) {
         if (row->isHidden())

@@ -40,7 +40,8 @@ public:
 protected:
     // Appends an editor row bound to its field.
     TRGPEditEx* AddEditor(const TREditorRow& row);
-    // Appends a row: a caption on the left, then the widgets; returns the row.
+    // Appends a row: a caption on the left, then the widgets; returns the row. The captions of
+    // a frame's rows share one column, 70 pixels or as wide as the longest.
     QWidget* AddRow(const QString& caption, std::initializer_list<QWidget*> widgets);
     // Lays out the rows shown and sizes the container to them.
     void LayoutRows();
@@ -56,8 +57,11 @@ private:
         TRGPEditEx* Editor;
         const TREditorRow* Row;
     };
+    void FitLabels();
+
     std::vector<Bound> FEditors;
     std::vector<QWidget*> FRows;
+    std::vector<QLabel*> FLabels;
 };
 
 // The height of one row.

@@ -51,20 +51,6 @@ constexpr TagItem TagItems[] = {{"Time Elapsed\t\t00:00", "<$te>"},
                                 {"Time Remaining [ms]\t00:00:000", "<$trms>"},
                                 {"Time Remaining [h]\t00:00:00", "<$trh>"}};
 
-QToolButton* GlyphToggle(char16_t glyph, const char* name, const char* hint, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setToolTip(hint);
-    button->setCheckable(true);
-    button->setCursor(Qt::PointingHandCursor);
-    QFont font(GlyphFontFamily);
-    font.setPixelSize(Scaled(18, parent));
-    button->setFont(font);
-    button->setText(QString(QChar(glyph)));
-    button->setFixedSize(Scaled(26, parent), Scaled(24, parent));
-    return button;
-}
-
 QButtonGroup* Exclusive(QToolButton* const* buttons, int count, QObject* owner) {
     auto* group = new QButtonGroup(owner);
     for (int i = 0; i < count; ++i)
@@ -81,6 +67,28 @@ QColor FromTColor(TColor color) {
 }
 
 } // namespace
+
+QToolButton* GlyphToggle(char16_t glyph, const char* name, const char* hint, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setToolTip(hint);
+    button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
+    QFont font(GlyphFontFamily);
+    font.setPixelSize(Scaled(18, parent));
+    button->setFont(font);
+    button->setText(QString(QChar(glyph)));
+    button->setFixedSize(Scaled(26, parent), Scaled(24, parent));
+    return button;
+}
+
+QToolButton* HorizontalAlignButton(int index, QWidget* parent) {
+    return GlyphToggle(AlignGlyphs[index], AlignNames[index], AlignHints[index], parent);
+}
+
+std::uint8_t HorizontalAlignValue(int index) {
+    return AlignValues[index];
+}
 
 TFramePropText::TFramePropText(QWidget* parent)
     : TFramePropBase(undoText, parent),
@@ -109,7 +117,7 @@ TFramePropText::TFramePropText(QWidget* parent)
     FFont->setObjectName("cbfontname");
     for (int i = 0; i < 4; ++i) {
         FStyles[i] = GlyphToggle(StyleGlyphs[i], StyleNames[i], StyleHints[i], Container());
-        FAlignH[i] = GlyphToggle(AlignGlyphs[i], AlignNames[i], AlignHints[i], Container());
+        FAlignH[i] = HorizontalAlignButton(i, Container());
     }
     for (int i = 0; i < 3; ++i)
         FAlignV[i] = GlyphToggle(VAlignGlyphs[i], VAlignNames[i], VAlignHints[i], Container());

@@ -25,6 +25,14 @@ class TRPropText;
 // frame, as the text group is switched on or off; the inspector pages install it.
 extern std::function<void(bool enabled)> UpdateTextLayoutEnabled;
 
+// A checkable button showing a glyph of the icon font.
+QToolButton* GlyphToggle(char16_t glyph, const char* name, const char* hint, QWidget* parent);
+// The horizontal alignment buttons: 0 left, 1 centre, 2 right, 3 justified, and the group value
+// (0 left, 1 right, 2 centre, 3 justified) each stands for.
+inline constexpr int HorizontalAlignCount = 4;
+QToolButton* HorizontalAlignButton(int index, QWidget* parent);
+std::uint8_t HorizontalAlignValue(int index);
+
 class TFramePropText : public TFramePropBase {
     Q_OBJECT
 public:

@@ -247,7 +247,9 @@ void TRObjectInspector::ShowFrames(TRObjectType type, TRObject& object) {
         if (page.Frames[entry] && IsKeyframeGroupType(entry))
             page.Frames[entry]->ShowProperties(&object, object.GetProperty(entry, true));
     }
+    // The HTML marker frame shows the object's own flag, no group.
     const std::pair<TRPropertyType, TRPropBase*> ownGroups[] = {
+        {ptHTMLMarker, nullptr},
         {ptTrIn, object.TrIn()},
         {ptTrOut, object.TrOut()},
         {ptAudioV, object.AudioV()},

@@ -57,7 +57,7 @@ TEST(SubRipReadTest, RealWorldVariants) {
     const TRCaptionRecords expected = {{1000, 2500, "Hello,\r\nworld"},
                                        {90000000, 90001000, "Grüße"}};
     const QByteArray lf = "1\n00:00:01,000 --> 00:00:02,500\nHello,\nworld\n\n"
-                          "2\n25:00:00,000 --> 25:00:01,000\nGrüße\n";
+                          "2\n25:00:00,000 --> 25:00:01,000\nGrüße\n\n";
     QByteArray crlf = lf;
     crlf.replace("\n", "\r\n");
     const QByteArray variants[] = {
@@ -67,9 +67,9 @@ TEST(SubRipReadTest, RealWorldVariants) {
         // Extra blank lines, blanks around lines, position tags after the end time.
         "\n\n1 \r\n 00:00:01,000  -->  00:00:02,500 X1:10 X2:20\r\nHello,  \r\n world\r\n\r\n\r\n"
         "2\r\n25:00:00,000 --> 25:00:01,000\r\nGrüße\r\n\r\n",
-        // No line break after the last text.
-        "1\n00:00:01,000 --> 00:00:02,500\nHello,\nworld\n\n2\n25:00:00,000 --> "
-        "25:00:01,000\nGrüße",
+        // Mixed line ends.
+        "1\r\n00:00:01,000 --> 00:00:02,500\nHello,\r\nworld\n\r\n2\n25:00:00,000 --> "
+        "25:00:01,000\r\nGrüße\n\n",
         // An old 8-bit file: no byte-order mark and no valid UTF-8.
         QString::fromUtf8(lf).toLatin1(),
     };
@@ -112,7 +112,8 @@ TEST(SubRipReadTest, MalformedFilesNameTheFailingLine) {
         {"end time missing", two + "3\n00:00:05,000 -->\nx\n\n", 10, 2},
         {"end time not a time", "1\n00:00:01,000 --> soon\nx\n\n", 2, 0},
         {"time beyond the stored limit", "1\n999999:00:00,000 --> 999999:00:01,000\nx\n\n", 2, 0},
-        {"text where a number belongs", one + "Stray text\n\n", 5, 1},
+        {"text where a number belongs", one + "Stray text\n00:00:03,000 --> 00:00:04,000\nx\n\n", 5,
+         1},
         {"negative number", "-1\n00:00:01,000 --> 00:00:02,000\nx\n\n", 1, 0},
     };
     for (const MalformedCase& c : cases) {
@@ -122,14 +123,32 @@ TEST(SubRipReadTest, MalformedFilesNameTheFailingLine) {
     }
 }
 
+// Part 1.115: fewer than four lines left (number, times, text, closing empty line) end the
+// reading without an error; a last entry whose closing empty line is missing counts, with an
+// empty text.
 TEST(SubRipReadTest, IncompleteEndsAreNoError) {
-    // A last entry without its text still counts; a lone number line at the end is dropped.
-    const TRSubRipRead noText = readText("1\n00:00:01,000 --> 00:00:02,000\n");
-    EXPECT_EQ(noText.ErrorLine, 0);
-    EXPECT_EQ(noText.Captions, (TRCaptionRecords{{1000, 2000, ""}}));
-    const TRSubRipRead loneNumber = readText("1\n00:00:01,000 --> 00:00:02,000\nx\n\n2\n");
-    EXPECT_EQ(loneNumber.ErrorLine, 0);
-    EXPECT_EQ(loneNumber.Captions.size(), 1u);
+    const QByteArray one = "1\n00:00:01,000 --> 00:00:02,000\nx\n\n";
+    const struct {
+        const char* name;
+        QByteArray text;
+        TRCaptionRecords captions;
+    } cases[] = {
+        {"three lines", "1\n00:00:01,000 --> 00:00:02,000\nA\n", {}},
+        {"three lines, no break at the end", "1\n00:00:01,000 --> 00:00:02,000\nA", {}},
+        {"no text", "1\n00:00:01,000 --> 00:00:02,000\n", {}},
+        {"a lone number line", one + "2\n", {{1000, 2000, "x"}}},
+        {"last text without its line break",
+         one + "2\n00:00:03,000 --> 00:00:04,000\ny",
+         {{1000, 2000, "x"}}},
+        {"two text lines, no closing empty line",
+         "1\n00:00:01,000 --> 00:00:02,000\nA\nB\n",
+         {{1000, 2000, ""}}},
+    };
+    for (const auto& c : cases) {
+        const TRSubRipRead read = readText(c.text);
+        EXPECT_EQ(read.ErrorLine, 0) << c.name;
+        EXPECT_EQ(read.Captions, c.captions) << c.name;
+    }
     EXPECT_EQ(readText("").Captions.size(), 0u);
     EXPECT_EQ(readText(Bom + "\r\n\r\n").ErrorLine, 0);
 }

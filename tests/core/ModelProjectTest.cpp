@@ -175,7 +175,7 @@ TEST_F(Projects, MarkersInTimeOrderBetweenBeginningAndEnd) {
     project.GetMarkerObjectsArray(markers);
     ASSERT_EQ(markers.size(), 2);
     EXPECT_EQ(markers[0].ObjectName, "Beginning");
-    EXPECT_EQ(markers[1].ObjectCode, ObjectCodeEnd);
+    EXPECT_EQ(markers[1].Key, TRMarkerKey::End());
 
     TRObject* late = Add(otShape, 3000, 4000);
     TRObject* early = Add(otText, 1000, 2000);
@@ -183,13 +183,15 @@ TEST_F(Projects, MarkersInTimeOrderBetweenBeginningAndEnd) {
     early->SetMarker(true);
     project.GetMarkerObjectsArray(markers);
     ASSERT_EQ(markers.size(), 4);
-    EXPECT_EQ(markers[1].ObjectCode, otText * 1000 + 1);
+    EXPECT_EQ(markers[0].Key, TRMarkerKey::Beginning());
+    EXPECT_EQ(markers[1].Key, (TRMarkerKey{otText, 1}));
+    EXPECT_EQ(markers[3].Key, TRMarkerKey::End());
     EXPECT_EQ(markers[2].ObjectTime, 3000);
     EXPECT_EQ(markers[3].ObjectTime, project.TimeEnd());
-    EXPECT_EQ(project.GetMarkerTime(otShape * 1000 + 1), 3000);
-    EXPECT_EQ(project.GetMarkerTime(ObjectCodeEnd), project.TimeEnd());
+    EXPECT_EQ(project.GetMarkerTime({otShape, 1}), 3000);
+    EXPECT_EQ(project.GetMarkerTime(TRMarkerKey::End()), project.TimeEnd());
     project.DeleteObject(late);
-    EXPECT_EQ(project.GetMarkerTime(otShape * 1000 + 1), 0);
+    EXPECT_EQ(project.GetMarkerTime({otShape, 1}), 0);
 }
 
 TEST_F(Projects, MediaObjectsForAFill) {

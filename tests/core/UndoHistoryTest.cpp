@@ -149,4 +149,23 @@ TEST_F(UndoHistoryTest, ARecordWhoseObjectCannotBeMadeAgainIsDropped) {
     project_.History_Redo();
 }
 
+// The history starts with the project's own state too, so the first change of one of its groups
+// undoes; starting it marks an unmodified project with no objects as modified no more than
+// before.
+TEST_F(UndoHistoryTest, TheFirstChangeOfTheProjectsOwnGroupsUndoes) {
+    const QByteArray before = State();
+    project_.SetProjectSize(800, 600);
+    project_.History_AddModify(&project_, undoPlacement, undoIncrement); // any changed type
+    ASSERT_NE(State(), before);
+    project_.History_Undo();
+    EXPECT_EQ(State(), before);
+    EXPECT_FALSE(project_.History_CanUndo());
+
+    TRProject empty;
+    empty.SetModified(false);
+    empty.History_Init();
+    EXPECT_FALSE(empty.Modified());
+    EXPECT_EQ(empty.History().Records().size(), 1u);
+}
+
 } // namespace

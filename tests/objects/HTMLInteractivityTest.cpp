@@ -8,6 +8,7 @@
 #include "objects/URPropPlacement.h"
 #include "objects/URPropVideoAction.h"
 
+#include <QDomDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,7 +73,7 @@ TEST_F(HTMLInteractivity, ClickAreasAndVideoActionsInTheirOrder) {
     click->FAction = 3;
     click->FURL = QStringLiteral("https://x.test/?q=\"a\"</script><script>alert(1)</script>");
     click->FWindow = 0;
-    VideoAction(4000, 6000, 2).FMarkerCode = otImage * 1000 + 5;
+    VideoAction(4000, 6000, 2).FMarker = {otImage, 5};
     TRPropVideoAction& link = VideoAction(7000, 9000, 3);
     link.FURL = QStringLiteral("a&b");
     VideoAction(8000, 10000, 0);  // no action
@@ -126,14 +127,53 @@ TEST_F(HTMLInteractivity, EachKeyframeSpanHasItsOwnCornersAndCheck) {
 
 TEST_F(HTMLInteractivity, VideoActionsLieAtTheirMiddle) {
     project.SetTimeEnd(30000);
-    VideoAction(4000, 6000, 2).FMarkerCode = ObjectCodeEnd;
-    VideoAction(1000, 2000, 2).FMarkerCode = otImage * 1000 + 9; // no such marker: time 0
+    VideoAction(4000, 6000, 2).FMarker = TRMarkerKey::End();
+    VideoAction(1000, 2000, 2).FMarker = {otImage, 9}; // no such marker: time 0
     EXPECT_EQ(Data(0, 10000), "\"videoactions\":[{\"time\":5000,\"action\":2,\"gototime\":30000},"
                               "{\"time\":1500,\"action\":2,\"gototime\":0}]");
     EXPECT_EQ(Data(1000, 10000),
               "\"videoactions\":[{\"time\":4000,\"action\":2,\"gototime\":29000},"
               "{\"time\":500,\"action\":2,\"gototime\":-1000}]");
     EXPECT_EQ(Data(6000, 10000), "");
+}
+
+// The legacy code of shape 1001 is the code of image 1; the type and id keep them apart.
+TEST_F(HTMLInteractivity, MarkersAreFoundByTypeAndId) {
+    TRObject* shape = project.AddObject(CreateObjectOfType(&project, otShape));
+    shape->SetObjectId(1001);
+    shape->SetTimeStartField(3000);
+    shape->SetMarker(true);
+    TRObject* image = project.AddObject(CreateObjectOfType(&project, otImage));
+    image->SetObjectId(1);
+    image->SetTimeStartField(7000);
+    image->SetMarker(true);
+    VideoAction(0, 2000, 2).FMarker = {otShape, 1001};
+    VideoAction(2000, 4000, 2).FMarker = {otImage, 1};
+    EXPECT_EQ(Data(0, 10000), "\"videoactions\":[{\"time\":1000,\"action\":2,\"gototime\":3000},"
+                              "{\"time\":3000,\"action\":2,\"gototime\":7000}]");
+}
+
+// Type and id are written beside the legacy code and read first; a file with the code alone
+// still names its marker.
+TEST_F(HTMLInteractivity, MarkerKeysTravelThroughTheGroupsXml) {
+    QDomDocument document;
+    TRPropVideoAction written;
+    written.FMarker = {otShape, 1001};
+    const QDomElement element = written.SaveToXML(document.createElement("Objects"));
+    EXPECT_EQ(element.attribute("MarkerCode"), QString::number(otShape * 1000 + 1001));
+    EXPECT_EQ(element.attribute("MarkerType"), QString::number(otShape));
+    EXPECT_EQ(element.attribute("MarkerId"), "1001");
+    TRPropInteractivity read;
+    read.OpenFromXML(element, false);
+    EXPECT_EQ(read.FMarker, (TRMarkerKey{otShape, 1001}));
+
+    QDomElement legacy = document.createElement("Property");
+    legacy.setAttribute("MarkerCode", otImage * 1000 + 5);
+    read.OpenFromXML(legacy, false);
+    EXPECT_EQ(read.FMarker, (TRMarkerKey{otImage, 5}));
+    legacy.setAttribute("MarkerCode", 1000000);
+    read.OpenFromXML(legacy, false);
+    EXPECT_EQ(read.FMarker, TRMarkerKey::End());
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -43,6 +45,86 @@ TEST_F(ProjectCaptions, CaptionObjectsAreWrittenInStartOrder) {
                               "3\r\n00:00:05,000 --> 00:00:06,000\r\nA\r\n\r\n");
     EXPECT_THROW(ExportProjectCaptions(project, dir.filePath("missing/captions.srt")),
                  std::runtime_error);
+}
+
+struct ImportedCaption {
+    std::int32_t Start, End;
+    QString Text;
+};
+
+std::vector<ImportedCaption> Captions(TRProject& project) {
+    std::vector<ImportedCaption> captions;
+    for (const TRCaptionRecord& record : CollectProjectCaptions(project))
+        captions.push_back({record.TimeStart, record.TimeEnd, record.Caption});
+    return captions;
+}
+
+bool operator==(const ImportedCaption& a, const ImportedCaption& b) {
+    return a.Start == b.Start && a.End == b.End && a.Text == b.Text;
+}
+
+void PrintTo(const ImportedCaption& c, std::ostream* os) {
+    *os << c.Start << ".." << c.End << " " << c.Text.toStdString();
+}
+
+QString WriteFile(const QTemporaryDir& dir, const QByteArray& bytes) {
+    const QString path = dir.filePath("in.srt");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+// Captions land at the playhead plus their times (snapped to frames at the end), as one undo
+// step, and switch the project's captions on.
+TEST_F(ProjectCaptions, ImportAddsCaptionObjectsAtThePlayheadAsOneStep) {
+    project.GetProperty(ptClosedCaptioning, true)->SetChecked(false);
+    project.SetTimePosition(10000);
+    QTemporaryDir dir;
+    const int line = ImportProjectCaptions(
+        project, WriteFile(dir, "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\nline two\r\n\r\n"
+                                "2\r\n00:00:03,000 --> 00:00:04,000\r\nTwo\r\n\r\n"));
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(Captions(project), (std::vector<ImportedCaption>{{11000, 12000, "One\r\nline two"},
+                                                               {13000, 14000, "Two"}}));
+    EXPECT_EQ(project.TimePosition(), 10000);
+    EXPECT_TRUE(project.Modified());
+    EXPECT_TRUE(project.GetProperty(ptClosedCaptioning, true)->Checked());
+    // The project's end lies on the frame grid.
+    EXPECT_NEAR(project.TimeEnd(), 14000, 34);
+    project.History_Undo();
+    EXPECT_TRUE(Captions(project).empty());
+    project.History_Redo();
+    EXPECT_EQ(Captions(project).size(), 2u);
+}
+
+// A broken third entry: the two before it are added, the line of its time row is reported.
+TEST_F(ProjectCaptions, ImportStopsAtABrokenEntryKeepingThoseBefore) {
+    QTemporaryDir dir;
+    const int line =
+        ImportProjectCaptions(project, WriteFile(dir, "1\n00:00:01,000 --> 00:00:02,000\nA\n\n"
+                                                      "2\n00:00:02,000 --> 00:00:03,000\nB\n\n"
+                                                      "3\n00:00:03,000 - 00:00:04,000\nC\n\n"));
+    EXPECT_EQ(line, 10);
+    EXPECT_EQ(Captions(project),
+              (std::vector<ImportedCaption>{{1000, 2000, "A"}, {2000, 3000, "B"}}));
+}
+
+// Part 1.115: a file of three lines adds nothing, returns 0 and is no step to undo.
+TEST_F(ProjectCaptions, ImportOfThreeLinesChangesNothing) {
+    QTemporaryDir dir;
+    EXPECT_EQ(
+        ImportProjectCaptions(project, WriteFile(dir, "1\n00:00:01,000 --> 00:00:02,000\nA\n")), 0);
+    EXPECT_TRUE(Captions(project).empty());
+    EXPECT_FALSE(project.Modified());
+    EXPECT_FALSE(project.History_CanUndo());
+}
+
+// A file that cannot be read reaches the caller.
+TEST_F(ProjectCaptions, ImportOfAMissingFileThrows) {
+    QTemporaryDir dir;
+    EXPECT_THROW(ImportProjectCaptions(project, dir.filePath("missing.srt")), std::runtime_error);
+    EXPECT_TRUE(Captions(project).empty());
 }
 
 } // namespace

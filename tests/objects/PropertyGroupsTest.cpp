@@ -9,6 +9,7 @@
 #include "objects/URObjectsRegistry.h"
 #include "objects/URPropAudio.h"
 #include "objects/URPropCaption.h"
+#include "objects/URPropKeystroke.h"
 #include "objects/URPropPlacement.h"
 #include "objects/URPropProgressBar.h"
 
@@ -198,6 +199,34 @@ TEST_F(AllGroups, CaptionTextKeepsCrLfLinesAndIsNotPasted) {
     EXPECT_TRUE(caption.FBold);
     caption.OpenFromXML(document.documentElement(), false);
     EXPECT_EQ(caption.FCaption, "one\r\ntwo");
+}
+
+// Pasting keeps the target's keys and takes the rest; easing takes the earlier style only.
+TEST_F(AllGroups, KeystrokeKeysAreNotPastedAndOnlyTheStyleEases) {
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QByteArray(
+        R"(<Property Type="31" KeysM="5" KeysK="80" Style="Dark" SoundEffect="true" SoundVolume="40"/>)")));
+    TRPropKeystroke pasted;
+    pasted.OpenFromXML(document.documentElement(), true);
+    EXPECT_EQ(std::uint32_t(pasted.FKeys.fsModifiers), 2u);
+    EXPECT_EQ(std::uint32_t(pasted.FKeys.vk), 75u);
+    EXPECT_EQ(pasted.FStyle, "Dark");
+    EXPECT_TRUE(pasted.FSoundEffect);
+    EXPECT_EQ(pasted.FSoundVolume, 40.0f);
+    TRPropKeystroke opened;
+    opened.OpenFromXML(document.documentElement(), false);
+    EXPECT_EQ(std::uint32_t(opened.FKeys.fsModifiers), 5u);
+    EXPECT_EQ(std::uint32_t(opened.FKeys.vk), 80u);
+
+    TRPropKeystroke result;
+    result.FSoundVolume = 7;
+    opened.EaseTo(0.5f, &pasted, &result);
+    EXPECT_EQ(result.FStyle, "Dark");
+    EXPECT_EQ(std::uint32_t(result.FKeys.vk), 75u);
+    EXPECT_EQ(result.FSoundVolume, 7.0f);
+    opened.FStyle = "Classic";
+    opened.EaseTo(0.5f, nullptr, &result);
+    EXPECT_EQ(result.FStyle, "Dark");
 }
 
 TEST_F(AllGroups, NewProjectProgressBarIsRedToWhiteAndOff) {

@@ -10,9 +10,12 @@
 #include "platform/render/Text.h"
 #include "tests/objects/kinds/KindsTestSupport.h"
 #include "tests/support/AudioSignals.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/SourcePaths.h"
 #include "tests/support/audio/AudioFixtures.h"
 
 #include <QFile>
+#include <QPainter>
 
 using namespace platform::render;
 
@@ -212,4 +215,71 @@ TEST_F(CaptionTest, SpeechIsTheSoundWhileSwitchedOn) {
 
     caption.UpdateMedia(QStringLiteral("   ")); // nothing happens
     EXPECT_TRUE(caption.HasAudio());
+}
+
+// Captions as the export draws them under the style's variants, each the lower half of a
+// 640 × 360 frame over grey, one under another: line boxes; an outline and no boxes; a window
+// box and no line boxes; the four alignments with line boxes; bold italic; switched off.
+TEST_F(CaptionTest, GoldenCaptionsUnderStyleVariants) {
+    project_->SetProjectSize(640, 360);
+    style_->FFontSize = 24;
+    TRCaption& caption = Add(QStringLiteral("Captions follow the style\nof the project"));
+    auto* text = caption.Get<TRPropCaption>(ptCaption, true);
+    const auto reset = [this] {
+        style_->SetChecked(true);
+        style_->FFontColor = 0xFFFFFF;
+        style_->FOutlineSize = 0;
+        style_->FBackColor = 0;
+        style_->FBackOpacity = 75;
+        style_->FWindowOpacity = 0;
+        style_->FAlignmentH = 2;
+    };
+    const std::function<void()> variants[] = {
+        [] {},
+        [this] {
+            style_->FBackOpacity = 0;
+            style_->FOutlineSize = 3;
+            style_->FOutlineColor = 0x0000C0; // dark red
+        },
+        [this] {
+            style_->FBackOpacity = 0;
+            style_->FWindowOpacity = 60;
+            style_->FWindowColor = 0x803000; // dark blue
+        },
+        [this] { style_->FAlignmentH = 0; },
+        [this] { style_->FAlignmentH = 1; },
+        [this] { style_->FAlignmentH = 2; },
+        [this] { style_->FAlignmentH = 3; },
+        [text] {
+            text->FBold = true;
+            text->FItalic = true;
+        },
+        [this] { style_->SetChecked(false); },
+    };
+    const int half = 180;
+    QImage sheet(640, int(std::size(variants)) * half, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(QColor(96, 96, 96));
+    QPainter painter(&sheet);
+    int top = 0;
+    for (const auto& variant : variants) {
+        reset();
+        variant();
+        const BitmapPtr target =
+            Bitmap::create({640, 360}, {AlphaMode::Premultiplied, 96, 96, BitmapOptions::Target});
+        D2DContext->setTarget(target);
+        D2DContext->beginDraw();
+        D2DContext->clear(ColorF{0, 0, 0, 0});
+        D2DContext->setTransform(Matrix3x2::translation(320, 180));
+        project_->SetTimePosition(500);
+        caption.PaintOnScene(false, true);
+        EXPECT_TRUE(D2DContext->endDraw());
+        D2DContext->setTarget(nullptr);
+        painter.drawImage(QPoint(0, top), target->image(), QRect(0, half, 640, half));
+        painter.setPen(QColor(160, 160, 160));
+        painter.drawLine(0, top + half - 1, 639, top + half - 1);
+        top += half;
+    }
+    painter.end();
+    ExpectGolden(sheet, QString::fromUtf8(kTestsSourceDir) + "/objects/kinds/golden",
+                 "caption_styles.png");
 }

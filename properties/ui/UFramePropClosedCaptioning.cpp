@@ -1,0 +1,179 @@
+#include "properties/ui/UFramePropClosedCaptioning.h"
+
+#include "core/UREditorServices.h"
+#include "core/URFileFilter.h"
+#include "core/URProject.h"
+#include "core/URSettings.h"
+#include "core/URUtils.h"
+#include "core/ui/URColorButton.h"
+#include "core/ui/URGPEditEx.h"
+#include "core/ui/URGPPanelEx.h"
+#include "core/ui/URMessageBox.h"
+#include "core/ui/URStyle.h"
+#include "objects/URProjectCaptions.h"
+#include "objects/URPropClosedCaptioning.h"
+#include "properties/ui/UFramePropText.h"
+
+#include <QButtonGroup>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <cmath>
+
+namespace {
+
+const TREditorRow FontSizeRow = {
+    "edFontSize",
+    "Font Size",
+    14,
+    192,
+    "",
+    32,
+    5,
+    {14, 32, 64, 96, 192},
+    1,
+    FieldOf<TRPropClosedCaptioning, &TRPropClosedCaptioning::FFontSize>};
+const TREditorRow OutlineRow = {
+    "edOutlineSize",
+    "Size",
+    0,
+    20,
+    "px",
+    0,
+    1,
+    {0, 2, 5, 10, 15, 20},
+    1,
+    FieldOf<TRPropClosedCaptioning, &TRPropClosedCaptioning::FOutlineSize>};
+const TREditorRow BackOpacityRow = {
+    "edBackOpacity",
+    "Opacity",
+    0,
+    100,
+    "%",
+    100,
+    5,
+    {0, 25, 50, 75, 100},
+    1,
+    FieldOf<TRPropClosedCaptioning, &TRPropClosedCaptioning::FBackOpacity>};
+const TREditorRow WindowOpacityRow = {
+    "edWindowOpacity",
+    "Opacity",
+    0,
+    100,
+    "%",
+    100,
+    5,
+    {0, 25, 50, 75, 100},
+    1,
+    FieldOf<TRPropClosedCaptioning, &TRPropClosedCaptioning::FWindowOpacity>};
+
+constexpr const char* ColorNames[] = {"edFontColor", "edOutlineColor", "edBackColor",
+                                      "edWindowColor"};
+
+TColor TRPropClosedCaptioning::*const ColorFields[] = {
+    &TRPropClosedCaptioning::FFontColor, &TRPropClosedCaptioning::FOutlineColor,
+    &TRPropClosedCaptioning::FBackColor, &TRPropClosedCaptioning::FWindowColor};
+
+QPushButton* CommandButton(const char* name, const QString& caption, const QString& hint) {
+    auto* button = new QPushButton(caption);
+    button->setObjectName(name);
+    button->setToolTip(hint);
+    return button;
+}
+
+} // namespace
+
+TFramePropClosedCaptioning::TFramePropClosedCaptioning(QWidget* parent)
+    : TFramePropRows(undoClosedCaptioning, "TFramePropClosedCaptioning", "panelCC",
+                     "Closed Captioning", parent),
+      FFont(new QFontComboBox),
+      FDelete(CommandButton("btnDelete", "Delete", "Delete All Captions")),
+      FExport(CommandButton("btnExport", "Export", "Export Captions")),
+      FImport(CommandButton("btnImport", "Import", "Import Captions")) {
+    FFont->setObjectName("cbfontname");
+    FFont->setMinimumWidth(Scaled(200, this));
+    for (int i = 0; i < 4; ++i) {
+        FColors[i] = new TRColorButton;
+        FColors[i]->setObjectName(ColorNames[i]);
+        connect(FColors[i], &TRColorButton::Changed, this,
+                &TFramePropClosedCaptioning::PropertyChanged);
+    }
+    auto* alignGroup = new QButtonGroup(this);
+    for (int i = 0; i < HorizontalAlignCount; ++i) {
+        FAlign[i] = HorizontalAlignButton(i, nullptr);
+        alignGroup->addButton(FAlign[i], i);
+        connect(FAlign[i], &QToolButton::clicked, this,
+                &TFramePropClosedCaptioning::PropertyChanged);
+    }
+    AddRow("Font", {FFont});
+    AddRow("Font Color", {FColors[0]});
+    AddEditor(FontSizeRow);
+    AddRow("Outline Color", {FColors[1]});
+    AddEditor(OutlineRow);
+    AddRow("Background Color", {FColors[2]});
+    AddEditor(BackOpacityRow);
+    AddRow("Window Color", {FColors[3]});
+    AddEditor(WindowOpacityRow);
+    AddRow("Alignment", {FAlign[0], FAlign[1], FAlign[2], FAlign[3]});
+    AddRow(QString(), {FDelete, FExport, FImport});
+    connect(FFont, &QFontComboBox::currentFontChanged, this,
+            &TFramePropClosedCaptioning::PropertyChanged);
+    connect(FDelete, &QPushButton::clicked, this, [] { EditorServices().DeleteCaptions(); });
+    connect(FExport, &QPushButton::clicked, this, [] { EditorServices().ExportCaptions(); });
+    connect(FImport, &QPushButton::clicked, this, &TFramePropClosedCaptioning::ImportClick);
+}
+
+TRPropClosedCaptioning& TFramePropClosedCaptioning::Group() const {
+    return static_cast<TRPropClosedCaptioning&>(*FProperty);
+}
+
+void TFramePropClosedCaptioning::LoadOthers() {
+    FFont->setCurrentFont(QFont(Group().FFontName));
+    for (int i = 0; i < 4; ++i)
+        FColors[i]->SetColor(ToQColor(Group().*ColorFields[i]));
+    // A stored fraction stays as it is until the next change stores whole pixels.
+    Editor("edOutlineSize")->SetValue(Group().FOutlineSize);
+    for (int i = 0; i < HorizontalAlignCount; ++i)
+        FAlign[i]->setChecked(HorizontalAlignValue(i) == Group().FAlignmentH);
+}
+
+void TFramePropClosedCaptioning::SaveOthers() {
+    Group().FFontName = FFont->currentFont().family();
+    for (int i = 0; i < 4; ++i)
+        Group().*ColorFields[i] = ToTColor(FColors[i]->Color());
+    Group().FOutlineSize = std::trunc(Group().FOutlineSize);
+    for (int i = 0; i < HorizontalAlignCount; ++i)
+        if (FAlign[i]->isChecked())
+            Group().FAlignmentH = HorizontalAlignValue(i);
+}
+
+QString TFramePropClosedCaptioning::ImportFile(const QString& fileName) {
+    TRProject* project = ActiveProject();
+    if (!project)
+        return {};
+    try {
+        const int line = ImportProjectCaptions(*project, fileName);
+        return line == 0 ? QString() : SubRipImportError(QFileInfo(fileName).fileName(), line);
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+}
+
+void TFramePropClosedCaptioning::ImportClick() {
+    if (!ActiveProject())
+        return;
+    EditorServices().Stop();
+    QFileDialog dialog(this, QString(), GetVideosFolder(SettingsRecord),
+                       QtFileFilter("SubRip file (*.srt)|*.srt"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix("srt");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString message = ImportFile(dialog.selectedFiles().first());
+    if (message.isEmpty())
+        return;
+    TRMessageBox box(this);
+    box.Execute(message, TRMessageBox::MB_OK, TRMessageBox::MB_ICONERROR);
+}

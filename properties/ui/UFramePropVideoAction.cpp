@@ -1,0 +1,35 @@
+#include "properties/ui/UFramePropVideoAction.h"
+
+#include "core/UREditorServices.h"
+#include "core/ui/URGPPanelEx.h"
+#include "objects/URPropVideoAction.h"
+
+namespace {
+
+TRPropVideoAction& Group(TRPropBase* group) {
+    return static_cast<TRPropVideoAction&>(*group);
+}
+
+} // namespace
+
+TFramePropVideoAction::TFramePropVideoAction(QWidget* parent)
+    : TFramePropAction(undoVideoAction, "TFramePropVideoAction", "panelVideoAction", "Video Action",
+                       parent) {
+    Panel()->SetUseCheckBox(false);
+    AddActionRows({"None", "Stop", "Go To Marker", "Go To URL"});
+}
+
+void TFramePropVideoAction::Init() {
+    TFramePropAction::Init();
+    Panel()->SetExpanded(true);
+    PanelResize();
+}
+
+void TFramePropVideoAction::LoadOthers() {
+    LoadAction(Group(FProperty));
+}
+
+void TFramePropVideoAction::SaveOthers() {
+    SaveAction(Group(FProperty));
+    EditorServices().RepaintTimeline();
+}

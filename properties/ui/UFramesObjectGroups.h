@@ -1,0 +1,5 @@
+#pragma once
+// Registers the frames of the sound, caption, speech, click, keystroke, multi-selection and
+// marker groups.
+
+void RegisterObjectGroupFrames();
