@@ -24,6 +24,7 @@
 #include "export/ui/URExportCommand.h"
 #include "export/ui/URExportSummary.h"
 #include "export/ui/URGoogleDrive.h"
+#include "export/ui/URNewTTS.h"
 #include "graphics/URCustomEffects.h"
 #include "graphics/URDX12Base.h"
 #include "imagekit/IKFilterCatalogue.h"
@@ -222,6 +223,7 @@ int main(int argc, char** argv) {
     InstallGoogleCloudClients();
     InstallGoogleDriveWizard();
     InstallExportCommandForms();
+    InstallSpeechEditorDialog();
     InstallCaptureEngines();
     QApplication::setApplicationName("Tavrin");
     QApplication::setApplicationDisplayName("Tavrin");

@@ -12,6 +12,7 @@
 #include "export/ui/URExportSummary.h"
 #include "export/ui/URGoogleTTSForm.h"
 #include "media/UAudioPlayer.h"
+#include "objects/URSpeechEditor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -429,4 +430,22 @@ void TnewTTS::ExportTo(const QString& target, int filterIndex) {
     }
     if (QFileInfo(target).isFile() && ExportSummary)
         ExportSummary->Execute(target);
+}
+
+namespace {
+
+class TRSpeechEditorDialog : public TRSpeechEditor {
+public:
+    bool ExecuteEdit(const QString& workFile, bool readOnly, QString& text,
+                     TRSpeechSettings& settings) override {
+        TnewTTS form(QApplication::activeWindow());
+        return form.ExecuteEdit(workFile, readOnly, text, settings);
+    }
+};
+
+} // namespace
+
+void InstallSpeechEditorDialog() {
+    static TRSpeechEditorDialog editor;
+    InstallSpeechEditor(&editor);
 }

@@ -93,3 +93,6 @@ private:
     QString filename;
     bool FConverting = false;
 };
+
+// Installs the speech editor that the inspector's caption and speech frames open.
+void InstallSpeechEditorDialog();

@@ -159,20 +159,3 @@ bool TRAudio::LoadMediaEx(const QString& fileName) {
         SpanWholeMedia();
     return result;
 }
-
-void TRAudio::UpdateMedia(const QString& fileName) {
-    if (fileName.trimmed().isEmpty() || !FProject || FProject->TempFolder.isEmpty())
-        return;
-    try {
-        FMediaName = ProjectMediaName(FObjectId, QFileInfo(fileName).fileName());
-        QFile::rename(fileName, FProject->TempFolder + FMediaName);
-        if (OpenMedia() && AudioTrack().Reader()) {
-            const auto duration = std::int32_t(AudioTrack().Reader()->Duration());
-            FTimeEnd = FTimeStart + FMediaSpeed->ScaleDuration(duration);
-            FMediaEnd = duration;
-            FProject->UpdateTimeEnd();
-        }
-    } catch (...) {
-        // The clip keeps whatever sound it could open.
-    }
-}

@@ -27,9 +27,6 @@ public:
                    const QString& audioFileName) override;
     // Opens a file that already lies in the project's folder under its own name.
     bool LoadMediaEx(const QString& fileName);
-    // Takes a new speech file (moved into the project's folder under a new name) as the sound
-    // of a caption or a speech clip; the clip then lasts as long as the speech at its speed.
-    void UpdateMedia(const QString& fileName);
     void CloseAndFreeMedia() { FAudioTrack.Close(); }
     // Takes a newly made sound file (a speech) as the clip's sound: it is moved into the
     // project's folder under a new name and the clip then lasts as long as the sound at its
