@@ -163,6 +163,9 @@ void createForms(LongLivedForms& all) {
     all.create<TRMessageBox>();
     all.create<TRWaiting>();
     all.create<TRRecorder>();
+    Editor->RescueRecording = [recorder = static_cast<TRRecorder*>(all.forms.back().get())] {
+        recorder->StopRecordingOnEndSession();
+    };
     all.create<TrecordEffect>();
     all.create<TrecordWindow>();
     all.create<TpreviewCamera>();
@@ -252,6 +255,7 @@ int main(int argc, char** argv) {
                                  FindRecoveryFolder());
     SaveLastStep(SettingsRecord, nullptr, StartRunStep(arguments));
     Editor->show();
+    Editor->WatchSessionEnd(shutDown);
     const int exitCode = QApplication::exec();
     Editor = nullptr;
     forms.forms.clear();

@@ -18,6 +18,7 @@
 #include "editor/ui/URScene.h"
 #include "objects/URProjectCaptions.h"
 #include "platform/system/Clock.h"
+#include "platform/system/SessionEnd.h"
 #include "properties/ui/UFramePropBase.h"
 #include "properties/ui/URPropertiesPages.h"
 #include "properties/ui/URShapeImageLists.h"

@@ -20,6 +20,9 @@
 #include <tuple>
 #include <vector>
 
+namespace platform::system {
+class SessionEnd;
+}
 class QAction;
 class QActionGroup;
 class QKeyEvent;
@@ -195,6 +198,16 @@ public:
     // The project or folder the open-project timer chose last.
     QString OpenedProject;
 
+    // The desktop session ends: every open project is written into its own folder, where the
+    // next start finds it to recover, and then a running recording is rescued. Nothing asks and
+    // nothing is closed: the program ends right after.
+    void EndSession();
+    // Installed by the program: stops a running recording and keeps what it recorded.
+    std::function<void()> RescueRecording;
+    // From now on the end of the session ends the program: EndSession, then `finish` (the
+    // program's last words, such as writing its settings), then the process exits at once.
+    void WatchSessionEnd(std::function<void()> finish);
+
     // Where the capture-device report (Ctrl+Shift+D) takes its sections from.
     TRDeviceReportSources DeviceReportSources;
 
@@ -268,6 +281,7 @@ private:
     void AboutClick();
 
     std::unique_ptr<TServices> FServices;
+    std::unique_ptr<platform::system::SessionEnd> FSessionEnd;
     std::array<std::unique_ptr<TRProject>, SlotCount + 1> Projects;
     std::int32_t FPlaybackSpeed = 1000;
     QWidget* FClient;

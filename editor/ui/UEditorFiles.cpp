@@ -13,6 +13,7 @@
 #include "editor/ui/UEditor.h"
 #include "editor/ui/UIntroPage.h"
 #include "editor/ui/UREditorDialogs.h"
+#include "platform/system/SessionEnd.h"
 #include "properties/ui/URPropertiesPages.h"
 
 #include <QAbstractEventDispatcher>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdlib>
 
 namespace {
 
@@ -331,6 +333,32 @@ void TEditor::CloseAllCommand() {
     while (ActiveProject)
         if (CloseActiveProject() == 2)
             return;
+}
+
+void TEditor::EndSession() {
+    const QString before = SettingsRecord.LastStep.text();
+    if (ActiveProject)
+        StoreViewState();
+    for (const auto& project : Projects)
+        if (project)
+            project->AutoSave();
+    if (RescueRecording)
+        RescueRecording();
+    QString step = before;
+    if (SettingsRecord.LastStep.text() != before)
+        step += " : " + SettingsRecord.LastStep.text();
+    SaveLastStep(SettingsRecord, ActiveProject, "EndSession:" + step);
+}
+
+void TEditor::WatchSessionEnd(std::function<void()> finish) {
+    FSessionEnd = std::make_unique<platform::system::SessionEnd>();
+    connect(FSessionEnd.get(), &platform::system::SessionEnd::Ending, this,
+            [this, finish = std::move(finish)] {
+                EndSession();
+                if (finish)
+                    finish();
+                std::_Exit(0);
+            });
 }
 
 void TEditor::ExitCommand() {

@@ -1,6 +1,8 @@
 #include "recorder/ui/URRecorder.h"
 
+#include "core/UREditorServices.h"
 #include "core/URFormHooks.h"
+#include "core/URProject.h"
 #include "core/URTempFolders.h"
 #include "core/URUtils.h"
 #include "core/ui/URMessageBox.h"
@@ -862,6 +864,32 @@ void TRRecorder::stopClicked() {
 
 void TRRecorder::StopRecording() {
     stopRun();
+}
+
+void TRRecorder::StopRecordingOnEndSession() {
+    if (!Working)
+        return;
+    Working = false;
+    CloseTag = Recording ? 1 : 0;
+    StopRecording();
+    if (Recording && !RecordToVideo && ActiveProject)
+        keepTracksInProject(*ActiveProject);
+    Recording = false;
+}
+
+void TRRecorder::keepTracksInProject(TRProject& project) {
+    std::int32_t width = 0, height = 0;
+    TRObject* selected = nullptr;
+    project.AddScreenRecorder(btnScreen->isChecked(), btnCamera->isChecked(), btnMic->isChecked(),
+                              btnSound->isChecked(), width, height, selected);
+    project.SetModified(true);
+    // A project made for this recording takes the recording's size.
+    if (&project != EditorServices().ActiveProject() && width != 0 && height != 0) {
+        project.SetProjectSize(width, height);
+        project.SetProjectOriginalSize(width, height);
+        project.ShrinkTimeEnd();
+    }
+    project.AutoSave();
 }
 
 void TRRecorder::stopRun() {

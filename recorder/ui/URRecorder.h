@@ -48,6 +48,10 @@ public:
     void ShowRecordWindow(bool AShow);
     // Stops and frees every engine; also what the editor calls at shutdown.
     void StopRecording();
+    // The desktop session ends while the recorder works: a run that has not started recording
+    // is dropped; a recording is stopped and kept, and in project mode its tracks join the
+    // project, which is written into its folder for the next start to recover.
+    void StopRecordingOnEndSession();
 
     // Set by the editor before Execute.
     bool Working = false;
@@ -184,6 +188,7 @@ private:
     void pauseClicked(bool down);
     void stopClicked();
     void stopRun();
+    void keepTracksInProject(TRProject& project);
     void deleteTempFiles();
     void settle(const std::function<void()>& then);
     void updateSize();

@@ -6,6 +6,7 @@
 #include "capture/URCaptureEngines.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
+#include "core/URUtils.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "recorder/ui/URRecordWindow.h"
@@ -20,7 +21,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -32,42 +35,29 @@ protected:
         InstallCaptureEngines();
     }
     void TearDown() override {
+        UnloadSine();
         RemoveCaptureEngines();
         SettingsRecord = saved;
     }
-    TSettingsRecord saved{};
-};
-
-qint64 sizeOf(const QDir& dir, const char* name) {
-    return QFileInfo(dir.filePath(name)).size();
-}
-
-TEST_P(RecordingEndToEndTest, ProjectModeRunLeavesItsTracks) {
-    SKIP_WITHOUT_SOUND_SERVER();
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs the X server scripts/test starts";
-    const QString sineName = "tavrin_e2e_sine_" + QString::number(GetParam());
-    const QString module =
-        soundserver::pactl({"load-module", "module-sine-source", "source_name=" + sineName,
-                            "rate=48000", "frequency=440"});
-    ASSERT_FALSE(module.isEmpty());
-
-    QTemporaryDir folder;
-    TSettingsRecord& s = SettingsRecord;
-    s.CaptureMode = uint8_t(GetParam());
-    s.CaptureRate = 10;
-    s.RecordScreen = s.RecordMic = s.RecordSound = 1;
-    s.RecordCamera = 0;
-    s.CountdownSeconds = 0;
-    s.RecentAreas[0] = {40, 30, 466, 270}; // a 426 x 240 capture area, wider than the frame's panel
-
-    {
-        TRRecorder recorder;
+    // A sine source as the microphone, the null sink's monitor as the system sound, and the
+    // screen: the recorder is set up to record them into `folder`, unasked.
+    void Prepare(TRRecorder& recorder, const QString& folder) {
+        sineName = "tavrin_e2e_sine_" + QString::number(GetParam());
+        sineModule = soundserver::pactl({"load-module", "module-sine-source",
+                                         "source_name=" + sineName, "rate=48000", "frequency=440"});
+        ASSERT_FALSE(sineModule.isEmpty());
+        TSettingsRecord& s = SettingsRecord;
+        s.CaptureMode = uint8_t(GetParam());
+        s.CaptureRate = 10;
+        s.RecordScreen = s.RecordMic = s.RecordSound = 1;
+        s.RecordCamera = 0;
+        s.CountdownSeconds = 0;
+        s.RecentAreas[0] = {40, 30, 466, 270}; // 426 x 240, wider than the frame's panel
         recorder.MutexName =
             QString("Tavrin_Recorder_Test_%1").arg(QCoreApplication::applicationPid());
         recorder.Devices.Cameras = [] { return QStringList(); };
-        recorder.Devices.AudioDevices = [sineName](int flow) {
-            return flow == 1 ? QStringList{sineName} : QStringList{"tavrin_null"};
+        recorder.Devices.AudioDevices = [name = sineName](int flow) {
+            return flow == 1 ? QStringList{name} : QStringList{"tavrin_null"};
         };
         recorder.AskUser = [](const QString& text, int, int) {
             ADD_FAILURE() << text.toStdString();
@@ -75,12 +65,43 @@ TEST_P(RecordingEndToEndTest, ProjectModeRunLeavesItsTracks) {
         };
         recorder.PopulateMicMenu();
         recorder.PopulateSCMenu();
-        recorder.DirTempProject = folder.path() + "/";
-        QTimer::singleShot(0, &recorder, [&recorder] {
+        recorder.DirTempProject = folder;
+    }
+    // Opens the devices, starts recording and after `ms` does `then`.
+    static void RecordFor(TRRecorder& recorder, int ms, std::function<void()> then) {
+        QTimer::singleShot(0, &recorder, [&recorder, ms, then] {
             recorder.OpenDevicesNow();
             recorder.StartClicked();
-            QTimer::singleShot(3000, &recorder, [&recorder] { recorder.StopButton()->click(); });
+            QTimer::singleShot(ms, &recorder, then);
         });
+    }
+    void UnloadSine() {
+        if (!sineModule.isEmpty())
+            soundserver::pactl({"unload-module", sineModule});
+        sineModule.clear();
+    }
+
+    TSettingsRecord saved{};
+    QString sineName, sineModule;
+};
+
+bool OnTheTestsXServer() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+qint64 sizeOf(const QDir& dir, const char* name) {
+    return QFileInfo(dir.filePath(name)).size();
+}
+
+TEST_P(RecordingEndToEndTest, ProjectModeRunLeavesItsTracks) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    if (!OnTheTestsXServer())
+        GTEST_SKIP() << "needs the X server scripts/test starts";
+    QTemporaryDir folder;
+    {
+        TRRecorder recorder;
+        Prepare(recorder, folder.path() + "/");
+        RecordFor(recorder, 3000, [&recorder] { recorder.StopButton()->click(); });
         bool screen = false, camera = false, mic = false, sound = false;
         ASSERT_TRUE(recorder.Execute(false, screen, camera, mic, sound));
         EXPECT_TRUE(screen);
@@ -88,7 +109,7 @@ TEST_P(RecordingEndToEndTest, ProjectModeRunLeavesItsTracks) {
         EXPECT_TRUE(mic);
         EXPECT_TRUE(sound);
     }
-    soundserver::pactl({"unload-module", module});
+    UnloadSine();
 
     const QDir dir(folder.path());
     EXPECT_GT(sizeOf(dir, GetParam() == 0 ? "screen.tvf" : "screen.mp4"), 0);
@@ -109,6 +130,45 @@ TEST_P(RecordingEndToEndTest, ProjectModeRunLeavesItsTracks) {
     EXPECT_EQ(width, 426);
     EXPECT_EQ(height, 240);
     EXPECT_NEAR(project.GetMaxMediaTime(), 3000, 700);
+}
+
+// The session ends during a recording into a project made for it: the recording stops, its
+// tracks join that project at the capture size, and the project is written into its folder.
+TEST_P(RecordingEndToEndTest, SessionEndKeepsARunningRecordingInItsProject) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    if (!OnTheTestsXServer())
+        GTEST_SKIP() << "needs the X server scripts/test starts";
+    RegisterEngineKinds();
+    RegisterDrawableKinds();
+    if (!RecordedTracksLoader)
+        GTEST_SKIP() << "the recording import is not installed";
+    QTemporaryDir root;
+    const QString savedRoot = std::exchange(TempRoot, root.path() + "/");
+    TRProject project;
+    TempRoot = savedRoot;
+    ASSERT_FALSE(project.TempFolder.isEmpty());
+    TRRecorder recorder;
+    Prepare(recorder, project.TempFolder);
+    recorder.Working = true;
+    recorder.ActiveProject = &project;
+    RecordFor(recorder, 2000, [&recorder] {
+        recorder.StopRecordingOnEndSession();
+        recorder.QDialog::done(
+            QDialog::Rejected); // the program ends right after; the test closes the tool bar itself
+    });
+    bool screen = false, camera = false, mic = false, sound = false;
+    recorder.Execute(false, screen, camera, mic, sound);
+    EXPECT_FALSE(recorder.Working);
+    EXPECT_FALSE(recorder.Recording);
+    EXPECT_TRUE(project.Modified());
+    int32_t width = 0, height = 0;
+    project.GetProjectSize(width, height);
+    EXPECT_EQ(width, 426);
+    EXPECT_EQ(height, 240);
+    EXPECT_NEAR(project.GetMaxMediaTime(), 2000, 700);
+    TRProject reopened;
+    EXPECT_EQ(reopened.OpenFromFile(project.TempFolder), QString());
+    EXPECT_NEAR(reopened.GetMaxMediaTime(), 2000, 700);
 }
 
 INSTANTIATE_TEST_SUITE_P(CaptureModes, RecordingEndToEndTest, ::testing::Values(0, 1));
