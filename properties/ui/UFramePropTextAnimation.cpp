@@ -120,6 +120,12 @@ TFramePropTextAnimation::TFramePropTextAnimation(QWidget* parent)
     FMovementRow->setObjectName("pMovement");
     FFadeRow->setObjectName("pfade");
     FOutlineRow->setObjectName("poutline");
+    // The chosen direction and movement stand out as the check boxes' marks do.
+    for (QWidget* row : {FDirectionRow, FMovementRow})
+        row->setStyleSheet(QStringLiteral("QToolButton:checked { background: #%1; color: #%2; "
+                                          "border: 1px solid #%1; border-radius: 3px; }")
+                               .arg(TRStyleColors::Highlight, 6, 16, QLatin1Char('0'))
+                               .arg(TRStyleColors::HighlightText, 6, 16, QLatin1Char('0')));
 
     FillEaseMenu(*FEaseMenu, [this](int ease) { EaseClick(ease); });
 
