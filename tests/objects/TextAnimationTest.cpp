@@ -3,6 +3,7 @@
 // cut-down letter), and the hold between keyframes.
 #include "objects/URPropTextAnimation.h"
 
+#include <QDomDocument>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -295,6 +296,39 @@ TEST(TextAnimation, EaseToHoldsAllFields) {
     from.EaseTo(0.5f, nullptr, &untouched);
     EXPECT_EQ(untouched.FName, "Custom In");
     EXPECT_EQ(untouched.FDuration, 500);
+}
+
+} // namespace
+
+namespace {
+
+// The group's attributes are read when present; a missing or unconvertible one keeps the
+// field's current value.
+TEST(TextAnimation, ReadsItsAttributesKeepingWhatDoesNotConvert) {
+    QDomDocument document;
+    QDomElement element = document.createElement("Property");
+    element.setAttribute("Type", 25);
+    element.setAttribute("Name", "Slide Out");
+    element.setAttribute("Duration", "abc");
+    element.setAttribute("Ease", "7");
+    element.setAttribute("Interval", "12.5x");
+    element.setAttribute("Direction", "3");
+    element.setAttribute("Scale", "1.5");
+    element.setAttribute("Fade", "maybe");
+    element.setAttribute("Spin", "True");
+    TRPropTextAnimation group;
+    group.FFade = true;
+    group.OpenFromXML(element, false);
+    EXPECT_EQ(group.FName, "Slide Out");
+    EXPECT_EQ(group.FDuration, 500);
+    EXPECT_EQ(group.FEase, 7);
+    EXPECT_EQ(group.FInterval, 50);
+    EXPECT_EQ(group.FDirection, 3);
+    EXPECT_EQ(group.FOutline, 2);
+    EXPECT_EQ(group.FMoveDirection, 0);
+    EXPECT_FLOAT_EQ(group.FScale, 1.5f);
+    EXPECT_TRUE(group.FFade);
+    EXPECT_TRUE(group.FSpin);
 }
 
 } // namespace
