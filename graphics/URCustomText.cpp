@@ -276,7 +276,7 @@ void TRCustomTextRenderer::DrawLetter(DeviceContext& context, const Geometry& pa
         const float elapsed = static_cast<float>(Current_Time - letter.start);
         progress = timing.isIn || Current_Time > letter.start ? elapsed / timing.duration : 0;
         if (progress <= 1)
-            propTextAnimation->AnimateLetter(
+            propTextAnimation->ComputeParams(
                 progress, point.x, point.y, timing.perLine ? timing.lineWidth : letter.advance + 4,
                 letter_height, destRect.width(), destRect.height(), frame);
     }

@@ -30,7 +30,7 @@ public:
     // The animation of one letter at progress `pos` (0..1), placed at (x, y), of the given letter
     // or line width and height, in a projection of projW x projH. `frame` comes pre-set to the
     // unanimated letter.
-    virtual void AnimateLetter(float pos, float x, float y, float width, float height, float projW,
+    virtual void ComputeParams(float pos, float x, float y, float width, float height, float projW,
                                float projH, TRTextAnimationFrame& frame) const = 0;
 
 protected:

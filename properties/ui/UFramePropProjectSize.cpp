@@ -12,6 +12,7 @@
 #include "properties/ui/UFramePropPlacement.h"
 #include "properties/ui/UFramePropShape.h"
 #include "properties/ui/UFramePropText.h"
+#include "properties/ui/UFramePropTextAnimation.h"
 #include "properties/ui/UFramePropTextPath.h"
 #include "properties/ui/UFramesEffectGroups.h"
 #include "properties/ui/UFramesObjectGroups.h"
@@ -194,6 +195,7 @@ void RegisterPropertyFrames() {
     RegisterPropertyFrame(ptBackgroundBorder, NewFrame<TFramePropBackgroundBorder>);
     RegisterPropertyFrame(ptText, NewFrame<TFramePropText>);
     RegisterPropertyFrame(ptTextPath, NewFrame<TFramePropTextPath>);
+    RegisterPropertyFrame(ptTextAnimation, NewFrame<TFramePropTextAnimation>);
     RegisterPropertyFrame(ptMediaSpeed, NewFrame<TFramePropMediaSpeed>);
     RegisterPropertyFrame(ptPlacement, NewFrame<TFramePropPlacement>);
 }

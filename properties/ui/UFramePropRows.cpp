@@ -96,13 +96,15 @@ void TFramePropRows::LayoutRows() {
 
 void TFramePropRows::LoadControls() {
     for (const Bound& bound : FEditors)
-        bound.Editor->SetValue(std::round(bound.Row->Field(*FProperty) * bound.Row->Factor));
+        if (bound.Row->Field)
+            bound.Editor->SetValue(std::round(bound.Row->Field(*FProperty) * bound.Row->Factor));
     LoadOthers();
 }
 
 void TFramePropRows::SaveControls() {
     for (const Bound& bound : FEditors)
-        bound.Row->Field(*FProperty) = float(bound.Editor->Value() / bound.Row->Factor);
+        if (bound.Row->Field)
+            bound.Row->Field(*FProperty) = float(bound.Editor->Value() / bound.Row->Factor);
     SaveOthers();
 }
 

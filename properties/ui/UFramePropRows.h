@@ -13,7 +13,7 @@ class QLabel;
 class TRGPEditEx;
 
 // One value editor and the group field it shows, times `Factor` (100 for a fraction shown in
-// percent).
+// percent). Without a field the frame loads and saves the editor itself.
 struct TREditorRow {
     const char* Name;
     const char* Caption;

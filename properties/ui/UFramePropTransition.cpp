@@ -100,6 +100,11 @@ void InstallTransitionPlay(TRTransitionPlay play) {
     TransitionPlay() = std::move(play);
 }
 
+void PlayTimelineSpan(std::int32_t start, std::int32_t end) {
+    if (TransitionPlay())
+        TransitionPlay()(start, end);
+}
+
 TFramePropTransition::TFramePropTransition(QWidget* parent)
     : TFramePropRows(undoTransitionIn, "TransitionIn", "panelTransition", "Transition In", parent),
       FName(new QComboBox), FEase(MakeToggle("btnEase", "Ease", "Easing function")),

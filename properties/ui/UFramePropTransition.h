@@ -20,6 +20,8 @@ class TRPropTransition;
 // editor, nothing plays without it.
 using TRTransitionPlay = std::function<void(std::int32_t start, std::int32_t end)>;
 void InstallTransitionPlay(TRTransitionPlay play);
+// Runs the installed play; nothing without one.
+void PlayTimelineSpan(std::int32_t start, std::int32_t end);
 
 class TFramePropTransition : public TFramePropRows {
     Q_OBJECT

@@ -11,6 +11,8 @@
 #include "properties/ui/UFramePropPlacement.h"
 #include "properties/ui/UFramePropShape.h"
 #include "properties/ui/UFramePropText.h"
+#include "properties/ui/UFramePropTextAnimation.h"
+#include "properties/ui/UFramePropTextPath.h"
 #include "properties/ui/UFramePropTransition.h"
 
 #include <QScrollArea>
@@ -65,6 +67,22 @@ void PlaceInColumn(QVBoxLayout& column, QWidget& frame, int top, int first,
     column.insertWidget(index, &frame);
 }
 
+// Greys or enables the text layout and text animation frames on the page of the selected object
+// with the object's text.
+void EnableTextFrames(bool enabled) {
+    TRProject* project = EditorServices().ActiveProject();
+    if (!TheInspector || !project)
+        return;
+    const TRObject* object = project->SelectedObject ? project->SelectedObject : project;
+    if (!InRange(object->ObjectType()) || object->ObjectType() > otCaption)
+        return;
+    const TRPropertiesPageRecord& page = TheInspector->Page(object->ObjectType());
+    if (auto* layout = dynamic_cast<TFramePropTextPath*>(page.Frames[ptTextPath]))
+        layout->UpdateEnabled(enabled);
+    if (auto* animation = dynamic_cast<TFramePropTextAnimation*>(page.Frames[ptTextAnimation]))
+        animation->UpdateEnabled(enabled);
+}
+
 } // namespace
 
 TRObjectInspector* ObjectInspector() {
@@ -76,12 +94,14 @@ TRObjectInspector::TRObjectInspector(QWidget* parent) : QStackedWidget(parent) {
     setAutoFillBackground(true);
     TheInspector = this;
     EnsurePropertiesPageHook = EnsurePage;
+    UpdateTextLayoutEnabled = EnableTextFrames;
 }
 
 TRObjectInspector::~TRObjectInspector() {
     if (TheInspector == this) {
         TheInspector = nullptr;
         EnsurePropertiesPageHook = nullptr;
+        UpdateTextLayoutEnabled = nullptr;
     }
 }
 

@@ -201,7 +201,7 @@ struct FixedTiming : TRTextAnimator {
         out = timing;
         return true;
     }
-    void AnimateLetter(float, float, float, float, float, float, float,
+    void ComputeParams(float, float, float, float, float, float, float,
                        TRTextAnimationFrame&) const override {}
 };
 
