@@ -29,8 +29,8 @@ void TFramePropRows::Init() {
     PanelResize();
 }
 
-TRGPEditEx* TFramePropRows::AddEditor(const TREditorRow& row) {
-    auto* editor = new TRGPEditEx(Container());
+TRGPEditEx* CreateRowEditor(const TREditorRow& row, QWidget* parent) {
+    auto* editor = new TRGPEditEx(parent);
     editor->setObjectName(row.Name);
     editor->SetCaption(row.Caption);
     editor->SetMinMaxValues(row.Minimum, row.Maximum);
@@ -38,6 +38,19 @@ TRGPEditEx* TFramePropRows::AddEditor(const TREditorRow& row) {
     editor->SetDefaultValue(row.Default);
     editor->SetSnapDelta(row.SnapDelta);
     editor->SetSnapValues(row.SnapValues);
+    return editor;
+}
+
+void LoadRowEditor(TRGPEditEx& editor, const TREditorRow& row, TRPropBase& group) {
+    editor.SetValue(std::round(row.Field(group) * row.Factor));
+}
+
+void SaveRowEditor(const TRGPEditEx& editor, const TREditorRow& row, TRPropBase& group) {
+    row.Field(group) = float(editor.Value() / row.Factor);
+}
+
+TRGPEditEx* TFramePropRows::AddEditor(const TREditorRow& row) {
+    auto* editor = CreateRowEditor(row, Container());
     connect(editor, &TRGPEditEx::Changed, this, &TFramePropRows::PropertyChanged);
     FEditors.push_back({editor, &row});
     FRows.push_back(editor);
@@ -96,13 +109,13 @@ void TFramePropRows::LayoutRows() {
 
 void TFramePropRows::LoadControls() {
     for (const Bound& bound : FEditors)
-        bound.Editor->SetValue(std::round(bound.Row->Field(*FProperty) * bound.Row->Factor));
+        LoadRowEditor(*bound.Editor, *bound.Row, *FProperty);
     LoadOthers();
 }
 
 void TFramePropRows::SaveControls() {
     for (const Bound& bound : FEditors)
-        bound.Row->Field(*FProperty) = float(bound.Editor->Value() / bound.Row->Factor);
+        SaveRowEditor(*bound.Editor, *bound.Row, *FProperty);
     SaveOthers();
 }
 
