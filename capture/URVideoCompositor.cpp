@@ -318,7 +318,8 @@ void TRVideoCompositor::DrawScreen(int ATime, TRCursorSource* cursor) {
 void TRVideoCompositor::DrawCursorEffect(PointF at) {
     const bool magnifier = FData.CEId == 1, fisheye = FData.CEId == 2;
     if (!magnifier && !fisheye) {
-        DrawCursorHighlight(*FContext, at, FData.CESize, FData.CEColor, FData.CEOpacity);
+        DrawCursorHighlight(*FContext, at, FData.CESize, FData.CESize, FData.CEColor,
+                            FData.CEOpacity);
         return;
     }
     const EffectPtr& lens = magnifier ? m_magnifyeffect : m_fisheyelenseffect;

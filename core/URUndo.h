@@ -73,7 +73,9 @@ enum TUndoType : std::uint8_t {
     // The HTML marker switch of an object (Part 5.138 records none).
     undoHTMLMarker,
     // A confirmed new speech of a speech clip (Part 5.135 records none).
-    undoAudioTTS
+    undoAudioTTS,
+    // An edit of a screen recording's pointer and click effects.
+    undoCursor
 };
 
 // Whether a record opens a new group or joins the current one.

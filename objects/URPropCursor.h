@@ -3,12 +3,11 @@
 // sounds of left and right clicks.
 
 #include "core/URPropBase.h"
+#include "platform/render/Effect.h"
 #include "platform/render/Image.h"
 
-class TRPropCursor : public TRPropBase {
-public:
-    TRPropCursor();
-
+// The group's own values, apart so that easing can take them all at once.
+struct TRCursorFields {
     float FScaleCursor = 100;
     bool FCEChecked = false;
     bool FCEExpanded = false;
@@ -39,13 +38,23 @@ public:
     bool FRSChecked = false;
     bool FRSExpanded = false;
     float FRSVolume = 100;
+};
+
+class TRPropCursor : public TRPropBase, public TRCursorFields {
+public:
+    TRPropCursor();
 
     void VisitFields(TRPropFields& fields) override;
+    // Every field is taken from this keyframe; only the pointer's scale moves, an unchecked
+    // keyframe counting as scale 0, so the pointer grows from or shrinks to nothing.
+    void EaseTo(float pos, const TRPropBase* to, TRPropBase* destination) const override;
 
-    // The pointer highlight and the left and right click rings at a pointer position (media
-    // pixels; `scaleX`, `scaleY` the media's fit) `time` ms after the click: with `input` the
-    // picture distorted by them, without one they are drawn on the current target. Not drawn
-    // yet: the picture comes back unchanged and nothing is drawn.
+    // The cursor effect at the pointer (`x`, `y`, in the pixels of the picture painted;
+    // `scaleX`, `scaleY` from recorded pixels to them) and the click effects `time` ms after the
+    // click at (`x`, `y`). With `input` they are the distortion pass: a lens or a ripple wraps
+    // the picture and its output comes back. Without one they are the overlay pass: the
+    // highlight or the ring is filled on the scene context's current target and null comes
+    // back. Whatever has nothing to do returns `input`.
     platform::render::ImagePtr DrawCursorEffect(const platform::render::ImagePtr& input,
                                                 float scaleX, float scaleY, int x, int y) const;
     platform::render::ImagePtr DrawLeftClickEffect(const platform::render::ImagePtr& input,
@@ -54,4 +63,24 @@ public:
     platform::render::ImagePtr DrawRightClickEffect(const platform::render::ImagePtr& input,
                                                     float scaleX, float scaleY, int x, int y,
                                                     int time) const;
+
+private:
+    // The fields of one click effect.
+    struct ClickLook {
+        bool Checked;
+        std::int32_t Id;
+        TColor Color;
+        float Opacity, Size, Thickness, Duration;
+    };
+    platform::render::ImagePtr DrawClickEffect(const platform::render::ImagePtr& input,
+                                               const ClickLook& look,
+                                               platform::render::EffectPtr& ripple, float scaleX,
+                                               int x, int y, int time) const;
+
+    // Made once per group on first use. Each click has a ripple of its own: the right click's
+    // wraps the left one's output, and one effect cannot be its own input.
+    mutable platform::render::EffectPtr FMagnifyEffect;
+    mutable platform::render::EffectPtr FFisheyeEffect;
+    mutable platform::render::EffectPtr FLeftRippleEffect;
+    mutable platform::render::EffectPtr FRightRippleEffect;
 };

@@ -29,8 +29,8 @@ void TFramePropRows::Init() {
     PanelResize();
 }
 
-TRGPEditEx* TFramePropRows::AddEditor(const TREditorRow& row) {
-    auto* editor = new TRGPEditEx(Container());
+TRGPEditEx* CreateRowEditor(const TREditorRow& row, QWidget* parent) {
+    auto* editor = new TRGPEditEx(parent);
     editor->setObjectName(row.Name);
     editor->SetCaption(row.Caption);
     editor->SetMinMaxValues(row.Minimum, row.Maximum);
@@ -38,6 +38,22 @@ TRGPEditEx* TFramePropRows::AddEditor(const TREditorRow& row) {
     editor->SetDefaultValue(row.Default);
     editor->SetSnapDelta(row.SnapDelta);
     editor->SetSnapValues(row.SnapValues);
+    return editor;
+}
+
+// A row without a field is loaded and saved by its frame itself.
+void LoadRowEditor(TRGPEditEx& editor, const TREditorRow& row, TRPropBase& group) {
+    if (row.Field)
+        editor.SetValue(std::round(row.Field(group) * row.Factor));
+}
+
+void SaveRowEditor(const TRGPEditEx& editor, const TREditorRow& row, TRPropBase& group) {
+    if (row.Field)
+        row.Field(group) = float(editor.Value() / row.Factor);
+}
+
+TRGPEditEx* TFramePropRows::AddEditor(const TREditorRow& row) {
+    auto* editor = CreateRowEditor(row, Container());
     connect(editor, &TRGPEditEx::Changed, this, &TFramePropRows::PropertyChanged);
     FEditors.push_back({editor, &row});
     FRows.push_back(editor);
@@ -96,15 +112,13 @@ void TFramePropRows::LayoutRows() {
 
 void TFramePropRows::LoadControls() {
     for (const Bound& bound : FEditors)
-        if (bound.Row->Field)
-            bound.Editor->SetValue(std::round(bound.Row->Field(*FProperty) * bound.Row->Factor));
+        LoadRowEditor(*bound.Editor, *bound.Row, *FProperty);
     LoadOthers();
 }
 
 void TFramePropRows::SaveControls() {
     for (const Bound& bound : FEditors)
-        if (bound.Row->Field)
-            bound.Row->Field(*FProperty) = float(bound.Editor->Value() / bound.Row->Factor);
+        SaveRowEditor(*bound.Editor, *bound.Row, *FProperty);
     SaveOthers();
 }
 

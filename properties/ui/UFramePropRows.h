@@ -27,6 +27,11 @@ struct TREditorRow {
     float& (*Field)(TRPropBase& group);
 };
 
+// A value editor set up as `row` describes, its value loaded from and written to the row's field.
+TRGPEditEx* CreateRowEditor(const TREditorRow& row, QWidget* parent);
+void LoadRowEditor(TRGPEditEx& editor, const TREditorRow& row, TRPropBase& group);
+void SaveRowEditor(const TRGPEditEx& editor, const TREditorRow& row, TRPropBase& group);
+
 class TFramePropRows : public TFramePropBase {
     Q_OBJECT
 public:

@@ -1,7 +1,9 @@
 // A screen recording played through its object, in frames per second: every frame of a
 // desktop-like ".tvf" recording (written by the capture engines' file writer) decoded, run
 // through the render chain with the pointer from its cursor track and composited on the canvas,
-// as the editor's playback and the export do. Full HD and 4K.
+// as the editor's playback and the export do. Full HD and 4K with the pointer alone; Full HD
+// with the pointer, a magnifier about it and a left and a right click ring at every frame, which
+// should stay within 1.5 times the pointer alone.
 #include "bench/objects/KindsScene.h"
 #include "bench/support/DesktopContent.h"
 #include "capture/UVideoWriterTVC.h"
@@ -31,7 +33,8 @@ void Put32(QByteArray& bytes, uint32_t value) {
     bytes.append(le, 4);
 }
 
-// A 32 x 32 pointer that moves across the picture, with a left release every second.
+// A 32 x 32 pointer that moves across the picture, with a left and a right release every 9
+// frames (297 ms): a 300 ms ring of each is always on.
 QByteArray CursorTrack(int width, int height, int frames) {
     QByteArray bytes;
     Put32(bytes, 1);
@@ -41,8 +44,12 @@ QByteArray CursorTrack(int width, int height, int frames) {
         Put32(bytes, 0xC0FFFFFF);
     Put32(bytes, uint32_t(frames));
     for (int f = 0; f < frames; ++f)
-        for (uint32_t v : {uint32_t(f * FrameMs), uint32_t(f * 17 % width),
-                           uint32_t(f * 11 % height), f % 30 == 29 ? 2u : 0u, 0u})
+        for (uint32_t v :
+             {uint32_t(f * FrameMs), uint32_t(f * 17 % width), uint32_t(f * 11 % height),
+              f % 9 == 8   ? 2u
+              : f % 9 == 4 ? 8u
+                           : 0u,
+              0u})
             Put32(bytes, v);
     return bytes;
 }
@@ -84,7 +91,13 @@ void BM_RecordingPlayback(benchmark::State& state) {
         state.SkipWithError("cannot load the recording");
         return;
     }
-    selected->Get<TRPropCursor>(ptCursor, true)->SetChecked(true);
+    auto* cursor = selected->Get<TRPropCursor>(ptCursor, true);
+    cursor->SetChecked(true);
+    const bool effects = state.range(2) != 0;
+    cursor->FCEChecked = effects;
+    cursor->FCEId = 1;
+    cursor->FCESize = 100;
+    cursor->FLEChecked = cursor->FREChecked = effects;
     const BitmapPtr target =
         Bitmap::create({uint32_t(width), uint32_t(height)},
                        {AlphaMode::Premultiplied, 96, 96, BitmapOptions::Target});
@@ -104,8 +117,10 @@ void BM_RecordingPlayback(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_RecordingPlayback)
-    ->Args({1080, 90})
-    ->Args({2160, 30})
+    ->ArgNames({"height", "frames", "effects"})
+    ->Args({1080, 90, 0})
+    ->Args({1080, 90, 1})
+    ->Args({2160, 30, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -140,6 +140,8 @@ TEST_F(ScreenRecording, ExportedClicksLandOnTheFrameOfTheirProjectTime) {
     EXPECT_EQ(Mixed(*object), (Mix{{345, 1.0f}})) << "mapped past the clip's end";
     object->SetTimeEnd(13000);
 
+    Cursor(*object).FLSVolume = 50;
+    EXPECT_EQ(Mixed(*object), (Mix{{345, 0.5f}, {352, 0.4f}})) << "a left click at 50 %";
     Cursor(*object).FLSChecked = false;
     EXPECT_EQ(Mixed(*object), (Mix{{352, 0.4f}})) << "left sound off";
     Cursor(*object).SetChecked(false);
