@@ -100,6 +100,10 @@ void InstallTransitionPlay(TRTransitionPlay play) {
     TransitionPlay() = std::move(play);
 }
 
+const TRTransitionPlay& InstalledTransitionPlay() {
+    return TransitionPlay();
+}
+
 TFramePropTransition::TFramePropTransition(QWidget* parent)
     : TFramePropRows(undoTransitionIn, "TransitionIn", "panelTransition", "Transition In", parent),
       FName(new QComboBox), FEase(MakeToggle("btnEase", "Ease", "Easing function")),

@@ -20,6 +20,8 @@ class TRPropTransition;
 // editor, nothing plays without it.
 using TRTransitionPlay = std::function<void(std::int32_t start, std::int32_t end)>;
 void InstallTransitionPlay(TRTransitionPlay play);
+// The installed play (empty when none); the sketch frame previews through it as well.
+const TRTransitionPlay& InstalledTransitionPlay();
 
 class TFramePropTransition : public TFramePropRows {
     Q_OBJECT

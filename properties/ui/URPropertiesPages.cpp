@@ -12,6 +12,7 @@
 #include "properties/ui/UFramePropShape.h"
 #include "properties/ui/UFramePropText.h"
 #include "properties/ui/UFramePropTransition.h"
+#include "properties/ui/UFramePropZoomSource.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -267,14 +268,20 @@ TRObject* TRObjectInspector::ShownSelection() const {
     return InRange(object->ObjectType()) && object->ObjectType() <= otCaption ? object : nullptr;
 }
 
-void TRObjectInspector::UpdatePlacementProperties() {
+template <class Frame> void TRObjectInspector::UpdateShownFrame(TRPropertyType type) {
     TRObject* object = ShownSelection();
     if (!object)
         return;
-    auto* frame =
-        dynamic_cast<TFramePropPlacement*>(FPages[object->ObjectType()].Frames[ptPlacement]);
-    if (frame)
-        frame->UpdateProperties(object, object->GetProperty(ptPlacement));
+    if (auto* frame = dynamic_cast<Frame*>(FPages[object->ObjectType()].Frames[type]))
+        frame->UpdateProperties(object, object->GetProperty(type));
+}
+
+void TRObjectInspector::UpdatePlacementProperties() {
+    UpdateShownFrame<TFramePropPlacement>(ptPlacement);
+}
+
+void TRObjectInspector::UpdateZoomSourceProperties() {
+    UpdateShownFrame<TFramePropZoomSource>(ptZoomSource);
 }
 
 void TRObjectInspector::UpdateNameProperties() {
