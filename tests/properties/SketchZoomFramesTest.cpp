@@ -63,19 +63,29 @@ protected:
     TRProject project_;
 };
 
-class SketchFrameTest : public FramesTest {
+// A new object of `type` with its group `kind` shown in a frame.
+template <class Frame, class Group, TRObjectType type, TRPropertyType kind>
+class ObjectFrameTest : public FramesTest {
 protected:
     void SetUp() override {
         FramesTest::SetUp();
-        object_ = project_.AddObjectOfType(otSketch);
+        object_ = project_.AddObjectOfType(type);
         ASSERT_NE(object_, nullptr);
-        group_ = object_->Get<TRPropSketch>(ptSketch, true);
+        group_ = object_->Get<Group>(kind, true);
         ASSERT_NE(group_, nullptr);
         frame_.Init();
         frame_.ShowProperties(object_, group_);
         Settle();
         base_ = project_.History().Records().size();
     }
+
+    Frame frame_;
+    TRObject* object_ = nullptr;
+    Group* group_ = nullptr;
+};
+
+class SketchFrameTest : public ObjectFrameTest<TFramePropSketch, TRPropSketch, otSketch, ptSketch> {
+protected:
     // Loads the group and lets the editors' slides end, as a user's next edit would find them.
     void Show(TRPropSketch* group) {
         frame_.ShowProperties(object_, group);
@@ -89,10 +99,6 @@ protected:
         FAIL() << name << " not offered";
     }
     TRGPEditEx* Edit(const char* name) { return frame_.Editor(name); }
-
-    TFramePropSketch frame_;
-    TRObject* object_ = nullptr;
-    TRPropSketch* group_ = nullptr;
 };
 
 } // namespace
@@ -257,23 +263,8 @@ TEST_F(SketchFrameTest, PlayPreviewsTheDrawTimeOrTheWholeObject) {
 
 namespace {
 
-class ZoomSourceFrameTest : public FramesTest {
-protected:
-    void SetUp() override {
-        FramesTest::SetUp();
-        object_ = project_.AddObjectOfType(otZoomArea);
-        ASSERT_NE(object_, nullptr);
-        group_ = object_->Get<TRPropZoomSource>(ptZoomSource, true);
-        ASSERT_NE(group_, nullptr);
-        frame_.Init();
-        frame_.ShowProperties(object_, group_);
-        Settle();
-        base_ = project_.History().Records().size();
-    }
-    TFramePropZoomSource frame_;
-    TRObject* object_ = nullptr;
-    TRPropZoomSource* group_ = nullptr;
-};
+using ZoomSourceFrameTest =
+    ObjectFrameTest<TFramePropZoomSource, TRPropZoomSource, otZoomArea, ptZoomSource>;
 
 } // namespace
 
