@@ -1,5 +1,5 @@
-// The sketch, zoom-source and progress-bar frames expanded in the dark style on the X server: compared with
-// golden images that were looked at.
+// The sketch, zoom-source and progress-bar frames expanded in the dark style on the X server:
+// compared with golden images that were looked at.
 #include "core/IKAnimation.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
