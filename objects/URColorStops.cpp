@@ -26,7 +26,7 @@ void TRColorStops::SaveToXML(QDomElement& element) const {
     }
 }
 
-void TRColorStops::OpenFromXML(const QDomElement& element) {
+void TRColorStops::OpenFromXML(const QDomElement& element, bool padSingle) {
     if (element.firstChildElement().isNull())
         return;
     FColors.clear();
@@ -40,7 +40,7 @@ void TRColorStops::OpenFromXML(const QDomElement& element) {
         XmlReadFloat(child, QStringLiteral("Opacity"), running.Opacity);
         FColors.push_back(running);
     }
-    if (FColors.size() == 1)
+    if (padSingle && FColors.size() == 1)
         FColors.push_back(running);
 }
 
@@ -58,7 +58,7 @@ void TRColorStops::EaseFirstTwo(const TRColorStops& from, const TRColorStops& to
 }
 
 void TRColorStops::CopyFirstTwo(const TRColorStops& source) {
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0, n = std::min(2, source.GetNrColors()); i < n; ++i) {
         const TRColor stop = source.GetColor(i);
         SetColor(i, stop.Color, stop.Position, stop.Opacity);
     }

@@ -30,14 +30,14 @@ public:
     // One "Color" child per stop, in list order.
     void SaveToXML(QDomElement& element) const;
     // Every child of the element gives a stop; an attribute it lacks repeats the previous
-    // stop's value. An element without children keeps the stops. A list read with a single
-    // stop repeats it, so every brush and animation finds the two stops it works with.
-    void OpenFromXML(const QDomElement& element);
+    // stop's value. An element without children keeps the stops. With `padSingle`, a list read
+    // with a single stop repeats it, for the groups whose animation fades two stops.
+    void OpenFromXML(const QDomElement& element, bool padSingle = true);
 
     // Stops 0 and 1 between `from` and `to` at `pos` into this list: the colours of `from`,
     // positions and opacities interpolated. Further stops keep their values.
     void EaseFirstTwo(const TRColorStops& from, const TRColorStops& to, float pos);
-    // Stops 0 and 1 of `source` into this list.
+    // Stops 0 and 1 of `source` into this list, as far as both lists hold them.
     void CopyFirstTwo(const TRColorStops& source);
 
 private:

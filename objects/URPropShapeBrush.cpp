@@ -12,7 +12,27 @@ void TRPropShapeBrush::VisitFields(TRPropFields& fields) {
     fields.Float("Thickness", FThickness);
 }
 
+void TRPropShapeBrush::EaseTo(float pos, const TRPropBase* to, TRPropBase* destination) const {
+    TRPropShape::EaseTo(pos, to, destination);
+    auto* result = dynamic_cast<TRPropShapeBrush*>(destination);
+    if (!to || !result)
+        return;
+    result->FBrushStyle = FBrushStyle;
+    result->FRotation = FRotation;
+    result->FOpacity = FOpacity;
+    result->FThickness = FThickness;
+    result->FColors.CopyFirstTwo(FColors);
+}
+
+void TRPropShapeBrush::OpenFromXML(const QDomElement& element, bool paste) {
+    TRPropShape::OpenFromXML(element, paste);
+    FColors.OpenFromXML(element, false);
+}
+
 platform::render::BrushPtr TRPropShapeBrush::Brush(float width, float height,
                                                    bool translate) const {
-    return ColorStopsBrush(FColors, FBrushStyle, FRotation, FOpacity, width, height, translate);
+    if (FBrushStyle == brsGradientLinear || FBrushStyle == brsGradientRadial)
+        return ColorStopsBrush(FColors, FBrushStyle, FRotation, FOpacity, width, height, translate);
+    const float alpha = static_cast<float>(double(FColors.GetColor(0).Opacity) * FOpacity);
+    return ColorStopsBrush(FColors, brsSolid, FRotation, alpha, width, height, translate);
 }

@@ -10,6 +10,22 @@ TRPropSketch::TRPropSketch()
     FShapeName = QStringLiteral("Check");
 }
 
+void TRPropSketch::EaseTo(float pos, const TRPropBase* to, TRPropBase* destination) const {
+    TRPropShapeBrush::EaseTo(pos, to, destination);
+    auto* result = dynamic_cast<TRPropSketch*>(destination);
+    if (!to || !result)
+        return;
+    result->FBlur = FBlur;
+    result->FFlipH = FFlipH;
+    result->FFlipV = FFlipV;
+    result->FDrawTime = FDrawTime;
+    result->FParallel = FParallel;
+    result->FLoop = FLoop;
+    result->FRevert = FRevert;
+    result->FEase = FEase;
+    result->FPauseTime = FPauseTime;
+}
+
 void TRPropSketch::VisitFields(TRPropFields& fields) {
     TRPropShapeBrush::VisitFields(fields);
     fields.Float("Blur", FBlur);

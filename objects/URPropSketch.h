@@ -18,6 +18,9 @@ public:
     std::int32_t FEase = 0;
     float FPauseTime;
 
+    // The stroke's morph and brush (TRPropShapeBrush), then blur, flips and timing of this
+    // group (the keyframe being left), unchanged: a sketch never eases its drawing rules.
+    void EaseTo(float pos, const TRPropBase* to, TRPropBase* destination) const override;
     void VisitFields(TRPropFields& fields) override;
 
     // The sketch's picture mirrored within its width x height as FFlipH and FFlipV say;

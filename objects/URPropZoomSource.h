@@ -12,5 +12,8 @@ public:
     float FCenterY = 0;
     float FRotation = 0;
 
+    // Every value between this keyframe and `to`, whatever either's check state: the source
+    // glides from one keyframe to the next.
+    void EaseTo(float pos, const TRPropBase* to, TRPropBase* destination) const override;
     void VisitFields(TRPropFields& fields) override;
 };

@@ -128,12 +128,7 @@ public:
     }
     void SetMouseOverObject(TRObject* object) override { FEditor.SetMouseOverObject(object); }
     void UpdatePlacementProperties() override { FEditor.FInspector->UpdatePlacementProperties(); }
-    void UpdateZoomSourceProperties() override {
-        if (TRObject* selected =
-                FEditor.ActiveProject ? FEditor.ActiveProject->SelectedObject : nullptr)
-            selected->LastIndexShowProperties = -1;
-        FEditor.FInspector->ShowObjectProperties();
-    }
+    void UpdateZoomSourceProperties() override { FEditor.FInspector->UpdateZoomSourceProperties(); }
     std::int32_t PreviewSpeed() const override { return FEditor.PlaybackSpeed(); }
     bool PreviewPreservePitch() const override { return FEditor.PreserveAudioPitch(); }
     // The volume frame shows the loudness and gain that a finished analysis brought.

@@ -6,20 +6,10 @@
 
 #include "core/URPropBase.h"
 #include "properties/ui/UFramePropBase.h"
+#include "properties/ui/URShapeKindControls.h"
 
 class QLabel;
-class QMenu;
-class QSlider;
-class QToolButton;
-class TRDial;
-class TRGalleryMenu;
 class TRPropShape;
-
-// The dial angle (degrees) that shows a balloon's tail position `roundness` (0 .. 0.5);
-// `current` for any other value.
-int BalloonAngle(double roundness, int current);
-// The balloon tail position for a dial angle of 0 .. 360 degrees.
-double BalloonRoundness(int degrees);
 
 class TFramePropShape : public TFramePropBase {
     Q_OBJECT
@@ -31,11 +21,11 @@ public:
     // Set-up for the frame of object type `type`: the gallery offers the kinds allowed for it.
     void Init(TRObjectType type);
 
-    QToolButton* ShapeButton() const { return FShapeButton; }
-    TRGalleryMenu* Gallery() const { return FGallery; }
-    QSlider* Roundness() const { return FRoundness; }
-    TRDial* Angle() const { return FAngle; }
-    QMenu* AdjustMenu() const { return FAdjustMenu; }
+    QToolButton* ShapeButton() const { return FKind->Button(); }
+    TRGalleryMenu* Gallery() const { return FKind->Gallery(); }
+    QSlider* Roundness() const { return FKind->Adjust(); }
+    TRDial* Angle() const { return FKind->Angle(); }
+    QMenu* AdjustMenu() const { return FKind->AdjustMenu(); }
 
 protected:
     void LoadControls() override;
@@ -44,15 +34,8 @@ protected:
 
 private:
     TRPropShape* Group() const;
-    // The type button, the track bar and the dial for catalogue row `row`.
-    void ShowKind(int row);
-    void OpenGallery();
     void LayoutControls();
 
     QLabel* FTypeLabel;
-    QToolButton* FShapeButton;
-    TRGalleryMenu* FGallery;
-    QSlider* FRoundness;
-    QMenu* FAdjustMenu;
-    TRDial* FAngle;
+    TRShapeKindControls* FKind;
 };

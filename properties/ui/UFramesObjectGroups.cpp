@@ -8,7 +8,10 @@
 #include "properties/ui/UFramePropInteractivity.h"
 #include "properties/ui/UFramePropKeystroke.h"
 #include "properties/ui/UFramePropMultiSelect.h"
+#include "properties/ui/UFramePropProgressBar.h"
+#include "properties/ui/UFramePropSketch.h"
 #include "properties/ui/UFramePropVideoAction.h"
+#include "properties/ui/UFramePropZoomSource.h"
 
 namespace {
 
@@ -30,4 +33,7 @@ void RegisterObjectGroupFrames() {
     RegisterPropertyFrame(ptMultiSelect, MakeFrame<TFramePropMultiSelect>);
     RegisterPropertyFrame(ptHTMLMarker, MakeFrame<TFramePropHTMLMarker>);
     RegisterPropertyFrame(ptCursor, MakeFrame<TFramePropCursor>);
+    RegisterPropertyFrame(ptZoomSource, MakeFrame<TFramePropZoomSource>);
+    RegisterPropertyFrame(ptSketch, MakeFrame<TFramePropSketch>);
+    RegisterPropertyFrame(ptProgressBar, MakeFrame<TFramePropProgressBar>);
 }

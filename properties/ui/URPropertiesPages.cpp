@@ -14,6 +14,7 @@
 #include "properties/ui/UFramePropTextAnimation.h"
 #include "properties/ui/UFramePropTextPath.h"
 #include "properties/ui/UFramePropTransition.h"
+#include "properties/ui/UFramePropZoomSource.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -287,14 +288,20 @@ TRObject* TRObjectInspector::ShownSelection() const {
     return InRange(object->ObjectType()) && object->ObjectType() <= otCaption ? object : nullptr;
 }
 
-void TRObjectInspector::UpdatePlacementProperties() {
+template <class Frame> void TRObjectInspector::UpdateShownFrame(TRPropertyType type) {
     TRObject* object = ShownSelection();
     if (!object)
         return;
-    auto* frame =
-        dynamic_cast<TFramePropPlacement*>(FPages[object->ObjectType()].Frames[ptPlacement]);
-    if (frame)
-        frame->UpdateProperties(object, object->GetProperty(ptPlacement));
+    if (auto* frame = dynamic_cast<Frame*>(FPages[object->ObjectType()].Frames[type]))
+        frame->UpdateProperties(object, object->GetProperty(type));
+}
+
+void TRObjectInspector::UpdatePlacementProperties() {
+    UpdateShownFrame<TFramePropPlacement>(ptPlacement);
+}
+
+void TRObjectInspector::UpdateZoomSourceProperties() {
+    UpdateShownFrame<TFramePropZoomSource>(ptZoomSource);
 }
 
 void TRObjectInspector::UpdateNameProperties() {

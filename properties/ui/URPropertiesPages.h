@@ -50,6 +50,8 @@ public:
     void ShowObjectProperties();
     // The placement frame's light refresh with the selected object's placement.
     void UpdatePlacementProperties();
+    // The zoom-source frame's light refresh after the source was dragged on the canvas.
+    void UpdateZoomSourceProperties();
     // The name header again (time span, name).
     void UpdateNameProperties();
     // Gives the category tabs of one page (every page for otBase) the height left under the
@@ -66,6 +68,8 @@ protected:
 
 private:
     void BuildPropertiesPage(TRObjectType objectType);
+    // Runs the light refresh of the shown selection's frame of `type`.
+    template <class Frame> void UpdateShownFrame(TRPropertyType type);
     void ArrangePage(TRObjectType objectType);
     void ShowFrames(TRObjectType objectType, TRObject& object);
     QVBoxLayout* Column(TRObjectType objectType) const;

@@ -94,8 +94,9 @@ inline ::testing::AssertionResult Near(uint32_t got, uint32_t want, int toleranc
     return ::testing::AssertionSuccess();
 }
 
-// The whole frame of `project` at `time` (PaintOnVideo), the size of the project.
-inline QImage PaintProjectFrame(TRProject& project, std::int32_t time) {
+// The whole frame of `project` at `time` (PaintOnVideo, the export at `progress`), the size of
+// the project.
+inline QImage PaintProjectFrame(TRProject& project, std::int32_t time, float progress = 0) {
     using namespace platform::render;
     std::int32_t w = 0, h = 0;
     project.GetProjectSize(w, h);
@@ -106,7 +107,7 @@ inline QImage PaintProjectFrame(TRProject& project, std::int32_t time) {
     D2DContext->setTarget(target);
     D2DContext->setTransform(centre);
     D2DContext->beginDraw();
-    project.PaintOnVideo(time, 0);
+    project.PaintOnVideo(time, progress);
     EXPECT_EQ(D2DContext->transform(), centre);
     EXPECT_TRUE(D2DContext->endDraw());
     D2DContext->setTarget(nullptr);

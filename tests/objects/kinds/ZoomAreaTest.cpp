@@ -15,6 +15,8 @@
 #include "objects/kinds/URImage.h"
 #include "objects/kinds/URZoomArea.h"
 #include "tests/objects/kinds/KindsTestSupport.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/SourcePaths.h"
 
 using namespace platform::render;
 
@@ -424,4 +426,18 @@ TEST_F(ZoomArea, CopyingTheFrameShowsWhatRenderingItAgainShows) {
         // frame pixel (160 + 2x, 77).
         EXPECT_EQ(copied.pixel(160 + 2 * x, 77), 0xFF2040C0);
     }
+}
+
+// Source at (0.5, -0.5): frame pixel (150, 25); bitmap pixel (30, 5) sits (10.5, -4.5) from the
+// area's centre, a third of that turned clockwise by 30 degrees is (3.781, 0.451), so it shows
+// the ramp at (153.781, 25.451): red 153.28, green 2 x 24.95. Pixel (5, 15): (-14.5, 5.5) / 3
+// turned is (-5.103, -0.829), the ramp at (144.897, 24.171).
+TEST_F(ZoomArea, SourceOffCentreMagnifiedAndTurned) {
+    AddPicture(Ramp);
+    AddZoom({60, 25}, 3, 0.5f, -0.5f, 30);
+    const QImage frame = Frame();
+    EXPECT_TRUE(ShowsSource(frame, 170, 70, 153.28, 49.90));
+    EXPECT_TRUE(ShowsSource(frame, 145, 80, 144.40, 47.34));
+    ExpectGolden(frame, QString::fromUtf8(kTestsSourceDir) + "/objects/kinds/golden",
+                 "zoom_source_turned.png");
 }
