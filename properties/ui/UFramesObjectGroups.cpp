@@ -4,6 +4,7 @@
 #include "properties/ui/UFramePropAudioTTS.h"
 #include "properties/ui/UFramePropCaption.h"
 #include "properties/ui/UFramePropClosedCaptioning.h"
+#include "properties/ui/UFramePropDrawing.h"
 #include "properties/ui/UFramePropInteractivity.h"
 #include "properties/ui/UFramePropKeystroke.h"
 #include "properties/ui/UFramePropMultiSelect.h"
@@ -28,4 +29,5 @@ void RegisterObjectGroupFrames() {
     RegisterPropertyFrame(ptAudioTTS, MakeFrame<TFramePropAudioTTS>);
     RegisterPropertyFrame(ptMultiSelect, MakeFrame<TFramePropMultiSelect>);
     RegisterPropertyFrame(ptHTMLMarker, MakeFrame<TFramePropHTMLMarker>);
+    RegisterPropertyFrame(ptDrawing, MakeFrame<TFramePropDrawing>);
 }

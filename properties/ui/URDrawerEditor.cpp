@@ -68,12 +68,16 @@ int ValidTool(int tool) {
 
 } // namespace
 
+TDrawerEditorForm* DrawerEditorForm = nullptr;
+
 TDrawerEditorForm::TDrawerEditorForm(QWidget* parent, TSettingsRecord& settings)
     : QDialog(parent), Clock(platform::system::tickCount), FSettings(settings),
       TimerPlay(new QTimer(this)) {
     panelTools = BuildToolColumn();
     pScene = new QWidget(this);
     panelButtons = BuildBottomBar();
+    if (!DrawerEditorForm)
+        DrawerEditorForm = this;
     setObjectName("TDrawerEditorForm");
     setWindowTitle("Drawing");
     setMinimumSize(Scaled(1008, this), Scaled(537, this));
@@ -97,7 +101,10 @@ TDrawerEditorForm::TDrawerEditorForm(QWidget* parent, TSettingsRecord& settings)
     connect(TimerPlay, &QTimer::timeout, this, &TDrawerEditorForm::PlayTick);
 }
 
-TDrawerEditorForm::~TDrawerEditorForm() = default;
+TDrawerEditorForm::~TDrawerEditorForm() {
+    if (DrawerEditorForm == this)
+        DrawerEditorForm = nullptr;
+}
 
 QWidget* TDrawerEditorForm::BuildToolColumn() {
     auto* panel = new QWidget(this);

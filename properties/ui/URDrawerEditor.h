@@ -103,3 +103,6 @@ private:
     QPushButton* btnCancel = nullptr;
     QTimer* TimerPlay;
 };
+
+// The program's drawing window (the first one made), null before start-up made it.
+extern TDrawerEditorForm* DrawerEditorForm;

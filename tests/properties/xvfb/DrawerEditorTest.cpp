@@ -2,9 +2,13 @@
 // and stores drags in media pixels; the window's tool, colour and size controls follow the
 // settings record; Save hands back the visible tools and Cancel nothing; the preview runs on
 // its clock up to the whole drawing and then shows everything again.
+#include "core/URProject.h"
 #include "core/URSettings.h"
 #include "core/ui/URColorButton.h"
 #include "core/ui/URGPEditEx.h"
+#include "objects/URObjectsRegistry.h"
+#include "objects/URPropDrawing.h"
+#include "properties/ui/UFramePropDrawing.h"
 #include "properties/ui/URDrawerCanvas.h"
 #include "properties/ui/URDrawerEditor.h"
 #include "tests/objects/SceneTestContext.h"
@@ -273,6 +277,31 @@ TEST_F(DrawerForm, WindowWithADrawing) {
         child->clearFocus();
     ExpectGolden(RenderWidget(*form, 1.0),
                  QString::fromUtf8(kTestsSourceDir) + "/properties/golden", "drawing_editor.png");
+}
+
+TEST(DrawingFrameShot, GroupWithADrawingExpanded) {
+    SetDefaultSettings(SettingsRecord);
+    RegisterEngineKinds();
+    StyleScope style;
+    TRProject project;
+    std::unique_ptr<TRObject> image = CreateObjectOfType(&project, otImage);
+    TRPropDrawing group;
+    group.SetChecked(true);
+    group.SetExpanded(true);
+    group.FAnimate = true;
+    group.FSpeed = 150;
+    group.FTools = {{dtLine, {{0, 0}, {1200, 500}}, 0xFF, 5, 1}};
+    TFramePropDrawing frame;
+    frame.Init();
+    frame.ShowProperties(image.get(), &group);
+    frame.setAttribute(Qt::WA_ShowWithoutActivating);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    QTest::qWait(200);
+    for (QWidget* child : frame.findChildren<QWidget*>())
+        child->clearFocus();
+    ExpectGolden(RenderWidget(frame, 1.0),
+                 QString::fromUtf8(kTestsSourceDir) + "/properties/golden", "drawing_frame.png");
 }
 
 } // namespace
