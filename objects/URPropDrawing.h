@@ -2,6 +2,7 @@
 // The drawing annotations of a picture object and how they are animated.
 
 #include "core/URPropBase.h"
+#include "objects/URDrawTools.h"
 #include "platform/render/Bitmap.h"
 
 class TRPropDrawing : public TRPropBase {
@@ -9,15 +10,26 @@ public:
     TRPropDrawing();
 
     bool FAnimate = false;
-    std::int32_t FSpeed = 100;
+    std::int32_t FSpeed = 100; // percent
     std::int32_t FEase = 0;
+    TRDrawToolEditorArray FTools;
 
     void VisitFields(TRPropFields& fields) override;
+    QDomElement SaveToXML(QDomNode parent) const override;
+    // Every child element is a tool and every child of a tool a point, whatever their names;
+    // missing values read as 0. The tools are always replaced, also when pasting.
+    void OpenFromXML(const QDomElement& element, bool paste) override;
 
-    // Whether any annotation tool is set; none can be set yet.
-    bool HasPoints() const { return false; }
-    // `source` with the annotations drawn over it into `destination` (made as needed), as far
-    // as `drawTime` ms of strokes reach (10000000: all). Nothing to draw yet.
+    void ClearTools() { FTools.clear(); }
+    bool HasPoints() const { return !FTools.empty(); }
+    // The speed and easing the tools are drawn with.
+    TRDrawPace Pace() const { return {float(FSpeed) / 100, FEase}; }
+    // Milliseconds that drawing every tool takes.
+    std::int32_t DrawDuration() const;
+    // `source` with the annotations drawn over it into `destination`, as far as `drawTime` ms
+    // of strokes reach (DrawEverything: all). The destination is kept while it has the source's
+    // size and made anew otherwise; it stays nullptr when it cannot be made. Runs inside or
+    // outside the scene context's drawing pass and leaves that pass as it found it.
     void DrawTo(const platform::render::BitmapPtr& source, std::int32_t drawTime,
                 platform::render::BitmapPtr& destination) const;
 };

@@ -84,6 +84,16 @@ const std::map<int, TGlyph>& Glyphs() {
         {GlyphNewProject, {0xe89c, nullptr}},
         {GlyphCamera, {0xe04b, nullptr}},
         {GlyphLibrary, {0xe04a, nullptr}},
+        {GlyphDrawLine, {0xe15b, nullptr}},
+        {GlyphDrawArrow, {0xe0b2, nullptr}},
+        {GlyphDrawRectangle, {0xe3c6, nullptr}},
+        {GlyphDrawEllipse, {0xe836, nullptr}},
+        {GlyphDrawPen, {0xe155, nullptr}},
+        {GlyphDrawHighlighter, {0xe25f, nullptr}},
+        {GlyphDrawNumbering, {0xe400, nullptr}},
+        {GlyphUndo, {0xe166, nullptr}},
+        {GlyphRedo, {0xe15a, nullptr}},
+        {GlyphClearAll, {0xe16c, nullptr}},
         {GlyphCategory + 1, {0xe89f, nullptr}},  // placement: move arrows
         {GlyphCategory + 2, {0xe8ff, nullptr}},  // zoom and flip
         {GlyphCategory + 3, {0xe323, nullptr}},  // cursor: mouse

@@ -77,6 +77,17 @@ enum TRGlyphIndex : int {
     GlyphNewProject,
     GlyphCamera,
     GlyphLibrary,
+    // The drawing editor's tools and operations.
+    GlyphDrawLine = 1260,
+    GlyphDrawArrow,
+    GlyphDrawRectangle,
+    GlyphDrawEllipse,
+    GlyphDrawPen,
+    GlyphDrawHighlighter,
+    GlyphDrawNumbering,
+    GlyphUndo,
+    GlyphRedo,
+    GlyphClearAll,
     GlyphCategory = 1300,
 };
 

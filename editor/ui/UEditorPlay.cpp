@@ -9,6 +9,7 @@
 #include "core/ui/URGlyphs.h"
 #include "core/ui/URStyle.h"
 #include "editor/ui/UEditor.h"
+#include "properties/ui/UFramePropDrawing.h"
 #include "properties/ui/UFramePropTransition.h"
 
 #include <QAction>
@@ -79,10 +80,12 @@ void TEditor::CreatePlayControls() {
     connect(btnMuteSound, &QToolButton::clicked, this, &TEditor::MuteSoundClick);
     ShowPlaying(false);
     InstallTransitionPlay([this](std::int32_t start, std::int32_t end) { PlaySpan(start, end); });
+    InstallDrawingPlay([this](std::int32_t start, std::int32_t end) { PlaySpan(start, end); });
 }
 
 void TEditor::DestroyPlayControls() {
     InstallTransitionPlay(nullptr);
+    InstallDrawingPlay(nullptr);
     Player->Stop();
 }
 

@@ -31,9 +31,6 @@ using namespace platform::render;
 
 namespace {
 
-// Every annotation, whatever its time.
-constexpr std::int32_t DrawEverything = 10000000;
-
 bool Checked(const TRPropBase* group) {
     return group && group->Checked();
 }

@@ -5,6 +5,7 @@
 #include "properties/ui/UFramePropCaption.h"
 #include "properties/ui/UFramePropClosedCaptioning.h"
 #include "properties/ui/UFramePropCursor.h"
+#include "properties/ui/UFramePropDrawing.h"
 #include "properties/ui/UFramePropInteractivity.h"
 #include "properties/ui/UFramePropKeystroke.h"
 #include "properties/ui/UFramePropMultiSelect.h"
@@ -36,4 +37,5 @@ void RegisterObjectGroupFrames() {
     RegisterPropertyFrame(ptZoomSource, MakeFrame<TFramePropZoomSource>);
     RegisterPropertyFrame(ptSketch, MakeFrame<TFramePropSketch>);
     RegisterPropertyFrame(ptProgressBar, MakeFrame<TFramePropProgressBar>);
+    RegisterPropertyFrame(ptDrawing, MakeFrame<TFramePropDrawing>);
 }
