@@ -201,6 +201,8 @@ private:
 
     void screenMenuAction(QAction* action);
     void cameraFormatChosen(QAction* action);
+    // Runs the webcam quality dialog for the camera of a camera menu item.
+    void cameraQualityClick(const QString& title);
     void micChosen(QAction* action);
     void soundChosen(QAction* action);
     void unselectFullScreen();
