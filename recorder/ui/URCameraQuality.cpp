@@ -11,8 +11,10 @@
 
 namespace {
 
-constexpr int ClientWidth = 360, ClientHeight = 388;
-constexpr int RowLeft = 20, RowWidth = 276, RowHeight = 22, AutoLeft = 305;
+// The editors start at the form's edge (their captions keep a margin of their own) and the form
+// is wide enough for "Backlight Comp" beside the track bar in the program's font.
+constexpr int ClientWidth = 400, ClientHeight = 388;
+constexpr int RowLeft = 0, RowWidth = 336, RowHeight = 22, AutoLeft = 345, LabelLeft = 30;
 
 int32_t whole(double value) {
     return int32_t(std::trunc(value));
@@ -48,16 +50,16 @@ void TCameraQualityForm::buildForm() {
         top += 25;
     }
     lbPowerLine = new QLabel("PowerLine Frequency (Anti-Flicker)", this);
-    lbPowerLine->setGeometry(RowLeft, 280, 220, 22);
+    lbPowerLine->setGeometry(LabelLeft, 280, 220, 22);
     cbPowerLine = new QComboBox(this);
     cbPowerLine->addItems({"50 Hz", "60 Hz"});
-    cbPowerLine->setGeometry(250, 280, 90, 24);
+    cbPowerLine->setGeometry(AutoLeft - 95, 280, 90, 24);
     connect(cbPowerLine, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!FLoading && index >= 0)
             FProcAmp.Set(ProcAmpPowerLine, index + 1, ProcAmpManual);
     });
     lbColorEnable = new QLabel("ColorEnable", this);
-    lbColorEnable->setGeometry(RowLeft, 312, 220, 22);
+    lbColorEnable->setGeometry(LabelLeft, 312, 220, 22);
     ckColorEnable = new QCheckBox(this);
     ckColorEnable->setGeometry(AutoLeft, 312, 22, 22);
     connect(ckColorEnable, &QCheckBox::clicked, this, [this](bool checked) {
