@@ -61,6 +61,11 @@ heif_error newEncoder(heif_context* ctx, Encoder& encoder) {
 
 } // namespace
 
+bool heifEncoderAvailable() {
+    return heif_have_encoder_for_format(heif_compression_HEVC) ||
+           heif_have_encoder_for_format(heif_compression_AV1);
+}
+
 QString writeHeif(const QString& fileName, const QImage& image, int quality) {
     const int w = image.width(), h = image.height();
     Context ctx(heif_context_alloc());

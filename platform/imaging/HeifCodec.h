@@ -6,6 +6,8 @@
 
 namespace platform::imaging {
 
+/// Whether libheif has an encoder for HEVC or AV1 on this machine.
+bool heifEncoderAvailable();
 /// Writes `image` (QImage::Format_ARGB32, straight alpha) at `quality` 0..100. Returns an empty
 /// string on success, otherwise the cause.
 QString writeHeif(const QString& fileName, const QImage& image, int quality);

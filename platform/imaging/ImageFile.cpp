@@ -5,10 +5,14 @@
 #include "platform/imaging/IcoCodec.h"
 #include "platform/imaging/WebPCodec.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QUuid>
 #include <algorithm>
+#include <cstdio>
 
 namespace platform::imaging {
 
@@ -65,6 +69,45 @@ QImage decode(const QString& fileName, QString& cause) {
     return image;
 }
 
+// A name beside `fileName` that no one else uses, hidden from file lists.
+QString passingName(const QString& fileName) {
+    const QFileInfo info(fileName);
+    return info.dir().filePath(QLatin1Char('.') + info.fileName() + QLatin1Char('.') +
+                               QUuid::createUuid().toString(QUuid::Id128) +
+                               QStringLiteral(".part"));
+}
+
+QString encode(const QString& fileName, const QImage& straight, ImageFormat format, int quality) {
+    switch (format) {
+    case ImageFormat::Gif:
+        return writeGif(fileName, straight);
+    case ImageFormat::Heif:
+        return writeHeif(fileName, straight, quality);
+    case ImageFormat::WebP:
+        return writeWebP(fileName, straight, quality);
+    case ImageFormat::Jpeg:
+        // JPEG has no alpha: the colours are written opaque.
+        return writeWithQt(fileName, straight.convertToFormat(QImage::Format_RGB32), "jpeg",
+                           quality);
+    default:
+        return writeWithQt(fileName, straight, qtFormatName(format), quality);
+    }
+}
+
+// Encodes under a passing name and renames it over `fileName` only when complete, so that an
+// encoder failing half-way leaves neither a broken file nor a damaged earlier one.
+QString encodeWhole(const QString& fileName, const QImage& straight, ImageFormat format,
+                    int quality) {
+    const QString passing = passingName(fileName);
+    QString cause = encode(passing, straight, format, quality);
+    if (cause.isEmpty() && std::rename(QFile::encodeName(passing).constData(),
+                                       QFile::encodeName(fileName).constData()) != 0)
+        cause = QStringLiteral("the file cannot be renamed");
+    if (!cause.isEmpty())
+        QFile::remove(passing);
+    return cause;
+}
+
 QString cannotWrite(const QString& fileName, const QString& cause) {
     return QStringLiteral("Cannot write %1: %2").arg(fileName, cause);
 }
@@ -101,27 +144,12 @@ QString writeImage(const QString& fileName, const QImage& image, int quality) {
         return cannotWrite(fileName, QStringLiteral("the picture is empty"));
     quality = std::clamp(quality, 0, 100);
     const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
-    QString cause;
-    switch (*format) {
-    case ImageFormat::Gif:
-        cause = writeGif(fileName, straight);
-        break;
-    case ImageFormat::Heif:
-        cause = writeHeif(fileName, straight, quality);
-        break;
-    case ImageFormat::WebP:
-        cause = writeWebP(fileName, straight, quality);
-        break;
-    case ImageFormat::Jpeg:
-        // JPEG has no alpha: the colours are written opaque.
-        cause =
-            writeWithQt(fileName, straight.convertToFormat(QImage::Format_RGB32), "jpeg", quality);
-        break;
-    default:
-        cause = writeWithQt(fileName, straight, qtFormatName(*format), quality);
-        break;
-    }
+    const QString cause = encodeWhole(fileName, straight, *format, quality);
     return cause.isEmpty() ? QString() : cannotWrite(fileName, cause);
+}
+
+bool canWrite(ImageFormat format) {
+    return format != ImageFormat::Heif || heifEncoderAvailable();
 }
 
 QImage readImage(const QString& fileName, QString* error) {

@@ -17,8 +17,13 @@ std::optional<ImageFormat> formatForFileName(const QString& fileName);
 /// Writes `image` (any QImage format; premultiplied pixels are converted) to `fileName` in the
 /// format its extension names. `quality` (0..100) steers the lossy formats; 100 writes WebP
 /// losslessly. Returns an empty string on success, otherwise a message naming the file and the
-/// cause. An unknown extension is refused and nothing is written.
+/// cause. An unknown extension is refused and nothing is written. The picture is written under a
+/// passing name beside the file and renamed only when it is complete: a failed write leaves no
+/// file behind and an earlier file of that name as it was.
 [[nodiscard]] QString writeImage(const QString& fileName, const QImage& image, int quality = 100);
+
+/// Whether this machine can write `format` (HEIF needs an HEVC or AV1 encoder of libheif).
+bool canWrite(ImageFormat format);
 
 /// Reads an image file of one of the formats above or an icon (".ico", its largest picture);
 /// the result is premultiplied 32-bit BGRA (QImage::Format_ARGB32_Premultiplied). Of an animated

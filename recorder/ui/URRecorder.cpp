@@ -223,6 +223,9 @@ void TRRecorder::buildStartPage() {
     btnDraw = toolButton(pageStart, "Draw", TRRecorderIcon::Draw, "Click to draw");
     btnDraw->setCheckable(true);
     connect(btnDraw, &QToolButton::clicked, this, &TRRecorder::btnDrawClick);
+    btnScreenshot =
+        toolButton(pageStart, {}, TRRecorderIcon::Screenshot, "Click to take a screenshot");
+    connect(btnScreenshot, &QToolButton::clicked, this, &TRRecorder::ScreenshotClicked);
     btnRec = new TRRecButton(pageStart);
     connect(btnRec, &QToolButton::clicked, this, &TRRecorder::StartClicked);
     for (QWidget* w : std::initializer_list<QWidget*>{btnScreen, btnCamera, btnMic, btnSound})
@@ -230,6 +233,7 @@ void TRRecorder::buildStartPage() {
     row->addWidget(divider(pageStart));
     row->addWidget(btnTimer);
     row->addWidget(btnDraw);
+    row->addWidget(btnScreenshot);
     row->addStretch();
     row->addWidget(divider(pageStart));
     row->addWidget(btnRec);
@@ -467,6 +471,7 @@ bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     startDrawer();
     UpdateCaption();
     SaveLastStep(SettingsRecord, ActiveProject, "Recorder_Ex_Show");
+    screenshotslist.clear();
     Recording = false;
     TimerButtons.start();
     UnregisterHotkeys();
@@ -713,6 +718,7 @@ void TRRecorder::UpdateCaption() {
     setWindowTitle(caption);
     titleText->setText(caption);
     btnRec->setEnabled(state.Screen || state.Camera || state.Mic || state.Sound);
+    btnScreenshot->setEnabled(state.Screen || state.Camera);
 }
 
 // ---- REC, countdown, recording ----

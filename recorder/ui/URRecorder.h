@@ -4,6 +4,7 @@
 // its countdown page counts down to the recording, its recording page pauses, resumes and
 // stops it. The engines are driven by TRRecordingRun.
 
+#include "core/URScreenShots.h"
 #include "core/URSettings.h"
 #include "recorder/URRecorderCaption.h"
 #include "recorder/URRecorderDevices.h"
@@ -66,6 +67,8 @@ public:
     bool Recording = false;
     TRRunNames Names;
     QString filename_recording;
+    // The screenshots of the run with their recording times; cleared when a run starts.
+    TRScreenShotsArray screenshotslist;
     int CloseTag = 0; // 1: the run ended with Stop
 
     // Replaceable for tests: devices, message boxes (text, buttons, icon → answer code of
@@ -126,6 +129,10 @@ public:
     void UpdateBtnDrawState();
     void CancelDrawMode();
     TRDrawer* Drawer() const { return FDrawer.get(); }
+    // The screenshot button (and key): a shot of the recorded area, or of the webcam preview
+    // when only the camera is on.
+    QToolButton* ScreenshotButton() const { return btnScreenshot; }
+    void ScreenshotClicked();
     // Docks the tool bar beside the capture area by the alignment setting.
     void TryRePosition();
     const TRDockState& DockState() const { return FDock; }
@@ -144,8 +151,9 @@ private:
     void timerMenuAction(QAction* item);
     void buildCountDownPage();
     void buildRecordPage();
-    // Puts the Draw button on `page` right of `after`.
+    // Puts the Draw and screenshot buttons on `page` right of `after`.
     void putDrawButton(QWidget* page, QWidget* after);
+    QRect screenshotArea() const;
     void btnDrawClick();
     void setDrawing(bool on);
     void startDrawer();
@@ -198,6 +206,8 @@ private:
 
     void screenMenuAction(QAction* action);
     void cameraFormatChosen(QAction* action);
+    // Runs the webcam quality dialog for the camera of a camera menu item.
+    void cameraQualityClick(const QString& title);
     void micChosen(QAction* action);
     void soundChosen(QAction* action);
     void unselectFullScreen();
@@ -214,6 +224,7 @@ private:
     TRMeterButton *btnScreen = nullptr, *btnCamera = nullptr, *btnMic = nullptr,
                   *btnSound = nullptr;
     QToolButton* btnDraw = nullptr;
+    QToolButton* btnScreenshot = nullptr;
     bool FLastBtnDrawDown = false;
     std::unique_ptr<TRDrawer> FDrawer;
     TRDockState FDock;

@@ -15,7 +15,10 @@ void TRRecorder::putDrawButton(QWidget* page, QWidget* after) {
     auto* row = static_cast<QBoxLayout*>(page->layout());
     btnDraw->setParent(page);
     row->insertWidget(row->indexOf(after) + 1, btnDraw);
+    btnScreenshot->setParent(page);
+    row->insertWidget(row->indexOf(btnDraw) + 1, btnScreenshot);
     btnDraw->show();
+    btnScreenshot->show();
 }
 
 void TRRecorder::startDrawer() {

@@ -27,6 +27,7 @@ enum RecorderHotkey {
     hkCameraShow = 2,
     hkCameraFit = 3,
     hkMute = 4,
+    hkScreenshot = 5,
     hkDraw = 6,
     hkFirstTool = 7, // tools 0..9, then undo, redo and clear
     hkLastTool = 19
@@ -90,6 +91,8 @@ bool TRRecorder::RegisterHotkeys() {
     failures += grabHotkey(hkCameraFit, {});
     imgMic->setToolTip("Mute/Unmute");
     failures += grabHotkey(hkMute, {imgMic});
+    btnScreenshot->setToolTip("Click to take a screenshot");
+    failures += grabHotkey(hkScreenshot, {btnScreenshot});
     btnDraw->setToolTip("Click to draw");
     failures += grabHotkey(hkDraw, {btnDraw});
     return reportHotkeyFailures(failures);
@@ -151,6 +154,13 @@ void TRRecorder::HotkeyPressed(int index) {
     case hkPause:
         if (page == pageRecord)
             btnPause->click();
+        break;
+    case hkScreenshot:
+        if (working) {
+            btnScreenshot->setDown(true);
+            ScreenshotClicked();
+            btnScreenshot->setDown(false);
+        }
         break;
     default:
         break;

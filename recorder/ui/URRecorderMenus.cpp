@@ -4,6 +4,7 @@
 #include "core/URFrameRates.h"
 #include "core/URPropProjectSize.h"
 #include "recorder/URRecordingRun.h"
+#include "recorder/ui/URCameraQuality.h"
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorder.h"
 #include "recorder/ui/URRecorderIcons.h"
@@ -296,6 +297,11 @@ void TRRecorder::PopulateCameraMenu() {
             }
             connect(item, &QAction::triggered, this, [this, item] { cameraFormatChosen(item); });
         }
+        if (Devices.CameraAvailable && Devices.CameraAvailable(name)) {
+            camera->addSeparator();
+            connect(camera->addAction("Advanced Settings"), &QAction::triggered, this,
+                    [this, camera] { cameraQualityClick(camera->title()); });
+        }
     }
     // The stored format is gone: the first camera's first format becomes the choice, quietly.
     QMenu* first = PopupMenuCamera->actions()[0]->menu();
@@ -323,6 +329,13 @@ void TRRecorder::PopulateCameraMenu() {
         connect(preview, &QAction::triggered, this,
                 [preview] { SettingsRecord.CameraPreview = preview->isChecked() ? 1 : 0; });
     }
+}
+
+void TRRecorder::cameraQualityClick(const QString& title) {
+    const QString name = QString(title).remove('&').trimmed();
+    TCameraQualityForm form(this);
+    if (!form.Execute(name))
+        inform(name + "\nThere was an error while accessing the configuration.\nPlease try again.");
 }
 
 void TRRecorder::cameraFormatChosen(QAction* action) {

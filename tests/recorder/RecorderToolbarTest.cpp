@@ -132,7 +132,7 @@ TEST_F(RecorderToolbarTest, CameraMenuListsFormatsAndChoosesTheFirst640WideOne) 
     EXPECT_EQ(captions(menu).mid(0, 2), (QStringList{"Cam A", "Cam B"}));
     QMenu* a = menu->actions()[0]->menu();
     EXPECT_EQ(captions(a), (QStringList{"30 fps, 1280 x 720, NV12", "30 fps, 640 x 480, YUY2,1",
-                                        "15 fps, 640 x 360, MJPG"}));
+                                        "15 fps, 640 x 360, MJPG", "-", "Advanced Settings"}));
     EXPECT_EQ(SettingsRecord.CameraName.text(), "Cam A");
     EXPECT_EQ(SettingsRecord.CameraWidth, 640);
     EXPECT_EQ(SettingsRecord.CameraStream, 1);

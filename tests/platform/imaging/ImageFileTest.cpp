@@ -151,3 +151,24 @@ TEST(ImageFile, DamagedOrMissingFilesGiveAnError) {
         EXPECT_TRUE(error.startsWith("Cannot read")) << name;
     }
 }
+
+TEST(ImageFile, AFailingEncoderLeavesNoFileAndKeepsAnEarlierOne) {
+    // JPEG cannot hold a side of more than 65,500 pixels: the encoder fails after the file was
+    // opened.
+    QTemporaryDir dir;
+    QImage wide(70000, 1, QImage::Format_ARGB32_Premultiplied);
+    wide.fill(Qt::red);
+    const QString fresh = dir.filePath("fresh.jpg");
+    EXPECT_TRUE(writeImage(fresh, wide).startsWith("Cannot write"));
+    const QString earlier = dir.filePath("earlier.jpg");
+    ASSERT_EQ(writeImage(earlier, sample(true)), QString());
+    QFile before(earlier);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    EXPECT_TRUE(writeImage(earlier, wide).startsWith("Cannot write"));
+    QFile after(earlier);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    // Nothing but the earlier picture is left in the folder, passing names included.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"earlier.jpg"});
+}

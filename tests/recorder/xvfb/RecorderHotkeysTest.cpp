@@ -52,7 +52,8 @@ protected:
         keys[0] = {Ctrl | Shift, VkF5, 1, {}};
         keys[1] = {Ctrl | Shift, VkF6, 1, {}};
         keys[4] = {Ctrl | Shift, VkF7, 1, {}};
-        for (int other : {2, 3, 6}) // the camera and drawing keys are not looked at here
+        for (int other :
+             {2, 3, 5, 6}) // the camera, screenshot and drawing keys are not looked at here
             keys[other].Enable = 0;
         recorder.AskUser = [this](const QString& text, int, int) {
             messages << text;

@@ -73,6 +73,19 @@ struct Cameras::State {
     mutable std::mutex lock;
     std::map<int, Open> open;
     int nextFd = 1000;
+    std::vector<ControlWrite> writes;
+
+    int setControl(Device& d, const v4l2_control& v) {
+        writes.push_back({v.id, v.value});
+        for (ControlSpec& c : d.controls)
+            if (c.id == v.id) {
+                if (v.value < c.minimum || v.value > c.maximum)
+                    return Fail(ERANGE);
+                c.value = v.value;
+                return 0;
+            }
+        return Fail(EINVAL);
+    }
 
     Device* deviceOf(int fd) {
         const auto it = open.find(fd);
@@ -220,7 +233,7 @@ int Cameras::State::ioctl(int fd, unsigned long request, void* argument) {
             if ((q.id & V4L2_CTRL_FLAG_NEXT_CTRL) ? c.id > after : c.id == after) {
                 std::memset(&q, 0, sizeof q);
                 q.id = c.id;
-                q.type = V4L2_CTRL_TYPE_INTEGER;
+                q.type = c.type;
                 CopyText(q.name, sizeof q.name, c.name);
                 q.minimum = c.minimum;
                 q.maximum = c.maximum;
@@ -239,6 +252,8 @@ int Cameras::State::ioctl(int fd, unsigned long request, void* argument) {
             }
         return Fail(EINVAL);
     }
+    case VIDIOC_S_CTRL:
+        return setControl(*d, *static_cast<v4l2_control*>(argument));
     case VIDIOC_S_FMT:
         return setFormat(*d, o, *static_cast<v4l2_format*>(argument));
     case VIDIOC_S_PARM:
@@ -347,6 +362,11 @@ Cameras::~Cameras() = default;
 int Cameras::openDescriptors() const {
     std::lock_guard guard(state_->lock);
     return int(state_->open.size());
+}
+
+std::vector<ControlWrite> Cameras::controlWrites() const {
+    std::lock_guard guard(state_->lock);
+    return state_->writes;
 }
 
 std::vector<uint8_t> EncodeJpeg(const uint8_t* bgra, int width, int height, int quality) {

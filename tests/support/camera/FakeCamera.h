@@ -30,6 +30,14 @@ struct ControlSpec {
     uint32_t id = 0;
     std::string name;
     int32_t minimum = 0, maximum = 0, step = 1, defaultValue = 0, value = 0;
+    uint32_t type = 1; // V4L2_CTRL_TYPE_INTEGER; 2 boolean, 3 menu
+};
+
+// One control value a test's code wrote to a camera.
+struct ControlWrite {
+    uint32_t id = 0;
+    int32_t value = 0;
+    bool operator==(const ControlWrite&) const = default;
 };
 
 struct Device {
@@ -56,6 +64,9 @@ public:
 
     // Descriptors still open (tests check that every one was closed).
     int openDescriptors() const;
+    // Every control write asked for, in order, refused ones included; a control the camera has
+    // takes the value when it lies in its range.
+    std::vector<ControlWrite> controlWrites() const;
 
 private:
     struct State;

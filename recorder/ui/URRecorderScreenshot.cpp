@@ -1,0 +1,59 @@
+// The tool bar's screenshot button and key: one shot of the recorded area (or of the webcam
+// preview when only the camera is on), listed with its recording time, and the optional
+// snapshot of the webcam beside it.
+
+#include "recorder/URRecordingRun.h"
+#include "recorder/URScreenCapture.h"
+#include "recorder/ui/URPreviewCamera.h"
+#include "recorder/ui/URRecordWindow.h"
+#include "recorder/ui/URRecorder.h"
+#include "recorder/ui/URRecorderWidgets.h"
+
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace {
+
+QString shoot(const QRect& area, bool logo, const QString& name, const QImage& camera = {}) {
+    TRScreenCapture shot(SettingsRecord);
+    shot.SetParams(area, logo);
+    shot.Capture(name, camera);
+    return shot.FileName;
+}
+
+} // namespace
+
+QRect TRRecorder::screenshotArea() const {
+    if (btnScreen->isChecked()) {
+        TrecordWindow* frame = Frame();
+        return SettingsRecord.FullScreen
+                   ? frame->GetFullScreenRect(SettingsRecord.FullScreenDisplay)
+                   : frame->GetCaptureRect();
+    }
+    return previewCamera ? previewCamera->frameGeometry() : QRect();
+}
+
+void TRRecorder::ScreenshotClicked() {
+    if (!btnScreen->isChecked() && !btnCamera->isChecked())
+        return;
+    TrecordWindow* frame = btnScreen->isChecked() ? Frame() : nullptr;
+    const bool modeSet = frame && pageViewer->currentWidget() == pageStart;
+    if (modeSet) {
+        frame->screenshotmode = true;
+        frame->repaint();
+    }
+    // The time of a shot taken while paused is the time of the pause.
+    const auto time = uint32_t(FRun ? std::max<int64_t>(FRun->RecordedMs(), 0) : 0);
+    const QString stamp = RecorderTimeStamp(QDateTime::currentDateTime());
+    const QString file =
+        shoot(screenshotArea(), RecordToVideo, SettingsRecord.ScreenshotName.text() + " " + stamp);
+    // A shot that could not be written is not listed.
+    if (!file.isEmpty())
+        screenshotslist.push_back({time, file});
+    if (modeSet) {
+        frame->screenshotmode = false;
+        frame->repaint();
+    }
+    if (SettingsRecord.ScreenshotCamera && !FCameraBitmap.isNull())
+        shoot(FCameraBitmap.rect(), RecordToVideo, "Camera " + stamp, FCameraBitmap);
+}

@@ -1,0 +1,87 @@
+// The tool bar's screenshot button during a recording on fake engines: each shot is written into
+// the images folder and listed with its recording time, a shot while paused with the time of
+// the pause.
+
+#include "../FakeEngines.h"
+#include "core/URSettings.h"
+#include "platform/imaging/ImageFile.h"
+#include "recorder/URRecordingRun.h"
+#include "recorder/ui/URRecordWindow.h"
+#include "recorder/ui/URRecorder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecorderScreenshotTest : public ::testing::Test {
+protected:
+    RecorderScreenshotTest() {
+        SetDefaultSettings(SettingsRecord);
+        TSettingsRecord& s = SettingsRecord;
+        s.RecordScreen = 1;
+        s.RecordMic = s.RecordSound = s.RecordCamera = 0;
+        s.CountdownSeconds = 0;
+        s.ScreenshotSound = 0;
+        s.ScreenshotFormat = 1;
+        for (TRHotkey& key : s.RecorderHotkeys)
+            key.Enable = 0;
+        // Lower right of the shared server, away from what other tests draw.
+        s.RecentAreas[0] = {1000, 600, 1064, 648};
+        AddImagesFolder(s, images.path());
+        recorder.MutexName =
+            QString("Tavrin_Recorder_Shot_Test_%1").arg(QCoreApplication::applicationPid());
+        recorder.Devices.Cameras = [] { return QStringList(); };
+        recorder.Devices.AudioDevices = [](int) { return QStringList(); };
+        recorder.Devices.HardwareH264 = [] { return false; };
+        recorder.Devices.FreeKB = [](const QString&) { return uint64_t(1) << 40; };
+        recorder.AskUser = [](const QString&, int, int) { return 1; };
+        recorder.DirTempProject = temp.path();
+    }
+    ~RecorderScreenshotTest() override { SettingsRecord = saved; }
+
+    TSettingsRecord saved = SettingsRecord;
+    QTemporaryDir images, temp;
+    InstalledFakeEngines engines;
+    TRRecorder recorder;
+};
+
+TEST_F(RecorderScreenshotTest, ShotsJoinTheListWithTheirRecordingTime) {
+    bool enabledBeforeScreen = true;
+    QSize area;
+    QTimer::singleShot(0, [&] {
+        enabledBeforeScreen = recorder.ScreenshotButton()->isEnabled();
+        recorder.OpenDevicesNow();
+        recorder.StartClicked();
+        area = recorder.Frame()->GetCaptureRect().size();
+        TRRecordingRun* run = recorder.Run();
+        const int64_t start = run->StartTime();
+        run->NowMs = [start] { return start + 5000; };
+        recorder.PauseButton()->click();
+        run->NowMs = [start] { return start + 9000; };
+        recorder.ScreenshotButton()->click(); // paused: the time of the pause
+        recorder.PauseButton()->click();
+        run->NowMs = [start] { return start + 12000; };
+        recorder.ScreenshotButton()->click(); // 12 s less 4 s of pause
+        recorder.StopButton()->click();
+    });
+    bool screen = false, camera = false, mic = false, sound = false;
+    ASSERT_TRUE(recorder.Execute(false, screen, camera, mic, sound));
+    EXPECT_FALSE(enabledBeforeScreen);
+    ASSERT_EQ(recorder.screenshotslist.size(), 2u);
+    EXPECT_EQ(recorder.screenshotslist[0].Time, 5000u);
+    EXPECT_EQ(recorder.screenshotslist[1].Time, 8000u);
+    for (const TRScreenShotRecord& shot : recorder.screenshotslist) {
+        const QFileInfo file(shot.FileName);
+        EXPECT_EQ(file.absolutePath(), QDir(images.path()).absolutePath());
+        EXPECT_TRUE(file.fileName().startsWith("Screenshot ")) << shot.FileName.toStdString();
+        EXPECT_EQ(file.suffix(), "png");
+        EXPECT_EQ(platform::imaging::readImage(shot.FileName).size(), area);
+    }
+}
+
+} // namespace
