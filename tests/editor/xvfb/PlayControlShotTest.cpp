@@ -70,7 +70,7 @@ TEST(PlayControlShot, PlayerBarAndMenus) {
     editor.Stop();
 
     for (QMenu* menu : {editor.PlaybackSpeedMenu(), editor.Menu(0)}) {
-        editor.UpdateFileActions();
+        editor.UpdateActions();
         menu->popup(editor.mapToGlobal(QPoint(300, 300)));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
         const QImage shot = menu->grab().toImage();
