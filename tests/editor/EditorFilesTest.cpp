@@ -334,9 +334,7 @@ TEST_F(EditorFiles, NewBlankTakesTheChosenSizeAndANumberedNameForAnEmptyOne) {
 }
 
 TEST_F(EditorFiles, FileMenuRulesFollowTheSlots) {
-    const auto action = [&](const char* name) {
-        return editor_->Action(name);
-    };
+    const auto action = [&](const char* name) { return editor_->Action(name); };
     const auto enabled = [&](const char* name) {
         editor_->UpdateActions();
         QAction* found = action(name);
