@@ -58,6 +58,7 @@ TEST(PlayControlShot, PlayerBarAndMenus) {
     editor.ClickProject(editor.AddProject(std::move(project)));
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    editor.UpdateActions(); // the idle pass that enables the player bar's commands
     QWidget* bar = editor.PlayButton()->parentWidget()->parentWidget();
     const QImage stopped = bar->grab().toImage();
     Keep(stopped, "player_bar_stopped.png");
