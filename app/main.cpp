@@ -8,6 +8,7 @@
 #include "core/URStartup.h"
 #include "core/URTempFolders.h"
 #include "core/URUtils.h"
+#include "core/ui/URApplication.h"
 #include "core/ui/URMessageBox.h"
 #include "core/ui/URProgress.h"
 #include "core/ui/URStyle.h"
@@ -16,6 +17,7 @@
 #include "editor/ui/UEditor.h"
 #include "editor/ui/UNewBlankProject.h"
 #include "editor/ui/URColorPicker.h"
+#include "editor/ui/URCommandGuard.h"
 #include "editor/ui/URCopyProperties.h"
 #include "editor/ui/URPasteProperties.h"
 #include "editor/ui/URTiming.h"
@@ -155,7 +157,18 @@ struct LongLivedForms {
     template <typename Form> void create() { forms.push_back(std::make_unique<Form>()); }
 };
 
-void createForms(LongLivedForms& all) {
+// The editor's commands see the recorder tool bar through this link.
+class RecorderLink : public TRRecorderLink {
+public:
+    explicit RecorderLink(TRRecorder& recorder) : recorder_(recorder) {}
+    bool Working() const override { return recorder_.Working; }
+    void KeepWindowsTopMost() override { recorder_.KeepWindowsTopMost(); }
+
+private:
+    TRRecorder& recorder_;
+};
+
+void createForms(LongLivedForms& all, std::unique_ptr<RecorderLink>& link) {
     all.forms.push_back(std::make_unique<TEditor>());
     Editor = static_cast<TEditor*>(all.forms.back().get());
     SplashScreen->SetProgress(70, "Creating the screen recorder");
@@ -163,6 +176,8 @@ void createForms(LongLivedForms& all) {
     all.create<TRMessageBox>();
     all.create<TRWaiting>();
     all.create<TRRecorder>();
+    link = std::make_unique<RecorderLink>(static_cast<TRRecorder&>(*all.forms.back()));
+    InstallRecorderLink(link.get());
     Editor->RescueRecording = [recorder = static_cast<TRRecorder*>(all.forms.back().get())] {
         recorder->StopRecordingOnEndSession();
     };
@@ -206,7 +221,7 @@ void installMediaDialogs() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TRApplication app(argc, argv);
     // The image kit's filters are known by name before anything else starts.
     IKRegisterFilters();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
@@ -240,7 +255,8 @@ int main(int argc, char** argv) {
     SplashScreen->SetProgress(5, "");
 
     LongLivedForms forms;
-    createForms(forms);
+    std::unique_ptr<RecorderLink> recorderLink;
+    createForms(forms, recorderLink);
 
     SplashScreen->Tag = 0;
     SplashScreen->close();
@@ -258,6 +274,7 @@ int main(int argc, char** argv) {
     Editor->WatchSessionEnd(shutDown);
     const int exitCode = QApplication::exec();
     Editor = nullptr;
+    InstallRecorderLink(nullptr);
     forms.forms.clear();
     shutDown();
     return exitCode;

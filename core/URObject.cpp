@@ -133,14 +133,18 @@ std::int32_t TRObject::KeyframeAt(std::int32_t rel) const {
     return rel < 0 ? 0 : std::max(count - 1, 0);
 }
 
+bool TRObject::InAnimationAt(std::int32_t time) const {
+    const std::int32_t rel = std::max(time - FTimeStart, 0);
+    const auto next = static_cast<std::size_t>(KeyframeAt(rel)) + 1;
+    return next < FTransformations.size() &&
+           rel >= FTransformations[next].Time -
+                      AnimationWindow(FTransformations[next].AnimateDuration);
+}
+
 void TRObject::SetTimePosition(std::int32_t value) {
     FTimePosition = value;
-    const std::int32_t rel = std::max(value - FTimeStart, 0);
-    FTransformationsIndex = KeyframeAt(rel);
-    const auto next = static_cast<std::size_t>(FTransformationsIndex) + 1;
-    FInAnimation = next < FTransformations.size() &&
-                   rel >= FTransformations[next].Time -
-                              AnimationWindow(FTransformations[next].AnimateDuration);
+    FTransformationsIndex = KeyframeAt(std::max(value - FTimeStart, 0));
+    FInAnimation = InAnimationAt(value);
 }
 
 TRPropBase* TRObject::GetCursorPropertyAtTime(std::int32_t time) const {

@@ -275,6 +275,8 @@ public:
     bool CanTrimFront() const;
     // As one of many: true as well when the playhead does not cut the object.
     virtual bool CanSplitAll(bool testSelection) const;
+    // The same question with the playhead at `time`, asked without moving the object's time.
+    bool SplittableAt(std::int32_t time) const;
     virtual bool CanTrimFrontAll() const;
     virtual bool CanTrimEndAll() const;
     // Project-level cuts at the playhead; nothing for an object.
@@ -404,6 +406,8 @@ private:
     // The keyframe whose span holds `rel` (ms from TimeStart): the last one for a time at or
     // after its Time, the first one for a time before 0.
     std::int32_t KeyframeAt(std::int32_t rel) const;
+    // Whether `time` (project ms) falls into the animation towards a later keyframe.
+    bool InAnimationAt(std::int32_t time) const;
     void ReadAttributes(const QDomElement& element);
     void ReadObjectGroups(const QDomElement& element);
     void ReadTransformations(const QDomElement& transformations);

@@ -50,10 +50,13 @@ bool TRObject::CanTrimFront() const {
 }
 
 bool TRObject::CanSplitAll(bool) const {
-    const std::int32_t t = FTimePosition;
+    return SplittableAt(FTimePosition);
+}
+
+bool TRObject::SplittableAt(std::int32_t t) const {
     if (t <= FTimeStart || t >= FTimeEnd)
         return true;
-    return !FInAnimation && FCanSplit && t - FTimeStart >= MinPiece && FTimeEnd - t >= MinPiece;
+    return !InAnimationAt(t) && FCanSplit && t - FTimeStart >= MinPiece && FTimeEnd - t >= MinPiece;
 }
 
 bool TRObject::CanTrimEndAll() const {

@@ -276,6 +276,8 @@ public:
     void SplitObject(TRObject* object, bool freeze) override;
     void SplitAllObjects() override;
     bool CanSplitAll(bool testSelection) const override;
+    // The same question at `time`, asked without moving the project's time.
+    bool CanSplitAllAt(std::int32_t time, bool testSelection) const;
     bool CanTrimEndAll() const override;
     bool CanTrimFrontAll() const override;
     void TrimObject(TRObject* object, bool atEnd) override;

@@ -425,14 +425,17 @@ void TRProject::SplitAllObjects() {
 }
 
 bool TRProject::CanSplitAll(bool testSelection) const {
+    return CanSplitAllAt(FTimePosition, testSelection);
+}
+
+bool TRProject::CanSplitAllAt(std::int32_t time, bool testSelection) const {
     if (FObjects.empty())
         return false;
     bool spans = false;
     for (const auto& object : FObjects) {
-        if (!object->CanSplitAll(false))
+        if (!object->SplittableAt(time))
             return false;
-        spans =
-            spans || (object->TimeStart() <= FTimePosition && FTimePosition <= object->TimeEnd());
+        spans = spans || (object->TimeStart() <= time && time <= object->TimeEnd());
     }
     return testSelection || spans;
 }

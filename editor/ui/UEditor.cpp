@@ -15,6 +15,7 @@
 #include "core/ui/URMessageBox.h"
 #include "core/ui/URStyle.h"
 #include "core/ui/USplashScreen.h"
+#include "editor/ui/URCommandGuard.h"
 #include "editor/ui/URScene.h"
 #include "objects/URProjectCaptions.h"
 #include "platform/system/Clock.h"
@@ -74,12 +75,6 @@ QToolButton* BarButton(int glyph, const char* name, const QString& hint, QWidget
     return button;
 }
 
-QAction* Placeholder(QMenu* menu, const QString& caption) {
-    QAction* action = menu->addAction(caption);
-    action->setEnabled(false);
-    return action;
-}
-
 } // namespace
 
 int TimelineZoomIndex(std::int32_t pixelPS) {
@@ -133,6 +128,8 @@ public:
     bool PreviewPreservePitch() const override { return FEditor.PreserveAudioPitch(); }
     // The volume frame shows the loudness and gain that a finished analysis brought.
     void UpdateAudioProperties() override { FEditor.FInspector->ShowObjectProperties(); }
+    // The placement frame's align buttons run the Align commands.
+    void AlignSelection(std::uint8_t kind) override { FEditor.AlignCommand(kind); }
 
 private:
     TEditor& FEditor;
@@ -191,27 +188,24 @@ void TEditor::CreateMenus() {
                                "E&xport", "&View", "P&rojects", "&Help"};
     for (int i = 0; i < 8; ++i)
         FMenus[i] = ActionMainMenuBar->addMenu(captions[i]);
-    // The commands arrive with the command set; until then their items stay disabled.
     CreateFileActions();
-    for (const char* caption : {"Undo", "Redo", "Cut", "Copy", "Paste", "Delete"})
-        Placeholder(FMenus[1], caption);
-    for (const char* caption : {"Shape", "Text", "Image...", "Video...", "Audio..."})
-        Placeholder(FMenus[2], caption);
-    for (const char* caption : {"Play", "Skip to Beginning", "Skip to End"})
-        Placeholder(FMenus[3], caption);
+    CreateDialogActions();
     CreateExportActions();
-    QAction* grouped = FMenus[5]->addAction("Grouped Properties");
-    grouped->setObjectName("actGroupedProperties");
-    grouped->setCheckable(true);
-    grouped->setChecked(SettingsRecord.PropertiesLayout == 1);
-    connect(grouped, &QAction::triggered, this, [this](bool checked) {
-        SettingsRecord.PropertiesLayout = checked ? 1 : 0;
+    Command("actGroupedProperties", "&Grouped Properties", "View", {}, [this] {
+        if (!ActiveProject)
+            return;
+        SettingsRecord.PropertiesLayout = SettingsRecord.PropertiesLayout == 0 ? 1 : 0;
         FInspector->ArrangePropertiesPages(SettingsRecord.PropertiesLayout, otBase);
         FInspector->SetPropertiesPagesHeight(FInspector->height(), otBase);
-    });
-    QAction* floating = Placeholder(FMenus[5], "Floating Inspector");
-    floating->setCheckable(true);
-    floating->setChecked(SettingsRecord.FloatingInspector == 1);
+        if (TRObject* selected = ActiveProject->SelectedObject)
+            selected->LastIndexShowProperties = -1;
+        FInspector->ShowObjectProperties();
+    })->setCheckable(true);
+    Rule({"actGroupedProperties"}, [this] { return ActiveProject != nullptr; });
+    CheckRule("actGroupedProperties", [] { return SettingsRecord.PropertiesLayout == 1; });
+    // Its place in the window is kept by the inspector itself.
+    Command("actFloatingInspector", "Floating Inspector", "View", {}, {});
+    Rule({"actFloatingInspector"}, [this] { return ActiveProject != nullptr; });
     FProjectGroup = new QActionGroup(this);
     FProjectGroup->setExclusive(true);
     for (int slot = 1; slot <= SlotCount; ++slot) {
@@ -222,9 +216,11 @@ void TEditor::CreateMenus() {
         action->setVisible(false);
         FProjectGroup->addAction(action);
         connect(action, &QAction::triggered, this, [this, slot] { ClickProject(slot); });
+        action->setData(slot);
+        action->setProperty("category", QString("Projects"));
         FProjectActions[slot] = action;
     }
-    CreateDialogActions();
+    CreateCommands();
 }
 
 void TEditor::CreateTitleTabs() {
@@ -283,8 +279,6 @@ void TEditor::CreatePanels(QWidget* client) {
     btnExport->setToolTip("Export Project");
     btnExport->setStyleSheet("QPushButton { background: #00A1A1; color: white; border: none; }"
                              "QPushButton:disabled { background: #2E5E63; color: #9FB4B8; }");
-    connect(btnSave, &QPushButton::clicked, this, [this] { SaveCommand(); });
-    connect(btnExport, &QPushButton::clicked, this, [this] { ExportProject(false); });
     const int buttonHeight = Scaled(26, this);
     btnSave->setGeometry(0, Scaled(3, this), Scaled(80, this), buttonHeight);
     btnExport->setGeometry(Scaled(86, this), Scaled(3, this), Scaled(90, this), buttonHeight);
@@ -841,15 +835,18 @@ void TEditor::closeEvent(QCloseEvent* event) {
 // ---- export commands ----
 
 void TEditor::CreateExportActions() {
-    QAction* exportProject = FMenus[4]->addAction("Export Video...");
-    exportProject->setObjectName("actExport");
-    exportProject->setShortcut(QKeySequence("Ctrl+E"));
-    connect(exportProject, &QAction::triggered, this, [this] { ExportProject(false); });
-    QAction* exportSelection = FMenus[4]->addAction("Export Timeline Selection...");
-    exportSelection->setObjectName("actExportSelection");
-    exportSelection->setShortcut(QKeySequence("Ctrl+Alt+E"));
-    connect(exportSelection, &QAction::triggered, this, [this] { ExportProject(true); });
-    Placeholder(FMenus[4], "Export Frame...");
+    Command("actExport", "&Export Project", "Export", QKeySequence("Ctrl+E"),
+            [this] { ExportProject(false); });
+    Command("actExportSelection", "E&xport Timeline Selection", "Export",
+            QKeySequence("Ctrl+Alt+E"), [this] { ExportProject(true); });
+    // Exporting one frame arrives with its own command.
+    Command("actExportFrame", "Ex&port Frame", "Export", {}, {});
+    const auto exportable = [this] { return ActiveProject && !Recording(); };
+    Rule({"actExport"}, exportable);
+    Rule({"actExportSelection"}, [=, this] {
+        return exportable() && Timeline.SelectionStart >= 0 && Timeline.SelectionEnd >= 0;
+    });
+    Rule({"actExportFrame"}, Unavailable);
 }
 
 void TEditor::ExportProject(bool timelineSelection) {

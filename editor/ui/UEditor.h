@@ -12,10 +12,12 @@
 #include "editor/ui/URDeviceReport.h"
 #include "editor/ui/URTimeline.h"
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QString>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -138,8 +140,6 @@ public:
     void RecentExecute(int tag);
     // The Open Recent submenu: one item per recent project that still exists.
     void UpdateRecentProjects();
-    // Recomputes the enabled states of the File menu's commands.
-    void UpdateFileActions();
     QMenu* RecentMenu() const { return FRecentMenu; }
     // Sizes the canvas panel for the active project's size and zoom.
     void SetPSceneSize();
@@ -173,6 +173,51 @@ public:
     QScrollArea* SceneBox() const { return sbScene; }
     // Lays the panels out for the present client size.
     void FormResize();
+
+    // ---- the command set (UEditorCommands.cpp) ----
+    // The command of that name, null when there is none.
+    QAction* Action(const QString& name) const;
+    // Recomputes every command's enabled and checked state, as each idle pass does.
+    void UpdateActions();
+    // The canvas's and the timeline's context menus.
+    QMenu* ObjectMenu() const { return pmObject; }
+    QMenu* PlayHeadMenu() const { return pmPlayHead; }
+    // ---- clipboard, delete and history (UEditorClipboard.cpp) ----
+    void CopyCommand(bool cut);
+    void PasteCommand();
+    void DeleteCommand(bool ripple);
+    void CopyPropertiesCommand();
+    void PastePropertiesCommand();
+    void HistoryCommand(bool redo);
+    // Sets the timeline selection's start (or end) at the playhead; the other end, when unset,
+    // becomes the project's end (or start).
+    void SetSelectionEnd(bool end);
+    // Cuts the timeline selection out of every object, with `ripple` closing the gap.
+    void DeleteSelectionCommand(bool ripple);
+    // ---- arrangement on the canvas (UEditorArrange.cpp) ----
+    // Align kinds 1..6: left, centre, right, top, middle, bottom.
+    void AlignCommand(std::uint8_t kind);
+    // Move tags 0..3: left, right, up, down by one pixel.
+    void MoveCommand(int tag);
+    // Arrange kinds 0..3: to front, forward, backward, to back.
+    void ArrangeCommand(int kind);
+    void SelectAllCommand();
+
+    // ---- playback and navigation commands (UEditorNavigate.cpp) ----
+    // Play toggles; with Shift and a timeline selection it plays the selection.
+    void PlayCommand();
+    void PlaySelectionCommand();
+    // Plays the range of the last playback again.
+    void ReplayCommand();
+    // To the project's start or end; with Shift to the selected object's start or end.
+    void SkipCommand(bool toEnd);
+    // The player bar's end button: to the project's end, with no Shift variant and no guard.
+    void EndButtonClick();
+    // One frame forward (1) or back (-1); with Shift to the next or previous object's start.
+    void FrameStepCommand(int direction);
+    // Zoom in (1), out (-1) by whole tens of percent, or to 100% (0).
+    void CanvasZoomCommand(int direction);
+    void TimelineZoomCommand(int direction);
 
     // ---- view controls (UEditorView.cpp) ----
     // The canvas zoom with which a project of that size fits the canvas box: never below 0.1.
@@ -247,6 +292,8 @@ private:
     void UpdateBtnPlaybackHint();
     // The play button shows the stop glyph while playing.
     void ShowPlaying(bool playing);
+    // Plays start..end at the timeline's frame rate and keeps it as the range to replay.
+    void PlayRange(std::int32_t start, std::int32_t end);
     void CreateExportActions();
     // Export Project, or with `timelineSelection` Export Timeline Selection.
     void ExportProject(bool timelineSelection);
@@ -262,6 +309,44 @@ private:
     // Writes the view state (playhead, timeline position and zooms, speed, pitch) into the
     // active project's interface options.
     void StoreViewState();
+    // ---- the command set (UEditorCommands.cpp) ----
+    // A command's state rules; an action without one is always enabled and unchecked.
+    struct TRRule {
+        QAction* Action;
+        std::function<bool()> Enabled;
+        std::function<bool()> Checked;
+    };
+    // A new command of the window: its caption (menu text), category and shortcut; each run
+    // leaves a breadcrumb with the caption before the handler runs.
+    QAction* Command(const char* name, const QString& caption, const char* category,
+                     const QKeySequence& shortcut, const std::function<void()>& handler);
+    // Gives the named commands one enabling rule.
+    void Rule(std::initializer_list<const char*> names, const std::function<bool()>& enabled);
+    void CheckRule(const char* name, const std::function<bool()>& checked);
+    // Adds the named commands to a menu; "-" adds a separator.
+    void AddItems(QMenu* menu, std::initializer_list<const char*> names);
+    // A submenu item standing for `action`'s whole group: enabled when one of its items is.
+    QMenu* SubMenu(QMenu* menu, const QString& caption, std::initializer_list<const char*> names);
+    void CreateCommands();
+    void CreateEditCommands();
+    void CreateEditRules();
+    void CreateInsertCommands();
+    void CreateNavigationCommands();
+    void CreateViewCommands();
+    void CreateTimelineCommands();
+    void CreateEditMenu();
+    void CreateContextMenus();
+    void BindButtons();
+    // The selected timeline object, null when the project itself is selected.
+    TRObject* SelectedTimelineObject() const;
+    // Rule S and rule P of the edit commands.
+    bool ObjectOrMultiSelection() const;
+    bool PlacedOrMultiSelection() const;
+    // Whether the timeline selection can be cut out: split test at both ends, kept until the
+    // playhead, the selection or the project's content changes.
+    bool DeleteSelectionAllowed();
+    // Arrange rule: the forward half (to front, forward) or the backward half.
+    bool CanArrange(bool forward) const;
     // ---- projects in and out (UEditorFiles.cpp) ----
     void CreateFileActions();
     // Asks through the installed dialogs.
@@ -275,7 +360,6 @@ private:
     void CreateDialogActions();
     // The object Timing works on: a selected timeline object without a multi-selection.
     TRObject* TimingObject() const;
-    void UpdateDialogActions();
     void TimingClick();
     void PreferencesClick();
     void AboutClick();
@@ -323,8 +407,19 @@ private:
     // Made on first use and kept.
     TRTiming* FTiming = nullptr;
     QMenu* FRecentMenu = nullptr;
-    // The File menu's commands with the rule that enables each.
-    std::vector<std::pair<QAction*, std::function<bool()>>> FFileRules;
+    // Every command's rules.
+    std::vector<TRRule> FRules;
+    QMenu* pmObject = nullptr;
+    // Keeps the snap guides of a keyboard nudge; made by the first nudge.
+    QTimer* FTimerMove = nullptr;
+    QMenu* pmPlayHead = nullptr;
+    // The Delete Selection rule's last answer and what it was asked for.
+    struct {
+        const TRProject* Project = nullptr;
+        std::int32_t PlayHead = -1, Start = -1, End = -1;
+        std::uint64_t Changes = 0;
+        bool Allowed = false;
+    } FDeleteSelectionCache;
     // Set while the program moves a scroll bar, so its handler ignores the move.
     bool FScrollGuard = false;
     std::unique_ptr<TRTimelineHost> FTimelineHost;

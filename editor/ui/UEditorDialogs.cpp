@@ -9,57 +9,29 @@
 #include "editor/ui/UEditor.h"
 #include "editor/ui/ULiveChat.h"
 #include "editor/ui/UPreferencesForm.h"
+#include "editor/ui/URCommandGuard.h"
 #include "editor/ui/URTiming.h"
 #include "platform/system/Shell.h"
 #include "properties/ui/URPropertiesPages.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QMenu>
 
-namespace {
-
-QAction* Command(QMenu* menu, const QString& caption, const char* name,
-                 const QKeySequence& shortcut = {}) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(name);
-    action->setShortcut(shortcut);
-    return action;
-}
-
-} // namespace
-
 void TEditor::CreateDialogActions() {
-    QAction* timing = Command(FMenus[1], "Timing", "actTiming", QKeySequence("Ctrl+D"));
-    connect(timing, &QAction::triggered, this, &TEditor::TimingClick);
-    FMenus[1]->addSeparator();
-    connect(Command(FMenus[1], "Pre&ferences", "actPreferences"), &QAction::triggered, this,
-            &TEditor::PreferencesClick);
-
-    connect(Command(FMenus[7], "&Online Help", "actOnlineHelp"), &QAction::triggered, this,
+    Command("actTiming", "Timing", "Edit", QKeySequence("Ctrl+D"), [this] { TimingClick(); });
+    Rule({"actTiming"}, [this] { return TimingObject() != nullptr && !Recording(); });
+    Command("actPreferences", "Pre&ferences", "Edit", {}, [this] { PreferencesClick(); });
+    Command("actOnlineHelp", "&Online Help", "Help", {},
             [] { platform::system::openUrl(HelpAddress()); });
-    connect(Command(FMenus[7], "&How-To", "acthowto"), &QAction::triggered, this,
-            [] { platform::system::openUrl(HowToAddress()); });
-    connect(Command(FMenus[7], "&Live Chat", "actLiveChat"), &QAction::triggered, this, [] {
+    Command("acthowto", "&How-To", "Help", {}, [] { platform::system::openUrl(HowToAddress()); });
+    Command("actLiveChat", "&Live Chat", "Help", {}, [] {
         EditorServices().Stop();
         StartLiveChat();
     });
-    FMenus[7]->addSeparator();
-    connect(Command(FMenus[7], "&About", "actAbout"), &QAction::triggered, this,
-            &TEditor::AboutClick);
-
+    Command("actAbout", "&About", "Help", {}, [this] { AboutClick(); });
     // On no menu: support asks for it by its keys.
-    auto* report = new QAction("Save Device List", this);
-    report->setObjectName("actSaveDeviceList");
-    report->setShortcut(QKeySequence("Ctrl+Shift+D"));
-    addAction(report);
-    connect(report, &QAction::triggered, this,
+    Command("actSaveDeviceList", "Save Device List", "Help", QKeySequence("Ctrl+Shift+D"),
             [this] { SaveDeviceList(this, SettingsRecord, DeviceReportSources); });
-
-    // Enabled states follow the editor's state whenever the program falls idle.
-    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            &TEditor::UpdateDialogActions);
-    UpdateDialogActions();
 }
 
 TRObject* TEditor::TimingObject() const {
@@ -67,11 +39,6 @@ TRObject* TEditor::TimingObject() const {
         return nullptr;
     TRObject* selected = ActiveProject->SelectedObject;
     return selected == ActiveProject ? nullptr : selected;
-}
-
-void TEditor::UpdateDialogActions() {
-    if (QAction* timing = findChild<QAction*>("actTiming"))
-        timing->setEnabled(TimingObject() != nullptr);
 }
 
 void TEditor::TimingClick() {

@@ -12,6 +12,7 @@
 #include "core/ui/URMessageBox.h"
 #include "editor/ui/UEditor.h"
 #include "editor/ui/UIntroPage.h"
+#include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
 #include "platform/system/SessionEnd.h"
 #include "properties/ui/URPropertiesPages.h"
@@ -324,7 +325,13 @@ void TEditor::UpdateRecentProjects() {
         QAction* item = FRecentMenu->addAction(
             QFileInfo(file).fileName().chopped(4).toLower().replace('&', "&&"));
         item->setToolTip(file);
-        connect(item, &QAction::triggered, this, [this, tag] { RecentExecute(tag); });
+        item->setData(tag);
+        item->setProperty("category", QString("Open Recent"));
+        const QString step = item->text();
+        connect(item, &QAction::triggered, this, [this, tag, step] {
+            SaveLastStep(SettingsRecord, ActiveProject, step);
+            RecentExecute(tag);
+        });
     }
     panelIntro->UpdateRecentProjects();
 }
@@ -366,53 +373,25 @@ void TEditor::ExitCommand() {
 }
 
 void TEditor::CreateFileActions() {
-    QMenu* menu = FMenus[0];
-    const auto add = [&](const char* name, const char* caption, const char* shortcut,
-                         auto handler) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(name);
-        if (*shortcut)
-            action->setShortcut(QKeySequence(shortcut));
-        connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-    const auto slotFree = [this] { return FreeSlot() != 0; };
-    const auto projectActive = [this] { return ActiveProject != nullptr; };
-    QAction* newBlank =
-        add("actNewProject", "&New Blank", "Ctrl+N", [this] { NewProjectCommand(); });
-    // New Screen Recording and New Video arrive with the recorder's commands.
-    for (const char* caption : {"N&ew Screen Recording", "Ne&w Video"})
-        menu->addAction(caption)->setEnabled(false);
-    menu->addSeparator();
-    QAction* open = add("actOpenProject", "&Open", "Ctrl+O", [this] { OpenProjectCommand(); });
-    FRecentMenu = new QMenu("O&pen Recent", menu);
-    FRecentMenu->setObjectName("actOpenRecent");
-    QAction* recent = menu->addMenu(FRecentMenu);
-    menu->addSeparator();
-    QAction* save = add("actSaveProject", "&Save", "Ctrl+S", [this] { SaveCommand(); });
-    QAction* saveAs = add("actSaveAs", "S&ave As", "", [this] { SaveAsCommand(); });
-    menu->addSeparator();
-    QAction* closeProject = add("actClose", "&Close", "Ctrl+W", [this] { CloseActiveProject(); });
-    QAction* closeAll = add("actCloseAll", "C&lose All", "", [this] { CloseAllCommand(); });
-    menu->addSeparator();
-    add("actExit", "E&xit", "", [this] { ExitCommand(); });
-    FFileRules = {
-        {newBlank, slotFree},
-        {open, slotFree},
-        {recent, [=, this] { return slotFree() && !FRecentMenu->isEmpty(); }},
-        {save, projectActive},
-        {saveAs, projectActive},
-        {closeProject, projectActive},
-        {closeAll, projectActive},
-    };
+    Command("actNewProject", "&New Blank", "File", QKeySequence("Ctrl+N"),
+            [this] { NewProjectCommand(); });
+    // The recording commands arrive with their handlers.
+    Command("actNewSR", "N&ew Screen Recording", "File", QKeySequence("Ctrl+R"), {});
+    Command("actNewVideo", "Ne&w Video", "File", QKeySequence("Ctrl+Q"), {});
+    Command("actOpenProject", "&Open", "File", QKeySequence("Ctrl+O"),
+            [this] { OpenProjectCommand(); });
+    FRecentMenu = new QMenu("O&pen Recent", this);
+    FRecentMenu->menuAction()->setObjectName("actOpenRecent");
+    Command("actSaveProject", "&Save", "File", QKeySequence("Ctrl+S"), [this] { SaveCommand(); });
+    Command("actSaveAs", "S&ave As", "File", {}, [this] { SaveAsCommand(); });
+    Command("actClose", "&Close", "File", QKeySequence("Ctrl+W"), [this] { CloseActiveProject(); });
+    Command("actCloseAll", "C&lose All", "File", {}, [this] { CloseAllCommand(); });
+    Command("actExit", "E&xit", "File", {}, [this] { ExitCommand(); });
+    const auto slotFree = [this] { return FreeSlot() != 0 && !Recording(); };
+    Rule({"actNewProject", "actOpenProject"}, slotFree);
+    Rule({"actOpenRecent"}, [=, this] { return slotFree() && !FRecentMenu->isEmpty(); });
+    Rule({"actSaveProject", "actSaveAs", "actClose", "actCloseAll"},
+         [this] { return ActiveProject && !Recording(); });
+    Rule({"actNewSR", "actNewVideo"}, Unavailable);
     UpdateRecentProjects();
-    connect(menu, &QMenu::aboutToShow, this, &TEditor::UpdateFileActions);
-    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            &TEditor::UpdateFileActions);
-}
-
-void TEditor::UpdateFileActions() {
-    for (const auto& [action, rule] : FFileRules)
-        action->setEnabled(rule());
-    btnSave->setEnabled(ActiveProject != nullptr);
 }

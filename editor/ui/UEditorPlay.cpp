@@ -57,11 +57,9 @@ void TEditor::CreatePlayControls() {
         rates->addAction(item);
     }
     connect(pmPlay, &QMenu::triggered, this, &TEditor::PlayRateClick);
-    btnPlay->setEnabled(true);
     btnPlay->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(btnPlay, &QToolButton::customContextMenuRequested, this,
             [this](const QPoint& at) { pmPlay->popup(btnPlay->mapToGlobal(at)); });
-    connect(btnPlay, &QToolButton::clicked, this, [this] { Player->Running() ? Stop() : Play(); });
 
     for (const int speed : PlaybackSpeeds) {
         QAction* item = pmPlaybackSpeed->addAction(QString("%1%").arg(speed / 10));

@@ -3,6 +3,7 @@
 #include "core/ui/URMessageBox.h"
 #include "core/ui/URProgress.h"
 #include "editor/ui/UNewBlankProject.h"
+#include "editor/ui/URPasteProperties.h"
 #include "platform/system/DiskSpace.h"
 
 #include <QFileDialog>
@@ -17,6 +18,18 @@ TREditorDialogs* Installed = nullptr;
 int TREditorDialogs::Message(QWidget* parent, const QString& text, int buttons, int icon) {
     TRMessageBox box(parent);
     return box.Execute(text, buttons, icon);
+}
+
+int TREditorDialogs::Confirm(QWidget* parent, const QString& text,
+                             TRConfirmationMessage confirmation) {
+    TRMessageBox box(parent);
+    return box.Execute(text, TRMessageBox::MB_YESNO, TRMessageBox::MB_ICONWARNING, confirmation);
+}
+
+bool TREditorDialogs::PasteProperties(QWidget* parent, TRObjectType type,
+                                      TRPropertiesChecked& props) {
+    TRPasteProperties dialog(parent);
+    return dialog.Execute(type, props);
 }
 
 QString TREditorDialogs::OpenFileName(QWidget* parent, const QString& folder,

@@ -3,6 +3,9 @@
 // file dialogs, the progress form around a long operation and the free space of a disk. The
 // program uses the real ones; tests install answers of their own.
 
+#include "core/URPropBase.h"
+#include "core/ui/URMessageBox.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -14,6 +17,10 @@ public:
     virtual ~TREditorDialogs() = default;
     // A TRMessageBox with its button and icon codes; returns the code of the answer.
     virtual int Message(QWidget* parent, const QString& text, int buttons, int icon);
+    // A Yes/No warning of a class the user may switch off; returns the code of the answer.
+    virtual int Confirm(QWidget* parent, const QString& text, TRConfirmationMessage confirmation);
+    // The Paste Properties dialog: true after OK, with the groups to paste marked in `props`.
+    virtual bool PasteProperties(QWidget* parent, TRObjectType type, TRPropertiesChecked& props);
     // The chosen file, or empty when the dialog was cancelled. `filter` is in Qt's form.
     virtual QString OpenFileName(QWidget* parent, const QString& folder, const QString& filter);
     virtual QString SaveFileName(QWidget* parent, const QString& file, const QString& filter);

@@ -334,11 +334,9 @@ TEST_F(EditorFiles, NewBlankTakesTheChosenSizeAndANumberedNameForAnEmptyOne) {
 }
 
 TEST_F(EditorFiles, FileMenuRulesFollowTheSlots) {
-    const auto action = [&](const char* name) {
-        return editor_->Menu(0)->findChild<QAction*>(name);
-    };
+    const auto action = [&](const char* name) { return editor_->Action(name); };
     const auto enabled = [&](const char* name) {
-        editor_->UpdateFileActions();
+        editor_->UpdateActions();
         QAction* found = action(name);
         return found && found->isEnabled();
     };

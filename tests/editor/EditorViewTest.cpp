@@ -198,19 +198,15 @@ TEST_F(EditorView, ResizingTheWindowLeavesTheProjectUnmodified) {
     EXPECT_FALSE(project_->Modified());
 }
 
-// Actions on Space, Delete and Ctrl+V, each counting its runs.
+// The commands on Space, Delete and Ctrl+V, each counting its runs; enabled as if their rules
+// allowed them (no idle pass comes between the keys).
 class EditorKeys : public EditorView {
 protected:
     void SetUp() override {
         EditorView::SetUp();
-        for (auto& [name, key] : std::initializer_list<std::pair<const char*, QKeySequence>>{
-                 {"actPlay", Qt::Key_Space},
-                 {"actDelete", Qt::Key_Delete},
-                 {"actPaste", QKeySequence(Qt::CTRL | Qt::Key_V)}}) {
-            auto* action = new QAction(editor_.get());
-            action->setObjectName(name);
-            action->setShortcut(key);
-            editor_->addAction(action);
+        for (const char* name : {"actPlay", "actDelete", "actPaste"}) {
+            QAction* action = editor_->Action(name);
+            action->setEnabled(true);
             QObject::connect(action, &QAction::triggered,
                              [this, n = QString(name)] { ++runs_[n]; });
         }

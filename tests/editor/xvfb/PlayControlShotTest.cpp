@@ -58,6 +58,7 @@ TEST(PlayControlShot, PlayerBarAndMenus) {
     editor.ClickProject(editor.AddProject(std::move(project)));
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    editor.UpdateActions(); // the idle pass that enables the player bar's commands
     QWidget* bar = editor.PlayButton()->parentWidget()->parentWidget();
     const QImage stopped = bar->grab().toImage();
     Keep(stopped, "player_bar_stopped.png");
@@ -69,13 +70,22 @@ TEST(PlayControlShot, PlayerBarAndMenus) {
     EXPECT_GT(HighlightPixels(editor.PlayButton()->grab().toImage()), 20);
     editor.Stop();
 
-    for (QMenu* menu : {editor.PlaybackSpeedMenu(), editor.Menu(0)}) {
-        editor.UpdateFileActions();
+    const std::pair<QMenu*, const char*> menus[] = {
+        {editor.PlaybackSpeedMenu(), "playback_speed_menu.png"},
+        {editor.Menu(0), "file_menu.png"},
+        {editor.Menu(1), "edit_menu.png"},
+        {editor.Menu(2), "insert_menu.png"},
+        {editor.Menu(3), "playback_menu.png"},
+        {editor.Menu(5), "view_menu.png"},
+        {editor.ObjectMenu(), "canvas_menu.png"},
+        {editor.PlayHeadMenu(), "timeline_menu.png"}};
+    for (const auto& [menu, name] : menus) {
+        editor.UpdateActions();
         menu->popup(editor.mapToGlobal(QPoint(300, 300)));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
         const QImage shot = menu->grab().toImage();
-        Keep(shot, menu == editor.Menu(0) ? "file_menu.png" : "playback_speed_menu.png");
-        EXPECT_LT(MeanGray(shot), 110.0);
+        Keep(shot, name);
+        EXPECT_LT(MeanGray(shot), 110.0) << name;
         menu->hide();
     }
 

@@ -1,0 +1,33 @@
+#include "editor/ui/URCommandGuard.h"
+
+#include "editor/ui/UREditorDialogs.h"
+
+namespace {
+
+TRRecorderLink* Link = nullptr;
+
+} // namespace
+
+void InstallRecorderLink(TRRecorderLink* link) {
+    Link = link;
+}
+
+bool Recording() {
+    return Link && Link->Working();
+}
+
+void KeepRecorderInFront() {
+    if (Recording())
+        Link->KeepWindowsTopMost();
+}
+
+bool ConfirmCommand(QWidget* parent, const QString& text, TRConfirmationMessage confirmation) {
+    const std::uint8_t* flag = ConfirmationFlag(confirmation);
+    if (flag && *flag == 0)
+        return true;
+    return EditorDialogs().Confirm(parent, text, confirmation) == TRMessageBox::IDYES;
+}
+
+bool Unavailable() {
+    return false;
+}

@@ -1,0 +1,488 @@
+// The editor's command set: which commands each editor state enables, the clipboard, delete,
+// history and canvas commands reached by their keys (each undone and redone in one step), the
+// Delete Selection rule that must not move the project's time, and the report of an exception
+// that repeats.
+
+#include "core/URObject.h"
+#include "core/URProject.h"
+#include "core/URServerMessages.h"
+#include "core/URSettings.h"
+#include "core/URStartup.h"
+#include "core/URUtils.h"
+#include "core/ui/URApplication.h"
+#include "core/ui/URGPEditEx.h"
+#include "editor/ui/UEditor.h"
+#include "editor/ui/URCommandGuard.h"
+#include "editor/ui/UREditorDialogs.h"
+#include "objects/URObjectsRegistry.h"
+#include "objects/URPropPlacement.h"
+#include "objects/kinds/URKindsRegistry.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+class Answers : public TREditorDialogs {
+public:
+    int Confirm(QWidget*, const QString& text, TRConfirmationMessage) override {
+        Questions << text;
+        return Answer;
+    }
+    QStringList Questions;
+    int Answer = TRMessageBox::IDYES;
+};
+
+class FakeRecorder : public TRRecorderLink {
+public:
+    bool Working() const override { return Recording; }
+    void KeepWindowsTopMost() override {}
+    bool Recording = false;
+};
+
+using Names = std::set<QString>;
+
+class EditorCommands : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RegisterEngineKinds();
+        RegisterDrawableKinds();
+    }
+    void SetUp() override {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
+        SetDefaultSettings(SettingsRecord);
+        PropertiesClipboard.Reset();
+        savedTempRoot_ = TempRoot;
+        TempRoot = dir_.filePath("temp");
+        InstallEditorDialogs(&dialogs_);
+        InstallRecorderLink(&recorder_);
+        editor_ = std::make_unique<TEditor>();
+        editor_->show();
+        editor_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor_.get()));
+    }
+    void TearDown() override {
+        editor_.reset();
+        PropertiesClipboard.Reset();
+        InstallRecorderLink(nullptr);
+        InstallEditorDialogs(nullptr);
+        TempRoot = savedTempRoot_;
+    }
+    // A 1280 x 720 project of 10 s with shape A (track 0, 0..4 s) and shape B (track 1,
+    // 2..6 s), both 200 x 100 at the centre, the playhead at `playHead`, nothing selected.
+    TRProject* Open(std::int32_t playHead = 0) {
+        auto owned = std::make_unique<TRProject>();
+        TRProject* project = owned.get();
+        project->SetProjectSize(1280, 720);
+        project->SetTimeEnd(10000);
+        a_ = AddShape(*project, 0, 0, 4000);
+        b_ = AddShape(*project, 1, 2000, 6000);
+        editor_->ClickProject(editor_->AddProject(std::move(owned)));
+        editor_->ZoomCanvas()->SetValue(100);
+        editor_->SetPlayHead(playHead);
+        project->History_Init();
+        return project;
+    }
+    static TRObject* AddShape(TRProject& project, int track, int start, int end) {
+        TRObject* object = project.AddObject(CreateObjectOfType(&project, otShape));
+        object->SetTrack(track);
+        object->SetTimeStartField(start);
+        object->SetTimeEnd(end);
+        Placement(*object)->FSize = QSizeF(200, 100);
+        Placement(*object)->FOriginalSize = QSizeF(200, 100);
+        // Only the rectangle itself counts for the edges.
+        for (TRPropertyType off : {ptBackgroundBorder, ptShadow, ptReflection})
+            if (TRPropBase* group = object->GetProperty(off, true))
+                group->SetChecked(false);
+        return object;
+    }
+    static TRPropPlacement* Placement(TRObject& object) {
+        return object.Get<TRPropPlacement>(ptPlacement, true);
+    }
+    void Select(TRObject* object) { editor_->SetSelectedObject(object, true); }
+    void MultiSelect(std::initializer_list<TRObject*> objects) {
+        TRProject* project = editor_->ActiveProject;
+        editor_->SetSelectedObject(project, true);
+        for (TRObject* object : objects)
+            object->SetMultiSelect(true);
+        project->SetMultiSelect(false);
+    }
+    // Every command of the window that the rules leave enabled.
+    Names EnabledCommands() {
+        editor_->UpdateActions();
+        Names enabled;
+        // The Projects menu's items have no rule: they are always enabled.
+        for (QAction* action : editor_->findChildren<QAction*>())
+            if (action->objectName().startsWith("act", Qt::CaseInsensitive) &&
+                !action->objectName().startsWith("actClickProject") && action->isEnabled())
+                enabled.insert(action->objectName());
+        return enabled;
+    }
+    static Names Join(std::initializer_list<Names> parts) {
+        Names all;
+        for (const Names& part : parts)
+            all.insert(part.begin(), part.end());
+        return all;
+    }
+    // The rules run first, as when the program falls idle between two keys.
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        editor_->UpdateActions();
+        QTest::keyClick(editor_.get(), key, modifiers);
+    }
+    // Runs a command the way its menu item does once the rules ran.
+    void Run(const char* name) {
+        editor_->UpdateActions();
+        editor_->Action(name)->trigger();
+    }
+    // One Undo takes the project back to `before`, one Redo forward to `after`.
+    void ExpectOneStep(const std::function<QString()>& state, const QString& before,
+                       const QString& after) {
+        Key(Qt::Key_Z);
+        EXPECT_EQ(state(), before) << "undone in one step";
+        Key(Qt::Key_Y);
+        EXPECT_EQ(state(), after) << "redone in one step";
+    }
+    // The objects' start times in paint order, and their x positions.
+    QString Starts() const {
+        QStringList starts;
+        for (const auto& object : editor_->ActiveProject->Objects())
+            starts << QString::number(object->TimeStart());
+        return starts.join(' ');
+    }
+
+    QTemporaryDir dir_;
+    QString savedTempRoot_;
+    Answers dialogs_;
+    FakeRecorder recorder_;
+    std::unique_ptr<TEditor> editor_;
+    TRObject* a_ = nullptr;
+    TRObject* b_ = nullptr;
+};
+
+const Names Always = {"actExit",     "actPreferences", "actOnlineHelp",    "acthowto",
+                      "actLiveChat", "actAbout",       "actSaveDeviceList"};
+const Names SlotFree = {"actNewProject", "actOpenProject"};
+const Names ProjectOpen = {"actSaveProject",
+                           "actSaveAs",
+                           "actClose",
+                           "actCloseAll",
+                           "actExport",
+                           "actMuteSound",
+                           "actGroupedProperties",
+                           "actFloatingInspector",
+                           "actTrim"};
+const Names Zooms = {"actCanvasZoomIn", "actCanvasZoomout", "actTimelineZoomIn",
+                     "actTimelineZoomOut"};
+const Names AtStart = {"actPlay", "actGoToNextFrame", "actGoToLastFrame"};
+const Names Inside = {"actPlay",           "actGoToNextFrame",     "actGoToLastFrame",
+                      "actGoToFirstFrame", "actGoToPreviousFrame", "actSelectionStart",
+                      "actSelectionEnd"};
+const Names ObjectCommands = {"actCut", "actCopy", "actDelete", "actRippleDelete"};
+const Names Placed = {"actMove",       "actMoveLeft", "actMoveRight",   "actMoveUp",
+                      "actMoveDown",   "actAlign",    "actAlignLeft",   "actAlignCenter",
+                      "actAlignRight", "actAlignTop", "actAlignMiddle", "actAlignBottom"};
+
+TEST_F(EditorCommands, RulesFollowTheEditorState) {
+    const struct {
+        const char* State;
+        std::function<void()> Setup;
+        Names Enabled;
+    } cases[] = {
+        {"no project", [] {}, Join({Always, SlotFree})},
+        {"playhead at 0", [&] { Open(0); },
+         Join({Always,
+               SlotFree,
+               ProjectOpen,
+               Zooms,
+               AtStart,
+               {"actSelectAll", "actSelectionStart"}})},
+        {"playhead at the end", [&] { Open(10000); },
+         Join({Always,
+               SlotFree,
+               ProjectOpen,
+               Zooms,
+               {"actGoToFirstFrame", "actGoToPreviousFrame", "actSelectionEnd"}})},
+        {"one object selected where both show",
+         [&] {
+             Open(3000);
+             Select(a_);
+         },
+         Join({Always,
+               SlotFree,
+               ProjectOpen,
+               Zooms,
+               Inside,
+               ObjectCommands,
+               Placed,
+               {"actSelectAll", "actTiming", "actCopyProperties", "actArrange", "actBringToFront",
+                "actBringForward"}})},
+        {"the top object selected",
+         [&] {
+             Open(3000);
+             Select(b_);
+         },
+         Join({Always,
+               SlotFree,
+               ProjectOpen,
+               Zooms,
+               Inside,
+               ObjectCommands,
+               Placed,
+               {"actSelectAll", "actTiming", "actCopyProperties", "actArrange", "actSendBackward",
+                "actSendToBack"}})},
+        {"multi-selection",
+         [&] {
+             Open(3000);
+             MultiSelect({a_, b_});
+         },
+         Join({Always,
+               SlotFree,
+               ProjectOpen,
+               Zooms,
+               Inside,
+               ObjectCommands,
+               Placed,
+               {"actSelectAll", "actAlignToSelection"}})},
+        {"locked object",
+         [&] {
+             Open(3000);
+             Placement(*a_)->FLocked = true;
+             Select(a_);
+         },
+         Join({Always,
+               SlotFree,
+               ProjectOpen,
+               Zooms,
+               Inside,
+               ObjectCommands,
+               {"actSelectAll", "actTiming", "actCopyProperties", "actArrange", "actBringToFront",
+                "actBringForward"}})},
+        {"recording",
+         [&] {
+             Open(3000);
+             Select(a_);
+             recorder_.Recording = true;
+         },
+         Join({Always,
+               Inside,
+               {"actMuteSound", "actGroupedProperties", "actFloatingInspector", "actTrim",
+                "actCopyProperties", "actArrange", "actBringToFront", "actBringForward", "actAlign",
+                "actAlignLeft", "actAlignCenter", "actAlignRight", "actAlignTop", "actAlignMiddle",
+                "actAlignBottom"}})},
+        {"clipboard full, timeline selection set",
+         [&] {
+             Open(3000);
+             Select(a_);
+             editor_->UpdateActions();
+             editor_->Action("actCopy")->trigger();
+             editor_->Action("actCopyProperties")->trigger();
+             editor_->Timeline.SelectionStart = 1000;
+             editor_->Timeline.SelectionEnd = 8000;
+         },
+         Join({Always,
+               SlotFree,
+               ProjectOpen,
+               Zooms,
+               Inside,
+               ObjectCommands,
+               Placed,
+               {"actSelectAll", "actTiming", "actCopyProperties", "actArrange", "actBringToFront",
+                "actBringForward", "actPaste", "actPasteProperties", "actPlaySelection",
+                "actExportSelection", "actSelectionDeselect", "actDeleteSelection",
+                "actRippleDeleteSelection"}})},
+        {"five slots",
+         [&] {
+             for (int i = 0; i < TEditor::SlotCount; ++i)
+                 Open(0);
+         },
+         Join({Always, ProjectOpen, Zooms, AtStart, {"actSelectAll", "actSelectionStart"}})},
+    };
+    for (const auto& c : cases) {
+        editor_.reset();
+        PropertiesClipboard.Reset();
+        recorder_.Recording = false;
+        editor_ = std::make_unique<TEditor>();
+        c.Setup();
+        const Names enabled = EnabledCommands();
+        QStringList extra, missing;
+        for (const QString& name : enabled)
+            if (!c.Enabled.count(name))
+                extra << name;
+        for (const QString& name : c.Enabled)
+            if (!enabled.count(name))
+                missing << name;
+        EXPECT_EQ(extra.join(' ').toStdString() + " | " + missing.join(' ').toStdString(), " | ")
+            << c.State << ": enabled beyond the rules | not enabled";
+    }
+}
+
+TEST_F(EditorCommands, CaptionsShortcutsAndChecks) {
+    const struct {
+        const char* Name;
+        const char* Caption;
+        QKeySequence Shortcut;
+    } cases[] = {
+        {"actSplitAndFreeze", "Split && Free&ze", QKeySequence("Ctrl+F")},
+        {"actRippleDelete", "Ripple Delete", QKeySequence("Ctrl+Del")},
+        {"actCanvasZoomIn", "&Canvas Zoom In",
+         QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)},
+        {"actTimelineZoomOut", "T&imeline Zoom Out",
+         QKeySequence(Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Minus)},
+        {"actPlaySelection", "Pl&ay Timeline Selection", QKeySequence("Shift+Space")},
+        {"actMoveDown", "&Down", QKeySequence("Ctrl+Down")},
+    };
+    for (const auto& c : cases) {
+        QAction* action = editor_->Action(c.Name);
+        ASSERT_TRUE(action) << c.Name;
+        EXPECT_EQ(action->text(), c.Caption);
+        EXPECT_EQ(action->shortcut(), c.Shortcut) << c.Name;
+    }
+    EXPECT_EQ(editor_->Action("actMoveUp")->data().toInt(), 2);
+    // A run leaves its caption, access keys removed, as the last step.
+    Open(0);
+    FirstInstance = true;
+    editor_->UpdateActions();
+    editor_->Action("actGoToLastFrame")->trigger();
+    EXPECT_EQ(SettingsRecord.LastStep.text(), "Skip to End");
+    FirstInstance = false;
+    editor_->MuteButton()->click();
+    editor_->UpdateActions();
+    EXPECT_TRUE(editor_->Action("actMuteSound")->isChecked());
+}
+
+// Three objects at 2, 5 and 7 s copied with the playhead at 10 s paste at 10, 13 and 15 s, as
+// one step of the history.
+TEST_F(EditorCommands, CopyAndPasteKeepTheDistances) {
+    TRProject* project = Open(0);
+    a_->SetTimeStartField(2000);
+    b_->SetTimeStartField(5000);
+    TRObject* c = AddShape(*project, 2, 7000, 8000);
+    MultiSelect({a_, b_, c});
+    Key(Qt::Key_C);
+    editor_->SetPlayHead(10000);
+    Key(Qt::Key_V);
+    EXPECT_EQ(Starts(), "2000 5000 7000 10000 13000 15000");
+    ExpectOneStep([&] { return Starts(); }, "2000 5000 7000", "2000 5000 7000 10000 13000 15000");
+}
+
+// A cut is pasted and the originals go, in one step; a second paste has nothing left.
+TEST_F(EditorCommands, CutThenPasteMovesTheObjects) {
+    Open(0);
+    Select(b_);
+    Key(Qt::Key_X);
+    editor_->SetPlayHead(7000);
+    Key(Qt::Key_V);
+    EXPECT_EQ(Starts(), "0 7000");
+    ExpectOneStep([&] { return Starts(); }, "0 2000", "0 7000");
+    EXPECT_TRUE(PropertiesClipboard.Objects.isEmpty());
+}
+
+TEST_F(EditorCommands, DeleteAsksUnlessSwitchedOff) {
+    Open(3000);
+    Select(b_);
+    dialogs_.Answer = TRMessageBox::IDNO;
+    Key(Qt::Key_Delete, {});
+    ASSERT_EQ(dialogs_.Questions.size(), 1);
+    EXPECT_TRUE(dialogs_.Questions[0].startsWith("Are you sure you want to Delete this object ("));
+    EXPECT_EQ(Starts(), "0 2000") << "No keeps the object";
+    dialogs_.Answer = TRMessageBox::IDYES;
+    Key(Qt::Key_Delete, {});
+    EXPECT_EQ(Starts(), "0");
+    ExpectOneStep([&] { return Starts(); }, "0 2000", "0");
+    SettingsRecord.ConfirmDelete = 0;
+    Select(a_);
+    Key(Qt::Key_Delete, {});
+    EXPECT_EQ(Starts(), "") << "switched off: gone at once";
+    EXPECT_EQ(dialogs_.Questions.size(), 2);
+}
+
+// A nudge and an align each record one step; a locked object stays and records nothing, so
+// Undo goes back to the change before.
+TEST_F(EditorCommands, MoveAndAlignRecordOnlyWhatMoved) {
+    TRProject* project = Open(1000);
+    Select(a_);
+    const auto x = [&] { return QString::number(Placement(*a_)->FPosition.x()); };
+    Key(Qt::Key_Right);
+    EXPECT_EQ(x(), "1");
+    ExpectOneStep(x, "0", "1");
+    // Steps of one object and kind in a row merge in the history; the align starts afresh.
+    project->History_Init();
+    Run("actAlignLeft");
+    EXPECT_EQ(x(), "-540") << "left edge on -640";
+    ExpectOneStep(x, "1", "-540");
+    Run("actAlignCenter");
+    EXPECT_EQ(x(), "0");
+    Placement(*a_)->FLocked = true;
+    const std::size_t records = project->History().Records().size();
+    Key(Qt::Key_Right);
+    Run("actAlignRight");
+    EXPECT_EQ(x(), "0");
+    EXPECT_EQ(project->History().Records().size(), records) << "nothing moved, nothing recorded";
+}
+
+TEST_F(EditorCommands, ArrangeIsOneStep) {
+    TRProject* project = Open(3000);
+    Select(a_);
+    const auto order = [&] {
+        return QString(project->Objects().front().get() == a_ ? "A B" : "B A");
+    };
+    Run("actBringToFront");
+    EXPECT_EQ(order(), "B A");
+    ExpectOneStep(order, "A B", "B A");
+}
+
+// The rule asks whether both selection ends can be cut without moving the project's time; an
+// end inside an animation forbids it.
+TEST_F(EditorCommands, DeleteSelectionRuleKeepsTheTime) {
+    TRProject* project = Open(3000);
+    a_->AddNewTransformation(2000);
+    a_->TransformationAt(1).AnimateDuration = 1000;
+    project->SetTimePosition(3000);
+    editor_->Timeline.SelectionStart = 600;
+    editor_->Timeline.SelectionEnd = 8000;
+    editor_->UpdateActions();
+    EXPECT_TRUE(editor_->Action("actDeleteSelection")->isEnabled());
+    EXPECT_EQ(project->TimePosition(), 3000);
+    editor_->Timeline.SelectionStart = 1500; // inside A's animation towards 2 s
+    editor_->UpdateActions();
+    EXPECT_FALSE(editor_->Action("actDeleteSelection")->isEnabled());
+    EXPECT_EQ(project->TimePosition(), 3000);
+    EXPECT_EQ(a_->TimePosition(), 3000) << "no object's time moved either";
+}
+
+TEST_F(EditorCommands, RepeatedExceptionIsReportedSavedAndShownOnce) {
+    TRProject* project = Open(0);
+    QStringList sent, shown;
+    SetServerMessageSink([&](const QString& status, bool) {
+        sent << status;
+        return QString();
+    });
+    TRExceptionReport report;
+    report.ShowError = [&](const QString& message) { shown << message; };
+    const QString recovery = project->TempFolder + "project.xml";
+    const auto fail = [&](const char* message) {
+        return report.Guard([&]() -> bool { throw std::runtime_error(message); });
+    };
+    EXPECT_FALSE(fail("broken"));
+    EXPECT_TRUE(QFile::exists(recovery)) << "autosaved";
+    QFile::remove(recovery);
+    EXPECT_FALSE(fail("broken"));
+    EXPECT_FALSE(QFile::exists(recovery)) << "a repeat is not saved again";
+    EXPECT_EQ(shown, QStringList{"broken"});
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].contains("broken:"));
+    fail("other");
+    fail("broken");
+    EXPECT_EQ(shown, (QStringList{"broken", "other", "broken"}));
+    EXPECT_TRUE(report.Guard([] { return true; }));
+    SetServerMessageSink({});
+}
+
+} // namespace
