@@ -64,6 +64,23 @@ void InstallColorChooser(TRColorChooser chooser) {
     InstalledChooser() = std::move(chooser);
 }
 
+namespace {
+
+TRColorPick& InstalledPick() {
+    static TRColorPick pick;
+    return pick;
+}
+
+} // namespace
+
+void InstallColorPick(TRColorPick pick) {
+    InstalledPick() = std::move(pick);
+}
+
+std::int64_t PickScreenColor(QWidget* parent) {
+    return InstalledPick() ? InstalledPick()(parent) : -1;
+}
+
 const QList<QRgb>& TRColorButton::GalleryColors() {
     static const QList<QRgb> colors{
         0xFFFFFF, 0x000000, 0xE7E6E6, 0x44546A, 0x4472C4, 0xED7D31, 0xA5A5A5, 0xFFC000,

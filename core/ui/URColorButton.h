@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QToolButton>
+#include <cstdint>
 #include <functional>
 
 class QMenu;
@@ -15,6 +16,13 @@ using TRColorChooser = std::function<QColor(const QColor& initial, QWidget* pare
 QColor ChooseSharedColor(const QColor& initial, QWidget* parent);
 // Installs a chooser (null: back to the dialog).
 void InstallColorChooser(TRColorChooser chooser);
+
+// Picks a colour from the screen: the colour as 0x00BBGGRR, or -1 when nothing was picked (any
+// other value, black included, is a pick). The editor installs its full-screen picker; without
+// one nothing is picked.
+using TRColorPick = std::function<std::int64_t(QWidget* parent)>;
+void InstallColorPick(TRColorPick pick);
+std::int64_t PickScreenColor(QWidget* parent);
 
 class TRColorButton : public QToolButton {
     Q_OBJECT

@@ -19,20 +19,11 @@ const TREditorRow ToleranceRow = {"edTolerance",
                                   1,
                                   FieldOf<TRPropChromaKey, &TRPropChromaKey::FTolerance>};
 
-TRColorPick& ColorPick() {
-    static TRColorPick pick;
-    return pick;
-}
-
 TRPropChromaKey& Group(TRPropBase* group) {
     return static_cast<TRPropChromaKey&>(*group);
 }
 
 } // namespace
-
-void InstallColorPick(TRColorPick pick) {
-    ColorPick() = std::move(pick);
-}
 
 TFramePropChromaKey::TFramePropChromaKey(QWidget* parent)
     : TFramePropRows(undoChromaKey, "TFramePropChromaKey", "panelChromaKey", "Chroma-Key", parent),
@@ -48,7 +39,7 @@ TFramePropChromaKey::TFramePropChromaKey(QWidget* parent)
 }
 
 void TFramePropChromaKey::PickerClick() {
-    const std::int64_t picked = ColorPick() ? ColorPick()(this) : -1;
+    const std::int64_t picked = PickScreenColor(this);
     FPicker->setChecked(false);
     // Any pick counts, black included; -1 is none.
     if (picked >= 0)

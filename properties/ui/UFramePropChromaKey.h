@@ -4,15 +4,8 @@
 
 #include "properties/ui/UFramePropRows.h"
 
-#include <functional>
-
 class QToolButton;
 class TRColorButton;
-
-// Picks a colour from the screen: the colour as 0x00BBGGRR, or -1 when nothing was picked.
-// The editor installs its full-screen picker; without one nothing is picked.
-using TRColorPick = std::function<std::int64_t(QWidget* parent)>;
-void InstallColorPick(TRColorPick pick);
 
 class TFramePropChromaKey : public TFramePropRows {
     Q_OBJECT
