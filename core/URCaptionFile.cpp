@@ -107,7 +107,7 @@ public:
             // Blank lines between entries are skipped, so that the blank line after an empty
             // caption's text is not taken for the next number line.
             skipBlankLines();
-            // Part 1.115: an entry needs four lines (number, times, text and the closing empty
+            // An entry needs four lines (number, times, text and the closing empty
             // line); an incomplete last entry is ignored without an error.
             if (lines_.size() - i_ < 4)
                 return result;
@@ -137,7 +137,7 @@ private:
         return true;
     }
 
-    // The lines up to the next empty one, joined with CR LF. Part 1.115: when the lines run
+    // The lines up to the next empty one, joined with CR LF. When the lines run
     // out before an empty one, the caption keeps an empty text.
     QString readText() {
         QStringList text;

@@ -70,9 +70,9 @@ enum TUndoType : std::uint8_t {
     undoReflection,
     // A rename or a visibility switch of an object in the inspector's name header.
     undoName,
-    // The HTML marker switch of an object (Part 5.138 records none).
+    // The HTML marker switch of an object.
     undoHTMLMarker,
-    // A confirmed new speech of a speech clip (Part 5.135 records none).
+    // A confirmed new speech of a speech clip.
     undoAudioTTS,
     // An edit of a screen recording's pointer and click effects.
     undoCursor

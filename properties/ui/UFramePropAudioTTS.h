@@ -1,7 +1,7 @@
 #pragma once
-// The inspector frame of a speech clip (Part 5.135): its "Edit" button reopens the speech editor
+// The inspector frame of a speech clip: its "Edit" button reopens the speech editor
 // on the clip's text and voice and installs a confirmed new speech as the clip's sound, lengthened
-// or shortened to it. The change is one undo step (Part 5.135 records none).
+// or shortened to it. The change is one undo step.
 
 #include "properties/ui/UFramePropBase.h"
 

@@ -197,8 +197,7 @@ void TFramePropHTMLMarker::MarkerClick() {
     if (Loading() || !project || !FObject)
         return;
     FObject->SetMarker(FMarker->isChecked());
-    // Sound where Part 5.138 is at fault: the switch is a change of the project, undoable like
-    // every other.
+    // The switch is a change of the project, undoable like every other.
     project->SetModified(true);
     project->History_AddModify(FObject, undoHTMLMarker, undoIncrement);
 }

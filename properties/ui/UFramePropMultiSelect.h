@@ -1,5 +1,5 @@
 #pragma once
-// The project page's "Multiple Selection" frame (Part 5.138): twelve buttons that align every
+// The project page's "Multiple Selection" frame: twelve buttons that align every
 // multi-selected object to an edge or the centre of the canvas or of the selection, in one undo
 // step, and the HTML marker frame of every placed object kind: a check box for the object's
 // marker flag, which makes it a jump target of the exported page.
@@ -13,7 +13,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 
-// The kit's align button with the glyph of Part 5.138: a guide line for the aligned edge or
+// The kit's align button with a glyph of its own: a guide line for the aligned edge or
 // centre and two boxes standing on it, a short filled one and a long outlined one.
 class TRSelectionAlignButton : public TRAlignButton {
     Q_OBJECT
@@ -62,7 +62,7 @@ private:
     std::array<TRSelectionAlignButton*, 12> FAlign;
 };
 
-// Records a marker switch so that undo restores it (Part 5.138 records none).
+// Records a marker switch so that undo restores it.
 class TFramePropHTMLMarker : public TFramePropBase {
     Q_OBJECT
 public:

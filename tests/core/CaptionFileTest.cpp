@@ -123,7 +123,7 @@ TEST(SubRipReadTest, MalformedFilesNameTheFailingLine) {
     }
 }
 
-// Part 1.115: fewer than four lines left (number, times, text, closing empty line) end the
+// Fewer than four lines left (number, times, text, closing empty line) end the
 // reading without an error; a last entry whose closing empty line is missing counts, with an
 // empty text.
 TEST(SubRipReadTest, IncompleteEndsAreNoError) {

@@ -110,7 +110,7 @@ TEST_F(ProjectCaptions, ImportStopsAtABrokenEntryKeepingThoseBefore) {
               (std::vector<ImportedCaption>{{1000, 2000, "A"}, {2000, 3000, "B"}}));
 }
 
-// Part 1.115: a file of three lines adds nothing, returns 0 and is no step to undo.
+// A file of three lines adds nothing, returns 0 and is no step to undo.
 TEST_F(ProjectCaptions, ImportOfThreeLinesChangesNothing) {
     QTemporaryDir dir;
     EXPECT_EQ(

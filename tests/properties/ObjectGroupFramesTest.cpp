@@ -525,9 +525,9 @@ TEST_F(ObjectGroupFrames, ClosedCaptioningImportNamesTheFailingLine) {
     EXPECT_EQ(captions, 2);
 }
 
-// ---- Part 5.138 ----
+// ---- Multiple selection and HTML marker ----
 
-// The glyphs against the table of Part 5.138 for a 26 x 24 button (w = 7, h = 8, C = 13, R = 23,
+// The glyphs against their hand-worked table for a 26 x 24 button (w = 7, h = 8, C = 13, R = 23,
 // B = 23, M = 12), pixel by pixel: white at alpha 150 on the guide line, the filled box and the
 // outlined box's border, nothing elsewhere.
 TEST(SelectionAlignGlyph, PixelsFollowThePartsRectangles) {
@@ -651,7 +651,7 @@ TEST_F(MultiSelectFrame, TypingInTheNameOnlyMarksTheProjectModified) {
 }
 
 // The switch is the object's own flag; it marks the project modified and is one undo step of
-// its own type (Part 5.138 does neither). The marker lists show it the next time.
+// its own type. The marker lists show it the next time.
 TEST_F(ObjectGroupFrames, HTMLMarkerSwitchesTheObjectsFlagUndoably) {
     TRObject* shape = project_.AddObjectOfType(otShape);
     shape->SetObjectName("Chapter");
@@ -690,9 +690,9 @@ TEST_F(ObjectGroupFrames, HTMLMarkerSwitchesTheObjectsFlagUndoably) {
     EXPECT_EQ(Records(), before);
 }
 
-// ---- Part 5.135 ----
+// ---- Speech clip ----
 
-// The speech clip of the speech issue is a sound clip with the speech group; here a plain sound
+// A speech clip is a sound clip with the speech group; here a plain sound
 // clip of that type stands in for it.
 std::unique_ptr<TRObject> MakeSpeechClip(TRProject* project, TRObjectType type) {
     return std::make_unique<TRAudio>(project, type);
