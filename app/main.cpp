@@ -163,6 +163,7 @@ public:
     explicit RecorderLink(TRRecorder& recorder) : recorder_(recorder) {}
     bool Working() const override { return recorder_.Working; }
     void KeepWindowsTopMost() override { recorder_.KeepWindowsTopMost(); }
+    void StopRecordingOnEndSession() override { recorder_.StopRecordingOnEndSession(); }
 
 private:
     TRRecorder& recorder_;
@@ -178,9 +179,6 @@ void createForms(LongLivedForms& all, std::unique_ptr<RecorderLink>& link) {
     all.create<TRRecorder>();
     link = std::make_unique<RecorderLink>(static_cast<TRRecorder&>(*all.forms.back()));
     InstallRecorderLink(link.get());
-    Editor->RescueRecording = [recorder = static_cast<TRRecorder*>(all.forms.back().get())] {
-        recorder->StopRecordingOnEndSession();
-    };
     all.create<TrecordEffect>();
     all.create<TrecordWindow>();
     all.create<TpreviewCamera>();

@@ -247,8 +247,6 @@ public:
     // next start finds it to recover, and then a running recording is rescued. Nothing asks and
     // nothing is closed: the program ends right after.
     void EndSession();
-    // Installed by the program: stops a running recording and keeps what it recorded.
-    std::function<void()> RescueRecording;
     // From now on the end of the session ends the program: EndSession, then `finish` (the
     // program's last words, such as writing its settings), then the process exits at once.
     void WatchSessionEnd(std::function<void()> finish);

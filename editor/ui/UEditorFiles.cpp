@@ -349,8 +349,7 @@ void TEditor::EndSession() {
     for (const auto& project : Projects)
         if (project)
             project->AutoSave();
-    if (RescueRecording)
-        RescueRecording();
+    RescueRecordingAtSessionEnd();
     QString step = before;
     if (SettingsRecord.LastStep.text() != before)
         step += " : " + SettingsRecord.LastStep.text();

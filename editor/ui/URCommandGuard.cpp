@@ -21,6 +21,11 @@ void KeepRecorderInFront() {
         Link->KeepWindowsTopMost();
 }
 
+void RescueRecordingAtSessionEnd() {
+    if (Link)
+        Link->StopRecordingOnEndSession();
+}
+
 bool ConfirmCommand(QWidget* parent, const QString& text, TRConfirmationMessage confirmation) {
     const std::uint8_t* flag = ConfirmationFlag(confirmation);
     if (flag && *flag == 0)

@@ -17,6 +17,8 @@ public:
     virtual bool Working() const = 0;
     // Brings the camera preview and the recorder's tool bars to the front.
     virtual void KeepWindowsTopMost() = 0;
+    // The session ends: a running recording is stopped and what it recorded kept.
+    virtual void StopRecordingOnEndSession() = 0;
 };
 
 // Installs the link (null: no recorder, so nothing ever records).
@@ -27,6 +29,9 @@ bool Recording();
 
 // When the program loses the focus during a recording, the recorder's windows stay in front.
 void KeepRecorderInFront();
+
+// At the end of the session: the recorder keeps what it was recording.
+void RescueRecordingAtSessionEnd();
 
 // Asks a Yes/No warning of class `confirmation` through the editor's dialogs; true only for
 // Yes. A class switched off answers Yes at once.

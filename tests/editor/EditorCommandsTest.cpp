@@ -44,6 +44,7 @@ class FakeRecorder : public TRRecorderLink {
 public:
     bool Working() const override { return Recording; }
     void KeepWindowsTopMost() override {}
+    void StopRecordingOnEndSession() override {}
     bool Recording = false;
 };
 

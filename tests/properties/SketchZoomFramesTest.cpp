@@ -34,9 +34,10 @@ namespace {
 
 class FramesTest : public ::testing::Test {
 protected:
+    // Before the fixture's project is made: it takes its groups from the registered kinds.
+    static void SetUpTestSuite() { RegisterEngineKinds(); }
     void SetUp() override {
         SetDefaultSettings(SettingsRecord);
-        RegisterEngineKinds();
         IKSetClock([this] { return now_; });
         services_.project = &project_;
         InstallEditorServices(&services_);
