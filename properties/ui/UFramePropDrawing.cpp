@@ -62,12 +62,7 @@ TFramePropDrawing::TFramePropDrawing(QWidget* parent)
     edSpeed->setObjectName("edSpeed");
     edSpeed->SetCaption("Speed");
     pmEase->setObjectName("pmEase");
-    for (const auto& [caption, tag] : {std::pair{"Linear", 0}, {"Cubic", 10}, {"Expo", 15}}) {
-        QAction* item = pmEase->addAction(caption);
-        item->setData(tag);
-        item->setCheckable(true);
-        connect(item, &QAction::triggered, this, [this, tag] { ChooseEase(tag); });
-    }
+    FillDrawingEaseMenu(*pmEase, [this](int ease) { ChooseEase(ease); });
     btnEase->setMenu(pmEase);
     btnEase->setPopupMode(QToolButton::InstantPopup);
     connect(btnEdit, &QPushButton::clicked, this, &TFramePropDrawing::Edit);

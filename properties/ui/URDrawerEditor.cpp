@@ -70,6 +70,15 @@ int ValidTool(int tool) {
 
 TDrawerEditorForm* DrawerEditorForm = nullptr;
 
+void FillDrawingEaseMenu(QMenu& menu, const std::function<void(int ease)>& choose) {
+    for (const auto& [caption, ease] : {std::pair{"Linear", 0}, {"Cubic", 10}, {"Expo", 15}}) {
+        QAction* item = menu.addAction(caption);
+        item->setData(ease);
+        item->setCheckable(true);
+        QObject::connect(item, &QAction::triggered, &menu, [choose, ease] { choose(ease); });
+    }
+}
+
 TDrawerEditorForm::TDrawerEditorForm(QWidget* parent, TSettingsRecord& settings)
     : QDialog(parent), Clock(platform::system::tickCount), FSettings(settings),
       TimerPlay(new QTimer(this)) {
@@ -185,12 +194,7 @@ QWidget* TDrawerEditorForm::BuildBottomBar() {
     btnEase->setPopupMode(QToolButton::InstantPopup);
     pmEase = new QMenu(btnEase);
     pmEase->setObjectName("pmEase");
-    for (const auto& [caption, tag] : {std::pair{"Linear", 0}, {"Cubic", 10}, {"Expo", 15}}) {
-        QAction* item = pmEase->addAction(caption);
-        item->setData(tag);
-        item->setCheckable(true);
-        connect(item, &QAction::triggered, this, [this, tag] { ChooseEase(tag); });
-    }
+    FillDrawingEaseMenu(*pmEase, [this](int ease) { ChooseEase(ease); });
     btnEase->setMenu(pmEase);
     btnPlay = new QToolButton(panel);
     btnPlay->setObjectName("btnPlay");

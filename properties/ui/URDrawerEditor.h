@@ -104,5 +104,9 @@ private:
     QTimer* TimerPlay;
 };
 
+// The drawing's easing choices (Linear, Cubic, Expo) as checkable items of `menu`, each calling
+// `choose` with its easing code.
+void FillDrawingEaseMenu(QMenu& menu, const std::function<void(int ease)>& choose);
+
 // The program's drawing window (the first one made), null before start-up made it.
 extern TDrawerEditorForm* DrawerEditorForm;
