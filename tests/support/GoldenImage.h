@@ -2,6 +2,7 @@
 // Golden images of forms and widgets: written once with TAVRIN_UPDATE_GOLDEN=1 and looked at,
 // later compared channel by channel. TAVRIN_GALLERY_DIR keeps a copy of every picture taken.
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QString>
@@ -22,11 +23,16 @@ inline int WorstChannelDifference(const QImage& a, const QImage& b) {
     return worst;
 }
 
+// Keeps a copy of `image` as `name` in the gallery folder, when there is one.
+inline void KeepInGallery(const QImage& image, const QString& name) {
+    const QString gallery = qEnvironmentVariable("TAVRIN_GALLERY_DIR");
+    if (!gallery.isEmpty())
+        image.save(QDir(gallery).filePath(name));
+}
+
 // Compares `image` with the golden image `folder/name` (or writes it when asked to).
 inline void ExpectGolden(const QImage& image, const QString& folder, const QString& name) {
-    const QString keep = qEnvironmentVariable("TAVRIN_GALLERY_DIR");
-    if (!keep.isEmpty())
-        image.save(QDir(keep).filePath(name));
+    KeepInGallery(image, name);
     const QString path = QDir(folder).filePath(name);
     if (qEnvironmentVariableIsSet("TAVRIN_UPDATE_GOLDEN")) {
         ASSERT_TRUE(image.save(path)) << path.toStdString();
@@ -44,5 +50,15 @@ inline QImage RenderWidget(QWidget& widget, qreal ratio) {
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::black);
     widget.render(&image);
+    return image;
+}
+
+// Shows `widget` without taking the focus, renders it at ratio 1 and hides it again.
+inline QImage ShowAndRender(QWidget& widget) {
+    widget.setAttribute(Qt::WA_ShowWithoutActivating);
+    widget.show();
+    QApplication::processEvents();
+    const QImage image = RenderWidget(widget, 1.0);
+    widget.hide();
     return image;
 }

@@ -11,6 +11,7 @@
 #include "editor/ui/URPasteProperties.h"
 #include "editor/ui/URTiming.h"
 #include "objects/URObjectsRegistry.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/StyleScope.h"
 
 #include <QDir>
@@ -26,12 +27,6 @@ QImage Shot(QWidget& window) {
     image.fill(Qt::magenta);
     window.render(&image);
     return image;
-}
-
-void Keep(const QImage& image, const QString& name) {
-    const QString folder = qEnvironmentVariable("TAVRIN_GALLERY_DIR");
-    if (!folder.isEmpty())
-        image.save(QDir(folder).filePath(name));
 }
 
 // The share of pixels brighter than mid-grey: a dark form keeps it small.
@@ -64,7 +59,7 @@ protected:
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         const QImage image = Shot(dialog);
-        Keep(image, name);
+        KeepInGallery(image, name);
         EXPECT_LT(BrightShare(image), 0.12) << name.toStdString();
         dialog.hide();
     }

@@ -9,6 +9,7 @@
 #include "objects/URPropPlacement.h"
 #include "properties/ui/UFramePropName.h"
 #include "properties/ui/URPropertiesPages.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/StyleScope.h"
 
 #include <QDir>
@@ -26,12 +27,6 @@ QImage Shot(QWidget& window, qreal ratio) {
     image.fill(Qt::magenta);
     window.render(&image);
     return image;
-}
-
-void Keep(const QImage& image, const QString& name) {
-    const QString folder = qEnvironmentVariable("TAVRIN_GALLERY_DIR");
-    if (!folder.isEmpty())
-        image.save(QDir(folder).filePath(name));
 }
 
 // The share of pixels brighter than mid-grey: a dark window keeps it small.
@@ -55,7 +50,7 @@ TEST(EditorWindowShot, EmptyAndWithAnImageInBothLayouts) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     for (qreal ratio : {1.0, 2.0}) {
         const QImage empty = Shot(editor, ratio);
-        Keep(empty, QString("editor_empty_%1x.png").arg(int(ratio)));
+        KeepInGallery(empty, QString("editor_empty_%1x.png").arg(int(ratio)));
         EXPECT_LT(BrightShare(empty), 0.05);
     }
 
@@ -85,9 +80,9 @@ TEST(EditorWindowShot, EmptyAndWithAnImageInBothLayouts) {
                   editor.Inspector()->Page(otImage).PageProperties);
         for (qreal ratio : {1.0, 2.0}) {
             const QImage shot = Shot(editor, ratio);
-            Keep(shot, QString("editor_image_%1_%2x.png")
-                           .arg(layout ? "grouped" : "list")
-                           .arg(int(ratio)));
+            KeepInGallery(shot, QString("editor_image_%1_%2x.png")
+                                    .arg(layout ? "grouped" : "list")
+                                    .arg(int(ratio)));
             EXPECT_LT(BrightShare(shot), 0.08) << layout;
         }
     }

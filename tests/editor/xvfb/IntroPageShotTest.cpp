@@ -6,6 +6,7 @@
 #include "editor/ui/UEditor.h"
 #include "objects/URObjectsRegistry.h"
 #include "tests/editor/IntroTestSupport.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/StyleScope.h"
 
 #include <QAbstractButton>
@@ -17,12 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void Keep(const QImage& image, const QString& name) {
-    const QString folder = qEnvironmentVariable("TAVRIN_GALLERY_DIR");
-    if (!folder.isEmpty())
-        image.save(QDir(folder).filePath(name));
-}
 
 bool Near(const QColor& color, QRgb expected, int tolerance) {
     return std::abs(color.red() - qRed(expected)) <= tolerance &&
@@ -91,12 +86,12 @@ TEST_F(IntroPageShot, RecordingsAndRecentProjects) {
     list->setCurrentIndex(page->Model(TRIntroPage::pageRecordings)->index(1, 0, list->rootIndex()));
     QTest::qWait(200);
     const QImage recordings = editor.grab().toImage();
-    Keep(recordings, "intro_recordings.png");
+    KeepInGallery(recordings, "intro_recordings.png");
 
     page->PageButton(TRIntroPage::pageProjects)->click();
     QTest::qWait(100);
     const QImage projects = editor.grab().toImage();
-    Keep(projects, "intro_projects.png");
+    KeepInGallery(projects, "intro_projects.png");
 
     // The page's background is the window colour.
     const QPoint corner = page->mapTo(&editor, QPoint(page->width() - 4, 4));

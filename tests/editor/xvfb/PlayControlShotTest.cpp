@@ -8,6 +8,7 @@
 #include "editor/ui/UEditor.h"
 #include "editor/ui/UNewBlankProject.h"
 #include "objects/URObjectsRegistry.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/StyleScope.h"
 
 #include <QDir>
@@ -18,12 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void Keep(const QImage& image, const QString& name) {
-    const QString folder = qEnvironmentVariable("TAVRIN_GALLERY_DIR");
-    if (!folder.isEmpty())
-        image.save(QDir(folder).filePath(name));
-}
 
 int HighlightPixels(const QImage& image) {
     int count = 0;
@@ -61,12 +56,12 @@ TEST(PlayControlShot, PlayerBarAndMenus) {
     editor.UpdateActions(); // the idle pass that enables the player bar's commands
     QWidget* bar = editor.PlayButton()->parentWidget()->parentWidget();
     const QImage stopped = bar->grab().toImage();
-    Keep(stopped, "player_bar_stopped.png");
+    KeepInGallery(stopped, "player_bar_stopped.png");
     EXPECT_EQ(HighlightPixels(editor.PlayButton()->grab().toImage()), 0);
     editor.Play();
     QTest::qWait(100);
     const QImage playing = bar->grab().toImage();
-    Keep(playing, "player_bar_playing.png");
+    KeepInGallery(playing, "player_bar_playing.png");
     EXPECT_GT(HighlightPixels(editor.PlayButton()->grab().toImage()), 20);
     editor.Stop();
 
@@ -84,7 +79,7 @@ TEST(PlayControlShot, PlayerBarAndMenus) {
         menu->popup(editor.mapToGlobal(QPoint(300, 300)));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
         const QImage shot = menu->grab().toImage();
-        Keep(shot, name);
+        KeepInGallery(shot, name);
         EXPECT_LT(MeanGray(shot), 110.0) << name;
         menu->hide();
     }
@@ -94,7 +89,7 @@ TEST(PlayControlShot, PlayerBarAndMenus) {
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const QImage shot = dialog.grab().toImage();
-    Keep(shot, "new_blank_project.png");
+    KeepInGallery(shot, "new_blank_project.png");
     EXPECT_LT(MeanGray(shot), 110.0);
 }
 

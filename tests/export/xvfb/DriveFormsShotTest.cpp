@@ -34,13 +34,6 @@ void ExpectDarkForm(const QImage& image, const char* name, bool bar = true) {
     EXPECT_EQ(bottom, bar ? 0x1A1F26u : TRStyleColors::Window) << name;
 }
 
-// Keeps a picture that is only checked by its pixels in the gallery folder, when there is one.
-void Keep(const QImage& image, const QString& name) {
-    const QString gallery = qEnvironmentVariable("TAVRIN_GALLERY_DIR");
-    if (!gallery.isEmpty())
-        image.save(QDir(gallery).filePath(name));
-}
-
 QImage Shot(QWidget& widget) {
     QApplication::processEvents();
     return RenderWidget(widget, 1.0);
@@ -67,7 +60,7 @@ protected:
         if (still)
             ExpectGolden(image, Golden(), QString("drive_%1.png").arg(name));
         else
-            Keep(image, QString("drive_%1.png").arg(name));
+            KeepInGallery(image, QString("drive_%1.png").arg(name));
     }
 
     std::unique_ptr<StyleScope> style_;
@@ -132,8 +125,8 @@ TEST(CloudDialogsShot, PromptAndLinks) {
     // window system; they are checked by their pixels.
     ExpectDarkForm(newFolder, "new folder");
     ExpectDarkForm(rename, "rename");
-    Keep(newFolder, "cloud_new_folder.png");
-    Keep(rename, "cloud_rename.png");
+    KeepInGallery(newFolder, "cloud_new_folder.png");
+    KeepInGallery(rename, "cloud_rename.png");
 
     TRCloudItemLinksForm links;
     links.setAttribute(Qt::WA_ShowWithoutActivating);

@@ -21,21 +21,6 @@
 
 namespace {
 
-void Keep(const QImage& image, const QString& name) {
-    const QString gallery = qEnvironmentVariable("TAVRIN_GALLERY_DIR");
-    if (!gallery.isEmpty())
-        image.save(QDir(gallery).filePath(name));
-}
-
-QImage Shot(QWidget& widget) {
-    widget.setAttribute(Qt::WA_ShowWithoutActivating);
-    widget.show();
-    QApplication::processEvents();
-    const QImage image = RenderWidget(widget, 1.0);
-    widget.hide();
-    return image;
-}
-
 // The form's own colour at its top left and the bottom bar's at its bottom left.
 void ExpectDarkForm(const QImage& image, const QString& name) {
     EXPECT_EQ(image.pixel(4, 4) & 0xFFFFFF, TRStyleColors::Window) << name.toStdString();
@@ -64,9 +49,9 @@ TEST(ExportFormsShot, DialogLayoutsAndSummary) {
         for (const int code : {1, 6, 8}) {
             dialog.cbformat->setCurrentIndex(dialog.cbformat->findData(code));
             const QString name = QString("export_dialog_%1.png").arg(code);
-            const QImage image = Shot(dialog);
+            const QImage image = ShowAndRender(dialog);
             ExpectDarkForm(image, name);
-            Keep(image, name);
+            KeepInGallery(image, name);
         }
     }
     InstallEditorServices(nullptr);
@@ -78,9 +63,9 @@ TEST(ExportFormsShot, DialogLayoutsAndSummary) {
     video.close();
     TRExportSummary summary;
     summary.Prepare(video.fileName());
-    const QImage image = Shot(summary);
+    const QImage image = ShowAndRender(summary);
     ExpectDarkForm(image, "export_summary.png");
-    Keep(image, "export_summary.png");
+    KeepInGallery(image, "export_summary.png");
 }
 
 } // namespace

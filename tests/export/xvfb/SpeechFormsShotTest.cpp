@@ -16,21 +16,6 @@
 
 namespace {
 
-void Keep(const QImage& image, const QString& name) {
-    const QString gallery = qEnvironmentVariable("TAVRIN_GALLERY_DIR");
-    if (!gallery.isEmpty())
-        image.save(QDir(gallery).filePath(name));
-}
-
-QImage Shot(QWidget& widget) {
-    widget.setAttribute(Qt::WA_ShowWithoutActivating);
-    widget.show();
-    QApplication::processEvents();
-    const QImage image = RenderWidget(widget, 1.0);
-    widget.hide();
-    return image;
-}
-
 TEST(SpeechFormsShot, BothEnginePagesAndTheKeyPage) {
     StyleScope style;
     TnewTTS editor;
@@ -38,18 +23,18 @@ TEST(SpeechFormsShot, BothEnginePagesAndTheKeyPage) {
         "Welcome to the product tour. <silence msec=\"500\"/> Let's begin.");
     for (const int engine : {0, 1}) {
         editor.cbSpeechApi->setCurrentIndex(engine);
-        const QImage image = Shot(editor);
+        const QImage image = ShowAndRender(editor);
         EXPECT_EQ(image.pixel(4, 4) & 0xFFFFFF, TRStyleColors::Window) << engine;
         EXPECT_EQ(editor.pageViewer->currentIndex(), engine);
-        Keep(image, QString("tts_editor_%1.png").arg(engine ? "cloud" : "voices"));
+        KeepInGallery(image, QString("tts_editor_%1.png").arg(engine ? "cloud" : "voices"));
     }
 
     TGoogleTTSForm form;
     form.pages->setCurrentWidget(form.pageKey);
     form.edKey->setText("AIza-example-key");
-    const QImage key = Shot(form);
+    const QImage key = ShowAndRender(form);
     EXPECT_EQ(key.pixel(4, 4) & 0xFFFFFF, TRStyleColors::Window);
-    Keep(key, "tts_key.png");
+    KeepInGallery(key, "tts_key.png");
 }
 
 } // namespace
