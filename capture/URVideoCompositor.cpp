@@ -6,7 +6,6 @@
 #include "graphics/URCursorEffects.h"
 #include "graphics/URCustomEffects.h"
 #include "media/UCircleBuffer.h"
-#include "media/UVideoReader.h"
 #include "platform/imaging/ImageFile.h"
 #include "platform/render/Blend.h"
 #include "platform/render/Brush.h"
@@ -44,27 +43,6 @@ TRVideoLayout VideoLayoutFor(const TRVideoRecorderOptions& o) {
     return l;
 }
 
-TRBackgroundPlacement BackgroundPlacement(int pw, int ph, int W, int H, int mode) {
-    TRBackgroundPlacement p;
-    int width = W, height = H;
-    if (pw > 0 && ph > 0) {
-        const float sx = float(W) / float(pw), sy = float(H) / float(ph);
-        p.ScaleX = sx;
-        p.ScaleY = sy;
-        if (mode == 1) {
-            width = pw, height = ph;
-            p.ScaleX = p.ScaleY = 1;
-        } else if (mode == 2 || mode == 3) {
-            const float s = mode == 2 ? std::min(sx, sy) : std::max(sx, sy);
-            p.ScaleX = p.ScaleY = s;
-            width = int(std::lrint(pw * double(s)));
-            height = int(std::lrint(ph * double(s)));
-        }
-    }
-    p.Rect = QRect((W - width) / 2, (H - height) / 2, width, height);
-    return p;
-}
-
 float LogoScaleFactor(int step) {
     static constexpr float large[] = {1, 1.25f, 1.5f, 1.75f, 2, 3};
     if (step >= 0 && step <= 8)
@@ -99,14 +77,6 @@ float LogoOpacityFor(int step) {
     return float(std::min(sum, 10)) / 10;
 }
 
-float CameraOpacityFor(int percent) {
-    return percent >= 10 && percent <= 100 ? float(percent) / 100 : 1.f;
-}
-
-int CameraCornerRadius(int cameraW, int cameraH) {
-    return std::min(cameraW, cameraH) / 10;
-}
-
 namespace {
 
 // Copies BGRA pixels with every one made opaque: the sources' alpha bytes carry nothing.
@@ -137,11 +107,6 @@ BitmapPtr CreatePicture(int width, int height) {
 BitmapPtr DecodeImage(const QString& fileName) {
     const QImage image = platform::imaging::readImage(fileName);
     return image.isNull() ? nullptr : Bitmap::fromImage(image);
-}
-
-bool IsImageFile(const QString& fileName) {
-    static const QStringList images = {".gif", ".png", ".jpg", ".jpeg", ".bmp"};
-    return images.contains(TVideoReaderEx::ExtensionOf(fileName));
 }
 
 GeometryPtr CameraMask(const TRVideoLayout& l, int mask) {
@@ -216,38 +181,8 @@ void TRVideoCompositor::InitCamera() {
         FData.CameraChroma && m_chromakeyeffect ? Matrix3x2::scale(k, k) : Matrix3x2{};
     m_cameramatrix = scale * flipH * flipV;
     if (FData.CameraBack)
-        LoadCameraBackground();
-    m_blureffect = CreateEffect(effects::GaussianBlur);
-}
-
-void TRVideoCompositor::LoadCameraBackground() {
-    FBackBitmap.reset();
-    m_videoreaderex.reset();
-    const QString& file = FData.CameraBackFile;
-    if (file.isEmpty() || !QFileInfo(file).isFile())
-        return;
-    if (IsImageFile(file)) {
-        FBackBitmap = DecodeImage(file);
-        return;
-    }
-    auto reader = std::make_unique<TVideoReaderEx>(file);
-    if (!reader->IsValid() || reader->GetWidth() <= 0 || reader->GetHeight() <= 0)
-        return;
-    pvideodata.assign(size_t(reader->GetWidth()) * size_t(reader->GetHeight()) * 4, 0);
-    FBackBitmap = CreatePicture(reader->GetWidth(), reader->GetHeight());
-    if (!FBackBitmap)
-        return;
-    m_videoreaderex = std::move(reader);
-    UpdateBackgroundVideo(0);
-}
-
-void TRVideoCompositor::UpdateBackgroundVideo(int ATime) {
-    if (!m_videoreaderex)
-        return;
-    const int duration = m_videoreaderex->GetDurationMs();
-    const int t = duration > 0 && ATime > duration ? ATime % duration : ATime;
-    m_videoreaderex->GetFrame(t, pvideodata.data());
-    CopyPicture(pvideodata.data(), FBackBitmap);
+        FBackground.Open(FData.CameraBackFile);
+    FBackdrop = std::make_unique<TRCameraBackdrop>(FFactory);
 }
 
 void TRVideoCompositor::LoadLogo() {
@@ -379,11 +314,7 @@ void TRVideoCompositor::DrawCamera(int ATime) {
         DrawCameraBackground(ATime);
         Effect& key = *m_chromakeyeffect;
         key.setInput(0, FCameraBitmap);
-        key.setValue(0, float(FData.CameraChTol) * 255 / 100);
-        key.setValue(1, float(FData.CameraChColor & 0xFF));
-        key.setValue(2, float((FData.CameraChColor >> 8) & 0xFF));
-        key.setValue(3, float((FData.CameraChColor >> 16) & 0xFF));
-        key.setValue(4, 0.f);
+        SetChromaKey(key, FData.CameraChTol, FData.CameraChColor);
         const float tx = FData.CameraFlipH ? -float(FLayout.CameraX) : float(FLayout.CameraX);
         const float ty = FData.CameraFlipV ? -float(FLayout.CameraY) : float(FLayout.CameraY);
         dc.setTransform(m_cameramatrix * Matrix3x2::translation(tx, ty));
@@ -402,48 +333,11 @@ void TRVideoCompositor::DrawCamera(int ATime) {
 }
 
 void TRVideoCompositor::DrawCameraBackground(int ATime) {
-    if (!FData.CameraBack || !FBackBitmap)
+    if (!FData.CameraBack || !FBackdrop)
         return;
-    if (m_videoreaderex) {
-        UpdateBackgroundVideo(ATime);
-        DrawPlacedBackground(*FContext);
-        return;
-    }
-    // A still background is scaled and blurred once; every frame draws the result.
-    if (!FBackCache) {
-        FBackCache = Bitmap::create({uint32_t(FLayout.VideoW), uint32_t(FLayout.VideoH)},
-                                    {AlphaMode::Premultiplied, 96, 96, BitmapOptions::Target});
-        auto context = DeviceContext::create(FFactory);
-        if (!FBackCache || !context)
-            return;
-        context->setTarget(FBackCache);
-        context->beginDraw();
-        DrawPlacedBackground(*context);
-        context->endDraw();
-    }
-    FContext->drawBitmap(*FBackCache, {}, 1, Interpolation::Nearest);
-}
-
-void TRVideoCompositor::DrawPlacedBackground(DeviceContext& dc) {
-    const auto size = FBackBitmap->pixelSize();
-    const TRBackgroundPlacement p =
-        BackgroundPlacement(int(size.width), int(size.height), FLayout.VideoW, FLayout.VideoH,
-                            FData.CameraBackScaleMode);
-    if (m_blureffect && FData.CameraBackBlur > 0) {
-        m_blureffect->setInput(0, FBackBitmap);
-        m_blureffect->setValue(effects::GaussianBlurBorderMode, uint32_t(effects::BorderHard));
-        m_blureffect->setValue(effects::GaussianBlurStandardDeviation, float(FData.CameraBackBlur));
-        dc.setTransform(Matrix3x2::scale(p.ScaleX, p.ScaleY));
-        dc.drawImage(*m_blureffect,
-                     {float(p.Rect.left()) / p.ScaleX, float(p.Rect.top()) / p.ScaleY}, {},
-                     Interpolation::Cubic);
-        dc.setTransform({});
-        return;
-    }
-    dc.drawBitmap(*FBackBitmap,
-                  RectF::fromXYWH(float(p.Rect.left()), float(p.Rect.top()), float(p.Rect.width()),
-                                  float(p.Rect.height())),
-                  1, Interpolation::Cubic);
+    const BitmapPtr background = FBackground.Frame(ATime);
+    FBackdrop->Draw(*FContext, background, !FBackground.IsVideo(), FLayout.VideoW, FLayout.VideoH,
+                    FData.CameraBackScaleMode, FData.CameraBackBlur);
 }
 
 void TRVideoCompositor::DrawLogo() {

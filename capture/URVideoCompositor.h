@@ -8,6 +8,8 @@
 
 #include "capture/URCursorSource.h"
 #include "capture/URVideoRecorderOptions.h"
+#include "graphics/URCameraOverlay.h"
+#include "media/UBackgroundSource.h"
 #include "platform/render/Bitmap.h"
 #include "platform/render/DeviceContext.h"
 #include "platform/render/Effect.h"
@@ -19,7 +21,6 @@
 #include <vector>
 
 class TRBufferThread;
-class TVideoReaderEx;
 
 // The output frame and where the camera lies in it.
 struct TRVideoLayout {
@@ -35,23 +36,10 @@ struct TRVideoLayout {
 };
 TRVideoLayout VideoLayoutFor(const TRVideoRecorderOptions& options);
 
-// A background of pw × ph pixels in a W × H output by scale mode (0 stretch, 1 natural, 2 fit,
-// 3 fill): its centred rectangle and its two scales.
-struct TRBackgroundPlacement {
-    QRect Rect;
-    float ScaleX = 1;
-    float ScaleY = 1;
-};
-TRBackgroundPlacement BackgroundPlacement(int pw, int ph, int W, int H, int mode);
-
 // The logo's size factor of a scale step, its rectangle in a W × H output and its opacity.
 float LogoScaleFactor(int step);
 QRect LogoRect(int pw, int ph, int W, int H, const TRVideoRecorderOptions& options);
 float LogoOpacityFor(int step);
-// The camera layer's opacity: the percentage, or 1 outside 10..100.
-float CameraOpacityFor(int percent);
-// The corner radius of the rounded camera mask.
-int CameraCornerRadius(int cameraW, int cameraH);
 
 class TRVideoCompositor {
 public:
@@ -79,8 +67,6 @@ public:
 
 private:
     void InitCamera();
-    void LoadCameraBackground();
-    void UpdateBackgroundVideo(int ATime);
     void LoadLogo();
     platform::render::EffectPtr CreateEffect(const QUuid& id);
     void DrawScreen(int ATime, TRCursorSource* cursor);
@@ -90,7 +76,6 @@ private:
     void DrawCursorImage(platform::render::PointF at, const TPointerShape& shape);
     void DrawCamera(int ATime);
     void DrawCameraBackground(int ATime);
-    void DrawPlacedBackground(platform::render::DeviceContext& dc);
     void DrawLogo();
 
     TRVideoRecorderOptions FData;
@@ -98,15 +83,13 @@ private:
     platform::render::FactoryPtr FFactory;
     std::shared_ptr<platform::render::DeviceContext> FContext;
     platform::render::BitmapPtr FTargetBitmap, FScreenBitmap, FCameraBitmap, FCursorBitmap,
-        FBackBitmap, FLogoBitmap;
-    platform::render::BitmapPtr FBackCache; // a still background as every frame draws it
+        FLogoBitmap;
     platform::render::Matrix3x2 m_cameramatrix;
     platform::render::GeometryPtr m_camerageom;
     std::shared_ptr<platform::render::Brush> m_camerabrush;
-    platform::render::EffectPtr m_chromakeyeffect, m_blureffect, m_magnifyeffect,
-        m_fisheyelenseffect;
-    std::unique_ptr<TVideoReaderEx> m_videoreaderex;
-    std::vector<uint8_t> pvideodata;
+    platform::render::EffectPtr m_chromakeyeffect, m_magnifyeffect, m_fisheyelenseffect;
+    TRBackgroundSource FBackground;
+    std::unique_ptr<TRCameraBackdrop> FBackdrop;
     // The mailbox pictures the bitmaps hold (none yet: every number differs).
     uint64_t FScreenSeen = UINT64_MAX, FCameraSeen = UINT64_MAX;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QStringList>
+#include <vector>
 
 class QImage;
 namespace benchmark {
@@ -13,4 +14,8 @@ class State;
 // rows without padding) passed through `filterArgs` (e.g. {"-vf", "negate"}). Returns false,
 // with the reason set on `state`, when ffmpeg is missing or fails.
 bool RunFfmpegOnRawFrames(benchmark::State& state, const QImage& picture,
+                          const QStringList& filterArgs, int frames = 30);
+// The same with several inputs, each `frames` copies of its picture: input i of the filter
+// graph (`[i:v]`) is pictures[i].
+bool RunFfmpegOnRawInputs(benchmark::State& state, const std::vector<QImage>& pictures,
                           const QStringList& filterArgs, int frames = 30);

@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -21,37 +20,6 @@ TpreviewCamera* previewCamera = nullptr;
 namespace {
 
 constexpr int FitMs = 300;
-
-QColor fromStored(std::uint32_t c) {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-QPainterPath maskPath(int mask, QSize size) {
-    const QRectF r(QPointF(0, 0), size);
-    const double side = std::min(size.width(), size.height());
-    const QRectF square(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-    QPainterPath path;
-    switch (mask) {
-    case cmRectangle:
-        path.addRect(r);
-        break;
-    case cmRoundRect:
-        path.addRoundedRect(r, int(side) / 10, int(side) / 10);
-        break;
-    case cmEllipse:
-        path.addEllipse(r);
-        break;
-    case cmCircle:
-        path.addEllipse(square);
-        break;
-    case cmSquare:
-        path.addRect(square);
-        break;
-    default:
-        break;
-    }
-    return path;
-}
 
 } // namespace
 
@@ -73,18 +41,30 @@ TpreviewCamera::~TpreviewCamera() {
         previewCamera = nullptr;
 }
 
+bool TpreviewCamera::VideoMode() const {
+    return RRecorder && RRecorder->RecordToVideo;
+}
+
+TRCameraLook TpreviewCamera::CameraLook() const {
+    if (VideoMode() && FLookSource)
+        if (std::optional<TRCameraLook> live = FLookSource->LiveCameraLook())
+            return *live;
+    return CameraLookFromSettings(SettingsRecord);
+}
+
 TRPreviewState TpreviewCamera::State() const {
     const TSettingsRecord& r = SettingsRecord;
+    const TRCameraLook look = CameraLook();
     TRPreviewState s;
-    s.videoMode = RRecorder && RRecorder->RecordToVideo;
+    s.videoMode = VideoMode();
     s.screenRecorded = RRecorder && RRecorder->ScreenButton()->isChecked();
     s.cameraWidth = r.CameraWidth;
     s.cameraHeight = r.CameraHeight;
-    s.scale = r.CameraScale;
-    s.mask = r.CameraMask;
-    s.position = r.CameraPosition;
-    s.marginX = r.CameraMarginX;
-    s.marginY = r.CameraMarginY;
+    s.scale = look.Scale;
+    s.mask = look.Mask;
+    s.position = look.Position;
+    s.marginX = look.MarginX;
+    s.marginY = look.MarginY;
     s.scaleToFit = ScaleToFit;
     s.frame = recordWindow ? recordWindow->geometry() : QRect();
     s.dpiScale = logicalDpiX() / 96.0;
@@ -156,32 +136,16 @@ void TpreviewCamera::SetCameraFrame(const QImage& frame) {
 void TpreviewCamera::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (!FCamera.isNull())
-        paintCamera(painter, State());
-}
-
-void TpreviewCamera::paintCamera(QPainter& painter, const TRPreviewState& s) {
-    const TSettingsRecord& r = SettingsRecord;
-    if (!s.videoMode) { // the plain camera picture
-        painter.drawImage(rect(), FCamera);
-        return;
-    }
-    const QPainterPath mask = maskPath(s.mask, size());
-    if (mask.isEmpty())
-        return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!s.screenRecorded) // a camera-only video has the output's background behind it
-        painter.fillPath(mask, fromStored(r.OutputBkColor));
-    const int opacity = r.CameraOpacity >= 10 && r.CameraOpacity <= 100 ? r.CameraOpacity : 100;
-    painter.setOpacity(opacity / 100.0);
-    painter.setClipPath(mask);
-    painter.drawImage(rect(), FCamera.mirrored(r.CameraFlipH != 0, r.CameraFlipV != 0));
-    if (r.CameraBorderWidth > 0) {
-        // Twice the width, centred on the outline: the inner half is the visible ring.
-        painter.strokePath(mask, QPen(fromStored(r.CameraBorderColor), 2 * r.CameraBorderWidth));
-    }
+    TRPreviewScene scene;
+    scene.VideoMode = VideoMode();
+    scene.ScreenRecorded = RRecorder && RRecorder->ScreenButton()->isChecked();
+    scene.OutputBkColor = SettingsRecord.OutputBkColor;
+    scene.Look = CameraLook();
+    const QImage& picture = FPicture.Compose(FCamera, size(), scene);
+    if (picture.isNull()) // nothing to show yet
+        painter.fillRect(rect(), Qt::transparent);
+    else
+        painter.drawImage(0, 0, picture);
 }
 
 void TpreviewCamera::mousePressEvent(QMouseEvent* event) {

@@ -4,7 +4,9 @@
 // mode), or the plain camera picture shrunk into a small square (project mode). Where the
 // settings place it, it lets every click through; elsewhere the user drags it.
 
+#include "recorder/URCameraLook.h"
 #include "recorder/URPreviewGeometry.h"
+#include "recorder/URPreviewPicture.h"
 
 #include <QImage>
 #include <QWidget>
@@ -30,6 +32,13 @@ public:
     // The latest camera picture; the window repaints with it.
     void SetCameraFrame(const QImage& frame);
     TRPreviewState State() const;
+    // The values being edited in the video recorder settings dialog win over the settings in
+    // video mode while it answers; null: the settings alone.
+    void SetCameraLookSource(const TRCameraLookSource* source) { FLookSource = source; }
+    // The look the preview shows now.
+    TRCameraLook CameraLook() const;
+    // Frees the replacement background; the recorder calls it when its run ends.
+    void CleanUpBackgroundMemory() { FPicture.CleanUpBackgroundMemory(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,9 +48,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void paintCamera(QPainter& painter, const TRPreviewState& s);
+    bool VideoMode() const;
 
     QImage FCamera;
+    TRPreviewPicture FPicture;
+    const TRCameraLookSource* FLookSource = nullptr;
     bool ScaleToFit = false;
     bool FMoveWorking = false;
     bool FDown = false;

@@ -484,6 +484,8 @@ bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     TimerButtons.stop();
     FRun.reset();
     FCameraBitmap = QImage();
+    if (previewCamera)
+        previewCamera->CleanUpBackgroundMemory();
     const bool ok = CloseTag == 1 && !stopFailed;
     SaveLastStep(SettingsRecord, ActiveProject, "Recorder_Ex_Out_" + digit(ok));
     SettingsRecord.RecordScreen = btnScreen->isChecked();

@@ -82,4 +82,36 @@ TEST_F(PreviewCameraTest, ProjectModeShowsThePlainCameraShrunk) {
     EXPECT_EQ(at(318, 178), QColor(0, 255, 0));
 }
 
+// The video recorder settings dialog as the preview sees it.
+class EditedLook : public TRCameraLookSource {
+public:
+    std::optional<TRCameraLook> Look;
+    std::optional<TRCameraLook> LiveCameraLook() const override { return Look; }
+};
+
+TEST_F(PreviewCameraTest, TheValuesBeingEditedWinInVideoModeOnly) {
+    EditedLook dialog;
+    preview.SetCameraLookSource(&dialog);
+    EXPECT_EQ(at(340, 180), QColor(0, 255, 0)); // nothing edited: the settings hold
+    TRCameraLook edited = CameraLookFromSettings(SettingsRecord);
+    edited.Scale = 9; // 100 %: 1280 x 720
+    edited.Chroma = true;
+    edited.ChromaColor = 0x00FF00;
+    edited.BorderWidth = 0;
+    dialog.Look = edited;
+    preview.UpdateState();
+    EXPECT_EQ(preview.size(), QSize(1280, 720));
+    EXPECT_EQ(at(700, 360).alpha(), 0);         // the green half keyed out
+    EXPECT_EQ(at(600, 360), QColor(0, 0, 255)); // the blue half stays
+    EXPECT_EQ(at(620, 4), QColor(0, 0, 255));   // no border any more
+    recorder.RecordToVideo = false; // project mode: the plain camera, whatever is edited
+    EXPECT_EQ(at(300, 90), QColor(0, 255, 0));
+    EXPECT_EQ(preview.size(), QSize(320, 180));
+    recorder.RecordToVideo = true;
+    dialog.Look.reset(); // the dialog closed: the settings again
+    EXPECT_EQ(at(340, 180), QColor(0, 255, 0));
+    EXPECT_EQ(preview.size(), QSize(640, 360));
+    preview.SetCameraLookSource(nullptr);
+}
+
 } // namespace
