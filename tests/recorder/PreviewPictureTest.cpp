@@ -213,6 +213,25 @@ TEST(PreviewPicture, ABackgroundThatCannotBeReadGivesNone) {
     ExpectPixel(picture.Compose(Camera(), {40, 30}, scene), {2, 2}, Yellow, 255, 0);
 }
 
+TEST(PreviewPicture, AnotherBackgroundFileReplacesTheKeptPicture) {
+    QTemporaryDir dir;
+    const QString yellow =
+        SavePicture(dir, "a.png", Picture(8, 8, [](int, int) { return Yellow; }));
+    const QString blue = SavePicture(dir, "b.png", Picture(8, 8, [](int, int) { return Blue; }));
+    TRPreviewScene scene = KeyedScene();
+    scene.Look.Back = true;
+    scene.Look.BackBlur = 1;
+    TRPreviewPicture picture;
+    for (int round = 0; round < 2; ++round) {
+        scene.Look.BackFile = yellow;
+        ExpectPixel(picture.Compose(Camera(), {40, 30}, scene), {2, 2}, Yellow, 255, 0);
+        scene.Look.BackFile = blue;
+        ExpectPixel(picture.Compose(Camera(), {40, 30}, scene), {2, 2}, Blue, 255, 0);
+    }
+    scene.Look.Back = false; // switched off: nothing behind the key
+    ExpectPixel(picture.Compose(Camera(), {40, 30}, scene), {2, 2}, Black, 0, 0);
+}
+
 TEST(PreviewPicture, NoCameraPictureOrNoSizeComposesNothing) {
     TRPreviewPicture picture;
     EXPECT_TRUE(picture.Compose(QImage(), {40, 30}, KeyedScene()).isNull());
