@@ -33,7 +33,8 @@ public:
     void SetCameraFrame(const QImage& frame);
     TRPreviewState State() const;
     // The values being edited in the video recorder settings dialog win over the settings in
-    // video mode while it answers; null: the settings alone.
+    // video mode while it answers; null: the settings alone. The source sets null again before
+    // it goes away.
     void SetCameraLookSource(const TRCameraLookSource* source) { FLookSource = source; }
     // The look the preview shows now.
     TRCameraLook CameraLook() const;
