@@ -73,18 +73,26 @@ TpreviewCamera::~TpreviewCamera() {
         previewCamera = nullptr;
 }
 
+TRCameraOverlayValues TpreviewCamera::Look() const {
+    if (FLookSource)
+        if (std::optional<TRCameraOverlayValues> live = FLookSource->LiveCameraLook())
+            return *live;
+    return StoredCameraLook(SettingsRecord);
+}
+
 TRPreviewState TpreviewCamera::State() const {
     const TSettingsRecord& r = SettingsRecord;
+    const TRCameraOverlayValues look = Look();
     TRPreviewState s;
     s.videoMode = RRecorder && RRecorder->RecordToVideo;
     s.screenRecorded = RRecorder && RRecorder->ScreenButton()->isChecked();
     s.cameraWidth = r.CameraWidth;
     s.cameraHeight = r.CameraHeight;
-    s.scale = r.CameraScale;
-    s.mask = r.CameraMask;
-    s.position = r.CameraPosition;
-    s.marginX = r.CameraMarginX;
-    s.marginY = r.CameraMarginY;
+    s.scale = look.Scale;
+    s.mask = look.Mask;
+    s.position = look.Position;
+    s.marginX = look.MarginX;
+    s.marginY = look.MarginY;
     s.scaleToFit = ScaleToFit;
     s.frame = recordWindow ? recordWindow->geometry() : QRect();
     s.dpiScale = logicalDpiX() / 96.0;
@@ -174,13 +182,14 @@ void TpreviewCamera::paintCamera(QPainter& painter, const TRPreviewState& s) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!s.screenRecorded) // a camera-only video has the output's background behind it
         painter.fillPath(mask, fromStored(r.OutputBkColor));
-    const int opacity = r.CameraOpacity >= 10 && r.CameraOpacity <= 100 ? r.CameraOpacity : 100;
+    const TRCameraOverlayValues look = Look();
+    const int opacity = look.Opacity >= 10 && look.Opacity <= 100 ? int(look.Opacity) : 100;
     painter.setOpacity(opacity / 100.0);
     painter.setClipPath(mask);
-    painter.drawImage(rect(), FCamera.mirrored(r.CameraFlipH != 0, r.CameraFlipV != 0));
-    if (r.CameraBorderWidth > 0) {
+    painter.drawImage(rect(), FCamera.mirrored(look.FlipH, look.FlipV));
+    if (look.BorderWidth > 0) {
         // Twice the width, centred on the outline: the inner half is the visible ring.
-        painter.strokePath(mask, QPen(fromStored(r.CameraBorderColor), 2 * r.CameraBorderWidth));
+        painter.strokePath(mask, QPen(fromStored(look.BorderColor), 2 * look.BorderWidth));
     }
 }
 

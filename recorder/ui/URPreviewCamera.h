@@ -4,6 +4,7 @@
 // mode), or the plain camera picture shrunk into a small square (project mode). Where the
 // settings place it, it lets every click through; elsewhere the user drags it.
 
+#include "recorder/URCameraLook.h"
 #include "recorder/URPreviewGeometry.h"
 
 #include <QImage>
@@ -30,6 +31,12 @@ public:
     // The latest camera picture; the window repaints with it.
     void SetCameraFrame(const QImage& frame);
     TRPreviewState State() const;
+    // Where the look comes from while a settings dialog is edited; null: the settings.
+    void SetLookSource(const TRCameraLookSource* source) { FLookSource = source; }
+    const TRCameraLookSource* LookSource() const { return FLookSource; }
+    TRCameraOverlayValues Look() const;
+    // Leaves the fitted place; the next state update puts the preview where the look says.
+    void CancelFit() { ScaleToFit = false; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,6 +49,7 @@ private:
     void paintCamera(QPainter& painter, const TRPreviewState& s);
 
     QImage FCamera;
+    const TRCameraLookSource* FLookSource = nullptr;
     bool ScaleToFit = false;
     bool FMoveWorking = false;
     bool FDown = false;
