@@ -8,14 +8,25 @@
 TRLinkLabel::TRLinkLabel(QWidget* parent) : QLabel(parent), Opener(platform::system::openPath) {
     setCursor(Qt::PointingHandCursor);
     setTextFormat(Qt::PlainText);
+    // Long paths are shortened to the room there is; they never widen the page.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setMinimumWidth(40);
     glow(false);
 }
 
 void TRLinkLabel::SetPath(const QString& path) {
     FPath = path;
-    setText(fontMetrics().elidedText(path, Qt::ElideMiddle, std::max(width(), 200)));
     setToolTip(path);
+    showElided();
+}
+
+void TRLinkLabel::showElided() {
+    setText(fontMetrics().elidedText(FPath, Qt::ElideMiddle, width()));
+}
+
+void TRLinkLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    showElided();
 }
 
 void TRLinkLabel::Click() {

@@ -26,9 +26,12 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void glow(bool on);
+    // The path shortened in the middle to the label's width.
+    void showElided();
 
     QString FPath;
     bool FHover = false;

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -91,7 +92,13 @@ void TRSettingsDialog::AddPage(const QString& caption, QWidget* page) {
     tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     tabs->addButton(tab, pages->count());
     tabRow->layout()->addWidget(tab);
-    pages->addWidget(page);
+    // A page taller than the dialog scrolls rather than squeezing its rows.
+    auto* area = new QScrollArea(pages);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(page);
+    pages->addWidget(area);
 }
 
 int TRSettingsDialog::PageIndex() const {

@@ -84,12 +84,33 @@ void CleanNameOnLeave(QLineEdit* edit) {
     edit->installEventFilter(new NameCleaner(edit));
 }
 
+TRGPEditEx* ValueEdit(QWidget* parent, const QString& caption, double lo, double hi,
+                      const QString& unit, double byDefault, const QList<int>& snaps) {
+    auto* edit = new TRGPEditEx(parent);
+    edit->SetCaption(caption);
+    edit->SetMinMaxValues(lo, hi);
+    edit->SetUM(unit);
+    edit->SetDefaultValue(byDefault);
+    edit->SetSnapDelta(5);
+    edit->SetSnapValues(snaps);
+    edit->SetValue(byDefault);
+    edit->setMinimumWidth(edit->width());
+    edit->setFixedHeight(edit->height());
+    return edit;
+}
+
 QWidget* LabelledRow(const QString& text, QWidget* field, QLabel** label) {
     auto* row = new QWidget(field->parentWidget());
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* caption = new QLabel(text, row);
-    caption->setMinimumWidth(100);
+    caption->setMinimumWidth(90);
+    caption->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    // Long items do not widen the page; the open list shows them whole.
+    if (auto* combo = qobject_cast<QComboBox*>(field)) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(12);
+    }
     layout->addWidget(caption);
     field->setParent(row);
     layout->addWidget(field, 1);
@@ -193,14 +214,7 @@ TRAudioPage::TRAudioPage(bool withFiles, TRRecorderDevices& d, QWidget* parent)
     cbMic = new QComboBox(this);
     edMute = new QCheckBox("Play a sound when muting the microphone", this);
     edUnmute = new QCheckBox("Play a sound when unmuting the microphone", this);
-    edVolume = new TRGPEditEx(this);
-    edVolume->SetCaption("Volume");
-    edVolume->SetMinMaxValues(0, 100);
-    edVolume->SetUM("");
-    edVolume->SetDefaultValue(100);
-    edVolume->SetSnapDelta(5);
-    edVolume->SetSnapValues({0, 50, 60, 70, 80, 90, 100});
-    edVolume->SetValue(100);
+    edVolume = ValueEdit(this, "Volume", 0, 100, "", 100, {0, 50, 60, 70, 80, 90, 100});
     edSound = new QCheckBox("Record System Sound", this);
     cbSound = new QComboBox(this);
     column->addWidget(edMic);

@@ -30,6 +30,10 @@ void SelectIndexOr(QComboBox* combo, int index, int fallback);
 // A name field loses the characters a file name cannot hold, and its outer blanks, when the
 // focus leaves it.
 void CleanNameOnLeave(QLineEdit* edit);
+// A value editor with its range, unit, default and favourite values (snap delta 5), showing
+// the default; it keeps the height it is made with in a layout.
+TRGPEditEx* ValueEdit(QWidget* parent, const QString& caption, double lo, double hi,
+                      const QString& unit, double byDefault, const QList<int>& snaps);
 // A label with `text` in front of `field` on one row.
 QWidget* LabelledRow(const QString& text, QWidget* field, QLabel** label = nullptr);
 

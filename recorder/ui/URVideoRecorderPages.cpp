@@ -60,19 +60,6 @@ std::optional<QString> pickPicture(QWidget* parent, const QString& pairs) {
     return QFileInfo(chosen).absoluteFilePath();
 }
 
-TRGPEditEx* valueEdit(QWidget* parent, const QString& caption, double lo, double hi,
-                      const QString& unit, double byDefault, const QList<int>& snaps) {
-    auto* edit = new TRGPEditEx(parent);
-    edit->SetCaption(caption);
-    edit->SetMinMaxValues(lo, hi);
-    edit->SetUM(unit);
-    edit->SetDefaultValue(byDefault);
-    edit->SetSnapDelta(5);
-    edit->SetSnapValues(snaps);
-    edit->SetValue(byDefault);
-    return edit;
-}
-
 QSpinBox* spin(QWidget* parent, int lo, int hi, const QString& unit, const QString& hint) {
     auto* box = new QSpinBox(parent);
     box->setRange(lo, hi);
@@ -102,11 +89,16 @@ QWidget* rowOf(QWidget* parent, std::initializer_list<QWidget*> widgets) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
+    // A widget that takes what room there is (a link label) gets the rest of the row.
+    bool filled = false;
     for (QWidget* w : widgets) {
         w->setParent(row);
-        layout->addWidget(w);
+        const bool fills = w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored;
+        layout->addWidget(w, fills ? 1 : 0);
+        filled = filled || fills;
     }
-    layout->addStretch(1);
+    if (!filled)
+        layout->addStretch(1);
     return row;
 }
 
@@ -141,10 +133,15 @@ TRFlipButton::TRFlipButton(Qt::Orientation orientation, QWidget* parent)
     setToolTip(orientation == Qt::Horizontal ? "Flip Horizontally" : "Flip Vertically");
 }
 
-void TRFlipButton::paintEvent(QPaintEvent* event) {
-    QToolButton::paintEvent(event);
+void TRFlipButton::paintEvent(QPaintEvent*) {
+    // A dark face, blue when down, so that the white glyph shows in every style.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isChecked() ? QColor(0x2A, 0x6F, 0xD6) : QColor(0x50, 0x53, 0x59));
+    painter.setOpacity(isEnabled() ? 1.0 : 0.5);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    painter.setOpacity(1.0);
     const double side = 13.0 * logicalDpiX() / 96.0;
     const QPointF c = QRectF(rect()).center();
     const double h = side / 2;
@@ -170,22 +167,22 @@ void TRFlipButton::paintEvent(QPaintEvent* event) {
 void TRCursorControls::Build(QWidget* page, QLayout* column) {
     edShowMouse = new QCheckBox("Show mouse cursor", page);
     edScaleCursor =
-        valueEdit(page, "Scale", 100, 500, "%", 100, {100, 125, 150, 200, 300, 400, 500});
+        ValueEdit(page, "Scale", 100, 500, "%", 100, {100, 125, 150, 200, 300, 400, 500});
     edCursorEffect = new QCheckBox("Show cursor", page);
     cbCEname = new QComboBox(page);
     cbCEname->addItems({"Highlight effect", "Magnify effect", "Fisheye Lens  effect"});
     btnCEColor = swatch(page, "Color");
     edCERadius =
-        valueEdit(page, "Radius", 10, 300, "px", 30, {10, 20, 30, 40, 50, 100, 150, 200, 250, 300});
+        ValueEdit(page, "Radius", 10, 300, "px", 30, {10, 20, 30, 40, 50, 100, 150, 200, 250, 300});
     edCEOpacity =
-        valueEdit(page, "Opacity", 10, 100, "%", 50, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
-    edCEZoom = valueEdit(page, "Zoom", 100, 500, "%", 200, {100, 125, 150, 200, 300, 400, 500});
+        ValueEdit(page, "Opacity", 10, 100, "%", 50, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
+    edCEZoom = ValueEdit(page, "Zoom", 100, 500, "%", 200, {100, 125, 150, 200, 300, 400, 500});
     edLeftClick = new QCheckBox("Show cursor left click effect", page);
     btnLEColor = swatch(page, "Color");
-    edLERadius = valueEdit(page, "Radius", 10, 150, "px", 30, {10, 20, 30, 40, 50, 100, 150});
+    edLERadius = ValueEdit(page, "Radius", 10, 150, "px", 30, {10, 20, 30, 40, 50, 100, 150});
     edRightClick = new QCheckBox("Show cursor right click effect", page);
     btnREColor = swatch(page, "Color");
-    edRERadius = valueEdit(page, "Radius", 10, 150, "px", 30, {10, 20, 30, 40, 50, 100, 150});
+    edRERadius = ValueEdit(page, "Radius", 10, 150, "px", 30, {10, 20, 30, 40, 50, 100, 150});
     column->addWidget(edShowMouse);
     column->addWidget(edScaleCursor);
     column->addWidget(rowOf(page, {edCursorEffect, cbCEname, btnCEColor}));
@@ -258,7 +255,7 @@ void TRCameraControls::Build(QWidget* page, QLayout* column) {
     cbCameraMask = new QComboBox(page);
     cbCameraMask->addItems({"Rectangle", "Rounded Rectangle", "Ellipse", "Circle", "Square"});
     edCameraOpacity =
-        valueEdit(page, "Opacity", 10, 100, "%", 50, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
+        ValueEdit(page, "Opacity", 10, 100, "%", 50, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
     cbCameraScale = percentCombo(page, false);
     btnFlipH = new TRFlipButton(Qt::Horizontal, page);
     btnFlipV = new TRFlipButton(Qt::Vertical, page);
@@ -491,6 +488,8 @@ TRLogoValues TRLogoControls::Values() const {
 
 void TROutputControls::Build(QWidget* page, QLayout* column) {
     cbFormat = new QComboBox(page);
+    cbFormat->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbFormat->setMinimumContentsLength(16);
     cbFrameRate = new QComboBox(page);
     AddNumberItems(cbFrameRate, VideoFrameRates, " fps ");
     cbFramerateGIF = new QComboBox(page);

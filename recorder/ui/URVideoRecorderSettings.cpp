@@ -10,20 +10,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 TRVideoRecorderSettings* VRecorderSettings = nullptr;
 
 namespace {
-
-QWidget* scrolled(QWidget* page, QWidget* parent) {
-    auto* area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidget(page);
-    return area;
-}
 
 void showFolderError(const QString& text) {
     TRMessageBox box;
@@ -38,12 +29,12 @@ TRVideoRecorderSettings::TRVideoRecorderSettings(QWidget* parent)
     const auto hidden = [this](const std::function<void()>& chooser) { RunHidden(chooser); };
     camera.RunHidden = logo.RunHidden = logoSS.RunHidden = output.RunHidden = hidden;
     camera.Changed = [this] { liveUpdate(); };
-    AddPage("Screen", scrolled(buildScreenPage(), this));
-    AddPage("Camera", scrolled(buildCameraPage(), this));
+    AddPage("Screen", buildScreenPage());
+    AddPage("Camera", buildCameraPage());
     audio = new TRAudioPage(true, Devices, this);
     AddPage("Audio", audio);
-    AddPage("Logo", scrolled(buildLogoPage(), this));
-    AddPage("Output", scrolled(buildOutputPage(), this));
+    AddPage("Logo", buildLogoPage());
+    AddPage("Output", buildOutputPage());
     hotkeys = new TRHotkeysPage(true, this);
     AddPage("Hotkeys", hotkeys);
     if (!VRecorderSettings)
