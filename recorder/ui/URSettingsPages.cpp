@@ -20,9 +20,11 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -431,20 +433,30 @@ TRHotkeysPage::TRHotkeysPage(bool withCameraFit, QWidget* parent) : QWidget(pare
         connect(check, &QCheckBox::toggled, this, &TRHotkeysPage::checksChanged);
     }
     column->addLayout(grid);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("DrawerTools");
-    scroll->setWidgetResizable(true);
-    auto* tools = new QWidget(scroll);
-    tools->setObjectName("PageTools");
-    auto* toolGrid = new QGridLayout(tools);
+    tools = new QScrollArea(this);
+    tools->setObjectName("DrawerTools");
+    tools->setWidgetResizable(true);
+    auto* list = new QWidget(tools);
+    list->setObjectName("PageTools");
+    auto* toolGrid = new QGridLayout(list);
     for (int i = 0; i < int(std::size(ToolRows)); ++i) {
-        auto* edit = new TRHotkeyEdit(tools);
+        auto* edit = new TRHotkeyEdit(list);
         edits[std::size_t(7 + i)] = edit;
-        toolGrid->addWidget(new QLabel(ToolRows[i], tools), i, 0);
+        toolGrid->addWidget(new QLabel(ToolRows[i], list), i, 0);
         toolGrid->addWidget(edit, i, 1);
     }
-    scroll->setWidget(tools);
-    column->addWidget(scroll, 1);
+    tools->setWidget(list);
+    tools->viewport()->installEventFilter(this);
+    column->addWidget(tools, 1);
+}
+
+bool TRHotkeysPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != tools->viewport() || event->type() != QEvent::Wheel)
+        return QWidget::eventFilter(watched, event);
+    const int notches = static_cast<QWheelEvent*>(event)->angleDelta().y() / 120;
+    QScrollBar* bar = tools->verticalScrollBar();
+    bar->setValue(bar->value() - 8 * notches);
+    return true;
 }
 
 QCheckBox* TRHotkeysPage::Check(int entry) const {

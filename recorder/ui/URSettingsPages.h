@@ -16,6 +16,7 @@ class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QToolButton;
 class TRGPEditEx;
 class TRHotkeyEdit;
@@ -124,9 +125,16 @@ public:
     // The edit and, for entries 0..6, the check box of a table entry (null when not shown).
     TRHotkeyEdit* Edit(int entry) const { return edits[std::size_t(entry)]; }
     QCheckBox* Check(int entry) const;
+    QScrollArea* ToolList() const { return tools; }
+
+protected:
+    // The wheel over the tool list scrolls it by 8 pixels a notch.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void checksChanged();
+
+    QScrollArea* tools = nullptr;
 
     std::array<TRHotkeyEdit*, RecorderHotkeyCount> edits{};
     std::array<QCheckBox*, 7> checks{};

@@ -19,11 +19,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <cstddef>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -456,6 +459,28 @@ TEST_F(SettingsDialogTest, HotKeysAreTakenByPressingThem) {
         screen.SaveButton()->click();
     });
     EXPECT_EQ(screen.Values().Hotkeys[2].Enable, 0);
+}
+
+TEST_F(SettingsDialogTest, TheWheelScrollsTheToolListEightPixelsANotch) {
+    RunScreen(false, [&] {
+        screen.ShowPage(4);
+        QScrollArea* list = screen.hotkeys->ToolList();
+        list->setFixedHeight(60); // shorter than its rows, wherever the dialog is shown
+        QApplication::processEvents();
+        QScrollBar* bar = list->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 24);
+        struct Case {
+            int delta, expected;
+        };
+        for (const Case c : {Case{-120, 8}, Case{-240, 24}, Case{120, 16}}) {
+            const QPointF at(10, 10);
+            QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, c.delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list->viewport(), &wheel);
+            EXPECT_EQ(bar->value(), c.expected) << c.delta;
+        }
+        screen.reject();
+    });
 }
 
 TEST_F(SettingsDialogTest, OutputControlsFollowTheFormat) {
