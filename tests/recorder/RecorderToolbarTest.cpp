@@ -498,6 +498,8 @@ TEST_F(ToolbarSettingsTest, TheScreenRecordersDialogIsCopiedAndTheSourcesFollow)
             EXPECT_FALSE(videoDialog.isVisible());
             EXPECT_EQ(screenDialog.windowTitle(), "Screen Recorder Settings");
             EXPECT_TRUE(screenDialog.audio->edMic->isChecked()); // the Voice button is down
+            // The camera-fit key is not this dialog's: a change made meanwhile stays.
+            SettingsRecord.RecorderHotkeys[3] = TRHotkey{2, 'G', 0, {}};
             screenDialog.audio->edMic->setChecked(false);
             screenDialog.cbCaptureRate->setCurrentIndex(-1);
             screenDialog.audio->cbSound->setCurrentIndex(-1);
@@ -511,7 +513,7 @@ TEST_F(ToolbarSettingsTest, TheScreenRecordersDialogIsCopiedAndTheSourcesFollow)
     EXPECT_FALSE(micOpenAfter);
     EXPECT_FALSE(micDownAfter);
     EXPECT_EQ(SettingsRecord.CaptureRate, 30);
-    EXPECT_EQ(SettingsRecord.RecorderHotkeys[3].vk, std::uint32_t('F'));
+    EXPECT_EQ(SettingsRecord.RecorderHotkeys[3].vk, std::uint32_t('G'));
     EXPECT_EQ(SettingsRecord.RecorderHotkeys[3].fsModifiers, 2u);
 }
 
