@@ -697,6 +697,28 @@ TEST_F(SettingsDialogTest, ThePreviewFollowsTheControlsOnlyWhileEditedFromTheToo
     SettingsRecord.CameraScale = savedScale;
 }
 
+TEST_F(SettingsDialogTest, ThePickerTakesBlackButNotACancelledPick) {
+    settings.RecordCamera = 1;
+    settings.CameraChroma = 1;
+    settings.CameraChColor = 0x00FF00;
+    struct Case {
+        std::int64_t picked;
+        std::uint32_t stored;
+    };
+    const Case cases[] = {{0x0000FF, 0x0000FF}, {0, 0}, {-1, 0x00FF00}};
+    for (const Case& c : cases) {
+        InstallColorPick([&c](QWidget*) { return c.picked; });
+        RunVideo(true, [&] {
+            video.camera.btnPicker->click();
+            EXPECT_FALSE(video.camera.btnPicker->isChecked()) << "the button pops up again";
+            video.SaveButton()->click();
+        });
+        EXPECT_EQ(settings.CameraChColor, c.stored) << c.picked;
+        settings.CameraChColor = 0x00FF00;
+    }
+    InstallColorPick(nullptr);
+}
+
 TEST(LinkLabel, OpensOnlyWhatExistsElseAsksForAFile) {
     QTemporaryDir dir;
     QStringList opened;
