@@ -1,25 +1,24 @@
 #include "recorder/URCameraLook.h"
 
-TRCameraLook CameraLookFromSettings(const TSettingsRecord& r) {
-    TRCameraLook l;
-    l.Scale = r.CameraScale;
-    l.Mask = r.CameraMask;
-    l.Position = r.CameraPosition;
-    l.MarginX = r.CameraMarginX;
-    l.MarginY = r.CameraMarginY;
-    l.Opacity = r.CameraOpacity;
-    l.BorderWidth = r.CameraBorderWidth;
-    l.BorderColor = r.CameraBorderColor;
-    l.FlipH = r.CameraFlipH != 0;
-    l.FlipV = r.CameraFlipV != 0;
-    l.Chroma = r.CameraChroma != 0;
-    l.ChromaColor = r.CameraChColor;
-    l.ChromaTolerance = r.CameraChTol;
-    l.Back = r.CameraBack != 0;
-    l.BackFile = r.CameraBackFile.text();
-    l.BackScaleMode = r.CameraBackScaleMode;
-    l.BackBlur = r.CameraBackBlur;
-    return l;
+TRCameraOverlayValues StoredCameraLook(const TSettingsRecord& s) {
+    TRCameraOverlayValues v;
+    v.File = s.CameraFile != 0;
+    v.Scale = s.CameraScale;
+    v.Mask = s.CameraMask;
+    v.Position = s.CameraPosition;
+    v.MarginX = s.CameraMarginX;
+    v.MarginY = s.CameraMarginY;
+    v.BorderWidth = s.CameraBorderWidth;
+    v.BorderColor = s.CameraBorderColor;
+    v.FlipH = s.CameraFlipH != 0;
+    v.FlipV = s.CameraFlipV != 0;
+    v.Opacity = s.CameraOpacity;
+    v.Chroma = s.CameraChroma != 0;
+    v.ChromaColor = s.CameraChColor;
+    v.ChromaTolerance = s.CameraChTol;
+    v.Back = s.CameraBack != 0;
+    v.BackFile = s.CameraBackFile.text();
+    v.BackScaleMode = s.CameraBackScaleMode;
+    v.BackBlur = s.CameraBackBlur;
+    return v;
 }
-
-TRCameraLookSource::~TRCameraLookSource() = default;

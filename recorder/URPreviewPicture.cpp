@@ -37,7 +37,7 @@ GeometryPtr PreviewMask(int mask, float W, float H) {
 }
 
 // Left-right and top-bottom mirroring within the preview.
-Matrix3x2 Mirror(const TRCameraLook& look, float W, float H) {
+Matrix3x2 Mirror(const TRCameraOverlayValues& look, float W, float H) {
     const Matrix3x2 flipH = look.FlipH ? Matrix3x2{-1, 0, 0, 1, W, 0} : Matrix3x2{};
     const Matrix3x2 flipV = look.FlipV ? Matrix3x2{1, 0, 0, -1, 0, H} : Matrix3x2{};
     return flipH * flipV;
@@ -102,7 +102,7 @@ const QImage& TRPreviewPicture::Compose(const QImage& camera, QSize size,
 
 void TRPreviewPicture::ComposeVideo(const TRPreviewScene& scene) {
     DeviceContext& dc = *FContext;
-    const TRCameraLook& look = scene.Look;
+    const TRCameraOverlayValues& look = scene.Look;
     const SizeU size = FTarget->pixelSize();
     const float W = float(size.width), H = float(size.height);
     const GeometryPtr mask = PreviewMask(look.Mask, W, H);
@@ -129,7 +129,7 @@ void TRPreviewPicture::ComposeVideo(const TRPreviewScene& scene) {
     dc.popLayer();
 }
 
-void TRPreviewPicture::DrawKeyedCamera(const TRCameraLook& look, const Matrix3x2& mirror) {
+void TRPreviewPicture::DrawKeyedCamera(const TRCameraOverlayValues& look, const Matrix3x2& mirror) {
     DeviceContext& dc = *FContext;
     if (look.Back)
         DrawBackground(look);
@@ -145,7 +145,7 @@ void TRPreviewPicture::DrawKeyedCamera(const TRCameraLook& look, const Matrix3x2
     dc.drawImage(*FChromaKey, {}, {}, Interpolation::Cubic);
 }
 
-void TRPreviewPicture::DrawBackground(const TRCameraLook& look) {
+void TRPreviewPicture::DrawBackground(const TRCameraOverlayValues& look) {
     const QString opened = FBackground.FileName();
     if (!FBackground.Open(look.BackFile))
         return;

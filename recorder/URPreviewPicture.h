@@ -17,7 +17,7 @@ struct TRPreviewScene {
     bool VideoMode = false;
     bool ScreenRecorded = false; // without the screen, the output's colour lies behind the camera
     uint32_t OutputBkColor = 0;
-    TRCameraLook Look;
+    TRCameraOverlayValues Look;
 };
 
 class TRPreviewPicture {
@@ -40,8 +40,9 @@ public:
 private:
     bool Prepare(const QImage& camera, QSize size);
     void ComposeVideo(const TRPreviewScene& scene);
-    void DrawKeyedCamera(const TRCameraLook& look, const platform::render::Matrix3x2& mirror);
-    void DrawBackground(const TRCameraLook& look);
+    void DrawKeyedCamera(const TRCameraOverlayValues& look,
+                         const platform::render::Matrix3x2& mirror);
+    void DrawBackground(const TRCameraOverlayValues& look);
 
     TClock FClock;
     platform::render::FactoryPtr FFactory;

@@ -16,6 +16,14 @@ QStringList audioDevices(int flow) {
     return names;
 }
 
+std::optional<float> audioVolume(int flow, const QString& name) {
+    float volume = 0;
+    int mute = 0;
+    if (GetAudioDeviceVolume(flow, name, volume, mute) != 0)
+        return std::nullopt;
+    return volume;
+}
+
 std::optional<uint64_t> freeKB(const QString& folder) {
     const QStorageInfo storage(folder);
     if (!storage.isValid() || !storage.isReady() || storage.bytesAvailable() < 0)
@@ -37,6 +45,10 @@ TRRecorderDevices TRRecorderDevices::System() {
     devices.TestCamera = TestWebCam;
     devices.CameraSubTypes = GetWebCamSubTypes;
     devices.AudioDevices = audioDevices;
+    devices.AudioVolume = audioVolume;
+    devices.SetAudioVolume = [](int flow, const QString& name, float volume) {
+        SetAudioDeviceVolume(flow, name, volume);
+    };
     devices.HardwareH264 = GetHardwareH264Available;
     devices.FreeKB = freeKB;
     return devices;

@@ -22,6 +22,9 @@ struct TRRecorderDevices {
     // Recording (flow 1) or playback (flow 0) devices by name; empty when the default device
     // of that flow cannot be used.
     std::function<QStringList(int flow)> AudioDevices;
+    // A device's master volume (0..1); unset when it cannot be read.
+    std::function<std::optional<float>(int flow, const QString& name)> AudioVolume;
+    std::function<void(int flow, const QString& name, float volume)> SetAudioVolume;
     std::function<bool()> HardwareH264;
     // Free KB of the file system holding the folder; unset when it cannot be read.
     std::function<std::optional<uint64_t>(const QString& folder)> FreeKB;

@@ -56,7 +56,7 @@ TRPreviewScene Scene(const QString& backFile) {
     TRPreviewScene scene;
     scene.VideoMode = true;
     scene.ScreenRecorded = true;
-    TRCameraLook& look = scene.Look;
+    TRCameraOverlayValues& look = scene.Look;
     look.Scale = 9;
     look.Mask = 3; // circle
     look.BorderWidth = Border;

@@ -45,16 +45,16 @@ bool TpreviewCamera::VideoMode() const {
     return RRecorder && RRecorder->RecordToVideo;
 }
 
-TRCameraLook TpreviewCamera::CameraLook() const {
+TRCameraOverlayValues TpreviewCamera::Look() const {
     if (VideoMode() && FLookSource)
-        if (std::optional<TRCameraLook> live = FLookSource->LiveCameraLook())
+        if (std::optional<TRCameraOverlayValues> live = FLookSource->LiveCameraLook())
             return *live;
-    return CameraLookFromSettings(SettingsRecord);
+    return StoredCameraLook(SettingsRecord);
 }
 
 TRPreviewState TpreviewCamera::State() const {
     const TSettingsRecord& r = SettingsRecord;
-    const TRCameraLook look = CameraLook();
+    const TRCameraOverlayValues look = Look();
     TRPreviewState s;
     s.videoMode = VideoMode();
     s.screenRecorded = RRecorder && RRecorder->ScreenButton()->isChecked();
@@ -140,7 +140,7 @@ void TpreviewCamera::paintEvent(QPaintEvent*) {
     scene.VideoMode = VideoMode();
     scene.ScreenRecorded = RRecorder && RRecorder->ScreenButton()->isChecked();
     scene.OutputBkColor = SettingsRecord.OutputBkColor;
-    scene.Look = CameraLook();
+    scene.Look = Look();
     const QImage& picture = FPicture.Compose(FCamera, size(), scene);
     if (picture.isNull()) // nothing to show yet
         painter.fillRect(rect(), Qt::transparent);

@@ -32,12 +32,12 @@ public:
     // The latest camera picture; the window repaints with it.
     void SetCameraFrame(const QImage& frame);
     TRPreviewState State() const;
-    // The values being edited in the video recorder settings dialog win over the settings in
-    // video mode while it answers; null: the settings alone. The source sets null again before
-    // it goes away.
-    void SetCameraLookSource(const TRCameraLookSource* source) { FLookSource = source; }
-    // The look the preview shows now.
-    TRCameraLook CameraLook() const;
+    // Where the look comes from while a settings dialog is edited; null: the settings.
+    void SetLookSource(const TRCameraLookSource* source) { FLookSource = source; }
+    const TRCameraLookSource* LookSource() const { return FLookSource; }
+    TRCameraOverlayValues Look() const;
+    // Leaves the fitted place; the next state update puts the preview where the look says.
+    void CancelFit() { ScaleToFit = false; }
     // Frees the replacement background; the recorder calls it when its run ends.
     void CleanUpBackgroundMemory() { FPicture.CleanUpBackgroundMemory(); }
 

@@ -179,6 +179,7 @@ QWidget* TRRecorder::buildTitleStrip() {
     for (QToolButton* b : {titleSettings, titleAlignment, minimize, closeButton})
         b->setIconSize(QSize(16, 16));
     connect(minimize, &QToolButton::clicked, this, [this] { showMinimized(); });
+    connect(titleSettings, &QToolButton::clicked, this, &TRRecorder::SettingsClicked);
     // The docking glyph spans the button: it is drawn to the button's size.
     titleAlignment->setIconSize(QSize(TitleHeight - 2, TitleHeight - 2));
     buildAlignmentMenu();

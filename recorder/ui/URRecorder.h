@@ -8,6 +8,7 @@
 #include "core/URSettings.h"
 #include "recorder/URRecorderCaption.h"
 #include "recorder/URRecorderDevices.h"
+#include "recorder/URSettingsStore.h"
 #include "recorder/URToolbarDocking.h"
 
 #include <QDialog>
@@ -133,6 +134,11 @@ public:
     // when only the camera is on.
     QToolButton* ScreenshotButton() const { return btnScreenshot; }
     void ScreenshotClicked();
+    // The title bar's Settings button: the settings dialog of the current mode, opened from the
+    // tool bar; a confirmed dialog's values go into the settings and the open sources follow
+    // them. The hot keys are released while the dialog is open.
+    void SettingsClicked();
+    QToolButton* SettingsButton() const { return titleSettings; }
     // Docks the tool bar beside the capture area by the alignment setting.
     void TryRePosition();
     const TRDockState& DockState() const { return FDock; }
@@ -203,6 +209,15 @@ private:
     void sizeChanged();
     void micVolume(int volume, bool mute);
     void storeLayout();
+
+    void applyScreenRecorderSettings();
+    void applyVideoRecorderSettings();
+    // Closes the sources a confirmed dialog reopens, before the settings change under them.
+    void closeChosenSources(const TRSourceValues& v);
+    // Shows the frame and reopens the sources the way the stored settings now say.
+    void applySources(const TRSourceValues& v, bool screenWasDown);
+    void applyScreenSource(bool chosen, bool screenWasDown);
+    void applyCameraSource(bool chosen);
 
     void screenMenuAction(QAction* action);
     void cameraFormatChosen(QAction* action);

@@ -1,11 +1,48 @@
 #pragma once
-// The screen recorder's settings dialog.
-// Created once at start-up; its content comes with its own feature.
+// The screen recorder's settings dialog: which sources a project-mode recording takes, how the
+// screen is captured into its track, the devices, the screenshots and the hot keys. As the quick
+// setup (wizard) its Save stores the choices; opened from the tool bar, Save only confirms and
+// the tool bar takes the values (Values()) and applies them to the open sources.
 
-#include <QDialog>
+#include "recorder/ui/URSettingsDialog.h"
+#include "recorder/ui/URSettingsPages.h"
 
-class TRRecorderSettings : public QDialog {
+class QCheckBox;
+class QComboBox;
+class QLabel;
+
+class TRRecorderSettings : public TRSettingsDialog {
     Q_OBJECT
 public:
     explicit TRRecorderSettings(QWidget* parent = nullptr);
+    ~TRRecorderSettings() override;
+
+    bool Execute(bool AWizard);
+    TRScreenDialogValues Values() const;
+
+    QCheckBox *edScreen, *cbCMApplication, *cbCMVideo, *cbCMVideoHA;
+    QLabel *lbCMApplication, *lbCMVideo;
+    QComboBox *cbCaptureQuality, *cbCaptureRate, *cbCameraQuality;
+    TRScreenChoice screen;
+    QCheckBox *edCamera, *cbCameraHA, *cbCameraShow;
+    TRWebcamChoice webcam;
+    TRAudioPage* audio;
+    TRScreenshotGroup* shots;
+    TRHotkeysPage* hotkeys;
+
+protected:
+    void Save() override;
+
+private:
+    QWidget* buildScreenPage();
+    QWidget* buildCameraPage();
+    void applyScreen();
+    void applyCamera();
+    void captureModeClicked(QCheckBox* clicked);
+    bool hardwareH264() const;
+
+    QList<QWidget*> screenControls, cameraControls;
 };
+
+// The dialog of the program; null before it is created.
+extern TRRecorderSettings* RRecorderSettings;

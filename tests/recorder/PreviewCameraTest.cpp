@@ -85,15 +85,15 @@ TEST_F(PreviewCameraTest, ProjectModeShowsThePlainCameraShrunk) {
 // The video recorder settings dialog as the preview sees it.
 class EditedLook : public TRCameraLookSource {
 public:
-    std::optional<TRCameraLook> Look;
-    std::optional<TRCameraLook> LiveCameraLook() const override { return Look; }
+    std::optional<TRCameraOverlayValues> Look;
+    std::optional<TRCameraOverlayValues> LiveCameraLook() const override { return Look; }
 };
 
 TEST_F(PreviewCameraTest, TheValuesBeingEditedWinInVideoModeOnly) {
     EditedLook dialog;
-    preview.SetCameraLookSource(&dialog);
+    preview.SetLookSource(&dialog);
     EXPECT_EQ(at(340, 180), QColor(0, 255, 0)); // nothing edited: the settings hold
-    TRCameraLook edited = CameraLookFromSettings(SettingsRecord);
+    TRCameraOverlayValues edited = StoredCameraLook(SettingsRecord);
     edited.Scale = 9; // 100 %: 1280 x 720
     edited.Chroma = true;
     edited.ChromaColor = 0x00FF00;
@@ -111,7 +111,7 @@ TEST_F(PreviewCameraTest, TheValuesBeingEditedWinInVideoModeOnly) {
     dialog.Look.reset(); // the dialog closed: the settings again
     EXPECT_EQ(at(340, 180), QColor(0, 255, 0));
     EXPECT_EQ(preview.size(), QSize(640, 360));
-    preview.SetCameraLookSource(nullptr);
+    preview.SetLookSource(nullptr);
 }
 
 } // namespace

@@ -9,11 +9,17 @@
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorder.h"
 #include "recorder/ui/URRecorderIcons.h"
+#include "recorder/ui/URRecorderSettings.h"
+#include "recorder/ui/URSettingsPages.h"
+#include "recorder/ui/URVideoRecorderSettings.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -443,6 +449,89 @@ TEST_F(RecorderToolbarTest, ASecondRunWhileOneHoldsTheMutexIsRefused) {
 TEST_F(RecorderToolbarTest, AFolderInTheVideoNameIsRefused) {
     EXPECT_FALSE(recorder->Execute(true, screen, camera, mic, sound, "../x"));
     EXPECT_EQ(messages.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The tool bar's Settings button opens the dialog of its mode; a confirmed dialog's values are
+// copied (with the tables' fallbacks) and the sources follow them; the camera-fit key survives
+// the screen recorder's dialog.
+class ToolbarSettingsTest : public RecorderToolbarTest {
+protected:
+    void SetUp() override {
+        RecorderToolbarTest::SetUp();
+        screenDialog.Devices = recorder->Devices;
+        videoDialog.Devices = recorder->Devices;
+        for (TRHotkey& key : SettingsRecord.RecorderHotkeys)
+            key.Enable = 0;
+        SettingsRecord.RecorderHotkeys[3] = TRHotkey{2, 'F', 0, {}};
+        SettingsRecord.RecordCamera = 0;
+    }
+    // Clicks Settings inside a run; `inside` acts in the dialog and closes it, `after` looks at
+    // the tool bar once the dialog's values are applied.
+    void settingsRun(
+        bool video, const std::function<void()>& inside,
+        const std::function<void()>& after = [] {}) {
+        run(video, {[this] { recorder->OpenDevicesNow(); },
+                    [this, inside] {
+                        QTimer::singleShot(0, inside);
+                        recorder->SettingsButton()->click();
+                    },
+                    after, [this] { recorder->close(); }});
+    }
+    TRRecorderSettings screenDialog;
+    TRVideoRecorderSettings videoDialog;
+};
+
+TEST_F(ToolbarSettingsTest, TheScreenRecordersDialogIsCopiedAndTheSourcesFollow) {
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.RecordMic = 1;
+    SettingsRecord.CaptureRate = 60;
+    bool micOpenBefore = false, micOpenAfter = true, micDownAfter = true;
+    settingsRun(
+        false,
+        [&] {
+            micOpenBefore = recorder->Run()->MicOpen();
+            EXPECT_TRUE(screenDialog.isVisible());
+            EXPECT_FALSE(videoDialog.isVisible());
+            EXPECT_EQ(screenDialog.windowTitle(), "Screen Recorder Settings");
+            EXPECT_TRUE(screenDialog.audio->edMic->isChecked()); // the Voice button is down
+            // The camera-fit key is not this dialog's: a change made meanwhile stays.
+            SettingsRecord.RecorderHotkeys[3] = TRHotkey{2, 'G', 0, {}};
+            screenDialog.audio->edMic->setChecked(false);
+            screenDialog.cbCaptureRate->setCurrentIndex(-1);
+            screenDialog.audio->cbSound->setCurrentIndex(-1);
+            screenDialog.SaveButton()->click();
+        },
+        [&] {
+            micOpenAfter = recorder->Run()->MicOpen();
+            micDownAfter = recorder->MicButton()->isChecked();
+        });
+    EXPECT_TRUE(micOpenBefore);
+    EXPECT_FALSE(micOpenAfter);
+    EXPECT_FALSE(micDownAfter);
+    EXPECT_EQ(SettingsRecord.CaptureRate, 30);
+    EXPECT_EQ(SettingsRecord.RecorderHotkeys[3].vk, std::uint32_t('G'));
+    EXPECT_EQ(SettingsRecord.RecorderHotkeys[3].fsModifiers, 2u);
+}
+
+TEST_F(ToolbarSettingsTest, TheVideoRecordersDialogInVideoMode) {
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.OutputFramePS = 50;
+    bool shown = false;
+    settingsRun(true, [&] {
+        shown = videoDialog.isVisible() && !screenDialog.isVisible();
+        EXPECT_EQ(videoDialog.windowTitle(), "Video Recorder Settings");
+        videoDialog.output.cbFrameRate->setCurrentIndex(-1);
+        videoDialog.camera.cbCameraScale->setCurrentIndex(3);
+        videoDialog.SaveButton()->click();
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(SettingsRecord.OutputFramePS, 25);
+    // Without a ticked camera the overlay is not copied.
+    EXPECT_EQ(SettingsRecord.CameraScale, 4);
 }
 
 } // namespace
