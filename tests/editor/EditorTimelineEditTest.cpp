@@ -1,8 +1,8 @@
 // The timeline's editing commands: split, split and freeze, split all, the trims of one object
 // and of the project, adding and deleting keyframe animations, their easing and separating a
-// video's sound. Each is tried where its rule allows it and where it does not (the command run
-// by its shortcut anyway must change nothing), asks its question, and is undone and redone in
-// one step. The player bar's tool buttons follow their commands.
+// video's sound. Each is tried where its rule allows it and where it does not (run anyway with
+// a state left from an earlier idle pass, it must change nothing), asks its question, and is
+// undone and redone in one step. The player bar's tool buttons follow their commands.
 
 #include "core/URObject.h"
 #include "core/URProject.h"
