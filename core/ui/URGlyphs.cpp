@@ -55,6 +55,32 @@ const std::map<int, TGlyph>& Glyphs() {
          {0, "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>"
              "<path d='M11 4 L11 20 L3 20 Z' fill='currentColor'/>"
              "<path d='M13 4 L13 20 L21 20 Z' fill='currentColor' fill-opacity='0.4'/></svg>"}},
+        // A keyframe diamond with a minus: the animation into it goes.
+        {GlyphDeleteKeyframe,
+         {0, "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>"
+             "<path d='M12 3 L21 12 L12 21 L3 12 Z' fill='none' stroke='currentColor' "
+             "stroke-width='2' stroke-linejoin='round'/>"
+             "<path d='M8 12 H16' stroke='currentColor' stroke-width='2.4'/></svg>"}},
+        // A slow-fast-slow curve between two keyframe dots.
+        {GlyphEasing,
+         {0, "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>"
+             "<path d='M4 19 C13 19 11 5 20 5' fill='none' stroke='currentColor' "
+             "stroke-width='2.2' stroke-linecap='round'/>"
+             "<circle cx='4' cy='19' r='2' fill='currentColor'/>"
+             "<circle cx='20' cy='5' r='2' fill='currentColor'/></svg>"}},
+        // A clip cut at the playhead line: the faint part before (or after) it goes.
+        {GlyphTrimFront,
+         {0, "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>"
+             "<rect x='2' y='8' width='7' height='8' rx='1' fill='currentColor' "
+             "fill-opacity='0.35'/>"
+             "<rect x='13' y='8' width='9' height='8' rx='1' fill='currentColor'/>"
+             "<path d='M11 3 V21' stroke='currentColor' stroke-width='2'/></svg>"}},
+        {GlyphTrimEnd,
+         {0, "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>"
+             "<rect x='2' y='8' width='9' height='8' rx='1' fill='currentColor'/>"
+             "<rect x='15' y='8' width='7' height='8' rx='1' fill='currentColor' "
+             "fill-opacity='0.35'/>"
+             "<path d='M13 3 V21' stroke='currentColor' stroke-width='2'/></svg>"}},
         {GlyphLock, {0xe897, nullptr}},
         {GlyphUnlock, {0xe898, nullptr}},
         {GlyphUnlink, {0xe16f, nullptr}},
@@ -70,6 +96,7 @@ const std::map<int, TGlyph>& Glyphs() {
         {GlyphAddKeyframe, {0xe145, nullptr}},
         {GlyphStop, {0xe047, nullptr}},
         {GlyphVolumeOff, {0xe04f, nullptr}},
+        {GlyphTimelineTools, {0xe14e, nullptr}},
         {GlyphFixedDuration, {0xe897, nullptr}},
         {GlyphFreeDuration, {0xe898, nullptr}},
         {GlyphExtendLeft, {0xe5dc, nullptr}},

@@ -44,6 +44,11 @@ enum TRGlyphIndex : int {
     // Drawn from SVG: no equivalent in the font.
     GlyphRecording = 1100,
     GlyphFlipHorizontal,
+    // The player bar's keyframe and trim tools.
+    GlyphDeleteKeyframe,
+    GlyphEasing,
+    GlyphTrimFront,
+    GlyphTrimEnd,
     // The editor window and the inspector's header: lock, transport, files and the category
     // tabs (GlyphCategory + 1 .. GlyphCategory + 11).
     GlyphLock = 1200,
@@ -61,6 +66,7 @@ enum TRGlyphIndex : int {
     GlyphAddKeyframe,
     GlyphStop,
     GlyphVolumeOff,
+    GlyphTimelineTools,
     // The timing dialog: fixed duration (pressed and released) and the four time buttons.
     GlyphFixedDuration = 193,
     GlyphFreeDuration = 295,

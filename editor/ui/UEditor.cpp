@@ -43,6 +43,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 TEditor* Editor = nullptr;
@@ -295,12 +296,7 @@ void TEditor::CreatePanels(QWidget* client) {
 void TEditor::CreatePlayerBar() {
     panelPlayer = FilledPanel("panelPlayer", PanelColor, FClient);
     panelPlayer->resize(width(), Scaled(42, this));
-    pAnimation = new QWidget(panelPlayer);
-    pAnimation->setObjectName("pAnimation");
-    QToolButton* addAnimation =
-        BarButton(GlyphAddKeyframe, "btnAddAnimation", "Add Animation", pAnimation);
-    addAnimation->setEnabled(false);
-    pAnimation->resize(Scaled(80, this), Scaled(40, this));
+    CreateAnimationTools();
     pButtonsPlayer = new QWidget(panelPlayer);
     pButtonsPlayer->setObjectName("pButtonsPlayer");
     int x = 0;
@@ -353,6 +349,49 @@ void TEditor::CreatePlayerBar() {
     EdZoomCanvas->SetValue(100);
     EdZoomCanvas->resize(Scaled(260, this), Scaled(25, this));
     connect(EdZoomCanvas, &TRGPEditEx::Changed, this, &TEditor::EdZoomCanvasChange);
+}
+
+void TEditor::CreateAnimationTools() {
+    pAnimation = new QWidget(panelPlayer);
+    pAnimation->setObjectName("pAnimation");
+    auto* tools = new QToolButton(pAnimation);
+    tools->setObjectName("btnTimelineTools");
+    tools->setText("Timeline");
+    tools->setToolTip("Timeline Tools");
+    tools->setAutoRaise(true);
+    // The caption stays the button's name; the bar shares its row with the transport and the
+    // zoom, so only the glyph and the menu arrow show.
+    tools->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tools->setPopupMode(QToolButton::InstantPopup);
+    tools->setIcon(GlyphIcon(GlyphTimelineTools, QColor(TRStyleColors::Text)));
+    tools->setIconSize(QSize(Scaled(20, this), Scaled(20, this)));
+    tools->setGeometry(0, Scaled(4, this), Scaled(42, this), Scaled(34, this));
+    const struct {
+        int Glyph;
+        const char* Name;
+        const char* Hint;
+    } buttons[] = {
+        {GlyphAddKeyframe, "btnAnimationAdd", "Add Animation"},
+        {GlyphDeleteKeyframe, "btnAnimationDel", "Delete Animation"},
+        {GlyphEasing, "btnAnimationEase", "Easing Function"},
+        {GlyphTrimFront, "btnTrimFront", "Trim Front"},
+        {GlyphTrimEnd, "btnTrimEnd", "Trim End"},
+        {GlyphDelete, "btnDelete", "Delete"},
+    };
+    int x = tools->width() + Scaled(4, this);
+    for (const auto& item : buttons) {
+        QToolButton* button = BarButton(item.Glyph, item.Name, item.Hint, pAnimation);
+        button->setFixedSize(Scaled(28, this), Scaled(34, this));
+        button->setIconSize(QSize(Scaled(20, this), Scaled(20, this)));
+        button->setEnabled(false); // each follows its command once the command set exists
+        // The trim and delete tools stand apart from the keyframe tools.
+        if (QLatin1String(item.Name) == QLatin1String("btnTrimFront"))
+            x += Scaled(6, this);
+        button->move(x, Scaled(4, this));
+        x += button->width();
+    }
+    findChild<QToolButton*>("btnAnimationEase")->setPopupMode(QToolButton::InstantPopup);
+    pAnimation->resize(x, Scaled(40, this));
 }
 
 void TEditor::CreateTimelinePanel() {
@@ -438,11 +477,17 @@ void TEditor::FormResize() {
 
 void TEditor::PlayerBarResize() {
     const int h = panelPlayer->height();
+    // On a narrow window the zoom editor gives up width before the buttons overlap.
+    const int room =
+        panelPlayer->width() - pAnimation->width() - pButtonsPlayer->width() - Scaled(16, this);
+    EdZoomCanvas->resize(std::clamp(room, Scaled(140, this), Scaled(260, this)),
+                         EdZoomCanvas->height());
     EdZoomCanvas->move(panelPlayer->width() - EdZoomCanvas->width() - Scaled(8, this),
                        (h - EdZoomCanvas->height()) / 2);
     pAnimation->move(0, 1);
     const int space = EdZoomCanvas->x() - pAnimation->width();
-    pButtonsPlayer->move(pAnimation->width() + (space - pButtonsPlayer->width()) / 2, 0);
+    pButtonsPlayer->move(pAnimation->width() + std::max(0, (space - pButtonsPlayer->width()) / 2),
+                         0);
 }
 
 void TEditor::TimelinePanelResize() {

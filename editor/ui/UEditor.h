@@ -194,6 +194,18 @@ public:
     void SetSelectionEnd(bool end);
     // Cuts the timeline selection out of every object, with `ripple` closing the gap.
     void DeleteSelectionCommand(bool ripple);
+    // ---- timeline editing at the playhead (UEditorTimelineEdit.cpp) ----
+    // Cuts the selected object in two; `freeze` holds a video's picture at the cut.
+    void SplitCommand(bool freeze);
+    void SplitAllCommand();
+    // Removes the part of the selected object (or of the whole project) after the playhead
+    // (`atEnd`) or before it.
+    void TrimCommand(bool atEnd);
+    void TrimProjectCommand(bool atEnd);
+    void AddAnimationCommand();
+    void DeleteAnimationCommand();
+    // Moves the sound of the selected video into an audio clip of its own.
+    void SeparateCommand();
     // ---- arrangement on the canvas (UEditorArrange.cpp) ----
     // Align kinds 1..6: left, centre, right, top, middle, bottom.
     void AlignCommand(std::uint8_t kind);
@@ -276,6 +288,8 @@ private:
     void CreateTitleTabs();
     void CreatePanels(QWidget* client);
     void CreatePlayerBar();
+    // The timeline tools menu button and the keyframe, trim and delete tools of the player bar.
+    void CreateAnimationTools();
     void CreateTimelinePanel();
     void CreateEaseMenu();
     // ---- play control (UEditorPlay.cpp) ----
@@ -345,6 +359,12 @@ private:
     bool DeleteSelectionAllowed();
     // Arrange rule: the forward half (to front, forward) or the backward half.
     bool CanArrange(bool forward) const;
+    // ---- timeline editing (UEditorTimelineEdit.cpp) ----
+    void CreateTimelineEditRules();
+    bool SplittableSelection(bool freeze) const;
+    bool AnimationCanBeAdded() const;
+    // Shows a change of times: project end, scroll range, inspector header, canvas, timeline.
+    void ShowTimeEdit();
     // ---- projects in and out (UEditorFiles.cpp) ----
     void CreateFileActions();
     // Asks through the installed dialogs.

@@ -246,16 +246,19 @@ void TEditor::CreateEditCommands() {
             [this] { CopyPropertiesCommand(); });
     Command("actPasteProperties", "P&aste Properties", "Edit", {},
             [this] { PastePropertiesCommand(); });
-    // The timeline's editing commands arrive with their handlers.
-    Command("actAddAnimation", "Add An&imation", "Edit", {}, {});
-    Command("actDeleteAnimation", "D&elete Animation", "Edit", {}, {});
-    Command("ActSplit", "&Split", "Edit", QKeySequence("Ctrl+T"), {});
-    Command("actSplitAndFreeze", "Split && Free&ze", "Edit", QKeySequence("Ctrl+F"), {});
-    Command("actSplitAll", "Sp&lit All", "Edit", {}, {});
-    Command("actTrimFront", "&Trim Front", "Edit", {}, {});
-    Command("actTrimEnd", "T&rim End", "Edit", {}, {});
-    Command("actTrimFrontProject", "Tr&im Front (project)", "Edit", {}, {});
-    Command("actTrimEndProject", "Tri&m End (project)", "Edit", {}, {});
+    Command("actAddAnimation", "Add An&imation", "Edit", {}, [this] { AddAnimationCommand(); });
+    Command("actDeleteAnimation", "D&elete Animation", "Edit", {},
+            [this] { DeleteAnimationCommand(); });
+    Command("ActSplit", "&Split", "Edit", QKeySequence("Ctrl+T"), [this] { SplitCommand(false); });
+    Command("actSplitAndFreeze", "Split && Free&ze", "Edit", QKeySequence("Ctrl+F"),
+            [this] { SplitCommand(true); });
+    Command("actSplitAll", "Sp&lit All", "Edit", {}, [this] { SplitAllCommand(); });
+    Command("actTrimFront", "&Trim Front", "Edit", {}, [this] { TrimCommand(false); });
+    Command("actTrimEnd", "T&rim End", "Edit", {}, [this] { TrimCommand(true); });
+    Command("actTrimFrontProject", "Tr&im Front (project)", "Edit", {},
+            [this] { TrimProjectCommand(false); });
+    Command("actTrimEndProject", "Tri&m End (project)", "Edit", {},
+            [this] { TrimProjectCommand(true); });
 }
 
 void TEditor::CreateEditRules() {
@@ -281,9 +284,7 @@ void TEditor::CreateEditRules() {
         return PropertiesClipboard.PropList &&
                (SelectedTimelineObject() || (ActiveProject && ActiveProject->HasMultiSelect()));
     });
-    Rule({"actAddAnimation", "actDeleteAnimation", "ActSplit", "actSplitAndFreeze", "actSplitAll",
-          "actTrimFront", "actTrimEnd", "actTrimFrontProject", "actTrimEndProject"},
-         Unavailable);
+    CreateTimelineEditRules();
     Rule({"actSetAnimationEasing"}, [this] {
         const TRObject* object = SelectedTimelineObject();
         return object && object->InAnimation();
@@ -420,7 +421,8 @@ void TEditor::CreateViewCommands() {
 }
 
 void TEditor::CreateTimelineCommands() {
-    Command("actSeparate", "Separate Audio and Video", "Timeline", {}, {});
+    Command("actSeparate", "Separate Audio and Video", "Timeline", {},
+            [this] { SeparateCommand(); });
     Command("actExportAudio", "Export Audio", "Timeline", {}, {});
     Command("actSelectionStart", "Set Selection Start", "Timeline", {},
             [this] { SetSelectionEnd(false); });
@@ -454,8 +456,7 @@ void TEditor::CreateTimelineCommands() {
     });
     Rule({"actDeleteSelection", "actRippleDeleteSelection"},
          [this] { return DeleteSelectionAllowed(); });
-    Rule({"actSeparate", "actExportAudio", "actPlayItem", "actEditItem", "actDeleteItem"},
-         Unavailable);
+    Rule({"actExportAudio", "actPlayItem", "actEditItem", "actDeleteItem"}, Unavailable);
 }
 
 void TEditor::CreateContextMenus() {
@@ -497,18 +498,31 @@ void TEditor::CreateContextMenus() {
 void TEditor::BindButtons() {
     BindButton(btnSave, Action("actSaveProject"));
     BindButton(btnExport, Action("actExport"));
-    const struct {
+    struct TBinding {
         const char* Button;
         const char* Action;
-    } transport[] = {{"btnSkipStart", "actGoToFirstFrame"},
-                     {"btnPreviousFrame", "actGoToPreviousFrame"},
-                     {"btnNextFrame", "actGoToNextFrame"},
-                     {"btnAddAnimation", "actAddAnimation"}};
+    };
+    const TBinding transport[] = {{"btnSkipStart", "actGoToFirstFrame"},
+                                  {"btnPreviousFrame", "actGoToPreviousFrame"},
+                                  {"btnNextFrame", "actGoToNextFrame"}};
     for (const auto& pair : transport)
         BindButton(findChild<QAbstractButton*>(pair.Button), Action(pair.Action));
+    // Looked up in their own bar: inspector frames have buttons of the same names.
+    const TBinding tools[] = {{"btnAnimationAdd", "actAddAnimation"},
+                              {"btnAnimationDel", "actDeleteAnimation"},
+                              {"btnTrimFront", "actTrimFront"},
+                              {"btnTrimEnd", "actTrimEnd"},
+                              {"btnDelete", "actDelete"}};
+    for (const auto& pair : tools)
+        BindButton(pAnimation->findChild<QAbstractButton*>(pair.Button), Action(pair.Action));
     // Skip to End has a click of its own; the command gives it only its state.
     BindButton(findChild<QAbstractButton*>("btnSkipEnd"), Action("actGoToLastFrame"), false);
     connect(findChild<QAbstractButton*>("btnSkipEnd"), &QAbstractButton::clicked, this,
             &TEditor::EndButtonClick);
     BindButton(btnPlay, Action("actPlay"));
+    // These two drop their menus down; the easing command itself does nothing.
+    auto* ease = pAnimation->findChild<QToolButton*>("btnAnimationEase");
+    ease->setMenu(pmEase);
+    BindButton(ease, Action("actSetAnimationEasing"), false);
+    pAnimation->findChild<QToolButton*>("btnTimelineTools")->setMenu(pmPlayHead);
 }

@@ -17,6 +17,7 @@
 #include "objects/URObjectsRegistry.h"
 #include "objects/URPropPlacement.h"
 #include "objects/kinds/URKindsRegistry.h"
+#include "tests/editor/CommandTestSupport.h"
 
 #include <QAction>
 #include <QFile>
@@ -30,24 +31,6 @@
 
 namespace {
 
-class Answers : public TREditorDialogs {
-public:
-    int Confirm(QWidget*, const QString& text, TRConfirmationMessage) override {
-        Questions << text;
-        return Answer;
-    }
-    QStringList Questions;
-    int Answer = TRMessageBox::IDYES;
-};
-
-class FakeRecorder : public TRRecorderLink {
-public:
-    bool Working() const override { return Recording; }
-    void KeepWindowsTopMost() override {}
-    void StopRecordingOnEndSession() override {}
-    bool Recording = false;
-};
-
 using Names = std::set<QString>;
 
 class EditorCommands : public testing::Test {
@@ -57,13 +40,7 @@ protected:
         RegisterDrawableKinds();
     }
     void SetUp() override {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        SetDefaultSettings(SettingsRecord);
         PropertiesClipboard.Reset();
-        savedTempRoot_ = TempRoot;
-        TempRoot = dir_.filePath("temp");
-        InstallEditorDialogs(&dialogs_);
-        InstallRecorderLink(&recorder_);
         editor_ = std::make_unique<TEditor>();
         editor_->show();
         editor_->activateWindow();
@@ -72,9 +49,6 @@ protected:
     void TearDown() override {
         editor_.reset();
         PropertiesClipboard.Reset();
-        InstallRecorderLink(nullptr);
-        InstallEditorDialogs(nullptr);
-        TempRoot = savedTempRoot_;
     }
     // A 1280 x 720 project of 10 s with shape A (track 0, 0..4 s) and shape B (track 1,
     // 2..6 s), both 200 x 100 at the centre, the playhead at `playHead`, nothing selected.
@@ -159,9 +133,9 @@ protected:
     }
 
     QTemporaryDir dir_;
-    QString savedTempRoot_;
-    Answers dialogs_;
-    FakeRecorder recorder_;
+    CommandTestScope scope_{dir_};
+    TestAnswers& dialogs_ = scope_.Dialogs;
+    TestRecorder& recorder_ = scope_.Recorder;
     std::unique_ptr<TEditor> editor_;
     TRObject* a_ = nullptr;
     TRObject* b_ = nullptr;
@@ -186,6 +160,9 @@ const Names Inside = {"actPlay",           "actGoToNextFrame",     "actGoToLastF
                       "actGoToFirstFrame", "actGoToPreviousFrame", "actSelectionStart",
                       "actSelectionEnd"};
 const Names ObjectCommands = {"actCut", "actCopy", "actDelete", "actRippleDelete"};
+// At 3 s both shapes can be cut: A 3 s in and 1 s before its end, B 1 s in and 3 s before.
+const Names CutAll = {"actSplitAll", "actTrimFrontProject", "actTrimEndProject"};
+const Names CutObject = {"ActSplit", "actTrimFront", "actTrimEnd"};
 const Names Placed = {"actMove",       "actMoveLeft", "actMoveRight",   "actMoveUp",
                       "actMoveDown",   "actAlign",    "actAlignLeft",   "actAlignCenter",
                       "actAlignRight", "actAlignTop", "actAlignMiddle", "actAlignBottom"};
@@ -203,7 +180,8 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
                ProjectOpen,
                Zooms,
                AtStart,
-               {"actSelectAll", "actSelectionStart"}})},
+               // A starts at the playhead, so all is split there, though nothing is cut.
+               {"actSelectAll", "actSelectionStart", "actSplitAll"}})},
         {"playhead at the end", [&] { Open(10000); },
          Join({Always,
                SlotFree,
@@ -222,8 +200,10 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
                Inside,
                ObjectCommands,
                Placed,
+               CutAll,
+               CutObject,
                {"actSelectAll", "actTiming", "actCopyProperties", "actArrange", "actBringToFront",
-                "actBringForward"}})},
+                "actBringForward", "actAddAnimation"}})},
         {"the top object selected",
          [&] {
              Open(3000);
@@ -236,8 +216,10 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
                Inside,
                ObjectCommands,
                Placed,
+               CutAll,
+               CutObject,
                {"actSelectAll", "actTiming", "actCopyProperties", "actArrange", "actSendBackward",
-                "actSendToBack"}})},
+                "actSendToBack", "actAddAnimation"}})},
         {"multi-selection",
          [&] {
              Open(3000);
@@ -250,6 +232,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
                Inside,
                ObjectCommands,
                Placed,
+               CutAll,
                {"actSelectAll", "actAlignToSelection"}})},
         {"locked object",
          [&] {
@@ -263,20 +246,24 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
                Zooms,
                Inside,
                ObjectCommands,
+               CutAll,
+               CutObject,
                {"actSelectAll", "actTiming", "actCopyProperties", "actArrange", "actBringToFront",
-                "actBringForward"}})},
+                "actBringForward", "actAddAnimation"}})},
         {"recording",
          [&] {
              Open(3000);
              Select(a_);
              recorder_.Recording = true;
          },
+         // Cutting the selected object waits for the recording's end; cutting all does not.
          Join({Always,
                Inside,
-               {"actMuteSound", "actGroupedProperties", "actFloatingInspector", "actTrim",
-                "actCopyProperties", "actArrange", "actBringToFront", "actBringForward", "actAlign",
-                "actAlignLeft", "actAlignCenter", "actAlignRight", "actAlignTop", "actAlignMiddle",
-                "actAlignBottom"}})},
+               CutAll,
+               {"actAddAnimation", "actMuteSound", "actGroupedProperties", "actFloatingInspector",
+                "actTrim", "actCopyProperties", "actArrange", "actBringToFront", "actBringForward",
+                "actAlign", "actAlignLeft", "actAlignCenter", "actAlignRight", "actAlignTop",
+                "actAlignMiddle", "actAlignBottom"}})},
         {"clipboard full, timeline selection set",
          [&] {
              Open(3000);
@@ -294,16 +281,22 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
                Inside,
                ObjectCommands,
                Placed,
+               CutAll,
+               CutObject,
                {"actSelectAll", "actTiming", "actCopyProperties", "actArrange", "actBringToFront",
-                "actBringForward", "actPaste", "actPasteProperties", "actPlaySelection",
-                "actExportSelection", "actSelectionDeselect", "actDeleteSelection",
-                "actRippleDeleteSelection"}})},
+                "actBringForward", "actAddAnimation", "actPaste", "actPasteProperties",
+                "actPlaySelection", "actExportSelection", "actSelectionDeselect",
+                "actDeleteSelection", "actRippleDeleteSelection"}})},
         {"five slots",
          [&] {
              for (int i = 0; i < TEditor::SlotCount; ++i)
                  Open(0);
          },
-         Join({Always, ProjectOpen, Zooms, AtStart, {"actSelectAll", "actSelectionStart"}})},
+         Join({Always,
+               ProjectOpen,
+               Zooms,
+               AtStart,
+               {"actSelectAll", "actSelectionStart", "actSplitAll"}})},
     };
     for (const auto& c : cases) {
         editor_.reset();
