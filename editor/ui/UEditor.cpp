@@ -687,7 +687,7 @@ void TEditor::SetPlayHead(std::int32_t time) {
     if (!EditorServices().Playing())
         FInspector->ShowObjectProperties();
     pTimeline->update();
-    if (Player->Running() && !Muted())
+    if (Player->Running() && PlaysSound())
         ActiveProject->PlayAudio();
     UpdateLabelTime();
 }

@@ -7,11 +7,13 @@
 // their menu items disabled.
 
 #include "core/UREditorServices.h"
+#include "core/URRecorderEngines.h"
 #include "editor/UTimelinePlayer.h"
 #include "editor/ui/UIntroPage.h"
 #include "editor/ui/URDeviceReport.h"
 #include "editor/ui/URTimeline.h"
 
+#include <QColor>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QString>
@@ -45,6 +47,7 @@ class TRObjectInspector;
 class TRProject;
 class TRScene;
 class TRTiming;
+enum TRObjectType : std::uint8_t;
 
 // Pixels per second of the timeline zoom levels 1..20 (index 0 unused).
 inline constexpr std::array<std::int32_t, 21> TimelineZoomLevels = {
@@ -106,6 +109,18 @@ public:
     void PlayerProcedure(std::int32_t value);
     void PlayerEndPlay(std::int32_t value);
     bool Muted() const;
+    // ---- the voice-over (UEditorVoiceOver.cpp) ----
+    // Starts recording the microphone and plays from the playhead; while it records, stops
+    // both and adds the recording as an audio clip at the playhead where it began.
+    void VoiceOverCommand();
+    void StartMic();
+    void StopMic();
+    bool VoiceOverRecording() const { return FAudioRecorderMic != nullptr; }
+    // The microphone's last level (0..100) while a voice-over records, else 0.
+    int AudioMicLevel() const { return FAudioMicLevel; }
+    void ReceiveAudioRecorderMicLevel(int level);
+    // The play glyph's tint at a microphone level: green at 0 through red at 100.
+    static QColor MicLevelColor(int level);
     QToolButton* PlayButton() const { return btnPlay; }
     QToolButton* MuteButton() const { return btnMuteSound; }
     QToolButton* PlaybackSpeedButton() const { return btnPlaybackSpeed; }
@@ -147,6 +162,13 @@ public:
     // after a confirmation.
     void ExportCaptions();
     void DeleteCaptions();
+    // ---- the intro page's items (UEditorIntroItems.cpp) ----
+    // A media file as a new project in the first free slot, holding one object of `type` and
+    // sized to its picture; false (the intro page back) when the file cannot be loaded so.
+    bool NewProjectFromMedia(const QString& file, TRObjectType type);
+    void PlayItemCommand();
+    void EditItemCommand(const QString& file);
+    void DeleteItemCommand(const QString& file);
 
     // ---- the animation easing menu ----
     // Checks the item of an easing curve (outside 0..28: Linear) and its group.
@@ -304,6 +326,10 @@ private:
     void UpdateBtnPlaybackHint();
     // The play button shows the stop glyph while playing.
     void ShowPlaying(bool playing);
+    // Objects sound while playing: not muted and no voice-over recording.
+    bool PlaysSound() const;
+    void CreateVoiceOverCommand();
+    void AddVoiceOver();
     // Plays start..end at the timeline's frame rate and keeps it as the range to replay.
     void PlayRange(std::int32_t start, std::int32_t end);
     void CreateExportActions();
@@ -346,6 +372,7 @@ private:
     void CreateNavigationCommands();
     void CreateViewCommands();
     void CreateTimelineCommands();
+    void CreateIntroItemCommands();
     void CreateEditMenu();
     void CreateContextMenus();
     void BindButtons();
@@ -407,6 +434,9 @@ private:
     QToolButton* btnPlaybackSpeed;
     QMenu* pmPlaybackSpeed;
     QAction* pmPreserveAudioPitch;
+    std::unique_ptr<TRRecorderAudioEngine> FAudioRecorderMic;
+    int FAudioMicLevel = 0;
+    std::int32_t FStartRecordPlayHead = 0;
     QLabel* ltime;
     TRGPEditEx* EdZoomCanvas;
     QWidget* panelsplitter;

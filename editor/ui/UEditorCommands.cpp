@@ -159,6 +159,7 @@ bool TEditor::DeleteSelectionAllowed() {
 void TEditor::CreateCommands() {
     CreateEditCommands();
     CreateInsertCommands();
+    CreateVoiceOverCommand();
     CreateNavigationCommands();
     CreateViewCommands();
     CreateTimelineCommands();
@@ -438,9 +439,7 @@ void TEditor::CreateTimelineCommands() {
             [this] { DeleteSelectionCommand(true); });
     // Its button drops down the easing menu; the command itself does nothing.
     Command("actSetAnimationEasing", "Easing Function", "Timeline", {}, {});
-    Command("actPlayItem", "Play Item", "Intro", {}, {});
-    Command("actEditItem", "Edit Item", "Intro", {}, {});
-    Command("actDeleteItem", "Delete Item", "Intro", {}, {});
+    CreateIntroItemCommands();
     const auto playHeadOffSelection = [this] {
         return Timeline.PlayHead != Timeline.SelectionStart &&
                Timeline.PlayHead != Timeline.SelectionEnd;
@@ -456,7 +455,7 @@ void TEditor::CreateTimelineCommands() {
     });
     Rule({"actDeleteSelection", "actRippleDeleteSelection"},
          [this] { return DeleteSelectionAllowed(); });
-    Rule({"actExportAudio", "actPlayItem", "actEditItem", "actDeleteItem"}, Unavailable);
+    Rule({"actExportAudio"}, Unavailable);
 }
 
 void TEditor::CreateContextMenus() {

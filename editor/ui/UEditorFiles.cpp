@@ -31,6 +31,15 @@ namespace {
 
 const QString NewProjectBase = "Untitled Project";
 const QString ProjectFilter = "Tavrin Project (*.qmb)|*.qmb";
+// Open takes a project or a video, which becomes a new project of its own.
+const QString OpenFilter =
+    "All (*.qmb;*.avi;*.asf;*.wmv;*.wm;*.mp4;*.m4v;*.mov;*.mkv;*.webm)|"
+    "*.qmb;*.avi;*.asf;*.wmv;*.wm;*.mp4;*.m4v;*.mov;*.mkv;*.webm|" +
+    ProjectFilter +
+    "|Audio Visual Interleave (*.avi)|*.avi|Advanced Systems Format (*.asf)|*.asf|"
+    "Windows Media Video (*.wmv,* .wm)|*.wmv;*.wm|"
+    "Moving Pictures Experts Group (*.mp4;*.m4v;*.mov)|*.mp4;*.m4v;*.mov|"
+    "Matroska Media Container (*.mkv)|*.mkv|WebM Media Container (*.webm)|*.webm";
 
 bool IsProjectFile(const QString& fileName) {
     return fileName.endsWith(".qmb", Qt::CaseInsensitive);
@@ -290,13 +299,17 @@ void TEditor::OpenProjectCommand() {
     const QString file = RunDimmed(this, [&] {
         SaveLastStep(SettingsRecord, ActiveProject, "Open Dialog Execute");
         const QString chosen = EditorDialogs().OpenFileName(
-            this, SettingsRecord.LastProjectFolder.text(), QtFileFilter(ProjectFilter));
+            this, SettingsRecord.LastProjectFolder.text(), QtFileFilter(OpenFilter));
         SaveLastStep(SettingsRecord, ActiveProject, "Open Dialog End");
         return chosen;
     });
-    if (file.isEmpty() || !IsProjectFile(file))
+    if (file.isEmpty())
         return;
     panelIntro->hide();
+    if (!IsProjectFile(file)) {
+        NewProjectFromMedia(file, otVideo);
+        return;
+    }
     SaveLastStep(SettingsRecord, ActiveProject, "OpenProject");
     SettingsRecord.LastProjectFolder.setText(QFileInfo(file).absolutePath());
     ProjectToOpen = file;

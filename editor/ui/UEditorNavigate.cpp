@@ -21,7 +21,7 @@ bool ShiftHeld() {
 } // namespace
 
 void TEditor::PlayRange(std::int32_t start, std::int32_t end) {
-    if (!Muted())
+    if (PlaysSound())
         ActiveProject->PrepareAudioToPlay(start);
     ShowPlaying(true);
     ActiveProject->StartPlay = start;

@@ -85,6 +85,7 @@ void TEditor::DestroyPlayControls() {
     InstallTransitionPlay(nullptr);
     InstallDrawingPlay(nullptr);
     Player->Stop();
+    StopMic();
 }
 
 bool TEditor::Muted() const {
@@ -101,7 +102,7 @@ void TEditor::ShowPlaying(bool playing) {
 void TEditor::Play() {
     if (!ActiveProject)
         return;
-    if (!Muted())
+    if (PlaysSound())
         ActiveProject->PrepareAudioToPlay(Timeline.PlayHead);
     ActiveProject->StartPlay = Timeline.PlayHead;
     ActiveProject->StopPlay = ActiveProject->TimeEnd();
@@ -124,7 +125,7 @@ void TEditor::PlaySpan(std::int32_t start, std::int32_t end) {
         Stop();
         return;
     }
-    if (!Muted())
+    if (PlaysSound())
         ActiveProject->PrepareAudioToPlay(start);
     ShowPlaying(true);
     Player->Play(start, end, Timeline.PlayHead, false, Timeline.FramePS, FPlaybackSpeed);
@@ -140,6 +141,7 @@ void TEditor::Stop() {
         ActiveProject->StopAudio();
         ActiveProject->StopPlay = Timeline.PlayHead;
     }
+    StopMic();
     pScene->update();
     SaveLastStep(SettingsRecord, ActiveProject, "Editor_StopEnd");
 }

@@ -539,6 +539,16 @@ void TRIntroPage::OpenItem(const QString& path) {
         FOpener(path);
 }
 
+void TRIntroPage::RefreshItemButtons() {
+    const TRPage page = ActivePage();
+    if (page == pageProjects)
+        return;
+    const QString selected = SelectedPath();
+    if (!selected.isEmpty() && !QFileInfo::exists(selected))
+        FolderPage(page).List->setCurrentIndex({});
+    ListClick(page);
+}
+
 void TRIntroPage::OpenItemLocation() {
     const QString folder = Folder(ActivePage());
     if (ActivePage() != pageProjects && QFileInfo(folder).isDir())

@@ -87,6 +87,10 @@ public:
     // The selected file of the active page's list, or empty.
     QString SelectedPath() const;
     void SetPathOpener(TRPathOpener opener);
+    // Opens an existing file with its own program.
+    void OpenItem(const QString& path);
+    // The item buttons after the selected file went away: they hide with the selection.
+    void RefreshItemButtons();
 
     QTreeView* List(TRPage page) const;
     QFileSystemModel* Model(TRPage page) const;
@@ -131,7 +135,6 @@ private:
     const TFolderPage& FolderPage(TRPage page) const;
     void ChangePage(int index);
     void ListClick(TRPage page);
-    void OpenItem(const QString& path);
     void OpenItemLocation();
     void UploadItem();
     void InstallNewVersion(const QString& link);

@@ -128,23 +128,6 @@ private:
     std::thread thread_;
 };
 
-// A 48 kHz sine source (amplitude 0.5) that lives as long as the object. The source works
-// with a fixed latency of 2 s: it hands over 2 s of sound at once every 2 s.
-class SineSource {
-public:
-    explicit SineSource(const QString& name)
-        : module_(soundserver::pactl({"load-module", "module-sine-source", "source_name=" + name,
-                                      "rate=48000", "frequency=440"})) {}
-    ~SineSource() {
-        if (Loaded())
-            soundserver::pactl({"unload-module", module_});
-    }
-    bool Loaded() const { return !module_.isEmpty(); }
-
-private:
-    QString module_;
-};
-
 // A null sink of the test's own playing a tone. A stream on its monitor holds the sink's
 // latency short before the tone starts, so the monitor hands over sound every 10 ms.
 class ToneSink {
@@ -264,7 +247,7 @@ TEST_F(AudioRecorderTest, SystemSoundIsTheSinkMonitorAndFollowsTheRecordedTime) 
 
 TEST_F(AudioRecorderTest, MicrophoneAt48kHzIsResampledTo44100) {
     SKIP_WITHOUT_SOUND_SERVER();
-    SineSource sine("tavrin_rec_sine");
+    soundserver::SineSource sine("tavrin_rec_sine");
     ASSERT_TRUE(sine.Loaded());
     TMFAudioRecorder recorder;
     recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000, dir.filePath("mic"), true,
@@ -305,7 +288,7 @@ TEST_F(AudioRecorderTest, LevelsArriveWithoutRecordingAndStopLeavesNoFile) {
 
 TEST_F(AudioRecorderTest, VolumeAndMuteReadAndWriteTheSource) {
     SKIP_WITHOUT_SOUND_SERVER();
-    SineSource sine("tavrin_rec_sine3");
+    soundserver::SineSource sine("tavrin_rec_sine3");
     ASSERT_TRUE(sine.Loaded());
     TMFAudioRecorder recorder;
     recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000, QString(), true,

@@ -1,5 +1,6 @@
 // Helpers of the tests that need the sound server scripts/test starts (with the null sink
-// "tavrin_null"): a skip when none answers, and loading and unloading extra null sinks.
+// "tavrin_null"): a skip when none answers, and loading and unloading extra null sinks and sine
+// sources.
 #pragma once
 
 #include "platform/audio/Connection.h"
@@ -55,6 +56,25 @@ public:
             pactl({"unload-module", module_});
         module_.clear();
     }
+
+private:
+    QString module_;
+};
+
+// A 48 kHz sine source of 440 Hz (amplitude 0.5) that lives as long as the object. The source
+// works with a fixed latency of 2 s: it hands over 2 s of sound at once every 2 s.
+class SineSource {
+public:
+    explicit SineSource(const QString& name)
+        : module_(pactl({"load-module", "module-sine-source", "source_name=" + name, "rate=48000",
+                         "frequency=440"})) {}
+    ~SineSource() {
+        if (Loaded())
+            pactl({"unload-module", module_});
+    }
+    SineSource(const SineSource&) = delete;
+    SineSource& operator=(const SineSource&) = delete;
+    bool Loaded() const { return !module_.isEmpty(); }
 
 private:
     QString module_;

@@ -1,0 +1,174 @@
+// The voice-over with a stand-in microphone that leaves a one-second tone as its track when it
+// stops: the first press records into the project's "mic" track and plays from the playhead,
+// the second stops both and the track becomes a selected audio clip at the playhead where it
+// began, undone in one step; a track left by an earlier voice-over is never taken for a new
+// one; the command waits for an engine and a project; the play glyph's level tint.
+#include "core/URProject.h"
+#include "core/URSettings.h"
+#include "core/URUtils.h"
+#include "editor/ui/UEditor.h"
+#include "objects/URObjectsRegistry.h"
+#include "objects/kinds/URKindsRegistry.h"
+#include "tests/recorder/FakeEngines.h"
+#include "tests/support/audio/AudioFixtures.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A microphone whose track, once stopped, is a one-second tone.
+class ToneMicrophone : public FakeAudio {
+public:
+    using FakeAudio::FakeAudio;
+    void SetParams(uint32_t type, int rate, int bytes, int backup, const QString& file,
+                   const QString& device) override {
+        File = file;
+        FakeAudio::SetParams(type, rate, bytes, backup, file, device);
+    }
+    void Stop() override {
+        FakeAudio::Stop();
+        fixtures::ToneSpec tone;
+        tone.muxer = "ipod";
+        tone.encoder = "aac";
+        fixtures::writeTone(File + ".m4a", tone);
+    }
+    QString File;
+};
+
+class ToneMicrophones : public FakeEngineFactory {
+public:
+    std::unique_ptr<TRRecorderAudioEngine> CreateAudio() override {
+        return std::make_unique<ToneMicrophone>(log, "audio");
+    }
+};
+
+class VoiceOver : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RegisterEngineKinds();
+        RegisterDrawableKinds();
+    }
+    void SetUp() override {
+        saved_ = SettingsRecord;
+        savedTempRoot_ = TempRoot;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
+        SetDefaultSettings(SettingsRecord);
+        SettingsRecord.MicDevice.setText("Desk Microphone");
+        TempRoot = dir_.filePath("QMBTemp/");
+        QDir().mkpath(TempRoot);
+        InstallRecorderEngines(&engines_);
+        editor_ = std::make_unique<TEditor>();
+        auto project = std::make_unique<TRProject>();
+        project->SetTimeEnd(6000);
+        project_ = project.get();
+        editor_->ClickProject(editor_->AddProject(std::move(project)));
+    }
+    void TearDown() override {
+        editor_.reset();
+        InstallRecorderEngines(nullptr);
+        SettingsRecord = saved_;
+        TempRoot = savedTempRoot_;
+    }
+    QAction* Command() const { return editor_->Action("actAddMicRecord"); }
+
+    QTemporaryDir dir_;
+    ToneMicrophones engines_;
+    FakeEngineFactory silent_; // a microphone that records nothing
+    TSettingsRecord saved_;
+    QString savedTempRoot_;
+    std::unique_ptr<TEditor> editor_;
+    TRProject* project_ = nullptr;
+};
+
+TEST_F(VoiceOver, PressedTwiceItRecordsWhilePlayingAndAddsTheTrackWhereItBegan) {
+    editor_->SetPlayHead(1000);
+    editor_->UpdateActions();
+    ASSERT_TRUE(Command()->isEnabled());
+    Command()->trigger();
+    EXPECT_TRUE(editor_->VoiceOverRecording());
+    EXPECT_TRUE(editor_->Player->Running());
+    editor_->UpdateActions();
+    EXPECT_TRUE(Command()->isChecked());
+    EXPECT_EQ(engines_.log.calls,
+              (QStringList{"mic.SetParams 24000 " + project_->TempFolder + "mic Desk Microphone",
+                           "mic.Start", "mic.Recording true"}));
+    // The timeline plays on while the narrator speaks.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->GetPlayHead() >= 1300; }));
+
+    Command()->trigger();
+    EXPECT_FALSE(editor_->VoiceOverRecording());
+    EXPECT_FALSE(editor_->Player->Running());
+    EXPECT_EQ(engines_.log.calls.last(), "mic.Stop");
+    editor_->UpdateActions();
+    EXPECT_FALSE(Command()->isChecked());
+    EXPECT_EQ(editor_->GetPlayHead(), 1000) << "back where the voice-over began";
+    ASSERT_EQ(project_->Objects().size(), 1u);
+    TRObject* clip = project_->Objects().front().get();
+    EXPECT_EQ(clip->ObjectType(), otAudio);
+    EXPECT_EQ(clip->TimeStart(), 1000);
+    EXPECT_NEAR(clip->TimeEnd() - clip->TimeStart(), 1000, 50) << "the whole track";
+    EXPECT_EQ(project_->SelectedObject, clip);
+    EXPECT_TRUE(QFile::exists(project_->TempFolder + clip->MediaName()));
+    EXPECT_FALSE(QFile::exists(project_->TempFolder + "mic.m4a")) << "moved to the clip's name";
+    EXPECT_EQ(editor_->AudioMicLevel(), 0);
+
+    editor_->HistoryCommand(false);
+    EXPECT_TRUE(project_->Objects().empty()) << "one undo step takes the clip away";
+}
+
+TEST_F(VoiceOver, AnEarlierTrackIsNeverTakenForANewOne) {
+    // A voice-over whose track could not be added left it behind; this one records nothing.
+    fixtures::ToneSpec tone;
+    tone.muxer = "ipod";
+    tone.encoder = "aac";
+    fixtures::writeTone(project_->TempFolder + "mic.m4a", tone);
+    InstallRecorderEngines(&silent_);
+    editor_->UpdateActions();
+    Command()->trigger();
+    ASSERT_TRUE(editor_->VoiceOverRecording());
+    editor_->Stop();
+    EXPECT_FALSE(editor_->VoiceOverRecording());
+    EXPECT_TRUE(project_->Objects().empty());
+    EXPECT_EQ(silent_.log.calls.last(), "mic.Stop");
+}
+
+TEST_F(VoiceOver, TheCommandNeedsAnEngineAndAProject) {
+    InstallRecorderEngines(nullptr);
+    editor_->UpdateActions();
+    EXPECT_FALSE(Command()->isEnabled()) << "no engine";
+    InstallRecorderEngines(&engines_);
+    editor_->UpdateActions();
+    EXPECT_TRUE(Command()->isEnabled());
+    editor_->Stop();
+    EXPECT_TRUE(engines_.log.calls.isEmpty()) << "Stop while stopped leaves the microphone alone";
+
+    TEditor empty;
+    empty.UpdateActions();
+    EXPECT_FALSE(empty.Action("actAddMicRecord")->isEnabled()) << "no project";
+    empty.VoiceOverCommand();
+    EXPECT_FALSE(empty.VoiceOverRecording());
+    EXPECT_TRUE(engines_.log.calls.isEmpty());
+}
+
+TEST(VoiceOverLevel, ThePlayGlyphGoesFromGreenToRed) {
+    // The colour value 32768 - level x 325.13, cut to a whole number, red in its low byte.
+    const struct {
+        int Level;
+        QColor Tint;
+    } cases[] = {
+        {0, QColor(0x00, 0x80, 0x00)},   // 32768 = 0x008000
+        {50, QColor(0x7F, 0x40, 0x00)},  // 16511.5 -> 16511 = 0x00407F
+        {100, QColor(0xFF, 0x00, 0x00)}, // 255.0 -> 255 = 0x0000FF
+        {1, QColor(0xBA, 0x7E, 0x00)},   // 32442.87 -> 32442 = 0x007EBA
+        {150, QColor(0xFF, 0x00, 0x00)}, // a peak above full scale stays red
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TEditor::MicLevelColor(c.Level), c.Tint) << c.Level;
+}
+
+} // namespace
