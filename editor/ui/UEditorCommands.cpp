@@ -323,7 +323,6 @@ void TEditor::CreateInsertCommands() {
         const char* Name;
         const char* Caption;
     } inserts[] = {
-        {"actaddScreenRecording", "&Screen Recording"},
         {"actAddImage", "&Import Image File"},
         {"actAddVideo", "I&mport Video File"},
         {"actAddAudio", "Im&port Audio File"},
@@ -421,7 +420,6 @@ void TEditor::CreateViewCommands() {
 
 void TEditor::CreateTimelineCommands() {
     Command("actSeparate", "Separate Audio and Video", "Timeline", {}, {});
-    Command("actExportAudio", "Export Audio", "Timeline", {}, {});
     Command("actSelectionStart", "Set Selection Start", "Timeline", {},
             [this] { SetSelectionEnd(false); });
     Command("actSelectionEnd", "Set Selection End", "Timeline", {},
@@ -454,8 +452,7 @@ void TEditor::CreateTimelineCommands() {
     });
     Rule({"actDeleteSelection", "actRippleDeleteSelection"},
          [this] { return DeleteSelectionAllowed(); });
-    Rule({"actSeparate", "actExportAudio", "actPlayItem", "actEditItem", "actDeleteItem"},
-         Unavailable);
+    Rule({"actSeparate", "actPlayItem", "actEditItem", "actDeleteItem"}, Unavailable);
 }
 
 void TEditor::CreateContextMenus() {
