@@ -7,6 +7,7 @@
 #include "core/URExportForms.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
+#include "core/URStartup.h"
 #include "core/URTempFolders.h"
 #include "core/URUtils.h"
 #include "core/ui/URMessageBox.h"
@@ -22,6 +23,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -82,6 +84,10 @@ protected:
     void SetUp() override {
         saved_ = SettingsRecord;
         SetDefaultSettings(SettingsRecord);
+        // The breadcrumbs are written by the first instance only.
+        savedFirstInstance_ = std::exchange(FirstInstance, true);
+        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
         savedRoot_ = TempRoot;
         TempRoot = dir_.filePath("QMBTemp/");
         QDir().mkpath(TempRoot);
@@ -104,6 +110,11 @@ protected:
         InstallEditorDialogs(nullptr);
         InstallRecorderLink(nullptr);
         TempRoot = savedRoot_;
+        FirstInstance = savedFirstInstance_;
+        if (savedConfig_.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig_);
         SettingsRecord = saved_;
     }
     void Run(const char* command) {
@@ -121,6 +132,8 @@ protected:
     QTemporaryDir dir_;
     TSettingsRecord saved_{};
     QString savedRoot_;
+    bool savedFirstInstance_ = false;
+    QByteArray savedConfig_;
     ExportDialogs dialogs_;
     std::vector<ExportCall> exports_;
     QStringList summaries_;

@@ -7,6 +7,7 @@
 #include "core/URExportForms.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
+#include "core/URStartup.h"
 #include "core/URTempFolders.h"
 #include "core/URUtils.h"
 #include "core/ui/URMessageBox.h"
@@ -24,6 +25,7 @@
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -103,6 +105,10 @@ protected:
     void SetUp() override {
         saved_ = SettingsRecord;
         SetDefaultSettings(SettingsRecord);
+        // The breadcrumbs are written by the first instance only.
+        savedFirstInstance_ = std::exchange(FirstInstance, true);
+        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
         SettingsRecord.RecordingsFolders.Slots[1].setText(dir_.filePath("Recordings"));
         QDir().mkpath(dir_.filePath("Recordings"));
         savedRoot_ = TempRoot;
@@ -121,6 +127,11 @@ protected:
         InstallExportForms({});
         InstallEditorDialogs(nullptr);
         TempRoot = savedRoot_;
+        FirstInstance = savedFirstInstance_;
+        if (savedConfig_.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig_);
         SettingsRecord = saved_;
     }
     void Run(const char* command) {
@@ -147,6 +158,8 @@ protected:
     QTemporaryDir dir_;
     TSettingsRecord saved_{};
     QString savedRoot_;
+    bool savedFirstInstance_ = false;
+    QByteArray savedConfig_;
     AnsweringDialogs dialogs_;
     PlayedRecorder recorder_;
     QStringList summaries_;
