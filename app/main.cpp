@@ -1,6 +1,7 @@
 // The program's entry point: the ordered environment checks, the long-lived forms, the message
 // loop and the settings saved at exit.
 
+#include "app/URRecorderLink.h"
 #include "capture/URCaptureEngines.h"
 #include "core/URFileFilter.h"
 #include "core/URServerMessages.h"
@@ -157,19 +158,7 @@ struct LongLivedForms {
     template <typename Form> void create() { forms.push_back(std::make_unique<Form>()); }
 };
 
-// The editor's commands see the recorder tool bar through this link.
-class RecorderLink : public TRRecorderLink {
-public:
-    explicit RecorderLink(TRRecorder& recorder) : recorder_(recorder) {}
-    bool Working() const override { return recorder_.Working; }
-    void KeepWindowsTopMost() override { recorder_.KeepWindowsTopMost(); }
-    void StopRecordingOnEndSession() override { recorder_.StopRecordingOnEndSession(); }
-
-private:
-    TRRecorder& recorder_;
-};
-
-void createForms(LongLivedForms& all, std::unique_ptr<RecorderLink>& link) {
+void createForms(LongLivedForms& all, std::unique_ptr<TRRecorderToolbarLink>& link) {
     all.forms.push_back(std::make_unique<TEditor>());
     Editor = static_cast<TEditor*>(all.forms.back().get());
     SplashScreen->SetProgress(70, "Creating the screen recorder");
@@ -177,7 +166,7 @@ void createForms(LongLivedForms& all, std::unique_ptr<RecorderLink>& link) {
     all.create<TRMessageBox>();
     all.create<TRWaiting>();
     all.create<TRRecorder>();
-    link = std::make_unique<RecorderLink>(static_cast<TRRecorder&>(*all.forms.back()));
+    link = std::make_unique<TRRecorderToolbarLink>(static_cast<TRRecorder&>(*all.forms.back()));
     InstallRecorderLink(link.get());
     all.create<TrecordEffect>();
     all.create<TrecordWindow>();
@@ -253,7 +242,7 @@ int main(int argc, char** argv) {
     SplashScreen->SetProgress(5, "");
 
     LongLivedForms forms;
-    std::unique_ptr<RecorderLink> recorderLink;
+    std::unique_ptr<TRRecorderToolbarLink> recorderLink;
     createForms(forms, recorderLink);
 
     SplashScreen->Tag = 0;

@@ -33,6 +33,30 @@ void InstallProgress(TRProgressReporter* progress);
 TRWaitingReporter* InstalledWaiting();
 void InstallWaiting(TRWaitingReporter* waiting);
 
+// The installed waiting form, shown for the life of the scope (nothing without one).
+class TRWaitingScope {
+public:
+    TRWaitingScope() : FForm(InstalledWaiting()) {
+        if (FForm)
+            FForm->Show();
+    }
+    ~TRWaitingScope() {
+        if (FForm) {
+            FForm->UpdateInfo(QString());
+            FForm->Close();
+        }
+    }
+    TRWaitingScope(const TRWaitingScope&) = delete;
+    TRWaitingScope& operator=(const TRWaitingScope&) = delete;
+    void Info(const QString& text) {
+        if (FForm)
+            FForm->UpdateInfo(text);
+    }
+
+private:
+    TRWaitingReporter* FForm;
+};
+
 class TRProject;
 // The project the editor is working on, for the breadcrumbs of the shared forms (the editor
 // services' active project; none without the editor).

@@ -1,6 +1,5 @@
 #include "editor/ui/UEditor.h"
 
-#include "core/URExportForms.h"
 #include "core/URFileFilter.h"
 #include "core/URProject.h"
 #include "core/URServerMessages.h"
@@ -8,7 +7,6 @@
 #include "core/URStartup.h"
 #include "core/URTempFolders.h"
 #include "core/URUtils.h"
-#include "core/ui/URDimmer.h"
 #include "core/ui/UREaseMenu.h"
 #include "core/ui/URGPEditEx.h"
 #include "core/ui/URGlyphs.h"
@@ -108,6 +106,11 @@ public:
     void Stop() override { FEditor.Stop(); }
     void ExportCaptions() override { FEditor.ExportCaptions(); }
     void DeleteCaptions() override { FEditor.DeleteCaptions(); }
+    bool TimelineSelection(std::int32_t& start, std::int32_t& end) const override {
+        start = FEditor.Timeline.SelectionStart;
+        end = FEditor.Timeline.SelectionEnd;
+        return FEditor.ActiveProject && start >= 0 && end >= 0;
+    }
     void SelectionFollow(TRObject* object) override {
         FEditor.Scene->SelectionTool().SetObject(object);
         FEditor.pScene->update();
@@ -192,6 +195,7 @@ void TEditor::CreateMenus() {
     CreateFileActions();
     CreateDialogActions();
     CreateExportActions();
+    CreateRecordingCommands();
     Command("actGroupedProperties", "&Grouped Properties", "View", {}, [this] {
         if (!ActiveProject)
             return;
@@ -875,35 +879,4 @@ void TEditor::closeEvent(QCloseEvent* event) {
         return;
     }
     QMainWindow::closeEvent(event);
-}
-
-// ---- export commands ----
-
-void TEditor::CreateExportActions() {
-    Command("actExport", "&Export Project", "Export", QKeySequence("Ctrl+E"),
-            [this] { ExportProject(false); });
-    Command("actExportSelection", "E&xport Timeline Selection", "Export",
-            QKeySequence("Ctrl+Alt+E"), [this] { ExportProject(true); });
-    // Exporting one frame arrives with its own command.
-    Command("actExportFrame", "Ex&port Frame", "Export", {}, {});
-    const auto exportable = [this] { return ActiveProject && !Recording(); };
-    Rule({"actExport"}, exportable);
-    Rule({"actExportSelection"}, [=, this] {
-        return exportable() && Timeline.SelectionStart >= 0 && Timeline.SelectionEnd >= 0;
-    });
-    Rule({"actExportFrame"}, Unavailable);
-}
-
-void TEditor::ExportProject(bool timelineSelection) {
-    EditorServices().Stop();
-    if (!ActiveProject || !InstalledExportForms().ExportProject)
-        return;
-    ActiveProject->AutoSave();
-    std::int32_t start = -1, end = -1;
-    const bool selection = timelineSelection && EditorServices().TimelineSelection(start, end) &&
-                           start >= 0 && end >= 0;
-    RunDimmed(this, [&] {
-        SaveLastStep(SettingsRecord, ActiveProject, "Export Form");
-        InstalledExportForms().ExportProject(selection, std::min(start, end), std::max(start, end));
-    });
 }

@@ -48,6 +48,7 @@ class TRProject;
 class TRScene;
 class TRTiming;
 enum TRObjectType : std::uint8_t;
+struct TRRecordedSources;
 
 // Pixels per second of the timeline zoom levels 1..20 (index 0 unused).
 inline constexpr std::array<std::int32_t, 21> TimelineZoomLevels = {
@@ -169,6 +170,16 @@ public:
     void PlayItemCommand();
     void EditItemCommand(const QString& file);
     void DeleteItemCommand(const QString& file);
+    // ---- recording and export commands (UEditorRecording.cpp, UEditorFileExport.cpp) ----
+    // Record && Edit: a new project made of one recording's tracks.
+    void RecordAndEditCommand();
+    // Screen Recording: one recording's tracks added to the active project.
+    void AddScreenRecordingCommand();
+    // Quick Record: one recording straight into a file, then its summary.
+    void QuickRecordCommand();
+    // The canvas at the playhead as a picture; the selected clip's sound as an audio file.
+    void ExportFrameCommand();
+    void ExportAudioCommand();
 
     // ---- the animation easing menu ----
     // Checks the item of an easing curve (outside 0..28: Linear) and its group.
@@ -332,9 +343,18 @@ private:
     void AddVoiceOver();
     // Plays start..end at the timeline's frame rate and keeps it as the range to replay.
     void PlayRange(std::int32_t start, std::int32_t end);
+    // ---- export commands (UEditorFileExport.cpp) ----
     void CreateExportActions();
     // Export Project, or with `timelineSelection` Export Timeline Selection.
     void ExportProject(bool timelineSelection);
+    // ---- recording commands (UEditorRecording.cpp) ----
+    void CreateRecordingCommands();
+    // Loads the tracks of a finished recording into `project` under the waiting form; true
+    // when any became an object.
+    bool LoadRecording(TRProject& project, const TRRecordedSources& sources, std::int32_t& width,
+                       std::int32_t& height, TRObject*& selected);
+    // The editor comes back to the front after a recording.
+    void ComeBackFromRecording();
     void EdZoomCanvasChange();
     void EdZoomTimelineChange();
     void EdZoomTrackChange();

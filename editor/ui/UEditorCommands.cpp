@@ -325,7 +325,6 @@ void TEditor::CreateInsertCommands() {
         const char* Name;
         const char* Caption;
     } inserts[] = {
-        {"actaddScreenRecording", "&Screen Recording"},
         {"actAddImage", "&Import Image File"},
         {"actAddVideo", "I&mport Video File"},
         {"actAddAudio", "Im&port Audio File"},
@@ -424,7 +423,6 @@ void TEditor::CreateViewCommands() {
 void TEditor::CreateTimelineCommands() {
     Command("actSeparate", "Separate Audio and Video", "Timeline", {},
             [this] { SeparateCommand(); });
-    Command("actExportAudio", "Export Audio", "Timeline", {}, {});
     Command("actSelectionStart", "Set Selection Start", "Timeline", {},
             [this] { SetSelectionEnd(false); });
     Command("actSelectionEnd", "Set Selection End", "Timeline", {},
@@ -455,7 +453,6 @@ void TEditor::CreateTimelineCommands() {
     });
     Rule({"actDeleteSelection", "actRippleDeleteSelection"},
          [this] { return DeleteSelectionAllowed(); });
-    Rule({"actExportAudio"}, Unavailable);
 }
 
 void TEditor::CreateContextMenus() {

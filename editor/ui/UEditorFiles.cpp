@@ -387,9 +387,6 @@ void TEditor::ExitCommand() {
 void TEditor::CreateFileActions() {
     Command("actNewProject", "&New Blank", "File", QKeySequence("Ctrl+N"),
             [this] { NewProjectCommand(); });
-    // The recording commands arrive with their handlers.
-    Command("actNewSR", "N&ew Screen Recording", "File", QKeySequence("Ctrl+R"), {});
-    Command("actNewVideo", "Ne&w Video", "File", QKeySequence("Ctrl+Q"), {});
     Command("actOpenProject", "&Open", "File", QKeySequence("Ctrl+O"),
             [this] { OpenProjectCommand(); });
     FRecentMenu = new QMenu("O&pen Recent", this);
@@ -404,6 +401,5 @@ void TEditor::CreateFileActions() {
     Rule({"actOpenRecent"}, [=, this] { return slotFree() && !FRecentMenu->isEmpty(); });
     Rule({"actSaveProject", "actSaveAs", "actClose", "actCloseAll"},
          [this] { return ActiveProject && !Recording(); });
-    Rule({"actNewSR", "actNewVideo"}, Unavailable);
     UpdateRecentProjects();
 }

@@ -12,6 +12,10 @@ void InstallRecorderLink(TRRecorderLink* link) {
     Link = link;
 }
 
+TRRecorderLink* InstalledRecorderLink() {
+    return Link;
+}
+
 bool Recording() {
     return Link && Link->Working();
 }

@@ -6,10 +6,18 @@
 #include "core/ui/URMessageBox.h"
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
+class TRProject;
 
-// The recorder tool bar as the editor's commands see it.
+// The sources one recording took.
+struct TRRecordedSources {
+    bool Screen = false, Camera = false, Mic = false, Sound = false;
+};
+
+// The recorder tool bar as the editor's commands see it. A link without a recorder behind it
+// records nothing.
 class TRRecorderLink {
 public:
     virtual ~TRRecorderLink() = default;
@@ -19,10 +27,26 @@ public:
     virtual void KeepWindowsTopMost() = 0;
     // The session ends: a running recording is stopped and what it recorded kept.
     virtual void StopRecordingOnEndSession() = 0;
+    // A recording command begins (true) or ends: while it runs every guard holds.
+    virtual void SetWorking(bool) {}
+    // Runs the tool bar for one recording of raw tracks into `project`'s folder; `slot` is the
+    // editor slot the project takes afterwards. True when something was recorded.
+    virtual bool RecordTracks(TRProject&, int /*slot*/, TRRecordedSources&) { return false; }
+    // Runs the tool bar for one recording straight into a file in `folder`, named `name` when
+    // that is not empty. True when something was recorded; `baseName` then holds the file's
+    // name without folder and extension.
+    virtual bool RecordVideo(const QString& /*folder*/, const QString& /*name*/, TRRecordedSources&,
+                             QString& /*baseName*/) {
+        return false;
+    }
+    // The files of the screenshots the last run took; the recorder forgets them.
+    virtual QStringList TakeScreenshots() { return {}; }
 };
 
 // Installs the link (null: no recorder, so nothing ever records).
 void InstallRecorderLink(TRRecorderLink* link);
+// The installed link, or null.
+TRRecorderLink* InstalledRecorderLink();
 
 // The guard of the commands: true while a recording runs.
 bool Recording();

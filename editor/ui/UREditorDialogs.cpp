@@ -1,5 +1,6 @@
 #include "editor/ui/UREditorDialogs.h"
 
+#include "core/URFileFilter.h"
 #include "core/ui/URMessageBox.h"
 #include "core/ui/URProgress.h"
 #include "editor/ui/UNewBlankProject.h"
@@ -45,6 +46,23 @@ QString TREditorDialogs::SaveFileName(QWidget* parent, const QString& file, cons
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                ? dialog.selectedFiles().first()
                : QString();
+}
+
+QString TREditorDialogs::SaveFileOfType(QWidget* parent, const QString& folder, const QString& name,
+                                        const QString& descPatterns, const QString& defaultSuffix,
+                                        int& filterIndex) {
+    const QStringList filters = QtFileFilters(descPatterns);
+    QFileDialog dialog(parent, QString(), folder, filters.join(";;"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (filterIndex >= 1 && filterIndex <= filters.size())
+        dialog.selectNameFilter(filters[filterIndex - 1]);
+    dialog.selectFile(name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    filterIndex = QtFileFilterIndex(descPatterns, dialog.selectedNameFilter());
+    return dialog.selectedFiles().first();
 }
 
 bool TREditorDialogs::Progress(const QString& action, const std::function<void()>& work) {

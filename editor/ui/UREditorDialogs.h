@@ -24,6 +24,13 @@ public:
     // The chosen file, or empty when the dialog was cancelled. `filter` is in Qt's form.
     virtual QString OpenFileName(QWidget* parent, const QString& folder, const QString& filter);
     virtual QString SaveFileName(QWidget* parent, const QString& file, const QString& filter);
+    // A save dialog in `folder` proposing `name`, for the types of `descPatterns` (the
+    // "description|patterns|..." list), starting on the 1-based `filterIndex`; it adds
+    // `defaultSuffix` to a name without one and asks before replacing a file. The chosen file,
+    // or empty when cancelled; `filterIndex` then holds the filter the user left chosen.
+    virtual QString SaveFileOfType(QWidget* parent, const QString& folder, const QString& name,
+                                   const QString& descPatterns, const QString& defaultSuffix,
+                                   int& filterIndex);
     // Runs `work` under the progress form captioned `action`; true when the user cancelled.
     virtual bool Progress(const QString& action, const std::function<void()>& work);
     // The New Blank Project dialog: true after Create, with the name, width and height chosen.

@@ -114,6 +114,22 @@ TRAudioExportTarget AudioExportTarget(const QString& fileName) {
     return target;
 }
 
+namespace {
+
+// The encoder of an export to `fileName`, set up for the file it writes.
+std::unique_ptr<TMFEncoder> AudioExportEncoder(const QString& fileName) {
+    const TRAudioExportTarget target = AudioExportTarget(fileName);
+    std::unique_ptr<TMFEncoder> encoder = CreateAudioEncoder(target.Type);
+    encoder->SetParams(0, 0, GridFPS, 0, true, ExportRate, target.BytesPS, target.Base);
+    return encoder;
+}
+
+} // namespace
+
+QString AudioExportFileName(const QString& fileName) {
+    return AudioExportEncoder(fileName)->FileName();
+}
+
 TRAudioTrack::TRAudioTrack(TRObject& owner, TRVolumeGroupFn volumeGroup)
     : FOwner(owner), FVolumeGroup(std::move(volumeGroup)) {}
 
@@ -345,9 +361,7 @@ bool TRAudioTrack::ExportAudio(const QString& fileName) {
     FAudioReader->SetSpeed(SpeedOf(o), PreservePitchOf(o));
     FAudioReader->SetPosition(o.MediaStart());
     const TRAudioExportPlan plan = ExportPlan();
-    const TRAudioExportTarget target = AudioExportTarget(fileName);
-    std::unique_ptr<TMFEncoder> encoder = CreateAudioEncoder(target.Type);
-    encoder->SetParams(0, 0, GridFPS, 0, true, ExportRate, target.BytesPS, target.Base);
+    std::unique_ptr<TMFEncoder> encoder = AudioExportEncoder(fileName);
     const float restore = FAudioReader->Volume();
     int32_t result = encoder->StartEncode();
     std::vector<uint8_t> buffer;

@@ -57,6 +57,8 @@ struct TRAudioExportTarget {
     std::int32_t BytesPS = 24000; // the encoder's audio rate, bytes per second
 };
 TRAudioExportTarget AudioExportTarget(const QString& fileName);
+// The file an export to `fileName` writes: its base with the encoder's own extension.
+QString AudioExportFileName(const QString& fileName);
 
 class TRAudioTrack {
 public:

@@ -141,18 +141,14 @@ protected:
     TRObject* b_ = nullptr;
 };
 
-const Names Always = {"actExit",     "actPreferences", "actOnlineHelp",    "acthowto",
-                      "actLiveChat", "actAbout",       "actSaveDeviceList"};
-const Names SlotFree = {"actNewProject", "actOpenProject"};
-const Names ProjectOpen = {"actSaveProject",
-                           "actSaveAs",
-                           "actClose",
-                           "actCloseAll",
-                           "actExport",
-                           "actMuteSound",
-                           "actGroupedProperties",
-                           "actFloatingInspector",
-                           "actTrim"};
+// Quick Record is always offered; its handler refuses while a recording runs.
+const Names Always = {"actExit",     "actPreferences", "actOnlineHelp",     "acthowto",
+                      "actLiveChat", "actAbout",       "actSaveDeviceList", "actNewVideo"};
+const Names SlotFree = {"actNewProject", "actOpenProject", "actNewSR"};
+const Names ProjectOpen = {"actSaveProject",        "actSaveAs",    "actClose",
+                           "actCloseAll",           "actExport",    "actExportFrame",
+                           "actaddScreenRecording", "actMuteSound", "actGroupedProperties",
+                           "actFloatingInspector",  "actTrim"};
 const Names Zooms = {"actCanvasZoomIn", "actCanvasZoomout", "actTimelineZoomIn",
                      "actTimelineZoomOut"};
 const Names AtStart = {"actPlay", "actGoToNextFrame", "actGoToLastFrame"};
@@ -260,10 +256,12 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          Join({Always,
                Inside,
                CutAll,
-               {"actAddAnimation", "actMuteSound", "actGroupedProperties", "actFloatingInspector",
-                "actTrim", "actCopyProperties", "actArrange", "actBringToFront", "actBringForward",
-                "actAlign", "actAlignLeft", "actAlignCenter", "actAlignRight", "actAlignTop",
-                "actAlignMiddle", "actAlignBottom"}})},
+               // Screen Recording stays offered; its handler refuses while one runs.
+               {"actaddScreenRecording", "actAddAnimation", "actMuteSound",
+                "actGroupedProperties", "actFloatingInspector", "actTrim", "actCopyProperties",
+                "actArrange", "actBringToFront", "actBringForward", "actAlign", "actAlignLeft",
+                "actAlignCenter", "actAlignRight", "actAlignTop", "actAlignMiddle",
+                "actAlignBottom"}})},
         {"clipboard full, timeline selection set",
          [&] {
              Open(3000);

@@ -1,0 +1,250 @@
+// The recording commands: the editor hands the screen to the recorder tool bar and takes the
+// result back. Record && Edit makes a new project of the recording's tracks, Screen Recording
+// adds them to the active project, Quick Record records straight into a file and shows it.
+// A recording whose tracks cannot be loaded is never thrown away: its folder stays for the next
+// start to recover, and the user is told where it is.
+
+#include "core/URExportForms.h"
+#include "core/URFormHooks.h"
+#include "core/URProject.h"
+#include "core/URSettings.h"
+#include "core/URTempFolders.h"
+#include "core/ui/URDimmer.h"
+#include "core/ui/URMessageBox.h"
+#include "editor/ui/UEditor.h"
+#include "editor/ui/UIntroPage.h"
+#include "editor/ui/URCommandGuard.h"
+#include "editor/ui/UREditorDialogs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QTreeView>
+#include <filesystem>
+
+namespace {
+
+QString Digit(bool value) {
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString SourceDigits(const TRRecordedSources& s) {
+    return Digit(s.Screen) + Digit(s.Camera) + Digit(s.Mic) + Digit(s.Sound);
+}
+
+void Step(const TRProject* project, const QString& step) {
+    SaveLastStep(SettingsRecord, project, step);
+}
+
+// Copies the recorded tracks of `from` into a folder of their own that the next start offers to
+// recover; the tracks in `from` stay untouched. Returns that folder, or `from` when none could
+// be made.
+QString CopyTracksForRecovery(const QString& from) {
+    const QString folder = NewProjectTempFolder();
+    if (folder.isEmpty())
+        return from;
+    for (const QString& name : RecoverableFileNames()) {
+        const QString source = from + name;
+        if (name == QLatin1String("project.xml") || !QFileInfo::exists(source))
+            continue;
+        std::error_code error;
+        std::filesystem::create_hard_link(QFile::encodeName(source).constData(),
+                                          QFile::encodeName(folder + name).constData(), error);
+        if (error)
+            QFile::copy(source, folder + name);
+    }
+    ReleaseTempFolder(folder);
+    return folder;
+}
+
+QString TracksKeptMessage(const QString& folder) {
+    return QStringLiteral("The recording could not be loaded.\r"
+                          "Its tracks are kept in the folder\r%1\r"
+                          "and are offered again at the next start.")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+// The file a video-mode recording wrote: sound only gives an M4A file, otherwise the format
+// setting chooses, any code outside the list meaning MP4.
+QString RecordedFileName(const QString& baseName, const TRRecordedSources& sources) {
+    if (!sources.Screen && !sources.Camera)
+        return baseName + QStringLiteral(".m4a");
+    switch (SettingsRecord.OutputFormat) {
+    case 6:
+        return baseName + QStringLiteral(".gif");
+    case 7:
+        return baseName + QStringLiteral(".webp");
+    default:
+        return baseName + QStringLiteral(".mp4");
+    }
+}
+
+} // namespace
+
+void TEditor::CreateRecordingCommands() {
+    Command("actNewSR", "N&ew Screen Recording", "File", QKeySequence("Ctrl+R"),
+            [this] { RecordAndEditCommand(); });
+    Command("actNewVideo", "Ne&w Video", "File", QKeySequence("Ctrl+Q"),
+            [this] { QuickRecordCommand(); });
+    Command("actaddScreenRecording", "&Screen Recording", "Insert", {}, [this] {
+        AddScreenRecordingCommand();
+    })->setToolTip("Screen Recording");
+    Rule({"actNewSR"}, [this] { return FreeSlot() != 0 && !Recording(); });
+    Rule({"actaddScreenRecording"}, [this] { return ActiveProject != nullptr; });
+    connect(panelIntro, &TRIntroPage::RecordAndEditClicked, Action("actNewSR"), &QAction::trigger);
+    connect(panelIntro, &TRIntroPage::QuickRecordClicked, Action("actNewVideo"), &QAction::trigger);
+}
+
+void TEditor::ComeBackFromRecording() {
+    show();
+    raise();
+    activateWindow();
+}
+
+bool TEditor::LoadRecording(TRProject& project, const TRRecordedSources& sources,
+                            std::int32_t& width, std::int32_t& height, TRObject*& selected) {
+    TRWaitingScope waiting;
+    const auto page = [&](bool wanted, TRObjectType type, const char* line) {
+        if (!wanted || !EnsurePropertiesPageHook)
+            return;
+        waiting.Info(line);
+        EnsurePropertiesPageHook(type);
+    };
+    page(sources.Screen, otScreenRecorder, "Creating the object inspector [screen recording]...");
+    page(sources.Camera, otVideo, "Creating the object inspector [video]...");
+    page(sources.Mic || sources.Sound, otAudio, "Creating the object inspector [audio]...");
+    waiting.Info("Loading the recording...");
+    return project.AddScreenRecorder(sources.Screen, sources.Camera, sources.Mic, sources.Sound,
+                                     width, height, selected);
+}
+
+void TEditor::RecordAndEditCommand() {
+    Stop();
+    const int slot = FreeSlot();
+    TRRecorderLink* recorder = InstalledRecorderLink();
+    if (!slot || !recorder || recorder->Working())
+        return;
+    recorder->SetWorking(true);
+    Step(ActiveProject, "NewSR_Start");
+    hide();
+    Step(ActiveProject, "NewSR_StartConfigurator");
+    Step(ActiveProject, "NewSR_Prepare");
+    auto project = std::make_unique<TRProject>();
+    project->SetProjectSize(1280, 720);
+    project->SetProjectOriginalSize(1280, 720);
+    project->SetObjectName(GetNewProjectName());
+    project->CreatedFromRecorder = true;
+    Step(project.get(), "NewSR_Execute");
+    TRRecordedSources sources;
+    const bool recorded = recorder->RecordTracks(*project, slot, sources);
+    Step(project.get(), "NewSR_Res_" + Digit(recorded));
+    ComeBackFromRecording();
+    recorder->SetWorking(false);
+    Step(project.get(), "NewSR_End" + Digit(recorded));
+    if (recorded) {
+        Step(project.get(), "Add Screen Recorder_" + SourceDigits(sources));
+        panelIntro->hide();
+        std::int32_t width = 0, height = 0;
+        TRObject* selected = nullptr;
+        const bool added = LoadRecording(*project, sources, width, height, selected);
+        Step(project.get(),
+             "Add Screen Recorder End_" + Digit(added) + "_" + SourceDigits(sources));
+        if (added) {
+            if (width != 0 && height != 0) {
+                project->SetProjectSize(width, height);
+                project->SetProjectOriginalSize(width, height);
+                project->InterfaceOptions.DesignScale = ComputeDesignScale(width, height);
+                project->ShrinkTimeEnd();
+            }
+            ClickProject(AddProject(std::move(project)));
+        } else {
+            // The project goes, its folder with the tracks stays for the next start.
+            const QString folder = project->TempFolder;
+            ReleaseTempFolder(folder);
+            project->TempFolder.clear();
+            project.reset();
+            UpdateInterface();
+            Ask(TracksKeptMessage(folder), TRMessageBox::MB_OK, TRMessageBox::MB_ICONERROR);
+        }
+    }
+    recorder->TakeScreenshots();
+    ShowIntroWhenIdle();
+}
+
+void TEditor::AddScreenRecordingCommand() {
+    TRRecorderLink* recorder = InstalledRecorderLink();
+    if (!ActiveProject || !recorder || recorder->Working())
+        return;
+    Stop();
+    TRProject& project = *ActiveProject;
+    recorder->SetWorking(true);
+    hide();
+    Step(&project, "AddSR_StartConfigurator");
+    TRRecordedSources sources;
+    const bool recorded = recorder->RecordTracks(project, 0, sources);
+    ComeBackFromRecording();
+    const QStringList screenshots = recorder->TakeScreenshots();
+    if (recorded) {
+        std::int32_t width = 0, height = 0;
+        TRObject* selected = nullptr;
+        if (LoadRecording(project, sources, width, height, selected)) {
+            if (selected)
+                SetSelectedObject(selected, false);
+        } else {
+            Ask(TracksKeptMessage(CopyTracksForRecovery(project.TempFolder)), TRMessageBox::MB_OK,
+                TRMessageBox::MB_ICONERROR);
+        }
+    } else if (!screenshots.isEmpty() &&
+               Ask("Do you want to import the screenshots?", TRMessageBox::MB_YESNO,
+                   TRMessageBox::MB_ICONQUESTION) == TRMessageBox::IDYES) {
+        TRWaitingScope waiting;
+        waiting.Info("Importing the screenshots...");
+        if (TRObject* first = project.ImportScreenshots(screenshots))
+            SetSelectedObject(first, false);
+    }
+    UpdateMAXTimelineHScrollbar();
+    pScene->update();
+    pTimeline->update();
+    recorder->SetWorking(false);
+}
+
+void TEditor::QuickRecordCommand() {
+    Stop();
+    TRRecorderLink* recorder = InstalledRecorderLink();
+    if (!recorder || recorder->Working())
+        return;
+    recorder->SetWorking(true);
+    Step(ActiveProject, "NewVR_Start");
+    hide();
+    Step(ActiveProject, "NewVR_Execute");
+    const QString folder = SettingsRecord.RecordingsFolders.Slots[1].text();
+    TRRecordedSources sources;
+    QString baseName;
+    const bool recorded = recorder->RecordVideo(folder, QString(), sources, baseName);
+    Step(ActiveProject, "NewVR_Res_" + Digit(recorded));
+    ComeBackFromRecording();
+    recorder->SetWorking(false);
+    Step(ActiveProject, "NewVR_End" + Digit(recorded));
+    if (recorded) {
+        const QString file = QDir(folder).filePath(RecordedFileName(baseName, sources));
+        panelIntro->PopulateMenuList(TRIntroPage::pageRecordings);
+        panelIntro->SetListFolder(TRIntroPage::pageRecordings, folder);
+        if (QTreeView* list = panelIntro->List(TRIntroPage::pageRecordings)) {
+            const QModelIndex item = panelIntro->Model(TRIntroPage::pageRecordings)->index(file);
+            if (item.isValid()) {
+                list->setCurrentIndex(item);
+                list->scrollTo(item);
+            }
+        }
+        panelIntro->ShowPage(TRIntroPage::pageRecordings);
+        // Only a file that is there is shown as the result.
+        if (!QFileInfo(file).isFile())
+            Ask("The recording was not saved:\r" + QDir::toNativeSeparators(file),
+                TRMessageBox::MB_OK, TRMessageBox::MB_ICONERROR);
+        else if (InstalledExportForms().ShowSummary)
+            RunDimmed(this, [&] { InstalledExportForms().ShowSummary(file); });
+    }
+    recorder->TakeScreenshots();
+}

@@ -1,0 +1,296 @@
+// The export commands of the editor with the dialogs and the export forms answered by the test:
+// Export Timeline Selection hands the dialog the selection with its ends in order, Export
+// Project the whole project; Export Frame proposes its name from the playhead, adds the
+// filter's extension unless the name already has it in any letter case, remembers the folder
+// and the filter; Export Audio shows the summary of the file the encoder wrote and an error
+// when nothing was written; no export runs while the recorder records.
+#include "core/URExportForms.h"
+#include "core/URProject.h"
+#include "core/URSettings.h"
+#include "core/URStartup.h"
+#include "core/URTempFolders.h"
+#include "core/URUtils.h"
+#include "core/ui/URMessageBox.h"
+#include "editor/ui/UEditor.h"
+#include "editor/ui/UEditorFileExport.h"
+#include "editor/ui/URCommandGuard.h"
+#include "editor/ui/UREditorDialogs.h"
+#include "tests/editor/TimelineTestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <utility>
+
+namespace {
+
+// Answers the save dialogs and the messages, and remembers what it was offered.
+class ExportDialogs : public TREditorDialogs {
+public:
+    int Message(QWidget*, const QString& text, int, int icon) override {
+        Messages << text;
+        Icons.push_back(icon);
+        return TRMessageBox::IDOK;
+    }
+    QString SaveFileOfType(QWidget*, const QString& folder, const QString& name,
+                           const QString& types, const QString& suffix, int& index) override {
+        Offered = {folder, name, types, suffix, QString::number(index)};
+        index = ChosenIndex;
+        return Chosen;
+    }
+
+    QStringList Messages;
+    std::vector<int> Icons;
+    QStringList Offered;
+    QString Chosen;
+    int ChosenIndex = 1;
+};
+
+// A clip whose sound export writes the file it is given, or fails.
+class SoundClip : public TRObject {
+public:
+    explicit SoundClip(TRProject* project) : TRObject(project, otAudio) {}
+    bool HasAudio() const override { return true; }
+    bool ExportAudio(const QString& fileName) override {
+        Asked = fileName;
+        if (!Writes)
+            return false;
+        QFile file(Written);
+        return file.open(QIODevice::WriteOnly) && file.write("RIFF") == 4;
+    }
+    bool Writes = true;
+    QString Written;
+    QString Asked;
+};
+
+class RecordingNow : public TRRecorderLink {
+public:
+    bool Working() const override { return true; }
+    void KeepWindowsTopMost() override {}
+    void StopRecordingOnEndSession() override {}
+};
+
+struct ExportCall {
+    bool Selection;
+    std::int32_t Start, End;
+};
+
+class EditorExportCommands : public testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterEngineKinds(); }
+    void SetUp() override {
+        saved_ = SettingsRecord;
+        SetDefaultSettings(SettingsRecord);
+        // The breadcrumbs are written by the first instance only.
+        savedFirstInstance_ = std::exchange(FirstInstance, true);
+        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
+        savedRoot_ = TempRoot;
+        TempRoot = dir_.filePath("QMBTemp/");
+        QDir().mkpath(TempRoot);
+        InstallEditorDialogs(&dialogs_);
+        InstallExportForms({[this](bool selection, std::int32_t start, std::int32_t end) {
+                                exports_.push_back({selection, start, end});
+                            },
+                            [this](const QString& file) { summaries_ << file; }});
+        editor_ = std::make_unique<TEditor>();
+        auto project = std::make_unique<TRProject>();
+        project->SetObjectName("Demo");
+        project->SetProjectSize(64, 36);
+        project->SetTimeEnd(10000);
+        project_ = project.get();
+        editor_->ClickProject(editor_->AddProject(std::move(project)));
+    }
+    void TearDown() override {
+        editor_.reset();
+        InstallExportForms({});
+        InstallEditorDialogs(nullptr);
+        InstallRecorderLink(nullptr);
+        TempRoot = savedRoot_;
+        FirstInstance = savedFirstInstance_;
+        if (savedConfig_.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig_);
+        SettingsRecord = saved_;
+    }
+    void Run(const char* command) {
+        editor_->UpdateActions();
+        editor_->Action(command)->trigger();
+    }
+    SoundClip* AddClip() {
+        auto* clip =
+            static_cast<SoundClip*>(project_->AddObject(std::make_unique<SoundClip>(project_)));
+        clip->SetObjectName("Voice 1");
+        editor_->SetSelectedObject(clip, true);
+        return clip;
+    }
+
+    QTemporaryDir dir_;
+    TSettingsRecord saved_{};
+    QString savedRoot_;
+    bool savedFirstInstance_ = false;
+    QByteArray savedConfig_;
+    ExportDialogs dialogs_;
+    std::vector<ExportCall> exports_;
+    QStringList summaries_;
+    std::unique_ptr<TEditor> editor_;
+    TRProject* project_ = nullptr;
+};
+
+TEST_F(EditorExportCommands, TheDialogGetsTheSelectionInOrderOrTheWholeProject) {
+    const struct {
+        const char* Command;
+        std::int32_t MarkStart, MarkEnd;
+        ExportCall Expected;
+    } cases[] = {
+        {"actExportSelection", 8000, 3000, {true, 3000, 8000}},
+        {"actExportSelection", 3000, 8000, {true, 3000, 8000}},
+        {"actExportSelection", 0, 10000, {true, 0, 10000}},
+        {"actExport", 3000, 8000, {false, 0, 0}},
+        {"actExport", -1, -1, {false, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Command << " " << c.MarkStart << ".." << c.MarkEnd);
+        exports_.clear();
+        SettingsRecord.LastStep.setText("");
+        editor_->Timeline.SelectionStart = c.MarkStart;
+        editor_->Timeline.SelectionEnd = c.MarkEnd;
+        Run(c.Command);
+        ASSERT_EQ(exports_.size(), 1u);
+        EXPECT_EQ(exports_[0].Selection, c.Expected.Selection);
+        EXPECT_EQ(exports_[0].Start, c.Expected.Start);
+        EXPECT_EQ(exports_[0].End, c.Expected.End);
+        EXPECT_EQ(SettingsRecord.LastStep.text(), "Export Form");
+    }
+    // The project is written into its folder first, so a crash while exporting loses nothing.
+    EXPECT_TRUE(QFile::exists(project_->TempFolder + "project.xml"));
+}
+
+TEST_F(EditorExportCommands, NothingIsExportedWhileTheRecorderRecords) {
+    RecordingNow recorder;
+    InstallRecorderLink(&recorder);
+    editor_->Timeline.SelectionStart = 1000;
+    editor_->Timeline.SelectionEnd = 2000;
+    AddClip();
+    editor_->UpdateActions();
+    for (const char* command :
+         {"actExport", "actExportSelection", "actExportFrame", "actExportAudio"}) {
+        EXPECT_FALSE(editor_->Action(command)->isEnabled()) << command;
+        editor_->Action(command)->trigger();
+    }
+    EXPECT_TRUE(exports_.empty());
+    EXPECT_TRUE(dialogs_.Offered.isEmpty());
+}
+
+TEST(ExportFrameNames, TheProposedNameIsTheProjectAndThePlayheadWithDashes) {
+    EXPECT_EQ(FrameExportName("Demo", 3723334), "Demo 1-02-03-10"); // 1 h 2 min 3 s 10 frames
+    EXPECT_EQ(FrameExportName("Demo", 5500), "Demo 00-05-15");      // 5 s 15 frames
+    EXPECT_EQ(FrameExportName("My clip", 0), "My clip 00-00-00");
+}
+
+TEST(ExportFrameNames, TheFiltersExtensionIsAddedUnlessTheNameHasItInAnyCase) {
+    const struct {
+        const char* Chosen;
+        int Filter;
+        const char* Written;
+    } cases[] = {
+        {"/p/shot.PNG", 2, "/p/shot.PNG"},       {"/p/shot.png", 2, "/p/shot.png"},
+        {"/p/shot", 2, "/p/shot.png"},           {"/p/shot.png", 1, "/p/shot.png.bmp"},
+        {"/p/shot", 1, "/p/shot.bmp"},           {"/p/shot", 3, "/p/shot.gif"},
+        {"/p/shot.jpeg", 4, "/p/shot.jpeg.jpg"}, {"/p/shot.JPG", 4, "/p/shot.JPG"},
+        {"/p/shot.tiff", 5, "/p/shot.tiff.tif"}, {"/p/shot", 6, "/p/shot.heif"},
+        {"/p/a.b.WebP", 7, "/p/a.b.WebP"},       {"/p/shot", 0, "/p/shot.bmp"},
+        {"/p/shot", 8, "/p/shot.bmp"},           {"/p/shot.v1", -3, "/p/shot.v1.bmp"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FrameExportFile(c.Chosen, c.Filter), c.Written) << c.Chosen << " " << c.Filter;
+}
+
+TEST_F(EditorExportCommands, ExportFrameWritesThePictureUnderTheChosenNameAndRemembersTheChoice) {
+    SceneContextScope scene;
+    editor_->SetPlayHead(5500);
+    SettingsRecord.FrameExportFilter = 4;
+    const QString folder = dir_.filePath("Pictures");
+    QDir().mkpath(folder);
+    dialogs_.Chosen = folder + "/shot.PNG";
+    dialogs_.ChosenIndex = 2;
+    Run("actExportFrame");
+
+    ASSERT_EQ(dialogs_.Offered.size(), 5);
+    EXPECT_EQ(dialogs_.Offered[1], "Demo 00-05-15");
+    EXPECT_TRUE(dialogs_.Offered[2].startsWith("Bitmap (.bmp)|*.bmp|Portable Network Graphics"));
+    EXPECT_EQ(dialogs_.Offered[4], "4");
+    QImageReader written(folder + "/shot.PNG");
+    EXPECT_EQ(written.format(), "png");
+    EXPECT_EQ(written.size(), QSize(64, 36));
+    EXPECT_FALSE(QFile::exists(folder + "/shot.PNG.png"));
+    EXPECT_EQ(SettingsRecord.FrameExportFilter, 2);
+    EXPECT_EQ(QDir(SettingsRecord.ImagesFolders.Slots[1].text()), QDir(folder));
+    EXPECT_TRUE(dialogs_.Messages.isEmpty()) << dialogs_.Messages.join("; ").toStdString();
+    EXPECT_TRUE(summaries_.isEmpty());
+}
+
+TEST_F(EditorExportCommands, ACancelledFrameDialogWritesAndRemembersNothing) {
+    SettingsRecord.FrameExportFilter = 3;
+    dialogs_.Chosen.clear();
+    Run("actExportFrame");
+    EXPECT_EQ(SettingsRecord.FrameExportFilter, 3);
+    EXPECT_TRUE(dialogs_.Messages.isEmpty());
+}
+
+TEST_F(EditorExportCommands, AFrameThatCannotBeWrittenIsReported) {
+    SceneContextScope scene;
+    dialogs_.Chosen = dir_.filePath("missing folder/shot.png");
+    dialogs_.ChosenIndex = 2;
+    Run("actExportFrame");
+    EXPECT_FALSE(QFile::exists(dialogs_.Chosen));
+    ASSERT_EQ(dialogs_.Messages.size(), 1);
+    EXPECT_EQ(dialogs_.Icons[0], TRMessageBox::MB_ICONERROR);
+}
+
+TEST_F(EditorExportCommands, ExportAudioShowsTheFileTheEncoderWrote) {
+    SoundClip* clip = AddClip();
+    SettingsRecord.AudioExportFilter = 2;
+    // The encoder of a ".WAV" name writes its own lower-case extension.
+    dialogs_.Chosen = dir_.filePath("voice.WAV");
+    dialogs_.ChosenIndex = 1;
+    clip->Written = dir_.filePath("voice.wav");
+    Run("actExportAudio");
+
+    ASSERT_EQ(dialogs_.Offered.size(), 5);
+    EXPECT_EQ(dialogs_.Offered[0], GetVideosFolder(SettingsRecord));
+    EXPECT_EQ(dialogs_.Offered[1], "Voice 1");
+    EXPECT_EQ(dialogs_.Offered[2],
+              "Wave File (*.wav)|*.wav|MPEG-4 File (*.m4a)|*.m4a|MP3 File (*.mp3)|*.mp3");
+    EXPECT_EQ(dialogs_.Offered[3], "wav");
+    EXPECT_EQ(dialogs_.Offered[4], "2");
+    EXPECT_EQ(clip->Asked, dialogs_.Chosen);
+    EXPECT_EQ(SettingsRecord.AudioExportFilter, 1);
+    EXPECT_EQ(summaries_, QStringList{clip->Written});
+    EXPECT_TRUE(dialogs_.Messages.isEmpty());
+}
+
+TEST_F(EditorExportCommands, AnAudioExportThatWritesNothingIsAnErrorNotASummary) {
+    SoundClip* clip = AddClip();
+    clip->Writes = false;
+    dialogs_.Chosen = dir_.filePath("voice.m4a");
+    Run("actExportAudio");
+    EXPECT_TRUE(summaries_.isEmpty());
+    ASSERT_EQ(dialogs_.Messages.size(), 1);
+    EXPECT_TRUE(dialogs_.Messages[0].contains("voice.m4a"));
+    EXPECT_EQ(dialogs_.Icons[0], TRMessageBox::MB_ICONERROR);
+}
+
+TEST_F(EditorExportCommands, ExportAudioNeedsASelectedClipWithSound) {
+    editor_->UpdateActions();
+    EXPECT_FALSE(editor_->Action("actExportAudio")->isEnabled());
+    AddClip();
+    editor_->UpdateActions();
+    EXPECT_TRUE(editor_->Action("actExportAudio")->isEnabled());
+}
+
+} // namespace

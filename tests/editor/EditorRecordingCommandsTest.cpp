@@ -1,0 +1,326 @@
+// The recording commands with a recorder played by the test: the editor hides while the
+// recorder works and comes back after it; a cancelled Record && Edit leaves no project and
+// never asks about screenshots, a cancelled Screen Recording offers to import them; a
+// recording whose tracks cannot be loaded keeps them in a folder the next start recovers and
+// says so; Quick Record names the file by the format setting (sound only: M4A, an unknown code:
+// MP4) and shows the summary only for a file that is there.
+#include "core/URExportForms.h"
+#include "core/URProject.h"
+#include "core/URSettings.h"
+#include "core/URStartup.h"
+#include "core/URTempFolders.h"
+#include "core/URUtils.h"
+#include "core/ui/URMessageBox.h"
+#include "editor/ui/UEditor.h"
+#include "editor/ui/URCommandGuard.h"
+#include "editor/ui/UREditorDialogs.h"
+#include "objects/URObjectsRegistry.h"
+#include "objects/kinds/URKindsRegistry.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <utility>
+
+namespace {
+
+using MB = TRMessageBox;
+
+class AnsweringDialogs : public TREditorDialogs {
+public:
+    int Message(QWidget*, const QString& text, int, int icon) override {
+        Messages << text;
+        Icons.push_back(icon);
+        if (Answers.empty())
+            return MB::IDOK;
+        const int answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+    QStringList Messages;
+    std::vector<int> Icons;
+    std::deque<int> Answers;
+};
+
+// The recorder as the test plays it: each run calls `Run` with the folder it records into.
+class PlayedRecorder : public TRRecorderLink {
+public:
+    bool Working() const override { return FWorking; }
+    void KeepWindowsTopMost() override {}
+    void StopRecordingOnEndSession() override {}
+    void SetWorking(bool working) override {
+        FWorking = working;
+        WorkingChanges.push_back(working);
+    }
+    bool RecordTracks(TRProject& project, int slot, TRRecordedSources& sources) override {
+        Slots.push_back(slot);
+        return Record(project.TempFolder, sources);
+    }
+    bool RecordVideo(const QString& folder, const QString& name, TRRecordedSources& sources,
+                     QString& baseName) override {
+        Names << name;
+        baseName = BaseName;
+        return Record(folder, sources);
+    }
+    QStringList TakeScreenshots() override { return std::exchange(Screenshots, {}); }
+
+    bool Record(const QString& folder, TRRecordedSources& sources) {
+        EditorHiddenWhileRecording = EditorHiddenWhileRecording && !Editor->isVisible();
+        EXPECT_TRUE(FWorking);
+        sources = Sources;
+        return Run ? Run(folder) : false;
+    }
+
+    TEditor* Editor = nullptr;
+    std::function<bool(const QString& folder)> Run;
+    TRRecordedSources Sources;
+    QString BaseName;
+    QStringList Screenshots;
+    QStringList Names;
+    std::vector<int> Slots;
+    std::vector<bool> WorkingChanges;
+    bool EditorHiddenWhileRecording = true;
+
+private:
+    bool FWorking = false;
+};
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class EditorRecordingCommands : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RegisterEngineKinds();
+        RegisterDrawableKinds();
+    }
+    void SetUp() override {
+        saved_ = SettingsRecord;
+        SetDefaultSettings(SettingsRecord);
+        // The breadcrumbs are written by the first instance only.
+        savedFirstInstance_ = std::exchange(FirstInstance, true);
+        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
+        SettingsRecord.RecordingsFolders.Slots[1].setText(dir_.filePath("Recordings"));
+        QDir().mkpath(dir_.filePath("Recordings"));
+        savedRoot_ = TempRoot;
+        TempRoot = dir_.filePath("QMBTemp/");
+        QDir().mkpath(TempRoot);
+        InstallEditorDialogs(&dialogs_);
+        InstallExportForms({{}, [this](const QString& file) { summaries_ << file; }});
+        editor_ = std::make_unique<TEditor>();
+        editor_->show();
+        recorder_.Editor = editor_.get();
+        InstallRecorderLink(&recorder_);
+    }
+    void TearDown() override {
+        InstallRecorderLink(nullptr);
+        editor_.reset();
+        InstallExportForms({});
+        InstallEditorDialogs(nullptr);
+        TempRoot = savedRoot_;
+        FirstInstance = savedFirstInstance_;
+        if (savedConfig_.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig_);
+        SettingsRecord = saved_;
+    }
+    void Run(const char* command) {
+        editor_->UpdateActions();
+        ASSERT_TRUE(editor_->Action(command)->isEnabled()) << command;
+        editor_->Action(command)->trigger();
+    }
+    TRProject* OpenProject() {
+        auto project = std::make_unique<TRProject>();
+        project->SetObjectName("Open");
+        project->SetTimeEnd(4000);
+        TRProject* raw = project.get();
+        editor_->ClickProject(editor_->AddProject(std::move(project)));
+        return raw;
+    }
+    QString Picture(const QString& name) {
+        QImage image(32, 16, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString path = dir_.filePath(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    QTemporaryDir dir_;
+    TSettingsRecord saved_{};
+    QString savedRoot_;
+    bool savedFirstInstance_ = false;
+    QByteArray savedConfig_;
+    AnsweringDialogs dialogs_;
+    PlayedRecorder recorder_;
+    QStringList summaries_;
+    std::unique_ptr<TEditor> editor_;
+};
+
+TEST_F(EditorRecordingCommands, CancelledRecordAndEditLeavesNoProjectAndAsksNothing) {
+    recorder_.Screenshots = {Picture("shot1.png"), Picture("shot2.png")};
+    QString folder;
+    recorder_.Run = [&](const QString& f) {
+        folder = f;
+        return false;
+    };
+    Run("actNewSR");
+    EXPECT_TRUE(recorder_.EditorHiddenWhileRecording);
+    EXPECT_TRUE(editor_->isVisible());
+    EXPECT_EQ(recorder_.WorkingChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(recorder_.Slots, std::vector<int>{1});
+    EXPECT_EQ(editor_->ActiveProject, nullptr);
+    EXPECT_EQ(editor_->Project(1), nullptr);
+    EXPECT_FALSE(QDir(folder).exists());
+    EXPECT_TRUE(dialogs_.Messages.isEmpty());
+    EXPECT_TRUE(recorder_.Screenshots.isEmpty());
+    EXPECT_EQ(SettingsRecord.LastStep.text(), "NewSR_End0");
+}
+
+TEST_F(EditorRecordingCommands, RecordAndEditNeedsAFreeSlotAndAnIdleRecorder) {
+    for (int slot = 1; slot <= TEditor::SlotCount; ++slot)
+        OpenProject();
+    editor_->UpdateActions();
+    EXPECT_FALSE(editor_->Action("actNewSR")->isEnabled());
+    editor_->RecordAndEditCommand();
+    EXPECT_TRUE(recorder_.Slots.empty());
+
+    dialogs_.Answers = {MB::IDNO};
+    editor_->CloseActiveProject();
+    recorder_.SetWorking(true);
+    recorder_.WorkingChanges.clear();
+    editor_->RecordAndEditCommand();
+    editor_->QuickRecordCommand();
+    EXPECT_TRUE(recorder_.Slots.empty());
+    EXPECT_TRUE(recorder_.Names.isEmpty());
+    EXPECT_TRUE(recorder_.WorkingChanges.empty());
+    EXPECT_TRUE(editor_->isVisible());
+}
+
+TEST_F(EditorRecordingCommands, CancelledScreenRecordingOffersTheScreenshots) {
+    TRProject* project = OpenProject();
+    const struct {
+        const char* Name;
+        int Answer;
+        size_t Objects;
+    } cases[] = {{"no", MB::IDNO, 0}, {"yes", MB::IDYES, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        dialogs_.Messages.clear();
+        dialogs_.Answers = {c.Answer};
+        recorder_.Screenshots = {Picture("a.png"), Picture("b.png")};
+        const size_t before = project->Objects().size();
+        Run("actaddScreenRecording");
+        ASSERT_EQ(dialogs_.Messages, QStringList{"Do you want to import the screenshots?"});
+        EXPECT_EQ(dialogs_.Icons.back(), MB::MB_ICONQUESTION);
+        EXPECT_EQ(project->Objects().size() - before, c.Objects);
+        EXPECT_TRUE(recorder_.Screenshots.isEmpty());
+        EXPECT_FALSE(recorder_.Working());
+    }
+    EXPECT_TRUE(recorder_.EditorHiddenWhileRecording);
+    EXPECT_EQ(recorder_.Slots, (std::vector<int>{0, 0}));
+}
+
+// Tracks that do not load: the recorder wrote a screen track the reader cannot read.
+TEST_F(EditorRecordingCommands, ARecordingThatCannotBeLoadedKeepsItsTracksAndSaysWhere) {
+    const QByteArray broken(600, 'x');
+    recorder_.Sources.Screen = true;
+    recorder_.Sources.Mic = false;
+    recorder_.Run = [&](const QString& folder) {
+        WriteFile(folder + "screen.tvf", broken);
+        return true;
+    };
+    for (const char* command : {"actNewSR", "actaddScreenRecording"}) {
+        SCOPED_TRACE(command);
+        const bool intoOpenProject =
+            QLatin1String(command) == QLatin1String("actaddScreenRecording");
+        TRProject* open = intoOpenProject ? OpenProject() : nullptr;
+        dialogs_.Messages.clear();
+        Run(command);
+        ASSERT_EQ(dialogs_.Messages.size(), 1);
+        EXPECT_EQ(dialogs_.Icons.back(), MB::MB_ICONERROR);
+        const QString message = dialogs_.Messages[0];
+        EXPECT_TRUE(message.startsWith("The recording could not be loaded."))
+            << message.toStdString();
+        // The folder named in the message holds the track and is free for the next start.
+        const QString folder = message.section('\r', 2, 2);
+        QFile kept(QDir(folder).filePath("screen.tvf"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << folder.toStdString();
+        EXPECT_EQ(kept.readAll(), broken);
+        EXPECT_TRUE(LockTempFolder(QDir(folder).absolutePath() + "/"));
+        ReleaseTempFolder(QDir(folder).absolutePath() + "/");
+        if (intoOpenProject) {
+            EXPECT_EQ(editor_->ActiveProject, open);
+            EXPECT_TRUE(open->Objects().empty());
+            EXPECT_TRUE(QFile::exists(open->TempFolder + "screen.tvf"));
+            EXPECT_NE(QDir(folder), QDir(open->TempFolder));
+        } else {
+            EXPECT_EQ(editor_->ActiveProject, nullptr);
+        }
+        EXPECT_FALSE(recorder_.Working());
+        EXPECT_TRUE(editor_->isVisible());
+    }
+}
+
+TEST_F(EditorRecordingCommands, QuickRecordNamesTheFileByTheFormatAndShowsItsSummary) {
+    const struct {
+        int Format;
+        bool Screen, Camera, Mic;
+        const char* File;
+    } cases[] = {
+        {6, true, false, false, "take.gif"},  {7, false, true, false, "take.webp"},
+        {1, true, false, true, "take.mp4"},   {4, true, true, false, "take.mp4"},
+        {0, true, false, false, "take.mp4"},  {99, true, false, false, "take.mp4"},
+        {-5, true, false, false, "take.mp4"}, {6, false, false, true, "take.m4a"},
+        {1, false, false, true, "take.m4a"},
+    };
+    const QDir recordings(dir_.filePath("Recordings"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Format << " " << c.File);
+        SettingsRecord.OutputFormat = c.Format;
+        recorder_.Sources = {c.Screen, c.Camera, c.Mic, false};
+        recorder_.BaseName = "take";
+        recorder_.Run = [&](const QString& folder) {
+            EXPECT_EQ(QDir(folder), recordings);
+            WriteFile(QDir(folder).filePath(c.File), "data");
+            return true;
+        };
+        summaries_.clear();
+        Run("actNewVideo");
+        EXPECT_EQ(summaries_, QStringList{recordings.filePath(c.File)});
+        EXPECT_TRUE(dialogs_.Messages.isEmpty());
+        QFile::remove(recordings.filePath(c.File));
+    }
+    // The recorder chooses the name itself.
+    EXPECT_EQ(recorder_.Names, QStringList(std::size(cases), QString()));
+    EXPECT_TRUE(recorder_.EditorHiddenWhileRecording);
+}
+
+TEST_F(EditorRecordingCommands, QuickRecordWithoutItsFileShowsAnErrorAndNoSummary) {
+    recorder_.Sources.Screen = true;
+    recorder_.BaseName = "lost";
+    recorder_.Run = [](const QString&) { return true; };
+    Run("actNewVideo");
+    EXPECT_TRUE(summaries_.isEmpty());
+    ASSERT_EQ(dialogs_.Messages.size(), 1);
+    EXPECT_TRUE(dialogs_.Messages[0].contains("lost.mp4"));
+    EXPECT_EQ(dialogs_.Icons[0], MB::MB_ICONERROR);
+
+    // Nothing recorded: neither.
+    dialogs_.Messages.clear();
+    recorder_.Run = [](const QString&) { return false; };
+    Run("actNewVideo");
+    EXPECT_TRUE(summaries_.isEmpty());
+    EXPECT_TRUE(dialogs_.Messages.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+// The recording commands with the real recorder tool bar: the screen and a sine source as the
+// microphone are recorded for two seconds. Record && Edit makes a project of the capture size
+// holding the recording; a recording whose tracks cannot be loaded keeps them in their folder
+// and tells the user where; Quick Record shows the summary of the file it wrote.
+
+#include "app/URRecorderLink.h"
+#include "capture/URCaptureEngines.h"
+#include "core/URExportForms.h"
+#include "core/URProject.h"
+#include "core/URSettings.h"
+#include "core/URTempFolders.h"
+#include "core/URUtils.h"
+#include "core/ui/URMessageBox.h"
+#include "editor/ui/UEditor.h"
+#include "editor/ui/UREditorDialogs.h"
+#include "objects/URObjectsRegistry.h"
+#include "objects/kinds/URKindsRegistry.h"
+#include "recorder/ui/URRecorder.h"
+#include "tests/platform/audio/SoundServer.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+#include <utility>
+
+namespace {
+
+class Messages : public TREditorDialogs {
+public:
+    int Message(QWidget*, const QString& text, int, int icon) override {
+        Texts << text;
+        Icons.push_back(icon);
+        return TRMessageBox::IDOK;
+    }
+    QStringList Texts;
+    std::vector<int> Icons;
+};
+
+class EditorRecording : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RegisterEngineKinds();
+        RegisterDrawableKinds();
+    }
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the X server scripts/test starts";
+        if (!soundserver::answers())
+            GTEST_SKIP() << "no sound server (scripts/test starts one)";
+        saved_ = SettingsRecord;
+        SetDefaultSettings(SettingsRecord);
+        savedRoot_ = std::exchange(TempRoot, dir_.filePath("QMBTemp/"));
+        QDir().mkpath(TempRoot);
+        InstallCaptureEngines();
+        InstallEditorDialogs(&messages_);
+        InstallExportForms({{}, [this](const QString& file) { summaries_ << file; }});
+        sineName_ = "tavrin_editor_sine";
+        sineModule_ = soundserver::pactl(
+            {"load-module", "module-sine-source", "source_name=" + sineName_, "rate=48000"});
+        ASSERT_FALSE(sineModule_.isEmpty());
+        TSettingsRecord& s = SettingsRecord;
+        s.CaptureRate = 10;
+        s.RecordScreen = s.RecordMic = 1;
+        s.RecordCamera = s.RecordSound = 0;
+        s.CountdownSeconds = 0;
+        s.RecentAreas[0] = {40, 30, 466, 270}; // 426 x 240
+        s.RecordingsFolders.Slots[1].setText(dir_.filePath("Recordings"));
+        QDir().mkpath(dir_.filePath("Recordings"));
+        recorder_ = std::make_unique<TRRecorder>();
+        recorder_->MutexName =
+            QString("Tavrin_Recorder_Editor_Test_%1").arg(QCoreApplication::applicationPid());
+        recorder_->Devices.Cameras = [] { return QStringList(); };
+        recorder_->Devices.AudioDevices = [this](int flow) {
+            return flow == 1 ? QStringList{sineName_} : QStringList{"tavrin_null"};
+        };
+        // Hot keys another test holds are reported; that is no concern of these tests.
+        recorder_->AskUser = [](const QString&, int, int) { return int(TRMessageBox::IDOK); };
+        recorder_->PopulateMicMenu();
+        recorder_->PopulateSCMenu();
+        link_ = std::make_unique<TRRecorderToolbarLink>(*recorder_);
+        InstallRecorderLink(link_.get());
+        editor_ = std::make_unique<TEditor>();
+        editor_->show();
+    }
+    void TearDown() override {
+        if (!recorder_)
+            return;
+        InstallRecorderLink(nullptr);
+        editor_.reset();
+        link_.reset();
+        recorder_.reset();
+        soundserver::pactl({"unload-module", sineModule_});
+        InstallExportForms({});
+        InstallEditorDialogs(nullptr);
+        RemoveCaptureEngines();
+        TempRoot = savedRoot_;
+        SettingsRecord = saved_;
+    }
+    // Runs `command`; the tool bar records for two seconds and stops, then `stopped` runs
+    // before the recorder hands the recording over.
+    void Record(const char* command, std::function<void()> stopped = {}) {
+        QTimer::singleShot(0, recorder_.get(), [this, stopped] {
+            editorHidden_ = !editor_->isVisible();
+            recorder_->OpenDevicesNow();
+            recorder_->StartClicked();
+            QTimer::singleShot(2000, recorder_.get(), [this, stopped] {
+                recorder_->StopButton()->click();
+                if (stopped)
+                    stopped();
+            });
+        });
+        editor_->UpdateActions();
+        ASSERT_TRUE(editor_->Action(command)->isEnabled());
+        editor_->Action(command)->trigger();
+        EXPECT_TRUE(editorHidden_);
+        EXPECT_TRUE(editor_->isVisible());
+        EXPECT_FALSE(recorder_->Working);
+    }
+
+    QTemporaryDir dir_;
+    TSettingsRecord saved_{};
+    QString savedRoot_;
+    Messages messages_;
+    QStringList summaries_;
+    QString sineName_, sineModule_;
+    std::unique_ptr<TRRecorder> recorder_;
+    std::unique_ptr<TRRecorderToolbarLink> link_;
+    std::unique_ptr<TEditor> editor_;
+    bool editorHidden_ = false;
+};
+
+TEST_F(EditorRecording, RecordAndEditMakesAProjectOfTheCaptureSize) {
+    Record("actNewSR");
+    ASSERT_TRUE(messages_.Texts.isEmpty()) << messages_.Texts.join("; ").toStdString();
+    TRProject* project = editor_->ActiveProject;
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(editor_->Project(1), project);
+    EXPECT_TRUE(project->CreatedFromRecorder);
+    std::int32_t width = 0, height = 0;
+    project->GetProjectSize(width, height);
+    EXPECT_EQ(width, 426);
+    EXPECT_EQ(height, 240);
+    ASSERT_FALSE(project->Objects().empty());
+    EXPECT_EQ(project->Objects()[0]->ObjectType(), otScreenRecorder);
+    EXPECT_NEAR(project->TimeEnd(), 2000, 700);
+    EXPECT_EQ(recorder_->ActiveProject, nullptr);
+}
+
+TEST_F(EditorRecording, ARecordingThatFailsToLoadKeepsItsFolderAndSaysSo) {
+    // The tracks are damaged after the recording stopped: none of them can be read.
+    QStringList damaged;
+    Record("actNewSR", [&] {
+        for (const QString& name : RecoverableFileNames()) {
+            QFile track(recorder_->DirTempProject + name);
+            if (track.exists() && track.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                track.write(QByteArray(700, 'x'));
+                damaged << name;
+            }
+        }
+    });
+    ASSERT_TRUE(damaged.contains("mic.m4a")) << damaged.join(", ").toStdString();
+    EXPECT_EQ(editor_->ActiveProject, nullptr);
+    EXPECT_EQ(editor_->Project(1), nullptr);
+    ASSERT_EQ(messages_.Texts.size(), 1);
+    EXPECT_EQ(messages_.Icons[0], TRMessageBox::MB_ICONERROR);
+    EXPECT_TRUE(messages_.Texts[0].startsWith("The recording could not be loaded."));
+    const QDir folder(messages_.Texts[0].section('\r', 2, 2));
+    EXPECT_TRUE(QDir(TempRoot).relativeFilePath(folder.path()).count('/') == 0)
+        << folder.path().toStdString();
+    // Every track is still there as it was, for the next start to recover.
+    for (const QString& name : damaged) {
+        QFile track(folder.filePath(name));
+        ASSERT_TRUE(track.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(track.readAll(), QByteArray(700, 'x'));
+    }
+}
+
+TEST_F(EditorRecording, QuickRecordShowsTheSummaryOfTheFileItWrote) {
+    SettingsRecord.OutputFormat = 1;
+    Record("actNewVideo");
+    ASSERT_TRUE(messages_.Texts.isEmpty()) << messages_.Texts.join("; ").toStdString();
+    ASSERT_EQ(summaries_.size(), 1);
+    const QFileInfo file(summaries_[0]);
+    EXPECT_EQ(QDir(file.absolutePath()), QDir(dir_.filePath("Recordings")));
+    EXPECT_EQ(file.suffix(), "mp4");
+    EXPECT_GT(file.size(), 0);
+    EXPECT_EQ(file.completeBaseName(), recorder_->filename_recording);
+}
+
+} // namespace
