@@ -1,6 +1,7 @@
 // The program's entry point: the ordered environment checks, the long-lived forms, the message
 // loop and the settings saved at exit.
 
+#include "capture/UMFAudioRecorder.h"
 #include "capture/URCaptureEngines.h"
 #include "core/URFileFilter.h"
 #include "core/URServerMessages.h"
@@ -22,6 +23,7 @@
 #include "editor/ui/URCopyProperties.h"
 #include "editor/ui/URPasteProperties.h"
 #include "editor/ui/URTiming.h"
+#include "editor/ui/URVoiceOver.h"
 #include "export/URCloudClients.h"
 #include "export/ui/URExport.h"
 #include "export/ui/URExportCommand.h"
@@ -216,6 +218,28 @@ void installMediaDialogs() {
     });
 }
 
+// The editor's voice-over records the chosen microphone as the recorder's project tracks are
+// recorded: 44100 Hz AAC into an M4A file.
+class MicrophoneVoiceOver : public TRVoiceOverRecorder {
+public:
+    explicit MicrophoneVoiceOver(const QString& fileName) {
+        FRecorder.SetParams(AudioDeviceMicrophone, 44100, 24000, 1000, fileName, true,
+                            SettingsRecord.MicDevice.text());
+        FRecorder.Start(false);
+        FRecorder.SetRecording(true);
+    }
+    void Stop() override { FRecorder.Stop(); }
+
+private:
+    TMFAudioRecorder FRecorder;
+};
+
+void installVoiceOver() {
+    InstallVoiceOverStarter([](const QString& fileName) -> std::unique_ptr<TRVoiceOverRecorder> {
+        return std::make_unique<MicrophoneVoiceOver>(fileName);
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -236,6 +260,7 @@ int main(int argc, char** argv) {
     RegisterEngineKinds();
     RegisterDrawableKinds();
     installMediaDialogs();
+    installVoiceOver();
     InstallGoogleCloudClients();
     InstallGoogleDriveWizard();
     InstallExportCommandForms();

@@ -70,6 +70,7 @@ const std::map<int, TGlyph>& Glyphs() {
         {GlyphAddKeyframe, {0xe145, nullptr}},
         {GlyphStop, {0xe047, nullptr}},
         {GlyphVolumeOff, {0xe04f, nullptr}},
+        {GlyphMicrophone, {0xe029, nullptr}},
         {GlyphFixedDuration, {0xe897, nullptr}},
         {GlyphFreeDuration, {0xe898, nullptr}},
         {GlyphExtendLeft, {0xe5dc, nullptr}},

@@ -61,6 +61,7 @@ enum TRGlyphIndex : int {
     GlyphAddKeyframe,
     GlyphStop,
     GlyphVolumeOff,
+    GlyphMicrophone,
     // The timing dialog: fixed duration (pressed and released) and the four time buttons.
     GlyphFixedDuration = 193,
     GlyphFreeDuration = 295,

@@ -7,6 +7,7 @@
 // their menu items disabled.
 
 #include "core/UREditorServices.h"
+#include "core/URPropBase.h"
 #include "editor/UTimelinePlayer.h"
 #include "editor/ui/UIntroPage.h"
 #include "editor/ui/URDeviceReport.h"
@@ -45,6 +46,7 @@ class TRObjectInspector;
 class TRProject;
 class TRScene;
 class TRTiming;
+class TRVoiceOverRecorder;
 
 // Pixels per second of the timeline zoom levels 1..20 (index 0 unused).
 inline constexpr std::array<std::int32_t, 21> TimelineZoomLevels = {
@@ -203,6 +205,21 @@ public:
     void ArrangeCommand(int kind);
     void SelectAllCommand();
 
+    // ---- insert and import commands (UEditorInsert.cpp) ----
+    // A new object of `type` at the playhead, selected; one undo step.
+    void InsertObjectCommand(TRObjectType type);
+    void InsertCaptionCommand();
+    // Asks for a picture: one frame becomes an image, an animated GIF or WebP a video.
+    void ImportImageCommand();
+    // A video (otVideo) or a sound (otAudio) that the new object asks for itself.
+    void ImportMediaCommand(TRObjectType type);
+    // A speech made in the speech editor becomes a speech clip at the playhead.
+    void TextToSpeechCommand();
+    // Starts recording the microphone while the timeline plays; pressed again, stops both and
+    // adds the recording at the playhead where it started.
+    void VoiceOverCommand();
+    bool VoiceOverRecording() const { return FAudioRecorderMic != nullptr; }
+
     // ---- playback and navigation commands (UEditorNavigate.cpp) ----
     // Play toggles; with Shift and a timeline selection it plays the selection.
     void PlayCommand();
@@ -292,6 +309,12 @@ private:
     void ShowPlaying(bool playing);
     // Plays start..end at the timeline's frame rate and keeps it as the range to replay.
     void PlayRange(std::int32_t start, std::int32_t end);
+    // The voice-over's microphone recording: started into the project's folder, and stopped
+    // with its sound added to the project.
+    void StartMic();
+    void StopMic();
+    // Playback plays no sound when muted or while the microphone records a voice-over.
+    bool SilentPlayback() const;
     void CreateExportActions();
     // Export Project, or with `timelineSelection` Export Timeline Selection.
     void ExportProject(bool timelineSelection);
@@ -329,6 +352,11 @@ private:
     void CreateEditCommands();
     void CreateEditRules();
     void CreateInsertCommands();
+    // The insert commands' handlers, and the object bar's buttons bound to them.
+    void ConnectInsertCommands();
+    void BindObjectBar();
+    // After an insert: the canvas, the timeline and its scroll range show the project anew.
+    void RepaintAfterInsert();
     void CreateNavigationCommands();
     void CreateViewCommands();
     void CreateTimelineCommands();
@@ -411,6 +439,9 @@ private:
     // Keeps the snap guides of a keyboard nudge; made by the first nudge.
     QTimer* FTimerMove = nullptr;
     QMenu* pmPlayHead = nullptr;
+    // The voice-over's recording while it runs, and the playhead where it started.
+    std::unique_ptr<TRVoiceOverRecorder> FAudioRecorderMic;
+    std::int32_t FStartRecordPlayHead = 0;
     // The Delete Selection rule's last answer and what it was asked for.
     struct {
         const TRProject* Project = nullptr;

@@ -345,9 +345,16 @@ void TEditor::CreateInsertCommands() {
             !action->objectName().contains("VideoAction") &&
             !action->objectName().contains("ClosedCaption"))
             action->setToolTip(PlainCaption(insert.Caption));
-        // The insert commands arrive with their handlers.
-        Rule({insert.Name}, Unavailable);
     }
+    // Every insert needs only a project, not even the end of a recording.
+    const auto projectActive = [this] { return ActiveProject != nullptr; };
+    Rule({"actAddImage", "actAddVideo", "actAddAudio", "actAddShape", "actAddText", "actAddSketch",
+          "actaddKeystroke", "actaddBlur", "actAddZoomArea", "actaddTransition", "actAddTTS",
+          "actAddMicRecord", "actAddVideoAction", "actAddClosedCaption"},
+         projectActive);
+    // The screen recording arrives with the recording commands.
+    Rule({"actaddScreenRecording"}, Unavailable);
+    ConnectInsertCommands();
 }
 
 void TEditor::CreateNavigationCommands() {
@@ -511,4 +518,28 @@ void TEditor::BindButtons() {
     connect(findChild<QAbstractButton*>("btnSkipEnd"), &QAbstractButton::clicked, this,
             &TEditor::EndButtonClick);
     BindButton(btnPlay, Action("actPlay"));
+    BindObjectBar();
+}
+
+void TEditor::BindObjectBar() {
+    const struct {
+        const char* Button;
+        const char* Action;
+    } objectBar[] = {{"btnRecord", "actaddScreenRecording"},
+                     {"btnShape", "actAddShape"},
+                     {"btnImage", "actAddImage"},
+                     {"btnVideo", "actAddVideo"},
+                     {"btnText", "actAddText"},
+                     {"btnAudio", "actAddAudio"},
+                     {"btnBlur", "actaddBlur"},
+                     {"btnSketch", "actAddSketch"},
+                     {"btnZoomArea", "actAddZoomArea"},
+                     {"btnTransition", "actaddTransition"},
+                     {"btnTTS", "actAddTTS"},
+                     {"btnKeystroke", "actaddKeystroke"},
+                     {"btnClosedCaption", "actAddClosedCaption"},
+                     {"btnMicRecord", "actAddMicRecord"},
+                     {"bntAction", "actAddVideoAction"}};
+    for (const auto& pair : objectBar)
+        BindButton(panelObjects->findChild<QAbstractButton*>(pair.Button), Action(pair.Action));
 }

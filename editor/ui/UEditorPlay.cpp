@@ -9,6 +9,7 @@
 #include "core/ui/URGlyphs.h"
 #include "core/ui/URStyle.h"
 #include "editor/ui/UEditor.h"
+#include "editor/ui/URVoiceOver.h"
 #include "properties/ui/UFramePropDrawing.h"
 #include "properties/ui/UFramePropTransition.h"
 
@@ -84,11 +85,19 @@ void TEditor::CreatePlayControls() {
 void TEditor::DestroyPlayControls() {
     InstallTransitionPlay(nullptr);
     InstallDrawingPlay(nullptr);
+    // A voice-over still recording keeps its file in the project's folder.
+    if (FAudioRecorderMic)
+        FAudioRecorderMic->Stop();
+    FAudioRecorderMic.reset();
     Player->Stop();
 }
 
 bool TEditor::Muted() const {
     return btnMuteSound->isChecked();
+}
+
+bool TEditor::SilentPlayback() const {
+    return Muted() || FAudioRecorderMic != nullptr;
 }
 
 void TEditor::ShowPlaying(bool playing) {
@@ -101,7 +110,7 @@ void TEditor::ShowPlaying(bool playing) {
 void TEditor::Play() {
     if (!ActiveProject)
         return;
-    if (!Muted())
+    if (!SilentPlayback())
         ActiveProject->PrepareAudioToPlay(Timeline.PlayHead);
     ActiveProject->StartPlay = Timeline.PlayHead;
     ActiveProject->StopPlay = ActiveProject->TimeEnd();
@@ -139,6 +148,7 @@ void TEditor::Stop() {
     if (ActiveProject) {
         ActiveProject->StopAudio();
         ActiveProject->StopPlay = Timeline.PlayHead;
+        StopMic();
     }
     pScene->update();
     SaveLastStep(SettingsRecord, ActiveProject, "Editor_StopEnd");

@@ -179,6 +179,12 @@ const Names ProjectOpen = {"actSaveProject",
                            "actGroupedProperties",
                            "actFloatingInspector",
                            "actTrim"};
+// The Insert menu but Screen Recording, which has its own guard: a project is all they need.
+const Names Inserts = {"actAddImage",       "actAddVideo",        "actAddAudio",
+                       "actAddShape",       "actAddText",         "actAddSketch",
+                       "actaddKeystroke",   "actaddBlur",         "actAddZoomArea",
+                       "actaddTransition",  "actAddTTS",          "actAddMicRecord",
+                       "actAddVideoAction", "actAddClosedCaption"};
 const Names Zooms = {"actCanvasZoomIn", "actCanvasZoomout", "actTimelineZoomIn",
                      "actTimelineZoomOut"};
 const Names AtStart = {"actPlay", "actGoToNextFrame", "actGoToLastFrame"};
@@ -201,6 +207,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          Join({Always,
                SlotFree,
                ProjectOpen,
+               Inserts,
                Zooms,
                AtStart,
                {"actSelectAll", "actSelectionStart"}})},
@@ -208,6 +215,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          Join({Always,
                SlotFree,
                ProjectOpen,
+               Inserts,
                Zooms,
                {"actGoToFirstFrame", "actGoToPreviousFrame", "actSelectionEnd"}})},
         {"one object selected where both show",
@@ -218,6 +226,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          Join({Always,
                SlotFree,
                ProjectOpen,
+               Inserts,
                Zooms,
                Inside,
                ObjectCommands,
@@ -232,6 +241,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          Join({Always,
                SlotFree,
                ProjectOpen,
+               Inserts,
                Zooms,
                Inside,
                ObjectCommands,
@@ -246,6 +256,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          Join({Always,
                SlotFree,
                ProjectOpen,
+               Inserts,
                Zooms,
                Inside,
                ObjectCommands,
@@ -260,6 +271,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          Join({Always,
                SlotFree,
                ProjectOpen,
+               Inserts,
                Zooms,
                Inside,
                ObjectCommands,
@@ -273,6 +285,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          },
          Join({Always,
                Inside,
+               Inserts,
                {"actMuteSound", "actGroupedProperties", "actFloatingInspector", "actTrim",
                 "actCopyProperties", "actArrange", "actBringToFront", "actBringForward", "actAlign",
                 "actAlignLeft", "actAlignCenter", "actAlignRight", "actAlignTop", "actAlignMiddle",
@@ -290,6 +303,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          Join({Always,
                SlotFree,
                ProjectOpen,
+               Inserts,
                Zooms,
                Inside,
                ObjectCommands,
@@ -303,7 +317,12 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
              for (int i = 0; i < TEditor::SlotCount; ++i)
                  Open(0);
          },
-         Join({Always, ProjectOpen, Zooms, AtStart, {"actSelectAll", "actSelectionStart"}})},
+         Join({Always,
+               ProjectOpen,
+               Inserts,
+               Zooms,
+               AtStart,
+               {"actSelectAll", "actSelectionStart"}})},
     };
     for (const auto& c : cases) {
         editor_.reset();
