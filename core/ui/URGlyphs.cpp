@@ -97,6 +97,7 @@ const std::map<int, TGlyph>& Glyphs() {
         {GlyphStop, {0xe047, nullptr}},
         {GlyphVolumeOff, {0xe04f, nullptr}},
         {GlyphTimelineTools, {0xe14e, nullptr}},
+        {GlyphMicrophone, {0xe029, nullptr}},
         {GlyphFixedDuration, {0xe897, nullptr}},
         {GlyphFreeDuration, {0xe898, nullptr}},
         {GlyphExtendLeft, {0xe5dc, nullptr}},

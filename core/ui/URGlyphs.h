@@ -67,6 +67,7 @@ enum TRGlyphIndex : int {
     GlyphStop,
     GlyphVolumeOff,
     GlyphTimelineTools,
+    GlyphMicrophone,
     // The timing dialog: fixed duration (pressed and released) and the four time buttons.
     GlyphFixedDuration = 193,
     GlyphFreeDuration = 295,

@@ -15,6 +15,7 @@
 #include "core/ui/USplashScreen.h"
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/URScene.h"
+#include "editor/ui/URVoiceOver.h"
 #include "objects/URProjectCaptions.h"
 #include "platform/system/Clock.h"
 #include "platform/system/SessionEnd.h"
@@ -249,14 +250,37 @@ void TEditor::CreateTitleTabs() {
 
 void TEditor::CreatePanels(QWidget* client) {
     panelObjects = FilledPanel("panelObjects", PanelColor, client);
+    // The object bar: one button per insert command, disabled until the commands' rules run.
+    const struct {
+        int Glyph;
+        const char* Name;
+        const char* Hint;
+    } objectBar[] = {
+        {GlyphRecord, "btnRecord", "Record or Take Screenshots"},
+        {GlyphKindShape, "btnShape", "Shape"},
+        {GlyphKindImage, "btnImage", "Import Image File"},
+        {GlyphKindVideo, "btnVideo", "Import Video File"},
+        {GlyphKindText, "btnText", "Text"},
+        {GlyphKindAudio, "btnAudio", "Import Audio File"},
+        {GlyphKindVideoEffect, "btnBlur", "Video Effect"},
+        {GlyphKindSketch, "btnSketch", "Sketch Animation"},
+        {GlyphKindZoomArea, "btnZoomArea", "Zoom Area"},
+        {GlyphKindTransition, "btnTransition", "Video Transition"},
+        {GlyphKindSpeech, "btnTTS", "Text-To-Speech"},
+        {GlyphKindKeystroke, "btnKeystroke", "Keystroke"},
+        {GlyphKindCaption, "btnClosedCaption", "Closed Caption"},
+        {GlyphMicrophone, "btnMicRecord", "Voice Over"},
+        {GlyphKindVideoAction, "bntAction", "Video Action"},
+    };
     int top = Scaled(6, this);
-    for (int glyph : {GlyphKindShape, GlyphKindText, GlyphKindImage, GlyphKindVideo, GlyphKindAudio,
-                      GlyphKindSketch, GlyphKindZoomArea, GlyphKindCaption, GlyphRecord}) {
-        QToolButton* button = BarButton(glyph, "btnInsert", QString(), panelObjects);
-        button->setEnabled(false); // the insert commands arrive with the command set
+    for (const auto& item : objectBar) {
+        QToolButton* button = BarButton(item.Glyph, item.Name, item.Hint, panelObjects);
+        button->setEnabled(false);
         button->move(Scaled(5, this), top);
-        top += button->height() + Scaled(4, this);
+        top += button->height() + Scaled(2, this);
     }
+    // Pressed while the voice-over records.
+    findChild<QToolButton*>("btnMicRecord")->setCheckable(true);
     sbScene = new QScrollArea(client);
     sbScene->setObjectName("sbScene");
     sbScene->setFrameShape(QFrame::NoFrame);

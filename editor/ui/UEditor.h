@@ -7,6 +7,7 @@
 // their menu items disabled.
 
 #include "core/UREditorServices.h"
+#include "core/URPropBase.h"
 #include "core/URRecorderEngines.h"
 #include "editor/UTimelinePlayer.h"
 #include "editor/ui/UIntroPage.h"
@@ -248,6 +249,17 @@ public:
     void ArrangeCommand(int kind);
     void SelectAllCommand();
 
+    // ---- insert and import commands (UEditorInsert.cpp) ----
+    // A new object of `type` at the playhead, selected; one undo step.
+    void InsertObjectCommand(TRObjectType type);
+    void InsertCaptionCommand();
+    // Asks for a picture: one frame becomes an image, an animated GIF or WebP a video.
+    void ImportImageCommand();
+    // A video (otVideo) or a sound (otAudio) that the new object asks for itself.
+    void ImportMediaCommand(TRObjectType type);
+    // A speech made in the speech editor becomes a speech clip at the playhead.
+    void TextToSpeechCommand();
+
     // ---- playback and navigation commands (UEditorNavigate.cpp) ----
     // Play toggles; with Shift and a timeline selection it plays the selection.
     void PlayCommand();
@@ -389,6 +401,11 @@ private:
     void CreateEditCommands();
     void CreateEditRules();
     void CreateInsertCommands();
+    // The insert commands' handlers, and the object bar's buttons bound to them.
+    void ConnectInsertCommands();
+    void BindObjectBar();
+    // After an insert: the canvas, the timeline and its scroll range show the project anew.
+    void RepaintAfterInsert();
     void CreateNavigationCommands();
     void CreateViewCommands();
     void CreateTimelineCommands();

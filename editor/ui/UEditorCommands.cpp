@@ -346,9 +346,15 @@ void TEditor::CreateInsertCommands() {
             !action->objectName().contains("VideoAction") &&
             !action->objectName().contains("ClosedCaption"))
             action->setToolTip(PlainCaption(insert.Caption));
-        // The insert commands arrive with their handlers.
-        Rule({insert.Name}, Unavailable);
     }
+    // Every insert needs only a project, not even the end of a recording; the voice-over and the
+    // screen recording have guards of their own.
+    const auto projectActive = [this] { return ActiveProject != nullptr; };
+    Rule({"actAddImage", "actAddVideo", "actAddAudio", "actAddShape", "actAddText", "actAddSketch",
+          "actaddKeystroke", "actaddBlur", "actAddZoomArea", "actaddTransition", "actAddTTS",
+          "actAddVideoAction", "actAddClosedCaption"},
+         projectActive);
+    ConnectInsertCommands();
 }
 
 void TEditor::CreateNavigationCommands() {
@@ -521,4 +527,35 @@ void TEditor::BindButtons() {
     ease->setMenu(pmEase);
     BindButton(ease, Action("actSetAnimationEasing"), false);
     pAnimation->findChild<QToolButton*>("btnTimelineTools")->setMenu(pmPlayHead);
+    BindObjectBar();
+}
+
+void TEditor::BindObjectBar() {
+    const struct {
+        const char* Button;
+        const char* Action;
+    } objectBar[] = {{"btnRecord", "actaddScreenRecording"},
+                     {"btnShape", "actAddShape"},
+                     {"btnImage", "actAddImage"},
+                     {"btnVideo", "actAddVideo"},
+                     {"btnText", "actAddText"},
+                     {"btnAudio", "actAddAudio"},
+                     {"btnBlur", "actaddBlur"},
+                     {"btnSketch", "actAddSketch"},
+                     {"btnZoomArea", "actAddZoomArea"},
+                     {"btnTransition", "actaddTransition"},
+                     {"btnTTS", "actAddTTS"},
+                     {"btnKeystroke", "actaddKeystroke"},
+                     {"btnClosedCaption", "actAddClosedCaption"},
+                     {"btnMicRecord", "actAddMicRecord"},
+                     {"bntAction", "actAddVideoAction"}};
+    for (const auto& pair : objectBar)
+        BindButton(panelObjects->findChild<QAbstractButton*>(pair.Button), Action(pair.Action));
+    // The voice-over button stays down exactly while the voice-over records, also when a click
+    // could not start one.
+    auto* mic = panelObjects->findChild<QAbstractButton*>("btnMicRecord");
+    QAction* voiceOver = Action("actAddMicRecord");
+    const auto showRecording = [mic, voiceOver] { mic->setChecked(voiceOver->isChecked()); };
+    connect(voiceOver, &QAction::changed, mic, showRecording);
+    connect(mic, &QAbstractButton::clicked, mic, showRecording);
 }

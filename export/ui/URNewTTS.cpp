@@ -441,6 +441,13 @@ public:
         TnewTTS form(QApplication::activeWindow());
         return form.ExecuteEdit(workFile, readOnly, text, settings);
     }
+    bool ExecuteNew(const QString& workFile, QString& text) override {
+        TnewTTS form(QApplication::activeWindow());
+        if (!form.ExecuteNew(workFile))
+            return false;
+        text = form.edText->toPlainText();
+        return true;
+    }
 };
 
 } // namespace

@@ -149,6 +149,12 @@ const Names ProjectOpen = {"actSaveProject",        "actSaveAs",    "actClose",
                            "actCloseAll",           "actExport",    "actExportFrame",
                            "actaddScreenRecording", "actMuteSound", "actGroupedProperties",
                            "actFloatingInspector",  "actTrim"};
+// The Insert menu but Screen Recording and Voice-Over, which have guards of their own: a project
+// is all they need.
+const Names Inserts = {
+    "actAddImage",  "actAddVideo",       "actAddAudio",        "actAddShape",    "actAddText",
+    "actAddSketch", "actaddKeystroke",   "actaddBlur",         "actAddZoomArea", "actaddTransition",
+    "actAddTTS",    "actAddVideoAction", "actAddClosedCaption"};
 const Names Zooms = {"actCanvasZoomIn", "actCanvasZoomout", "actTimelineZoomIn",
                      "actTimelineZoomOut"};
 const Names AtStart = {"actPlay", "actGoToNextFrame", "actGoToLastFrame"};
@@ -174,6 +180,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          Join({Always,
                SlotFree,
                ProjectOpen,
+               Inserts,
                Zooms,
                AtStart,
                // A starts at the playhead, so all is split there, though nothing is cut.
@@ -182,6 +189,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          Join({Always,
                SlotFree,
                ProjectOpen,
+               Inserts,
                Zooms,
                {"actGoToFirstFrame", "actGoToPreviousFrame", "actSelectionEnd"}})},
         {"one object selected where both show",
@@ -192,6 +200,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          Join({Always,
                SlotFree,
                ProjectOpen,
+               Inserts,
                Zooms,
                Inside,
                ObjectCommands,
@@ -208,6 +217,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          Join({Always,
                SlotFree,
                ProjectOpen,
+               Inserts,
                Zooms,
                Inside,
                ObjectCommands,
@@ -224,6 +234,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          Join({Always,
                SlotFree,
                ProjectOpen,
+               Inserts,
                Zooms,
                Inside,
                ObjectCommands,
@@ -239,6 +250,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          Join({Always,
                SlotFree,
                ProjectOpen,
+               Inserts,
                Zooms,
                Inside,
                ObjectCommands,
@@ -256,12 +268,12 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          Join({Always,
                Inside,
                CutAll,
+               Inserts,
                // Screen Recording stays offered; its handler refuses while one runs.
-               {"actaddScreenRecording", "actAddAnimation", "actMuteSound",
-                "actGroupedProperties", "actFloatingInspector", "actTrim", "actCopyProperties",
-                "actArrange", "actBringToFront", "actBringForward", "actAlign", "actAlignLeft",
-                "actAlignCenter", "actAlignRight", "actAlignTop", "actAlignMiddle",
-                "actAlignBottom"}})},
+               {"actaddScreenRecording", "actAddAnimation", "actMuteSound", "actGroupedProperties",
+                "actFloatingInspector", "actTrim", "actCopyProperties", "actArrange",
+                "actBringToFront", "actBringForward", "actAlign", "actAlignLeft", "actAlignCenter",
+                "actAlignRight", "actAlignTop", "actAlignMiddle", "actAlignBottom"}})},
         {"clipboard full, timeline selection set",
          [&] {
              Open(3000);
@@ -275,6 +287,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          Join({Always,
                SlotFree,
                ProjectOpen,
+               Inserts,
                Zooms,
                Inside,
                ObjectCommands,
@@ -292,6 +305,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
          },
          Join({Always,
                ProjectOpen,
+               Inserts,
                Zooms,
                AtStart,
                {"actSelectAll", "actSelectionStart", "actSplitAll"}})},

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,24 +89,28 @@ protected:
 TEST_F(VoiceOver, PressedTwiceItRecordsWhilePlayingAndAddsTheTrackWhereItBegan) {
     editor_->SetPlayHead(1000);
     editor_->UpdateActions();
-    ASSERT_TRUE(Command()->isEnabled());
-    Command()->trigger();
+    // The object bar's button runs the command and stays down while it records.
+    auto* button = editor_->findChild<QToolButton*>("btnMicRecord");
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
     EXPECT_TRUE(editor_->VoiceOverRecording());
     EXPECT_TRUE(editor_->Player->Running());
     editor_->UpdateActions();
     EXPECT_TRUE(Command()->isChecked());
+    EXPECT_TRUE(button->isChecked());
     EXPECT_EQ(engines_.log.calls,
               (QStringList{"mic.SetParams 24000 " + project_->TempFolder + "mic Desk Microphone",
                            "mic.Start", "mic.Recording true"}));
     // The timeline plays on while the narrator speaks.
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->GetPlayHead() >= 1300; }));
 
-    Command()->trigger();
+    button->click();
     EXPECT_FALSE(editor_->VoiceOverRecording());
     EXPECT_FALSE(editor_->Player->Running());
     EXPECT_EQ(engines_.log.calls.last(), "mic.Stop");
     editor_->UpdateActions();
     EXPECT_FALSE(Command()->isChecked());
+    EXPECT_FALSE(button->isChecked());
     EXPECT_EQ(editor_->GetPlayHead(), 1000) << "back where the voice-over began";
     ASSERT_EQ(project_->Objects().size(), 1u);
     TRObject* clip = project_->Objects().front().get();

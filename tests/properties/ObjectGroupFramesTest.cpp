@@ -274,6 +274,11 @@ public:
         settings.API = 1;
         return true;
     }
+    // The inspector only edits speech that exists.
+    bool ExecuteNew(const QString&, QString&) override {
+        ADD_FAILURE() << "a new speech was asked for";
+        return false;
+    }
 
     int Milliseconds = 2000;
     bool Cancel = false;

@@ -1,0 +1,82 @@
+// The object bar on the X server: every insert button fits the bar of a window of the usual
+// size, in the bar's order, and with a project open every insert button shows its glyph in the
+// enabled colour, dimmed when its command is disabled. The pictures are
+// kept with TAVRIN_GALLERY_DIR for looking at.
+#include "core/URProject.h"
+#include "core/URSettings.h"
+#include "editor/ui/UEditor.h"
+#include "objects/URObjectsRegistry.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/StyleScope.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const ObjectBar[] = {"btnRecord",        "btnShape",      "btnImage", "btnVideo",
+                                 "btnText",          "btnAudio",      "btnBlur",  "btnSketch",
+                                 "btnZoomArea",      "btnTransition", "btnTTS",   "btnKeystroke",
+                                 "btnClosedCaption", "btnMicRecord",  "bntAction"};
+
+QImage Shot(QWidget& window) {
+    QImage image(window.size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    window.render(&image);
+    return image;
+}
+
+// The brightest grey of the button's inner square: its glyph.
+int GlyphBrightness(const QImage& shot, const QToolButton& button) {
+    const QRect inner =
+        QRect(button.mapTo(button.window(), QPoint(0, 0)), button.size()).adjusted(8, 8, -8, -8);
+    int brightest = 0;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            brightest = std::max(brightest, qGray(shot.pixel(x, y)));
+    return brightest;
+}
+
+TEST(ObjectBarShot, EveryButtonFitsAndShowsItsCommandsState) {
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    SetDefaultSettings(SettingsRecord);
+    RegisterEngineKinds();
+    StyleScope style;
+    TEditor editor;
+    editor.resize(1320, 780);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    auto project = std::make_unique<TRProject>();
+    project->SetProjectSize(1280, 720);
+    project->SetTimeEnd(15000);
+    editor.ClickProject(editor.AddProject(std::move(project)));
+    editor.UpdateActions();
+    const QImage open = Shot(editor);
+    KeepInGallery(open, "editor_object_bar.png");
+
+    int lastBottom = 0;
+    for (const char* name : ObjectBar) {
+        auto* button = editor.findChild<QToolButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        const QWidget* bar = button->parentWidget();
+        EXPECT_TRUE(bar->rect().contains(button->geometry())) << name << " is cut off";
+        EXPECT_GT(button->y(), lastBottom - 1) << name << " is out of order";
+        lastBottom = button->geometry().bottom();
+        // Screen Recording follows its own command; every insert shows its glyph bright.
+        if (QLatin1String(name) != QLatin1String("btnRecord")) {
+            EXPECT_TRUE(button->isEnabled()) << name;
+            EXPECT_GT(GlyphBrightness(open, *button), 120) << name;
+        }
+    }
+    // A disabled command dims its button's glyph.
+    auto* microphone = editor.findChild<QToolButton*>("btnMicRecord");
+    editor.Action("actAddMicRecord")->setEnabled(false);
+    EXPECT_FALSE(microphone->isEnabled());
+    EXPECT_LT(GlyphBrightness(Shot(editor), *microphone), GlyphBrightness(open, *microphone) - 40);
+}
+
+} // namespace
