@@ -15,7 +15,6 @@
 #include "core/ui/USplashScreen.h"
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/URScene.h"
-#include "editor/ui/URVoiceOver.h"
 #include "objects/URProjectCaptions.h"
 #include "platform/system/Clock.h"
 #include "platform/system/SessionEnd.h"

@@ -9,7 +9,6 @@
 #include "core/ui/URGlyphs.h"
 #include "core/ui/URStyle.h"
 #include "editor/ui/UEditor.h"
-#include "editor/ui/URVoiceOver.h"
 #include "properties/ui/UFramePropDrawing.h"
 #include "properties/ui/UFramePropTransition.h"
 
@@ -91,10 +90,6 @@ void TEditor::DestroyPlayControls() {
 
 bool TEditor::Muted() const {
     return btnMuteSound->isChecked();
-}
-
-bool TEditor::SilentPlayback() const {
-    return Muted() || FAudioRecorderMic != nullptr;
 }
 
 void TEditor::ShowPlaying(bool playing) {
