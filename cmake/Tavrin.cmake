@@ -42,7 +42,8 @@ endfunction()
 # A GoogleTest executable registered with CTest, test by test and whole (label "whole"). Tests run
 # on Qt's offscreen platform unless XVFB is given: those need the real X server that
 # scripts/test starts. LOCKS (one name) says what its tests hold alone on the shared X server or sound
-# server (x_key_grabs: system-wide hot keys), so parallel runs take turns.
+# server (x_input: system-wide hot keys, the pointer and keyboard focus that XTest input and
+# window activation move), so parallel runs take turns.
 function(tavrin_test name)
     cmake_parse_arguments(ARG "XVFB" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
