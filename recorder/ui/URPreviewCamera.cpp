@@ -46,7 +46,7 @@ bool TpreviewCamera::VideoMode() const {
 }
 
 TRCameraOverlayValues TpreviewCamera::Look() const {
-    if (VideoMode() && FLookSource)
+    if (FLookSource)
         if (std::optional<TRCameraOverlayValues> live = FLookSource->LiveCameraLook())
             return *live;
     return StoredCameraLook(SettingsRecord);

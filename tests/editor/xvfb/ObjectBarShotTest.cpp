@@ -66,17 +66,19 @@ TEST(ObjectBarShot, EveryButtonFitsAndShowsItsCommandsState) {
         EXPECT_TRUE(bar->rect().contains(button->geometry())) << name << " is cut off";
         EXPECT_GT(button->y(), lastBottom - 1) << name << " is out of order";
         lastBottom = button->geometry().bottom();
-        // Screen Recording follows its own command; every insert shows its glyph bright.
-        if (QLatin1String(name) != QLatin1String("btnRecord")) {
+        // Screen Recording and Voice-Over have guards of their own (a recorder, a microphone
+        // engine); every other insert shows its glyph bright.
+        if (QLatin1String(name) != QLatin1String("btnRecord") &&
+            QLatin1String(name) != QLatin1String("btnMicRecord")) {
             EXPECT_TRUE(button->isEnabled()) << name;
             EXPECT_GT(GlyphBrightness(open, *button), 120) << name;
         }
     }
     // A disabled command dims its button's glyph.
-    auto* microphone = editor.findChild<QToolButton*>("btnMicRecord");
-    editor.Action("actAddMicRecord")->setEnabled(false);
-    EXPECT_FALSE(microphone->isEnabled());
-    EXPECT_LT(GlyphBrightness(Shot(editor), *microphone), GlyphBrightness(open, *microphone) - 40);
+    auto* text = editor.findChild<QToolButton*>("btnText");
+    editor.Action("actAddText")->setEnabled(false);
+    EXPECT_FALSE(text->isEnabled());
+    EXPECT_LT(GlyphBrightness(Shot(editor), *text), GlyphBrightness(open, *text) - 40);
 }
 
 } // namespace
