@@ -3,9 +3,10 @@
 #include "platform/camera/Controls.h"
 
 #include <algorithm>
-#include <linux/videodev2.h>
 
 namespace {
+
+namespace ControlId = platform::camera::ControlId;
 
 struct PropertyControls {
     int property;
@@ -14,17 +15,17 @@ struct PropertyControls {
 };
 
 constexpr PropertyControls Table[] = {
-    {ProcAmpBrightness, V4L2_CID_BRIGHTNESS, 0},
-    {ProcAmpContrast, V4L2_CID_CONTRAST, 0},
-    {ProcAmpHue, V4L2_CID_HUE, V4L2_CID_HUE_AUTO},
-    {ProcAmpSaturation, V4L2_CID_SATURATION, 0},
-    {ProcAmpSharpness, V4L2_CID_SHARPNESS, 0},
-    {ProcAmpGamma, V4L2_CID_GAMMA, 0},
-    {ProcAmpColorEnable, V4L2_CID_COLORFX, 0},
-    {ProcAmpWhiteBalance, V4L2_CID_WHITE_BALANCE_TEMPERATURE, V4L2_CID_AUTO_WHITE_BALANCE},
-    {ProcAmpBacklightComp, V4L2_CID_BACKLIGHT_COMPENSATION, 0},
-    {ProcAmpGain, V4L2_CID_GAIN, V4L2_CID_AUTOGAIN},
-    {ProcAmpPowerLine, V4L2_CID_POWER_LINE_FREQUENCY, 0},
+    {ProcAmpBrightness, ControlId::Brightness, 0},
+    {ProcAmpContrast, ControlId::Contrast, 0},
+    {ProcAmpHue, ControlId::Hue, ControlId::HueAuto},
+    {ProcAmpSaturation, ControlId::Saturation, 0},
+    {ProcAmpSharpness, ControlId::Sharpness, 0},
+    {ProcAmpGamma, ControlId::Gamma, 0},
+    {ProcAmpColorEnable, ControlId::ColorEffect, 0},
+    {ProcAmpWhiteBalance, ControlId::WhiteBalanceTemperature, ControlId::AutoWhiteBalance},
+    {ProcAmpBacklightComp, ControlId::BacklightCompensation, 0},
+    {ProcAmpGain, ControlId::Gain, ControlId::AutoGain},
+    {ProcAmpPowerLine, ControlId::PowerLineFrequency, 0},
 };
 
 const PropertyControls* controlsOf(int property) {
@@ -42,7 +43,7 @@ int indexOf(int property) {
 
 // Colour enable is the colour effect: colour (1) is no effect, black and white (0) is BW.
 int32_t colourFromEffect(int32_t effect) {
-    return effect == V4L2_COLORFX_NONE ? 1 : 0;
+    return effect == platform::camera::ColorEffectNone ? 1 : 0;
 }
 
 } // namespace
@@ -114,7 +115,8 @@ bool TRCameraProcAmp::Set(int property, int32_t value, int32_t flag) const {
     if (!FControls || !p)
         return false;
     if (property == ProcAmpColorEnable)
-        return FControls->set(p->value, value ? V4L2_COLORFX_NONE : V4L2_COLORFX_BW);
+        return FControls->set(p->value, value ? platform::camera::ColorEffectNone
+                                              : platform::camera::ColorEffectBlackAndWhite);
     const bool hasAuto = p->automatic && FControls->query(p->automatic);
     if (flag == ProcAmpAuto && hasAuto) {
         // The manual value first: the driver takes it only while the automatic is off.
