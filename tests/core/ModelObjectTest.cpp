@@ -238,7 +238,7 @@ TEST_F(Objects, XmlRoundTrip) {
     QDomDocument again = XmlNewDocument("Project");
     again.documentElement().setAttribute("Decimal", ",");
     read.SaveToXML(again.documentElement());
-    EXPECT_EQ(again.toString(), copy.toString());
+    EXPECT_EQ(again.toString().toStdString(), copy.toString().toStdString());
 }
 
 TEST_F(Objects, EmptyElementGivesTheConstructorsValuesAndOneKeyframe) {
