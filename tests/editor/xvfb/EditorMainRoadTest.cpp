@@ -111,8 +111,19 @@ protected:
         qputenv("XDG_CONFIG_HOME", savedConfig_);
     }
 
+    // Shortcuts reach only the active window; a window an earlier step or test opened may have
+    // taken the activation, and a busy server can be slow to hand it back.
+    void Activate() {
+        for (int attempt = 0; attempt < 5 && !editor_->isActiveWindow(); ++attempt) {
+            editor_->raise();
+            editor_->activateWindow();
+            QTest::qWaitForWindowActive(editor_.get(), 1000);
+        }
+        EXPECT_TRUE(editor_->isActiveWindow());
+    }
     // A key as the user presses it: the commands' states are those of the idle pass before.
     void Key(int key, Qt::KeyboardModifiers modifiers = {}) {
+        Activate();
         editor_->UpdateActions();
         QTest::keyClick(editor_.get(), Qt::Key(key), modifiers);
         editor_->UpdateActions();
