@@ -2,6 +2,8 @@
 
 #include "core/URProject.h"
 #include "recorder/ui/URRecorder.h"
+#include "recorder/ui/URRecorderSettings.h"
+#include "recorder/ui/URVideoRecorderSettings.h"
 
 bool TRRecorderToolbarLink::Working() const {
     return FRecorder.Working;
@@ -17,6 +19,17 @@ void TRRecorderToolbarLink::StopRecordingOnEndSession() {
 
 void TRRecorderToolbarLink::SetWorking(bool working) {
     FRecorder.Working = working;
+}
+
+bool TRRecorderToolbarLink::ScreenQuickSetup() {
+    return RRecorderSettings && RRecorderSettings->Execute(true);
+}
+
+bool TRRecorderToolbarLink::VideoQuickSetup(const QString& proposal, QString& fileName) {
+    if (!VRecorderSettings || !VRecorderSettings->Execute(true, proposal))
+        return false;
+    fileName = VRecorderSettings->Values().Output.FileName;
+    return true;
 }
 
 bool TRRecorderToolbarLink::RecordTracks(TRProject& project, int slot, TRRecordedSources& sources) {

@@ -14,6 +14,8 @@ public:
     void KeepWindowsTopMost() override;
     void StopRecordingOnEndSession() override;
     void SetWorking(bool working) override;
+    bool ScreenQuickSetup() override;
+    bool VideoQuickSetup(const QString& proposal, QString& fileName) override;
     bool RecordTracks(TRProject& project, int slot, TRRecordedSources& sources) override;
     bool RecordVideo(const QString& folder, const QString& name, TRRecordedSources& sources,
                      QString& baseName) override;

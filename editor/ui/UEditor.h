@@ -30,6 +30,7 @@ class SessionEnd;
 }
 class QAction;
 class QActionGroup;
+class QDateTime;
 class QKeyEvent;
 class QLabel;
 class QMenu;
@@ -56,6 +57,9 @@ inline constexpr std::array<std::int32_t, 21> TimelineZoomLevels = {
     0, 1, 2, 3, 5, 7, 10, 13, 16, 20, 25, 30, 60, 90, 120, 150, 180, 210, 240, 270, 300};
 // The zoom level of a pixels-per-second value; 14 when it is not in the table.
 int TimelineZoomIndex(std::int32_t pixelPS);
+// The output name Quick Record proposes at `now`: "Recording " and the date and time as
+// two-digit year, month, day, hours, minutes and seconds, then the milliseconds as they are.
+QString ProposedRecordingName(const QDateTime& now);
 
 class TEditor : public QMainWindow {
     Q_OBJECT

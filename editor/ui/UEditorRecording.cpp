@@ -1,6 +1,7 @@
 // The recording commands: the editor hands the screen to the recorder tool bar and takes the
 // result back. Record && Edit makes a new project of the recording's tracks, Screen Recording
-// adds them to the active project, Quick Record records straight into a file and shows it.
+// adds them to the active project, Quick Record records straight into a file and shows it. The
+// recorder's quick setup comes first when the user keeps it on.
 // A recording whose tracks cannot be loaded is never thrown away: its folder stays for the next
 // start to recover, and the user is told where it is.
 
@@ -17,6 +18,7 @@
 #include "editor/ui/UREditorDialogs.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,7 +83,37 @@ QString RecordedFileName(const QString& baseName, const TRRecordedSources& sourc
     }
 }
 
+// The screen recorder's quick setup, when the user keeps it on. Its answer does not matter: the
+// tool bar that follows can still be closed without recording.
+void RunScreenQuickSetup(TRRecorderLink& recorder) {
+    if (SettingsRecord.ShowRecorderWizard)
+        recorder.ScreenQuickSetup();
+}
+
+// The output name Quick Record hands the recorder: the name saved in the quick setup, without
+// its extension, when the user changed the proposal; otherwise empty, so the recorder names the
+// file when the recording starts, at that moment rather than when the setup opened.
+QString QuickRecordOutputName(TRRecorderLink& recorder) {
+    if (!SettingsRecord.ShowVideoWizard)
+        return {};
+    const QString proposal = ProposedRecordingName(QDateTime::currentDateTime());
+    QString fileName;
+    if (!recorder.VideoQuickSetup(proposal, fileName))
+        return {};
+    fileName = fileName.trimmed();
+    if (fileName.isEmpty())
+        return {};
+    const QString name = QFileInfo(fileName).completeBaseName();
+    return name == proposal ? QString() : name;
+}
+
 } // namespace
+
+QString ProposedRecordingName(const QDateTime& now) {
+    // The milliseconds go without padding, unlike every other field.
+    return QStringLiteral("Recording ") + now.toString(QStringLiteral("yy-MM-dd hh-mm-ss-")) +
+           QString::number(now.time().msec());
+}
 
 void TEditor::CreateRecordingCommands() {
     Command("actNewSR", "N&ew Screen Recording", "File", QKeySequence("Ctrl+R"),
@@ -130,6 +162,7 @@ void TEditor::RecordAndEditCommand() {
     Step(ActiveProject, "NewSR_Start");
     hide();
     Step(ActiveProject, "NewSR_StartConfigurator");
+    RunScreenQuickSetup(*recorder);
     Step(ActiveProject, "NewSR_Prepare");
     auto project = std::make_unique<TRProject>();
     project->SetProjectSize(1280, 720);
@@ -182,6 +215,7 @@ void TEditor::AddScreenRecordingCommand() {
     recorder->SetWorking(true);
     hide();
     Step(&project, "AddSR_StartConfigurator");
+    RunScreenQuickSetup(*recorder);
     TRRecordedSources sources;
     const bool recorded = recorder->RecordTracks(project, 0, sources);
     ComeBackFromRecording();
@@ -218,11 +252,12 @@ void TEditor::QuickRecordCommand() {
     recorder->SetWorking(true);
     Step(ActiveProject, "NewVR_Start");
     hide();
+    const QString name = QuickRecordOutputName(*recorder);
     Step(ActiveProject, "NewVR_Execute");
     const QString folder = SettingsRecord.RecordingsFolders.Slots[1].text();
     TRRecordedSources sources;
     QString baseName;
-    const bool recorded = recorder->RecordVideo(folder, QString(), sources, baseName);
+    const bool recorded = recorder->RecordVideo(folder, name, sources, baseName);
     Step(ActiveProject, "NewVR_Res_" + Digit(recorded));
     ComeBackFromRecording();
     recorder->SetWorking(false);

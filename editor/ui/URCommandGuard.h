@@ -29,6 +29,14 @@ public:
     virtual void StopRecordingOnEndSession() = 0;
     // A recording command begins (true) or ends: while it runs every guard holds.
     virtual void SetWorking(bool) {}
+    // Runs the screen recorder's quick setup before a recording of raw tracks. True when the
+    // user saved it; a cancelled setup leaves the settings as they were.
+    virtual bool ScreenQuickSetup() { return false; }
+    // Runs the video recorder's quick setup with `proposal` in its output name box. True when
+    // the user saved it; `fileName` then holds that box as the user left it.
+    virtual bool VideoQuickSetup(const QString& /*proposal*/, QString& /*fileName*/) {
+        return false;
+    }
     // Runs the tool bar for one recording of raw tracks into `project`'s folder; `slot` is the
     // editor slot the project takes afterwards. True when something was recorded.
     virtual bool RecordTracks(TRProject&, int /*slot*/, TRRecordedSources&) { return false; }

@@ -3,7 +3,8 @@
 // never asks about screenshots, a cancelled Screen Recording offers to import them; a
 // recording whose tracks cannot be loaded keeps them in a folder the next start recovers and
 // says so; Quick Record names the file by the format setting (sound only: M4A, an unknown code:
-// MP4) and shows the summary only for a file that is there.
+// MP4) and shows the summary only for a file that is there. The quick setups run first when
+// switched on, and only a name the user changed in the video one reaches the recorder.
 #include "core/URExportForms.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
@@ -18,9 +19,11 @@
 #include "objects/kinds/URKindsRegistry.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
@@ -57,6 +60,19 @@ public:
         FWorking = working;
         WorkingChanges.push_back(working);
     }
+    bool ScreenQuickSetup() override {
+        ScreenSetupSteps << SettingsRecord.LastStep.text();
+        EXPECT_TRUE(FWorking);
+        EXPECT_FALSE(Editor->isVisible());
+        return ScreenSetupSaved;
+    }
+    bool VideoQuickSetup(const QString& proposal, QString& fileName) override {
+        Proposals << proposal;
+        EXPECT_TRUE(FWorking);
+        EXPECT_FALSE(Editor->isVisible());
+        fileName = VideoSetupName ? VideoSetupName(proposal) : proposal;
+        return VideoSetupSaved;
+    }
     bool RecordTracks(TRProject& project, int slot, TRRecordedSources& sources) override {
         Slots.push_back(slot);
         return Record(project.TempFolder, sources);
@@ -78,6 +94,13 @@ public:
 
     TEditor* Editor = nullptr;
     std::function<bool(const QString& folder)> Run;
+    // The breadcrumb written when each screen quick setup opened.
+    QStringList ScreenSetupSteps;
+    bool ScreenSetupSaved = true;
+    // The proposals the video quick setup opened with; the name box as the user leaves it.
+    QStringList Proposals;
+    std::function<QString(const QString& proposal)> VideoSetupName;
+    bool VideoSetupSaved = true;
     TRRecordedSources Sources;
     QString BaseName;
     QStringList Screenshots;
@@ -321,6 +344,108 @@ TEST_F(EditorRecordingCommands, QuickRecordWithoutItsFileShowsAnErrorAndNoSummar
     Run("actNewVideo");
     EXPECT_TRUE(summaries_.isEmpty());
     EXPECT_TRUE(dialogs_.Messages.isEmpty());
+}
+
+TEST_F(EditorRecordingCommands, QuickSetupsRunBeforeTheRecordingOnlyWhenSwitchedOn) {
+    OpenProject();
+    const struct {
+        const char* Command;
+        std::uint8_t ScreenWizard, VideoWizard;
+        QStringList ScreenSteps;
+        int Proposals;
+    } cases[] = {
+        {"actNewSR", 1, 0, {"NewSR_StartConfigurator"}, 0},
+        {"actNewSR", 0, 1, {}, 0},
+        {"actaddScreenRecording", 1, 0, {"AddSR_StartConfigurator"}, 0},
+        {"actaddScreenRecording", 0, 1, {}, 0},
+        {"actNewVideo", 0, 1, {}, 1},
+        {"actNewVideo", 1, 0, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Command << " screen " << int(c.ScreenWizard)
+                                        << " video " << int(c.VideoWizard));
+        SettingsRecord.ShowRecorderWizard = c.ScreenWizard;
+        SettingsRecord.ShowVideoWizard = c.VideoWizard;
+        recorder_.ScreenSetupSteps.clear();
+        recorder_.Proposals.clear();
+        recorder_.Slots.clear();
+        recorder_.Names.clear();
+        Run(c.Command);
+        EXPECT_EQ(recorder_.ScreenSetupSteps, c.ScreenSteps);
+        EXPECT_EQ(recorder_.Proposals.size(), c.Proposals);
+        // The recording follows the setup either way.
+        EXPECT_EQ(recorder_.Slots.size() + recorder_.Names.size(), 1u);
+        EXPECT_FALSE(recorder_.Working());
+        EXPECT_TRUE(editor_->isVisible());
+    }
+}
+
+TEST_F(EditorRecordingCommands, ACancelledScreenQuickSetupStillRecords) {
+    SettingsRecord.ShowRecorderWizard = 1;
+    recorder_.ScreenSetupSaved = false;
+    Run("actNewSR");
+    EXPECT_EQ(recorder_.ScreenSetupSteps, QStringList{"NewSR_StartConfigurator"});
+    EXPECT_EQ(recorder_.Slots, std::vector<int>{1});
+    EXPECT_EQ(SettingsRecord.LastStep.text(), "NewSR_End0");
+
+    OpenProject();
+    Run("actaddScreenRecording");
+    EXPECT_EQ(recorder_.Slots, (std::vector<int>{1, 0}));
+    EXPECT_EQ(recorder_.WorkingChanges, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(EditorRecordingCommands, QuickRecordTakesTheNameOnlyWhenTheUserChangedIt) {
+    SettingsRecord.ShowVideoWizard = 1;
+    const struct {
+        const char* Case;
+        bool Saved;
+        std::function<QString(const QString&)> Box;
+        QString Name;
+    } cases[] = {
+        {"unchanged", true, [](const QString& p) { return p; }, ""},
+        {"unchanged with blanks", true, [](const QString& p) { return "  " + p + " "; }, ""},
+        {"unchanged with an extension", true, [](const QString& p) { return p + ".mp4"; }, ""},
+        {"renamed", true, [](const QString&) { return "Demo"; }, "Demo"},
+        {"renamed with blanks and extension", true, [](const QString&) { return " My clip.gif "; },
+         "My clip"},
+        {"only the last extension goes", true, [](const QString&) { return "take.one.webp"; },
+         "take.one"},
+        {"emptied", true, [](const QString&) { return ""; }, ""},
+        {"blanks only", true, [](const QString&) { return "   "; }, ""},
+        {"renamed, then cancelled", false, [](const QString&) { return "Demo"; }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        recorder_.Names.clear();
+        recorder_.Proposals.clear();
+        recorder_.VideoSetupSaved = c.Saved;
+        recorder_.VideoSetupName = c.Box;
+        Run("actNewVideo");
+        ASSERT_EQ(recorder_.Proposals.size(), 1);
+        EXPECT_TRUE(QRegularExpression(R"(^Recording \d\d-\d\d-\d\d \d\d-\d\d-\d\d-\d{1,3}$)")
+                        .match(recorder_.Proposals[0])
+                        .hasMatch())
+            << recorder_.Proposals[0].toStdString();
+        // A cancelled setup still records; the recorder then names the file.
+        EXPECT_EQ(recorder_.Names, QStringList{c.Name});
+        EXPECT_FALSE(recorder_.Working());
+    }
+}
+
+TEST(ProposedRecordingName, TwoDigitFieldsAndUnpaddedMilliseconds) {
+    const struct {
+        QDate Date;
+        QTime Time;
+        const char* Name;
+    } cases[] = {
+        {{2026, 12, 12}, {3, 50, 7, 5}, "Recording 26-12-12 03-50-07-5"},
+        {{2009, 1, 2}, {23, 4, 5, 50}, "Recording 09-01-02 23-04-05-50"},
+        {{2031, 10, 30}, {0, 0, 0, 0}, "Recording 31-10-30 00-00-00-0"},
+        {{1999, 12, 31}, {13, 59, 59, 999}, "Recording 99-12-31 13-59-59-999"},
+        {{2000, 7, 9}, {12, 1, 2, 100}, "Recording 00-07-09 12-01-02-100"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProposedRecordingName(QDateTime(c.Date, c.Time)), c.Name);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "recorder/ui/URRecorder.h"
+#include "recorder/ui/URVideoRecorderSettings.h"
 #include "tests/platform/audio/SoundServer.h"
 
 #include <QAction>
@@ -24,6 +25,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -193,6 +196,35 @@ TEST_F(EditorRecording, QuickRecordShowsTheSummaryOfTheFileItWrote) {
     EXPECT_EQ(file.suffix(), "mp4");
     EXPECT_GT(file.size(), 0);
     EXPECT_EQ(file.completeBaseName(), recorder_->filename_recording);
+}
+
+// The link opens the program's video quick setup with the proposed name and hands back the name
+// box as the user left it; a cancelled setup gives nothing back.
+TEST_F(EditorRecording, TheLinksVideoQuickSetupStartsWithTheProposal) {
+    TRVideoRecorderSettings dialog;
+    ASSERT_EQ(VRecorderSettings, &dialog);
+    dialog.Devices = recorder_->Devices;
+    const struct {
+        const char* Case;
+        bool Save;
+        bool Saved;
+        QString Name;
+    } cases[] = {{"saved", true, true, "  Mine.mp4 "}, {"cancelled", false, false, "untouched"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        QString shown;
+        QTimer::singleShot(0, &dialog, [&] {
+            shown = dialog.output.edFilename->text();
+            dialog.output.edFilename->setText(c.Name);
+            c.Save ? dialog.SaveButton()->click() : dialog.reject();
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        QString name = "untouched";
+        EXPECT_EQ(link_->VideoQuickSetup("Recording 26-12-12 04-10-00-7", name), c.Saved);
+        EXPECT_EQ(shown, "Recording 26-12-12 04-10-00-7");
+        EXPECT_EQ(name, c.Name);
+    }
 }
 
 } // namespace
