@@ -281,6 +281,14 @@ void TRProject::UpdateTimeEnd() {
     NotifyView();
 }
 
+void TRProject::RestoreTimeEnd(std::int32_t timeEnd) {
+    if (timeEnd != FTimeEnd) {
+        FTimeEnd = timeEnd;
+        NotifyView();
+    }
+    UpdateTimeEnd();
+}
+
 void TRProject::ShrinkTimeEnd() {
     std::int32_t largest = GetMaxMediaTime();
     if (largest >= FTimeEnd - 1)

@@ -36,6 +36,14 @@ QDomElement SnapshotElement(QDomDocument& document, const QByteArray& snapshot) 
     return root.tagName() == ObjectsElement ? root.firstChildElement(ObjectElement) : QDomElement();
 }
 
+// The length an undo or redo leaves the project: the one the group's action had on that side,
+// or the present one when the action left the length alone, so that a length set since stays.
+std::int32_t TimeEndAfterStep(const TUndoRec& top, bool undo, std::int32_t present) {
+    if (top.TimeEndBefore == top.TimeEndAfter)
+        return present;
+    return undo ? top.TimeEndBefore : top.TimeEndAfter;
+}
+
 } // namespace
 
 TRObject* TRUndoHistory::ObjectOf(const TUndoRec& record) const {
@@ -78,6 +86,8 @@ void TRUndoHistory::AddInsertDelete(const TRObject* object, TUndoType type, TUnd
         Increment();
     record.UGroupIndex = FGroupIndex;
     record.PaintIndex = FProject.IndexOfObject(object);
+    record.TimeEndBefore = FGroupTimeEnd;
+    record.TimeEndAfter = FProject.TimeEnd();
     SaveObject(record, *object);
     FRecords.push_back(std::move(record));
     ++FPosition;
@@ -92,6 +102,7 @@ void TRUndoHistory::AddModify(const TRObject* object, TUndoType type, TUndoIndex
     const bool atTop = !FRecords.empty() && FPosition == std::int32_t(FRecords.size()) - 1;
     if (atTop && FRecords.back().UniqueID == object->UniqueID() && FRecords.back().UType == type) {
         SaveObject(FRecords.back(), *object);
+        FRecords.back().TimeEndAfter = FProject.TimeEnd();
         ++FChanges;
         return;
     }
@@ -102,6 +113,19 @@ void TRUndoHistory::AddArrange(const TRObject* object, std::int32_t formerIndex)
     AddInsertDelete(object, undoArrange, undoIncrement);
     if (object && FPosition >= 0)
         FRecords[FPosition].FormerPaintIndex = formerIndex;
+}
+
+void TRUndoHistory::Increment() {
+    TakeGroupTimeEnd();
+    ++FGroupIndex;
+    FGroupTimeEnd = FProject.TimeEnd();
+}
+
+void TRUndoHistory::TakeGroupTimeEnd() {
+    if (FRecords.empty() || FPosition != std::int32_t(FRecords.size()) - 1)
+        return;
+    if (FRecords.back().UGroupIndex == FGroupIndex)
+        FRecords.back().TimeEndAfter = FProject.TimeEnd();
 }
 
 void TRUndoHistory::Init() {
@@ -244,13 +268,15 @@ void TRUndoHistory::Undo() {
     if (!CanUndo())
         return;
     FProject.MouseOverObject = nullptr;
+    TakeGroupTimeEnd();
     const std::int32_t group = FRecords[FPosition].UGroupIndex;
+    const std::int32_t timeEnd = TimeEndAfterStep(FRecords[FPosition], true, FProject.TimeEnd());
     while (FPosition >= 0 && FPosition < std::int32_t(FRecords.size()) &&
            FRecords[FPosition].UGroupIndex == group) {
         UndoRecord(FPosition);
         --FPosition;
     }
-    Finish();
+    Finish(timeEnd);
 }
 
 void TRUndoHistory::Redo() {
@@ -258,20 +284,25 @@ void TRUndoHistory::Redo() {
         return;
     FProject.MouseOverObject = nullptr;
     const std::int32_t group = FRecords[FPosition + 1].UGroupIndex;
+    const std::int32_t present = FProject.TimeEnd();
+    std::int32_t timeEnd = present;
     while (FPosition + 1 < std::int32_t(FRecords.size()) &&
            FRecords[FPosition + 1].UGroupIndex == group) {
+        // The group's top record holds its latest length.
+        timeEnd = TimeEndAfterStep(FRecords[FPosition + 1], false, present);
         const std::size_t before = FRecords.size();
         RedoRecord(FPosition + 1);
         if (FRecords.size() == before)
             ++FPosition;
     }
-    Finish();
+    Finish(timeEnd);
 }
 
-void TRUndoHistory::Finish() {
+// Snapshots of the project itself carry a length of their own; the group's length wins.
+void TRUndoHistory::Finish(std::int32_t timeEnd) {
     ++FChanges;
     FProject.SetModified(true);
-    FProject.UpdateTimeEnd();
+    FProject.RestoreTimeEnd(timeEnd);
 }
 
 QString TRUndoHistory::GetLastOperations() const {

@@ -91,6 +91,11 @@ struct TUndoRec {
     std::int32_t PaintIndex = -1;
     // For undoArrange: the place the object had before the change.
     std::int32_t FormerPaintIndex = -1;
+    // The project's length when the record's group opened and after its latest change. The
+    // snapshots hold objects only, yet an action such as a project trim changes the length
+    // itself; these give it back.
+    std::int32_t TimeEndBefore = 0;
+    std::int32_t TimeEndAfter = 0;
 };
 
 class TRUndoHistory {
@@ -103,7 +108,8 @@ public:
     // A new group recording that `object` moved in the paint order from `formerIndex` to its
     // present place.
     void AddArrange(const TRObject* object, std::int32_t formerIndex);
-    void Increment() { ++FGroupIndex; }
+    // Opens a new group; the group before it keeps the project's length as it is now.
+    void Increment();
     void Init();
     void ClearList();
     void TruncateList();
@@ -130,11 +136,16 @@ private:
     void DropRecord(std::int32_t position);
     void RemoveObject(TUndoRec& record, const TRObject* object);
     TRObject* ObjectOf(const TUndoRec& record) const;
-    void Finish();
+    // The latest group, when nothing above it was undone, takes the project's present length:
+    // an action may change the length after its last record.
+    void TakeGroupTimeEnd();
+    void Finish(std::int32_t timeEnd);
 
     TRProject& FProject;
     std::vector<TUndoRec> FRecords;
     std::int32_t FPosition = -1;
     std::int32_t FGroupIndex = 0;
+    // The project's length when the current group opened.
+    std::int32_t FGroupTimeEnd = 0;
     std::uint64_t FChanges = 0;
 };

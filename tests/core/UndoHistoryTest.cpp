@@ -5,6 +5,9 @@
 #include "SaveTestProject.h"
 #include "core/URTempFolders.h"
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 class UndoHistoryTest : public CoreTestEnvironment {
@@ -129,6 +132,78 @@ TEST_F(UndoHistoryTest, ANewChangeDropsTheRedoTail) {
     for (std::size_t i = count - 1; i + 5 >= count; --i)
         expected += entry(1, undoInit, At(i));
     EXPECT_EQ(project_.History_GetLastOperations(), expected);
+}
+
+// The snapshots hold objects, yet a project trim changes the project's length itself: undo and
+// redo give that length back, while an action that left the length alone leaves a length set
+// since (here by inserting time past every object, which records nothing) as it is.
+TEST_F(UndoHistoryTest, UndoAndRedoGiveBackTheLengthAnActionSet) {
+    const auto shape = [](TRProject& project, std::int32_t start, std::int32_t end,
+                          std::int32_t track) {
+        TRObject* object = project.AddObject(CreateObjectOfType(&project, otShape));
+        object->SetTimeStartField(start);
+        object->SetTimeEnd(end);
+        object->SetTrack(track);
+        return object;
+    };
+    const auto moveLast = [](TRProject& project) {
+        TRObject* object = project.Objects().back().get();
+        object->SetTimeStartField(object->TimeStart() + 500);
+        object->SetTimeEnd(object->TimeEnd() + 500);
+        project.History_AddModify(object, undohtObject, undoIncrement);
+    };
+    const auto trim = [](bool atEnd) {
+        return [atEnd](TRProject& project) {
+            project.SetTimePosition(3000);
+            project.History_Increment();
+            project.TrimProject(atEnd);
+        };
+    };
+    const auto extend = [](TRProject& project) { project.InsertTime(9900, 5000); };
+    const auto marker = [](TRProject& project) {
+        TRObject* object = project.Objects().front().get();
+        object->SetMarker(!object->Marker());
+        project.History_AddModify(object, undoPasteProperties, undoIncrement);
+    };
+    using Edit = std::function<void(TRProject&)>;
+    const struct {
+        const char* Name;
+        std::vector<Edit> Edits;
+        // The length after the edits, then after each undo, one per recorded action; redoing
+        // them all walks the list back.
+        std::vector<std::int32_t> Lengths;
+    } cases[] = {
+        {"trim end", {trim(true)}, {3000, 10000}},
+        {"trim front", {trim(false)}, {7000, 10000}},
+        {"a move", {moveLast}, {10000, 10000}},
+        {"a trim, then a change elsewhere", {trim(true), marker}, {3000, 3000, 10000}},
+        {"a move, then the project made longer", {moveLast, extend}, {15000, 15000}},
+        {"the project made longer, then a move", {extend, moveLast}, {15000, 15000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRProject project;
+        project.TempFolder = NewProjectTempFolder();
+        shape(project, 0, 5000, 0);
+        shape(project, 6000, 9000, 1);
+        project.SetTimeEnd(10000);
+        ASSERT_EQ(project.TimeEnd(), 10000);
+        project.History_Init();
+        for (const Edit& edit : c.Edits)
+            edit(project);
+        EXPECT_EQ(project.TimeEnd(), c.Lengths.front());
+        for (std::size_t step = 1; step < c.Lengths.size(); ++step) {
+            ASSERT_TRUE(project.History_CanUndo()) << step;
+            project.History_Undo();
+            EXPECT_EQ(project.TimeEnd(), c.Lengths[step]) << "undo " << step;
+        }
+        EXPECT_FALSE(project.History_CanUndo());
+        for (std::size_t step = c.Lengths.size() - 1; step > 0; --step) {
+            ASSERT_TRUE(project.History_CanRedo()) << step;
+            project.History_Redo();
+            EXPECT_EQ(project.TimeEnd(), c.Lengths[step - 1]) << "redo to " << step - 1;
+        }
+    }
 }
 
 std::unique_ptr<TRObject> NoObject(TRProject*, TRObjectType) {

@@ -80,6 +80,10 @@ protected:
                          .arg(object->Track());
         return spans.join(' ').toStdString();
     }
+    // The spans, then the project's length: "... end 10000".
+    std::string SpansAndEnd() const {
+        return Spans() + " end " + std::to_string(Project()->TimeEnd());
+    }
     std::string Keyframes(TRObject* object) const {
         QStringList times;
         for (const TRTransformation& keyframe : object->Transformations())
@@ -119,18 +123,18 @@ protected:
         EXPECT_TRUE(dialogs_.Questions.isEmpty()) << name;
         EXPECT_EQ(Project()->History().Records().size(), records) << name;
     }
-    // A command that its rule allows, answered Yes, leaving the project `end` ms long. (The
-    // history keeps objects, not the project's length: after Undo the project only grows to
-    // hold what came back.)
+    // A command that its rule allows, answered Yes, leaving the project `end` ms long; one Undo
+    // gives the objects and the length back, one Redo the command's.
     void ExpectDone(const char* name, const QString& question, const std::string& after,
                     std::int32_t end = 10000) {
-        const std::string before = Spans();
+        const std::string before = SpansAndEnd();
         ASSERT_TRUE(Enabled(name)) << name;
         Run(name);
         EXPECT_EQ(dialogs_.Questions, QStringList{question});
         EXPECT_EQ(Spans(), after);
         EXPECT_EQ(Project()->TimeEnd(), end);
-        ExpectOneStep([this] { return Spans(); }, before, after);
+        ExpectOneStep([this] { return SpansAndEnd(); }, before,
+                      after + " end " + std::to_string(end));
     }
 
     QTemporaryDir dir_;
