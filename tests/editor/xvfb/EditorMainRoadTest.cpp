@@ -117,7 +117,7 @@ protected:
         for (int attempt = 0; attempt < 5 && !editor_->isActiveWindow(); ++attempt) {
             editor_->raise();
             editor_->activateWindow();
-            QTest::qWaitForWindowActive(editor_.get(), 1000);
+            (void)QTest::qWaitForWindowActive(editor_.get(), 1000);
         }
         EXPECT_TRUE(editor_->isActiveWindow());
     }
