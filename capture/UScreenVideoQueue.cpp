@@ -1,0 +1,80 @@
+#include "capture/UScreenVideoQueue.h"
+
+#include <algorithm>
+
+TScreenVideoQueue::TScreenVideoQueue(int width, int height)
+    : FWidth(width), FHeight(height), FPictureBytes(std::size_t(width) * std::size_t(height) * 4) {}
+
+TScreenVideoQueue::~TScreenVideoQueue() {
+    Join();
+}
+
+bool TScreenVideoQueue::Start(int qstep, int backupTimeMs, const QString& fileName) {
+    if (!FWriter.StartWrite(FWidth, FHeight, qstep, backupTimeMs, fileName, true))
+        return false;
+    FThread = std::thread([this] { Run(); });
+    return true;
+}
+
+uint8_t* TScreenVideoQueue::Canvas() {
+    std::unique_lock lock(FLock);
+    if (FFree.empty() && FPictures.size() < MaxPictures) {
+        // Not cleared: the capture overwrites every byte, and untouched pages cost nothing.
+        FPictures.push_back(std::make_unique_for_overwrite<uint8_t[]>(FPictureBytes));
+        return FPictures.back().get();
+    }
+    FChanged.wait(lock, [this] { return !FFree.empty(); });
+    uint8_t* picture = FFree.back();
+    FFree.pop_back();
+    return picture;
+}
+
+void TScreenVideoQueue::Write(uint8_t* picture, int64_t mt) {
+    if (!FThread.joinable()) {
+        Release(picture);
+        return;
+    }
+    std::lock_guard lock(FLock);
+    FQueued.emplace_back(picture, mt);
+    FChanged.notify_all();
+}
+
+void TScreenVideoQueue::Release(uint8_t* picture) {
+    std::lock_guard lock(FLock);
+    FFree.push_back(picture);
+    FChanged.notify_all();
+}
+
+void TScreenVideoQueue::Run() {
+    std::unique_lock lock(FLock);
+    for (;;) {
+        FChanged.wait(lock, [this] { return FStopping || !FQueued.empty(); });
+        if (FQueued.empty())
+            return;
+        const auto [picture, mt] = FQueued.front();
+        FQueued.pop_front();
+        lock.unlock();
+        FBytes += std::max(0, FWriter.AddFrame(picture, FWidth * 4, int(mt)));
+        lock.lock();
+        FFree.push_back(picture);
+        FChanged.notify_all();
+    }
+}
+
+void TScreenVideoQueue::Join() {
+    if (!FThread.joinable())
+        return;
+    {
+        std::lock_guard lock(FLock);
+        FStopping = true;
+        FChanged.notify_all();
+    }
+    FThread.join();
+}
+
+void TScreenVideoQueue::Stop(int64_t endMs) {
+    const bool started = FThread.joinable();
+    Join();
+    if (started)
+        FWriter.StopWrite(int(endMs));
+}
