@@ -5,11 +5,11 @@
 // libx264rgb. The same for the live recorder's H.264 at 30 fps beside ffmpeg's libx264. The
 // recording length is the benchmark's argument in seconds.
 //
-// Both sides count empty slots alike: a slot of 1/fps s is empty when no frame of the file
-// begins in it, counted from the second frame to the end. The first frame stands alone on both
-// sides (ffmpeg grabs one to learn the stream and then opens its encoder; the recorder stamps
-// its first picture 0 whatever the time it took to set up), so the time up to the second frame
-// is the set-up, reported apart as start_ms.
+// Both sides count dropped slots alike, from the frame times of the file: the frame periods
+// that passed without a picture, from the second frame to the end. The first frame stands
+// alone on both sides (ffmpeg grabs one to learn the stream and then opens its encoder; the
+// recorder stamps its first picture 0 whatever the time it took to set up), so the time up to
+// the second frame is the set-up, reported apart as start_ms.
 #include "capture/UMFScreenRecorder.h"
 #include "capture/URVideoRecorder.h"
 #include "media/UMFencoder.h"
@@ -25,7 +25,6 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <fstream>
-#include <set>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -60,16 +59,15 @@ std::vector<int> FrameTimesMs(const QString& file) {
     return times;
 }
 
-// The slots of 1/fps s from the one of `fromMs` up to `endMs` in which no frame begins.
-int EmptySlots(const std::vector<int>& timesMs, int fromMs, int endMs, int fps) {
-    std::set<int64_t> filled;
-    for (int t : timesMs)
-        filled.insert(int64_t(t) * fps / 1000);
-    const int64_t first = int64_t(fromMs) * fps / 1000, end = int64_t(endMs) * fps / 1000;
-    int empty = 0;
-    for (int64_t slot = first; slot < end; ++slot)
-        empty += filled.count(slot) ? 0 : 1;
-    return empty;
+// Frame periods left without a picture between the frames from the second one on and up to
+// endMs: a gap of n periods (to the nearest, as files keep whole milliseconds) misses n - 1.
+int MissedPeriods(const std::vector<int>& timesMs, int endMs, int fps) {
+    int missed = 0;
+    for (std::size_t i = 1; i < timesMs.size(); ++i) {
+        const int next = i + 1 < timesMs.size() ? timesMs[i + 1] : endMs;
+        missed += std::max(0, int(std::lround(double(next - timesMs[i]) * fps / 1000)) - 1);
+    }
+    return missed;
 }
 
 // Frames, set-up time, empty slots after it and CPU per frame (with the X server's) of one
@@ -80,7 +78,7 @@ void ReportRecording(benchmark::State& state, const std::vector<int>& timesMs, i
     const int start = frames > 1 ? timesMs[1] : endMs;
     state.counters["frames"] = frames;
     state.counters["start_ms"] = start;
-    state.counters["dropped_slots"] = EmptySlots(timesMs, start, endMs, fps);
+    state.counters["dropped_slots"] = MissedPeriods(timesMs, endMs, fps);
     state.counters["cpu_ms_per_frame"] = 1000 * (cpu + xcpu) / std::max(1, frames);
     state.counters["xserver_cpu_ms_per_frame"] = 1000 * xcpu / std::max(1, frames);
 }
