@@ -1,6 +1,7 @@
 #include "capture/UScreenVideoQueue.h"
 
 #include <algorithm>
+#include <cstring>
 
 TScreenVideoQueue::TScreenVideoQueue(int width, int height)
     : FWidth(width), FHeight(height), FPictureBytes(std::size_t(width) * std::size_t(height) * 4) {}
@@ -19,7 +20,7 @@ bool TScreenVideoQueue::Start(int qstep, int backupTimeMs, const QString& fileNa
 uint8_t* TScreenVideoQueue::Canvas() {
     std::unique_lock lock(FLock);
     if (FFree.empty() && FPictures.size() < MaxPictures) {
-        // Not cleared: the capture overwrites every byte, and untouched pages cost nothing.
+        // Not cleared: the capture overwrites every byte.
         FPictures.push_back(std::make_unique_for_overwrite<uint8_t[]>(FPictureBytes));
         return FPictures.back().get();
     }
@@ -45,7 +46,23 @@ void TScreenVideoQueue::Release(uint8_t* picture) {
     FChanged.notify_all();
 }
 
+void TScreenVideoQueue::Prefill() {
+    // The first touch of a fresh picture's pages costs the capture as much as the copy itself:
+    // the pictures a steady recording keeps in use are touched here while it sets up instead.
+    for (std::size_t i = 0; i < PrefilledPictures; ++i) {
+        auto picture = std::make_unique_for_overwrite<uint8_t[]>(FPictureBytes);
+        std::memset(picture.get(), 0, FPictureBytes);
+        std::lock_guard lock(FLock);
+        if (FPictures.size() >= MaxPictures)
+            return;
+        FFree.push_back(picture.get());
+        FPictures.push_back(std::move(picture));
+        FChanged.notify_all();
+    }
+}
+
 void TScreenVideoQueue::Run() {
+    Prefill();
     std::unique_lock lock(FLock);
     for (;;) {
         FChanged.wait(lock, [this] { return FStopping || !FQueued.empty(); });

@@ -42,8 +42,12 @@ public:
     // Pictures the pool holds at most: one being filled, one pending, one being encoded and
     // some queued behind it.
     static constexpr std::size_t MaxPictures = 5;
+    // Pictures made ready when the writer starts: one being filled, one being encoded, one
+    // queued behind it.
+    static constexpr std::size_t PrefilledPictures = 3;
 
 private:
+    void Prefill();
     void Run();
     void Join();
 
