@@ -43,18 +43,23 @@ std::vector<uint8_t> Flat(uint8_t value) {
     return picture;
 }
 
-// Mode 0 at `fps`: the media times given, then a stop at endMs; the stored frames' times.
-std::vector<int> StoredTimes(const std::vector<int>& times, int endMs, int fps = 30) {
-    QTemporaryDir dir;
-    const QString base = dir.filePath(QStringLiteral("screen"));
+// Mode 0 into base + ".tvf" at `fps`, quality 100.
+TScreenOutputParams FileParams(const QString& base, int fps = 30) {
     TScreenOutputParams params;
     params.Width = W;
     params.Height = H;
     params.FileName = base;
     params.Quality = 100;
     params.FramePS = fps;
+    return params;
+}
+
+// Mode 0 at `fps`: the media times given, then a stop at endMs; the stored frames' times.
+std::vector<int> StoredTimes(const std::vector<int>& times, int endMs, int fps = 30) {
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("screen"));
     TScreenOutput output(
-        params, [](int32_t, int) {}, [] { return false; });
+        FileParams(base, fps), [](int32_t, int) {}, [] { return false; });
     output.Prepare();
     for (std::size_t i = 0; i < times.size(); ++i)
         output.AddChanged(Flat(uint8_t(20 + 30 * i)).data(), times[i]);
@@ -95,13 +100,8 @@ TEST(ScreenOutput, PicturesTakenIntoTheCanvasAreStoredAsHandedOver) {
     // next must never be one of those, so every frame shows its own grey.
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("screen"));
-    TScreenOutputParams params;
-    params.Width = W;
-    params.Height = H;
-    params.FileName = base;
-    params.Quality = 100;
     TScreenOutput output(
-        params, [](int32_t, int) {}, [] { return false; });
+        FileParams(base), [](int32_t, int) {}, [] { return false; });
     output.Prepare();
     const int frames = int(TScreenVideoQueue::MaxPictures) * 3;
     const auto grey = [](int i) { return uint8_t(10 + 15 * i); };
