@@ -42,7 +42,7 @@ void TCursorRecorderThread::Execute() {
         }
         // Waits for the next sample or an event, whichever comes first, and never so long
         // that Terminate goes unnoticed.
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - now);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now);
         const platform::capture::PointerEvents events =
             watcher.wait(int(std::clamp<int64_t>(left.count(), 1, 50)));
         if (events.shapeChanged)

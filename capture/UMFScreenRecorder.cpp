@@ -61,7 +61,6 @@ bool TMFScreenRecorderThread::Regain(ScreenGrabber& grabber) {
 }
 
 void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutput& output) {
-    std::vector<uint8_t> picture(std::size_t(grabber.stride()) * FCaptureRect.height(), 0);
     bool first = true;
     // The live recorder takes one picture per frame period: pictures taken more often would
     // only be overwritten in its mailbox, so changes within a period share one picture.
@@ -81,7 +80,10 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
             continue;
         }
         // The wait paces the loop: a picture is taken only when the rectangle changed.
-        if (!grabber.waitForChange(17) || !grabber.grab(picture.data()))
+        if (!grabber.waitForChange(17))
+            continue;
+        uint8_t* picture = output.Canvas();
+        if (!grabber.grab(picture))
             continue;
         // The grid of periods holds the rate even when a picture comes a little late.
         nextGrab = livePeriod > 0 ? std::max(nextGrab + livePeriod, CaptureClockMs()) : 0;
@@ -91,7 +93,7 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
             first = false;
             output.ClearPending();
         }
-        output.AddChanged(picture.data(), mt);
+        output.AddChanged(picture, mt);
     }
     SetStatus(2);
     output.Close(EndTime());

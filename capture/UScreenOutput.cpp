@@ -5,13 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 int ScreenQStep(int quality) {
     return std::clamp((100 - quality) * 20 / 50, 0, 35);
 }
 
 int64_t FrameSlot(int64_t mt, int fps) {
-    return mt / 1000 * fps + mt % 1000 / (1000 / fps);
+    return mt * fps / 1000;
 }
 
 TScreenOutput::TScreenOutput(const TScreenOutputParams& params, ResultSink result,
@@ -23,10 +24,8 @@ TScreenOutput::~TScreenOutput() = default;
 
 void TScreenOutput::Prepare() {
     if (FParams.Mode == ScreenModeTVF) {
-        FWriter = std::make_unique<TVideoWriterTVC>();
-        FWriter->StartWrite(FParams.Width, FParams.Height, ScreenQStep(FParams.Quality),
-                            FParams.BackupTimeMs, FParams.FileName, true);
-        FPendingPicture.assign(std::size_t(Stride()) * FParams.Height, 0);
+        FQueue = std::make_unique<TScreenVideoQueue>(FParams.Width, FParams.Height);
+        FQueue->Start(ScreenQStep(FParams.Quality), FParams.BackupTimeMs, FParams.FileName);
     } else if (FParams.Mode == ScreenModeMP4) {
         FW2 = FParams.Width - FParams.Width % 2;
         FH2 = FParams.Height - FParams.Height % 2;
@@ -38,6 +37,32 @@ void TScreenOutput::Prepare() {
                             FParams.FileName);
         FResult(FEncoder->StartEncode(), 1);
     }
+}
+
+uint8_t* TScreenOutput::Canvas() {
+    if (FQueue) {
+        if (!FCanvas)
+            FCanvas = FQueue->Canvas();
+        return FCanvas;
+    }
+    FPicture.resize(std::size_t(Stride()) * FParams.Height);
+    return FPicture.data();
+}
+
+uint8_t* TScreenOutput::Adopt(const uint8_t* picture) {
+    if (picture == FCanvas) {
+        FCanvas = nullptr;
+        return const_cast<uint8_t*>(picture);
+    }
+    uint8_t* own = FQueue->Canvas();
+    std::memcpy(own, picture, std::size_t(Stride()) * FParams.Height);
+    return own;
+}
+
+void TScreenOutput::ClearPending() {
+    if (FPending)
+        FQueue->Release(FPending);
+    FPending = nullptr;
 }
 
 void TScreenOutput::AddChanged(const uint8_t* picture, int64_t mt) {
@@ -59,25 +84,28 @@ void TScreenOutput::AddPaced(const uint8_t* picture, int64_t mt) {
 }
 
 void TScreenOutput::WriteFrame(const uint8_t* picture, int64_t mt) {
-    if (FWriter)
-        FBytes += std::max(0, FWriter->AddFrame(picture, Stride(), int(mt)));
+    if (FQueue)
+        FQueue->Write(Adopt(picture), mt);
 }
 
 void TScreenOutput::AddSlotted(const uint8_t* picture, int64_t mt) {
+    if (!FQueue)
+        return;
     const int64_t slot = FrameSlot(mt, FParams.FramePS);
     if (slot > FLastSlot) {
         // A pending picture is shown during the slots left empty before this one.
-        if (slot - FLastSlot > 1 && FPending)
-            WriteFrame(FPendingPicture.data(), FPendingTime);
+        if (FPending && slot - FLastSlot > 1)
+            FQueue->Write(std::exchange(FPending, nullptr), FPendingTime);
+        ClearPending();
         WriteFrame(picture, mt);
         FLastSlot = slot;
-        FPending = false;
         PostSize(mt);
         return;
     }
+    uint8_t* newer = Adopt(picture);
+    ClearPending();
+    FPending = newer;
     FPendingTime = mt;
-    FPending = true;
-    std::memcpy(FPendingPicture.data(), picture, FPendingPicture.size());
 }
 
 void TScreenOutput::CopyToEncoderPicture(const uint8_t* picture) {
@@ -121,12 +149,12 @@ void TScreenOutput::AddConstantRate(const uint8_t* picture, int64_t mt) {
 }
 
 void TScreenOutput::Close(int64_t endMs) {
-    if (FWriter) {
+    if (FQueue) {
         if (FPending)
-            WriteFrame(FPendingPicture.data(), FPendingTime);
-        FPending = false;
-        FWriter->StopWrite(int(endMs));
-        FWriter.reset();
+            FQueue->Write(std::exchange(FPending, nullptr), FPendingTime);
+        FQueue->Stop(endMs);
+        FQueue.reset();
+        FCanvas = nullptr;
     }
     if (FEncoder) {
         // The tail reaches the recording's end, so the video is never shorter than its sound.
@@ -141,7 +169,9 @@ void TScreenOutput::Close(int64_t endMs) {
 void TScreenOutput::PostSize(int64_t mt) {
     if (!FParams.SizeReceiver || mt <= FLastSizeTime + 500)
         return;
-    const int64_t bytes = FEncoder ? int64_t(FEncoder->GetVideoCompressedSize()) : FBytes;
+    const int64_t bytes = FEncoder ? int64_t(FEncoder->GetVideoCompressedSize())
+                          : FQueue ? FQueue->Bytes()
+                                   : 0;
     platform::system::postMessage(FParams.SizeReceiver,
                                   platform::system::msg::ScreenRecorderFileSize, bytes / 1024);
     FLastSizeTime = mt;

@@ -4,7 +4,7 @@
 // BGRA of the capture size, top row first.
 
 #include "capture/URBufferMailbox.h"
-#include "capture/UVideoWriterTVC.h"
+#include "capture/UScreenVideoQueue.h"
 #include "media/UMFencoder.h"
 
 #include <QObject>
@@ -17,7 +17,10 @@
 // The screen-video quantiser step of a quality 0..100: Trunc((100 - Q) × 20 / 50), clamped to
 // the codec's 0..35.
 int ScreenQStep(int quality);
-// The frame slot of media time mt: (mt div 1000) × fps + (mt mod 1000) div (1000 div fps).
+// The frame slot of media time mt: mt × fps div 1000. Slots are exact periods of 1000 / fps ms,
+// so they never run back where the rate does not divide a second (a whole-millisecond period
+// would give 60 fps 63 slots a second, and the first pictures of each second would share the
+// last slots of the one before and be lost).
 int64_t FrameSlot(int64_t mt, int fps);
 
 enum : uint8_t { ScreenModeTVF = 0, ScreenModeMP4 = 1, ScreenModeLive = 255 };
@@ -52,18 +55,23 @@ public:
 
     // Opens the file or the encoder.
     void Prepare();
+    // The picture to capture into (Stride() bytes per row). Handing it to AddChanged passes it
+    // on without a copy; a picture that did not come from here is copied.
+    uint8_t* Canvas();
     // A changed picture of the event-driven path: at most one picture per frame slot in mode 0,
     // the newest of a slot kept pending until a later one leaves a slot empty.
     void AddChanged(const uint8_t* picture, int64_t mt);
     // A picture of the paced path, taken once per frame period: written whole in mode 0.
     void AddPaced(const uint8_t* picture, int64_t mt);
     // A new recording start: nothing is pending.
-    void ClearPending() { FPending = false; }
+    void ClearPending();
     // Writes what is left and closes the output; endMs is the recording's duration.
     void Close(int64_t endMs);
 
 private:
     int Stride() const { return FParams.Width * 4; }
+    // The picture as one of the file queue's own: the canvas itself, else a copy.
+    uint8_t* Adopt(const uint8_t* picture);
     void WriteFrame(const uint8_t* picture, int64_t mt);
     void AddSlotted(const uint8_t* picture, int64_t mt);
     void AddConstantRate(const uint8_t* picture, int64_t mt);
@@ -77,14 +85,14 @@ private:
     TScreenOutputParams FParams;
     ResultSink FResult;
     std::function<bool()> FStopping;
-    std::unique_ptr<TVideoWriterTVC> FWriter;
+    std::unique_ptr<TScreenVideoQueue> FQueue;
     std::unique_ptr<TMFEncoder> FEncoder;
     int FW2 = 0, FH2 = 0;
-    std::vector<uint8_t> FPendingPicture, FEncoderPicture;
+    std::vector<uint8_t> FPicture, FEncoderPicture; // FPicture: the canvas of modes 1 and 255
+    uint8_t* FCanvas = nullptr;                     // mode 0: the queue's picture handed out
     int64_t FLastSlot = -1;
-    bool FPending = false;
+    uint8_t* FPending = nullptr; // mode 0: the newest picture of the last written slot
     int64_t FPendingTime = 0;
     bool FWritten = false;
-    int64_t FBytes = 0;
     int64_t FLastSizeTime = 0;
 };

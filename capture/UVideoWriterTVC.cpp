@@ -50,7 +50,7 @@ bool TVideoWriterTVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
     const uint8_t head[kTvfHeadBytes] = {};
     if (!WriteAll(head, kTvfHeadBytes))
         return false;
-    bufferdata.assign(Encoder->MaxFrameBytes() + kTvfTimeBytes, 0);
+    bufferdata.Allocate(Encoder->MaxFrameBytes() + kTvfTimeBytes);
     NextIsKeyframe = true;
     CurrentFrameId = 1;
     NrFrames = 0;
@@ -63,15 +63,15 @@ bool TVideoWriterTVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
 int TVideoWriterTVC::AddFrame(const uint8_t* PSrc, int Stride, int TimeMs) {
     if (!Encoder || !fsout.isOpen())
         return 0;
-    const int size = Encoder->Encode(NextIsKeyframe, PSrc, Stride, bufferdata.data());
+    const int size = Encoder->Encode(NextIsKeyframe, PSrc, Stride, bufferdata.Data());
     if (size == 0)
         return 0;
     // Readers rely on times that never go back.
     if (!Frames.empty())
         TimeMs = std::max(TimeMs, Frames.back().TimeMs);
     Frames.push_back({CurrentFrameId, NextIsKeyframe, TimeMs, fsoutsize, size});
-    WriteLE<int32_t>(bufferdata.data() + size, TimeMs);
-    if (!WriteAll(bufferdata.data(), size + kTvfTimeBytes))
+    WriteLE<int32_t>(bufferdata.Data() + size, TimeMs);
+    if (!WriteAll(bufferdata.Data(), size + kTvfTimeBytes))
         return -1;
     ++CurrentFrameId;
     NextIsKeyframe = false;
@@ -88,7 +88,7 @@ int TVideoWriterTVC::AddFrame(const uint8_t* PSrc, int Stride, int TimeMs) {
 bool TVideoWriterTVC::StopWrite(int LastTimeMs) {
     delete Encoder;
     Encoder = nullptr;
-    bufferdata.clear();
+    bufferdata.Free();
     if (!fsout.isOpen())
         return Fail(QStringLiteral("no screen-video file is open"));
     Frames.resize(CurrentFrameId - 1);

@@ -5,6 +5,7 @@
 // stored frames or more than 5000000 bytes, and on stop appends the index and fills the head.
 
 #include "capture/UVideoEncoder.h"
+#include "media/UCodecSupport.h"
 #include "media/UVideoFormatTVC.h"
 
 #include <QFile>
@@ -52,7 +53,7 @@ private:
     int NrFrames = 0;       // frames of the current key-frame group
     int64_t bufferused = 0; // bytes of the current key-frame group
     QFile fsout;
-    std::vector<uint8_t> bufferdata; // one frame record and its time
+    TAlignedBuffer bufferdata; // one frame record and its time
     int64_t fsoutsize = 0;
     std::vector<TFrameHeader> Frames;
     QString FLastError;

@@ -2,25 +2,28 @@
 
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
-#include <cstring>
+#include <cstddef>
+#include <cstdlib>
 #include <new>
 #include <numeric>
 #include <vector>
 
-namespace {
-constexpr std::align_val_t kAlignment{16};
-}
+// calloc gives the alignment the SIMD kernels need, and a large block comes straight from the
+// system already zero: its pages are only touched when used, so setting up a codec for a big
+// picture costs no time up front.
+static_assert(alignof(std::max_align_t) >= 16);
 
 void TAlignedBuffer::TAlignedDelete::operator()(uint8_t* p) const {
-    ::operator delete[](p, kAlignment);
+    std::free(p);
 }
 
 void TAlignedBuffer::Allocate(std::size_t size) {
     Free();
     if (size == 0)
         return;
-    FData.reset(static_cast<uint8_t*>(::operator new[](size, kAlignment)));
-    std::memset(FData.get(), 0, size);
+    FData.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
+    if (!FData)
+        throw std::bad_alloc();
     FSize = size;
 }
 

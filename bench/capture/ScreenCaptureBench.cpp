@@ -4,10 +4,15 @@
 // no picture. Beside it, ffmpeg grabbing the same screen with x11grab into lossless
 // libx264rgb. The same for the live recorder's H.264 at 30 fps beside ffmpeg's libx264. The
 // recording length is the benchmark's argument in seconds.
+//
+// Both sides count dropped slots alike, from the frame times of the file: the frame periods
+// that passed without a picture, from the second frame to the end. The first frame stands
+// alone on both sides (ffmpeg grabs one to learn the stream and then opens its encoder; the
+// recorder stamps its first picture 0 whatever the time it took to set up), so the time up to
+// the second frame is the set-up, reported apart as start_ms.
 #include "capture/UMFScreenRecorder.h"
 #include "capture/URVideoRecorder.h"
 #include "media/UMFencoder.h"
-#include "media/UVideoReader.h"
 #include "media/UVideoReaderTVC.h"
 #include "tests/support/OwnXServer.h"
 #include "tests/support/XPainter.h"
@@ -15,12 +20,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <fstream>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,6 +43,44 @@ double ProcessCpu(qint64 pid) {
         if (i == 14 || i == 15)
             ticks += std::stod(field);
     return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// Begin times in ms of the video frames of a file, in order, as ffprobe reads its packets.
+std::vector<int> FrameTimesMs(const QString& file) {
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "packet=pts_time", "-of", "csv=p=0", file});
+    probe.waitForFinished(60000);
+    std::vector<int> times;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            times.push_back(int(std::lround(line.trimmed().toDouble() * 1000)));
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+// Frame periods left without a picture between the frames from the second one on and up to
+// endMs: a gap of n periods (to the nearest, as files keep whole milliseconds) misses n - 1.
+int MissedPeriods(const std::vector<int>& timesMs, int endMs, int fps) {
+    int missed = 0;
+    for (std::size_t i = 1; i < timesMs.size(); ++i) {
+        const int next = i + 1 < timesMs.size() ? timesMs[i + 1] : endMs;
+        missed += std::max(0, int(std::lround(double(next - timesMs[i]) * fps / 1000)) - 1);
+    }
+    return missed;
+}
+
+// Frames, set-up time, empty slots after it and CPU per frame (with the X server's) of one
+// recording's file, whose frames begin at timesMs and which ends at endMs.
+void ReportRecording(benchmark::State& state, const std::vector<int>& timesMs, int endMs, int fps,
+                     double cpu, double xcpu) {
+    const int frames = int(timesMs.size());
+    const int start = frames > 1 ? timesMs[1] : endMs;
+    state.counters["frames"] = frames;
+    state.counters["start_ms"] = start;
+    state.counters["dropped_slots"] = MissedPeriods(timesMs, endMs, fps);
+    state.counters["cpu_ms_per_frame"] = 1000 * (cpu + xcpu) / std::max(1, frames);
+    state.counters["xserver_cpu_ms_per_frame"] = 1000 * xcpu / std::max(1, frames);
 }
 
 double SelfCpu(int who = RUSAGE_SELF) {
@@ -103,11 +149,10 @@ void BM_RecordScreenTvf(benchmark::State& state) {
         const double cpu = SelfCpu() - cpu0 - painting, xcpu = ProcessCpu(server.Pid()) - x0;
         TVideoReaderTVC reader;
         reader.OpenFile(base + ".tvf");
-        const int slots = reader.DurationMs() * Fps / 1000;
-        state.counters["frames"] = reader.NrFrames();
-        state.counters["dropped_slots"] = std::max(0, slots - reader.NrFrames());
-        state.counters["cpu_ms_per_frame"] = 1000 * (cpu + xcpu) / std::max(1, reader.NrFrames());
-        state.counters["xserver_cpu_ms_per_frame"] = 1000 * xcpu / std::max(1, reader.NrFrames());
+        std::vector<int> times;
+        for (int i = 1; i <= reader.NrFrames(); ++i)
+            times.push_back(reader.GetBeginTime(i));
+        ReportRecording(state, times, reader.DurationMs(), Fps, cpu, xcpu);
     }
 }
 
@@ -127,16 +172,9 @@ void RunFfmpegX11grab(benchmark::State& state, int seconds, int fps, const QStri
     ffmpeg.waitForFinished(seconds * 1000 + 60000);
     const double xcpu = ProcessCpu(server.Pid()) - x0;
     const double cpu = SelfCpu(RUSAGE_CHILDREN) - children0;
-    QProcess probe;
-    probe.start("ffprobe",
-                {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                 "stream=nb_read_frames", "-of", "csv=p=0", dir.filePath("peer.mkv")});
-    probe.waitForFinished(60000);
-    const int frames = probe.readAllStandardOutput().trimmed().toInt();
-    state.counters["frames"] = frames;
-    state.counters["dropped_slots"] = std::max(0, seconds * fps - frames);
-    state.counters["cpu_ms_per_frame"] = 1000 * (cpu + xcpu) / std::max(1, frames);
-    state.counters["xserver_cpu_ms_per_frame"] = 1000 * xcpu / std::max(1, frames);
+    const std::vector<int> times = FrameTimesMs(dir.filePath("peer.mkv"));
+    ReportRecording(state, times, (times.empty() ? 0 : times.front()) + seconds * 1000, fps, cpu,
+                    xcpu);
 }
 
 void BM_FfmpegX11grab(benchmark::State& state) {
@@ -184,12 +222,8 @@ void BM_RecordScreenLiveH264(benchmark::State& state) {
         recorder.Stop();
         const double painting = panel.Finish();
         const double cpu = SelfCpu() - cpu0 - painting, xcpu = ProcessCpu(server.Pid()) - x0;
-        TVideoReaderEx reader(recorder.FileName());
-        const int frames = reader.IsValid() ? reader.Reader()->FNrFrames : 0;
-        state.counters["frames"] = frames;
-        state.counters["dropped_slots"] = std::max(0, seconds * LiveFps - frames);
-        state.counters["cpu_ms_per_frame"] = 1000 * (cpu + xcpu) / std::max(1, frames);
-        state.counters["xserver_cpu_ms_per_frame"] = 1000 * xcpu / std::max(1, frames);
+        ReportRecording(state, FrameTimesMs(recorder.FileName()), seconds * 1000, LiveFps, cpu,
+                        xcpu);
     }
 }
 

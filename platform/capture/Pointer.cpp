@@ -109,7 +109,9 @@ PointerEvents PointerWatcher::wait(int timeoutMs) {
             handle(event, out);
             free(event);
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        // Rounded up: a wait cut short by the last fraction of a millisecond would come back
+        // at once, and the caller would spin until its deadline.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (!out.buttons.empty() || out.shapeChanged || left.count() <= 0 ||
             xcb_connection_has_error(conn_))

@@ -22,12 +22,14 @@ TEST(ScreenOutput, QStepFollowsQualityOnOneClampedRule) {
 }
 
 TEST(ScreenOutput, FrameSlotsOfMediaTimes) {
+    // Slots are exact periods: 33 1/3 ms at 30 fps, 16 2/3 ms at 60 fps.
     const struct {
         int64_t mt;
         int fps;
         int64_t slot;
-    } cases[] = {{1000, 30, 30}, {1020, 30, 30}, {1033, 30, 31}, {1100, 30, 33},
-                 {999, 30, 30},  {0, 60, 0},     {1016, 60, 61}, {2500, 25, 62}};
+    } cases[] = {{1000, 30, 30}, {1020, 30, 30}, {1033, 30, 30}, {1034, 30, 31}, {1100, 30, 33},
+                 {999, 30, 29},  {0, 60, 0},     {1016, 60, 60}, {2500, 25, 62}, {983, 60, 58},
+                 {999, 60, 59},  {1000, 60, 60}, {1017, 60, 61}};
     for (const auto& c : cases)
         EXPECT_EQ(FrameSlot(c.mt, c.fps), c.slot) << c.mt << " at " << c.fps;
 }
@@ -41,17 +43,23 @@ std::vector<uint8_t> Flat(uint8_t value) {
     return picture;
 }
 
-// Mode 0 at 30 fps: the media times given, then a stop at endMs; the stored frames' times.
-std::vector<int> StoredTimes(const std::vector<int>& times, int endMs) {
-    QTemporaryDir dir;
-    const QString base = dir.filePath(QStringLiteral("screen"));
+// Mode 0 into base + ".tvf" at `fps`, quality 100.
+TScreenOutputParams FileParams(const QString& base, int fps = 30) {
     TScreenOutputParams params;
     params.Width = W;
     params.Height = H;
     params.FileName = base;
     params.Quality = 100;
+    params.FramePS = fps;
+    return params;
+}
+
+// Mode 0 at `fps`: the media times given, then a stop at endMs; the stored frames' times.
+std::vector<int> StoredTimes(const std::vector<int>& times, int endMs, int fps = 30) {
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("screen"));
     TScreenOutput output(
-        params, [](int32_t, int) {}, [] { return false; });
+        FileParams(base, fps), [](int32_t, int) {}, [] { return false; });
     output.Prepare();
     for (std::size_t i = 0; i < times.size(); ++i)
         output.AddChanged(Flat(uint8_t(20 + 30 * i)).data(), times[i]);
@@ -75,8 +83,44 @@ TEST(ScreenOutput, PendingPictureIsDroppedByTheDirectlyFollowingSlot) {
     EXPECT_EQ(StoredTimes({1000, 1020, 1040}, 1200), (std::vector<int>{1000, 1040}));
 }
 
+TEST(ScreenOutput, SixtyPicturesASecondKeepEverySlotAcrossASecond) {
+    // One picture per period of 16.7 ms: each falls into a slot of its own, also those just
+    // after a whole second.
+    const std::vector<int> times{950, 967, 983, 1000, 1017, 1033, 1050};
+    EXPECT_EQ(StoredTimes(times, 1100, 60), times);
+}
+
 TEST(ScreenOutput, PendingPictureIsWrittenAtTheStop) {
     EXPECT_EQ(StoredTimes({0, 10}, 500), (std::vector<int>{0, 10}));
+}
+
+TEST(ScreenOutput, PicturesTakenIntoTheCanvasAreStoredAsHandedOver) {
+    // The capture fills the canvas and hands it over without a copy while earlier pictures
+    // still wait for the encoder, more of them than the pool holds: the canvas handed out
+    // next must never be one of those, so every frame shows its own grey.
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("screen"));
+    TScreenOutput output(
+        FileParams(base), [](int32_t, int) {}, [] { return false; });
+    output.Prepare();
+    const int frames = int(TScreenVideoQueue::MaxPictures) * 3;
+    const auto grey = [](int i) { return uint8_t(10 + 15 * i); };
+    for (int i = 0; i < frames; ++i) {
+        const std::vector<uint8_t> picture = Flat(grey(i));
+        uint8_t* canvas = output.Canvas();
+        std::copy(picture.begin(), picture.end(), canvas);
+        output.AddChanged(canvas, i * 40); // 40 ms apart at 30 fps: a slot each
+    }
+    output.Close(frames * 40);
+    TVideoReaderTVC reader;
+    ASSERT_TRUE(reader.OpenFile(base + QStringLiteral(".tvf")));
+    ASSERT_EQ(reader.NrFrames(), frames);
+    std::vector<uint8_t> shown(std::size_t(W) * H * 4);
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_TRUE(reader.GetFrame(i * 40, shown.data()));
+        EXPECT_NEAR(shown[0], grey(i), 2) << "frame " << i;
+        EXPECT_NEAR(shown[shown.size() - 2], grey(i), 2) << "frame " << i;
+    }
 }
 
 // Records what the output stage hands to the H.264 encoder: "P<first byte>" for a picture,
