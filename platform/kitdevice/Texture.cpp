@@ -80,25 +80,33 @@ Color4 mix(const Color4& a, const Color4& b, float f) {
             a.a + (b.a - a.a) * f};
 }
 
-using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
 using Floats4 = float __attribute__((vector_size(16)));
+using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+using Ints8 = std::int32_t __attribute__((vector_size(32)));
+using Floats8 = float __attribute__((vector_size(32)));
 
-// The texel at `p` as four channel values, in its byte order (b, g, r, a).
-Floats4 texelChannels(const std::uint8_t* p) {
-    Bytes4 bytes;
+// Eight channel bytes as values 0..1, each byte / 255. Widened to integers first: bytes straight
+// to floats convert one at a time.
+// (Handed back through a reference: a returned wide vector would change with the instruction set.)
+void unitChannels(const std::uint8_t* p, Floats8& out) {
+    Bytes8 bytes;
     std::memcpy(&bytes, p, sizeof bytes);
-    return __builtin_convertvector(bytes, Floats4) / 255.0f;
+    out = __builtin_convertvector(__builtin_convertvector(bytes, Ints8), Floats8) / 255.0f;
 }
 
 // A bilinear sample whose four texels all lie inside the texture, read without address modes:
-// the general path's arithmetic, on the four channels at once.
+// the general path's arithmetic, on the four channels at once. Each pair of neighbouring
+// texels converts and divides as one vector, which wide vectors do at the cost of one texel.
 Color4 interiorSample(const Texture& t, int x0, int y0, float fx, float fy) {
     const std::uint8_t* p = t.row(y0) + std::size_t(x0) * 4;
-    const std::uint8_t* q = p + t.pitch();
-    const Floats4 a = texelChannels(p);
-    const Floats4 top = a + (texelChannels(p + 4) - a) * fx;
-    const Floats4 d = texelChannels(q);
-    const Floats4 bottom = d + (texelChannels(q + 4) - d) * fx;
+    Floats8 upper;
+    Floats8 lower;
+    unitChannels(p, upper);
+    unitChannels(p + t.pitch(), lower);
+    const Floats4 a = __builtin_shufflevector(upper, upper, 0, 1, 2, 3);
+    const Floats4 top = a + (__builtin_shufflevector(upper, upper, 4, 5, 6, 7) - a) * fx;
+    const Floats4 d = __builtin_shufflevector(lower, lower, 0, 1, 2, 3);
+    const Floats4 bottom = d + (__builtin_shufflevector(lower, lower, 4, 5, 6, 7) - d) * fx;
     const Floats4 c = top + (bottom - top) * fy;
     return {c[2], c[1], c[0], c[3]};
 }
