@@ -105,11 +105,18 @@ void ColorPixels(const kd::PixelSpan& span, kd::Color4* out) {
         out[k] = color;
 }
 
+// A run of one pixel, cloned so that the widest stores the processor has write it.
+TAVRIN_VECTOR_CLONES void FillPixels(std::uint32_t* __restrict out, int count,
+                                     std::uint32_t pixel) {
+    for (int k = 0; k < count; ++k)
+        out[k] = pixel;
+}
+
 bool ColorRow(const kd::PixelSpan& span, std::uint8_t* dst, kd::BlendMode blend) {
     const auto color = span.constant<kd::Color4>(0);
     if (!IKStoresAsBytes({color}, dst, span.count, blend))
         return false;
-    std::fill_n(reinterpret_cast<std::uint32_t*>(dst), span.count, IKPixelBytes(color));
+    FillPixels(reinterpret_cast<std::uint32_t*>(dst), span.count, IKPixelBytes(color));
     return true;
 }
 
