@@ -24,6 +24,15 @@ const TIKFilterClass* ClassAt(int index) {
     return static_cast<const TIKFilterClass*>(Registry().Value(index));
 }
 
+bool HasArea(const TIKRect& r) {
+    return r.Width != 0 && r.Height != 0;
+}
+
+// True when Draw lays one quad over the whole target, which draws every pixel exactly once.
+bool DrawsWholeTarget(const TIKRenderInfo& info) {
+    return info.MapToTarget && HasArea(info.InputRect);
+}
+
 // Runs `body`, then `end`, also when `body` raises.
 template <class Body, class End> void Finally(Body body, End end) {
     try {
@@ -119,7 +128,7 @@ void TIKFilter::Draw(TIKProgram&, const TIKRenderInfo& info) {
     const TIKRect& out = info.OutputExtent;
     TDXRenderHelper& render = FOutputTarget->Render();
     // An input without area maps to no texture coordinates: nothing to draw.
-    if (in.Width == 0 || in.Height == 0)
+    if (!HasArea(in))
         return;
     if (info.MapToTarget)
         render.TexRect(
@@ -191,7 +200,12 @@ TIKImage* TIKFilter::RenderKernel(TIKProgram& program, const TIKRenderInfo& info
         render.BeginRender();
         Finally(
             [&] {
-                render.Clear();
+                // The quad draws a pixel at most once, and copying its colour in gives what
+                // blending it over a cleared pixel would; a quad over the whole target leaves
+                // nothing to clear.
+                if (!DrawsWholeTarget(info))
+                    render.Clear();
+                render.SetBlendMode(bmDisable);
                 program.Activate();
                 BindInputs(program, info, inputNames);
                 if (info.Prepare)
@@ -202,7 +216,10 @@ TIKImage* TIKFilter::RenderKernel(TIKProgram& program, const TIKRenderInfo& info
                 UnbindInputs(program, inputNames);
                 program.Deactivate();
             },
-            [&] { render.EndRender(); });
+            [&] {
+                render.SetBlendMode(bmNormal);
+                render.EndRender();
+            });
         FRendered = true;
         FRenderedStamp = IKCurrentChangeStamp();
     }

@@ -75,6 +75,9 @@ public:
     virtual TIKImage* GetOutputImage();
     TIKImage* OutputImage() { return GetOutputImage(); }
     void SetInt(const QString& name, int value) { SetValue(name, TIKValue(value)); }
+    // RenderKernel copies the colours drawn into the target instead of blending them, and
+    // leaves the target uncleared when MapToTarget is set and the input has area: an override
+    // must draw a pixel at most once, and then every pixel.
     virtual void Draw(TIKProgram& program, const TIKRenderInfo& info);
     // The output holds what the current values (here and upstream) give.
     bool UpToDate() const;

@@ -11,7 +11,8 @@ namespace {
 
 // F + (1 - F.a) B on all four channels.
 void SourceOverPixels(const kd::PixelSpan& span, kd::Color4* out) {
-    kd::Color4 back[256];
+    kd::ColorScratch<256> scratch;
+    kd::Color4* back = scratch.data();
     IKSampleShifted(span, 0, 0, 0, out);
     IKSampleShifted(span, 1, 0, 0, back);
     for (int k = 0; k < span.count; ++k) {

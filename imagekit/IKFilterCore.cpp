@@ -40,8 +40,7 @@ template <bool Vertical> void GaussianPixels(const kd::PixelSpan& span, kd::Colo
     const auto step = span.constant<float>(4);
     const auto weight = [&span](int i) { return span.constant<float>(16 + 16 * i); };
     TIKTapSum sum;
-    sum.Fill(span.count, 0);
-    sum.AddShifted(span, 0, 0, 0, weight(0));
+    sum.StartShifted(span, 0, 0, 0, weight(0));
     for (int i = 1; i < size; ++i) {
         const float d = float(i) * step;
         sum.AddMirrored(span, 0, Vertical ? 0 : d, Vertical ? d : 0, weight(i));

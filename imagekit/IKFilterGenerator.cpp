@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kd = platform::kitdevice;
 
@@ -19,46 +20,82 @@ float V(const kd::PixelSpan& span, int k) {
     return span.v + span.dv * float(k);
 }
 
-// Which of the two colours the pixels first .. first + count - 1 of the span show.
-TAVRIN_VECTOR_CLONES void CheckerboardSquares(const kd::PixelSpan& span, int first, int count,
-                                              bool* second) {
+// The board's square sides in texture coordinates.
+struct TIKSquareSides {
+    float U;
+    float V;
+};
+
+TIKSquareSides SquareSides(const kd::PixelSpan& span) {
     const auto width = span.constant<float>(32);
     const auto extent = span.constant<TIKVector3D>(48);
-    const float su = width / extent.Z;
-    const float sv = width / extent.W;
-    for (int k = 0; k < count; ++k) {
-        // Inside the output the indices stay below the largest target side: 32 bits hold them,
-        // and vectors convert 32-bit integers in one instruction.
-        const auto i = std::int32_t(std::floor(U(span, first + k) / su));
-        const auto j = std::int32_t(std::floor(V(span, first + k) / sv));
-        second[k] = ((i + j) & 1) != 0;
-    }
+    return {width / extent.Z, width / extent.W};
+}
+
+// 1 when pixel k of the span shows the second colour, else 0. Inside the output the square
+// indices stay below the largest target side: 32 bits hold them, and vectors convert 32-bit
+// integers in one instruction.
+std::uint32_t SecondColour(const kd::PixelSpan& span, TIKSquareSides sides, int k) {
+    const auto i = std::int32_t(std::floor(U(span, k) / sides.U));
+    const auto j = std::int32_t(std::floor(V(span, k) / sides.V));
+    return std::uint32_t((i + j) & 1);
+}
+
+TAVRIN_VECTOR_CLONES void CheckerboardSquares(const kd::PixelSpan& span, bool* second) {
+    const TIKSquareSides sides = SquareSides(span);
+    for (int k = 0; k < span.count; ++k)
+        second[k] = SecondColour(span, sides, k) != 0;
 }
 
 void CheckerboardPixels(const kd::PixelSpan& span, kd::Color4* out) {
     const auto color1 = span.constant<kd::Color4>(0);
     const auto color2 = span.constant<kd::Color4>(16);
     bool second[256];
-    CheckerboardSquares(span, 0, span.count, second);
+    CheckerboardSquares(span, second);
     for (int k = 0; k < span.count; ++k)
         out[k] = second[k] ? color2 : color1;
 }
 
-// The board straight as bytes, a span of squares at a time.
+using Floats8 = float __attribute__((vector_size(32)));
+using Ints8 = std::int32_t __attribute__((vector_size(32)));
+
+// floor() of each lane as an integer, for values inside the integer range: truncated, then one
+// less where truncating went up. (Through references: wide vectors passed by value would change
+// the calling convention with the instruction set.)
+void FloorToInt(const Floats8& x, Ints8& out) {
+    const Ints8 t = __builtin_convertvector(x, Ints8);
+    out = t + (__builtin_convertvector(t, Floats8) > x);
+}
+
+// The board straight as bytes, eight pixels at a time on vectors (the compiler leaves the plain
+// loop scalar), each lane with the arithmetic of SecondColour(); the square picks one of the two
+// pixels without a branch.
+TAVRIN_VECTOR_CLONES void CheckerboardBytes(const kd::PixelSpan& span, std::uint32_t first,
+                                            std::uint32_t second, std::uint32_t* out) {
+    const TIKSquareSides sides = SquareSides(span);
+    const auto flip = std::int32_t(first ^ second);
+    int k = 0;
+    for (; k + 8 <= span.count; k += 8) {
+        // Whole numbers far below 2^24 add exactly: the same floats as float(k + lane).
+        const Floats8 at = Floats8{0, 1, 2, 3, 4, 5, 6, 7} + float(k);
+        Ints8 i;
+        Ints8 j;
+        FloorToInt((span.u + span.du * at) / sides.U, i);
+        FloorToInt((span.v + span.dv * at) / sides.V, j);
+        const Ints8 pixels = std::int32_t(first) ^ (flip & -((i + j) & 1));
+        std::memcpy(out + k, &pixels, sizeof pixels);
+    }
+    for (; k < span.count; ++k)
+        out[k] = first ^ (std::uint32_t(flip) & (0u - SecondColour(span, sides, k)));
+}
+
 bool CheckerboardRow(const kd::PixelSpan& span, std::uint8_t* dst, kd::BlendMode blend) {
     const auto color1 = span.constant<kd::Color4>(0);
     const auto color2 = span.constant<kd::Color4>(16);
     if (!IKStoresAsBytes({color1, color2}, dst, span.count, blend))
         return false;
-    const std::uint32_t pixels[2] = {IKPixelBytes(color1), IKPixelBytes(color2)};
-    auto* out = reinterpret_cast<std::uint32_t*>(dst);
-    bool second[256];
-    for (int x = 0; x < span.count; x += 256) {
-        const int count = std::min(256, span.count - x);
-        CheckerboardSquares(span, x, count, second);
-        for (int k = 0; k < count; ++k)
-            out[x + k] = pixels[second[k] ? 1 : 0];
-    }
+    CheckerboardBytes(span, IKPixelBytes(color1), IKPixelBytes(color2),
+                      reinterpret_cast<std::uint32_t*>(dst));
     return true;
 }
 
@@ -68,11 +105,18 @@ void ColorPixels(const kd::PixelSpan& span, kd::Color4* out) {
         out[k] = color;
 }
 
+// A run of one pixel, cloned so that the widest stores the processor has write it.
+TAVRIN_VECTOR_CLONES void FillPixels(std::uint32_t* __restrict out, int count,
+                                     std::uint32_t pixel) {
+    for (int k = 0; k < count; ++k)
+        out[k] = pixel;
+}
+
 bool ColorRow(const kd::PixelSpan& span, std::uint8_t* dst, kd::BlendMode blend) {
     const auto color = span.constant<kd::Color4>(0);
     if (!IKStoresAsBytes({color}, dst, span.count, blend))
         return false;
-    std::fill_n(reinterpret_cast<std::uint32_t*>(dst), span.count, IKPixelBytes(color));
+    FillPixels(reinterpret_cast<std::uint32_t*>(dst), span.count, IKPixelBytes(color));
     return true;
 }
 

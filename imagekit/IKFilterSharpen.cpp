@@ -9,8 +9,10 @@ namespace {
 // rgb = c + InputAmount (upper-left - lower-right); alpha = c's. The 8-bit target clamps.
 void SharpenPixels(const kd::PixelSpan& span, kd::Color4* out) {
     const auto amount = span.constant<float>(0);
-    kd::Color4 up[256];
-    kd::Color4 down[256];
+    kd::ColorScratch<256> above;
+    kd::ColorScratch<256> below;
+    kd::Color4* up = above.data();
+    kd::Color4* down = below.data();
     IKSampleShifted(span, 0, 0, 0, out);
     IKSampleShifted(span, 0, -1, -1, up);
     IKSampleShifted(span, 0, 1, 1, down);

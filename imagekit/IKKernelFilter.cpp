@@ -56,6 +56,14 @@ TAVRIN_VECTOR_CLONES void AddTexels(const std::uint8_t* __restrict p, int channe
         sum[i] += scaled * float(p[i]);
 }
 
+// What AddTexels() gives when the sums start at zero.
+TAVRIN_VECTOR_CLONES void SetTexels(const std::uint8_t* __restrict p, int channels, float weight,
+                                    float* __restrict sum) {
+    const float scaled = weight / 255.0f;
+    for (int i = 0; i < channels; ++i)
+        sum[i] = scaled * float(p[i]);
+}
+
 TAVRIN_VECTOR_CLONES void AddTexelPairs(const std::uint8_t* __restrict p,
                                         const std::uint8_t* __restrict q, int channels,
                                         float weight, float* __restrict sum) {
@@ -125,13 +133,25 @@ void TIKTapSum::Fill(int count, float value) {
     std::fill_n(Channels, 4 * count, value);
 }
 
+void TIKTapSum::StartShifted(const kd::PixelSpan& span, int slot, float dx, float dy,
+                             float weight) {
+    const auto window = ShiftedTexels(span, slot, dx, dy);
+    if (!window || window->To - window->From != span.count) {
+        Fill(span.count, 0);
+        AddShifted(span, slot, dx, dy, weight);
+        return;
+    }
+    SetTexels(WindowTexels(*window), 4 * span.count, weight, Channels);
+}
+
 void TIKTapSum::AddShifted(const kd::PixelSpan& span, int slot, float dx, float dy, float weight) {
     if (const auto window = ShiftedTexels(span, slot, dx, dy)) {
         AddTexels(WindowTexels(*window), 4 * (window->To - window->From), weight,
                   Channels + 4 * window->Offset);
         return;
     }
-    kd::Color4 taps[256];
+    kd::ColorScratch<256> scratch;
+    kd::Color4* taps = scratch.data();
     IKSampleShifted(span, slot, dx, dy, taps);
     for (int k = 0; k < span.count; ++k) {
         Channels[4 * k] += weight * taps[k].b;
@@ -193,15 +213,17 @@ bool IKPassThroughRow(const kd::PixelSpan& span, std::uint8_t* dst, kd::BlendMod
     const auto window = ShiftedTexels(span, 0, 0, 0);
     if (!window || blend == kd::BlendMode::Additive)
         return false;
-    if (blend == kd::BlendMode::Disable)
-        std::memset(dst, 0, std::size_t(span.count) * 4);
-    if (const std::uint8_t* texels = WindowTexels(*window)) {
-        std::uint8_t* into = dst + std::size_t(window->Offset) * 4;
-        const int count = window->To - window->From;
-        if (blend == kd::BlendMode::Disable)
-            std::memcpy(into, texels, std::size_t(count) * 4);
-        else
-            kd::blendRowSourceOver(into, texels, count);
+    const std::uint8_t* texels = WindowTexels(*window);
+    const int inside = texels ? window->To - window->From : 0;
+    std::uint8_t* into = dst + std::size_t(window->Offset) * 4;
+    if (blend == kd::BlendMode::Disable) {
+        const int after = window->Offset + inside;
+        std::memset(dst, 0, std::size_t(window->Offset) * 4);
+        std::memset(dst + std::size_t(after) * 4, 0, std::size_t(span.count - after) * 4);
+        if (inside > 0)
+            std::memcpy(into, texels, std::size_t(inside) * 4);
+    } else if (inside > 0) {
+        kd::blendRowSourceOver(into, texels, inside);
     }
     return true;
 }

@@ -59,6 +59,10 @@ struct TIKTapSum {
 
     // Every channel of the first `count` pixels set to `value`.
     void Fill(int count, float value);
+    // The first `span.count` sums set to `weight` times the input of `slot` moved by (dx, dy)
+    // texels: Fill(0) then AddShifted() in one pass where the span reads whole texels.
+    void StartShifted(const platform::kitdevice::PixelSpan& span, int slot, float dx, float dy,
+                      float weight);
     // Adds `weight` times the input of `slot` moved by (dx, dy) texels, straight from the texels
     // when the span reads them one to one.
     void AddShifted(const platform::kitdevice::PixelSpan& span, int slot, float dx, float dy,

@@ -1,7 +1,14 @@
 // Every filter of the image kit over a full-HD frame on all cores, in megapixels of output per
-// second, beside a plain reference doing the same job on the same frame in the same run: the
+// second, beside a plain reference doing the same job on the same frames in the same run: the
 // 2-D engine's matching effect where there is one, else ffmpeg's filter (its pixel-format
-// conversion alone timed apart), else a single-threaded loop of the formula.
+// conversion alone timed apart), else a single-threaded loop of the formula. At the end a table
+// gives each filter's ratio to its reference and the goal it has to meet.
+//
+// Kit and engine alternate between two pictures from one iteration to the next: the engine's
+// blurs hand out their last output again while their input stays the same, and the kit keeps
+// its output until a value changes, so a single picture would time a cache instead of a
+// filter. Run with --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true on a
+// busy machine: the table takes each benchmark's median.
 #include "bench/support/FfmpegRawRun.h"
 #include "graphics/URCEGrayscale.h"
 #include "graphics/URCEPixelate.h"
@@ -14,8 +21,13 @@
 #include "platform/render/StandardEffects.h"
 
 #include <QImage>
+#include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
 
 using namespace platform::render;
 namespace fx = platform::render::effects;
@@ -26,18 +38,25 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr double kFrameMegapixels = kWidth * kHeight / 1e6;
 
-const QImage& testPattern() {
-    static const QImage image = [] {
-        QImage made(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < kHeight; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(made.scanLine(y));
-            for (int x = 0; x < kWidth; ++x)
-                row[x] = 0xff000000u | std::uint32_t(x & 255) << 16 | std::uint32_t(y & 255) << 8 |
-                         std::uint32_t((x ^ y) & 255);
+// The opaque pattern, and the same pattern moved and made partly transparent (premultiplied),
+// so that compositing has to blend.
+QImage makePattern(int shift, bool translucent) {
+    QImage made(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(made.scanLine(y));
+        for (int x = 0; x < kWidth; ++x) {
+            const int sx = x + shift;
+            const std::uint32_t a = translucent ? 128 + std::uint32_t((sx + y) & 127) : 255;
+            const auto channel = [a](int value) { return std::uint32_t(value & 255) * a / 255; };
+            row[x] = a << 24 | channel(sx) << 16 | channel(y) << 8 | channel(sx ^ y);
         }
-        return made;
-    }();
-    return image;
+    }
+    return made;
+}
+
+const QImage& picture(int which) {
+    static const std::array<QImage, 2> pictures{makePattern(0, false), makePattern(37, true)};
+    return pictures[std::size_t(which)];
 }
 
 void reportMegapixels(benchmark::State& state, double framesPerIteration = 1) {
@@ -50,20 +69,32 @@ void reportMegapixels(benchmark::State& state, double framesPerIteration = 1) {
 
 using Values = std::vector<std::pair<const char*, TIKValue>>;
 
-// Renders the named filter over the frame once per iteration.
+// Renders the named filter over the frame once per iteration, its input (and background)
+// switching between the two pictures; one warm-up frame first, so that the targets are made.
 void runKit(benchmark::State& state, const char* name, const Values& values) {
     IKRegisterFilters();
-    const auto input = TIKImage::CreateWithGPBitmap(testPattern());
+    const std::array inputs{TIKImage::CreateWithGPBitmap(picture(0)),
+                            TIKImage::CreateWithGPBitmap(picture(1))};
     auto filter = TIKFilter::CreateWithName(name);
-    if (filter->PropertyExists("InputImage"))
-        filter->SetValue("InputImage", TIKValue(static_cast<QObject*>(input.get())));
     for (const auto& [inputName, value] : values)
         filter->SetValue(inputName, value);
+    const auto show = [&](int which) {
+        for (const auto& [inputName, offset] :
+             {std::pair{"InputImage", 0}, std::pair{"InputBackgroundImage", 1}})
+            if (filter->PropertyExists(inputName))
+                filter->SetValue(
+                    inputName, TIKValue(static_cast<QObject*>(inputs[(which + offset) % 2].get())));
+        // Generators have no picture: a changed value makes them render again.
+        filter->ValueChanged();
+        return filter->OutputImage();
+    };
     TIKNullContext context;
     context.BeginDraw();
+    show(1);
+    int which = 0;
     for (auto _ : state) {
-        filter->ValueChanged();
-        benchmark::DoNotOptimize(filter->OutputImage());
+        benchmark::DoNotOptimize(show(which));
+        which ^= 1;
     }
     context.EndDraw();
     reportMegapixels(state);
@@ -120,16 +151,25 @@ const FactoryPtr& factory() {
 
 using EngineValues = std::vector<std::pair<int, PropertyValue>>;
 
+// Renders the effect once per iteration, its inputs switching between the two pictures; one
+// warm-up frame first.
 void runEngine(benchmark::State& state, QUuid id, const EngineValues& values, int inputs = 1) {
-    const BitmapPtr input = Bitmap::fromImage(testPattern());
+    const std::array bitmaps{Bitmap::fromImage(picture(0)), Bitmap::fromImage(picture(1))};
     const EffectPtr e = factory()->createEffect(id);
-    for (int i = 0; i < std::min(inputs, e->inputCount()); ++i)
-        e->setInput(i, input);
     for (const auto& [index, value] : values)
         e->setValue(index, value);
     const RectL whole{0, 0, kWidth, kHeight};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(e->render(whole));
+    const auto show = [&](int which) {
+        for (int i = 0; i < std::min(inputs, e->inputCount()); ++i)
+            e->setInput(i, bitmaps[std::size_t((which + i) % 2)]);
+        return e->render(whole);
+    };
+    show(1);
+    int which = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(show(which));
+        which ^= 1;
+    }
     reportMegapixels(state);
 }
 
@@ -156,7 +196,7 @@ ENGINE_BENCH(CE_Pixelate, CLSID_CEPixelate, {{0, 8.0f}, {1, float(kWidth)}, {2, 
 // ffmpeg reading 30 copies of the raw frame through `filter` into nothing.
 void runFfmpeg(benchmark::State& state, const QString& filter) {
     constexpr int frames = 30;
-    if (RunFfmpegOnRawFrames(state, testPattern(), {"-vf", filter}, frames))
+    if (RunFfmpegOnRawFrames(state, picture(0), {"-vf", filter}, frames))
         reportMegapixels(state, frames);
 }
 
@@ -219,6 +259,99 @@ void BM_Loop_Random(benchmark::State& state) {
 }
 BENCHMARK(BM_Loop_Random)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// ---- The ratios ------------------------------------------------------------------------------
+
+// Prints the runs as usual and keeps each benchmark's megapixels per second.
+class RateCollector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override {
+        for (const Run& run : reports) {
+            const auto rate = run.counters.find("MP/s");
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred &&
+                rate != run.counters.end())
+                rates_[run.run_name.function_name].push_back(rate->second.value);
+        }
+        ConsoleReporter::ReportRuns(reports);
+    }
+    // The median of the benchmark's runs; 0 when it did not run.
+    double rate(const std::string& name) const {
+        const auto found = rates_.find("BM_" + name);
+        if (found == rates_.end())
+            return 0;
+        std::vector<double> values = found->second;
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    }
+
+private:
+    std::map<std::string, std::vector<double>> rates_;
+};
+
+// A filter, the reference it is measured against and the ratio it has to reach.
+struct Goal {
+    const char* kit;
+    const char* reference;
+    double ratio;
+};
+
+constexpr double kLoopGoal = 1.0;
+constexpr double kFfmpegGoal = 1.0;
+constexpr double kEngineGoal = 0.7;
+constexpr double kBlurGoal = 0.5;
+
+const Goal kGoals[] = {
+    {"Crop", "Engine_Crop", kEngineGoal},
+    {"AffineTransform", "Engine_AffineTransform", kEngineGoal},
+    {"AffineClamp", "Engine_AffineTransform", kEngineGoal},
+    {"Rotation", "Engine_AffineTransform", kEngineGoal},
+    {"GaussianBlur_5", "Engine_GaussianBlur_5", kBlurGoal},
+    {"GaussianBlur_50", "Engine_GaussianBlur_50", kBlurGoal},
+    {"GaussianBlurClamp_5", "Engine_GaussianBlur_5", kBlurGoal},
+    {"BoxBlur", "Ffmpeg_Avgblur", kFfmpegGoal},
+    {"ColorInvert", "Ffmpeg_Negate", kFfmpegGoal},
+    {"ColorMonochrome", "Engine_CE_Grayscale", kEngineGoal},
+    {"ColorPosterize", "Ffmpeg_LutrgbPosterize", kFfmpegGoal},
+    {"MaskToAlpha", "Ffmpeg_ColorChannelMixer", kFfmpegGoal},
+    {"SepiaTone", "Engine_Sepia", kEngineGoal},
+    {"SourceOverCompositing", "Engine_Composite", kEngineGoal},
+    {"Glow", "Engine_GaussianBlur_5", kBlurGoal},
+    {"GlowClamp", "Engine_GaussianBlur_5", kBlurGoal},
+    {"Shadow", "Engine_Shadow", kBlurGoal},
+    {"ShadowClamp", "Engine_Shadow", kBlurGoal},
+    {"CheckerboardGenerator", "Loop_Checkerboard", kLoopGoal},
+    {"ColorGenerator", "Engine_Flood", kEngineGoal},
+    {"RandomGenerator", "Loop_Random", kLoopGoal},
+    {"ColorClamp", "Ffmpeg_LutrgbClamp", kFfmpegGoal},
+    {"GammaAdjust", "Ffmpeg_LutrgbGamma", kFfmpegGoal},
+    {"HueAdjust", "Ffmpeg_Hue", kFfmpegGoal},
+    {"Convolution3X3", "Ffmpeg_Convolution", kFfmpegGoal},
+    {"Pixellate", "Engine_CE_Pixelate", kEngineGoal},
+    {"Sharpen", "Ffmpeg_ConvolutionSharpen", kFfmpegGoal},
+};
+
+void printRatios(const RateCollector& rates) {
+    std::printf("\n%-24s %-28s %10s %10s %7s %5s\n", "kit filter", "reference", "kit MP/s",
+                "ref MP/s", "ratio", "goal");
+    for (const Goal& goal : kGoals) {
+        const double kit = rates.rate("Kit_" + std::string(goal.kit));
+        const double reference = rates.rate(goal.reference);
+        if (kit <= 0 || reference <= 0)
+            continue;
+        const double ratio = kit / reference;
+        std::printf("%-24s %-28s %10.1f %10.1f %7.2f %5.1f %s\n", goal.kit, goal.reference, kit,
+                    reference, ratio, goal.ratio, ratio >= goal.ratio ? "met" : "SHORT");
+    }
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RateCollector rates;
+    benchmark::RunSpecifiedBenchmarks(&rates);
+    benchmark::Shutdown();
+    printRatios(rates);
+    return 0;
+}

@@ -284,11 +284,11 @@ void drawRow(const Triangle& t, const DrawState& state, int y, int from, int to)
     if (state.program.row &&
         state.program.row(spanAt(t, state, lo, y, hi - lo), row + std::size_t(lo) * 4, state.blend))
         return;
-    Color4 colors[kSpanPixels];
+    ColorScratch<kSpanPixels> colors;
     for (int x = lo; x < hi; x += kSpanPixels) {
         const PixelSpan span = spanAt(t, state, x, y, std::min(kSpanPixels, hi - x));
-        state.program.pixel(span, colors);
-        blendSpan(row + std::size_t(x) * 4, colors, span.count, state.blend);
+        state.program.pixel(span, colors.data());
+        blendSpan(row + std::size_t(x) * 4, colors.data(), span.count, state.blend);
     }
 }
 

@@ -80,25 +80,45 @@ Color4 mix(const Color4& a, const Color4& b, float f) {
             a.a + (b.a - a.a) * f};
 }
 
-using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
 using Floats4 = float __attribute__((vector_size(16)));
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+using Longs2 = std::uint64_t __attribute__((vector_size(16)));
+using Ints4 = std::int32_t __attribute__((vector_size(16)));
+using Floats8 = float __attribute__((vector_size(32)));
 
-// The texel at `p` as four channel values, in its byte order (b, g, r, a).
-Floats4 texelChannels(const std::uint8_t* p) {
-    Bytes4 bytes;
-    std::memcpy(&bytes, p, sizeof bytes);
-    return __builtin_convertvector(bytes, Floats4) / 255.0f;
+// Eight channel bytes as values 0..1, each byte / 255, in one wide division. The bytes widen to
+// integers by interleaving with zeros, which every instruction set does in a few instructions
+// (a plain conversion takes them one at a time). (Handed back through a reference: a returned
+// wide vector would change the calling convention with the instruction set.)
+[[gnu::always_inline]] inline void unitChannels(const std::uint8_t* p, Floats8& out) {
+    std::uint64_t raw;
+    std::memcpy(&raw, p, sizeof raw);
+    const auto bytes = Bytes16(Longs2{raw, 0});
+    const Bytes16 zero{};
+    const Bytes16 low = __builtin_shufflevector(bytes, zero, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16,
+                                                16, 16, 3, 16, 16, 16);
+    const Bytes16 high = __builtin_shufflevector(bytes, zero, 4, 16, 16, 16, 5, 16, 16, 16, 6, 16,
+                                                 16, 16, 7, 16, 16, 16);
+    const auto first = __builtin_convertvector(Ints4(low), Floats4);
+    const auto second = __builtin_convertvector(Ints4(high), Floats4);
+    out = __builtin_shufflevector(first, second, 0, 1, 2, 3, 4, 5, 6, 7) / 255.0f;
 }
 
 // A bilinear sample whose four texels all lie inside the texture, read without address modes:
-// the general path's arithmetic, on the four channels at once.
-Color4 interiorSample(const Texture& t, int x0, int y0, float fx, float fy) {
+// the general path's arithmetic, on the four channels at once. Each pair of neighbouring
+// texels converts and divides as one vector, which wide vectors do at the cost of one texel.
+// Always inlined, so that each clone of the loop calling it compiles it for its instruction set.
+[[gnu::always_inline]] inline Color4 interiorSample(const Texture& t, int x0, int y0, float fx,
+                                                    float fy) {
     const std::uint8_t* p = t.row(y0) + std::size_t(x0) * 4;
-    const std::uint8_t* q = p + t.pitch();
-    const Floats4 a = texelChannels(p);
-    const Floats4 top = a + (texelChannels(p + 4) - a) * fx;
-    const Floats4 d = texelChannels(q);
-    const Floats4 bottom = d + (texelChannels(q + 4) - d) * fx;
+    Floats8 upper;
+    Floats8 lower;
+    unitChannels(p, upper);
+    unitChannels(p + t.pitch(), lower);
+    const Floats4 a = __builtin_shufflevector(upper, upper, 0, 1, 2, 3);
+    const Floats4 top = a + (__builtin_shufflevector(upper, upper, 4, 5, 6, 7) - a) * fx;
+    const Floats4 d = __builtin_shufflevector(lower, lower, 0, 1, 2, 3);
+    const Floats4 bottom = d + (__builtin_shufflevector(lower, lower, 4, 5, 6, 7) - d) * fx;
     const Floats4 c = top + (bottom - top) * fy;
     return {c[2], c[1], c[0], c[3]};
 }

@@ -18,6 +18,16 @@ struct Color4 {
     float a = 0;
 };
 
+/// Room for `N` colours, left unset: a pixel function's scratch span, filled before it is read.
+/// An array of Color4 would be zeroed on every call, which costs as much as a cheap kernel.
+template <int N> class ColorScratch {
+public:
+    Color4* data() { return reinterpret_cast<Color4*>(bytes_); }
+
+private:
+    alignas(Color4) unsigned char bytes_[N * sizeof(Color4)];
+};
+
 enum class Filter : std::uint8_t { Point, Linear };
 /// Outside 0..1 a coordinate repeats (Wrap), reads transparent black (Border) or the nearest
 /// edge texel (Clamp).

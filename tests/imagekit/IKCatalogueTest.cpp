@@ -2,6 +2,7 @@
 // class however many instances exist.
 #include "imagekit/IKFilterCatalogue.h"
 #include "imagekit/IKFilterCore.h"
+#include "tests/imagekit/IKFilterPictures.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -126,6 +127,71 @@ TEST_F(IKCatalogue, OneKernelPerClass) {
     EXPECT_EQ(TIKFilter::CachedKernel("TIKCropFilter"), crop);
     EXPECT_NE(TIKFilter::CachedKernel("TIKAffineClampFilter"),
               TIKFilter::CachedKernel("TIKAffineTransformFilter"));
+}
+
+// A filter drawing over its whole target copies its pixels in without clearing the target
+// first, so a second rendering must write every pixel itself: padding outside the picture,
+// transparent pixels and the generators' squares alike. It has to give what a fresh filter
+// gives for the same values.
+TEST_F(IKCatalogue, RenderingAgainLeavesNothingOfTheEarlierPicture) {
+    using namespace ikfilters;
+    const auto opaque = Solid(37, 23, qRgba(200, 120, 40, 255));
+    const auto faint = Picture(37, 23, [](int x, int y) {
+        return (x + y) % 2 != 0 ? qRgba(0, 0, 0, 0) : qRgba(x, y, 0, 60);
+    });
+    const TIKColorF red{1, 0, 0, 1};
+    const TIKColorF clear{0, 0, 0, 0};
+    using Values = std::vector<std::pair<const char*, TIKValue>>;
+    // The values of the first rendering (same output size, the picture elsewhere), then those
+    // of the second.
+    struct Case {
+        const char* name;
+        Values first;
+        Values second;
+    };
+    const Case cases[] = {
+        {"Crop",
+         {{"InputRect", TIKValue(TIKRect{-13, -8, 50, 30})}},
+         {{"InputRect", TIKValue(TIKRect{-5, -4, 50, 30})}}},
+        {"Crop",
+         {{"InputRect", TIKValue(TIKRect{0, 0, 50, 30})}},
+         {{"InputRect", TIKValue(TIKRect{-8, -5, 50, 30})}}},
+        {"Crop",
+         {{"InputRect", TIKValue(TIKRect{0, 0, 20, 15})}},
+         {{"InputRect", TIKValue(TIKRect{2.5f, 1.5f, 20, 15})}}},
+        {"Rotation", {{"InputAngle", TIKValue(30.0)}}, {{"InputAngle", TIKValue(-30.0)}}},
+        {"ColorInvert", {}, {}},
+        {"SourceOverCompositing", {}, {}},
+        {"GaussianBlur", {{"InputRadius", TIKValue(2.0)}}, {{"InputRadius", TIKValue(2.0)}}},
+        {"Glow", {}, {}},
+        {"Shadow", {}, {}},
+        {"CheckerboardGenerator",
+         {{"InputRect", TIKValue(TIKRect{0, 0, 41, 19})}, {"InputWidth", TIKValue(5.0)}},
+         {{"InputRect", TIKValue(TIKRect{-3.5f, 2, 41, 19})}, {"InputWidth", TIKValue(3.3)}}},
+        {"ColorGenerator",
+         {{"InputRect", TIKValue(TIKRect{0, 0, 19, 11})}},
+         {{"InputRect", TIKValue(TIKRect{0, 0, 19, 11})}}},
+    };
+    // The first picture opaque (and the generators' first colour red), the second mostly clear.
+    const auto render = [&](TIKFilter& filter, const Values& values, bool second) {
+        for (const auto& [name, value] : values)
+            filter.SetValue(name, value);
+        TIKImage* picture = second ? faint.get() : opaque.get();
+        for (const char* input : {"InputImage", "InputBackgroundImage"})
+            if (filter.PropertyExists(input))
+                filter.SetValue(input, ImageValue(picture));
+        for (const char* input : {"InputColor", "InputColor1"})
+            if (filter.PropertyExists(input))
+                filter.SetValue(input, TIKValue(second ? clear : red));
+        return Rendered(filter);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reused = TIKFilter::CreateWithName(c.name);
+        render(*reused, c.first, false);
+        const auto fresh = TIKFilter::CreateWithName(c.name);
+        EXPECT_EQ(render(*reused, c.second, true), render(*fresh, c.second, true));
+    }
 }
 
 } // namespace
