@@ -100,7 +100,8 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Times `work` RunCount times, each into a fresh `output`; the median seconds.
+// Times `work` RunCount times, each into a fresh `output`; the median seconds (also shown
+// beside the mean that the table prints).
 double timedRuns(benchmark::State& state, const QString& output, bool makeFolder,
                  const std::function<bool()>& work) {
     std::vector<double> seconds;
@@ -114,6 +115,7 @@ double timedRuns(benchmark::State& state, const QString& output, bool makeFolder
     }
     freshTarget(output, false);
     state.SetBytesProcessed(state.iterations() * media().totalBytes);
+    state.counters["median ms"] = median(seconds) * 1000;
     return median(seconds);
 }
 

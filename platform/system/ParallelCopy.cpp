@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -16,6 +17,7 @@ namespace {
 
 struct Job {
     CopyJob copy;
+    std::size_t index = 0;
     int to = -1;
     bool awaitingCheck = false; // a chunk ended and the calling thread has not yet seen it
     bool ended = false;
@@ -29,7 +31,7 @@ public:
            const std::function<bool(std::int64_t copied)>& progress)
         : progress_(progress) {
         for (const CopyJob& copy : copies)
-            jobs_.push_back(Job{copy});
+            jobs_.push_back(Job{copy, jobs_.size()});
         outcome_.states.assign(jobs_.size(), JobState::Waiting);
     }
 
@@ -57,6 +59,12 @@ public:
 private:
     bool stopped() const { return outcome_.result != CopyResult::Done; }
 
+    // A job stops on a cancel, and on a failure of an earlier job (which, one job after the
+    // other, it would never have started); the jobs before a failure end, as they would have.
+    bool stops(const Job& job) const {
+        return outcome_.result == CopyResult::Canceled || job.index > firstFailure_;
+    }
+
     bool ready(std::size_t job) const {
         const std::ptrdiff_t after = jobs_[job].copy.after;
         return after < 0 || outcome_.states[size_t(after)] == JobState::Done;
@@ -72,7 +80,7 @@ private:
             const QString why = to < 0 ? copyFailureText(-1) : QString();
             lock.lock();
             if (to < 0) {
-                fail(why);
+                fail(why, job);
                 break;
             }
             jobs_[job].to = to;
@@ -84,11 +92,13 @@ private:
         return !stopped() && next_ < jobs_.size();
     }
 
-    void fail(const QString& why) {
-        if (stopped())
+    void fail(const QString& why, std::size_t job) {
+        if (outcome_.result == CopyResult::Canceled)
             return;
+        if (outcome_.result == CopyResult::Done)
+            outcome_.error = why;
         outcome_.result = CopyResult::Failed;
-        outcome_.error = why;
+        firstFailure_ = std::min(firstFailure_, job);
     }
 
     void takeEndings() {
@@ -100,7 +110,7 @@ private:
             --endings_;
             --running_;
             if (ending.failed)
-                fail(failure_);
+                fail(failure_, job);
             else if (ending.complete)
                 outcome_.states[job] = JobState::Done;
         }
@@ -136,7 +146,7 @@ private:
             lock.unlock();
             const bool closed = ::close(job.to) == 0;
             lock.lock();
-            job.failed = (!copied || !closed) && !stopped();
+            job.failed = !copied || !closed;
             if (!closed && copied)
                 failure_ = copyFailureText(-1);
             job.ended = true;
@@ -150,7 +160,7 @@ private:
     bool copyJob(std::unique_lock<std::mutex>& lock, Job& job, std::vector<char>& buffer) {
         std::int64_t fromAt = job.copy.fromAt;
         std::int64_t toAt = 0;
-        while (!stopped() && toAt < job.copy.size) {
+        while (!stops(job) && toAt < job.copy.size) {
             const std::int64_t want = std::min(job.copy.size - toAt, job.copy.chunk);
             lock.unlock();
             const std::int64_t done = copyRange(job.copy.from, fromAt, job.to, toAt, want, buffer);
@@ -179,6 +189,7 @@ private:
     std::deque<std::size_t> queue_;
     std::size_t next_ = 0;
     std::size_t running_ = 0;
+    std::size_t firstFailure_ = std::numeric_limits<std::size_t>::max();
     int reports_ = 0;
     int endings_ = 0;
     std::int64_t copied_ = 0;

@@ -36,8 +36,9 @@ struct ParallelCopyOutcome {
 // Runs the jobs, starting them in order. `openTarget(job)` runs on the calling thread and gives
 // the job's target (a descriptor the copy then owns and closes) or -1 to fail, after which no
 // further job starts. `progress` runs on the calling thread with the bytes copied so far by all
-// jobs; returning false stops every job at its next chunk (Canceled). A job's failure lets the
-// others end their chunk and stop (Failed).
+// jobs; returning false stops every job at its next chunk (Canceled). A failure (Failed) stops
+// the jobs after the failing one at their next chunk while the jobs before it end: what is
+// left Done is what a copy of one job after the other would have finished.
 ParallelCopyOutcome copyInParallel(const std::vector<CopyJob>& jobs,
                                    const std::function<int(std::size_t job)>& openTarget,
                                    const std::function<bool(std::int64_t copied)>& progress);
