@@ -16,11 +16,9 @@ using namespace platform::system;
 namespace {
 
 QByteArray randomBytes(qsizetype size) {
-    QByteArray data(size, 0);
-    QRandomGenerator generator(11);
-    for (qsizetype i = 0; i < size; ++i)
-        data[i] = char(generator.generate());
-    return data;
+    std::vector<quint32> words(size_t(size) / sizeof(quint32) + 1);
+    QRandomGenerator(11).fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char*>(words.data()), size);
 }
 
 void write(const QString& file, const QByteArray& data) {
