@@ -205,8 +205,8 @@ bool TPackFiles::PackTo(const QString& fileName) {
     std::int64_t total = 0;
     for (qsizetype i = 0; ok && i < FFiles.size() && !canceledNow(); ++i)
         ok = packFile(package, FFiles[i], total);
-    // What was reserved beyond the last byte written (a cancel, a failure, a file that shrank
-    // since it was measured) is given back: the package ends where its entries end.
+    // Space reserved beyond the last byte written (after a cancel, a failure, a file that shrank
+    // since it was measured) is given back.
     ok = package.resize(package.pos()) && ok;
     if (!ok && FLastError.isEmpty() && !FCanceled) {
         FLastError = QString(CannotPack) + "\n\r" + package.errorString();

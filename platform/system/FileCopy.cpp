@@ -131,7 +131,7 @@ CopyResult copyFileBytes(QFile& from, QFile& to, std::int64_t size, std::int64_t
 
 bool reserveFileSpace(QFile& file, std::int64_t size) {
     // Never posix_fallocate: where the file system cannot reserve, it writes zeros instead.
-    return size > 0 && fallocate(file.handle(), 0, 0, off_t(size)) == 0;
+    return size > 0 && fallocate(file.handle(), FALLOC_FL_KEEP_SIZE, 0, off_t(size)) == 0;
 }
 
 } // namespace platform::system

@@ -33,9 +33,10 @@ std::int64_t copyRange(int from, std::int64_t& fromAt, int to, std::int64_t& toA
 // The text of a failure of copyRange (or of the end of the source coming first).
 QString copyFailureText(std::int64_t copied);
 
-// Allocates the disk space of a file of `size` bytes at once (the file then has that size), so
-// that writing it needs no allocation per page. False, and nothing changed, where the file
-// system cannot do it; writing then simply allocates as it goes.
+// Allocates the disk space for the first `size` bytes of the file at once, so that writing it
+// needs no allocation per page; the file keeps its size (a file cut short stays short), and
+// resizing it gives back what lies beyond its end. False where the file system cannot do it;
+// writing then simply allocates as it goes.
 bool reserveFileSpace(QFile& file, std::int64_t size);
 
 } // namespace platform::system

@@ -114,14 +114,19 @@ TEST(FileCopy, ShortSourcesAndFailedWritesAreFailures) {
     }
 }
 
-TEST(FileCopy, ReservedSpaceGivesTheFileItsSize) {
+// A package whose writing stops early must not look longer than what it holds.
+TEST(FileCopy, ReservedSpaceLeavesTheSizeToTheWrites) {
     QTemporaryDir dir;
     QFile file(dir.filePath("reserved"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    ASSERT_EQ(file.write("abc"), 3);
     if (!reserveFileSpace(file, 123457))
         GTEST_SKIP() << "the file system reserves no space";
-    EXPECT_EQ(file.size(), 123457);
-    EXPECT_FALSE(reserveFileSpace(file, 0));
+    EXPECT_EQ(file.size(), 3);
+    ASSERT_EQ(file.write("de"), 2);
+    EXPECT_EQ(file.size(), 5);
+    file.close();
+    EXPECT_EQ(read(dir.filePath("reserved")), "abcde");
 }
 
 namespace {
