@@ -145,10 +145,11 @@ private:
             const bool copied = copyJob(lock, job, buffer);
             lock.unlock();
             const bool closed = ::close(job.to) == 0;
+            const QString why = closed ? QString() : copyFailureText(-1);
             lock.lock();
             job.failed = !copied || !closed;
             if (!closed && copied)
-                failure_ = copyFailureText(-1);
+                failure_ = why;
             job.ended = true;
             ++endings_;
             toCaller_.notify_one();
