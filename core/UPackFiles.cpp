@@ -117,10 +117,10 @@ bool readEntryHeaders(QFile& package, std::vector<EntryHeader>& entries, qint64&
 using platform::system::CopyJob;
 using platform::system::CopyResult;
 
-// Copies in the kernel where it can, checking for a cancel and reporting progress after every
-// chunk: ChunksPerCheck buffers' worth of bytes, or up to 16 MiB for big files so that a copy
-// of a gigabyte makes few system calls (and costs what cp's does) while the bar still moves in
-// eighths of the file and a cancel answers within a fraction of a second.
+// The bytes between two checks for a cancel and progress reports: ChunksPerCheck buffers'
+// worth, or up to 16 MiB for big files so that a copy of a gigabyte stops rarely (and costs
+// what cp's does) while the bar still moves in eighths of the file and a cancel answers within
+// a fraction of a second.
 qint64 copyChunkFor(qint64 size) {
     constexpr qint64 checkedChunk = qint64(TPackFiles::BufferSize) * TPackFiles::ChunksPerCheck;
     constexpr qint64 largestChunk = qint64(16) << 20;
