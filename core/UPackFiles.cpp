@@ -5,15 +5,18 @@
 #include "core/URSettings.h"
 #include "core/URUtils.h"
 #include "platform/system/FileCopy.h"
+#include "platform/system/ParallelCopy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -33,9 +36,22 @@ void reportInBackground(const QString& error) {
     SendServerMessage(reply, true, 0, error);
 }
 
-template <typename Int> bool writeInt(QFile& file, Int value) {
+template <typename Int> QByteArray littleEndian(Int value) {
     const Int le = qToLittleEndian(value);
-    return file.write(reinterpret_cast<const char*>(&le), sizeof le) == sizeof le;
+    return QByteArray(reinterpret_cast<const char*>(&le), sizeof le);
+}
+
+// An entry's name length, name and size: what stands before its bytes.
+QByteArray entryHeader(const QByteArray& name, qint64 size) {
+    return littleEndian<qint64>(name.size()) + name + littleEndian<qint64>(size);
+}
+
+// The size of the package of these files, as they are now.
+qint64 plannedPackageSize(const QStringList& files) {
+    qint64 size = HeaderSize;
+    for (const QString& path : files)
+        size += entryHeader(QFileInfo(path).fileName().toUtf8(), 0).size() + FileSizeOf(path);
+    return size;
 }
 
 template <typename Int> std::optional<Int> readInt(QFile& file) {
@@ -62,6 +78,7 @@ bool isPlainFileName(const QString& name) {
 struct EntryHeader {
     QString name;
     qint64 size = 0;
+    qint64 at = 0; // where the bytes start
 };
 
 // Reads an entry's name and size; nothing when the entry is damaged: a name length outside
@@ -79,15 +96,31 @@ std::optional<EntryHeader> readEntryHeader(QFile& package, int maxName) {
         !isPlainFileName(entry.name))
         return std::nullopt;
     entry.size = *size;
+    entry.at = package.pos();
     return entry;
 }
 
+// Reads the headers of the entries from the package's position on, to its end or to the first
+// damaged one (false); `headerBytes` grows by the bytes the headers take.
+bool readEntryHeaders(QFile& package, std::vector<EntryHeader>& entries, qint64& headerBytes) {
+    while (package.pos() < package.size()) {
+        const qint64 start = package.pos();
+        const auto entry = readEntryHeader(package, TPackFiles::MaxNameLength);
+        if (!entry || !package.seek(entry->at + entry->size))
+            return false;
+        headerBytes += entry->at - start;
+        entries.push_back(*entry);
+    }
+    return true;
+}
+
+using platform::system::CopyJob;
 using platform::system::CopyResult;
 
-// Copies in the kernel where it can, checking for a cancel and reporting progress after every
-// chunk: ChunksPerCheck buffers' worth of bytes, or up to 16 MiB for big files so that a copy
-// of a gigabyte makes few system calls (and costs what cp's does) while the bar still moves in
-// eighths of the file and a cancel answers within a fraction of a second.
+// The bytes between two checks for a cancel and progress reports: ChunksPerCheck buffers'
+// worth, or up to 16 MiB for big files so that a copy of a gigabyte stops rarely (and costs
+// what cp's does) while the bar still moves in eighths of the file and a cancel answers within
+// a fraction of a second.
 qint64 copyChunkFor(qint64 size) {
     constexpr qint64 checkedChunk = qint64(TPackFiles::BufferSize) * TPackFiles::ChunksPerCheck;
     constexpr qint64 largestChunk = qint64(16) << 20;
@@ -95,8 +128,31 @@ qint64 copyChunkFor(qint64 size) {
 }
 
 CopyResult copyBytes(QFile& from, QFile& to, qint64 size,
-                     const std::function<bool(qint64 copied)>& check) {
-    return platform::system::copyFileBytes(from, to, size, copyChunkFor(size), check);
+                     const std::function<bool(qint64 copied)>& check, QString* error = nullptr) {
+    return platform::system::copyFileBytes(from, to, size, copyChunkFor(size), check, error);
+}
+
+// One copy per entry. Entries whose names match without regard to case may be one file on the
+// disk: each waits for the one before it, which it then overwrites, as on a one-by-one copy.
+std::vector<CopyJob> extractionJobs(const std::vector<EntryHeader>& entries, int package) {
+    std::vector<CopyJob> jobs;
+    QHash<QString, std::ptrdiff_t> lastWithName;
+    for (const EntryHeader& entry : entries) {
+        const QString key = entry.name.toCaseFolded();
+        jobs.push_back(CopyJob{package, entry.at, entry.size, copyChunkFor(entry.size),
+                               lastWithName.value(key, -1)});
+        lastWithName.insert(key, std::ptrdiff_t(jobs.size() - 1));
+    }
+    return jobs;
+}
+
+// Creates (or empties) an entry's file in the target folder: a descriptor, or -1.
+int createEntryFile(const QString& targetDir, const QString& name) {
+    step("Extract_" + name);
+    const QString path = targetDir + name;
+    if (QFileInfo(path).isSymLink())
+        QFile::remove(path); // write the entry itself, never through a link out of the folder
+    return platform::system::createFileForWriting(path);
 }
 
 int roundedPercent(double value) {
@@ -135,17 +191,23 @@ bool TPackFiles::PackTo(const QString& fileName) {
     FCanceled = false;
     if (FileTotalSize <= 0)
         FileTotalSize = 1;
+    // Unbuffered: the headers go out in one write each and the bytes are copied between the
+    // descriptors, so a buffer of QFile's would only add a copy.
     QFile package(fileName);
-    if (!package.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!package.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         FLastError = CannotPack;
         return false;
     }
+    platform::system::reserveFileSpace(package, plannedPackageSize(FFiles));
     step("PackTo_Sign");
-    bool ok = package.write(Magic, sizeof Magic) == sizeof Magic && writeInt(package, FTotalTimeMs);
+    const QByteArray header = QByteArray(Magic, sizeof Magic) + littleEndian(FTotalTimeMs);
+    bool ok = package.write(header) == header.size();
     std::int64_t total = 0;
     for (qsizetype i = 0; ok && i < FFiles.size() && !canceledNow(); ++i)
         ok = packFile(package, FFiles[i], total);
-    ok = ok && package.flush();
+    // Space reserved beyond the last byte written (after a cancel, a failure, a file that shrank
+    // since it was measured) is given back.
+    ok = package.resize(package.pos()) && ok;
     if (!ok && FLastError.isEmpty() && !FCanceled) {
         FLastError = QString(CannotPack) + "\n\r" + package.errorString();
         reportInBackground(FLastError);
@@ -172,21 +234,23 @@ bool TPackFiles::packFile(QFile& package, const QString& path, std::int64_t& tot
     }
     const qint64 size = source.size();
     step("PackFile_" + path + "_" + QString::number(package.pos()) + "_" + QString::number(size));
-    if (!writeInt<qint64>(package, name.size()) || package.write(name) != name.size() ||
-        !writeInt<qint64>(package, size))
+    const QByteArray header = entryHeader(name, size);
+    if (package.write(header) != header.size())
         return false;
-    const auto result = copyBytes(source, package, size, [&](qint64 copied) {
-        if (canceledNow())
-            return false;
-        if (FProgress)
-            FProgress->SetProgress(20 +
-                                   roundedPercent(double(total + copied) * 40 / FileTotalSize));
-        return true;
-    });
+    QString reason;
+    const auto result = copyBytes(
+        source, package, size,
+        [&](qint64 copied) {
+            if (canceledNow())
+                return false;
+            if (FProgress)
+                FProgress->SetProgress(20 +
+                                       roundedPercent(double(total + copied) * 40 / FileTotalSize));
+            return true;
+        },
+        &reason);
     if (result == CopyResult::Failed) {
         // A source that shrank or cannot be read would leave a package that lies about its size.
-        const QString reason =
-            source.error() != QFileDevice::NoError ? source.errorString() : package.errorString();
         FLastError = QString(CannotPack) + "\n\r" + reason;
         reportInBackground(FLastError);
         return false;
@@ -232,33 +296,30 @@ bool TPackFiles::Extract(const QString& fileName, const QString& targetDir) {
 
 bool TPackFiles::extractEntries(QFile& package, const QString& targetDir) {
     const qint64 packageSize = package.size();
-    while (!canceledNow() && package.pos() < packageSize) {
-        const auto entry = readEntryHeader(package, MaxNameLength);
-        if (!entry) {
-            FLastError = CannotExtract;
-            return false;
-        }
-        step("Extract_" + entry->name);
-        const QString path = targetDir + entry->name;
-        if (QFileInfo(path).isSymLink())
-            QFile::remove(path); // write the entry itself, never through a link out of the folder
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            FLastError = CannotExtract;
-            return false;
-        }
-        const qint64 start = package.pos();
-        const auto result = copyBytes(package, out, entry->size, [&](qint64 copied) {
+    std::vector<EntryHeader> entries;
+    qint64 headerBytes = package.pos();
+    // A damaged header ends the package: the entries before it are still extracted.
+    const bool whole = readEntryHeaders(package, entries, headerBytes);
+    if (canceledNow())
+        return true;
+    const auto outcome = platform::system::copyInParallel(
+        extractionJobs(entries, package.handle()),
+        [&](std::size_t job) { return createEntryFile(targetDir, entries[job].name); },
+        [&](qint64 copied) {
             if (canceledNow())
                 return false;
             if (FProgress)
-                FProgress->SetProgress(roundedPercent(double(start + copied) * 80 / packageSize));
+                FProgress->SetProgress(
+                    roundedPercent(double(headerBytes + copied) * 80 / packageSize));
             return true;
         });
-        if (result == CopyResult::Failed || !out.flush()) {
-            FLastError = CannotExtract;
-            return false;
-        }
+    // Entries stopped part way are taken away: the folder keeps only whole files.
+    for (std::size_t job = 0; job < entries.size(); ++job)
+        if (outcome.states[job] == platform::system::JobState::Started)
+            QFile::remove(targetDir + entries[job].name);
+    if (outcome.result == CopyResult::Failed || (!whole && !FCanceled)) {
+        FLastError = CannotExtract;
+        return false;
     }
     return true;
 }

@@ -1,6 +1,12 @@
 // Packing and unpacking a project package of media files, beside `cp` and `tar` doing the same
 // job on the same files in the same run (the program's speed as a share of cp's is printed).
 // The size is TAVRIN_BENCH_PACK_MB megabytes (1024 by default) spread over eight files.
+//
+// Every run starts alike: the sources and the package are in the page cache (written by the
+// set-up, never dropped), the target is new (the last run's output is deleted and everything
+// written back to the disk outside the timing), and no one syncs inside it. The external tools
+// are timed from their start, process creation included. Each benchmark times RunCount runs and
+// compares medians.
 #include "bench/support/Stopwatch.h"
 #include "core/UPackFiles.h"
 #include "core/URServerMessages.h"
@@ -8,16 +14,21 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
 constexpr int FileCount = 8;
+constexpr int RunCount = 7;
 
 struct MediaFiles {
     MediaFiles() {
@@ -59,24 +70,56 @@ MediaFiles& media() {
     return files;
 }
 
-void run(const QString& program, const QStringList& arguments) {
-    QProcess::execute(program, arguments);
+// Starts the program the way a shell would (no helper process in between) and waits for it.
+bool run(const QString& program, const QStringList& arguments) {
+    std::vector<QByteArray> texts{program.toLocal8Bit()};
+    for (const QString& argument : arguments)
+        texts.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    int status = 0;
+    return posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
+           waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Writes back what earlier runs left dirty, outside the timing, so that no run pays for the
-// one before it.
-void settle(benchmark::State& state) {
-    state.PauseTiming();
+// Clears what the last run wrote and writes everything back to the disk, untimed, so that each
+// run writes a new target and none pays for the one before it.
+void freshTarget(const QString& output, bool makeFolder) {
+    QFile::remove(output);
+    QDir(output).removeRecursively();
+    if (makeFolder)
+        QDir().mkpath(output);
     run("sync", {});
-    state.ResumeTiming();
 }
 
-void reportBytes(benchmark::State& state) {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Times `work` RunCount times, each into a fresh `output`; the median seconds (also shown
+// beside the mean that the table prints).
+double timedRuns(benchmark::State& state, const QString& output, bool makeFolder,
+                 const std::function<bool()>& work) {
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        freshTarget(output, makeFolder);
+        const Stopwatch timer;
+        if (!work())
+            state.SkipWithError("the work failed");
+        seconds.push_back(timer.seconds());
+        state.SetIterationTime(seconds.back());
+    }
+    freshTarget(output, false);
     state.SetBytesProcessed(state.iterations() * media().totalBytes);
+    state.counters["median ms"] = median(seconds) * 1000;
+    return median(seconds);
 }
 
-// Mean seconds of the work of a benchmark's runs (the settling left out), for the comparison
-// with cp.
+// Median seconds of the program's runs, for the comparison with cp.
 double& packSeconds() {
     static double seconds = 0;
     return seconds;
@@ -87,41 +130,23 @@ double& extractSeconds() {
     return seconds;
 }
 
-double timedRuns(benchmark::State& state, const std::function<bool()>& work) {
-    double seconds = 0;
-    for (auto _ : state) {
-        settle(state);
-        const Stopwatch timer;
-        if (!work())
-            state.SkipWithError("the work failed");
-        seconds += timer.seconds();
-    }
-    reportBytes(state);
-    return seconds / double(std::max<int64_t>(state.iterations(), 1));
-}
-
 void BM_PackTo(benchmark::State& state) {
     const QString file = media().dir.path() + "/packed.qmb";
-    packSeconds() = timedRuns(state, [&] { return media().pack(file); });
-    QFile::remove(file);
+    packSeconds() = timedRuns(state, file, false, [&] { return media().pack(file); });
 }
 
 void BM_Extract(benchmark::State& state) {
-    extractSeconds() = timedRuns(state, [] {
+    extractSeconds() = timedRuns(state, media().target(), false, [] {
         TPackFiles unpacker(nullptr);
         return unpacker.Extract(media().package(), media().target());
     });
-    QDir(media().target()).removeRecursively();
 }
 
 // Reports the program's speed as a share of cp's: 1 is as fast as cp.
 void BM_CpFiles(benchmark::State& state) {
-    QDir().mkpath(media().target());
-    const double seconds = timedRuns(state, [] {
-        run("cp", QStringList(media().files) << media().target());
-        return true;
+    const double seconds = timedRuns(state, media().target(), true, [] {
+        return run("cp", QStringList(media().files) << media().target());
     });
-    QDir(media().target()).removeRecursively();
     if (packSeconds() > 0 && extractSeconds() > 0) {
         state.counters["pack speed / cp"] = seconds / packSeconds();
         state.counters["extract speed / cp"] = seconds / extractSeconds();
@@ -130,33 +155,26 @@ void BM_CpFiles(benchmark::State& state) {
 
 void BM_TarCreate(benchmark::State& state) {
     const QString archive = media().dir.path() + "/packed.tar";
-    for (auto _ : state) {
-        settle(state);
-        run("tar", {"-cf", archive, "-C", media().source(), "."});
-    }
-    QFile::remove(archive);
-    reportBytes(state);
+    timedRuns(state, archive, false, [&] {
+        return run("tar", {"-cf", archive, "-C", media().source(), "."});
+    });
 }
 
 void BM_TarExtract(benchmark::State& state) {
     const QString archive = media().dir.path() + "/unpack.tar";
     run("tar", {"-cf", archive, "-C", media().source(), "."});
-    QDir().mkpath(media().target());
-    for (auto _ : state) {
-        settle(state);
-        run("tar", {"-xf", archive, "-C", media().target()});
-    }
+    timedRuns(state, media().target(), true, [&] {
+        return run("tar", {"-xf", archive, "-C", media().target()});
+    });
     QFile::remove(archive);
-    QDir(media().target()).removeRecursively();
-    reportBytes(state);
 }
 
 } // namespace
 
-BENCHMARK(BM_PackTo)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Extract)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CpFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TarCreate)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TarExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PackTo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(RunCount);
+BENCHMARK(BM_Extract)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(RunCount);
+BENCHMARK(BM_CpFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(RunCount);
+BENCHMARK(BM_TarCreate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(RunCount);
+BENCHMARK(BM_TarExtract)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(RunCount);
 
 BENCHMARK_MAIN();

@@ -245,6 +245,43 @@ TEST_F(PackFiles, DamagedPackagesAreRefusedWithoutWritingOutside) {
     }
 }
 
+TEST_F(PackFiles, APackageEndsWhereItsEntriesEndWhenAFileShrankAfterMeasuring) {
+    TPackFiles pack(nullptr);
+    pack.AddFile(source("first.bin", randomBytes(300000)));
+    pack.AddFile(source("second.bin", "22"));
+    pack.ComputeFileSize();
+    write(path("src/first.bin"), "1");
+    ASSERT_TRUE(pack.PackTo(path("package.qmb"))) << pack.LastError().toStdString();
+    EXPECT_EQ(read(path("package.qmb")).toHex(),
+              (QByteArray("QMB01") + QByteArray(4, 0) + entry("first.bin", "1") +
+               entry("second.bin", "22"))
+                  .toHex());
+}
+
+TEST_F(PackFiles, ALaterEntryOfTheSameNameWins) {
+    const QByteArray first = randomBytes(900000);
+    const QByteArray last = randomBytes(500000).toHex();
+    write(path("package.qmb"),
+          Header + entry("same.bin", first) + entry("other.txt", "o") + entry("same.bin", last));
+    TPackFiles unpack(nullptr);
+    ASSERT_TRUE(unpack.Extract(path("package.qmb"), path("out")));
+    EXPECT_TRUE(read(path("out/same.bin")) == last);
+    EXPECT_EQ(read(path("out/other.txt")), "o");
+}
+
+TEST_F(PackFiles, AnEntryThatCannotBeWrittenStopsTheExtraction) {
+    QDir().mkpath(path("out/blocked"));
+    write(path("package.qmb"),
+          Header + entry("first.txt", "1") + entry("blocked", "x") + entry("third.txt", "3"));
+    TPackFiles unpack(nullptr);
+    EXPECT_FALSE(unpack.Extract(path("package.qmb"), path("out")));
+    EXPECT_EQ(unpack.LastError(), "Cannot extract files.");
+    EXPECT_EQ(reports, QStringList{"Cannot extract files."});
+    EXPECT_EQ(read(path("out/first.txt")), "1");
+    EXPECT_TRUE(QFileInfo(path("out/blocked")).isDir());
+    EXPECT_FALSE(QFile::exists(path("out/third.txt")));
+}
+
 TEST_F(PackFiles, ExtractionNeverWritesThroughALink) {
     QDir().mkpath(path("out"));
     write(path("victim.txt"), "keep");
@@ -294,6 +331,7 @@ TEST_F(PackFiles, ProgressBandsAndCancel) {
     EXPECT_TRUE(stopped.Canceled());
     EXPECT_TRUE(stopped.LastError().isEmpty());
     EXPECT_FALSE(QFile::exists(path("stopped/b.bin")));
+    EXPECT_FALSE(QFile::exists(path("stopped/a.bin"))); // no part of a file is left behind
     QFile::remove(path("cancelled.qmb"));
 }
 
