@@ -1,5 +1,7 @@
 #include "recorder/URRecorderOptions.h"
 
+#include "recorder/URCameraLook.h"
+
 namespace {
 
 // Rings of clicks are drawn opaque, 2 px thick, for 300 ms.
@@ -30,23 +32,25 @@ void fillCursor(TRVideoRecorderOptions& o, const TSettingsRecord& s) {
     o.REDuration = ClickDurationMs;
 }
 
+// The overlay's look is read from the settings in one place, the one the webcam preview uses.
 void fillCamera(TRVideoRecorderOptions& o, const TSettingsRecord& s) {
     o.CameraWidth = s.CameraWidth;
     o.CameraHeight = s.CameraHeight;
-    o.CameraScale = s.CameraScale;
-    o.CameraMask = s.CameraMask;
-    o.CameraBorderWidth = s.CameraBorderWidth;
-    o.CameraBorderColor = s.CameraBorderColor;
-    o.CameraFlipH = s.CameraFlipH != 0;
-    o.CameraFlipV = s.CameraFlipV != 0;
-    o.CameraOpacity = s.CameraOpacity;
-    o.CameraChroma = s.CameraChroma != 0;
-    o.CameraChColor = s.CameraChColor;
-    o.CameraChTol = s.CameraChTol;
-    o.CameraBack = s.CameraBack != 0;
-    o.CameraBackFile = s.CameraBackFile.text();
-    o.CameraBackScaleMode = s.CameraBackScaleMode;
-    o.CameraBackBlur = s.CameraBackBlur;
+    const TRCameraOverlayValues look = StoredCameraLook(s);
+    o.CameraScale = look.Scale;
+    o.CameraMask = look.Mask;
+    o.CameraBorderWidth = look.BorderWidth;
+    o.CameraBorderColor = look.BorderColor;
+    o.CameraFlipH = look.FlipH;
+    o.CameraFlipV = look.FlipV;
+    o.CameraOpacity = int32_t(look.Opacity);
+    o.CameraChroma = look.Chroma;
+    o.CameraChColor = look.ChromaColor;
+    o.CameraChTol = look.ChromaTolerance;
+    o.CameraBack = look.Back;
+    o.CameraBackFile = look.BackFile;
+    o.CameraBackScaleMode = look.BackScaleMode;
+    o.CameraBackBlur = look.BackBlur;
 }
 
 void fillOutput(TRVideoRecorderOptions& o, const TSettingsRecord& s) {

@@ -8,6 +8,7 @@
 //
 // The project holds only its background until the object kinds exist; its pictures repeat,
 // so the command line is fed one rendered second over and over instead of gigabytes of frames.
+#include "bench/support/OffscreenMain.h"
 #include "core/URProject.h"
 #include "core/URScenePaint.h"
 #include "core/URSettings.h"
@@ -264,10 +265,5 @@ BENCHMARK(ExportRun_PaintStage)->Unit(benchmark::kSecond)->Iterations(1)->UseRea
 BENCHMARK(FfmpegCommandLine_1080p30_H264)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksOffscreen(argc, argv);
 }

@@ -56,5 +56,5 @@ BENCHMARK(BM_DrawTo_Complete)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return kindsbench::RunBenchmarksOffscreen(argc, argv);
+    return RunBenchmarksOffscreen(argc, argv);
 }

@@ -186,5 +186,5 @@ BENCHMARK(BM_Region_Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Region_FfmpegCropGblurOverlay)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char** argv) {
-    return kindsbench::RunBenchmarksOffscreen(argc, argv);
+    return RunBenchmarksOffscreen(argc, argv);
 }

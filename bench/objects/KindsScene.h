@@ -1,8 +1,9 @@
 // What the benchmarks of the drawable kinds share: a full-HD project with every kind and custom
 // effect registered, painted whole into a target bitmap, the frame rate reported, and the run
-// of the benchmarks on Qt's offscreen platform.
+// of the benchmarks on Qt's offscreen platform (bench/support/OffscreenMain.h).
 #pragma once
 
+#include "bench/support/OffscreenMain.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
 #include "graphics/URCustomEffects.h"
@@ -55,16 +56,6 @@ private:
 inline void ReportFrames(benchmark::State& state, int framesPerIteration = 1) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()) * framesPerIteration,
                                                benchmark::Counter::kIsRate);
-}
-
-// The body of a benchmark program's main(): painting needs a GUI application, not a screen.
-inline int RunBenchmarksOffscreen(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
 
 } // namespace kindsbench

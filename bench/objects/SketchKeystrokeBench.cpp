@@ -79,5 +79,5 @@ BENCHMARK(BM_Frame_TenSketches)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Frame_TenKeystrokeBadges)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-    return kindsbench::RunBenchmarksOffscreen(argc, argv);
+    return RunBenchmarksOffscreen(argc, argv);
 }

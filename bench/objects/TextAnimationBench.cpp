@@ -1,6 +1,7 @@
 // 200 outlined letters drawn by the letter-by-letter text renderer: still, and all at once
 // half-way through "Reveal" with the circle (each letter cut by its own circle before it is
 // filled and outlined). The goal is 30 animated frames per second.
+#include "bench/support/OffscreenMain.h"
 #include "graphics/URCustomText.h"
 #include "objects/URPropTextAnimation.h"
 #include "platform/render/DeviceContext.h"
@@ -79,11 +80,5 @@ BENCHMARK(BM_StillText)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RevealCircle)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksOffscreen(argc, argv);
 }

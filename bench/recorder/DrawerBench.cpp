@@ -1,6 +1,7 @@
 // Repainting what the user drew on the screen: 120 objects of every tool with two erasers on a
 // 1920 x 1080 layer, whole and clipped to the part one pen movement changed. The frame repaints
 // on every mouse move, so a repaint must stay far below a 60-fps slot.
+#include "bench/support/OffscreenMain.h"
 #include "recorder/URDrawer.h"
 
 #include <QGuiApplication>
@@ -73,10 +74,5 @@ BENCHMARK(BM_DrawerPenMovePart)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv); // fonts for the badges
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksOffscreen(argc, argv);
 }

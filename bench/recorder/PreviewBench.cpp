@@ -5,6 +5,7 @@
 // pixels. The preview repaints on every camera frame: a frame must take well under 33 ms, the
 // goal is 10 ms and not slower than ffmpeg.
 #include "bench/support/FfmpegRawRun.h"
+#include "bench/support/OffscreenMain.h"
 #include "media/UMFEncoderH264.h"
 #include "recorder/URPreviewPicture.h"
 
@@ -155,10 +156,5 @@ BENCHMARK(BM_Preview_FfmpegChromakeyBlurOverlay)->Unit(benchmark::kMillisecond)-
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksOffscreen(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Writing one 1920 x 1080 screenshot in each screenshot format (argument: the format number),
 // beside the ffmpeg command line writing the same picture from raw pixels. A shot is taken on
 // the UI thread while the user waits, so each must stay well below a second.
+#include "bench/support/OffscreenMain.h"
 #include "recorder/URScreenCapture.h"
 
 #include <QDir>
@@ -87,10 +88,5 @@ BENCHMARK(BM_ScreenshotFfmpegCli)->DenseRange(0, 6)->Unit(benchmark::kMillisecon
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv); // Qt's image writers
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksOffscreen(argc, argv);
 }

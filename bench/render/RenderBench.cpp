@@ -1,6 +1,7 @@
 // The 2-D engine against plain single-threaded QPainter doing the same work on the same
 // frames: compositing a scaled and rotated full-HD bitmap, filling a curved path, and drawing
 // the output of a two-effect chain. Reported in megapixels of target per second.
+#include "bench/support/OffscreenMain.h"
 #include "platform/render/BuiltinEffects.h"
 #include "platform/render/DeviceContext.h"
 
@@ -162,11 +163,5 @@ BENCHMARK(BM_EffectChain_Engine)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EffectChain_QPainter)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksOffscreen(argc, argv);
 }

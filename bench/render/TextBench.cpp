@@ -2,6 +2,7 @@
 // glyph outlines through the device context (what the letter-by-letter renderers do), and
 // asking for glyph outlines with and without the per-face cache; and the letter-by-letter
 // text renderer drawing or, in erase mode, gathering 222 letters.
+#include "bench/support/OffscreenMain.h"
 #include "graphics/URCustomText.h"
 #include "platform/render/DeviceContext.h"
 #include "platform/render/Text.h"
@@ -175,11 +176,5 @@ BENCHMARK(BM_GlyphOutlinesCached);
 BENCHMARK(BM_QtGlyphOutlinesUncached);
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksOffscreen(argc, argv);
 }

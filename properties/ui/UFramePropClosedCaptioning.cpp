@@ -46,28 +46,15 @@ const TREditorRow OutlineRow = {
     {0, 2, 5, 10, 15, 20},
     1,
     FieldOf<TRPropClosedCaptioning, &TRPropClosedCaptioning::FOutlineSize>};
-const TREditorRow BackOpacityRow = {
-    "edBackOpacity",
-    "Opacity",
-    0,
-    100,
-    "%",
-    100,
-    5,
-    {0, 25, 50, 75, 100},
-    1,
-    FieldOf<TRPropClosedCaptioning, &TRPropClosedCaptioning::FBackOpacity>};
-const TREditorRow WindowOpacityRow = {
-    "edWindowOpacity",
-    "Opacity",
-    0,
-    100,
-    "%",
-    100,
-    5,
-    {0, 25, 50, 75, 100},
-    1,
-    FieldOf<TRPropClosedCaptioning, &TRPropClosedCaptioning::FWindowOpacity>};
+// The background and the window show their opacity alike, each from its own field.
+template <float TRPropClosedCaptioning::*Field> TREditorRow OpacityRow(const char* name) {
+    const QList<int> snaps = {0, 25, 50, 75, 100};
+    return {name, "Opacity", 0, 100, "%", 100, 5, snaps, 1, FieldOf<TRPropClosedCaptioning, Field>};
+}
+const TREditorRow BackOpacityRow =
+    OpacityRow<&TRPropClosedCaptioning::FBackOpacity>("edBackOpacity");
+const TREditorRow WindowOpacityRow =
+    OpacityRow<&TRPropClosedCaptioning::FWindowOpacity>("edWindowOpacity");
 
 constexpr const char* ColorNames[] = {"edFontColor", "edOutlineColor", "edBackColor",
                                       "edWindowColor"};

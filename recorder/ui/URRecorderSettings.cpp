@@ -26,18 +26,13 @@ TRRecorderSettings::TRRecorderSettings(QWidget* parent)
     : TRSettingsDialog("TRRecorderSettings", QSize(340, 420), parent) {
     AddPage("Screen", buildScreenPage());
     AddPage("Camera", buildCameraPage());
-    audio = new TRAudioPage(false, Devices, this);
-    AddPage("Audio", audio);
-    shots = new TRScreenshotGroup(this);
-    shots->RunHidden = [this](const std::function<void()>& chooser) { RunHidden(chooser); };
+    AddAudioPage(false);
     auto* shotPage = new QWidget(this);
     auto* shotColumn = new QVBoxLayout(shotPage);
-    shots->setParent(shotPage);
-    shotColumn->addWidget(shots);
+    shotColumn->addWidget(NewScreenshotGroup(shotPage));
     shotColumn->addStretch(1);
     AddPage("Screenshot", shotPage);
-    hotkeys = new TRHotkeysPage(false, this);
-    AddPage("Hotkeys", hotkeys);
+    AddHotkeysPage(false);
     if (!RRecorderSettings)
         RRecorderSettings = this;
 }
@@ -139,10 +134,8 @@ void TRRecorderSettings::applyCamera() {
 }
 
 bool TRRecorderSettings::Execute(bool AWizard) {
-    wizard = AWizard;
+    const TRSourceButtons on = BeginRun(AWizard);
     TSettingsRecord& s = *Settings;
-    const TRSourceButtons on = SourcesOn(AWizard);
-    edScreen->setChecked(on[0]);
     cbCMApplication->setChecked(s.CaptureMode == 0);
     cbCMVideo->setChecked(s.CaptureMode == 1);
     cbCMVideoHA->setChecked(s.CaptureModeHA != 0);
@@ -157,15 +150,12 @@ bool TRRecorderSettings::Execute(bool AWizard) {
     cbCameraHA->setChecked(s.CameraHA != 0);
     cbCameraShow->setChecked(s.CameraPreview != 0);
     applyCamera();
-    audio->Load(s, on[2], on[3]);
-    shots->Load(s);
-    hotkeys->Load(s.RecorderHotkeys);
-    return RunModal(AWizard, "Screen Recorder Quick Setup", "Screen Recorder Settings");
+    return FinishRun(on, "Screen Recorder Quick Setup", "Screen Recorder Settings");
 }
 
 TRScreenDialogValues TRRecorderSettings::Values() const {
     TRScreenDialogValues v;
-    v.Sources = SourceValues(edScreen, edCamera, screen, webcam, *audio);
+    FillShared(v);
     v.CaptureApplication = cbCMApplication->isChecked();
     v.CaptureHA = cbCMVideoHA->isChecked();
     v.CaptureRateIndex = cbCaptureRate->currentIndex();
@@ -173,9 +163,6 @@ TRScreenDialogValues TRRecorderSettings::Values() const {
     v.CameraQualityIndex = cbCameraQuality->currentIndex();
     v.CameraHA = cbCameraHA->isChecked();
     v.CameraPreview = cbCameraShow->isChecked();
-    v.Shot = shots->Values();
-    v.Hotkeys = hotkeys->Keys();
-    v.DoNotShowAgain = DoNotShowAgain()->isChecked();
     return v;
 }
 

@@ -5,7 +5,6 @@
 // the tool bar takes the values (Values()) and applies them to the open sources.
 
 #include "recorder/ui/URSettingsDialog.h"
-#include "recorder/ui/URSettingsPages.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,24 +19,19 @@ public:
     bool Execute(bool AWizard);
     TRScreenDialogValues Values() const;
 
-    QCheckBox *edScreen, *cbCMApplication, *cbCMVideo, *cbCMVideoHA;
+    QCheckBox *cbCMApplication, *cbCMVideo, *cbCMVideoHA;
     QLabel *lbCMApplication, *lbCMVideo;
     QComboBox *cbCaptureQuality, *cbCaptureRate, *cbCameraQuality;
-    TRScreenChoice screen;
-    QCheckBox *edCamera, *cbCameraHA, *cbCameraShow;
-    TRWebcamChoice webcam;
-    TRAudioPage* audio;
-    TRScreenshotGroup* shots;
-    TRHotkeysPage* hotkeys;
+    QCheckBox *cbCameraHA, *cbCameraShow;
 
 protected:
     void Save() override;
+    QWidget* buildScreenPage() override;
+    QWidget* buildCameraPage() override;
+    void applyScreen() override;
+    void applyCamera() override;
 
 private:
-    QWidget* buildScreenPage();
-    QWidget* buildCameraPage();
-    void applyScreen();
-    void applyCamera();
     void captureModeClicked(QCheckBox* clicked);
     bool hardwareH264() const;
 

@@ -29,17 +29,34 @@ TRSourceButtons TRSettingsDialog::SourcesOn(bool AWizard) const {
     return SourceButtons ? SourceButtons() : TRSourceButtons{};
 }
 
-TRSourceValues TRSettingsDialog::SourceValues(const QCheckBox* screen, const QCheckBox* camera,
-                                              const TRScreenChoice& choice,
-                                              const TRWebcamChoice& webcam,
-                                              const TRAudioPage& audio) {
+TRSourceValues TRSettingsDialog::SourceValues() const {
     TRSourceValues v;
-    v.Screen = screen->isChecked();
-    v.Camera = camera->isEnabled() && camera->isChecked();
-    choice.Fill(v);
+    v.Screen = edScreen->isChecked();
+    v.Camera = edCamera->isEnabled() && edCamera->isChecked();
+    screen.Fill(v);
     webcam.Fill(v);
-    audio.Fill(v);
+    audio->Fill(v);
     return v;
+}
+
+bool TRSettingsDialog::DoNotShowAgainTicked() const {
+    return cbDoNotShowConfigurator->isChecked();
+}
+
+TRSourceButtons TRSettingsDialog::BeginRun(bool AWizard) {
+    wizard = AWizard;
+    const TRSourceButtons on = SourcesOn(AWizard);
+    edScreen->setChecked(on[0]);
+    return on;
+}
+
+bool TRSettingsDialog::FinishRun(const TRSourceButtons& on, const QString& wizardCaption,
+                                 const QString& normalCaption) {
+    TSettingsRecord& s = *Settings;
+    audio->Load(s, on[2], on[3]);
+    shots->Load(s);
+    hotkeys->Load(s.RecorderHotkeys);
+    return RunModal(wizardCaption, normalCaption);
 }
 
 TRSettingsDialog::TRSettingsDialog(const QString& name, QSize clientSize, QWidget* parent)
@@ -101,6 +118,22 @@ void TRSettingsDialog::AddPage(const QString& caption, QWidget* page) {
     pages->addWidget(area);
 }
 
+void TRSettingsDialog::AddAudioPage(bool separateFiles) {
+    audio = new TRAudioPage(separateFiles, Devices, this);
+    AddPage("Audio", audio);
+}
+
+void TRSettingsDialog::AddHotkeysPage(bool all) {
+    hotkeys = new TRHotkeysPage(all, this);
+    AddPage("Hotkeys", hotkeys);
+}
+
+TRScreenshotGroup* TRSettingsDialog::NewScreenshotGroup(QWidget* parent) {
+    shots = new TRScreenshotGroup(parent);
+    shots->RunHidden = [this](const std::function<void()>& chooser) { RunHidden(chooser); };
+    return shots;
+}
+
 int TRSettingsDialog::PageIndex() const {
     return pages->currentIndex();
 }
@@ -129,15 +162,14 @@ void TRSettingsDialog::setWizardControls(bool visible) {
         w->setVisible(visible);
 }
 
-bool TRSettingsDialog::RunModal(bool AWizard, const QString& wizardCaption,
-                                const QString& normalCaption) {
+bool TRSettingsDialog::RunModal(const QString& wizardCaption, const QString& normalCaption) {
     if (firsttime) {
         ShowPage(0);
         firsttime = false;
     }
     cbDoNotShowConfigurator->setChecked(false);
-    setWizardControls(AWizard);
-    setWindowTitle(AWizard ? wizardCaption : normalCaption);
+    setWizardControls(wizard);
+    setWindowTitle(wizard ? wizardCaption : normalCaption);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     Tag = 0;
     exec();

@@ -31,12 +31,10 @@ TRVideoRecorderSettings::TRVideoRecorderSettings(QWidget* parent)
     camera.Changed = [this] { liveUpdate(); };
     AddPage("Screen", buildScreenPage());
     AddPage("Camera", buildCameraPage());
-    audio = new TRAudioPage(true, Devices, this);
-    AddPage("Audio", audio);
+    AddAudioPage(true);
     AddPage("Logo", buildLogoPage());
     AddPage("Output", buildOutputPage());
-    hotkeys = new TRHotkeysPage(true, this);
-    AddPage("Hotkeys", hotkeys);
+    AddHotkeysPage(true);
     if (!VRecorderSettings)
         VRecorderSettings = this;
 }
@@ -96,9 +94,7 @@ QWidget* TRVideoRecorderSettings::buildOutputPage() {
     output.Build(page, column);
     column->addSpacing(8);
     column->addWidget(new QLabel("Screenshot", page));
-    shots = new TRScreenshotGroup(page);
-    shots->RunHidden = [this](const std::function<void()>& chooser) { RunHidden(chooser); };
-    column->addWidget(shots);
+    column->addWidget(NewScreenshotGroup(page));
     column->addStretch(1);
     return page;
 }
@@ -131,30 +127,25 @@ void TRVideoRecorderSettings::loadCamera(const TSettingsRecord& s, bool on) {
 
 bool TRVideoRecorderSettings::Execute(bool AWizard, const QString& AVR_FileName) {
     Tag = 1; // quiet: loading is no edit the preview should follow
-    wizard = AWizard;
+    const TRSourceButtons on = BeginRun(AWizard);
     TSettingsRecord& s = *Settings;
-    const TRSourceButtons on = SourcesOn(AWizard);
-    edScreen->setChecked(on[0]);
     screen.Load(s);
     cursor.Load(s);
     applyScreen();
     loadCamera(s, on[1]);
-    audio->Load(s, on[2], on[3]);
     output.Load(s, AWizard || !RRecorder ? AVR_FileName : RRecorder->filename_recording);
     logo.Load(s.Logo != 0, s.LogoFileName.text(), s.LogoPosition, s.LogoMarginsX, s.LogoMarginsY,
               s.LogoOpacity, s.LogoScale);
     logoSS.Load(s.LogoSS != 0, s.LogoFileNameSS.text(), s.LogoPositionSS, s.LogoMarginsXSS,
                 s.LogoMarginsYSS, s.LogoOpacitySS, s.LogoScaleSS);
-    shots->Load(s);
-    hotkeys->Load(s.RecorderHotkeys);
     if (previewCamera && !AWizard)
         previewCamera->SetLookSource(this);
-    return RunModal(AWizard, "Video Recorder Quick Setup", "Video Recorder Settings");
+    return FinishRun(on, "Video Recorder Quick Setup", "Video Recorder Settings");
 }
 
 TRVideoDialogValues TRVideoRecorderSettings::Values() const {
     TRVideoDialogValues v;
-    v.Sources = SourceValues(edScreen, edCamera, screen, webcam, *audio);
+    FillShared(v);
     v.Cursor = cursor.Values();
     v.Camera = camera.Values();
     v.MicFile = audio->MicFile();
@@ -162,9 +153,6 @@ TRVideoDialogValues TRVideoRecorderSettings::Values() const {
     v.Output = output.Values();
     v.Logo = logo.Values();
     v.LogoSS = logoSS.Values();
-    v.Shot = shots->Values();
-    v.Hotkeys = hotkeys->Keys();
-    v.DoNotShowAgain = DoNotShowAgain()->isChecked();
     return v;
 }
 

@@ -7,7 +7,6 @@
 
 #include "recorder/URCameraLook.h"
 #include "recorder/ui/URSettingsDialog.h"
-#include "recorder/ui/URSettingsPages.h"
 #include "recorder/ui/URVideoRecorderPages.h"
 
 class QCheckBox;
@@ -28,28 +27,21 @@ public:
     // The missing-folder message (text); the program's message box by default.
     std::function<void(const QString& text)> ShowError;
 
-    QCheckBox* edScreen;
-    TRScreenChoice screen;
     TRCursorControls cursor;
-    QCheckBox* edCamera;
-    TRWebcamChoice webcam;
     TRCameraControls camera;
-    TRAudioPage* audio;
     TRLogoControls logo, logoSS;
     TROutputControls output;
-    TRScreenshotGroup* shots;
-    TRHotkeysPage* hotkeys;
 
 protected:
     void Save() override;
+    QWidget* buildScreenPage() override;
+    QWidget* buildCameraPage() override;
+    void applyScreen() override;
+    void applyCamera() override;
 
 private:
-    QWidget* buildScreenPage();
-    QWidget* buildCameraPage();
     QWidget* buildLogoPage();
     QWidget* buildOutputPage();
-    void applyScreen();
-    void applyCamera();
     void loadCamera(const TSettingsRecord& s, bool on);
     // Redraws the webcam preview from the controls while edited from the tool bar.
     void liveUpdate();

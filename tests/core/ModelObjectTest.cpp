@@ -5,6 +5,7 @@
 #include "core/UREasing.h"
 #include "core/URObject.h"
 #include "core/URPropMediaSpeed.h"
+#include "core/URPropRegistry.h"
 #include "core/URPropTransition.h"
 #include "core/URSettings.h"
 #include "core/URXmlValues.h"
@@ -34,6 +35,8 @@ protected:
         RegisterEngineKinds();
         RegisterPropertyGroup(ptPlacement, MakePropertyGroup<TestMotion>);
     }
+    // Later tests of the executable get the placement group they registered, not the stand-in.
+    void TearDown() override { RestorePropertyGroups(saved_); }
 
     // A shape 0..10000 with keyframes at 0 (X 0) and 2000 (X 100) animated over `duration`.
     static std::unique_ptr<TRObject> Animated(std::int32_t duration, std::int32_t ease) {
@@ -55,6 +58,9 @@ protected:
         object.SetTimePosition(time);
         return static_cast<TestMotion*>(object.GetProperty(ptPlacement))->X;
     }
+
+private:
+    const TRPropCreators saved_ = SavePropertyGroups();
 };
 
 TEST_F(Objects, NewObjectOutsideAProject) {
@@ -238,7 +244,9 @@ TEST_F(Objects, XmlRoundTrip) {
     QDomDocument again = XmlNewDocument("Project");
     again.documentElement().setAttribute("Decimal", ",");
     read.SaveToXML(again.documentElement());
-    EXPECT_EQ(again.toString().toStdString(), copy.toString().toStdString());
+    // The documents keep attributes in a hash seeded afresh in every process, so their own text
+    // may order one element's attributes differently; the saved form sorts them.
+    EXPECT_EQ(XmlDocumentBytes(again).toStdString(), XmlDocumentBytes(copy).toStdString());
 }
 
 TEST_F(Objects, EmptyElementGivesTheConstructorsValuesAndOneKeyframe) {

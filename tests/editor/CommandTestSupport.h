@@ -2,17 +2,26 @@
 // What the command tests put in place of the user and of the recorder: the editor's questions
 // are kept and answered with a chosen button, and the recorder records while a flag says so.
 // The scope installs both with fresh settings and a temporary root of its own, and takes all of
-// it back at its end.
+// it back at its end. SettingsTestScope gives a test fresh settings, a configuration folder and
+// a temporary root of its own and puts back what was there; EditorCommandScope adds the
+// first-instance flag and the test's dialogs; ShowNewProject gives an editor a project.
 
+#include "core/URProject.h"
 #include "core/URSettings.h"
+#include "core/URStartup.h"
 #include "core/URUtils.h"
 #include "core/ui/URMessageBox.h"
+#include "editor/ui/UEditor.h"
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <memory>
+#include <utility>
 
 class TestAnswers : public TREditorDialogs {
 public:
@@ -56,3 +65,67 @@ public:
 private:
     QString FSavedTempRoot;
 };
+
+// Default settings, the configuration folder and the temporary root inside `dir` for the life of
+// the scope; the settings, the folder and the root that were there come back at its end.
+class SettingsTestScope {
+public:
+    explicit SettingsTestScope(const QTemporaryDir& dir)
+        : FSavedSettings(SettingsRecord), FSavedTempRoot(TempRoot),
+          FSavedConfig(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+        SetDefaultSettings(SettingsRecord);
+        TempRoot = dir.filePath("QMBTemp/");
+        QDir().mkpath(TempRoot);
+    }
+    ~SettingsTestScope() {
+        TempRoot = FSavedTempRoot;
+        if (FSavedConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", FSavedConfig);
+        SettingsRecord = FSavedSettings;
+    }
+    SettingsTestScope(const SettingsTestScope&) = delete;
+    SettingsTestScope& operator=(const SettingsTestScope&) = delete;
+
+private:
+    TSettingsRecord FSavedSettings;
+    QString FSavedTempRoot;
+    QByteArray FSavedConfig;
+};
+
+// The settings scope of an editor command test, with this process as the first instance (only
+// that one writes the breadcrumbs) and `dialogs` answering the editor's questions.
+class EditorCommandScope {
+public:
+    EditorCommandScope(const QTemporaryDir& dir, TREditorDialogs& dialogs)
+        : FSettings(dir), FSavedFirstInstance(std::exchange(FirstInstance, true)) {
+        InstallEditorDialogs(&dialogs);
+    }
+    ~EditorCommandScope() {
+        InstallEditorDialogs(nullptr);
+        FirstInstance = FSavedFirstInstance;
+    }
+    EditorCommandScope(const EditorCommandScope&) = delete;
+    EditorCommandScope& operator=(const EditorCommandScope&) = delete;
+
+private:
+    SettingsTestScope FSettings;
+    bool FSavedFirstInstance;
+};
+
+// Adds a new project `length` ms long (named and sized when given) to `editor` and makes it the
+// current one.
+inline TRProject* ShowNewProject(TEditor& editor, std::int32_t length, const QString& name = {},
+                                 QSize size = {}) {
+    auto project = std::make_unique<TRProject>();
+    if (!name.isEmpty())
+        project->SetObjectName(name);
+    if (!size.isEmpty())
+        project->SetProjectSize(size.width(), size.height());
+    project->SetTimeEnd(length);
+    TRProject* shown = project.get();
+    editor.ClickProject(editor.AddProject(std::move(project)));
+    return shown;
+}

@@ -170,6 +170,13 @@ const Names Placed = {"actMove",       "actMoveLeft", "actMoveRight",   "actMove
                       "actAlignRight", "actAlignTop", "actAlignMiddle", "actAlignBottom"};
 
 TEST_F(EditorCommands, RulesFollowTheEditorState) {
+    // A project open with a slot free.
+    const Names Editing = Join({Always, SlotFree, ProjectOpen, Inserts, Zooms});
+    // The playhead inside both shapes, one of them selected and free to move.
+    const Names OnObject = Join({Editing, Inside, ObjectCommands, Placed, CutAll, CutObject});
+    // The selected object is A, under B: it can come forward.
+    const Names UnderB = {"actSelectAll",    "actTiming",       "actCopyProperties", "actArrange",
+                          "actBringToFront", "actBringForward", "actAddAnimation"};
     const struct {
         const char* State;
         std::function<void()> Setup;
@@ -177,53 +184,24 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
     } cases[] = {
         {"no project", [] {}, Join({Always, SlotFree})},
         {"playhead at 0", [&] { Open(0); },
-         Join({Always,
-               SlotFree,
-               ProjectOpen,
-               Inserts,
-               Zooms,
+         Join({Editing,
                AtStart,
                // A starts at the playhead, so all is split there, though nothing is cut.
                {"actSelectAll", "actSelectionStart", "actSplitAll"}})},
         {"playhead at the end", [&] { Open(10000); },
-         Join({Always,
-               SlotFree,
-               ProjectOpen,
-               Inserts,
-               Zooms,
-               {"actGoToFirstFrame", "actGoToPreviousFrame", "actSelectionEnd"}})},
+         Join({Editing, {"actGoToFirstFrame", "actGoToPreviousFrame", "actSelectionEnd"}})},
         {"one object selected where both show",
          [&] {
              Open(3000);
              Select(a_);
          },
-         Join({Always,
-               SlotFree,
-               ProjectOpen,
-               Inserts,
-               Zooms,
-               Inside,
-               ObjectCommands,
-               Placed,
-               CutAll,
-               CutObject,
-               {"actSelectAll", "actTiming", "actCopyProperties", "actArrange", "actBringToFront",
-                "actBringForward", "actAddAnimation"}})},
+         Join({OnObject, UnderB})},
         {"the top object selected",
          [&] {
              Open(3000);
              Select(b_);
          },
-         Join({Always,
-               SlotFree,
-               ProjectOpen,
-               Inserts,
-               Zooms,
-               Inside,
-               ObjectCommands,
-               Placed,
-               CutAll,
-               CutObject,
+         Join({OnObject,
                {"actSelectAll", "actTiming", "actCopyProperties", "actArrange", "actSendBackward",
                 "actSendToBack", "actAddAnimation"}})},
         {"multi-selection",
@@ -231,11 +209,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
              Open(3000);
              MultiSelect({a_, b_});
          },
-         Join({Always,
-               SlotFree,
-               ProjectOpen,
-               Inserts,
-               Zooms,
+         Join({Editing,
                Inside,
                ObjectCommands,
                Placed,
@@ -247,17 +221,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
              Placement(*a_)->FLocked = true;
              Select(a_);
          },
-         Join({Always,
-               SlotFree,
-               ProjectOpen,
-               Inserts,
-               Zooms,
-               Inside,
-               ObjectCommands,
-               CutAll,
-               CutObject,
-               {"actSelectAll", "actTiming", "actCopyProperties", "actArrange", "actBringToFront",
-                "actBringForward", "actAddAnimation"}})},
+         Join({Editing, Inside, ObjectCommands, CutAll, CutObject, UnderB})},
         {"recording",
          [&] {
              Open(3000);
@@ -284,20 +248,10 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
              editor_->Timeline.SelectionStart = 1000;
              editor_->Timeline.SelectionEnd = 8000;
          },
-         Join({Always,
-               SlotFree,
-               ProjectOpen,
-               Inserts,
-               Zooms,
-               Inside,
-               ObjectCommands,
-               Placed,
-               CutAll,
-               CutObject,
-               {"actSelectAll", "actTiming", "actCopyProperties", "actArrange", "actBringToFront",
-                "actBringForward", "actAddAnimation", "actPaste", "actPasteProperties",
-                "actPlaySelection", "actExportSelection", "actSelectionDeselect",
-                "actDeleteSelection", "actRippleDeleteSelection"}})},
+         Join({OnObject,
+               UnderB,
+               {"actPaste", "actPasteProperties", "actPlaySelection", "actExportSelection",
+                "actSelectionDeselect", "actDeleteSelection", "actRippleDeleteSelection"}})},
         {"five slots",
          [&] {
              for (int i = 0; i < TEditor::SlotCount; ++i)

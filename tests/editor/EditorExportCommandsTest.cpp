@@ -15,6 +15,7 @@
 #include "editor/ui/UEditorFileExport.h"
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
+#include "tests/editor/CommandTestSupport.h"
 #include "tests/editor/TimelineTestSupport.h"
 
 #include <QAction>
@@ -82,40 +83,17 @@ class EditorExportCommands : public testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterEngineKinds(); }
     void SetUp() override {
-        saved_ = SettingsRecord;
-        SetDefaultSettings(SettingsRecord);
-        // The breadcrumbs are written by the first instance only.
-        savedFirstInstance_ = std::exchange(FirstInstance, true);
-        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        savedRoot_ = TempRoot;
-        TempRoot = dir_.filePath("QMBTemp/");
-        QDir().mkpath(TempRoot);
-        InstallEditorDialogs(&dialogs_);
         InstallExportForms({[this](bool selection, std::int32_t start, std::int32_t end) {
                                 exports_.push_back({selection, start, end});
                             },
                             [this](const QString& file) { summaries_ << file; }});
         editor_ = std::make_unique<TEditor>();
-        auto project = std::make_unique<TRProject>();
-        project->SetObjectName("Demo");
-        project->SetProjectSize(64, 36);
-        project->SetTimeEnd(10000);
-        project_ = project.get();
-        editor_->ClickProject(editor_->AddProject(std::move(project)));
+        project_ = ShowNewProject(*editor_, 10000, "Demo", QSize(64, 36));
     }
     void TearDown() override {
         editor_.reset();
         InstallExportForms({});
-        InstallEditorDialogs(nullptr);
         InstallRecorderLink(nullptr);
-        TempRoot = savedRoot_;
-        FirstInstance = savedFirstInstance_;
-        if (savedConfig_.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", savedConfig_);
-        SettingsRecord = saved_;
     }
     void Run(const char* command) {
         editor_->UpdateActions();
@@ -130,11 +108,8 @@ protected:
     }
 
     QTemporaryDir dir_;
-    TSettingsRecord saved_{};
-    QString savedRoot_;
-    bool savedFirstInstance_ = false;
-    QByteArray savedConfig_;
     ExportDialogs dialogs_;
+    EditorCommandScope scope_{dir_, dialogs_};
     std::vector<ExportCall> exports_;
     QStringList summaries_;
     std::unique_ptr<TEditor> editor_;

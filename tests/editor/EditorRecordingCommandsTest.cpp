@@ -17,6 +17,7 @@
 #include "editor/ui/UREditorDialogs.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
+#include "tests/editor/CommandTestSupport.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -126,18 +127,8 @@ protected:
         RegisterDrawableKinds();
     }
     void SetUp() override {
-        saved_ = SettingsRecord;
-        SetDefaultSettings(SettingsRecord);
-        // The breadcrumbs are written by the first instance only.
-        savedFirstInstance_ = std::exchange(FirstInstance, true);
-        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
         SettingsRecord.RecordingsFolders.Slots[1].setText(dir_.filePath("Recordings"));
         QDir().mkpath(dir_.filePath("Recordings"));
-        savedRoot_ = TempRoot;
-        TempRoot = dir_.filePath("QMBTemp/");
-        QDir().mkpath(TempRoot);
-        InstallEditorDialogs(&dialogs_);
         InstallExportForms({{}, [this](const QString& file) { summaries_ << file; }});
         editor_ = std::make_unique<TEditor>();
         editor_->show();
@@ -148,14 +139,6 @@ protected:
         InstallRecorderLink(nullptr);
         editor_.reset();
         InstallExportForms({});
-        InstallEditorDialogs(nullptr);
-        TempRoot = savedRoot_;
-        FirstInstance = savedFirstInstance_;
-        if (savedConfig_.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", savedConfig_);
-        SettingsRecord = saved_;
     }
     void Run(const char* command) {
         editor_->UpdateActions();
@@ -179,11 +162,8 @@ protected:
     }
 
     QTemporaryDir dir_;
-    TSettingsRecord saved_{};
-    QString savedRoot_;
-    bool savedFirstInstance_ = false;
-    QByteArray savedConfig_;
     AnsweringDialogs dialogs_;
+    EditorCommandScope scope_{dir_, dialogs_};
     PlayedRecorder recorder_;
     QStringList summaries_;
     std::unique_ptr<TEditor> editor_;

@@ -14,6 +14,7 @@
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "platform/system/FileLock.h"
+#include "tests/editor/CommandTestSupport.h"
 #include "tests/support/audio/AudioFixtures.h"
 #include "tests/support/media/MediaFixtures.h"
 
@@ -64,22 +65,13 @@ protected:
         RegisterDrawableKinds();
     }
     void SetUp() override {
-        saved_ = SettingsRecord;
-        savedTempRoot_ = TempRoot;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        SetDefaultSettings(SettingsRecord);
-        TempRoot = dir_.filePath("QMBTemp/");
-        for (const char* folder : {"QMBTemp", "Projects", "rec"})
+        for (const char* folder : {"Projects", "rec"})
             QDir().mkpath(dir_.filePath(folder));
         SettingsRecord.LastProjectFolder.setText(dir_.filePath("Projects"));
         SettingsRecord.RecordingsFolders.Slots[1].setText(dir_.filePath("rec"));
         InstallEditorDialogs(&dialogs_);
     }
-    void TearDown() override {
-        InstallEditorDialogs(nullptr);
-        SettingsRecord = saved_;
-        TempRoot = savedTempRoot_;
-    }
+    void TearDown() override { InstallEditorDialogs(nullptr); }
     QString Media(const QString& name) const { return dir_.filePath("rec/" + name); }
     static int Projects(const TEditor& editor) {
         int filled = 0;
@@ -89,9 +81,8 @@ protected:
     }
 
     QTemporaryDir dir_;
+    SettingsTestScope settings_{dir_};
     AnsweringDialogs dialogs_;
-    TSettingsRecord saved_;
-    QString savedTempRoot_;
 };
 
 TEST_F(IntroItems, EditItemMakesAProjectOfTheFilesKind) {

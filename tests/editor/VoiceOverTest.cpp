@@ -9,11 +9,11 @@
 #include "editor/ui/UEditor.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
+#include "tests/editor/CommandTestSupport.h"
 #include "tests/recorder/FakeEngines.h"
 #include "tests/support/audio/AudioFixtures.h"
 
 #include <QAction>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,33 +55,21 @@ protected:
         RegisterDrawableKinds();
     }
     void SetUp() override {
-        saved_ = SettingsRecord;
-        savedTempRoot_ = TempRoot;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        SetDefaultSettings(SettingsRecord);
         SettingsRecord.MicDevice.setText("Desk Microphone");
-        TempRoot = dir_.filePath("QMBTemp/");
-        QDir().mkpath(TempRoot);
         InstallRecorderEngines(&engines_);
         editor_ = std::make_unique<TEditor>();
-        auto project = std::make_unique<TRProject>();
-        project->SetTimeEnd(6000);
-        project_ = project.get();
-        editor_->ClickProject(editor_->AddProject(std::move(project)));
+        project_ = ShowNewProject(*editor_, 6000);
     }
     void TearDown() override {
         editor_.reset();
         InstallRecorderEngines(nullptr);
-        SettingsRecord = saved_;
-        TempRoot = savedTempRoot_;
     }
     QAction* Command() const { return editor_->Action("actAddMicRecord"); }
 
     QTemporaryDir dir_;
+    SettingsTestScope settings_{dir_};
     ToneMicrophones engines_;
     FakeEngineFactory silent_; // a microphone that records nothing
-    TSettingsRecord saved_;
-    QString savedTempRoot_;
     std::unique_ptr<TEditor> editor_;
     TRProject* project_ = nullptr;
 };

@@ -249,29 +249,62 @@ TEST_F(DrawingRender, LeavesTheCallersPassAsItWas) {
     EXPECT_TRUE(dc.endDraw());
 }
 
-TEST_F(DrawingRender, LineWholeAndHalf) {
-    // 100 px at 100 %: 100 ms. Half of it reaches x = 60 (with a round cap of 3 px).
-    const TRDrawToolEditorArray line = {Tool(dtLine, {{10, 50}, {110, 50}}, 6)};
-    const QImage whole = Render(line, DrawEverything), half = Render(line, 50);
-    EXPECT_EQ(R(whole, 100, 50), 255);
-    EXPECT_EQ(R(half, 40, 50), 255);
-    EXPECT_EQ(R(half, 70, 50), 0);
-    EXPECT_EQ(R(half, 100, 50), 0);
-    Golden(whole, "drawing_line.png");
-    Golden(half, "drawing_line_half.png");
-}
-
-TEST_F(DrawingRender, ArrowHeadOnlyOnceTheShaftIsComplete) {
-    // Shaft 10..90 (80 ms), head from x = 90 to the tip at 110, 10 px to either side.
-    const TRDrawToolEditorArray arrow = {Tool(dtArrow, {{10, 50}, {110, 50}}, 5, Blue)};
-    const QImage whole = Render(arrow, DrawEverything), half = Render(arrow, 40);
-    EXPECT_EQ(B(whole, 100, 50), 255);
-    EXPECT_EQ(B(whole, 95, 56), 255);
-    EXPECT_EQ(B(half, 30, 50), 255);
-    EXPECT_EQ(B(half, 70, 50), 0);
-    EXPECT_EQ(B(half, 100, 50), 0);
-    Golden(whole, "drawing_arrow.png");
-    Golden(half, "drawing_arrow_half.png");
+TEST_F(DrawingRender, ToolsWholeAndHalf) {
+    // A pixel of the tool's colour channel, in the picture drawn whole or in the one drawn up to
+    // the half time.
+    struct Spot {
+        bool half;
+        int x, y, value;
+    };
+    const struct {
+        const char* golden;
+        TRDrawToolEditor tool;
+        std::int32_t halfTime;
+        std::vector<Spot> spots;
+    } cases[] = {
+        // 100 px at 100 %: 100 ms. Half of it reaches x = 60 (with a round cap of 3 px).
+        {"drawing_line",
+         Tool(dtLine, {{10, 50}, {110, 50}}, 6),
+         50,
+         {{false, 100, 50, 255}, {true, 40, 50, 255}, {true, 70, 50, 0}, {true, 100, 50, 0}}},
+        // The arrow's head only once the shaft is complete: shaft 10..90 (80 ms), head from
+        // x = 90 to the tip at 110, 10 px to either side.
+        {"drawing_arrow",
+         Tool(dtArrow, {{10, 50}, {110, 50}}, 5, Blue),
+         40,
+         {{false, 100, 50, 255},
+          {false, 95, 56, 255},
+          {true, 30, 50, 255},
+          {true, 70, 50, 0},
+          {true, 100, 50, 0}}},
+        // Perimeter 280: half of it runs along the top and down the right side.
+        {"drawing_rectangle",
+         Tool(dtRectangle, {{20, 20}, {100, 80}}, 4),
+         140,
+         {{false, 60, 20, 255},
+          {false, 100, 50, 255},
+          {false, 60, 80, 255},
+          {false, 20, 50, 255},
+          {true, 60, 20, 255},
+          {true, 100, 50, 255},
+          {true, 60, 80, 0},
+          {true, 20, 50, 0}}},
+        // 50 px along, then 40 down: half (45 ms) stops on the first leg.
+        {"drawing_pen",
+         Tool(dtPen, {{10, 50}, {60, 50}, {60, 90}}, 4, Blue),
+         45,
+         {{false, 60, 80, 255}, {true, 30, 50, 255}, {true, 60, 80, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.golden);
+        const QImage whole = Render({c.tool}, DrawEverything), half = Render({c.tool}, c.halfTime);
+        const auto channel = c.tool.Color == Blue ? B : R;
+        for (const Spot& spot : c.spots)
+            EXPECT_EQ(channel(spot.half ? half : whole, spot.x, spot.y), spot.value)
+                << (spot.half ? "half " : "whole ") << spot.x << "," << spot.y;
+        Golden(whole, (std::string(c.golden) + ".png").c_str());
+        Golden(half, (std::string(c.golden) + "_half.png").c_str());
+    }
 }
 
 TEST_F(DrawingRender, ShortArrowDrawsNothingAndTakesNoTime) {
@@ -282,20 +315,6 @@ TEST_F(DrawingRender, ShortArrowDrawsNothingAndTakesNoTime) {
     EXPECT_EQ(B(image, 20, 20), 0);
     EXPECT_EQ(B(image, 29, 20), 0);
     EXPECT_EQ(R(image, 105, 60), 255);
-}
-
-TEST_F(DrawingRender, RectangleWholeAndHalf) {
-    // Perimeter 280: half of it runs along the top and down the right side.
-    const TRDrawToolEditorArray rect = {Tool(dtRectangle, {{20, 20}, {100, 80}}, 4)};
-    const QImage whole = Render(rect, DrawEverything), half = Render(rect, 140);
-    for (const QPoint p : {QPoint(60, 20), QPoint(100, 50), QPoint(60, 80), QPoint(20, 50)})
-        EXPECT_EQ(R(whole, p.x(), p.y()), 255) << p.x() << "," << p.y();
-    EXPECT_EQ(R(half, 60, 20), 255);
-    EXPECT_EQ(R(half, 100, 50), 255);
-    EXPECT_EQ(R(half, 60, 80), 0);
-    EXPECT_EQ(R(half, 20, 50), 0);
-    Golden(whole, "drawing_rectangle.png");
-    Golden(half, "drawing_rectangle_half.png");
 }
 
 TEST_F(DrawingRender, EllipseWholeAndHalf) {
@@ -314,17 +333,6 @@ TEST_F(DrawingRender, EllipseWholeAndHalf) {
     EXPECT_EQ(R(whole, 60, 50), 0);
     Golden(whole, "drawing_ellipse.png");
     Golden(half, "drawing_ellipse_half.png");
-}
-
-TEST_F(DrawingRender, PenWholeAndHalf) {
-    // 50 px along, then 40 down: half (45 ms) stops on the first leg.
-    const TRDrawToolEditorArray pen = {Tool(dtPen, {{10, 50}, {60, 50}, {60, 90}}, 4, Blue)};
-    const QImage whole = Render(pen, DrawEverything), half = Render(pen, 45);
-    EXPECT_EQ(B(whole, 60, 80), 255);
-    EXPECT_EQ(B(half, 30, 50), 255);
-    EXPECT_EQ(B(half, 60, 80), 0);
-    Golden(whole, "drawing_pen.png");
-    Golden(half, "drawing_pen_half.png");
 }
 
 TEST_F(DrawingRender, HighlightersAddUpWhereTheyOverlapButNotWhereOneCrossesItself) {

@@ -1,7 +1,7 @@
 // The frame of a screen recording's pointer: loading shows the group and its kinds' controls, a
 // user change writes the group with exactly one undo record and repaints, undo brings the old
 // values back, and opening a sub-panel restacks the frame.
-#include "FrameTestServices.h"
+#include "FrameFixture.h"
 #include "core/IKAnimation.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
@@ -22,15 +22,10 @@
 
 namespace {
 
-class CursorFrame : public ::testing::Test {
+class CursorFrame : public FrameFixture<> {
 public:
     void SetUp() override {
-        SetDefaultSettings(SettingsRecord);
-        RegisterEngineKinds();
-        RegisterPropertyFrames();
-        IKSetClock([this] { return now_; });
-        services_.project = &project_;
-        InstallEditorServices(&services_);
+        SetUpProject();
         object_ = project_.AddObject(CreateObjectOfType(&project_, otScreenRecorder));
         ASSERT_NE(object_, nullptr);
         Stored().SetChecked(true);
@@ -38,13 +33,7 @@ public:
     }
     void TearDown() override {
         frame_.reset();
-        Advance(1);
-        InstallEditorServices(nullptr);
-        IKSetClock(nullptr);
-    }
-    void Advance(double seconds) {
-        now_ += seconds;
-        IKAnimationTick();
+        FrameFixture::TearDown();
     }
     TRPropCursor& Stored() { return *object_->Get<TRPropCursor>(ptCursor, true); }
     // The frame showing the group as it is now; what undo returns to.
@@ -61,13 +50,8 @@ public:
     template <class W> W* Child(const char* name) { return frame_->findChild<W*>(name); }
     TRGPEditEx* Editor(const char* name) { return Child<TRGPEditEx>(name); }
     QComboBox* Box(const char* name) { return Child<QComboBox>(name); }
-    std::size_t Records() { return project_.History().Records().size(); }
 
-    double now_ = 80.0;
     std::size_t beforeLoad_ = 0;
-    TestServices services_;
-    TRProject project_;
-    TRObject* object_ = nullptr;
     std::unique_ptr<TFramePropCursor> frame_;
 };
 

@@ -1,7 +1,7 @@
 // The frames of the effect-driving groups on an image object: loading shows the group's values,
 // a user change writes the group, repaints and records one undo step of the frame's kind, and
 // undo brings the old values back into the frame. Then what each frame adds to its editors.
-#include "FrameTestServices.h"
+#include "FrameFixture.h"
 #include "core/IKAnimation.h"
 #include "core/UREditorServices.h"
 #include "core/URProject.h"
@@ -36,36 +36,13 @@
 
 namespace {
 
-struct RegisteredGroups {
-    RegisteredGroups() {
-        SetDefaultSettings(SettingsRecord);
-        RegisterEngineKinds();
-        RegisterPropertyFrames();
-    }
-};
-
-class EffectFrames : public ::testing::Test, private RegisteredGroups {
+class EffectFrames : public FrameFixture<> {
 protected:
-    void SetUp() override {
-        IKSetClock([this] { return now_; });
-        services_.project = &project_;
-        InstallEditorServices(&services_);
-        project_.History_Init();
-        object_ = project_.AddObject(CreateObjectOfType(&project_, otImage));
-        ASSERT_NE(object_, nullptr);
-        project_.History_AddInsertDelete(object_, undoInsert, undoIncrement);
-    }
+    void SetUp() override { InsertObject(otImage); }
     void TearDown() override {
-        Advance(1);
-        InstallEditorServices(nullptr);
+        FrameFixture::TearDown();
         InstallColorPick(nullptr);
-        IKSetClock(nullptr);
     }
-    void Advance(double seconds) {
-        now_ += seconds;
-        IKAnimationTick();
-    }
-    std::size_t Records() { return project_.History().Records().size(); }
     // A registered frame showing the object's group of `type`, expanded.
     std::unique_ptr<TFramePropBase> Shown(TRPropertyType type) {
         std::unique_ptr<TFramePropBase> frame(CreatePropertyFrame(type, nullptr));
@@ -82,11 +59,6 @@ protected:
         ASSERT_EQ(Records(), before + 1);
         EXPECT_EQ(project_.History().Records().back().UType, type);
     }
-
-    double now_ = 50.0;
-    TestServices services_;
-    TRProject project_;
-    TRObject* object_ = nullptr;
 };
 
 // An editor of each frame: the value loaded, a drag writing the field, the undo kind.

@@ -1,6 +1,6 @@
 // The property-frame protocol on a small frame over the project's size group, the frame
 // registry, and the project size frame: presets, original size, aspect lock and Apply.
-#include "FrameTestServices.h"
+#include "FrameFixture.h"
 #include "core/IKAnimation.h"
 #include "core/UREditorServices.h"
 #include "core/URProject.h"
@@ -48,21 +48,10 @@ public:
     int saves = 0;
 };
 
-// The group classes are registered before the fixture's project is made.
-struct RegisteredGroups {
-    RegisteredGroups() {
-        SetDefaultSettings(SettingsRecord);
-        RegisterEngineKinds();
-    }
-};
-
-class FrameTest : public ::testing::Test, private RegisteredGroups {
+class FrameTest : public FrameFixture<> {
 protected:
     void SetUp() override {
-        IKSetClock([this] { return now_; });
-        services_.project = &project_;
-        InstallEditorServices(&services_);
-        project_.History_Init();
+        SetUpProject();
         group_ = project_.Get<TRPropProjectSize>(ptProjectSize, true);
         ASSERT_NE(group_, nullptr);
         group_->Width = group_->OriginalWidth = 640;
@@ -70,19 +59,9 @@ protected:
     }
     void TearDown() override {
         Advance(1);
-        Advance(0);
-        InstallEditorServices(nullptr);
-        IKSetClock(nullptr);
+        FrameFixture::TearDown();
     }
-    void Advance(double seconds) {
-        now_ += seconds;
-        IKAnimationTick();
-    }
-    std::size_t Records() { return project_.History().Records().size(); }
 
-    double now_ = 50.0;
-    TestServices services_;
-    TRProject project_;
     TRPropProjectSize* group_ = nullptr;
 };
 
@@ -182,6 +161,7 @@ TEST_F(FrameTest, FramesAreCreatedByPropertyType) {
     EXPECT_EQ(CreatePropertyFrame(ptEnd, &page), nullptr);
     RegisterPropertyFrame(ptProjectSize, nullptr);
     EXPECT_EQ(CreatePropertyFrame(ptProjectSize, &page), nullptr);
+    RegisterPropertyFrames(); // the later tests find the frame again
 }
 
 // ---- the project size frame ----

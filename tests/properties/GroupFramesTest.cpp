@@ -1,7 +1,7 @@
 // The frames of the fill, border, text, text-layout and media-speed groups: a shown group shows
 // its values, a user change writes it with exactly one undo record of the frame's kind, and the
 // cases of each frame (styles per object type, the media list, time variables, speed limits).
-#include "FrameTestServices.h"
+#include "FrameFixture.h"
 #include "core/IKAnimation.h"
 #include "core/UREditorServices.h"
 #include "core/URProject.h"
@@ -35,35 +35,21 @@
 
 namespace {
 
-struct RegisteredGroups {
-    RegisteredGroups() {
-        SetDefaultSettings(SettingsRecord);
-        RegisterEngineKinds();
-    }
-};
-
-class GroupFrames : public ::testing::Test, private RegisteredGroups {
+class GroupFrames : public FrameFixture<> {
 protected:
     void SetUp() override {
-        IKSetClock([this] { return now_; });
-        services_.project = &project_;
-        InstallEditorServices(&services_);
+        SetUpProject();
         EditWarningHook = [](const QString& text) { Warnings().append(text); };
         Warnings().clear();
-        project_.History_Init();
     }
     void TearDown() override {
-        now_ += 1;
-        IKAnimationTick();
+        FrameFixture::TearDown();
         EditWarningHook = nullptr;
-        InstallEditorServices(nullptr);
-        IKSetClock(nullptr);
     }
     static QStringList& Warnings() {
         static QStringList warnings;
         return warnings;
     }
-    std::size_t Records() { return project_.History().Records().size(); }
     TUndoType LastType() { return project_.History().Records().back().UType; }
     TRObject* Add(TRObjectType type, int start, int end) {
         TRObject* object = project_.AddObjectOfType(type);
@@ -77,13 +63,8 @@ protected:
         frame.Init();
         frame.show();
         frame.ShowProperties(object, group);
-        now_ += 1;
-        IKAnimationTick();
+        Advance(1);
     }
-
-    double now_ = 10.0;
-    TestServices services_;
-    TRProject project_;
 };
 
 TEST_F(GroupFrames, FillShowsItsGroupAndWritesOneRecordPerChange) {

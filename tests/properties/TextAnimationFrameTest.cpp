@@ -2,7 +2,7 @@
 // undo step, the movement buttons of which all may be up, a stored kind or code no control
 // stands for, the easing menu (a recorded edit), the preview's span, and the greying with the
 // object's text.
-#include "FrameTestServices.h"
+#include "FrameFixture.h"
 #include "core/IKAnimation.h"
 #include "core/UREditorServices.h"
 #include "core/URObject.h"
@@ -30,14 +30,6 @@
 
 namespace {
 
-struct Registered {
-    Registered() {
-        SetDefaultSettings(SettingsRecord);
-        RegisterEngineKinds();
-        RegisterPropertyFrames();
-    }
-};
-
 // The editor may be playing; stopping it is counted.
 class PlayingServices : public TestServices {
 public:
@@ -47,27 +39,18 @@ public:
     int stops = 0;
 };
 
-class TextAnimationFrame : public ::testing::Test, private Registered {
+class TextAnimationFrame : public FrameFixture<PlayingServices> {
 protected:
     void SetUp() override {
-        IKSetClock([this] { return now_; });
-        services_.project = &project_;
-        InstallEditorServices(&services_);
-        project_.History_Init();
-        object_ = project_.AddObject(CreateObjectOfType(&project_, otText));
-        ASSERT_NE(object_, nullptr);
-        project_.History_AddInsertDelete(object_, undoInsert, undoIncrement);
+        InsertObject(otText);
         InstallTransitionPlay([this](std::int32_t start, std::int32_t end) {
             span_ = std::pair{start, end};
         });
         frame_.Init();
     }
     void TearDown() override {
-        now_ += 1;
-        IKAnimationTick();
+        FrameFixture::TearDown();
         InstallTransitionPlay(nullptr);
-        InstallEditorServices(nullptr);
-        IKSetClock(nullptr);
     }
     TRPropTextAnimation* Group() {
         return dynamic_cast<TRPropTextAnimation*>(object_->GetProperty(ptTextAnimation, true));
@@ -78,8 +61,7 @@ protected:
         group->SetExpanded(true);
         frame_.ShowProperties(object_, group);
         frame_.show();
-        now_ += 0.5;
-        IKAnimationTick();
+        Advance(0.5);
     }
     void Choose(const char* kind) {
         const int index = frame_.NameBox()->findText(kind);
@@ -87,12 +69,7 @@ protected:
         Q_EMIT frame_.NameBox()->activated(index);
     }
     bool Shown(const char* row) { return !frame_.Row(row)->isHidden(); }
-    std::size_t Records() { return project_.History().Records().size(); }
 
-    double now_ = 50;
-    PlayingServices services_;
-    TRProject project_;
-    TRObject* object_ = nullptr;
     TFramePropTextAnimation frame_;
     std::optional<std::pair<int, int>> span_;
 };
@@ -324,8 +301,7 @@ TEST_F(TextAnimationFrame, GreyedWithTheObjectsText) {
     EXPECT_TRUE(text->Checked());
     EXPECT_TRUE(frame->Panel()->isEnabled());
     project_.SelectedObject = nullptr;
-    now_ += 1;
-    IKAnimationTick();
+    Advance(1);
     QApplication::processEvents();
 }
 

@@ -1,7 +1,7 @@
 // The transition frame: the kinds each side offers, the rows each kind shows, loading and
 // writing a group with one undo step of the side's kind, the easing menu (an undone, recorded
 // edit), a stored kind the list does not offer, and the span the play button asks for.
-#include "FrameTestServices.h"
+#include "FrameFixture.h"
 #include "core/IKAnimation.h"
 #include "core/UREditorServices.h"
 #include "core/URObject.h"
@@ -24,31 +24,12 @@
 
 namespace {
 
-struct Registered {
-    Registered() {
-        SetDefaultSettings(SettingsRecord);
-        RegisterEngineKinds();
-        RegisterPropertyFrames();
-    }
-};
-
-class TransitionFrame : public ::testing::Test, private Registered {
+class TransitionFrame : public FrameFixture<> {
 protected:
-    void SetUp() override {
-        IKSetClock([this] { return now_; });
-        services_.project = &project_;
-        InstallEditorServices(&services_);
-        project_.History_Init();
-        object_ = project_.AddObject(CreateObjectOfType(&project_, otImage));
-        ASSERT_NE(object_, nullptr);
-        project_.History_AddInsertDelete(object_, undoInsert, undoIncrement);
-    }
+    void SetUp() override { InsertObject(otImage); }
     void TearDown() override {
-        now_ += 1;
-        IKAnimationTick();
-        InstallEditorServices(nullptr);
+        FrameFixture::TearDown();
         InstallTransitionPlay(nullptr);
-        IKSetClock(nullptr);
     }
     std::unique_ptr<TFramePropTransition> Frame(TRPropertyType side, TRObjectType type) {
         auto frame = std::make_unique<TFramePropTransition>();
@@ -61,8 +42,7 @@ protected:
         group.SetExpanded(true);
         frame.ShowProperties(object_, &group);
         frame.show();
-        now_ += 0.5;
-        IKAnimationTick();
+        Advance(0.5);
     }
     static QStringList Items(const QComboBox* box) {
         QStringList items;
@@ -70,12 +50,6 @@ protected:
             items << box->itemText(i);
         return items;
     }
-    std::size_t Records() { return project_.History().Records().size(); }
-
-    double now_ = 50;
-    TestServices services_;
-    TRProject project_;
-    TRObject* object_ = nullptr;
 };
 
 TEST_F(TransitionFrame, KindsOfEachSide) {

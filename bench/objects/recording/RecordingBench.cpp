@@ -125,5 +125,5 @@ BENCHMARK(BM_RecordingPlayback)
     ->UseRealTime();
 
 int main(int argc, char** argv) {
-    return kindsbench::RunBenchmarksOffscreen(argc, argv);
+    return RunBenchmarksOffscreen(argc, argv);
 }

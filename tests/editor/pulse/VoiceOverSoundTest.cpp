@@ -10,12 +10,11 @@
 #include "media/UAudioReader.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
+#include "tests/editor/CommandTestSupport.h"
 #include "tests/platform/audio/SoundServer.h"
 #include "tests/support/AudioSignals.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -42,24 +41,11 @@ protected:
         RegisterEngineKinds();
         RegisterDrawableKinds();
     }
-    void SetUp() override {
-        saved_ = SettingsRecord;
-        savedTempRoot_ = TempRoot;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        SetDefaultSettings(SettingsRecord);
-        TempRoot = dir_.filePath("QMBTemp/");
-        QDir().mkpath(TempRoot);
-        InstallCaptureEngines();
-    }
-    void TearDown() override {
-        RemoveCaptureEngines();
-        SettingsRecord = saved_;
-        TempRoot = savedTempRoot_;
-    }
+    void SetUp() override { InstallCaptureEngines(); }
+    void TearDown() override { RemoveCaptureEngines(); }
 
     QTemporaryDir dir_;
-    TSettingsRecord saved_;
-    QString savedTempRoot_;
+    SettingsTestScope settings_{dir_};
 };
 
 TEST_F(VoiceOverSound, TheMicrophoneBecomesAClipAtTheStartPlayhead) {
@@ -68,11 +54,8 @@ TEST_F(VoiceOverSound, TheMicrophoneBecomesAClipAtTheStartPlayhead) {
     ASSERT_TRUE(sine.Loaded());
     SettingsRecord.MicDevice.setText("tavrin_voice_over_sine");
     TEditor editor;
-    auto owned = std::make_unique<TRProject>();
     // The source hands over 2 s at a time: 3 s of recording take at least one delivery.
-    owned->SetTimeEnd(3500);
-    TRProject* project = owned.get();
-    editor.ClickProject(editor.AddProject(std::move(owned)));
+    TRProject* project = ShowNewProject(editor, 3500);
     editor.SetPlayHead(500);
 
     editor.UpdateActions();

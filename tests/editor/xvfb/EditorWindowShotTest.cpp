@@ -9,13 +9,11 @@
 #include "objects/URPropPlacement.h"
 #include "properties/ui/UFramePropName.h"
 #include "properties/ui/URPropertiesPages.h"
+#include "tests/editor/xvfb/EditorShotWindow.h"
 #include "tests/support/GoldenImage.h"
-#include "tests/support/StyleScope.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -39,28 +37,16 @@ double BrightShare(const QImage& image) {
 }
 
 TEST(EditorWindowShot, EmptyAndWithAnImageInBothLayouts) {
-    QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-    SetDefaultSettings(SettingsRecord);
-    RegisterEngineKinds();
-    StyleScope style;
-    TEditor editor;
-    editor.resize(1320, 780);
-    editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    EditorShotWindow window;
+    TEditor& editor = window.Editor;
+    ASSERT_TRUE(window.Show());
     for (qreal ratio : {1.0, 2.0}) {
         const QImage empty = Shot(editor, ratio);
         KeepInGallery(empty, QString("editor_empty_%1x.png").arg(int(ratio)));
         EXPECT_LT(BrightShare(empty), 0.05);
     }
 
-    auto owned = std::make_unique<TRProject>();
-    TRProject* project = owned.get();
-    project->SetObjectName("Product Demo");
-    project->SetProjectSize(1280, 720);
-    project->SetTimeEnd(15000);
-    editor.AddProject(std::move(owned));
-    editor.ClickProject(1);
+    TRProject* project = ShowNewProject(editor, 15000, "Product Demo", QSize(1280, 720));
     TRObject* image = project->AddObject(CreateObjectOfType(project, otImage));
     image->SetObjectName("Screenshot.png");
     image->SetTimeEnd(8000);

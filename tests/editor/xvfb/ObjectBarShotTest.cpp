@@ -6,11 +6,10 @@
 #include "core/URSettings.h"
 #include "editor/ui/UEditor.h"
 #include "objects/URObjectsRegistry.h"
+#include "tests/editor/xvfb/EditorShotWindow.h"
 #include "tests/support/GoldenImage.h"
-#include "tests/support/StyleScope.h"
 
 #include <QAction>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -41,19 +40,10 @@ int GlyphBrightness(const QImage& shot, const QToolButton& button) {
 }
 
 TEST(ObjectBarShot, EveryButtonFitsAndShowsItsCommandsState) {
-    QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-    SetDefaultSettings(SettingsRecord);
-    RegisterEngineKinds();
-    StyleScope style;
-    TEditor editor;
-    editor.resize(1320, 780);
-    editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
-    auto project = std::make_unique<TRProject>();
-    project->SetProjectSize(1280, 720);
-    project->SetTimeEnd(15000);
-    editor.ClickProject(editor.AddProject(std::move(project)));
+    EditorShotWindow window;
+    TEditor& editor = window.Editor;
+    ASSERT_TRUE(window.Show());
+    ShowNewProject(editor, 15000, {}, QSize(1280, 720));
     editor.UpdateActions();
     const QImage open = Shot(editor);
     KeepInGallery(open, "editor_object_bar.png");

@@ -8,12 +8,10 @@
 #include "editor/ui/UEditor.h"
 #include "editor/ui/UNewBlankProject.h"
 #include "objects/URObjectsRegistry.h"
+#include "tests/editor/xvfb/EditorShotWindow.h"
 #include "tests/support/GoldenImage.h"
-#include "tests/support/StyleScope.h"
 
-#include <QDir>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -39,20 +37,10 @@ double MeanGray(const QImage& image) {
 }
 
 TEST(PlayControlShot, PlayerBarAndMenus) {
-    QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-    SetDefaultSettings(SettingsRecord);
-    RegisterEngineKinds();
-    StyleScope style;
-    TEditor editor;
-    editor.resize(1320, 780);
-    auto project = std::make_unique<TRProject>();
-    project->SetObjectName("Product Demo");
-    project->SetProjectSize(1280, 720);
-    project->SetTimeEnd(60000);
-    editor.ClickProject(editor.AddProject(std::move(project)));
-    editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    EditorShotWindow window;
+    TEditor& editor = window.Editor;
+    ShowNewProject(editor, 60000, "Product Demo", QSize(1280, 720));
+    ASSERT_TRUE(window.Show());
     editor.UpdateActions(); // the idle pass that enables the player bar's commands
     QWidget* bar = editor.PlayButton()->parentWidget()->parentWidget();
     const QImage stopped = bar->grab().toImage();

@@ -13,26 +13,13 @@
 #include "properties/ui/UFramePropMediaSpeed.h"
 #include "properties/ui/UFramePropText.h"
 #include "properties/ui/UFramePropTextPath.h"
-#include "tests/support/GoldenImage.h"
-#include "tests/support/SourcePaths.h"
+#include "tests/properties/xvfb/FrameShot.h"
 #include "tests/support/StyleScope.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
-
-void Shoot(TFramePropBase& frame, TRObject* object, TRPropBase* group, const char* name) {
-    frame.Init();
-    group->SetExpanded(true);
-    frame.ShowProperties(object, group);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    QTest::qWait(600); // the value editors slide to their values
-    ExpectGolden(RenderWidget(frame, 1.0),
-                 QString::fromUtf8(kTestsSourceDir) + "/properties/golden",
-                 QString::fromLatin1(name));
-}
 
 TEST(GroupFramesShotTest, TheFramesInTheDarkStyle) {
     SetDefaultSettings(SettingsRecord);

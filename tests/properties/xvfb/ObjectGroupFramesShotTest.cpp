@@ -20,8 +20,7 @@
 #include "properties/ui/UFramePropKeystroke.h"
 #include "properties/ui/UFramePropMultiSelect.h"
 #include "properties/ui/UFramePropVideoAction.h"
-#include "tests/support/GoldenImage.h"
-#include "tests/support/SourcePaths.h"
+#include "tests/properties/xvfb/FrameShot.h"
 #include "tests/support/StyleScope.h"
 
 #include <QTest>
@@ -47,19 +46,6 @@ public:
     bool HasAudio() const override { return true; }
     std::int32_t GetMaxGainVolume() const override { return 150; }
 };
-
-void Shoot(TFramePropBase& frame, TRObject* object, TRPropBase* group, const char* name) {
-    frame.Init();
-    if (group)
-        group->SetExpanded(true);
-    frame.ShowProperties(object, group);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    QTest::qWait(600); // the value editors slide to their values
-    ExpectGolden(RenderWidget(frame, 1.0),
-                 QString::fromUtf8(kTestsSourceDir) + "/properties/golden",
-                 QString::fromLatin1(name));
-}
 
 TEST(ObjectGroupFramesShotTest, TheFramesInTheDarkStyle) {
     SetDefaultSettings(SettingsRecord);
