@@ -1,10 +1,14 @@
 // Every effect kernel over a full-HD frame, in megapixels of output per second, on all cores;
-// the custom effects also at 3840 x 2160, beside the Gaussian blur on the same frames.
+// the custom effects also at 3840 x 2160, beside the Gaussian blur on the same frames. Every
+// run alternates two different frames of one size as the input, so that an effect keeping its
+// last output (the blurs) computes it every time like the others; one run of the blur on a
+// single frame shows what handing out the kept output costs.
 // The Gaussian blur runs beside two references on the same frame in the same run: a plain
 // single-threaded separable blur over a QImage, and ffmpeg's gblur filter (when the ffmpeg
 // program is found; its pixel-format conversion alone is measured too, so the filter's share
 // can be read off).
 #include "bench/support/FfmpegRawRun.h"
+#include "bench/support/Stopwatch.h"
 #include "graphics/URCEChromakey.h"
 #include "graphics/URCECircular.h"
 #include "graphics/URCEContrast.h"
@@ -26,6 +30,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <map>
@@ -40,12 +45,13 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr double kFrameMegapixels = kWidth * kHeight / 1e6;
 
-QImage testPattern(int width = kWidth, int height = kHeight) {
+// An opaque pattern; another `shift` gives another frame of the same size.
+QImage testPattern(int width = kWidth, int height = kHeight, int shift = 0) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
         for (int x = 0; x < width; ++x)
-            row[x] = 0xff000000u | uint32_t(x & 255) << 16 | uint32_t(y & 255) << 8 |
+            row[x] = 0xff000000u | uint32_t((x + shift) & 255) << 16 | uint32_t(y & 255) << 8 |
                      uint32_t((x ^ y) & 255);
     }
     return image;
@@ -76,21 +82,29 @@ struct FrameSize {
 };
 constexpr FrameSize kFrameSizes[] = {{"1920x1080", 1920, 1080}, {"3840x2160", 3840, 2160}};
 
-const BitmapPtr& patternFrame(const FrameSize& size) {
-    static std::map<int, BitmapPtr> frames;
-    BitmapPtr& frame = frames[size.width];
-    if (!frame)
-        frame = Bitmap::fromImage(testPattern(size.width, size.height));
-    return frame;
+// Two different frames of `size`.
+const std::array<BitmapPtr, 2>& patternFrames(const FrameSize& size) {
+    static std::map<int, std::array<BitmapPtr, 2>> frames;
+    std::array<BitmapPtr, 2>& pair = frames[size.width];
+    if (!pair[0])
+        pair = {Bitmap::fromImage(testPattern(size.width, size.height)),
+                Bitmap::fromImage(testPattern(size.width, size.height, 1))};
+    return pair;
 }
 
+// Whether the runs feed one frame again and again (what a still picture costs once an effect
+// keeps its output) or alternate two (what every new frame costs).
+enum class Frames { Alternating, Same };
+
 // Renders a whole frame of `size` through the effect `id` with `values` (input 1, where there
-// is one, gets the transitions' turbulence), in megapixels of output per second.
-void runOnFrame(benchmark::State& state, const FrameSize& size, QUuid id, const Values& values) {
-    const BitmapPtr& input = patternFrame(size);
+// is one, gets the transitions' turbulence), in megapixels of output per second. Returns the
+// seconds per frame.
+double runOnFrame(benchmark::State& state, const FrameSize& size, QUuid id, const Values& values,
+                  Frames frames = Frames::Alternating) {
+    const std::array<BitmapPtr, 2>& inputs = patternFrames(size);
     const EffectPtr e = factory()->createEffect(id);
     for (int i = 0; i < e->inputCount(); ++i)
-        e->setInput(i, input);
+        e->setInput(i, inputs[0]);
     if (e->inputCount() == 2) {
         const float m = 2.0f * float(std::max(size.width, size.height));
         const EffectPtr noise = factory()->createEffect(fx::Turbulence);
@@ -101,10 +115,44 @@ void runOnFrame(benchmark::State& state, const FrameSize& size, QUuid id, const 
     for (const auto& [index, value] : values)
         e->setValue(index, value);
     const RectL whole{0, 0, size.width, size.height};
-    for (auto _ : state)
+    const bool alternate = frames == Frames::Alternating && e->inputCount() > 0;
+    size_t frame = 0;
+    const auto renderNext = [&] {
+        if (alternate)
+            e->setInput(0, inputs[++frame & 1]);
         benchmark::DoNotOptimize(e->render(whole));
+    };
+    // The first renders of a new effect fetch its buffers' memory from the system, page by
+    // page (hundreds of milliseconds for a blur in 4K): the users make their effects once and
+    // keep them, so that is left out.
+    renderNext();
+    renderNext();
+    const Stopwatch clock;
+    for (auto _ : state)
+        renderNext();
+    const double seconds = clock.seconds() / double(state.iterations());
     state.counters["MP/s"] = benchmark::Counter(
         double(state.iterations()) * size.width * size.height / 1e6, benchmark::Counter::kIsRate);
+    return seconds;
+}
+
+// Seconds per frame of the custom effect runs so far in this run, by name and frame size.
+std::map<std::string, double>& secondsPerFrame() {
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+std::string customName(const char* effect, const FrameSize& size) {
+    return std::string(effect) + "/" + size.name;
+}
+
+// Reports `seconds` as a multiple of the time of the run `peer` on the same frame size, when
+// that run has been made (the peers run first; a filter must let them through).
+void reportRatio(benchmark::State& state, const char* counter, double seconds, const char* peer,
+                 const FrameSize& size) {
+    const auto found = secondsPerFrame().find(customName(peer, size));
+    if (found != secondsPerFrame().end())
+        state.counters[counter] = seconds / found->second;
 }
 
 // The reference: a direct separable convolution with the sampled Gaussian of reach 3 sigma,
@@ -177,6 +225,8 @@ struct KernelCase {
     const char* name;
     QUuid id;
     Values values;
+    const char* wholeFrame = nullptr; ///< for a cursor effect: its whole-frame run
+    Frames frames = Frames::Alternating;
 };
 
 std::vector<KernelCase> kernels() {
@@ -231,8 +281,8 @@ std::vector<KernelCase> kernels() {
 // group sets the members that only it uses, and the cursor effects as the cursor lens (zoom 2,
 // size 100) and the click ripple set them; and whole-frame versions of the cursor effects.
 // Beside them, on the same frames, the Gaussian blur of deviation 20 (and 2, the image effect's
-// default): no custom effect should cost more than twice the blur of deviation 20, a cursor
-// effect no more than a fifth of its whole-frame version.
+// default): no custom effect should cost more than twice the blur of deviation 20 (counter
+// xBlur20), a cursor effect no more than a fifth of its whole-frame version (xWholeFrame).
 std::vector<KernelCase> customEffects(const FrameSize& size) {
     const float w = float(size.width), h = float(size.height);
     const Vector2 c{w / 2, h / 2};
@@ -246,6 +296,11 @@ std::vector<KernelCase> customEffects(const FrameSize& size) {
     return {
         {"GaussianBlur_20", fx::GaussianBlur, {{fx::GaussianBlurStandardDeviation, 20.0f}}},
         {"GaussianBlur_2", fx::GaussianBlur, {{fx::GaussianBlurStandardDeviation, 2.0f}}},
+        {"GaussianBlur_20_SameFrame",
+         fx::GaussianBlur,
+         {{fx::GaussianBlurStandardDeviation, 20.0f}},
+         nullptr,
+         Frames::Same},
         {"Opacity", CLSID_CEOpacity, {{0, 0.5f}}},
         {"Contrast", CLSID_CEContrast, {{0, 0.5f}, {1, 0.1f}}},
         {"Chromakey", CLSID_CEChromakey, {{0, 25.0f}, {2, 255.0f}, {4, 0.0f}}},
@@ -272,14 +327,18 @@ std::vector<KernelCase> customEffects(const FrameSize& size) {
         {"Push_Slide",
          CLSID_CEPush,
          {{0, 0.0f}, {1, Vector2{w, h}}, {2, 1.0f}, {3, border}, {4, t}}},
-        {"Cursor_Magnify_r100", CLSID_CEMagnify, {{0, 0.5f}, {1, c}, {2, 100.0f}}},
         {"Cursor_Magnify_WholeFrame", CLSID_CEMagnify, {{0, 0.5f}, {1, c}, {2, far}}},
-        {"Cursor_Fisheyelens_r100",
-         CLSID_CEFisheyelens,
-         {{0, 0.25f}, {1, c}, {2, 100.0f}, {3, 0.0f}}},
+        {"Cursor_Magnify_r100",
+         CLSID_CEMagnify,
+         {{0, 0.5f}, {1, c}, {2, 100.0f}},
+         "Cursor_Magnify_WholeFrame"},
         {"Cursor_Fisheyelens_WholeFrame",
          CLSID_CEFisheyelens,
          {{0, 0.25f}, {1, c}, {2, far}, {3, 0.0f}}},
+        {"Cursor_Fisheyelens_r100",
+         CLSID_CEFisheyelens,
+         {{0, 0.25f}, {1, c}, {2, 100.0f}, {3, 0.0f}},
+         "Cursor_Fisheyelens_WholeFrame"},
         {"Cursor_Ripple", CLSID_CERipple, {{4, c.x}, {5, c.y}}},
     };
 }
@@ -309,7 +368,13 @@ int main(int argc, char** argv) {
         for (const KernelCase& k : customEffects(size))
             benchmark::RegisterBenchmark(
                 (std::string("BM_Custom/") + k.name + "/" + size.name).c_str(),
-                [k, size](benchmark::State& state) { runOnFrame(state, size, k.id, k.values); })
+                [k, size](benchmark::State& state) {
+                    const double seconds = runOnFrame(state, size, k.id, k.values, k.frames);
+                    secondsPerFrame()[customName(k.name, size)] = seconds;
+                    reportRatio(state, "xBlur20", seconds, "GaussianBlur_20", size);
+                    if (k.wholeFrame)
+                        reportRatio(state, "xWholeFrame", seconds, k.wholeFrame, size);
+                })
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
     for (const KernelCase& k : kernels())
