@@ -35,6 +35,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 
 using namespace platform::render;
 namespace fx = platform::render::effects;
@@ -96,44 +97,86 @@ const std::array<BitmapPtr, 2>& patternFrames(const FrameSize& size) {
 // keeps its output) or alternate two (what every new frame costs).
 enum class Frames { Alternating, Same };
 
-// Renders a whole frame of `size` through the effect `id` with `values` (input 1, where there
-// is one, gets the transitions' turbulence), in megapixels of output per second. Returns the
-// seconds per frame.
-double runOnFrame(benchmark::State& state, const FrameSize& size, QUuid id, const Values& values,
-                  Frames frames = Frames::Alternating) {
-    const std::array<BitmapPtr, 2>& inputs = patternFrames(size);
-    const EffectPtr e = factory()->createEffect(id);
-    for (int i = 0; i < e->inputCount(); ++i)
-        e->setInput(i, inputs[0]);
-    if (e->inputCount() == 2) {
-        const float m = 2.0f * float(std::max(size.width, size.height));
-        const EffectPtr noise = factory()->createEffect(fx::Turbulence);
-        noise->setValue(fx::TurbulenceSize, Vector2{m, m});
-        noise->setValue(fx::TurbulenceBaseFrequency, Vector2{0.05f, 0.05f});
-        e->setInput(1, noise);
-    }
-    for (const auto& [index, value] : values)
-        e->setValue(index, value);
-    const RectL whole{0, 0, size.width, size.height};
-    const bool alternate = frames == Frames::Alternating && e->inputCount() > 0;
-    size_t frame = 0;
-    const auto renderNext = [&] {
-        if (alternate)
-            e->setInput(0, inputs[++frame & 1]);
-        benchmark::DoNotOptimize(e->render(whole));
-    };
-    // The first renders of a new effect fetch its buffers' memory from the system, page by
-    // page (hundreds of milliseconds for a blur in 4K): the users make their effects once and
-    // keep them, so that is left out.
-    renderNext();
-    renderNext();
-    const Stopwatch clock;
-    for (auto _ : state)
+struct KernelCase {
+    const char* name;
+    QUuid id;
+    Values values;
+    const char* wholeFrame = nullptr; ///< for a cursor effect: its whole-frame run
+    Frames frames = Frames::Alternating;
+};
+
+// One effect rendering whole frames of `size` (input 1, where there is one, gets the
+// transitions' turbulence), fed the next input frame before each render.
+class FrameRun {
+public:
+    FrameRun(const FrameSize& size, QUuid id, const Values& values, Frames frames)
+        : inputs_(patternFrames(size)),
+          effect_(factory()->createEffect(id)), whole_{0, 0, size.width, size.height},
+          alternate_(frames == Frames::Alternating && effect_->inputCount() > 0) {
+        for (int i = 0; i < effect_->inputCount(); ++i)
+            effect_->setInput(i, inputs_[0]);
+        if (effect_->inputCount() == 2) {
+            const float m = 2.0f * float(std::max(size.width, size.height));
+            const EffectPtr noise = factory()->createEffect(fx::Turbulence);
+            noise->setValue(fx::TurbulenceSize, Vector2{m, m});
+            noise->setValue(fx::TurbulenceBaseFrequency, Vector2{0.05f, 0.05f});
+            effect_->setInput(1, noise);
+        }
+        for (const auto& [index, value] : values)
+            effect_->setValue(index, value);
+        // The first renders of a new effect fetch its buffers' memory from the system, page
+        // by page (hundreds of milliseconds for a blur in 4K): the users make their effects
+        // once and keep them, so that is left out.
         renderNext();
-    const double seconds = clock.seconds() / double(state.iterations());
-    state.counters["MP/s"] = benchmark::Counter(
-        double(state.iterations()) * size.width * size.height / 1e6, benchmark::Counter::kIsRate);
-    return seconds;
+        renderNext();
+    }
+
+    // Renders the next frame; returns the seconds it took.
+    double renderNext() {
+        const Stopwatch clock;
+        if (alternate_)
+            effect_->setInput(0, inputs_[++frame_ & 1]);
+        benchmark::DoNotOptimize(effect_->render(whole_));
+        return clock.seconds();
+    }
+
+private:
+    const std::array<BitmapPtr, 2>& inputs_;
+    EffectPtr effect_;
+    RectL whole_;
+    bool alternate_;
+    size_t frame_ = 0;
+};
+
+// Times `k` on whole frames of `size`, in megapixels of output per second (the benchmark's
+// time is the effect's alone: register it with UseManualTime). With `besideBlur`, a Gaussian
+// blur of deviation 20 on the same frames renders between the effect's frames, for about as
+// long in all, so that both see the same load on the machine; the counter xBlur20 gives the
+// effect's time as a multiple of the blur's. Returns the effect's seconds per frame.
+double runOnFrame(benchmark::State& state, const FrameSize& size, const KernelCase& k,
+                  bool besideBlur = false) {
+    FrameRun run(size, k.id, k.values, k.frames);
+    std::optional<FrameRun> blur;
+    if (besideBlur)
+        blur.emplace(size, fx::GaussianBlur, Values{{fx::GaussianBlurStandardDeviation, 20.0f}},
+                     Frames::Alternating);
+    double seconds = 0, blurSeconds = 0;
+    int blurs = 0;
+    for (auto _ : state) {
+        const double s = run.renderNext();
+        state.SetIterationTime(s);
+        seconds += s;
+        if (blur && blurSeconds <= seconds) {
+            blurSeconds += blur->renderNext();
+            ++blurs;
+        }
+    }
+    const auto frames = double(state.iterations());
+    state.counters["MP/s"] =
+        benchmark::Counter(frames * size.width * size.height / 1e6, benchmark::Counter::kIsRate);
+    if (blurs > 0)
+        state.counters["xBlur20"] = seconds / frames / (blurSeconds / blurs);
+    return seconds / frames;
 }
 
 // Seconds per frame of the custom effect runs so far in this run, by name and frame size.
@@ -148,11 +191,11 @@ std::string customName(const char* effect, const FrameSize& size) {
 
 // Reports `seconds` as a multiple of the time of the run `peer` on the same frame size, when
 // that run has been made (the peers run first; a filter must let them through).
-void reportRatio(benchmark::State& state, const char* counter, double seconds, const char* peer,
-                 const FrameSize& size) {
+void reportWholeFrameRatio(benchmark::State& state, double seconds, const char* peer,
+                           const FrameSize& size) {
     const auto found = secondsPerFrame().find(customName(peer, size));
     if (found != secondsPerFrame().end())
-        state.counters[counter] = seconds / found->second;
+        state.counters["xWholeFrame"] = seconds / found->second;
 }
 
 // The reference: a direct separable convolution with the sampled Gaussian of reach 3 sigma,
@@ -195,8 +238,9 @@ QImage referenceBlur(const QImage& in, double sigma) {
 }
 
 void BM_GaussianBlur_Engine(benchmark::State& state) {
-    runOnFrame(state, kFrameSizes[0], fx::GaussianBlur,
-               {{fx::GaussianBlurStandardDeviation, float(state.range(0))}});
+    runOnFrame(
+        state, kFrameSizes[0],
+        {"", fx::GaussianBlur, {{fx::GaussianBlurStandardDeviation, float(state.range(0))}}});
 }
 
 void BM_GaussianBlur_QImageReference(benchmark::State& state) {
@@ -220,14 +264,6 @@ void BM_GaussianBlur_FfmpegGblur(benchmark::State& state) {
 void BM_Ffmpeg_ConversionOnly(benchmark::State& state) {
     runFfmpeg(state, "format=gbrap");
 }
-
-struct KernelCase {
-    const char* name;
-    QUuid id;
-    Values values;
-    const char* wholeFrame = nullptr; ///< for a cursor effect: its whole-frame run
-    Frames frames = Frames::Alternating;
-};
 
 std::vector<KernelCase> kernels() {
     const Vector2 centre{kWidth / 2.0f, kHeight / 2.0f};
@@ -346,7 +382,7 @@ std::vector<KernelCase> customEffects(const FrameSize& size) {
 } // namespace
 
 // A deviation of 20 must cost about what 2 costs: the box passes do not grow with the radius.
-BENCHMARK(BM_GaussianBlur_Engine)->Arg(2)->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussianBlur_Engine)->Arg(2)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GaussianBlur_QImageReference)
     ->Arg(2)
     ->Arg(20)
@@ -369,19 +405,18 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(
                 (std::string("BM_Custom/") + k.name + "/" + size.name).c_str(),
                 [k, size](benchmark::State& state) {
-                    const double seconds = runOnFrame(state, size, k.id, k.values, k.frames);
+                    const double seconds = runOnFrame(state, size, k, true);
                     secondsPerFrame()[customName(k.name, size)] = seconds;
-                    reportRatio(state, "xBlur20", seconds, "GaussianBlur_20", size);
                     if (k.wholeFrame)
-                        reportRatio(state, "xWholeFrame", seconds, k.wholeFrame, size);
+                        reportWholeFrameRatio(state, seconds, k.wholeFrame, size);
                 })
-                ->UseRealTime()
+                ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
     for (const KernelCase& k : kernels())
         benchmark::RegisterBenchmark(
             (std::string("BM_Kernel/") + k.name).c_str(),
-            [k](benchmark::State& state) { runOnFrame(state, kFrameSizes[0], k.id, k.values); })
-            ->UseRealTime()
+            [k](benchmark::State& state) { runOnFrame(state, kFrameSizes[0], k); })
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
