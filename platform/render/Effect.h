@@ -72,8 +72,9 @@ public:
     /// True for kernels whose work costs far more than comparing their inputs (blurs): the
     /// effect then keeps its last output and hands it out again while the property values, the
     /// inputs' bounds and pixels and the region asked for are all unchanged, so a static
-    /// object's shadow is computed once. Such kernels must depend on nothing else. Default:
-    /// false.
+    /// object's shadow is computed once. Such kernels must depend on nothing else. The effect
+    /// keeps a copy of its inputs for the comparison, brought up to date in place every frame
+    /// (a moving input costs a copy of it per frame). Default: false.
     virtual bool keepsLastOutput() const;
 };
 
