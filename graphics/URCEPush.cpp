@@ -136,6 +136,10 @@ void TRCEPush::render(std::span<const ImageTile> inputs, ImageTile& out) const {
     if (!blurr_effect)
         return;
     offset_transform->setInput(0, TileImage::create(inputs[0], inputBounds_));
-    copyTileArea(blurr_effect->render(out.region), out);
+    // Only where the moved picture lies: asking for more would have the blur make a
+    // transparent frame of its own around it, a new one every time.
+    const RectL moved = out.region.intersected(blurr_effect->bounds());
+    if (!moved.isEmpty())
+        copyTileArea(blurr_effect->render(moved), out);
     offset_transform->setInput(0, nullptr);
 }

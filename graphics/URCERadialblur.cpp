@@ -13,8 +13,24 @@ using platform::render::Vector4;
 
 namespace {
 
+// Positions in 1/65536 pixel, as far as 2^36 pixels (beyond, and for NaN, as far as that).
+int64_t toFine(float v) {
+    constexpr float kFar = 68719476736.0f; // 2^36
+    return std::abs(v) < kFar ? std::llround(double(v) * 65536)
+           : v > 0            ? int64_t(1) << 52
+                              : -(int64_t(1) << 52);
+}
+
+// A position in 1/65536 pixel in the 1/256 pixel of TileReader::addBilinearFixed(), rounded
+// halves up and kept well inside 32 bits.
+int32_t toSampleFixed(int64_t fine) {
+    constexpr int64_t kFar = int64_t(1) << 30;
+    return int32_t(std::clamp((fine + 128) >> 8, -kFar, kFar));
+}
+
 // A pixel averages samples spread evenly over the first `reach` of its way to the centre: one
-// per pixel of that way, 2 to kSamples.
+// per pixel of that way, 2 to kSamples. The samples step along the way in 1/65536 pixel, so
+// each costs two additions before its look-up.
 void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_Radialblur_Buffer>(buffer);
     constexpr int kSamples = 16;
@@ -24,21 +40,22 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
         return;
     }
     const float cx = b.Center.x, cy = b.Center.y;
-    shading::average(
-        in[0], out,
-        [&](float x, float y, auto add) {
-            const float d = shading::length(cx - x, cy - y);
-            if (b.Radius > 0 && d > b.Radius) {
-                add(x, y);
-                return 1;
-            }
-            const int n = shading::sampleCount(d * reach + 1, kSamples);
-            const float sx = (cx - x) * reach / float(n - 1), sy = (cy - y) * reach / float(n - 1);
-            for (int k = 0; k < n; ++k)
-                add(x + sx * float(k), y + sy * float(k));
-            return n;
-        },
-        shading::discArea(cx, cy, b.Radius));
+    const platform::render::TileReader src(in[0]);
+    shading::within(in[0], out, shading::discArea(cx, cy, b.Radius), [&](int32_t px, int32_t py) {
+        const float x = float(px) + 0.5f, y = float(py) + 0.5f;
+        const float d = shading::length(cx - x, cy - y);
+        if (b.Radius > 0 && d > b.Radius)
+            return src.packedAt(px, py);
+        const int n = shading::sampleCount(d * reach + 1, kSamples);
+        const int64_t stepX = toFine((cx - x) * reach / float(n - 1));
+        const int64_t stepY = toFine((cy - y) * reach / float(n - 1));
+        // The first sample is the pixel's centre, moved by half a pixel as the look-up wants.
+        int64_t sx = int64_t(px) << 16, sy = int64_t(py) << 16;
+        platform::render::PixelSum sum;
+        for (int k = 0; k < n; ++k, sx += stepX, sy += stepY)
+            src.addBilinearFixed(toSampleFixed(sx), toSampleFixed(sy), sum);
+        return sum.mean(platform::render::kBilinearWeight * uint64_t(n));
+    });
 }
 
 } // namespace

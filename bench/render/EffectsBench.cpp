@@ -1,10 +1,14 @@
 // Every effect kernel over a full-HD frame, in megapixels of output per second, on all cores;
-// the custom effects also at 3840 x 2160, beside the Gaussian blur on the same frames.
+// the custom effects also at 3840 x 2160, beside the Gaussian blur on the same frames. Every
+// run alternates two different frames of one size as the input, so that an effect keeping its
+// last output (the blurs) computes it every time like the others; one run of the blur on a
+// single frame shows what handing out the kept output costs.
 // The Gaussian blur runs beside two references on the same frame in the same run: a plain
 // single-threaded separable blur over a QImage, and ffmpeg's gblur filter (when the ffmpeg
 // program is found; its pixel-format conversion alone is measured too, so the filter's share
 // can be read off).
 #include "bench/support/FfmpegRawRun.h"
+#include "bench/support/Stopwatch.h"
 #include "graphics/URCEChromakey.h"
 #include "graphics/URCECircular.h"
 #include "graphics/URCEContrast.h"
@@ -26,10 +30,12 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 
 using namespace platform::render;
 namespace fx = platform::render::effects;
@@ -40,12 +46,13 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr double kFrameMegapixels = kWidth * kHeight / 1e6;
 
-QImage testPattern(int width = kWidth, int height = kHeight) {
+// An opaque pattern; another `shift` gives another frame of the same size.
+QImage testPattern(int width = kWidth, int height = kHeight, int shift = 0) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
         for (int x = 0; x < width; ++x)
-            row[x] = 0xff000000u | uint32_t(x & 255) << 16 | uint32_t(y & 255) << 8 |
+            row[x] = 0xff000000u | uint32_t((x + shift) & 255) << 16 | uint32_t(y & 255) << 8 |
                      uint32_t((x ^ y) & 255);
     }
     return image;
@@ -76,35 +83,119 @@ struct FrameSize {
 };
 constexpr FrameSize kFrameSizes[] = {{"1920x1080", 1920, 1080}, {"3840x2160", 3840, 2160}};
 
-const BitmapPtr& patternFrame(const FrameSize& size) {
-    static std::map<int, BitmapPtr> frames;
-    BitmapPtr& frame = frames[size.width];
-    if (!frame)
-        frame = Bitmap::fromImage(testPattern(size.width, size.height));
-    return frame;
+// Two different frames of `size`.
+const std::array<BitmapPtr, 2>& patternFrames(const FrameSize& size) {
+    static std::map<int, std::array<BitmapPtr, 2>> frames;
+    std::array<BitmapPtr, 2>& pair = frames[size.width];
+    if (!pair[0])
+        pair = {Bitmap::fromImage(testPattern(size.width, size.height)),
+                Bitmap::fromImage(testPattern(size.width, size.height, 1))};
+    return pair;
 }
 
-// Renders a whole frame of `size` through the effect `id` with `values` (input 1, where there
-// is one, gets the transitions' turbulence), in megapixels of output per second.
-void runOnFrame(benchmark::State& state, const FrameSize& size, QUuid id, const Values& values) {
-    const BitmapPtr& input = patternFrame(size);
-    const EffectPtr e = factory()->createEffect(id);
-    for (int i = 0; i < e->inputCount(); ++i)
-        e->setInput(i, input);
-    if (e->inputCount() == 2) {
-        const float m = 2.0f * float(std::max(size.width, size.height));
-        const EffectPtr noise = factory()->createEffect(fx::Turbulence);
-        noise->setValue(fx::TurbulenceSize, Vector2{m, m});
-        noise->setValue(fx::TurbulenceBaseFrequency, Vector2{0.05f, 0.05f});
-        e->setInput(1, noise);
+// Whether the runs feed one frame again and again (what a still picture costs once an effect
+// keeps its output) or alternate two (what every new frame costs).
+enum class Frames { Alternating, Same };
+
+struct KernelCase {
+    const char* name;
+    QUuid id;
+    Values values;
+    const char* wholeFrame = nullptr; ///< for a cursor effect: its whole-frame run
+    Frames frames = Frames::Alternating;
+};
+
+// One effect rendering whole frames of `size` (input 1, where there is one, gets the
+// transitions' turbulence), fed the next input frame before each render.
+class FrameRun {
+public:
+    FrameRun(const FrameSize& size, QUuid id, const Values& values, Frames frames)
+        : inputs_(patternFrames(size)),
+          effect_(factory()->createEffect(id)), whole_{0, 0, size.width, size.height},
+          alternate_(frames == Frames::Alternating && effect_->inputCount() > 0) {
+        for (int i = 0; i < effect_->inputCount(); ++i)
+            effect_->setInput(i, inputs_[0]);
+        if (effect_->inputCount() == 2) {
+            const float m = 2.0f * float(std::max(size.width, size.height));
+            const EffectPtr noise = factory()->createEffect(fx::Turbulence);
+            noise->setValue(fx::TurbulenceSize, Vector2{m, m});
+            noise->setValue(fx::TurbulenceBaseFrequency, Vector2{0.05f, 0.05f});
+            effect_->setInput(1, noise);
+        }
+        for (const auto& [index, value] : values)
+            effect_->setValue(index, value);
+        // The first renders of a new effect fetch its buffers' memory from the system, page
+        // by page (hundreds of milliseconds for a blur in 4K): the users make their effects
+        // once and keep them, so that is left out.
+        renderNext();
+        renderNext();
     }
-    for (const auto& [index, value] : values)
-        e->setValue(index, value);
-    const RectL whole{0, 0, size.width, size.height};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(e->render(whole));
-    state.counters["MP/s"] = benchmark::Counter(
-        double(state.iterations()) * size.width * size.height / 1e6, benchmark::Counter::kIsRate);
+
+    // Renders the next frame; returns the seconds it took.
+    double renderNext() {
+        const Stopwatch clock;
+        if (alternate_)
+            effect_->setInput(0, inputs_[++frame_ & 1]);
+        benchmark::DoNotOptimize(effect_->render(whole_));
+        return clock.seconds();
+    }
+
+private:
+    const std::array<BitmapPtr, 2>& inputs_;
+    EffectPtr effect_;
+    RectL whole_;
+    bool alternate_;
+    size_t frame_ = 0;
+};
+
+// Times `k` on whole frames of `size`, in megapixels of output per second (the benchmark's
+// time is the effect's alone: register it with UseManualTime). With `besideBlur`, a Gaussian
+// blur of deviation 20 on the same frames renders between the effect's frames, for about as
+// long in all, so that both see the same load on the machine; the counter xBlur20 gives the
+// effect's time as a multiple of the blur's. Returns the effect's seconds per frame.
+double runOnFrame(benchmark::State& state, const FrameSize& size, const KernelCase& k,
+                  bool besideBlur = false) {
+    FrameRun run(size, k.id, k.values, k.frames);
+    std::optional<FrameRun> blur;
+    if (besideBlur)
+        blur.emplace(size, fx::GaussianBlur, Values{{fx::GaussianBlurStandardDeviation, 20.0f}},
+                     Frames::Alternating);
+    double seconds = 0, blurSeconds = 0;
+    int blurs = 0;
+    for (auto _ : state) {
+        const double s = run.renderNext();
+        state.SetIterationTime(s);
+        seconds += s;
+        if (blur && blurSeconds <= seconds) {
+            blurSeconds += blur->renderNext();
+            ++blurs;
+        }
+    }
+    const auto frames = double(state.iterations());
+    state.counters["MP/s"] =
+        benchmark::Counter(frames * size.width * size.height / 1e6, benchmark::Counter::kIsRate);
+    if (blurs > 0)
+        state.counters["xBlur20"] = seconds / frames / (blurSeconds / blurs);
+    return seconds / frames;
+}
+
+// Seconds per frame of the custom effect runs so far in this run, by name and frame size.
+std::map<std::string, double>& secondsPerFrame() {
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+std::string customName(const char* effect, const FrameSize& size) {
+    return std::string(effect) + "/" + size.name;
+}
+
+// Reports `seconds` as a multiple of the time of the run `peer` on the same frame size, when
+// that run has been made (the peers run first; a filter must let them through).
+void reportWholeFrameRatio(benchmark::State& state, double seconds, const char* peer,
+                           const FrameSize& size) {
+    const auto found = secondsPerFrame().find(customName(peer, size));
+    if (found != secondsPerFrame().end())
+        state.counters["xWholeFrame"] = seconds / found->second;
 }
 
 // The reference: a direct separable convolution with the sampled Gaussian of reach 3 sigma,
@@ -147,8 +238,9 @@ QImage referenceBlur(const QImage& in, double sigma) {
 }
 
 void BM_GaussianBlur_Engine(benchmark::State& state) {
-    runOnFrame(state, kFrameSizes[0], fx::GaussianBlur,
-               {{fx::GaussianBlurStandardDeviation, float(state.range(0))}});
+    runOnFrame(
+        state, kFrameSizes[0],
+        {"", fx::GaussianBlur, {{fx::GaussianBlurStandardDeviation, float(state.range(0))}}});
 }
 
 void BM_GaussianBlur_QImageReference(benchmark::State& state) {
@@ -172,12 +264,6 @@ void BM_GaussianBlur_FfmpegGblur(benchmark::State& state) {
 void BM_Ffmpeg_ConversionOnly(benchmark::State& state) {
     runFfmpeg(state, "format=gbrap");
 }
-
-struct KernelCase {
-    const char* name;
-    QUuid id;
-    Values values;
-};
 
 std::vector<KernelCase> kernels() {
     const Vector2 centre{kWidth / 2.0f, kHeight / 2.0f};
@@ -231,8 +317,8 @@ std::vector<KernelCase> kernels() {
 // group sets the members that only it uses, and the cursor effects as the cursor lens (zoom 2,
 // size 100) and the click ripple set them; and whole-frame versions of the cursor effects.
 // Beside them, on the same frames, the Gaussian blur of deviation 20 (and 2, the image effect's
-// default): no custom effect should cost more than twice the blur of deviation 20, a cursor
-// effect no more than a fifth of its whole-frame version.
+// default): no custom effect should cost more than twice the blur of deviation 20 (counter
+// xBlur20), a cursor effect no more than a fifth of its whole-frame version (xWholeFrame).
 std::vector<KernelCase> customEffects(const FrameSize& size) {
     const float w = float(size.width), h = float(size.height);
     const Vector2 c{w / 2, h / 2};
@@ -246,6 +332,11 @@ std::vector<KernelCase> customEffects(const FrameSize& size) {
     return {
         {"GaussianBlur_20", fx::GaussianBlur, {{fx::GaussianBlurStandardDeviation, 20.0f}}},
         {"GaussianBlur_2", fx::GaussianBlur, {{fx::GaussianBlurStandardDeviation, 2.0f}}},
+        {"GaussianBlur_20_SameFrame",
+         fx::GaussianBlur,
+         {{fx::GaussianBlurStandardDeviation, 20.0f}},
+         nullptr,
+         Frames::Same},
         {"Opacity", CLSID_CEOpacity, {{0, 0.5f}}},
         {"Contrast", CLSID_CEContrast, {{0, 0.5f}, {1, 0.1f}}},
         {"Chromakey", CLSID_CEChromakey, {{0, 25.0f}, {2, 255.0f}, {4, 0.0f}}},
@@ -272,14 +363,18 @@ std::vector<KernelCase> customEffects(const FrameSize& size) {
         {"Push_Slide",
          CLSID_CEPush,
          {{0, 0.0f}, {1, Vector2{w, h}}, {2, 1.0f}, {3, border}, {4, t}}},
-        {"Cursor_Magnify_r100", CLSID_CEMagnify, {{0, 0.5f}, {1, c}, {2, 100.0f}}},
         {"Cursor_Magnify_WholeFrame", CLSID_CEMagnify, {{0, 0.5f}, {1, c}, {2, far}}},
-        {"Cursor_Fisheyelens_r100",
-         CLSID_CEFisheyelens,
-         {{0, 0.25f}, {1, c}, {2, 100.0f}, {3, 0.0f}}},
+        {"Cursor_Magnify_r100",
+         CLSID_CEMagnify,
+         {{0, 0.5f}, {1, c}, {2, 100.0f}},
+         "Cursor_Magnify_WholeFrame"},
         {"Cursor_Fisheyelens_WholeFrame",
          CLSID_CEFisheyelens,
          {{0, 0.25f}, {1, c}, {2, far}, {3, 0.0f}}},
+        {"Cursor_Fisheyelens_r100",
+         CLSID_CEFisheyelens,
+         {{0, 0.25f}, {1, c}, {2, 100.0f}, {3, 0.0f}},
+         "Cursor_Fisheyelens_WholeFrame"},
         {"Cursor_Ripple", CLSID_CERipple, {{4, c.x}, {5, c.y}}},
     };
 }
@@ -287,7 +382,7 @@ std::vector<KernelCase> customEffects(const FrameSize& size) {
 } // namespace
 
 // A deviation of 20 must cost about what 2 costs: the box passes do not grow with the radius.
-BENCHMARK(BM_GaussianBlur_Engine)->Arg(2)->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussianBlur_Engine)->Arg(2)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GaussianBlur_QImageReference)
     ->Arg(2)
     ->Arg(20)
@@ -309,14 +404,19 @@ int main(int argc, char** argv) {
         for (const KernelCase& k : customEffects(size))
             benchmark::RegisterBenchmark(
                 (std::string("BM_Custom/") + k.name + "/" + size.name).c_str(),
-                [k, size](benchmark::State& state) { runOnFrame(state, size, k.id, k.values); })
-                ->UseRealTime()
+                [k, size](benchmark::State& state) {
+                    const double seconds = runOnFrame(state, size, k, true);
+                    secondsPerFrame()[customName(k.name, size)] = seconds;
+                    if (k.wholeFrame)
+                        reportWholeFrameRatio(state, seconds, k.wholeFrame, size);
+                })
+                ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
     for (const KernelCase& k : kernels())
         benchmark::RegisterBenchmark(
             (std::string("BM_Kernel/") + k.name).c_str(),
-            [k](benchmark::State& state) { runOnFrame(state, kFrameSizes[0], k.id, k.values); })
-            ->UseRealTime()
+            [k](benchmark::State& state) { runOnFrame(state, kFrameSizes[0], k); })
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -52,12 +52,11 @@ public:
 
     int reach() const { return reach_; }
 
-    // Filters `line` (n + 2 * reach pixels) into its first n pixels; `scratch` holds as many.
-    void apply(PixelF* line, int n, PixelF* scratch) const {
-        if (!weights_.empty()) {
-            applySampled(line, n, scratch);
-            return;
-        }
+    // Filters `line` (n + 2 * reach pixels; `scratch` holds as many) and returns where the n
+    // filtered pixels are: in `line` or in `scratch`.
+    const PixelF* apply(PixelF* line, int n, PixelF* scratch) const {
+        if (!weights_.empty())
+            return applySampled(line, n, scratch);
         int length = n + 2 * reach_;
         for (const int r : boxes_) {
             if (r == 0)
@@ -75,11 +74,12 @@ public:
             }
             std::copy(scratch, scratch + length, line);
         }
+        return line;
     }
 
 private:
-    // The sampled kernel, four channels at a time, folding the symmetric taps.
-    void applySampled(PixelF* line, int n, PixelF* scratch) const {
+    // The sampled kernel, four channels at a time, folding the symmetric taps, into `scratch`.
+    const PixelF* applySampled(const PixelF* line, int n, PixelF* scratch) const {
         using Float4 = float __attribute__((vector_size(16)));
         static_assert(sizeof(PixelF) == sizeof(Float4));
         auto load = [](const PixelF* p) {
@@ -95,7 +95,7 @@ private:
                 sum += (load(centre - k) + load(centre + k)) * w[k];
             std::memcpy(static_cast<void*>(scratch + i), &sum, sizeof sum);
         }
-        std::copy(scratch, scratch + n, line);
+        return scratch;
     }
 
     int reach_ = 0;
@@ -145,9 +145,9 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
                                       ? unpackPixel(src[x - in.region.left])
                                       : PixelF{};
             }
-            fx.apply(line.data(), outW, scratch.data());
+            const PixelF* filtered = fx.apply(line.data(), outW, scratch.data());
             for (int c = 0; c < outW; ++c)
-                columns[size_t(c) * size_t(rowsIn) + size_t(r)] = line[size_t(c)];
+                columns[size_t(c) * size_t(rowsIn) + size_t(r)] = filtered[c];
         }
     });
     // Columns pass: each column filtered and written back into the output rows.
@@ -164,9 +164,9 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
                                       ? column[y - in.region.top]
                                       : PixelF{};
             }
-            fy.apply(line.data(), outH, scratch.data());
+            const PixelF* filtered = fy.apply(line.data(), outH, scratch.data());
             for (int i = 0; i < outH; ++i)
-                outBits[i * outStride + c] = packPixel(line[size_t(i)]);
+                outBits[i * outStride + c] = packPixel(filtered[i]);
         }
     });
 }
@@ -221,8 +221,8 @@ void blurAlong(const ImageTile& in, ImageTile& out, float sigma, float dx, float
                 const float u = float(u0 - reach + i) + 0.5f;
                 line[size_t(i)] = sample(u, c + slope * (u - float(u0) - 0.5f));
             }
-            filter.apply(line.data(), n, scratch.data());
-            std::copy_n(line.begin(), n, lines.begin() + ptrdiff_t(r) * n);
+            const PixelF* filtered = filter.apply(line.data(), n, scratch.data());
+            std::copy_n(filtered, n, lines.begin() + ptrdiff_t(r) * n);
         }
     });
     generatePixels(out, [&](int32_t x, int32_t y) {

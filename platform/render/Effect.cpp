@@ -1,8 +1,10 @@
 #include "platform/render/Effect.h"
 
+#include "platform/render/Parallel.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <iterator>
 
 namespace platform::render {
 
@@ -16,25 +18,36 @@ bool renderable(const RectL& r) {
     return !r.isInfinite() && r.area() <= kMaxTileArea;
 }
 
-bool samePixels(const ImageTile& a, const ImageTile& b) {
-    if (!(a.region == b.region))
-        return false;
-    if (a.region.isEmpty())
-        return true;
-    const size_t bytes = size_t(a.region.width()) * 4;
-    for (int32_t y = a.region.top; y < a.region.bottom; ++y)
-        if (std::memcmp(a.row(y), b.row(y), bytes) != 0)
-            return false;
-    return true;
-}
-
-bool allSamePixels(std::span<const ImageTile> a, std::span<const ImageTile> b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), samePixels);
-}
-
-// A tile owning its pixels: inputs may be views of a bitmap drawn again later.
-ImageTile ownCopy(const ImageTile& tile) {
-    return {tile.pixels.copy(), tile.region};
+// Brings `kept` (a tile of our own: inputs may be views of a bitmap drawn again later) up to
+// the pixels of `tile`, in parallel bands of rows, into the memory it already has. Each band
+// compares its rows up to the first that differs and copies from there on: a moving picture
+// (a video) differs at once and costs one copy, a still one a comparison. Returns whether the
+// pixels were all the same already.
+bool refreshCopy(ImageTile& kept, const ImageTile& tile) {
+    const QSize size(int(tile.region.width()), int(tile.region.height()));
+    const bool fits = kept.region == tile.region && kept.pixels.size() == size;
+    if (!fits)
+        kept = {QImage(size, QImage::Format_ARGB32_Premultiplied), tile.region};
+    if (tile.region.isEmpty())
+        return fits;
+    const size_t bytes = size_t(size.width()) * 4;
+    // Taken once, on this thread: the bands write from several threads.
+    uchar* const keptBits = kept.pixels.bits();
+    const qsizetype keptStride = kept.pixels.bytesPerLine();
+    std::atomic<bool> same = fits;
+    parallelRows(size.height(), size.width(), [&](int first, int last) {
+        bool bandSame = same;
+        for (int i = first; i < last; ++i) {
+            uchar* const row = keptBits + i * keptStride;
+            const uint32_t* const source = tile.row(tile.region.top + i);
+            bandSame = bandSame && std::memcmp(row, source, bytes) == 0;
+            if (!bandSame)
+                std::memcpy(row, source, bytes);
+        }
+        if (!bandSame)
+            same = false;
+    });
+    return same;
 }
 
 } // namespace
@@ -139,29 +152,32 @@ ImageTile Effect::render(const RectL& region) const {
 
 ImageTile Effect::renderArea(std::span<const ImageTile> tiles, const RectL& area,
                              const std::vector<RectL>& inBounds) const {
-    const bool keep = kernel_->keepsLastOutput();
-    if (keep && lastOutputFits(tiles, area, inBounds))
-        return lastOutput_->output;
-    if (lastOutput_) { // its pixels are the buffer to reuse
-        outputScratch_ = std::move(lastOutput_->output.pixels);
-        lastOutput_.reset();
-    }
+    if (kernel_->keepsLastOutput() && keptOutputServes(tiles, area, inBounds))
+        return lastOutput_.output;
     ImageTile out = ImageTile::reuse(outputScratch_, area);
     kernel_->render(tiles, out);
-    if (!keep) {
-        outputScratch_ = out.pixels;
-        return out;
-    }
-    std::vector<ImageTile> inputs;
-    std::transform(tiles.begin(), tiles.end(), std::back_inserter(inputs), ownCopy);
-    lastOutput_ = LastOutput{values_, inBounds, std::move(inputs), out};
+    outputScratch_ = out.pixels;
+    if (kernel_->keepsLastOutput())
+        lastOutput_.output = out;
     return out;
 }
 
-bool Effect::lastOutputFits(std::span<const ImageTile> tiles, const RectL& area,
-                            const std::vector<RectL>& inBounds) const {
-    return lastOutput_ && lastOutput_->output.region == area && lastOutput_->values == values_ &&
-           lastOutput_->inputBounds == inBounds && allSamePixels(tiles, lastOutput_->inputs);
+// Whether the kept output is the one for these inputs, values and area. Brings the kept copies
+// of the inputs and the values up to date on the way, so that the next frame is compared with
+// this one, and lets go of an output that does not serve.
+bool Effect::keptOutputServes(std::span<const ImageTile> tiles, const RectL& area,
+                              const std::vector<RectL>& inBounds) const {
+    LastOutput& last = lastOutput_;
+    bool fits = !last.output.pixels.isNull() && last.output.region == area &&
+                last.values == values_ && last.inputBounds == inBounds;
+    last.inputs.resize(tiles.size());
+    for (size_t i = 0; i < tiles.size(); ++i)
+        fits = refreshCopy(last.inputs[i], tiles[i]) && fits;
+    last.values = values_;
+    last.inputBounds = inBounds;
+    if (!fits) // its pixels are the buffer to reuse
+        last.output = {};
+    return fits;
 }
 
 // The pixels of `wanted` (renderable), transparent where the input has none. The input renders

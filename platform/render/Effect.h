@@ -72,8 +72,9 @@ public:
     /// True for kernels whose work costs far more than comparing their inputs (blurs): the
     /// effect then keeps its last output and hands it out again while the property values, the
     /// inputs' bounds and pixels and the region asked for are all unchanged, so a static
-    /// object's shadow is computed once. Such kernels must depend on nothing else. Default:
-    /// false.
+    /// object's shadow is computed once. Such kernels must depend on nothing else. The effect
+    /// keeps a copy of its inputs for the comparison, brought up to date in place every frame
+    /// (a moving input costs a copy of it per frame). Default: false.
     virtual bool keepsLastOutput() const;
 };
 
@@ -118,11 +119,12 @@ public:
 
 private:
     Effect(std::shared_ptr<const EffectClass> cls, std::unique_ptr<EffectKernel> kernel);
-    // Everything a kept output was computed from, and the output.
+    // Everything the last output was computed from, and the output (null when it is not
+    // kept).
     struct LastOutput {
         std::vector<PropertyValue> values;
         std::vector<RectL> inputBounds;
-        std::vector<ImageTile> inputs; // deep copies
+        std::vector<ImageTile> inputs; // copies, kept from frame to frame
         ImageTile output;
     };
 
@@ -130,8 +132,8 @@ private:
     ImageTile renderInput(size_t index, const RectL& wanted) const;
     ImageTile renderArea(std::span<const ImageTile> tiles, const RectL& area,
                          const std::vector<RectL>& inBounds) const;
-    bool lastOutputFits(std::span<const ImageTile> tiles, const RectL& area,
-                        const std::vector<RectL>& inBounds) const;
+    bool keptOutputServes(std::span<const ImageTile> tiles, const RectL& area,
+                          const std::vector<RectL>& inBounds) const;
 
     std::shared_ptr<const EffectClass> class_;
     std::unique_ptr<EffectKernel> kernel_;
@@ -141,8 +143,8 @@ private:
     // input for padding, and the output.
     mutable std::vector<QImage> inputScratch_;
     mutable QImage outputScratch_;
-    // Only for kernels that keep their last output; at most one per effect.
-    mutable std::optional<LastOutput> lastOutput_;
+    // Only for kernels that keep their last output.
+    mutable LastOutput lastOutput_;
 };
 
 using EffectPtr = std::shared_ptr<Effect>;

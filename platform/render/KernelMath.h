@@ -157,38 +157,40 @@ public:
     /// `wy` (0..256) past the first.
     void addBilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t wx,
                      uint32_t wy) {
-        const uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy,
-                       w11 = wx * wy;
 #if defined(__SSE2__)
-        // One sample is at most 255 x 65536 < 2^24 and so are its partial sums: exact in
-        // single precision. 256 samples stay below 2^32 in the unsigned lanes.
+        // In integers, exactly: each column's two pixels weighed by (256 - wy) and wy stay
+        // within 255 x 256, which 16 bits hold; the columns weighed by (256 - wx) and wx are
+        // summed in 32 bits.
         const __m128i zero = _mm_setzero_si128();
-        const __m128i bits =
-            _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p00)), _mm_cvtsi32_si128(int(p10)));
-        const __m128i bottomBits =
-            _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p01)), _mm_cvtsi32_si128(int(p11)));
-        const __m128i upper = _mm_unpacklo_epi8(bits, zero),
-                      lower = _mm_unpacklo_epi8(bottomBits, zero);
-        auto channels = [&](__m128i words, bool high) {
-            return _mm_cvtepi32_ps(high ? _mm_unpackhi_epi16(words, zero)
-                                        : _mm_unpacklo_epi16(words, zero));
-        };
-        const __m128 s =
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(channels(upper, false), _mm_set1_ps(float(w00))),
-                                  _mm_mul_ps(channels(upper, true), _mm_set1_ps(float(w10)))),
-                       _mm_add_ps(_mm_mul_ps(channels(lower, false), _mm_set1_ps(float(w01))),
-                                  _mm_mul_ps(channels(lower, true), _mm_set1_ps(float(w11)))));
-        lanes_ = _mm_add_epi32(lanes_, _mm_cvtps_epi32(s));
+        const __m128i top = _mm_unpacklo_epi8(
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p00)), _mm_cvtsi32_si128(int(p10))), zero);
+        const __m128i bottom = _mm_unpacklo_epi8(
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p01)), _mm_cvtsi32_si128(int(p11))), zero);
+        const __m128i columns = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(short(256 - wy))),
+                                              _mm_mullo_epi16(bottom, _mm_set1_epi16(short(wy))));
+        const __m128i across =
+            _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - wx)), _mm_set1_epi16(short(wx)));
+        const __m128i low = _mm_mullo_epi16(columns, across),
+                      high = _mm_mulhi_epu16(columns, across);
+        lanes_ = _mm_add_epi32(
+            lanes_, _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)));
 #else
-        add(p00, w00);
-        add(p10, w10);
-        add(p01, w01);
-        add(p11, w11);
+        add(p00, (256 - wx) * (256 - wy));
+        add(p10, wx * (256 - wy));
+        add(p01, (256 - wx) * wy);
+        add(p11, wx * wy);
 #endif
     }
 
     /// The sum divided by `total` (the weights added), rounded, packed.
     uint32_t mean(uint64_t total) const {
+#if defined(__SSE2__)
+        if (total == 65536) { // one sample: a rounding shift
+            const __m128i v = _mm_srli_epi32(_mm_add_epi32(lanes_, _mm_set1_epi32(32768)), 16);
+            const __m128i words = _mm_packs_epi32(v, v);
+            return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+        }
+#endif
         const double k = 1.0 / double(total); // one division, not four
         auto lane = [k](uint32_t v) { return uint32_t(double(v) * k + 0.5); };
 #if defined(__SSE2__)

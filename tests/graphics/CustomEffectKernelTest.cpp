@@ -543,6 +543,11 @@ TEST(CustomEffectKernels, BlursAverageTheSamplesOfADirectComputation) {
          CLSID_CERadialblur,
          {{0, 2.0f}, {1, Vector2{float(cx), float(cy)}}},
          [&](double x, double y) { return radialSamples(x, y, cx, cy, 2); }},
+        // Long steps from a centre beyond the picture.
+        {"radial 1.5 about a centre outside",
+         CLSID_CERadialblur,
+         {{0, 1.5f}, {1, Vector2{90.25f, -30.5f}}},
+         [&](double x, double y) { return radialSamples(x, y, 90.25, -30.5, 1.5); }},
     };
     const std::pair<int, int> pixels[] = {{20, 15}, {22, 16}, {0, 0}, {47, 35}, {5, 30}, {40, 3}};
     for (const Case& c : cases) {

@@ -260,3 +260,41 @@ TEST(EffectsBlur, AKeptOutputServesOnlyWhileItsPropertiesInputAndRegionStay) {
         EXPECT_NE(after.pixels, unchanged) << "the change must show";
     }
 }
+
+// A video played into one bitmap: the kept output follows every frame, wherever the frames
+// differ (the kept copy of the input is brought up to date in bands of rows, each compared up
+// to its first difference and copied from there on), and serves again only for a frame that
+// did not change.
+TEST(EffectsBlur, AKeptOutputFollowsFramesDrawnIntoOneBitmap) {
+    const FactoryPtr f = Factory::create();
+    constexpr int W = 320, H = 240; // enough pixels to be split into bands of rows
+    const BitmapPtr input = noiseBitmap(W, H);
+    const uint32_t bottomPixel = input->image().pixel(7, H - 1);
+    struct Step {
+        const char* frame;
+        int row; // where one pixel changes; -1 for an unchanged frame
+        uint32_t argb;
+    };
+    const Step steps[] = {
+        {"the top row changes", 0, grey(255)},
+        {"then only the bottom row", H - 1, grey(255)},
+        {"nothing changes", -1, 0},
+        {"the bottom row changes back", H - 1, bottomPixel},
+        {"a row below the first changed one, in its band", 5, grey(0)},
+        {"a row in the middle", H / 2, grey(128)},
+    };
+    const RectL region{0, 0, W, H};
+    const EffectPtr kept = blur(f, input, 1.5f);
+    ImageTile last = kept->render(region);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.frame);
+        if (s.row >= 0)
+            input->image().setPixel(7, s.row, s.argb);
+        const ImageTile now = kept->render(region);
+        const ImageTile want = blur(f, Bitmap::fromImage(input->image()), 1.5f)->render(region);
+        EXPECT_EQ(now.pixels, want.pixels);
+        EXPECT_EQ(now.pixels.constBits() == last.pixels.constBits(), s.row < 0)
+            << "the kept output serves exactly when the frame is unchanged";
+        last = now;
+    }
+}

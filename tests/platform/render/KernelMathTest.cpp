@@ -1,0 +1,87 @@
+// The fixed-point bilinear sums of the effect kernels against values worked out by hand and
+// against the bilinear weights applied directly.
+#include "platform/render/KernelMath.h"
+
+#include <array>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace platform::render;
+
+namespace {
+
+// The premultiplied pixel of one channel value `v` in every channel with alpha `a`.
+constexpr uint32_t grey(uint32_t v, uint32_t a = 255) {
+    return a << 24 | v << 16 | v << 8 | v;
+}
+
+// The mean of the bilinear samples given as (p00, p10, p01, p11, wx, wy), channel by
+// channel in double precision, rounded halves up.
+uint32_t directMean(const std::vector<std::array<uint32_t, 6>>& samples) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        double sum = 0;
+        for (const auto& [p00, p10, p01, p11, wx, wy] : samples) {
+            auto c = [shift](uint32_t p) { return double((p >> shift) & 0xff); };
+            const double tx = wx / 256.0, ty = wy / 256.0;
+            sum += (1 - tx) * (1 - ty) * c(p00) + tx * (1 - ty) * c(p10) + (1 - tx) * ty * c(p01) +
+                   tx * ty * c(p11);
+        }
+        out |= uint32_t(std::floor(sum / double(samples.size()) + 0.5)) << shift;
+    }
+    return out;
+}
+
+uint32_t engineMean(const std::vector<std::array<uint32_t, 6>>& samples) {
+    PixelSum sum;
+    for (const auto& [p00, p10, p01, p11, wx, wy] : samples)
+        sum.addBilinear(p00, p10, p01, p11, wx, wy);
+    return sum.mean(kBilinearWeight * samples.size());
+}
+
+} // namespace
+
+TEST(KernelMath, BilinearMeansOfWorkedExamples) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<uint32_t, 6>> samples;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        // 127.5 rounds up.
+        {"halfway from red to blue", {{0xffff0000u, 0xff0000ffu, 0, 0, 128, 0}}, 0xff800080u},
+        // 255 x 3 / 4 = 191.25.
+        {"a quarter down from white to clear", {{grey(255), 0, 0, 0, 0, 64}}, grey(191, 191)},
+        // (0 + 100 + 200 + 255) / 4 = 138.75.
+        {"the middle of four greys",
+         {{grey(0), grey(100), grey(200), grey(255), 128, 128}},
+         grey(139)},
+        // 255 x 255 x 255 / 65536 = 253.0.
+        {"the far corner's weight at its largest",
+         {{0, 0, 0, grey(255), 255, 255}},
+         grey(253, 253)},
+        {"two samples: white and clear",
+         {{grey(255), 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+         grey(128, 128)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(engineMean(c.samples), c.expected) << c.what;
+        EXPECT_EQ(directMean(c.samples), c.expected) << c.what << " (the direct computation)";
+    }
+}
+
+// Every weight step against the direct computation, on pixels with all channels different,
+// one sample and several at a time: the sums are exact, so nothing may differ.
+TEST(KernelMath, BilinearMeansEqualTheDirectComputation) {
+    const std::array<uint32_t, 4> quad{0xff102030u, 0x80406000u, 0xfffefdfcu, 0x40010203u};
+    std::vector<std::array<uint32_t, 6>> several;
+    for (uint32_t wx = 0; wx < 256; wx += 5)
+        for (uint32_t wy = 0; wy < 256; wy += 3) {
+            const std::array<uint32_t, 6> one{quad[0], quad[1], quad[2], quad[3], wx, wy};
+            ASSERT_EQ(engineMean({one}), directMean({one})) << wx << ", " << wy;
+            if (several.size() < 200)
+                several.push_back(
+                    {quad[(wx + wy) % 4], quad[wx % 4], quad[wy % 4], quad[(wx / 5) % 4], wx, wy});
+        }
+    EXPECT_EQ(engineMean(several), directMean(several));
+}
