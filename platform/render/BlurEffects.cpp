@@ -326,16 +326,19 @@ public:
         color_ = premultiplied({c.x, c.y, c.z, std::clamp(c.w, 0.0f, 1.0f)});
     }
     void render(std::span<const ImageTile> in, ImageTile& out) const override {
-        // Colouring and blurring are both linear: colour the alpha first, then blur.
-        ImageTile colored{QImage(in[0].pixels.size(), QImage::Format_ARGB32_Premultiplied),
-                          in[0].region};
+        // Colouring and blurring are both linear: colour the alpha first, then blur. The
+        // coloured copy is as large as the picture: fresh memory for it on every frame costs
+        // more than the colouring (a 4K frame is beyond the size the allocator recycles).
+        ImageTile colored = ImageTile::reuse(colored_, in[0].region);
         mapPixels(in[0], colored, [this](const PixelF& p) { return color_ * p.a; });
         blurSeparable(colored, out, filter_, filter_, false, bounds_, columns_);
+        colored_ = std::move(colored.pixels);
     }
 
 private:
     LineFilter filter_{0};
     PixelF color_;
+    mutable QImage colored_;
 };
 
 constexpr uint32_t kBalanced = 1;

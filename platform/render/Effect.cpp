@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace platform::render {
 
@@ -32,9 +31,13 @@ bool allSamePixels(std::span<const ImageTile> a, std::span<const ImageTile> b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), samePixels);
 }
 
-// A tile owning its pixels: inputs may be views of a bitmap drawn again later.
-ImageTile ownCopy(const ImageTile& tile) {
-    return {tile.pixels.copy(), tile.region};
+// A tile owning its pixels (inputs may be views of a bitmap drawn again later), written into
+// `buffer`'s memory when nobody else holds it: fresh memory for a 4K picture on every frame
+// costs more than the copy, as it is beyond the size the allocator recycles.
+ImageTile ownCopy(const ImageTile& tile, QImage& buffer) {
+    ImageTile copy = ImageTile::reuse(buffer, tile.region);
+    copyPadded(tile, copy);
+    return copy;
 }
 
 } // namespace
@@ -142,8 +145,11 @@ ImageTile Effect::renderArea(std::span<const ImageTile> tiles, const RectL& area
     const bool keep = kernel_->keepsLastOutput();
     if (keep && lastOutputFits(tiles, area, inBounds))
         return lastOutput_->output;
-    if (lastOutput_) { // its pixels are the buffer to reuse
+    std::vector<QImage> copies(tiles.size());
+    if (lastOutput_) { // its pixels are the buffers to reuse
         outputScratch_ = std::move(lastOutput_->output.pixels);
+        for (size_t i = 0; i < copies.size() && i < lastOutput_->inputs.size(); ++i)
+            copies[i] = std::move(lastOutput_->inputs[i].pixels);
         lastOutput_.reset();
     }
     ImageTile out = ImageTile::reuse(outputScratch_, area);
@@ -153,7 +159,8 @@ ImageTile Effect::renderArea(std::span<const ImageTile> tiles, const RectL& area
         return out;
     }
     std::vector<ImageTile> inputs;
-    std::transform(tiles.begin(), tiles.end(), std::back_inserter(inputs), ownCopy);
+    for (size_t i = 0; i < tiles.size(); ++i)
+        inputs.push_back(ownCopy(tiles[i], copies[i]));
     lastOutput_ = LastOutput{values_, inBounds, std::move(inputs), out};
     return out;
 }
