@@ -1,6 +1,7 @@
 #include "objects/kinds/URShape.h"
 
 #include "graphics/URPropEffect.h"
+#include "objects/URDrawnState.h"
 #include "objects/URObjectText.h"
 #include "objects/URPropPlacement.h"
 #include "objects/URPropShape.h"
@@ -74,6 +75,17 @@ void TRShape::DrawContent(DeviceContext& dc, const QRectF& r, const GeometryPtr&
     dc.popLayer();
 }
 
+QByteArray TRShape::DrawnState() {
+    QByteArray state = GroupsState(*this);
+    const bool animating = TextAnimationRunning && TextAnimationRunning();
+    for (const qint64 value :
+         {qint64(FTimePosition), qint64(FTimeStart), qint64(FTimeEnd),
+          qint64(GetCurrentTransfTimeStart()), qint64(animating), qint64(quintptr(FBitmap.get())),
+          qint64(quintptr(FBitmapBorder.get())), qint64(quintptr(FMediaBitmap.get()))})
+        state.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return state;
+}
+
 void TRShape::UpdateBitmap() {
     DeviceContext* dc = SceneContext();
     auto* placement = Get<TRPropPlacement>(ptPlacement);
@@ -84,6 +96,10 @@ void TRShape::UpdateBitmap() {
     const float bs = CreateBitmaps(effectPass);
     if (!FBitmap)
         return;
+    QByteArray state = DrawnState();
+    if (state == FDrawnState)
+        return;
+    FDrawnState = std::move(state);
     const ContextStateGuard guard(*dc);
     const QRectF r = placement->GetZeroBoundsRect();
     TRPropBase* shape = GetProperty(ptShape);
