@@ -7,6 +7,7 @@
 #include "objects/URPropShape.h"
 #include "objects/URPropText.h"
 #include "platform/render/ContextState.h"
+#include "platform/render/TileImage.h"
 
 using namespace platform::render;
 
@@ -84,6 +85,21 @@ QByteArray TRShape::DrawnState() {
           qint64(quintptr(FBitmapBorder.get())), qint64(quintptr(FMediaBitmap.get()))})
         state.append(reinterpret_cast<const char*>(&value), sizeof value);
     return state;
+}
+
+ImagePtr TRShape::FamilySteps(ImagePtr image, float w, float h) {
+    const TRPropBase* effect = GetProperty(ptEffect);
+    if ((effect && effect->Checked() && !EffectInBitmap(effect)) || FDrawnState.isEmpty())
+        return TRDrawable::FamilySteps(std::move(image), w, h);
+    if (FSteps && FStepsState == FDrawnState)
+        return FSteps;
+    const ImagePtr steps = TRDrawable::FamilySteps(image, w, h);
+    if (!steps || steps == image)
+        return steps;
+    const RectL bounds = steps->bounds();
+    FSteps = TileImage::create(steps->render(bounds), bounds);
+    FStepsState = FDrawnState;
+    return FSteps;
 }
 
 void TRShape::UpdateBitmap() {
