@@ -133,21 +133,30 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
     // Rows pass: every input row filtered to the output's columns, stored transposed.
     if (columns.size() < size_t(outW) * size_t(rowsIn))
         columns.resize(size_t(outW) * size_t(rowsIn));
+    // The rows are stored a block at a time: one row's store touches every column's memory,
+    // which on a 4K picture is far more than the caches and the address translation hold.
+    constexpr int kBlock = 8;
     const int lineX = outW + 2 * fx.reach();
     parallelRows(rowsIn, lineX, [&](int first, int last) {
-        std::vector<PixelF> line(static_cast<size_t>(lineX)), scratch(line.size());
-        for (int r = first; r < last; ++r) {
-            const int32_t y = in.region.top + r;
-            const uint32_t* src = in.row(y);
-            for (int i = 0; i < lineX; ++i) {
-                const int32_t x = srcX(out.region.left - fx.reach() + i);
-                line[size_t(i)] = x >= in.region.left && x < in.region.right
-                                      ? unpackPixel(src[x - in.region.left])
-                                      : PixelF{};
+        std::vector<PixelF> lines(size_t(lineX) * kBlock), scratch(static_cast<size_t>(lineX));
+        for (int r0 = first; r0 < last; r0 += kBlock) {
+            const int n = std::min(kBlock, last - r0);
+            for (int k = 0; k < n; ++k) {
+                PixelF* line = lines.data() + size_t(k) * size_t(lineX);
+                const uint32_t* src = in.row(in.region.top + r0 + k);
+                for (int i = 0; i < lineX; ++i) {
+                    const int32_t x = srcX(out.region.left - fx.reach() + i);
+                    line[i] = x >= in.region.left && x < in.region.right
+                                  ? unpackPixel(src[x - in.region.left])
+                                  : PixelF{};
+                }
+                fx.apply(line, outW, scratch.data());
             }
-            fx.apply(line.data(), outW, scratch.data());
-            for (int c = 0; c < outW; ++c)
-                columns[size_t(c) * size_t(rowsIn) + size_t(r)] = line[size_t(c)];
+            for (int c = 0; c < outW; ++c) {
+                PixelF* column = columns.data() + size_t(c) * size_t(rowsIn) + size_t(r0);
+                for (int k = 0; k < n; ++k)
+                    column[k] = lines[size_t(k) * size_t(lineX) + size_t(c)];
+            }
         }
     });
     // Columns pass: each column filtered and written back into the output rows.
