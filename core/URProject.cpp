@@ -426,13 +426,14 @@ void TRProject::PaintBackground(DeviceContext& dc, const RectF& r) {
 
 // The first colour at opacity 0: transparent on a target with alpha, but the colour itself on
 // the editor's window, which ignores alpha, so the area around the frame is tinted from it.
-void TRProject::ClearToFirstColor(DeviceContext& dc) {
+bool TRProject::ClearToFirstColor(DeviceContext& dc) {
     TRPropBase* group = GetProperty(ptBackgroundFill);
     auto* fill = dynamic_cast<TRBrushSource*>(group);
     if (!fill || !group->Checked())
-        return;
+        return false;
     const QColor first = fill->FirstColor();
     dc.clear(ColorF{float(first.redF()), float(first.greenF()), float(first.blueF()), 0});
+    return true;
 }
 
 void TRProject::PaintProgressBar(DeviceContext& dc, const RectF& r) {
@@ -474,8 +475,8 @@ void TRProject::PaintOnScene(bool, bool paintAll, bool drawBackground, const TRO
     if (!dc)
         return;
     const RectF r = FrameRect();
-    dc->clear(ColorF{0, 0, 0, 0});
-    ClearToFirstColor(*dc);
+    if (!ClearToFirstColor(*dc))
+        dc->clear(ColorF{0, 0, 0, 0});
     if (paintAll || drawBackground)
         PaintBackground(*dc, r);
     PaintObjects(paintAll || drawBackground, zoomArea);

@@ -346,7 +346,8 @@ private:
     void NotifyView();
     platform::render::RectF FrameRect() const;
     void PaintBackground(platform::render::DeviceContext& dc, const platform::render::RectF& r);
-    void ClearToFirstColor(platform::render::DeviceContext& dc);
+    // False, clearing nothing, without a checked background fill.
+    bool ClearToFirstColor(platform::render::DeviceContext& dc);
     void PaintProgressBar(platform::render::DeviceContext& dc, const platform::render::RectF& r);
     void PaintOutside(platform::render::DeviceContext& dc, const platform::render::RectF& r);
     void PaintObjects(bool framed, const TRObject* zoomArea);

@@ -37,7 +37,9 @@ void TRDrawable::PaintOnScene(bool mouseOver, bool) {
     DeviceContext* dc = SceneContext();
     if (!dc)
         return;
-    UpdateBitmap();
+    // The hover outline needs no picture: the one made by this paint's pass stays.
+    if (!mouseOver || !FBitmap)
+        UpdateBitmap();
     auto* placement = Get<TRPropPlacement>(ptPlacement);
     if (!FBitmap || !placement)
         return;

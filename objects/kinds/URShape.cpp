@@ -1,11 +1,13 @@
 #include "objects/kinds/URShape.h"
 
 #include "graphics/URPropEffect.h"
+#include "objects/URDrawnState.h"
 #include "objects/URObjectText.h"
 #include "objects/URPropPlacement.h"
 #include "objects/URPropShape.h"
 #include "objects/URPropText.h"
 #include "platform/render/ContextState.h"
+#include "platform/render/TileImage.h"
 
 using namespace platform::render;
 
@@ -74,6 +76,32 @@ void TRShape::DrawContent(DeviceContext& dc, const QRectF& r, const GeometryPtr&
     dc.popLayer();
 }
 
+QByteArray TRShape::DrawnState() {
+    QByteArray state = GroupsState(*this);
+    const bool animating = TextAnimationRunning && TextAnimationRunning();
+    for (const qint64 value :
+         {qint64(FTimePosition), qint64(FTimeStart), qint64(FTimeEnd),
+          qint64(GetCurrentTransfTimeStart()), qint64(animating), qint64(quintptr(FBitmap.get())),
+          qint64(quintptr(FBitmapBorder.get())), qint64(quintptr(FMediaBitmap.get()))})
+        state.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return state;
+}
+
+ImagePtr TRShape::FamilySteps(ImagePtr image, float w, float h) {
+    const TRPropBase* effect = GetProperty(ptEffect);
+    if ((effect && effect->Checked() && !EffectInBitmap(effect)) || FDrawnState.isEmpty())
+        return TRDrawable::FamilySteps(std::move(image), w, h);
+    if (FSteps && FStepsState == FDrawnState)
+        return FSteps;
+    const ImagePtr steps = TRDrawable::FamilySteps(image, w, h);
+    if (!steps || steps == image)
+        return steps;
+    const RectL bounds = steps->bounds();
+    FSteps = TileImage::create(steps->render(bounds), bounds);
+    FStepsState = FDrawnState;
+    return FSteps;
+}
+
 void TRShape::UpdateBitmap() {
     DeviceContext* dc = SceneContext();
     auto* placement = Get<TRPropPlacement>(ptPlacement);
@@ -84,6 +112,10 @@ void TRShape::UpdateBitmap() {
     const float bs = CreateBitmaps(effectPass);
     if (!FBitmap)
         return;
+    QByteArray state = DrawnState();
+    if (state == FDrawnState)
+        return;
+    FDrawnState = std::move(state);
     const ContextStateGuard guard(*dc);
     const QRectF r = placement->GetZeroBoundsRect();
     TRPropBase* shape = GetProperty(ptShape);

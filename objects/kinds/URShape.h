@@ -12,12 +12,25 @@ public:
 
 protected:
     TRSceneFamily SceneFamily() const override { return {}; }
+    // Without a scene-side effect the steps (the border laid over the content) depend on the
+    // bitmaps alone: a still shape's are worked out once.
+    platform::render::ImagePtr FamilySteps(platform::render::ImagePtr image, float w,
+                                           float h) override;
 
 private:
     // Fills `outline` (and lays the text over it, or cuts the glyphs out of the fill when the
     // text erases the background) on the current target.
     void DrawContent(platform::render::DeviceContext& dc, const QRectF& r,
                      const platform::render::GeometryPtr& outline);
+    // Everything the bitmaps are drawn from: the groups, the times the text reads and the
+    // bitmaps drawn into. The same state draws the same pixels.
+    QByteArray DrawnState();
+
+    // The state the bitmaps hold, empty when unknown: a still object is drawn once.
+    QByteArray FDrawnState;
+    // The family's steps over the bitmaps of FStepsState, as pixels.
+    platform::render::ImagePtr FSteps;
+    QByteArray FStepsState;
 };
 
 // A shape with a Text group that cannot be switched off.

@@ -133,21 +133,31 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
     // Rows pass: every input row filtered to the output's columns, stored transposed.
     if (columns.size() < size_t(outW) * size_t(rowsIn))
         columns.resize(size_t(outW) * size_t(rowsIn));
+    // The rows are stored a block at a time: one row's store touches every column's memory,
+    // which on a 4K picture is far more than the caches and the address translation hold.
+    constexpr int kBlock = 8;
     const int lineX = outW + 2 * fx.reach();
     parallelRows(rowsIn, lineX, [&](int first, int last) {
-        std::vector<PixelF> line(static_cast<size_t>(lineX)), scratch(line.size());
-        for (int r = first; r < last; ++r) {
-            const int32_t y = in.region.top + r;
-            const uint32_t* src = in.row(y);
-            for (int i = 0; i < lineX; ++i) {
-                const int32_t x = srcX(out.region.left - fx.reach() + i);
-                line[size_t(i)] = x >= in.region.left && x < in.region.right
-                                      ? unpackPixel(src[x - in.region.left])
-                                      : PixelF{};
+        std::vector<PixelF> lines(size_t(lineX) * kBlock), scratch(lines.size());
+        const PixelF* filtered[kBlock];
+        for (int r0 = first; r0 < last; r0 += kBlock) {
+            const int n = std::min(kBlock, last - r0);
+            for (int k = 0; k < n; ++k) {
+                PixelF* line = lines.data() + size_t(k) * size_t(lineX);
+                const uint32_t* src = in.row(in.region.top + r0 + k);
+                for (int i = 0; i < lineX; ++i) {
+                    const int32_t x = srcX(out.region.left - fx.reach() + i);
+                    line[i] = x >= in.region.left && x < in.region.right
+                                  ? unpackPixel(src[x - in.region.left])
+                                  : PixelF{};
+                }
+                filtered[k] = fx.apply(line, outW, scratch.data() + size_t(k) * size_t(lineX));
             }
-            const PixelF* filtered = fx.apply(line.data(), outW, scratch.data());
-            for (int c = 0; c < outW; ++c)
-                columns[size_t(c) * size_t(rowsIn) + size_t(r)] = filtered[c];
+            for (int c = 0; c < outW; ++c) {
+                PixelF* column = columns.data() + size_t(c) * size_t(rowsIn) + size_t(r0);
+                for (int k = 0; k < n; ++k)
+                    column[k] = filtered[k][c];
+            }
         }
     });
     // Columns pass: each column filtered and written back into the output rows.
@@ -326,16 +336,19 @@ public:
         color_ = premultiplied({c.x, c.y, c.z, std::clamp(c.w, 0.0f, 1.0f)});
     }
     void render(std::span<const ImageTile> in, ImageTile& out) const override {
-        // Colouring and blurring are both linear: colour the alpha first, then blur.
-        ImageTile colored{QImage(in[0].pixels.size(), QImage::Format_ARGB32_Premultiplied),
-                          in[0].region};
+        // Colouring and blurring are both linear: colour the alpha first, then blur. The
+        // coloured copy is as large as the picture: fresh memory for it on every frame costs
+        // more than the colouring (a 4K frame is beyond the size the allocator recycles).
+        ImageTile colored = ImageTile::reuse(colored_, in[0].region);
         mapPixels(in[0], colored, [this](const PixelF& p) { return color_ * p.a; });
         blurSeparable(colored, out, filter_, filter_, false, bounds_, columns_);
+        colored_ = std::move(colored.pixels);
     }
 
 private:
     LineFilter filter_{0};
     PixelF color_;
+    mutable QImage colored_;
 };
 
 constexpr uint32_t kBalanced = 1;

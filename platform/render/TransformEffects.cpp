@@ -103,6 +103,9 @@ public:
             return nearest_ ? src.nearest(float(u), float(v)) : src.bilinear(float(u), float(v));
         });
     }
+    // Every output pixel costs a projection and a filtered sample, far more than comparing the
+    // input: a still turned object is turned once.
+    bool keepsLastOutput() const override { return true; }
 
 protected:
     void setMatrix(const Matrix4x4& m, uint32_t interpolation) {

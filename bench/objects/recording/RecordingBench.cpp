@@ -101,13 +101,19 @@ void BM_RecordingPlayback(benchmark::State& state) {
     const BitmapPtr target =
         Bitmap::create({uint32_t(width), uint32_t(height)},
                        {AlphaMode::Premultiplied, 96, 96, BitmapOptions::Target});
-    int frame = 0;
-    for (auto _ : state) {
+    const auto paint = [&](int frame) {
         D2DContext->setTarget(target);
         D2DContext->beginDraw();
         D2DContext->setTransform(Matrix3x2::translation(width / 2.0f, height / 2.0f));
         project.PaintOnVideo(frame * FrameMs, 0);
         D2DContext->endDraw();
+    };
+    // The first frame makes the bitmaps and the effects' buffers: at 4K a run is a handful of
+    // frames, which that one-off cost would swamp.
+    paint(0);
+    int frame = 1 % frames;
+    for (auto _ : state) {
+        paint(frame);
         frame = (frame + 1) % frames;
     }
     D2DContext->setTarget(nullptr);

@@ -1,7 +1,8 @@
 // Shape and text objects: their defaults, the erase-background text without a fill, the glyphs
-// cut out of the fill, Pixelate inside the bitmap (inverted) or on the scene, and Colorize
-// clipped to the outline.
+// cut out of the fill, Pixelate inside the bitmap (inverted) or on the scene, Colorize clipped
+// to the outline, and the kept pictures of a still object following every change.
 #include "graphics/URPropEffect.h"
+#include "objects/URPropBackgroundBorder.h"
 #include "objects/URPropBackgroundFill.h"
 #include "objects/URPropShape.h"
 #include "objects/URPropText.h"
@@ -143,4 +144,91 @@ TEST_F(ShapeText, ColorizeIsClippedToTheOutlineAndNotRepeatedOnTheScene) {
     shape->PaintOnScene(false, true);
     ASSERT_TRUE(dc->endDraw());
     EXPECT_TRUE(Near(target->image().pixel(50, 30), PixelOf(*shape->FBitmap, 50, 30), 1));
+}
+
+// A still shape is drawn once; a change of anything its pictures come from, made between two
+// frames, shows in the second. The project is the shape's size, so frame pixels are its pixels.
+TEST_F(ShapeText, AStillShapeShowsEveryChangeOfWhatItIsDrawnFrom) {
+    constexpr uint32_t Red = 0xFFFF0000, Green = 0xFF00FF00, Blue = 0xFF0000FF;
+    struct Case {
+        const char* what;
+        std::function<void(TRObject&)> change;
+        QPoint at;
+        uint32_t before, after;
+        bool bordered = false;
+    };
+    const Case cases[] = {
+        {"a stop of the fill",
+         [](TRObject& o) {
+             Own<TRPropBackgroundFill>(o, ptBackgroundFill)->FColors.SetColor(0, 0x00FF00, 0, 1);
+         },
+         {50, 30},
+         Red,
+         Green},
+        {"the fill's check box",
+         [](TRObject& o) { o.GetProperty(ptBackgroundFill)->SetChecked(false); },
+         {50, 30},
+         Red,
+         0},
+        {"the outline",
+         [](TRObject& o) { Own<TRPropShape>(o, ptShape)->FShapeName = "Ellipse"; },
+         {2, 2},
+         Red,
+         0},
+        {"the size",
+         [](TRObject& o) {
+             Place(o, {50, 30});
+         },
+         {10, 30},
+         Red,
+         0},
+        // The border is laid over the content after the bitmaps are drawn.
+        {"the border's colour",
+         [](TRObject& o) {
+             Own<TRPropBackgroundBorder>(o, ptBackgroundBorder)
+                 ->FColors.SetColor(0, 0x00FF00, 0, 1);
+         },
+         {50, 1},
+         Blue,
+         Green,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRProject project;
+        project.SetProjectSize(100, 60);
+        project.GetProperty(ptBackgroundFill, true)->SetChecked(false);
+        TRObject* shape = project.AddObjectOfType(otShape);
+        shape->SetTimeEnd(3000);
+        Place(*shape, {100, 60});
+        for (TRPropertyType off : {ptShadow, ptReflection})
+            shape->GetProperty(off, true)->SetChecked(false);
+        Own<TRPropShape>(*shape, ptShape)->FShapeName = "Rectangle";
+        Own<TRPropShape>(*shape, ptShape)->FRoundness = 0;
+        Own<TRPropBackgroundFill>(*shape, ptBackgroundFill)->FColors.SetColor(0, 0x0000FF, 0, 1);
+        // A blue border 4 wide on the rectangle's edge, for the cases that show it.
+        auto* border = Own<TRPropBackgroundBorder>(*shape, ptBackgroundBorder);
+        border->SetChecked(c.bordered);
+        border->FColors.SetColor(0, 0xFF0000, 0, 1);
+        border->FThickness = 4;
+        border->FInflate = 0;
+        EXPECT_EQ(PaintProjectFrame(project, 1000).pixel(c.at), c.before);
+        EXPECT_EQ(PaintProjectFrame(project, 1000).pixel(c.at), c.before);
+        c.change(*shape);
+        EXPECT_EQ(PaintProjectFrame(project, 1000).pixel(c.at), c.after);
+    }
+}
+
+// The time a text shows is part of what it is drawn from.
+TEST_F(ShapeText, AStillTextShowingTheTimeIsDrawnAgainAsTheTimeMoves) {
+    TRProject project;
+    project.SetProjectSize(100, 60);
+    TRObject* text = project.AddObjectOfType(otText);
+    text->SetTimeEnd(200000);
+    Place(*text, {100, 60});
+    Own<TRPropText>(*text, ptText)->FText = "<$te>";
+    Own<TRPropText>(*text, ptText)->FFontSize = 20;
+    const QImage start = PaintProjectFrame(project, 1000);
+    EXPECT_EQ(PaintProjectFrame(project, 1000), start);
+    EXPECT_NE(PaintProjectFrame(project, 62000), start);
 }
