@@ -48,10 +48,10 @@ Color4 texel(const Texture& texture, int x, int y, const std::array<float, 256>&
 TAVRIN_VECTOR_CLONES void convertVectorised(const std::uint8_t* __restrict texels, int count,
                                             Color4* __restrict out) {
     for (int i = 0; i < count; ++i) {
-        out[i].r = float(texels[4 * i + 2]) / 255.0f;
-        out[i].g = float(texels[4 * i + 1]) / 255.0f;
-        out[i].b = float(texels[4 * i]) / 255.0f;
-        out[i].a = float(texels[4 * i + 3]) / 255.0f;
+        out[i].r = unitValue(float(texels[4 * i + 2]));
+        out[i].g = unitValue(float(texels[4 * i + 1]));
+        out[i].b = unitValue(float(texels[4 * i]));
+        out[i].a = unitValue(float(texels[4 * i + 3]));
     }
 }
 
@@ -86,7 +86,7 @@ using Longs2 = std::uint64_t __attribute__((vector_size(16)));
 using Ints4 = std::int32_t __attribute__((vector_size(16)));
 using Floats8 = float __attribute__((vector_size(32)));
 
-// Eight channel bytes as values 0..1, each byte / 255, in one wide division. The bytes widen to
+// Eight channel bytes as values 0..1, each byte / 255, in one wide unitValue(). The bytes widen to
 // integers by interleaving with zeros, which every instruction set does in a few instructions
 // (a plain conversion takes them one at a time). (Handed back through a reference: a returned
 // wide vector would change the calling convention with the instruction set.)
@@ -99,9 +99,9 @@ using Floats8 = float __attribute__((vector_size(32)));
                                                 16, 16, 3, 16, 16, 16);
     const Bytes16 high = __builtin_shufflevector(bytes, zero, 4, 16, 16, 16, 5, 16, 16, 16, 6, 16,
                                                  16, 16, 7, 16, 16, 16);
-    const auto first = __builtin_convertvector(Ints4(low), Floats4);
-    const auto second = __builtin_convertvector(Ints4(high), Floats4);
-    out = __builtin_shufflevector(first, second, 0, 1, 2, 3, 4, 5, 6, 7) / 255.0f;
+    const auto first = unitValue(__builtin_convertvector(Ints4(low), Floats4));
+    const auto second = unitValue(__builtin_convertvector(Ints4(high), Floats4));
+    out = __builtin_shufflevector(first, second, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
 // A bilinear sample whose four texels all lie inside the texture, read without address modes:
