@@ -86,67 +86,95 @@ using Longs2 = std::uint64_t __attribute__((vector_size(16)));
 using Ints4 = std::int32_t __attribute__((vector_size(16)));
 using Floats8 = float __attribute__((vector_size(32)));
 
-// Eight channel bytes as values 0..1, each byte / 255, in one wide unitValue(). The bytes widen to
-// integers by interleaving with zeros, which every instruction set does in a few instructions
-// (a plain conversion takes them one at a time). (Handed back through a reference: a returned
-// wide vector would change the calling convention with the instruction set.)
-[[gnu::always_inline]] inline void unitChannels(const std::uint8_t* p, Floats8& out) {
-    std::uint64_t raw;
-    std::memcpy(&raw, p, sizeof raw);
-    const auto bytes = Bytes16(Longs2{raw, 0});
-    const Bytes16 zero{};
-    const Bytes16 low = __builtin_shufflevector(bytes, zero, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16,
-                                                16, 16, 3, 16, 16, 16);
-    const Bytes16 high = __builtin_shufflevector(bytes, zero, 4, 16, 16, 16, 5, 16, 16, 16, 6, 16,
-                                                 16, 16, 7, 16, 16, 16);
-    const auto first = unitValue(__builtin_convertvector(Ints4(low), Floats4));
-    const auto second = unitValue(__builtin_convertvector(Ints4(high), Floats4));
-    out = __builtin_shufflevector(first, second, 0, 1, 2, 3, 4, 5, 6, 7);
-}
-
 // A bilinear sample whose four texels all lie inside the texture, read without address modes:
-// the general path's arithmetic, on the four channels at once. Each pair of neighbouring
-// texels converts and divides as one vector, which wide vectors do at the cost of one texel.
-// Always inlined, so that each clone of the loop calling it compiles it for its instruction set.
+// the general path's arithmetic, on the four channels at once. The two rows' texel pairs widen
+// together; each row's left and right texels lie in the halves of two wide vectors, so that one
+// wide step mixes both rows across and a narrow one mixes the rows. Always inlined, so that each
+// clone of the loop calling it compiles it for its instruction set.
 [[gnu::always_inline]] inline Color4 interiorSample(const Texture& t, int x0, int y0, float fx,
                                                     float fy) {
     const std::uint8_t* p = t.row(y0) + std::size_t(x0) * 4;
-    Floats8 upper;
-    Floats8 lower;
-    unitChannels(p, upper);
-    unitChannels(p + t.pitch(), lower);
-    const Floats4 a = __builtin_shufflevector(upper, upper, 0, 1, 2, 3);
-    const Floats4 top = a + (__builtin_shufflevector(upper, upper, 4, 5, 6, 7) - a) * fx;
-    const Floats4 d = __builtin_shufflevector(lower, lower, 0, 1, 2, 3);
-    const Floats4 bottom = d + (__builtin_shufflevector(lower, lower, 4, 5, 6, 7) - d) * fx;
+    std::uint64_t upper;
+    std::uint64_t lower;
+    std::memcpy(&upper, p, sizeof upper);
+    std::memcpy(&lower, p + t.pitch(), sizeof lower);
+    const auto bytes = Bytes16(Longs2{upper, lower});
+    const Bytes16 zero{};
+    // Bytes 0..3 and 8..11 are the left texels of the two rows, 4..7 and 12..15 the right ones;
+    // each byte widens by interleaving with zeros, which every instruction set does in a few
+    // instructions (a plain conversion takes them one at a time).
+    const Bytes16 leftUpper = __builtin_shufflevector(bytes, zero, 0, 16, 16, 16, 1, 16, 16, 16, 2,
+                                                      16, 16, 16, 3, 16, 16, 16);
+    const Bytes16 leftLower = __builtin_shufflevector(bytes, zero, 8, 16, 16, 16, 9, 16, 16, 16, 10,
+                                                      16, 16, 16, 11, 16, 16, 16);
+    const Bytes16 rightUpper = __builtin_shufflevector(bytes, zero, 4, 16, 16, 16, 5, 16, 16, 16, 6,
+                                                       16, 16, 16, 7, 16, 16, 16);
+    const Bytes16 rightLower = __builtin_shufflevector(bytes, zero, 12, 16, 16, 16, 13, 16, 16, 16,
+                                                       14, 16, 16, 16, 15, 16, 16, 16);
+    Floats8 left = __builtin_shufflevector(__builtin_convertvector(Ints4(leftUpper), Floats4),
+                                           __builtin_convertvector(Ints4(leftLower), Floats4), 0, 1,
+                                           2, 3, 4, 5, 6, 7);
+    Floats8 right = __builtin_shufflevector(__builtin_convertvector(Ints4(rightUpper), Floats4),
+                                            __builtin_convertvector(Ints4(rightLower), Floats4), 0,
+                                            1, 2, 3, 4, 5, 6, 7);
+    toUnitValue(left);
+    toUnitValue(right);
+    const Floats8 across = left + (right - left) * fx;
+    const Floats4 top = __builtin_shufflevector(across, across, 0, 1, 2, 3);
+    const Floats4 bottom = __builtin_shufflevector(across, across, 4, 5, 6, 7);
     const Floats4 c = top + (bottom - top) * fy;
     return {c[2], c[1], c[0], c[3]};
 }
 
+// A bilinear sample at (x, y) in texels, its four texels read through the address mode.
+[[gnu::noinline]] Color4 addressedSample(const Texture& t, Address address, float x, float y) {
+    const auto& unit = unitTable();
+    const float fx0 = std::floor(x);
+    const float fy0 = std::floor(y);
+    const int x0 = int(fx0);
+    const int y0 = int(fy0);
+    const int xa = addressIndex(x0, t.width(), address);
+    const int xb = addressIndex(x0 + 1, t.width(), address);
+    const int ya = addressIndex(y0, t.height(), address);
+    const int yb = addressIndex(y0 + 1, t.height(), address);
+    const float fx = x - fx0;
+    const Color4 top = mix(texel(t, xa, ya, unit), texel(t, xb, ya, unit), fx);
+    const Color4 bottom = mix(texel(t, xa, yb, unit), texel(t, xb, yb, unit), fx);
+    return mix(top, bottom, y - fy0);
+}
+
+// How many samples linearSpan() places at once: their positions are worked out together, in
+// vectors, before the samples read their texels one by one.
+constexpr int kSampleBlock = 8;
+
 TAVRIN_VECTOR_CLONES void linearSpan(const Texture& t, Address address, float u, float v, float du,
                                      float dv, int count, Color4* out) {
-    const auto& unit = unitTable();
     const auto w = float(t.width());
     const auto h = float(t.height());
-    for (int i = 0; i < count; ++i) {
-        const float x = (u + du * float(i)) * w - 0.5f;
-        const float y = (v + dv * float(i)) * h - 0.5f;
-        const float fx0 = std::floor(x);
-        const float fy0 = std::floor(y);
-        const int x0 = int(fx0);
-        const int y0 = int(fy0);
-        if (x0 >= 0 && y0 >= 0 && x0 < t.width() - 1 && y0 < t.height() - 1) {
-            out[i] = interiorSample(t, x0, y0, x - fx0, y - fy0);
-            continue;
+    for (int start = 0; start < count; start += kSampleBlock) {
+        float x[kSampleBlock];
+        float y[kSampleBlock];
+        float fx[kSampleBlock];
+        float fy[kSampleBlock];
+        int x0[kSampleBlock];
+        int y0[kSampleBlock];
+        for (int k = 0; k < kSampleBlock; ++k) {
+            x[k] = (u + du * float(start + k)) * w - 0.5f;
+            y[k] = (v + dv * float(start + k)) * h - 0.5f;
+            const float fx0 = std::floor(x[k]);
+            const float fy0 = std::floor(y[k]);
+            x0[k] = int(fx0);
+            y0[k] = int(fy0);
+            fx[k] = x[k] - fx0;
+            fy[k] = y[k] - fy0;
         }
-        const int xa = addressIndex(x0, t.width(), address);
-        const int xb = addressIndex(x0 + 1, t.width(), address);
-        const int ya = addressIndex(y0, t.height(), address);
-        const int yb = addressIndex(y0 + 1, t.height(), address);
-        const float fx = x - fx0;
-        const Color4 top = mix(texel(t, xa, ya, unit), texel(t, xb, ya, unit), fx);
-        const Color4 bottom = mix(texel(t, xa, yb, unit), texel(t, xb, yb, unit), fx);
-        out[i] = mix(top, bottom, y - fy0);
+        const int n = std::min(kSampleBlock, count - start);
+        for (int k = 0; k < n; ++k) {
+            const bool inside =
+                x0[k] >= 0 && y0[k] >= 0 && x0[k] < t.width() - 1 && y0[k] < t.height() - 1;
+            out[start + k] = inside ? interiorSample(t, x0[k], y0[k], fx[k], fy[k])
+                                    : addressedSample(t, address, x[k], y[k]);
+        }
     }
 }
 

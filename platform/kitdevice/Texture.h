@@ -79,16 +79,22 @@ bool texelRun(const Texture& texture, SamplerState sampler, float u, float v, fl
 /// `count` texels (8-bit BGRA) as colours, each channel byte / 255, as the samplers read them.
 void convertTexels(const std::uint8_t* texels, int count, Color4* out);
 
-/// An 8-bit channel value `byte` (0..255, held as a float) as 0..1: exactly byte / 255.0f, without
+/// An 8-bit channel value `byte` (0..255, held as a float) to 0..1: exactly byte / 255.0f, without
 /// the division, which costs several times a multiplication. The sum of byte x 65793 (exact) and
 /// byte / 255 (close) rounds to byte / 255 x 2^24, as every one of the 256 values has been checked
 /// to do; both terms carry the 2^-24 in their constants, a power of two, which changes no rounding.
-/// The multiplications and the sum must stay apart (no fused multiply-add). `T` is float or a
-/// vector of floats, which gives each lane the same result.
-template <class T> T unitValue(T byte) {
+/// The multiplications and the sum must stay apart (no fused multiply-add). In place, on a float
+/// or on each lane of a vector of floats (by reference: a wide vector passed by value would change
+/// the calling convention with the instruction set).
+template <class T> void toUnitValue(T& byte) {
     constexpr float whole = 65793.0f * 0x1p-24f;
     constexpr float part = (1.0f / 255.0f) * 0x1p-24f;
-    return byte * whole + byte * part;
+    byte = byte * whole + byte * part;
+}
+
+inline float unitValue(float byte) {
+    toUnitValue(byte);
+    return byte;
 }
 
 /// An 8-bit channel value rounded from 0..1, clamped (NaN gives 0). Written without branches so
