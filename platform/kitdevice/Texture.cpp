@@ -83,8 +83,9 @@ Color4 mix(const Color4& a, const Color4& b, float f) {
 using Floats4 = float __attribute__((vector_size(16)));
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 using Longs2 = std::uint64_t __attribute__((vector_size(16)));
-using Ints4 = std::int32_t __attribute__((vector_size(16)));
 using Floats8 = float __attribute__((vector_size(32)));
+using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
+using Ints8 = std::int32_t __attribute__((vector_size(32)));
 
 // A bilinear sample whose four texels all lie inside the texture, read without address modes:
 // the general path's arithmetic, on the four channels at once. The two rows' texel pairs widen
@@ -99,24 +100,22 @@ using Floats8 = float __attribute__((vector_size(32)));
     std::memcpy(&upper, p, sizeof upper);
     std::memcpy(&lower, p + t.pitch(), sizeof lower);
     const auto bytes = Bytes16(Longs2{upper, lower});
-    const Bytes16 zero{};
-    // Bytes 0..3 and 8..11 are the left texels of the two rows, 4..7 and 12..15 the right ones;
-    // each byte widens by interleaving with zeros, which every instruction set does in a few
-    // instructions (a plain conversion takes them one at a time).
-    const Bytes16 leftUpper = __builtin_shufflevector(bytes, zero, 0, 16, 16, 16, 1, 16, 16, 16, 2,
-                                                      16, 16, 16, 3, 16, 16, 16);
-    const Bytes16 leftLower = __builtin_shufflevector(bytes, zero, 8, 16, 16, 16, 9, 16, 16, 16, 10,
-                                                      16, 16, 16, 11, 16, 16, 16);
-    const Bytes16 rightUpper = __builtin_shufflevector(bytes, zero, 4, 16, 16, 16, 5, 16, 16, 16, 6,
-                                                       16, 16, 16, 7, 16, 16, 16);
-    const Bytes16 rightLower = __builtin_shufflevector(bytes, zero, 12, 16, 16, 16, 13, 16, 16, 16,
-                                                       14, 16, 16, 16, 15, 16, 16, 16);
-    Floats8 left = __builtin_shufflevector(__builtin_convertvector(Ints4(leftUpper), Floats4),
-                                           __builtin_convertvector(Ints4(leftLower), Floats4), 0, 1,
-                                           2, 3, 4, 5, 6, 7);
-    Floats8 right = __builtin_shufflevector(__builtin_convertvector(Ints4(rightUpper), Floats4),
-                                            __builtin_convertvector(Ints4(rightLower), Floats4), 0,
-                                            1, 2, 3, 4, 5, 6, 7);
+    // Bytes 0..3 and 8..11 are the left texels of the two rows, 4..7 and 12..15 the right ones.
+    // With the bytes in both halves of a wide vector, each half widens its texel by a shuffle
+    // within the half, interleaving with zeros, which every instruction set does in a few
+    // instructions (a plain conversion takes the bytes one at a time).
+    const Bytes32 both =
+        __builtin_shufflevector(bytes, bytes, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const Bytes32 zero{};
+    const Bytes32 leftBytes =
+        __builtin_shufflevector(both, zero, 0, 32, 32, 32, 1, 32, 32, 32, 2, 32, 32, 32, 3, 32, 32,
+                                32, 24, 32, 32, 32, 25, 32, 32, 32, 26, 32, 32, 32, 27, 32, 32, 32);
+    const Bytes32 rightBytes =
+        __builtin_shufflevector(both, zero, 4, 32, 32, 32, 5, 32, 32, 32, 6, 32, 32, 32, 7, 32, 32,
+                                32, 28, 32, 32, 32, 29, 32, 32, 32, 30, 32, 32, 32, 31, 32, 32, 32);
+    Floats8 left = __builtin_convertvector(Ints8(leftBytes), Floats8);
+    Floats8 right = __builtin_convertvector(Ints8(rightBytes), Floats8);
     toUnitValue(left);
     toUnitValue(right);
     const Floats8 across = left + (right - left) * fx;
