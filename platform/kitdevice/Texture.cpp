@@ -83,17 +83,19 @@ Color4 mix(const Color4& a, const Color4& b, float f) {
 using Floats4 = float __attribute__((vector_size(16)));
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 using Longs2 = std::uint64_t __attribute__((vector_size(16)));
+using Ints4 = std::int32_t __attribute__((vector_size(16)));
+using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
 using Floats8 = float __attribute__((vector_size(32)));
 using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
 using Ints8 = std::int32_t __attribute__((vector_size(32)));
 
 // A bilinear sample whose four texels all lie inside the texture, read without address modes:
-// the general path's arithmetic, on the four channels at once. The two rows' texel pairs widen
-// together; each row's left and right texels lie in the halves of two wide vectors, so that one
-// wide step mixes both rows across and a narrow one mixes the rows. Always inlined, so that each
-// clone of the loop calling it compiles it for its instruction set.
-[[gnu::always_inline]] inline Color4 interiorSample(const Texture& t, int x0, int y0, float fx,
-                                                    float fy) {
+// the general path's arithmetic, on the four channels at once, in the texels' order (BGRA). The two
+// rows' texel pairs widen together; each row's left and right texels lie in the halves of two wide
+// vectors, so that one wide step mixes both rows across and a narrow one mixes the rows. Always
+// inlined, so that each clone of the loop calling it compiles it for its instruction set.
+[[gnu::always_inline]] inline Floats4 interiorSample(const Texture& t, int x0, int y0, float fx,
+                                                     float fy) {
     const std::uint8_t* p = t.row(y0) + std::size_t(x0) * 4;
     std::uint64_t upper;
     std::uint64_t lower;
@@ -121,8 +123,7 @@ using Ints8 = std::int32_t __attribute__((vector_size(32)));
     const Floats8 across = left + (right - left) * fx;
     const Floats4 top = __builtin_shufflevector(across, across, 0, 1, 2, 3);
     const Floats4 bottom = __builtin_shufflevector(across, across, 4, 5, 6, 7);
-    const Floats4 c = top + (bottom - top) * fy;
-    return {c[2], c[1], c[0], c[3]};
+    return top + (bottom - top) * fy;
 }
 
 // A bilinear sample at (x, y) in texels, its four texels read through the address mode.
@@ -142,12 +143,15 @@ using Ints8 = std::int32_t __attribute__((vector_size(32)));
     return mix(top, bottom, y - fy0);
 }
 
-// How many samples linearSpan() places at once: their positions are worked out together, in
+// How many samples linearSamples() places at once: their positions are worked out together, in
 // vectors, before the samples read their texels one by one.
 constexpr int kSampleBlock = 8;
 
-TAVRIN_VECTOR_CLONES void linearSpan(const Texture& t, Address address, float u, float v, float du,
-                                     float dv, int count, Color4* out) {
+// The bilinear samples of a span, each handed to `put(i, bgra)`. Always inlined, so that each
+// clone of a loop calling it compiles it for its instruction set.
+template <class Put>
+[[gnu::always_inline]] inline void linearSamples(const Texture& t, Address address, float u,
+                                                 float v, float du, float dv, int count, Put put) {
     const auto w = float(t.width());
     const auto h = float(t.height());
     for (int start = 0; start < count; start += kSampleBlock) {
@@ -169,12 +173,33 @@ TAVRIN_VECTOR_CLONES void linearSpan(const Texture& t, Address address, float u,
         }
         const int n = std::min(kSampleBlock, count - start);
         for (int k = 0; k < n; ++k) {
-            const bool inside =
-                x0[k] >= 0 && y0[k] >= 0 && x0[k] < t.width() - 1 && y0[k] < t.height() - 1;
-            out[start + k] = inside ? interiorSample(t, x0[k], y0[k], fx[k], fy[k])
-                                    : addressedSample(t, address, x[k], y[k]);
+            if (x0[k] >= 0 && y0[k] >= 0 && x0[k] < t.width() - 1 && y0[k] < t.height() - 1) {
+                put(start + k, interiorSample(t, x0[k], y0[k], fx[k], fy[k]));
+                continue;
+            }
+            const Color4 c = addressedSample(t, address, x[k], y[k]);
+            put(start + k, Floats4{c.b, c.g, c.r, c.a});
         }
     }
+}
+
+TAVRIN_VECTOR_CLONES void linearSpan(const Texture& t, Address address, float u, float v, float du,
+                                     float dv, int count, Color4* out) {
+    linearSamples(t, address, u, v, du, dv, count, [out](int i, const Floats4& c) {
+        out[i] = {c[2], c[1], c[0], c[3]};
+    });
+}
+
+// The samples rounded to 8 bits as quantize() does, on the four channels at once.
+TAVRIN_VECTOR_CLONES void linearSpanBytes(const Texture& t, Address address, float u, float v,
+                                          float du, float dv, int count, std::uint8_t* dst) {
+    linearSamples(t, address, u, v, du, dv, count, [dst](int i, const Floats4& c) {
+        const Floats4 scaled = c * 255.0f + 0.5f;
+        const Floats4 low = 0.0f < scaled ? scaled : 0.0f;
+        const auto bytes = Bytes16(__builtin_convertvector(low < 255.0f ? low : 255.0f, Ints4));
+        const Bytes4 bgra = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12);
+        std::memcpy(dst + std::size_t(i) * 4, &bgra, sizeof bgra);
+    });
 }
 
 // A linear span whose every sample falls on a texel centre, one texel apart along a row: the
@@ -232,6 +257,14 @@ void Texture::clear(const Color4& color) {
 
 void convertTexels(const std::uint8_t* texels, int count, Color4* out) {
     convertVectorised(texels, count, out);
+}
+
+bool sampleSpanBytes(const Texture& texture, SamplerState sampler, float u, float v, float du,
+                     float dv, int count, std::uint8_t* dst) {
+    if (sampler.filter != Filter::Linear || onTexelCentres(texture, u, v, du, dv))
+        return false;
+    linearSpanBytes(texture, sampler.address, u, v, du, dv, count, dst);
+    return true;
 }
 
 void sampleSpan(const Texture& texture, SamplerState sampler, float u, float v, float du, float dv,

@@ -69,6 +69,13 @@ private:
 void sampleSpan(const Texture& texture, SamplerState sampler, float u, float v, float du, float dv,
                 int count, Color4* out);
 
+/// Samples as sampleSpan() does and writes each colour rounded to 8 bits as quantize() does, as
+/// `count` BGRA pixels at `dst`: the bytes a copy of the samples would leave. Only for a linear
+/// sampler between texel centres, where the samples are worth the shortcut; false otherwise,
+/// with nothing written.
+bool sampleSpanBytes(const Texture& texture, SamplerState sampler, float u, float v, float du,
+                     float dv, int count, std::uint8_t* dst);
+
 /// When the `count` samples of a span read whole texels one after another along one row, the
 /// way the sampler would (texel centres for linear filtering), sets the first texel's column
 /// and row and returns true; false when the samples fall between texels, step otherwise or
