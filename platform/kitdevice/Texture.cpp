@@ -145,39 +145,65 @@ using Ints8 = std::int32_t __attribute__((vector_size(32)));
 
 // How many samples linearSamples() places at once: their positions are worked out together, in
 // vectors, before the samples read their texels one by one.
-constexpr int kSampleBlock = 8;
+constexpr int kSampleBlock = 16;
+
+// Where a block of samples lies, in texels: the position, the texel left above it and how far
+// past that texel the sample lies.
+struct SampleBlock {
+    float x[kSampleBlock];
+    float y[kSampleBlock];
+    float fx[kSampleBlock];
+    float fy[kSampleBlock];
+    int x0[kSampleBlock];
+    int y0[kSampleBlock];
+};
+
+// Places the block of samples `start`..`start + kSampleBlock` and asks the cache for their texels
+// (clamped into the texture), both rows: a turned picture's samples read a new texel row every
+// pixel or two, where the processor's own prefetching does not follow, and asked for a block
+// ahead, the texels arrive while the block before is drawn.
+[[gnu::always_inline]] inline void placeSamples(const Texture& t, float u, float v, float du,
+                                                float dv, int start, SampleBlock& b) {
+    const auto w = float(t.width());
+    const auto h = float(t.height());
+    for (int k = 0; k < kSampleBlock; ++k) {
+        b.x[k] = (u + du * float(start + k)) * w - 0.5f;
+        b.y[k] = (v + dv * float(start + k)) * h - 0.5f;
+        const float fx0 = std::floor(b.x[k]);
+        const float fy0 = std::floor(b.y[k]);
+        b.x0[k] = int(fx0);
+        b.y0[k] = int(fy0);
+        b.fx[k] = b.x[k] - fx0;
+        b.fy[k] = b.y[k] - fy0;
+    }
+    for (int k = 0; k < kSampleBlock; ++k) {
+        const int px = std::clamp(b.x0[k], 0, t.width() - 1);
+        const int py = std::clamp(b.y0[k], 0, t.height() - 1);
+        const std::uint8_t* p = t.row(py) + std::size_t(px) * 4;
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + (py + 1 < t.height() ? t.pitch() : 0));
+    }
+}
 
 // The bilinear samples of a span, each handed to `put(i, bgra)`. Always inlined, so that each
 // clone of a loop calling it compiles it for its instruction set.
 template <class Put>
 [[gnu::always_inline]] inline void linearSamples(const Texture& t, Address address, float u,
                                                  float v, float du, float dv, int count, Put put) {
-    const auto w = float(t.width());
-    const auto h = float(t.height());
-    for (int start = 0; start < count; start += kSampleBlock) {
-        float x[kSampleBlock];
-        float y[kSampleBlock];
-        float fx[kSampleBlock];
-        float fy[kSampleBlock];
-        int x0[kSampleBlock];
-        int y0[kSampleBlock];
-        for (int k = 0; k < kSampleBlock; ++k) {
-            x[k] = (u + du * float(start + k)) * w - 0.5f;
-            y[k] = (v + dv * float(start + k)) * h - 0.5f;
-            const float fx0 = std::floor(x[k]);
-            const float fy0 = std::floor(y[k]);
-            x0[k] = int(fx0);
-            y0[k] = int(fy0);
-            fx[k] = x[k] - fx0;
-            fy[k] = y[k] - fy0;
-        }
+    SampleBlock blocks[2];
+    placeSamples(t, u, v, du, dv, 0, blocks[0]);
+    for (int start = 0, which = 0; start < count; start += kSampleBlock, which ^= 1) {
+        const SampleBlock& b = blocks[which];
+        if (start + kSampleBlock < count)
+            placeSamples(t, u, v, du, dv, start + kSampleBlock, blocks[which ^ 1]);
         const int n = std::min(kSampleBlock, count - start);
         for (int k = 0; k < n; ++k) {
-            if (x0[k] >= 0 && y0[k] >= 0 && x0[k] < t.width() - 1 && y0[k] < t.height() - 1) {
-                put(start + k, interiorSample(t, x0[k], y0[k], fx[k], fy[k]));
+            if (b.x0[k] >= 0 && b.y0[k] >= 0 && b.x0[k] < t.width() - 1 &&
+                b.y0[k] < t.height() - 1) {
+                put(start + k, interiorSample(t, b.x0[k], b.y0[k], b.fx[k], b.fy[k]));
                 continue;
             }
-            const Color4 c = addressedSample(t, address, x[k], y[k]);
+            const Color4 c = addressedSample(t, address, b.x[k], b.y[k]);
             put(start + k, Floats4{c.b, c.g, c.r, c.a});
         }
     }
