@@ -21,8 +21,18 @@ kd::Vertex AffineVertex(const kd::Vertex& in, const std::uint8_t* constants) {
             in.v};
 }
 
+// A copied run writes the samples' bytes straight into the target: a turned picture's samples
+// skip the colour span and its rounding pass. Whole texels are copied as for a crop. A run
+// longer than a pixel span is left to the pixel function, whose spans start their texture
+// coordinates afresh, which rounds differently from stepping all the way along the run.
+bool AffineRow(const kd::PixelSpan& span, std::uint8_t* dst, kd::BlendMode blend) {
+    return IKPassThroughRow(span, dst, blend) ||
+           (blend == kd::BlendMode::Disable && span.count <= kd::kMaxSpanPixels &&
+            span.sampleBytes(0, dst));
+}
+
 std::unique_ptr<TIKProgram> AffineKernel(const char* name) {
-    return IKBuildKernel(name, {AffineVertex, IKPassThroughPixels, nullptr}, ptVertex, 60,
+    return IKBuildKernel(name, {AffineVertex, IKPassThroughPixels, AffineRow}, ptVertex, 60,
                          {{"Affine", 16, 44}});
 }
 

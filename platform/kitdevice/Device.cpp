@@ -13,7 +13,6 @@ namespace platform::kitdevice {
 
 namespace {
 
-constexpr int kSpanPixels = 256;
 // The width of the column tiles of a draw whose rows read across texture rows.
 constexpr int kAcrossTile = 64;
 
@@ -284,9 +283,9 @@ void drawRow(const Triangle& t, const DrawState& state, int y, int from, int to)
     if (state.program.row &&
         state.program.row(spanAt(t, state, lo, y, hi - lo), row + std::size_t(lo) * 4, state.blend))
         return;
-    ColorScratch<kSpanPixels> colors;
-    for (int x = lo; x < hi; x += kSpanPixels) {
-        const PixelSpan span = spanAt(t, state, x, y, std::min(kSpanPixels, hi - x));
+    ColorScratch<kMaxSpanPixels> colors;
+    for (int x = lo; x < hi; x += kMaxSpanPixels) {
+        const PixelSpan span = spanAt(t, state, x, y, std::min(kMaxSpanPixels, hi - x));
         state.program.pixel(span, colors.data());
         blendSpan(row + std::size_t(x) * 4, colors.data(), span.count, state.blend);
     }

@@ -29,6 +29,12 @@ void PixelSpan::sample(int slot, Color4* out) const {
     sampleSpan(*binding.texture, binding.sampler, u, v, du, dv, count, out);
 }
 
+bool PixelSpan::sampleBytes(int slot, std::uint8_t* dst) const {
+    const TextureBinding& binding = (*textures)[std::size_t(slot)];
+    return binding.texture &&
+           sampleSpanBytes(*binding.texture, binding.sampler, u, v, du, dv, count, dst);
+}
+
 const std::uint8_t* PixelSpan::texels(int slot) const {
     const TextureBinding& binding = (*textures)[std::size_t(slot)];
     int x = 0;

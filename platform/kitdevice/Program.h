@@ -42,11 +42,18 @@ struct PixelSpan {
 
     /// Samples the texture bound at `slot` along the span (transparent black when none).
     void sample(int slot, Color4* out) const;
+    /// Writes the samples of the texture at `slot` as 8-bit BGRA pixels at `dst`, as a copy of
+    /// sample()'s colours would; false, with nothing written, where sampleSpanBytes() declines.
+    bool sampleBytes(int slot, std::uint8_t* dst) const;
     /// The `count` texels the span reads one to one along a row of the texture at `slot`, as
     /// the sampler would (see texelRun()); nullptr when there is no such run.
     const std::uint8_t* texels(int slot) const;
     template <class T> T constant(int offset) const;
 };
+
+/// The longest span a pixel function gets: a longer run goes in several, each with its texture
+/// coordinate worked out afresh at its first pixel.
+constexpr int kMaxSpanPixels = 256;
 
 /// Maps a vertex to clip coordinates (-1..1, y up).
 using VertexFunction = Vertex (*)(const Vertex& in, const std::uint8_t* constants);

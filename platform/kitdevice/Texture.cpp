@@ -48,10 +48,10 @@ Color4 texel(const Texture& texture, int x, int y, const std::array<float, 256>&
 TAVRIN_VECTOR_CLONES void convertVectorised(const std::uint8_t* __restrict texels, int count,
                                             Color4* __restrict out) {
     for (int i = 0; i < count; ++i) {
-        out[i].r = float(texels[4 * i + 2]) / 255.0f;
-        out[i].g = float(texels[4 * i + 1]) / 255.0f;
-        out[i].b = float(texels[4 * i]) / 255.0f;
-        out[i].a = float(texels[4 * i + 3]) / 255.0f;
+        out[i].r = unitValue(float(texels[4 * i + 2]));
+        out[i].g = unitValue(float(texels[4 * i + 1]));
+        out[i].b = unitValue(float(texels[4 * i]));
+        out[i].a = unitValue(float(texels[4 * i + 3]));
     }
 }
 
@@ -84,70 +84,148 @@ using Floats4 = float __attribute__((vector_size(16)));
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 using Longs2 = std::uint64_t __attribute__((vector_size(16)));
 using Ints4 = std::int32_t __attribute__((vector_size(16)));
+using Bytes4 = std::uint8_t __attribute__((vector_size(4)));
 using Floats8 = float __attribute__((vector_size(32)));
-
-// Eight channel bytes as values 0..1, each byte / 255, in one wide division. The bytes widen to
-// integers by interleaving with zeros, which every instruction set does in a few instructions
-// (a plain conversion takes them one at a time). (Handed back through a reference: a returned
-// wide vector would change the calling convention with the instruction set.)
-[[gnu::always_inline]] inline void unitChannels(const std::uint8_t* p, Floats8& out) {
-    std::uint64_t raw;
-    std::memcpy(&raw, p, sizeof raw);
-    const auto bytes = Bytes16(Longs2{raw, 0});
-    const Bytes16 zero{};
-    const Bytes16 low = __builtin_shufflevector(bytes, zero, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16,
-                                                16, 16, 3, 16, 16, 16);
-    const Bytes16 high = __builtin_shufflevector(bytes, zero, 4, 16, 16, 16, 5, 16, 16, 16, 6, 16,
-                                                 16, 16, 7, 16, 16, 16);
-    const auto first = __builtin_convertvector(Ints4(low), Floats4);
-    const auto second = __builtin_convertvector(Ints4(high), Floats4);
-    out = __builtin_shufflevector(first, second, 0, 1, 2, 3, 4, 5, 6, 7) / 255.0f;
-}
+using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
+using Ints8 = std::int32_t __attribute__((vector_size(32)));
 
 // A bilinear sample whose four texels all lie inside the texture, read without address modes:
-// the general path's arithmetic, on the four channels at once. Each pair of neighbouring
-// texels converts and divides as one vector, which wide vectors do at the cost of one texel.
-// Always inlined, so that each clone of the loop calling it compiles it for its instruction set.
-[[gnu::always_inline]] inline Color4 interiorSample(const Texture& t, int x0, int y0, float fx,
-                                                    float fy) {
+// the general path's arithmetic, on the four channels at once, in the texels' order (BGRA). The two
+// rows' texel pairs widen together; each row's left and right texels lie in the halves of two wide
+// vectors, so that one wide step mixes both rows across and a narrow one mixes the rows. Always
+// inlined, so that each clone of the loop calling it compiles it for its instruction set.
+[[gnu::always_inline]] inline Floats4 interiorSample(const Texture& t, int x0, int y0, float fx,
+                                                     float fy) {
     const std::uint8_t* p = t.row(y0) + std::size_t(x0) * 4;
-    Floats8 upper;
-    Floats8 lower;
-    unitChannels(p, upper);
-    unitChannels(p + t.pitch(), lower);
-    const Floats4 a = __builtin_shufflevector(upper, upper, 0, 1, 2, 3);
-    const Floats4 top = a + (__builtin_shufflevector(upper, upper, 4, 5, 6, 7) - a) * fx;
-    const Floats4 d = __builtin_shufflevector(lower, lower, 0, 1, 2, 3);
-    const Floats4 bottom = d + (__builtin_shufflevector(lower, lower, 4, 5, 6, 7) - d) * fx;
-    const Floats4 c = top + (bottom - top) * fy;
-    return {c[2], c[1], c[0], c[3]};
+    std::uint64_t upper;
+    std::uint64_t lower;
+    std::memcpy(&upper, p, sizeof upper);
+    std::memcpy(&lower, p + t.pitch(), sizeof lower);
+    const auto bytes = Bytes16(Longs2{upper, lower});
+    // Bytes 0..3 and 8..11 are the left texels of the two rows, 4..7 and 12..15 the right ones.
+    // With the bytes in both halves of a wide vector, each half widens its texel by a shuffle
+    // within the half, interleaving with zeros, which every instruction set does in a few
+    // instructions (a plain conversion takes the bytes one at a time).
+    const Bytes32 both =
+        __builtin_shufflevector(bytes, bytes, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const Bytes32 zero{};
+    const Bytes32 leftBytes =
+        __builtin_shufflevector(both, zero, 0, 32, 32, 32, 1, 32, 32, 32, 2, 32, 32, 32, 3, 32, 32,
+                                32, 24, 32, 32, 32, 25, 32, 32, 32, 26, 32, 32, 32, 27, 32, 32, 32);
+    const Bytes32 rightBytes =
+        __builtin_shufflevector(both, zero, 4, 32, 32, 32, 5, 32, 32, 32, 6, 32, 32, 32, 7, 32, 32,
+                                32, 28, 32, 32, 32, 29, 32, 32, 32, 30, 32, 32, 32, 31, 32, 32, 32);
+    Floats8 left = __builtin_convertvector(Ints8(leftBytes), Floats8);
+    Floats8 right = __builtin_convertvector(Ints8(rightBytes), Floats8);
+    toUnitValue(left);
+    toUnitValue(right);
+    const Floats8 across = left + (right - left) * fx;
+    const Floats4 top = __builtin_shufflevector(across, across, 0, 1, 2, 3);
+    const Floats4 bottom = __builtin_shufflevector(across, across, 4, 5, 6, 7);
+    return top + (bottom - top) * fy;
+}
+
+// A bilinear sample at (x, y) in texels, its four texels read through the address mode.
+[[gnu::noinline]] Color4 addressedSample(const Texture& t, Address address, float x, float y) {
+    const auto& unit = unitTable();
+    const float fx0 = std::floor(x);
+    const float fy0 = std::floor(y);
+    const int x0 = int(fx0);
+    const int y0 = int(fy0);
+    const int xa = addressIndex(x0, t.width(), address);
+    const int xb = addressIndex(x0 + 1, t.width(), address);
+    const int ya = addressIndex(y0, t.height(), address);
+    const int yb = addressIndex(y0 + 1, t.height(), address);
+    const float fx = x - fx0;
+    const Color4 top = mix(texel(t, xa, ya, unit), texel(t, xb, ya, unit), fx);
+    const Color4 bottom = mix(texel(t, xa, yb, unit), texel(t, xb, yb, unit), fx);
+    return mix(top, bottom, y - fy0);
+}
+
+// How many samples linearSamples() places at once: their positions are worked out together, in
+// vectors, before the samples read their texels one by one.
+constexpr int kSampleBlock = 16;
+
+// Where a block of samples lies, in texels: the position, the texel left above it and how far
+// past that texel the sample lies.
+struct SampleBlock {
+    float x[kSampleBlock];
+    float y[kSampleBlock];
+    float fx[kSampleBlock];
+    float fy[kSampleBlock];
+    int x0[kSampleBlock];
+    int y0[kSampleBlock];
+};
+
+// Places the block of samples `start`..`start + kSampleBlock` and asks the cache for their texels
+// (clamped into the texture), both rows: a turned picture's samples read a new texel row every
+// pixel or two, where the processor's own prefetching does not follow, and asked for a block
+// ahead, the texels arrive while the block before is drawn.
+[[gnu::always_inline]] inline void placeSamples(const Texture& t, float u, float v, float du,
+                                                float dv, int start, SampleBlock& b) {
+    const auto w = float(t.width());
+    const auto h = float(t.height());
+    for (int k = 0; k < kSampleBlock; ++k) {
+        b.x[k] = (u + du * float(start + k)) * w - 0.5f;
+        b.y[k] = (v + dv * float(start + k)) * h - 0.5f;
+        const float fx0 = std::floor(b.x[k]);
+        const float fy0 = std::floor(b.y[k]);
+        b.x0[k] = int(fx0);
+        b.y0[k] = int(fy0);
+        b.fx[k] = b.x[k] - fx0;
+        b.fy[k] = b.y[k] - fy0;
+    }
+    for (int k = 0; k < kSampleBlock; ++k) {
+        const int px = std::clamp(b.x0[k], 0, t.width() - 1);
+        const int py = std::clamp(b.y0[k], 0, t.height() - 1);
+        const std::uint8_t* p = t.row(py) + std::size_t(px) * 4;
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + (py + 1 < t.height() ? t.pitch() : 0));
+    }
+}
+
+// The bilinear samples of a span, each handed to `put(i, bgra)`. Always inlined, so that each
+// clone of a loop calling it compiles it for its instruction set.
+template <class Put>
+[[gnu::always_inline]] inline void linearSamples(const Texture& t, Address address, float u,
+                                                 float v, float du, float dv, int count, Put put) {
+    SampleBlock blocks[2];
+    placeSamples(t, u, v, du, dv, 0, blocks[0]);
+    for (int start = 0, which = 0; start < count; start += kSampleBlock, which ^= 1) {
+        const SampleBlock& b = blocks[which];
+        if (start + kSampleBlock < count)
+            placeSamples(t, u, v, du, dv, start + kSampleBlock, blocks[which ^ 1]);
+        const int n = std::min(kSampleBlock, count - start);
+        for (int k = 0; k < n; ++k) {
+            if (b.x0[k] >= 0 && b.y0[k] >= 0 && b.x0[k] < t.width() - 1 &&
+                b.y0[k] < t.height() - 1) {
+                put(start + k, interiorSample(t, b.x0[k], b.y0[k], b.fx[k], b.fy[k]));
+                continue;
+            }
+            const Color4 c = addressedSample(t, address, b.x[k], b.y[k]);
+            put(start + k, Floats4{c.b, c.g, c.r, c.a});
+        }
+    }
 }
 
 TAVRIN_VECTOR_CLONES void linearSpan(const Texture& t, Address address, float u, float v, float du,
                                      float dv, int count, Color4* out) {
-    const auto& unit = unitTable();
-    const auto w = float(t.width());
-    const auto h = float(t.height());
-    for (int i = 0; i < count; ++i) {
-        const float x = (u + du * float(i)) * w - 0.5f;
-        const float y = (v + dv * float(i)) * h - 0.5f;
-        const float fx0 = std::floor(x);
-        const float fy0 = std::floor(y);
-        const int x0 = int(fx0);
-        const int y0 = int(fy0);
-        if (x0 >= 0 && y0 >= 0 && x0 < t.width() - 1 && y0 < t.height() - 1) {
-            out[i] = interiorSample(t, x0, y0, x - fx0, y - fy0);
-            continue;
-        }
-        const int xa = addressIndex(x0, t.width(), address);
-        const int xb = addressIndex(x0 + 1, t.width(), address);
-        const int ya = addressIndex(y0, t.height(), address);
-        const int yb = addressIndex(y0 + 1, t.height(), address);
-        const float fx = x - fx0;
-        const Color4 top = mix(texel(t, xa, ya, unit), texel(t, xb, ya, unit), fx);
-        const Color4 bottom = mix(texel(t, xa, yb, unit), texel(t, xb, yb, unit), fx);
-        out[i] = mix(top, bottom, y - fy0);
-    }
+    linearSamples(t, address, u, v, du, dv, count, [out](int i, const Floats4& c) {
+        out[i] = {c[2], c[1], c[0], c[3]};
+    });
+}
+
+// The samples rounded to 8 bits as quantize() does, on the four channels at once.
+TAVRIN_VECTOR_CLONES void linearSpanBytes(const Texture& t, Address address, float u, float v,
+                                          float du, float dv, int count, std::uint8_t* dst) {
+    linearSamples(t, address, u, v, du, dv, count, [dst](int i, const Floats4& c) {
+        const Floats4 scaled = c * 255.0f + 0.5f;
+        const Floats4 low = 0.0f < scaled ? scaled : 0.0f;
+        const auto bytes = Bytes16(__builtin_convertvector(low < 255.0f ? low : 255.0f, Ints4));
+        const Bytes4 bgra = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12);
+        std::memcpy(dst + std::size_t(i) * 4, &bgra, sizeof bgra);
+    });
 }
 
 // A linear span whose every sample falls on a texel centre, one texel apart along a row: the
@@ -205,6 +283,14 @@ void Texture::clear(const Color4& color) {
 
 void convertTexels(const std::uint8_t* texels, int count, Color4* out) {
     convertVectorised(texels, count, out);
+}
+
+bool sampleSpanBytes(const Texture& texture, SamplerState sampler, float u, float v, float du,
+                     float dv, int count, std::uint8_t* dst) {
+    if (sampler.filter != Filter::Linear || onTexelCentres(texture, u, v, du, dv))
+        return false;
+    linearSpanBytes(texture, sampler.address, u, v, du, dv, count, dst);
+    return true;
 }
 
 void sampleSpan(const Texture& texture, SamplerState sampler, float u, float v, float du, float dv,

@@ -69,6 +69,13 @@ private:
 void sampleSpan(const Texture& texture, SamplerState sampler, float u, float v, float du, float dv,
                 int count, Color4* out);
 
+/// Samples as sampleSpan() does and writes each colour rounded to 8 bits as quantize() does, as
+/// `count` BGRA pixels at `dst`: the bytes a copy of the samples would leave. Only for a linear
+/// sampler between texel centres, where the samples are worth the shortcut; false otherwise,
+/// with nothing written.
+bool sampleSpanBytes(const Texture& texture, SamplerState sampler, float u, float v, float du,
+                     float dv, int count, std::uint8_t* dst);
+
 /// When the `count` samples of a span read whole texels one after another along one row, the
 /// way the sampler would (texel centres for linear filtering), sets the first texel's column
 /// and row and returns true; false when the samples fall between texels, step otherwise or
@@ -78,6 +85,24 @@ bool texelRun(const Texture& texture, SamplerState sampler, float u, float v, fl
 
 /// `count` texels (8-bit BGRA) as colours, each channel byte / 255, as the samplers read them.
 void convertTexels(const std::uint8_t* texels, int count, Color4* out);
+
+/// An 8-bit channel value `byte` (0..255, held as a float) to 0..1: exactly byte / 255.0f, without
+/// the division, which costs several times a multiplication. The sum of byte x 65793 (exact) and
+/// byte / 255 (close) rounds to byte / 255 x 2^24, as every one of the 256 values has been checked
+/// to do; both terms carry the 2^-24 in their constants, a power of two, which changes no rounding.
+/// The multiplications and the sum must stay apart (no fused multiply-add). In place, on a float
+/// or on each lane of a vector of floats (by reference: a wide vector passed by value would change
+/// the calling convention with the instruction set).
+template <class T> void toUnitValue(T& byte) {
+    constexpr float whole = 65793.0f * 0x1p-24f;
+    constexpr float part = (1.0f / 255.0f) * 0x1p-24f;
+    byte = byte * whole + byte * part;
+}
+
+inline float unitValue(float byte) {
+    toUnitValue(byte);
+    return byte;
+}
 
 /// An 8-bit channel value rounded from 0..1, clamped (NaN gives 0). Written without branches so
 /// that loops over it vectorise.

@@ -86,6 +86,60 @@ TEST(Sampler, SpansStepAlongTheRow) {
     EXPECT_NEAR(out[2].r * 255, 200, 1e-3);
 }
 
+TEST(Sampler, ChannelBytesBecomeExactlyByteOver255) {
+    // Every byte value, four to a texel, through the single value and the vectorised run.
+    std::uint8_t texels[256];
+    for (int i = 0; i < 256; ++i)
+        texels[i] = std::uint8_t(i);
+    Color4 colors[64];
+    convertTexels(texels, 64, colors);
+    for (int i = 0; i < 256; ++i) {
+        const float exact = float(i) / 255.0f;
+        EXPECT_EQ(unitValue(float(i)), exact) << i;
+        const Color4& c = colors[i / 4];
+        const float converted[4] = {c.b, c.g, c.r, c.a};
+        EXPECT_EQ(converted[i % 4], exact) << i;
+    }
+}
+
+TEST(Sampler, ByteSpansHoldTheSamplesRoundedLikeACopy) {
+    // Halfway between red 100 and red 200.
+    std::uint8_t half[4] = {};
+    ASSERT_TRUE(
+        sampleSpanBytes(*twoTexels(), {Filter::Linear, Address::Clamp}, 0.5f, 0.5f, 0, 0, 1, half));
+    EXPECT_EQ(half[2], 150);
+    EXPECT_EQ(half[3], 255);
+
+    // A turned run across a 7 x 5 picture of uneven bytes, in and out of its edges.
+    const auto texture = Texture::create(7, 5);
+    for (int i = 0; i < 7 * 5 * 4; ++i)
+        texture->bits()[i] = std::uint8_t((i * 73 + 11) % 256);
+    constexpr int kCount = 40;
+    for (const Address address : {Address::Border, Address::Clamp, Address::Wrap}) {
+        const SamplerState sampler{Filter::Linear, address};
+        Color4 colors[kCount];
+        sampleSpan(*texture, sampler, -0.13f, -0.2f, 0.031f, 0.037f, kCount, colors);
+        std::uint8_t bytes[kCount * 4];
+        ASSERT_TRUE(
+            sampleSpanBytes(*texture, sampler, -0.13f, -0.2f, 0.031f, 0.037f, kCount, bytes));
+        for (int i = 0; i < kCount; ++i) {
+            const std::uint8_t expected[4] = {quantize(colors[i].b), quantize(colors[i].g),
+                                              quantize(colors[i].r), quantize(colors[i].a)};
+            EXPECT_EQ(std::memcmp(bytes + 4 * i, expected, 4), 0)
+                << "pixel " << i << " address " << int(address);
+        }
+    }
+
+    // Point samples and whole texels are not its business: nothing written.
+    std::uint8_t untouched[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(sampleSpanBytes(*texture, {Filter::Point, Address::Clamp}, 0.3f, 0.3f, 0.031f,
+                                 0.037f, 1, untouched));
+    EXPECT_FALSE(sampleSpanBytes(*texture, {Filter::Linear, Address::Clamp}, 0.5f / 7, 0.5f / 5,
+                                 1.0f / 7, 0, 1, untouched));
+    EXPECT_EQ(untouched[0], 1);
+    EXPECT_EQ(untouched[3], 4);
+}
+
 TEST(Texture, SidesOutsideTheDeviceLimitAreRefused) {
     EXPECT_EQ(Texture::create(0, 10), nullptr);
     EXPECT_EQ(Texture::create(8193, 1), nullptr);
