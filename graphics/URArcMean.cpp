@@ -77,12 +77,9 @@ int samplesAround(int radius) {
 class Rings {
 public:
     Rings(const ArcMean& m, const TileReader& src, const RectL& pixels, int first, int last)
-        : first_(first) {
-        size_t total = 0;
-        for (int r = first; r <= last; ++r)
-            total += size_t(samplesAround(r)) + 1;
-        sums_.reserve(total);
-        rings_.reserve(size_t(std::max(last - first + 1, 0)));
+        : first_(first), rings_(store().rings), sums_(store().sums) {
+        rings_.clear();
+        sums_.clear();
         for (int r = first; r <= last; ++r)
             addRing(m, src, pixels, r);
     }
@@ -117,6 +114,18 @@ private:
         float length;    // of the arc, in samples
         float perLength;
     };
+
+    // The rings' memory, which each thread keeps from band to band and frame to frame: the
+    // rings of a frame take tens of megabytes, and fresh memory comes from the system page by
+    // page. A thread works on one band at a time, so one store each suffices.
+    struct Store {
+        std::vector<Ring> rings;
+        std::vector<Channels> sums;
+    };
+    static Store& store() {
+        thread_local Store kept;
+        return kept;
+    }
 
     // Samples farther from every pixel than half an arc (and a ring and a sample) are never
     // read: they stay zero. The sample angles turn step by step, from an exact start every
@@ -153,8 +162,8 @@ private:
     }
 
     int first_;
-    std::vector<Ring> rings_;
-    std::vector<Channels> sums_;
+    std::vector<Ring>& rings_;
+    std::vector<Channels>& sums_;
 };
 
 uint32_t pack(ChannelsF v) {
@@ -252,13 +261,15 @@ bool arcMeansApply(const ArcMean& m) {
 }
 
 void averageAlongArcs(const ArcMean& m, const ImageTile& in, ImageTile& out) {
-    if (m.radius > 0)
-        copy(in, out);
     if (out.region.isEmpty())
         return;
     auto [nearest, farthest] = distanceRange(m.centre, out.region);
-    if (m.radius > 0)
+    // The pixels beyond the radius keep the input; when the disc holds them all (with a pixel
+    // to spare for the single precision of the bands), every pixel is written below.
+    if (m.radius > 0 && farthest + 1 > double(m.radius)) {
+        copy(in, out);
         farthest = std::min(farthest, double(m.radius));
+    }
     if (nearest > farthest)
         return;
     // One band more on either side than the distances say: pixel distances are worked out in
