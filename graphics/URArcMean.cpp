@@ -27,26 +27,24 @@ constexpr float kFar = 1e5f;
 // Ring ranges per run: each is worked on by one thread, with its own rings in memory.
 constexpr int kChunks = 128;
 
-// Four channels (blue, green, red, alpha) at once.
+// Four channels (blue, green, red, alpha) at once. The ring sums are unsigned, their
+// differences exact modulo 2^32; the difference over one sample (below 2^16) converts to
+// floats as a signed number, which takes one instruction where an unsigned one takes several.
 using Channels = uint32_t __attribute__((vector_size(16)));
+using SignedChannels = int32_t __attribute__((vector_size(16)));
 using ChannelsF = float __attribute__((vector_size(16)));
 
-Channels unpack(uint32_t p) {
-    return Channels{p, p >> 8, p >> 16, p >> 24} & 255;
+ChannelsF sampleToFloats(Channels v) {
+    return __builtin_convertvector(SignedChannels(v), ChannelsF);
 }
 
-// One bilinear sample, its channels in 1/256.
-struct OneSample {
-    Channels value{};
-    void addBilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t wx,
-                     uint32_t wy) {
-        const uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy,
-                       w11 = wx * wy;
-        value =
-            (unpack(p00) * w00 + unpack(p10) * w10 + unpack(p01) * w01 + unpack(p11) * w11 + 128) >>
-            8;
-    }
-};
+// One bilinear sample of `src` at (x, y), its channels in 1/256.
+Channels sampleAt(const TileReader& src, PointF p) {
+    platform::render::PixelSum sum;
+    src.addBilinear(p.x, p.y, sum);
+    const std::array<uint32_t, 4> c = sum.channels();
+    return (Channels{c[0], c[1], c[2], c[3]} + 128) >> 8;
+}
 
 // The angle of (x, y) in [0, 2 pi), to within 2e-6 radians.
 float angleOf(float y, float x) {
@@ -77,12 +75,9 @@ int samplesAround(int radius) {
 class Rings {
 public:
     Rings(const ArcMean& m, const TileReader& src, const RectL& pixels, int first, int last)
-        : first_(first) {
-        size_t total = 0;
-        for (int r = first; r <= last; ++r)
-            total += size_t(samplesAround(r)) + 1;
-        sums_.reserve(total);
-        rings_.reserve(size_t(std::max(last - first + 1, 0)));
+        : first_(first), rings_(store().rings), sums_(store().sums) {
+        rings_.clear();
+        sums_.clear();
         for (int r = first; r <= last; ++r)
             addRing(m, src, pixels, r);
     }
@@ -103,9 +98,8 @@ public:
         }
         const int ja = std::min(int(a), ring.count - 1), jb = std::min(int(b), ring.count - 1);
         whole += sums[jb] - sums[ja];
-        const ChannelsF part =
-            (b - float(jb)) * __builtin_convertvector(sums[jb + 1] - sums[jb], ChannelsF) -
-            (a - float(ja)) * __builtin_convertvector(sums[ja + 1] - sums[ja], ChannelsF);
+        const ChannelsF part = (b - float(jb)) * sampleToFloats(sums[jb + 1] - sums[jb]) -
+                               (a - float(ja)) * sampleToFloats(sums[ja + 1] - sums[ja]);
         return (__builtin_convertvector(whole, ChannelsF) + part) * ring.perLength;
     }
 
@@ -117,6 +111,18 @@ private:
         float length;    // of the arc, in samples
         float perLength;
     };
+
+    // The rings' memory, which each thread keeps from band to band and frame to frame: the
+    // rings of a frame take tens of megabytes, and fresh memory comes from the system page by
+    // page. A thread works on one band at a time, so one store each suffices.
+    struct Store {
+        std::vector<Ring> rings;
+        std::vector<Channels> sums;
+    };
+    static Store& store() {
+        thread_local Store kept;
+        return kept;
+    }
 
     // Samples farther from every pixel than half an arc (and a ring and a sample) are never
     // read: they stay zero. The sample angles turn step by step, from an exact start every
@@ -140,10 +146,7 @@ private:
             const PointF p{m.centre.x + float(r) * c, m.centre.y + float(r) * s};
             if (p.x >= needed.left && p.x <= needed.right && p.y >= needed.top &&
                 p.y <= needed.bottom) {
-                OneSample sample;
-                const PointF q = limitToImage(p, m.limitWidth, m.limitHeight);
-                src.addBilinear(q.x, q.y, sample);
-                sum += sample.value;
+                sum += sampleAt(src, limitToImage(p, m.limitWidth, m.limitHeight));
             }
             sums_.push_back(sum);
             const float turned = c * stepCos - s * stepSin;
@@ -153,12 +156,13 @@ private:
     }
 
     int first_;
-    std::vector<Ring> rings_;
-    std::vector<Channels> sums_;
+    std::vector<Ring>& rings_;
+    std::vector<Channels>& sums_;
 };
 
 uint32_t pack(ChannelsF v) {
-    const Channels bytes = __builtin_convertvector(v * (1.0f / 256) + 0.5f, Channels);
+    // Signed, for the same reason: the means lie within 0 .. 255 x 256.
+    const auto bytes = Channels(__builtin_convertvector(v * (1.0f / 256) + 0.5f, SignedChannels));
     const uint32_t a = std::min(bytes[3], 255u);
     return a << 24 | std::min(bytes[2], a) << 16 | std::min(bytes[1], a) << 8 |
            std::min(bytes[0], a);
@@ -252,13 +256,15 @@ bool arcMeansApply(const ArcMean& m) {
 }
 
 void averageAlongArcs(const ArcMean& m, const ImageTile& in, ImageTile& out) {
-    if (m.radius > 0)
-        copy(in, out);
     if (out.region.isEmpty())
         return;
     auto [nearest, farthest] = distanceRange(m.centre, out.region);
-    if (m.radius > 0)
+    // The pixels beyond the radius keep the input; when the disc holds them all (with a pixel
+    // to spare for the single precision of the bands), every pixel is written below.
+    if (m.radius > 0 && farthest + 1 > double(m.radius)) {
+        copy(in, out);
         farthest = std::min(farthest, double(m.radius));
+    }
     if (nearest > farthest)
         return;
     // One band more on either side than the distances say: pixel distances are worked out in

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace platform::render::effects {
@@ -18,6 +19,43 @@ namespace {
 constexpr float kMaxDeviation = 250;
 // Below this deviation the sampled kernel is cheap and more exact than the box passes.
 constexpr float kBoxFromDeviation = 4;
+
+// The widest sampled kernel: three deviations of the widest deviation that takes it.
+constexpr int kMaxSampledReach = int(3 * kBoxFromDeviation);
+
+// The sampled kernel of `Reach` taps on each side (`w` points at the centre weight, the taps
+// k and -k weigh w[k]), four channels at a time, from `line` into `scratch`. One kernel per
+// reach, so that its taps unroll and its weights stay in registers: the small blurs are the
+// common ones, and a loop over the taps made them cost more than the box passes of the large.
+template <int Reach>
+void applySampledReach(const float* w, const PixelF* line, int n, PixelF* scratch) {
+    using Float4 = float __attribute__((vector_size(16)));
+    static_assert(sizeof(PixelF) == sizeof(Float4));
+    auto load = [](const PixelF* p) {
+        Float4 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    std::array<float, Reach + 1> weights;
+    std::copy(w, w + Reach + 1, weights.begin());
+    for (int i = 0; i < n; ++i) {
+        const PixelF* centre = line + i + Reach;
+        Float4 sum = load(centre) * weights[0];
+#pragma GCC unroll 16
+        for (int k = 1; k <= Reach; ++k)
+            sum += (load(centre - k) + load(centre + k)) * weights[size_t(k)];
+        std::memcpy(static_cast<void*>(scratch + i), &sum, sizeof sum);
+    }
+}
+
+template <int... ReachLess1>
+constexpr auto sampledKernels(std::integer_sequence<int, ReachLess1...>) {
+    return std::array{&applySampledReach<ReachLess1 + 1>...};
+}
+
+// The kernels of reach 1 to kMaxSampledReach.
+constexpr auto kSampledKernels =
+    sampledKernels(std::make_integer_sequence<int, kMaxSampledReach>{});
 
 // A one-dimensional Gaussian filter: `reach` samples on each side of the centre.
 class LineFilter {
@@ -80,21 +118,7 @@ public:
 private:
     // The sampled kernel, four channels at a time, folding the symmetric taps, into `scratch`.
     const PixelF* applySampled(const PixelF* line, int n, PixelF* scratch) const {
-        using Float4 = float __attribute__((vector_size(16)));
-        static_assert(sizeof(PixelF) == sizeof(Float4));
-        auto load = [](const PixelF* p) {
-            Float4 v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        };
-        const float* w = weights_.data() + reach_; // w[-k] == w[k]
-        for (int i = 0; i < n; ++i) {
-            const PixelF* centre = line + i + reach_;
-            Float4 sum = load(centre) * w[0];
-            for (int k = 1; k <= reach_; ++k)
-                sum += (load(centre - k) + load(centre + k)) * w[k];
-            std::memcpy(static_cast<void*>(scratch + i), &sum, sizeof sum);
-        }
+        kSampledKernels[size_t(reach_ - 1)](weights_.data() + reach_, line, n, scratch);
         return scratch;
     }
 

@@ -7,6 +7,7 @@
 #include "platform/render/Parallel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -193,13 +194,18 @@ public:
 #endif
         const double k = 1.0 / double(total); // one division, not four
         auto lane = [k](uint32_t v) { return uint32_t(double(v) * k + 0.5); };
-#if defined(__SSE2__)
-        alignas(16) uint32_t v[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(v), lanes_);
+        const std::array<uint32_t, 4> v = channels();
         return lane(v[3]) << 24 | lane(v[2]) << 16 | lane(v[1]) << 8 | lane(v[0]);
+    }
+
+    /// The sums of blue, green, red and alpha (each sample weighing 65536).
+    std::array<uint32_t, 4> channels() const {
+#if defined(__SSE2__)
+        std::array<uint32_t, 4> v;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v.data()), lanes_);
+        return v;
 #else
-        return lane(uint32_t(ag_ >> 32)) << 24 | lane(uint32_t(rb_ >> 32)) << 16 |
-               lane(uint32_t(ag_)) << 8 | lane(uint32_t(rb_));
+        return {uint32_t(rb_), uint32_t(ag_), uint32_t(rb_ >> 32), uint32_t(ag_ >> 32)};
 #endif
     }
 

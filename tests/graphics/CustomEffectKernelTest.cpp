@@ -588,7 +588,9 @@ TEST(CustomEffectKernels, LongSpinArcsStayCloseToTheirSamples) {
     };
     const Case cases[] = {{"spin 1.5", 1.5, 0, 0, 0},
                           {"spin 6, limited to the image", 6, W, H, 0},
-                          {"spin 2 within a radius of 30", 2, 0, 0, 30}};
+                          {"spin 2 within a radius of 30", 2, 0, 0, 30},
+                          // every pixel inside: none is left to a copy of the input
+                          {"spin 2 within a radius holding the picture", 2, 0, 0, 200}};
     for (const Case& c : cases) {
         const EffectPtr e = effectOn(f, CLSID_CESpinBlur, input);
         e->setValue(0, float(c.size));
