@@ -207,8 +207,51 @@ void BM_Playback(benchmark::State& state) {
     }
 }
 
+// One paint of the canvas per new frame of the same project outside the window, in frames per
+// second: the budget behind the played rate. Arguments: the zoom in percent (100 as in the
+// window, whose canvas cannot fit the frame at half size), and 0 to turn every shadow off,
+// showing their share.
+void BM_FramePaint(benchmark::State& state) {
+    Media& media = SharedMedia();
+    TRProject project;
+    project.SetProjectSize(Width, Height);
+    std::int32_t w = 0, h = 0;
+    if (!media.Made || !project.AddMedia(otVideo, media.Video, w, h)) {
+        state.SkipWithError("the clip did not open");
+        return;
+    }
+    project.AddMedia(otImage, media.Picture, w, h);
+    AddShapesAndTexts(project);
+    if (state.range(1) == 0)
+        for (const auto& object : project.Objects())
+            if (TRPropBase* shadow = object->GetProperty(ptShadow))
+                shadow->SetChecked(false);
+    const float scale = float(state.range(0)) / 100;
+    project.InterfaceOptions.DesignScale = scale;
+    TRScene canvas(nullptr);
+    canvas.resize(int(Width * scale), int(Height * scale));
+    canvas.SetProject(&project);
+    QImage frame(canvas.size(), QImage::Format_RGB32);
+    std::int32_t time = 0;
+    for (auto _ : state) {
+        time = (time + 33) % (MediaSeconds * 1000 - 100);
+        project.SetTimePosition(time);
+        canvas.render(&frame);
+    }
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
+BENCHMARK(BM_FramePaint)
+    ->Args({100, 1})
+    ->Args({100, 0})
+    ->Args({50, 1})
+    ->Args({50, 0})
+    ->MinTime(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Playback)
     ->Arg(1)
     ->Arg(0)

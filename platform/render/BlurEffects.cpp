@@ -332,6 +332,7 @@ public:
         mapPixels(in[0], colored, [this](const PixelF& p) { return color_ * p.a; });
         blurSeparable(colored, out, filter_, filter_, false, bounds_, columns_);
     }
+    bool readsAlphaOnly() const override { return true; }
 
 private:
     LineFilter filter_{0};

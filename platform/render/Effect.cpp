@@ -28,8 +28,24 @@ bool samePixels(const ImageTile& a, const ImageTile& b) {
     return true;
 }
 
-bool allSamePixels(std::span<const ImageTile> a, std::span<const ImageTile> b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), samePixels);
+bool sameAlpha(const ImageTile& a, const ImageTile& b) {
+    if (!(a.region == b.region))
+        return false;
+    const auto width = size_t(std::max<int64_t>(a.region.width(), 0));
+    for (int32_t y = a.region.top; y < a.region.bottom; ++y) {
+        const uint32_t* p = a.row(y);
+        const uint32_t* q = b.row(y);
+        uint32_t differ = 0; // no early exit: the loop stays vectorisable
+        for (size_t x = 0; x < width; ++x)
+            differ |= p[x] ^ q[x];
+        if (differ & 0xFF000000u)
+            return false;
+    }
+    return true;
+}
+
+bool allSamePixels(std::span<const ImageTile> a, std::span<const ImageTile> b, bool alphaOnly) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), alphaOnly ? sameAlpha : samePixels);
 }
 
 // A tile owning its pixels: inputs may be views of a bitmap drawn again later.
@@ -48,6 +64,10 @@ std::optional<ImageTile> EffectKernel::passThrough(std::span<const ImageTile>, c
 }
 
 bool EffectKernel::keepsLastOutput() const {
+    return false;
+}
+
+bool EffectKernel::readsAlphaOnly() const {
     return false;
 }
 
@@ -161,7 +181,8 @@ ImageTile Effect::renderArea(std::span<const ImageTile> tiles, const RectL& area
 bool Effect::lastOutputFits(std::span<const ImageTile> tiles, const RectL& area,
                             const std::vector<RectL>& inBounds) const {
     return lastOutput_ && lastOutput_->output.region == area && lastOutput_->values == values_ &&
-           lastOutput_->inputBounds == inBounds && allSamePixels(tiles, lastOutput_->inputs);
+           lastOutput_->inputBounds == inBounds &&
+           allSamePixels(tiles, lastOutput_->inputs, kernel_->readsAlphaOnly());
 }
 
 // The pixels of `wanted` (renderable), transparent where the input has none. The input renders

@@ -75,6 +75,12 @@ public:
     /// object's shadow is computed once. Such kernels must depend on nothing else. Default:
     /// false.
     virtual bool keepsLastOutput() const;
+
+    /// True for kernels that keep their last output and read nothing of their inputs but the
+    /// alpha (shadows): the kept output then also stands while only the inputs' colours
+    /// changed, so the shadow of an opaque video is computed once, not for every frame.
+    /// Default: false.
+    virtual bool readsAlphaOnly() const;
 };
 
 /// A registered kind of effect: its id, inputs, properties and kernel maker.
