@@ -12,19 +12,15 @@
 //   time by 17 to 50 ms; sound_vs_wall_ms is the sound against the wall time since Play.
 // The same run without the video's frames and sound (picture, shapes and texts only) is the
 // peer, so that the video's share of the frame budget shows in the same run.
+#include "bench/editor/EditorBenchMain.h"
 #include "core/URProject.h"
-#include "core/URSettings.h"
 #include "core/URUtils.h"
 #include "editor/ui/UEditor.h"
 #include "editor/ui/URScene.h"
-#include "editor/ui/URTimeline.h"
-#include "graphics/URCustomEffects.h"
-#include "graphics/URDX12Base.h"
 #include "media/UAudioPlayer.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/URPropPlacement.h"
 #include "objects/URPropText.h"
-#include "objects/kinds/URKindsRegistry.h"
 #include "objects/kinds/URVideo.h"
 
 #include <QApplication>
@@ -260,18 +256,9 @@ BENCHMARK(BM_Playback)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    SetDefaultSettings(SettingsRecord);
+    // The projects' temporary folders, and the copies of the media in them, go with the run.
     QTemporaryDir temp;
     TempRoot = temp.filePath("Temp/");
     QDir().mkpath(TempRoot);
-    RegisterEngineKinds();
-    RegisterDrawableKinds();
-    InitDX();
-    for (const TRCustomEffectRegistration& r : CustomEffectRegistrations())
-        r.registerEffect();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunEditorBenchmarks(argc, argv);
 }
