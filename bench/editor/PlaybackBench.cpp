@@ -9,7 +9,9 @@
 //   playhead where it started) minus the playhead, mean and largest size, sampled whenever the
 //   player reports its position; positive means the sound is ahead of the picture. The clock
 //   publishes the start of the frame after the one it stands in, so the playhead leads real
-//   time by 17 to 50 ms; sound_vs_wall_ms is the sound against the wall time since Play.
+//   time by 17 to 50 ms; sound_vs_wall_ms is the sound against the wall time since Play. Both
+//   are taken when the player's report reaches the UI thread, so a UI thread busy painting
+//   makes the sound look later than it is by the time the report waited.
 // The same run without the video's frames and sound (picture, shapes and texts only) is the
 // peer, so that the video's share of the frame budget shows in the same run.
 #include "bench/editor/EditorBenchMain.h"
@@ -99,6 +101,19 @@ void AddShapesAndTexts(TRProject& project) {
     }
 }
 
+// The bench's project: the video when asked for, the picture, and the shapes and texts over
+// them. Returns the video.
+TRVideo* FillProject(TRProject& project, const Media& media, bool withVideo) {
+    project.SetProjectSize(Width, Height);
+    std::int32_t w = 0, h = 0;
+    TRVideo* video =
+        withVideo ? dynamic_cast<TRVideo*>(project.AddMedia(otVideo, media.Video, w, h)) : nullptr;
+    project.AddMedia(otImage, media.Picture, w, h);
+    AddShapesAndTexts(project);
+    project.SetTimeEnd(MediaSeconds * 1000);
+    return video;
+}
+
 // What one run saw.
 struct Tally {
     std::set<std::int32_t> Painted;
@@ -140,19 +155,11 @@ void BM_Playback(benchmark::State& state) {
     for (auto _ : state) {
         auto owned = std::make_unique<TRProject>();
         TRProject& project = *owned;
-        project.SetProjectSize(Width, Height);
-        std::int32_t w = 0, h = 0;
-        TRVideo* video = nullptr;
-        if (withVideo) {
-            video = dynamic_cast<TRVideo*>(project.AddMedia(otVideo, media.Video, w, h));
-            if (!video || !video->AudioTrack().Player()) {
-                state.SkipWithError("the clip did not open with sound");
-                return;
-            }
+        TRVideo* video = FillProject(project, media, withVideo);
+        if (withVideo && (!video || !video->AudioTrack().Player())) {
+            state.SkipWithError("the clip did not open with sound");
+            return;
         }
-        project.AddMedia(otImage, media.Picture, w, h);
-        AddShapesAndTexts(project);
-        project.SetTimeEnd(MediaSeconds * 1000);
         TEditor editor;
         editor.resize(Width, Height);
         editor.show();
@@ -210,14 +217,10 @@ void BM_Playback(benchmark::State& state) {
 void BM_FramePaint(benchmark::State& state) {
     Media& media = SharedMedia();
     TRProject project;
-    project.SetProjectSize(Width, Height);
-    std::int32_t w = 0, h = 0;
-    if (!media.Made || !project.AddMedia(otVideo, media.Video, w, h)) {
+    if (!media.Made || !FillProject(project, media, true)) {
         state.SkipWithError("the clip did not open");
         return;
     }
-    project.AddMedia(otImage, media.Picture, w, h);
-    AddShapesAndTexts(project);
     if (state.range(1) == 0)
         for (const auto& object : project.Objects())
             if (TRPropBase* shadow = object->GetProperty(ptShadow))
@@ -228,6 +231,7 @@ void BM_FramePaint(benchmark::State& state) {
     canvas.resize(int(Width * scale), int(Height * scale));
     canvas.SetProject(&project);
     QImage frame(canvas.size(), QImage::Format_RGB32);
+    canvas.render(&frame); // the first paint makes the bitmaps and the objects' caches
     std::int32_t time = 0;
     for (auto _ : state) {
         time = (time + 33) % (MediaSeconds * 1000 - 100);
