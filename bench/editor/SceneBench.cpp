@@ -4,17 +4,13 @@
 // size, and the same canvases with an empty project (the canvas's own work). Each frame is the
 // whole paint: checkerboard, the project into the kept intermediate bitmap, hover outline,
 // handles, and the bitmap onto the control.
+#include "bench/editor/EditorBenchMain.h"
 #include "core/URProject.h"
-#include "core/URSettings.h"
 #include "editor/ui/URScene.h"
-#include "graphics/URCustomEffects.h"
-#include "graphics/URDX12Base.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/URPropPlacement.h"
 #include "objects/URPropText.h"
-#include "objects/kinds/URKindsRegistry.h"
 
-#include <QApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
 
@@ -79,15 +75,5 @@ BENCHMARK(BM_CanvasPaint)
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    SetDefaultSettings(SettingsRecord);
-    RegisterEngineKinds();
-    RegisterDrawableKinds();
-    InitDX();
-    for (const TRCustomEffectRegistration& r : CustomEffectRegistrations())
-        r.registerEffect();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunEditorBenchmarks(argc, argv);
 }

@@ -20,15 +20,20 @@ namespace kindsbench {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
+// The default settings, every object kind, the 2-D device and the program's own effects.
+inline void RegisterKindsAndEffects() {
+    SetDefaultSettings(SettingsRecord);
+    RegisterEngineKinds();
+    RegisterDrawableKinds();
+    InitDX();
+    for (const TRCustomEffectRegistration& r : CustomEffectRegistrations())
+        r.registerEffect();
+}
+
 class Scene {
 public:
     Scene() {
-        SetDefaultSettings(SettingsRecord);
-        RegisterEngineKinds();
-        RegisterDrawableKinds();
-        InitDX();
-        for (const TRCustomEffectRegistration& r : CustomEffectRegistrations())
-            r.registerEffect();
+        RegisterKindsAndEffects();
         project_.SetProjectSize(kWidth, kHeight);
         target_ = platform::render::Bitmap::create({kWidth, kHeight},
                                                    {platform::render::AlphaMode::Premultiplied, 96,

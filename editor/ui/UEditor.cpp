@@ -88,7 +88,7 @@ class TEditor::TServices : public TREditorServices {
 public:
     explicit TServices(TEditor& editor) : FEditor(editor) {}
     TRProject* ActiveProject() const override { return FEditor.ActiveProject; }
-    void RepaintScene() override { FEditor.pScene->update(); }
+    void RepaintScene() override { FEditor.Scene->update(); }
     void RepaintTimeline() override { FEditor.pTimeline->update(); }
     void ProjectViewChanged(TRProject& project) override {
         if (&project != FEditor.ActiveProject)
@@ -113,17 +113,17 @@ public:
     }
     void SelectionFollow(TRObject* object) override {
         FEditor.Scene->SelectionTool().SetObject(object);
-        FEditor.pScene->update();
+        FEditor.Scene->update();
     }
     bool ClearSceneHelperLines(bool repaint) override {
         const bool had = FEditor.Scene->ClearHelperLines();
         if (had && repaint)
-            FEditor.pScene->update();
+            FEditor.Scene->update();
         return had;
     }
     void ShowSceneHelperLines() override {
         FEditor.Scene->ComputeHelperLines();
-        FEditor.pScene->update();
+        FEditor.Scene->update();
     }
     void SetMouseOverObject(TRObject* object) override { FEditor.SetMouseOverObject(object); }
     void UpdatePlacementProperties() override { FEditor.FInspector->UpdatePlacementProperties(); }
@@ -570,7 +570,7 @@ void TEditor::EdZoomCanvasChange() {
     ActiveProject->InterfaceOptions.DesignScale = float(EdZoomCanvas->Value() / 100);
     ActiveProject->SetModified(true);
     SetPSceneSize();
-    pScene->update();
+    Scene->update();
 }
 
 void TEditor::EdZoomTimelineChange() {
@@ -684,7 +684,7 @@ void TEditor::SetActiveProject(TRProject* project) {
     SetPlayHead(view.Timeline_PlayHead);
     SetPSceneSize();
     FInspector->ShowObjectProperties();
-    pScene->update();
+    Scene->update();
     pTimeline->update();
 }
 
@@ -708,7 +708,7 @@ void TEditor::SetPlayHead(std::int32_t time) {
     const auto t = std::int32_t(std::nearbyint(frames * (1000.0 / fps)));
     ActiveProject->SetTimePosition(t);
     ActiveProject->InterfaceOptions.Timeline_PlayHead = t;
-    pScene->update();
+    Scene->update();
     Timeline.PlayHead = t;
     // While the playhead moves with the player or the mouse the inspector waits.
     if (!EditorServices().Playing())
@@ -782,7 +782,7 @@ void TEditor::SetSelectedObject(TRObject* object, bool unselect) {
     ActiveProject->SelectedObject = object;
     const bool cleared = unselect && ActiveProject->UnSelectAll();
     if (former != object || cleared) {
-        pScene->update();
+        Scene->update();
         FInspector->ShowObjectProperties();
         pTimeline->update();
     }
@@ -793,7 +793,7 @@ void TEditor::SetMouseOverObject(TRObject* object) {
     if (!ActiveProject || ActiveProject->MouseOverObject == object)
         return;
     ActiveProject->MouseOverObject = object;
-    pScene->update();
+    Scene->update();
     pTimeline->update();
 }
 
@@ -813,7 +813,7 @@ void TEditor::DeleteCaptions() {
         SetSelectedObject(nullptr, true);
     ActiveProject->DeleteCaptions();
     ActiveProject->MouseOverObject = nullptr;
-    pScene->update();
+    Scene->update();
     pTimeline->update();
 }
 

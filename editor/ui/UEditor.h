@@ -464,6 +464,8 @@ private:
     QToolButton* FCloseButton;
     QWidget* panelObjects;
     QScrollArea* sbScene;
+    // The canvas's host, sized by the zoom. The canvas covers it whole and paints opaque, so Qt
+    // skips an update of the panel: repaints go to the canvas itself.
     QWidget* pScene;
     QWidget* panelPlayer;
     QWidget* pAnimation;

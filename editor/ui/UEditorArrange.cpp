@@ -50,7 +50,7 @@ void TEditor::AlignCommand(std::uint8_t kind) {
         return;
     if (!SelectedTimelineObject()) {
         ActiveProject->AlignMultiSelect(kind, Action("actAlignToSelection")->isChecked());
-        pScene->update();
+        Scene->update();
         return;
     }
     TRObject* object = ActiveProject->SelectedObject;
@@ -63,7 +63,7 @@ void TEditor::AlignCommand(std::uint8_t kind) {
     FInspector->UpdatePlacementProperties();
     SetSelectedObject(object, true);
     ActiveProject->History_AddModify(object, undoPlacement, undoIncrement);
-    pScene->update();
+    Scene->update();
 }
 
 void TEditor::MoveCommand(int tag) {
@@ -73,7 +73,7 @@ void TEditor::MoveCommand(int tag) {
     const float dx = float(Steps[tag][0]), dy = float(Steps[tag][1]);
     if (!SelectedTimelineObject()) {
         ActiveProject->MoveMultiSelect(dx, dy);
-        pScene->update();
+        Scene->update();
         return;
     }
     TRObject* object = ActiveProject->SelectedObject;
@@ -89,7 +89,7 @@ void TEditor::MoveCommand(int tag) {
         connect(FTimerMove, &QTimer::timeout, this, [this] {
             if (!QApplication::keyboardModifiers().testFlag(Qt::ControlModifier) &&
                 Scene->ClearHelperLines())
-                pScene->update();
+                Scene->update();
         });
     }
     FTimerMove->stop();
@@ -98,7 +98,7 @@ void TEditor::MoveCommand(int tag) {
     FInspector->UpdatePlacementProperties();
     Scene->SelectionTool().UpdateHandles();
     ActiveProject->History_AddModify(object, undoPlacement, undoIncrement);
-    pScene->update();
+    Scene->update();
     FTimerMove->start();
 }
 
@@ -106,7 +106,7 @@ void TEditor::ArrangeCommand(int kind) {
     if (!ActiveProject)
         return;
     ActiveProject->Arrange(kind);
-    pScene->update();
+    Scene->update();
 }
 
 void TEditor::SelectAllCommand() {
@@ -114,7 +114,7 @@ void TEditor::SelectAllCommand() {
         return;
     Stop();
     ActiveProject->SelectAll();
-    pScene->update();
+    Scene->update();
     FInspector->ShowObjectProperties();
     pTimeline->update();
 }

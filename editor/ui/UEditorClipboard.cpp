@@ -6,6 +6,7 @@
 #include "editor/ui/UEditor.h"
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
+#include "editor/ui/URScene.h"
 #include "properties/ui/URPropertiesPages.h"
 
 #include <QLabel>
@@ -38,7 +39,7 @@ void TEditor::PasteCommand() {
         // A copy that cannot be made ends the paste; what was pasted stays.
     }
     UpdateMAXTimelineHScrollbar();
-    pScene->update();
+    Scene->update();
     pTimeline->update();
 }
 
@@ -70,7 +71,7 @@ void TEditor::DeleteCommand(bool ripple) {
         return;
     }
     UpdateMAXTimelineHScrollbar();
-    pScene->update();
+    Scene->update();
     pTimeline->update();
 }
 
@@ -101,7 +102,7 @@ void TEditor::PastePropertiesCommand() {
         // A group that cannot be taken over ends the paste.
     }
     pTimeline->update();
-    pScene->update();
+    Scene->update();
 }
 
 void TEditor::HistoryCommand(bool redo) {
@@ -113,7 +114,7 @@ void TEditor::HistoryCommand(bool redo) {
     redo ? ActiveProject->History_Redo() : ActiveProject->History_Undo();
     ActiveProject->MouseOverObject = nullptr;
     UpdateMAXTimelineHScrollbar();
-    pScene->update();
+    Scene->update();
     pTimeline->update();
     if (TRObject* selected = ActiveProject->SelectedObject) {
         selected->LastIndexShowProperties = -1;
@@ -151,6 +152,6 @@ void TEditor::DeleteSelectionCommand(bool ripple) {
     FInspector->UpdateNameProperties();
     Timeline.ClearSelection();
     UpdateMAXTimelineHScrollbar();
-    pScene->update();
+    Scene->update();
     pTimeline->update();
 }

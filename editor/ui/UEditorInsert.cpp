@@ -8,6 +8,7 @@
 #include "core/URProject.h"
 #include "core/URSettings.h"
 #include "editor/ui/UEditor.h"
+#include "editor/ui/URScene.h"
 #include "graphics/URSVGUtils.h"
 #include "objects/URSpeechEditor.h"
 #include "objects/kinds/URAudioTTS.h"
@@ -53,7 +54,7 @@ void TEditor::ConnectInsertCommands() {
 
 void TEditor::RepaintAfterInsert() {
     UpdateMAXTimelineHScrollbar();
-    pScene->update();
+    Scene->update();
     pTimeline->update();
 }
 

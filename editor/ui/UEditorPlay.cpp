@@ -9,6 +9,7 @@
 #include "core/ui/URGlyphs.h"
 #include "core/ui/URStyle.h"
 #include "editor/ui/UEditor.h"
+#include "editor/ui/URScene.h"
 #include "properties/ui/UFramePropDrawing.h"
 #include "properties/ui/UFramePropTransition.h"
 
@@ -142,7 +143,7 @@ void TEditor::Stop() {
         ActiveProject->StopPlay = Timeline.PlayHead;
     }
     StopMic();
-    pScene->update();
+    Scene->update();
     SaveLastStep(SettingsRecord, ActiveProject, "Editor_StopEnd");
 }
 

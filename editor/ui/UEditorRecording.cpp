@@ -16,6 +16,7 @@
 #include "editor/ui/UIntroPage.h"
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
+#include "editor/ui/URScene.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -239,7 +240,7 @@ void TEditor::AddScreenRecordingCommand() {
             SetSelectedObject(first, false);
     }
     UpdateMAXTimelineHScrollbar();
-    pScene->update();
+    Scene->update();
     pTimeline->update();
     recorder->SetWorking(false);
 }

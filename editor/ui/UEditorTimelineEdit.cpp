@@ -6,6 +6,7 @@
 #include "core/URProject.h"
 #include "editor/ui/UEditor.h"
 #include "editor/ui/URCommandGuard.h"
+#include "editor/ui/URScene.h"
 #include "properties/ui/URPropertiesPages.h"
 
 namespace {
@@ -66,7 +67,7 @@ void TEditor::ShowTimeEdit() {
     ActiveProject->UpdateTimeEnd();
     UpdateMAXTimelineHScrollbar();
     FInspector->UpdateNameProperties();
-    pScene->update();
+    Scene->update();
     pTimeline->update();
 }
 

@@ -6,6 +6,7 @@
 #include "core/URProjectEdit.h"
 #include "core/ui/URGPEditEx.h"
 #include "editor/ui/UEditor.h"
+#include "editor/ui/URScene.h"
 #include "properties/ui/URPropertiesPages.h"
 
 #include <QAbstractSpinBox>
@@ -224,7 +225,7 @@ void TEditor::SplitterMove(int y) {
         return;
     panelTimeline->resize(panelTimeline->width(), height);
     FormResize();
-    pScene->update();
+    Scene->update();
 }
 
 // ---- keys ----

@@ -10,6 +10,7 @@
 #include "core/ui/URGlyphs.h"
 #include "editor/ui/UEditor.h"
 #include "editor/ui/URCommandGuard.h"
+#include "editor/ui/URScene.h"
 
 #include <QAction>
 #include <QFile>
@@ -91,7 +92,7 @@ void TEditor::AddVoiceOver() {
     } catch (const std::exception&) {
     }
     UpdateMAXTimelineHScrollbar();
-    pScene->update();
+    Scene->update();
     pTimeline->update();
 }
 

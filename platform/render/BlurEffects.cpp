@@ -368,6 +368,7 @@ public:
         blurSeparable(colored, out, filter_, filter_, false, bounds_, columns_);
         colored_ = std::move(colored.pixels);
     }
+    bool readsAlphaOnly() const override { return true; }
 
 private:
     LineFilter filter_{0};

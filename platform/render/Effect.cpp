@@ -18,12 +18,22 @@ bool renderable(const RectL& r) {
     return !r.isInfinite() && r.area() <= kMaxTileArea;
 }
 
+// Whether two rows of `width` pixels have the same alpha everywhere.
+bool sameAlpha(const uchar* row, const uint32_t* source, int width) {
+    const auto* kept = reinterpret_cast<const uint32_t*>(row);
+    uint32_t differ = 0; // no early exit: the loop stays vectorisable
+    for (int x = 0; x < width; ++x)
+        differ |= kept[x] ^ source[x];
+    return (differ & 0xFF000000u) == 0;
+}
+
 // Brings `kept` (a tile of our own: inputs may be views of a bitmap drawn again later) up to
 // the pixels of `tile`, in parallel bands of rows, into the memory it already has. Each band
 // compares its rows up to the first that differs and copies from there on: a moving picture
 // (a video) differs at once and costs one copy, a still one a comparison. Returns whether the
-// pixels were all the same already.
-bool refreshCopy(ImageTile& kept, const ImageTile& tile) {
+// pixels were all the same already. With `alphaOnly` (a kernel that reads only coverage) rows
+// count as the same while their alpha is, so a video under a shadow keeps the shadow.
+bool refreshCopy(ImageTile& kept, const ImageTile& tile, bool alphaOnly) {
     const QSize size(int(tile.region.width()), int(tile.region.height()));
     const bool fits = kept.region == tile.region && kept.pixels.size() == size;
     if (!fits)
@@ -40,7 +50,8 @@ bool refreshCopy(ImageTile& kept, const ImageTile& tile) {
         for (int i = first; i < last; ++i) {
             uchar* const row = keptBits + i * keptStride;
             const uint32_t* const source = tile.row(tile.region.top + i);
-            bandSame = bandSame && std::memcmp(row, source, bytes) == 0;
+            bandSame = bandSame && (alphaOnly ? sameAlpha(row, source, size.width())
+                                              : std::memcmp(row, source, bytes) == 0);
             if (!bandSame)
                 std::memcpy(row, source, bytes);
         }
@@ -61,6 +72,10 @@ std::optional<ImageTile> EffectKernel::passThrough(std::span<const ImageTile>, c
 }
 
 bool EffectKernel::keepsLastOutput() const {
+    return false;
+}
+
+bool EffectKernel::readsAlphaOnly() const {
     return false;
 }
 
@@ -172,7 +187,7 @@ bool Effect::keptOutputServes(std::span<const ImageTile> tiles, const RectL& are
                 last.values == values_ && last.inputBounds == inBounds;
     last.inputs.resize(tiles.size());
     for (size_t i = 0; i < tiles.size(); ++i)
-        fits = refreshCopy(last.inputs[i], tiles[i]) && fits;
+        fits = refreshCopy(last.inputs[i], tiles[i], kernel_->readsAlphaOnly()) && fits;
     last.values = values_;
     last.inputBounds = inBounds;
     if (!fits) // its pixels are the buffer to reuse

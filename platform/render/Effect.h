@@ -76,6 +76,12 @@ public:
     /// keeps a copy of its inputs for the comparison, brought up to date in place every frame
     /// (a moving input costs a copy of it per frame). Default: false.
     virtual bool keepsLastOutput() const;
+
+    /// True for kernels that keep their last output and read nothing of their inputs but the
+    /// alpha (shadows): the kept output then also stands while only the inputs' colours
+    /// changed, so the shadow of an opaque video is computed once, not for every frame.
+    /// Default: false.
+    virtual bool readsAlphaOnly() const;
 };
 
 /// A registered kind of effect: its id, inputs, properties and kernel maker.

@@ -2,12 +2,14 @@
 // through the end-of-play timer (a second Play in between does nothing), Stop while stopped
 // touching nothing, muted playback starting no sound, the preview rate's positions snapped to
 // the timeline's 30 fps grid, the speed menu ("100%" disables "Preserve Audio Pitch") and the
-// services reporting playback while the clock runs.
+// services reporting playback while the clock runs, and the shown canvas painting each new
+// playhead, still and while playing.
 #include "core/UREditorServices.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
 #include "core/URStartup.h"
 #include "editor/ui/UEditor.h"
+#include "editor/ui/URScene.h"
 #include "objects/URObjectsRegistry.h"
 
 #include <QAction>
@@ -19,6 +21,8 @@
 #include <QToolButton>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <set>
 
 namespace {
 
@@ -153,6 +157,42 @@ TEST_F(EditorPlay, PositionsOfEveryPreviewRateLandOnTheThirtyFpsGrid) {
         }
         EXPECT_EQ(heads.back(), 2000);
     }
+}
+
+// Records the project time of every paint of the canvas.
+class PaintedTimes : public QObject {
+public:
+    explicit PaintedTimes(const TRProject& project) : FProject(project) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            Times.insert(FProject.TimePosition());
+        return false;
+    }
+    std::set<std::int32_t> Times;
+
+private:
+    const TRProject& FProject;
+};
+
+TEST_F(EditorPlay, TheCanvasShowsTheNewPlayheadStillAndWhilePlaying) {
+    editor_->resize(800, 600);
+    editor_->show();
+    PaintedTimes painted(*project_);
+    editor_->Scene->installEventFilter(&painted);
+    RunUntil([&] { return !painted.Times.empty(); });
+    ASSERT_FALSE(painted.Times.empty()) << "the shown canvas never painted";
+    editor_->SetPlayHead(500);
+    RunUntil([&] { return painted.Times.count(500) > 0; });
+    EXPECT_EQ(painted.Times.count(500), 1u) << "a still move of the playhead";
+    painted.Times.clear();
+    editor_->SetPlayHead(0);
+    editor_->Play();
+    RunUntil([&] { return !editor_->Player->Running(); });
+    // The clock waits for each position, so even a slow build paints several on the way.
+    EXPECT_GE(std::distance(painted.Times.upper_bound(0), painted.Times.lower_bound(1000)), 3)
+        << painted.Times.size();
+    EXPECT_EQ(painted.Times.count(1000), 1u) << "the end stays on the canvas";
+    editor_->Scene->removeEventFilter(&painted);
 }
 
 TEST_F(EditorPlay, SpeedMenuSetsTheButtonAndThePitchItem) {

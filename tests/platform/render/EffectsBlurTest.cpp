@@ -298,3 +298,25 @@ TEST(EffectsBlur, AKeptOutputFollowsFramesDrawnIntoOneBitmap) {
         last = now;
     }
 }
+
+// A shadow reads only the alpha under it: while only the colours change (a video's next frame),
+// its kept output stands, and it is what a new shadow of the recoloured picture computes.
+TEST(EffectsBlur, AShadowKeepsItsOutputWhileOnlyTheColoursUnderItChange) {
+    const FactoryPtr f = Factory::create();
+    const BitmapPtr input = noiseBitmap(24, 20);
+    const RectL region{-2, 1, 20, 18};
+    const EffectPtr kept = effectOn(f, fx::Shadow, input);
+    kept->setValue(fx::ShadowBlurStandardDeviation, 2.0f);
+    const ImageTile before = kept->render(region);
+    QImage& pixels = input->image();
+    for (int y = 0; y < pixels.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) // premultiplied: colours stay within the alpha
+            row[x] = qRgba(qAlpha(row[x]) - qRed(row[x]), qGreen(row[x]), 0, qAlpha(row[x]));
+    }
+    const ImageTile after = kept->render(region);
+    EXPECT_EQ(after.pixels.constBits(), before.pixels.constBits());
+    const EffectPtr fresh = effectOn(f, fx::Shadow, Bitmap::fromImage(pixels));
+    fresh->setValue(fx::ShadowBlurStandardDeviation, 2.0f);
+    EXPECT_EQ(fresh->render(region).pixels, after.pixels);
+}

@@ -1,0 +1,268 @@
+// The editor playing a 1920 x 1080 project through its real clock, canvas and timeline in a
+// shown window (needs DISPLAY and a sound server): a full-frame video with sound under a
+// picture and ten shapes and texts, played from 0 for a few seconds of wall time. Reported per
+// run:
+// - fps: the canvas's paints of a new playhead position per second (not the clock's ticks),
+//   and of_goal, that rate over the 30 fps the clock publishes;
+// - skipped: frames of the 30 fps grid from 0 to the playhead reached that were never painted;
+// - drift_ms / drift_max_ms: the video's sound (the time its player has played, from the
+//   playhead where it started) minus the playhead, mean and largest size, sampled whenever the
+//   player reports its position; positive means the sound is ahead of the picture. The clock
+//   publishes the start of the frame after the one it stands in, so the playhead leads real
+//   time by 17 to 50 ms; sound_vs_wall_ms is the sound against the wall time since Play. Both
+//   are taken when the player's report reaches the UI thread, so a UI thread busy painting
+//   makes the sound look later than it is by the time the report waited.
+// The same run without the video's frames and sound (picture, shapes and texts only) is the
+// peer, so that the video's share of the frame budget shows in the same run.
+#include "bench/editor/EditorBenchMain.h"
+#include "core/URProject.h"
+#include "core/URUtils.h"
+#include "editor/ui/UEditor.h"
+#include "editor/ui/URScene.h"
+#include "media/UAudioPlayer.h"
+#include "objects/URObjectsRegistry.h"
+#include "objects/URPropPlacement.h"
+#include "objects/URPropText.h"
+#include "objects/kinds/URVideo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <set>
+
+namespace {
+
+constexpr int Width = 1920, Height = 1080;
+constexpr int MediaSeconds = 8;
+constexpr int PlayMs = 4000;
+constexpr double GridMs = 1000.0 / 30;
+
+// The bench's own media: an H.264 video with an AAC tone, and a picture.
+struct Media {
+    QTemporaryDir Dir;
+    QString Video = Dir.filePath("clip.mp4");
+    QString Picture = Dir.filePath("picture.png");
+    bool Made = false;
+
+    Media() {
+        QImage picture(800, 600, QImage::Format_ARGB32);
+        picture.fill(QColor(30, 140, 220, 200));
+        QPainter(&picture).fillRect(100, 100, 600, 400, QColor(240, 200, 40));
+        const QString second = QString::number(MediaSeconds);
+        const QStringList args = {
+            "-v",
+            "error",
+            "-y",
+            "-f",
+            "lavfi",
+            "-i",
+            QString("testsrc2=size=%1x%2:rate=30:duration=%3").arg(Width).arg(Height).arg(second),
+            "-f",
+            "lavfi",
+            "-i",
+            "sine=frequency=440:sample_rate=48000:duration=" + second,
+            "-c:v",
+            "libx264",
+            "-preset",
+            "veryfast",
+            "-pix_fmt",
+            "yuv420p",
+            "-c:a",
+            "aac",
+            "-shortest",
+            Video};
+        Made = picture.save(Picture) && QProcess::execute("ffmpeg", args) == 0;
+    }
+};
+
+Media& SharedMedia() {
+    static Media media;
+    return media;
+}
+
+void AddShapesAndTexts(TRProject& project) {
+    for (int i = 0; i < 10; ++i) {
+        TRObject* object =
+            project.AddObject(CreateObjectOfType(&project, i % 2 ? otText : otShape));
+        object->SetTimeEnd(MediaSeconds * 1000);
+        auto* p = object->Get<TRPropPlacement>(ptPlacement, true);
+        p->FPosition = QPointF(-760 + (i % 5) * 380, -300 + (i / 5) * 500);
+        p->FSize = QSizeF(300, 160);
+        if (auto* text = object->Get<TRPropText>(ptText, true))
+            text->FText = QStringLiteral("Title %1").arg(i);
+    }
+}
+
+// The bench's project: the video when asked for, the picture, and the shapes and texts over
+// them. Returns the video.
+TRVideo* FillProject(TRProject& project, const Media& media, bool withVideo) {
+    project.SetProjectSize(Width, Height);
+    std::int32_t w = 0, h = 0;
+    TRVideo* video =
+        withVideo ? dynamic_cast<TRVideo*>(project.AddMedia(otVideo, media.Video, w, h)) : nullptr;
+    project.AddMedia(otImage, media.Picture, w, h);
+    AddShapesAndTexts(project);
+    project.SetTimeEnd(MediaSeconds * 1000);
+    return video;
+}
+
+// What one run saw.
+struct Tally {
+    std::set<std::int32_t> Painted;
+    std::int32_t LastPainted = -1;
+    int NewPaints = 0;
+    int Skipped = 0;
+    double DriftSum = 0, DriftMax = 0, LagSum = 0;
+    int DriftSamples = 0;
+};
+
+// Counts the canvas's paints of a new project time.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(TRProject& project, Tally& tally) : FProject(project), FTally(tally) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && FProject.TimePosition() != FTally.LastPainted) {
+            FTally.LastPainted = FProject.TimePosition();
+            FTally.Painted.insert(FTally.LastPainted);
+            ++FTally.NewPaints;
+        }
+        return false;
+    }
+
+private:
+    TRProject& FProject;
+    Tally& FTally;
+};
+
+// Arguments: 1 with the video (frames and sound), 0 without.
+void BM_Playback(benchmark::State& state) {
+    const bool withVideo = state.range(0) != 0;
+    Media& media = SharedMedia();
+    if (!media.Made) {
+        state.SkipWithError("ffmpeg could not make the clip");
+        return;
+    }
+    Tally total;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto owned = std::make_unique<TRProject>();
+        TRProject& project = *owned;
+        TRVideo* video = FillProject(project, media, withVideo);
+        if (withVideo && (!video || !video->AudioTrack().Player())) {
+            state.SkipWithError("the clip did not open with sound");
+            return;
+        }
+        TEditor editor;
+        editor.resize(Width, Height);
+        editor.show();
+        editor.ClickProject(editor.AddProject(std::move(owned)));
+        editor.SetPlayHead(0);
+        QApplication::processEvents();
+
+        Tally tally;
+        PaintCounter counter(project, tally);
+        editor.Scene->installEventFilter(&counter);
+        QElapsedTimer wall;
+        if (video)
+            video->AudioTrack().Player()->OnPosition = [&](TAudioPlayer*, int64_t played) {
+                const double drift = double(played) - editor.GetPlayHead();
+                tally.DriftSum += drift;
+                tally.DriftMax = std::max(tally.DriftMax, std::abs(drift));
+                tally.LagSum += double(played) - double(wall.elapsed());
+                ++tally.DriftSamples;
+            };
+        wall.start();
+        editor.Play();
+        QEventLoop loop;
+        QTimer::singleShot(PlayMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        const std::int32_t reached = editor.GetPlayHead();
+        editor.Stop();
+        seconds += double(wall.nsecsElapsed()) / 1e9;
+        editor.Scene->removeEventFilter(&counter);
+        if (video)
+            video->AudioTrack().Player()->OnPosition = nullptr;
+
+        total.NewPaints += tally.NewPaints;
+        total.Skipped += int(std::lround(reached / GridMs)) + 1 - int(tally.Painted.size());
+        total.DriftSum += tally.DriftSum;
+        total.DriftMax = std::max(total.DriftMax, tally.DriftMax);
+        total.LagSum += tally.LagSum;
+        total.DriftSamples += tally.DriftSamples;
+        state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
+    }
+    const double fps = total.NewPaints / seconds;
+    state.counters["fps"] = fps;
+    state.counters["of_goal"] = fps / 30;
+    state.counters["skipped"] = double(total.Skipped) / double(state.iterations());
+    if (total.DriftSamples > 0) {
+        state.counters["drift_ms"] = total.DriftSum / total.DriftSamples;
+        state.counters["drift_max_ms"] = total.DriftMax;
+        state.counters["sound_vs_wall_ms"] = total.LagSum / total.DriftSamples;
+    }
+}
+
+// One paint of the canvas per new frame of the same project outside the window, in frames per
+// second: the budget behind the played rate. Arguments: the zoom in percent (100 as in the
+// window, whose canvas cannot fit the frame at half size), and 0 to turn every shadow off,
+// showing their share.
+void BM_FramePaint(benchmark::State& state) {
+    Media& media = SharedMedia();
+    TRProject project;
+    if (!media.Made || !FillProject(project, media, true)) {
+        state.SkipWithError("the clip did not open");
+        return;
+    }
+    if (state.range(1) == 0)
+        for (const auto& object : project.Objects())
+            if (TRPropBase* shadow = object->GetProperty(ptShadow))
+                shadow->SetChecked(false);
+    const float scale = float(state.range(0)) / 100;
+    project.InterfaceOptions.DesignScale = scale;
+    TRScene canvas(nullptr);
+    canvas.resize(int(Width * scale), int(Height * scale));
+    canvas.SetProject(&project);
+    QImage frame(canvas.size(), QImage::Format_RGB32);
+    canvas.render(&frame); // the first paint makes the bitmaps and the objects' caches
+    std::int32_t time = 0;
+    for (auto _ : state) {
+        time = (time + 33) % (MediaSeconds * 1000 - 100);
+        project.SetTimePosition(time);
+        canvas.render(&frame);
+    }
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(BM_FramePaint)
+    ->Args({100, 1})
+    ->Args({100, 0})
+    ->Args({50, 1})
+    ->Args({50, 0})
+    ->MinTime(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Playback)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    // The projects' temporary folders, and the copies of the media in them, go with the run.
+    QTemporaryDir temp;
+    TempRoot = temp.filePath("Temp/");
+    QDir().mkpath(TempRoot);
+    return RunEditorBenchmarks(argc, argv);
+}
