@@ -13,19 +13,15 @@ using platform::render::Vector4;
 
 namespace {
 
-// Positions in 1/65536 pixel, as far as 2^36 pixels (beyond, and for NaN, as far as that).
+// Positions in 1/65536 pixel, as far as 2^36 pixels (beyond, and for NaN, as far as that),
+// rounded halves away from zero. Within that reach `v` x 65536 and that plus a half are exact
+// in double precision, so truncating the sum rounds without a library call.
 int64_t toFine(float v) {
     constexpr float kFar = 68719476736.0f; // 2^36
-    return std::abs(v) < kFar ? std::llround(double(v) * 65536)
-           : v > 0            ? int64_t(1) << 52
-                              : -(int64_t(1) << 52);
-}
-
-// A position in 1/65536 pixel in the 1/256 pixel of TileReader::addBilinearFixed(), rounded
-// halves up and kept well inside 32 bits.
-int32_t toSampleFixed(int64_t fine) {
-    constexpr int64_t kFar = int64_t(1) << 30;
-    return int32_t(std::clamp((fine + 128) >> 8, -kFar, kFar));
+    if (!(std::abs(v) < kFar))
+        return v > 0 ? int64_t(1) << 52 : -(int64_t(1) << 52);
+    const double fine = double(v) * 65536;
+    return int64_t(fine + std::copysign(0.5, fine));
 }
 
 // A pixel averages samples spread evenly over the first `reach` of its way to the centre: one
@@ -47,13 +43,11 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
         if (b.Radius > 0 && d > b.Radius)
             return src.packedAt(px, py);
         const int n = shading::sampleCount(d * reach + 1, kSamples);
-        const int64_t stepX = toFine((cx - x) * reach / float(n - 1));
-        const int64_t stepY = toFine((cy - y) * reach / float(n - 1));
         // The first sample is the pixel's centre, moved by half a pixel as the look-up wants.
-        int64_t sx = int64_t(px) << 16, sy = int64_t(py) << 16;
         platform::render::PixelSum sum;
-        for (int k = 0; k < n; ++k, sx += stepX, sy += stepY)
-            src.addBilinearFixed(toSampleFixed(sx), toSampleFixed(sy), sum);
+        src.addBilinearLine(int64_t(px) << 16, int64_t(py) << 16,
+                            toFine((cx - x) * reach / float(n - 1)),
+                            toFine((cy - y) * reach / float(n - 1)), n, sum);
         return sum.mean(platform::render::kBilinearWeight * uint64_t(n));
     });
 }
