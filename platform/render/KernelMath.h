@@ -234,10 +234,11 @@ public:
             _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero);
         const __m128i lower = _mm_unpacklo_epi8(
             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + stride)), zero);
-        addColumns(
-            _mm_add_epi16(_mm_slli_epi16(upper, 8),
-                          _mm_mullo_epi16(_mm_sub_epi16(lower, upper), _mm_set1_epi16(short(wy)))),
-            wx);
+        const __m128i down = weights(wy);
+        addColumns(_mm_add_epi16(_mm_slli_epi16(upper, 8),
+                                 _mm_mullo_epi16(_mm_sub_epi16(lower, upper),
+                                                 _mm_unpackhi_epi64(down, down))),
+                   wx);
 #else
         addBilinear(top[0], top[1], top[stride], top[stride + 1], wx, wy);
 #endif
@@ -246,16 +247,25 @@ public:
     /// The sum divided by `total` (the weights added), rounded, packed.
     uint32_t mean(uint64_t total) const {
 #if defined(__SSE2__)
-        if (total == 65536) { // one sample: a rounding shift
-            const __m128i v = _mm_srli_epi32(_mm_add_epi32(lanes_, _mm_set1_epi32(32768)), 16);
-            const __m128i words = _mm_packs_epi32(v, v);
-            return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-        }
-#endif
+        if (total == 65536) // one sample: a rounding shift
+            return packLanes(_mm_srli_epi32(_mm_add_epi32(lanes_, _mm_set1_epi32(32768)), 16));
+        // The same double arithmetic as below, two lanes at a time. The sums are unsigned:
+        // flipped to signed for the conversion, and back in double, exactly.
+        const __m128d k = _mm_set1_pd(1.0 / double(total)), half = _mm_set1_pd(0.5);
+        const __m128d flip = _mm_set1_pd(2147483648.0);
+        const __m128i flipped = _mm_xor_si128(lanes_, _mm_set1_epi32(INT32_MIN));
+        auto scaled = [&](__m128i two) {
+            return _mm_cvttpd_epi32(
+                _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(two), flip), k), half));
+        };
+        return packLanes(
+            _mm_unpacklo_epi64(scaled(flipped), scaled(_mm_unpackhi_epi64(flipped, flipped))));
+#else
         const double k = 1.0 / double(total); // one division, not four
         auto lane = [k](uint32_t v) { return uint32_t(double(v) * k + 0.5); };
         const std::array<uint32_t, 4> v = channels();
         return lane(v[3]) << 24 | lane(v[2]) << 16 | lane(v[1]) << 8 | lane(v[0]);
+#endif
     }
 
     /// The sums of blue, green, red and alpha (each sample weighing 65536).
@@ -274,12 +284,35 @@ private:
     // Adds the left and right columns of a sample, each four channels weighed by the vertical
     // weights (below 65536), with the horizontal weights (256 - wx) and wx, in 32 bits.
     void addColumns(__m128i columns, uint32_t wx) {
-        const __m128i across =
-            _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - wx)), _mm_set1_epi16(short(wx)));
+        const __m128i across = weights(wx);
         const __m128i low = _mm_mullo_epi16(columns, across),
                       high = _mm_mulhi_epu16(columns, across);
         lanes_ = _mm_add_epi32(
             lanes_, _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)));
+    }
+
+    // Four 32-bit lanes of 0..255 packed into bytes.
+    static uint32_t packLanes(__m128i v) {
+        const __m128i words = _mm_packs_epi32(v, v);
+        return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    }
+
+    // (256 - w) four times, then w four times: one load, where building it takes six steps.
+    static __m128i weights(uint32_t w) {
+        static constexpr auto table = [] {
+            std::array<std::array<uint16_t, 8>, 257> t{};
+            for (uint16_t i = 0; i <= 256; ++i)
+                t[i] = {uint16_t(256 - i),
+                        uint16_t(256 - i),
+                        uint16_t(256 - i),
+                        uint16_t(256 - i),
+                        i,
+                        i,
+                        i,
+                        i};
+            return t;
+        }();
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(table[w].data()));
     }
 
     __m128i lanes_ = _mm_setzero_si128(); // blue, green, red, alpha
