@@ -2,6 +2,7 @@
 
 #include "graphics/URCustomShading.h"
 
+#include <array>
 #include <numbers>
 
 using platform::render::ImageTile;
@@ -24,9 +25,17 @@ int64_t toFine(float v) {
     return int64_t(fine + std::copysign(0.5, fine));
 }
 
+// A pixel's samples: how many (0 for a pixel beyond the radius, which stays) and their steps
+// in 1/65536 pixel.
+struct Way {
+    int n;
+    int64_t stepX, stepY;
+};
+
 // A pixel averages samples spread evenly over the first `reach` of its way to the centre: one
 // per pixel of that way, 2 to kSamples. The samples step along the way in 1/65536 pixel, so
-// each costs two additions before its look-up.
+// each costs two additions before its look-up. The ways of a run of pixels are worked out
+// before any of their samples, so that their divisions overlap instead of waiting in turn.
 void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_Radialblur_Buffer>(buffer);
     constexpr int kSamples = 16;
@@ -37,19 +46,35 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     }
     const float cx = b.Center.x, cy = b.Center.y;
     const platform::render::TileReader src(in[0]);
-    shading::within(in[0], out, shading::discArea(cx, cy, b.Radius), [&](int32_t px, int32_t py) {
+    const auto way = [&](int32_t px, int32_t py) -> Way {
         const float x = float(px) + 0.5f, y = float(py) + 0.5f;
         const float d = shading::length(cx - x, cy - y);
         if (b.Radius > 0 && d > b.Radius)
-            return src.packedAt(px, py);
+            return {0, 0, 0};
         const int n = shading::sampleCount(d * reach + 1, kSamples);
-        // The first sample is the pixel's centre, moved by half a pixel as the look-up wants.
-        platform::render::PixelSum sum;
-        src.addBilinearLine(int64_t(px) << 16, int64_t(py) << 16,
-                            toFine((cx - x) * reach / float(n - 1)),
-                            toFine((cy - y) * reach / float(n - 1)), n, sum);
-        return sum.mean(platform::render::kBilinearWeight * uint64_t(n));
-    });
+        return {n, toFine((cx - x) * reach / float(n - 1)),
+                toFine((cy - y) * reach / float(n - 1))};
+    };
+    shading::runsWithin(in[0], out, shading::discArea(cx, cy, b.Radius),
+                        [&](int32_t x, int32_t y, int count, uint32_t* dst) {
+                            std::array<Way, platform::render::kPixelRun> ways;
+                            for (int i = 0; i < count; ++i)
+                                ways[size_t(i)] = way(x + i, y);
+                            for (int i = 0; i < count; ++i) {
+                                const Way& w = ways[size_t(i)];
+                                if (w.n == 0) {
+                                    dst[i] = src.packedAt(x + i, y);
+                                    continue;
+                                }
+                                // The first sample is the pixel's centre, moved by half a pixel as
+                                // the look-up wants.
+                                platform::render::PixelSum sum;
+                                src.addBilinearLine(int64_t(x + i) << 16, int64_t(y) << 16, w.stepX,
+                                                    w.stepY, w.n, sum);
+                                dst[i] =
+                                    sum.mean(platform::render::kBilinearWeight * uint64_t(w.n));
+                            }
+                        });
 }
 
 } // namespace

@@ -362,9 +362,13 @@ inline void fastSinCos(float angle, float& sine, float& cosine) {
     }
 }
 
-/// Calls `f(x, y)` (absolute pixel coordinates) for every pixel of `out` inside `area` and
-/// stores the packed premultiplied colour it returns; rows run in parallel.
-template <class F> void generatePackedPixels(ImageTile& out, const RectL& area, F f) {
+/// The most pixels generatePackedRuns() hands out at once.
+constexpr int kPixelRun = 128;
+
+/// Calls `f(x, y, count, dst)` to fill `dst` with the packed premultiplied colours of the
+/// `count` (at most kPixelRun) pixels from (x, y) (absolute pixel coordinates) rightwards, over
+/// every pixel of `out` inside `area`; rows run in parallel.
+template <class F> void generatePackedRuns(ImageTile& out, const RectL& area, F f) {
     const RectL r = out.region.intersected(area);
     if (r.isEmpty())
         return;
@@ -372,17 +376,23 @@ template <class F> void generatePackedPixels(ImageTile& out, const RectL& area, 
     // Each band goes in column strips, every strip down all the band's rows: a kernel that
     // samples far from its pixel (along arcs, towards a centre) then finds the source rows of
     // the row above still in cache.
-    constexpr int kStrip = 128;
     parallelRows(int(r.height()), width, [&](int first, int last) {
-        for (int left = 0; left < width; left += kStrip) {
-            const int right = std::min(width, left + kStrip);
+        for (int left = 0; left < width; left += kPixelRun) {
+            const int count = std::min(width - left, kPixelRun);
             for (int i = first; i < last; ++i) {
                 const int32_t y = r.top + i;
-                uint32_t* dst = out.mutableRow(y) + (r.left - out.region.left);
-                for (int x = left; x < right; ++x)
-                    dst[x] = f(r.left + x, y);
+                f(r.left + left, y, count, out.mutableRow(y) + (r.left - out.region.left) + left);
             }
         }
+    });
+}
+
+/// Calls `f(x, y)` (absolute pixel coordinates) for every pixel of `out` inside `area` and
+/// stores the packed premultiplied colour it returns; rows run in parallel.
+template <class F> void generatePackedPixels(ImageTile& out, const RectL& area, F f) {
+    generatePackedRuns(out, area, [&](int32_t x, int32_t y, int count, uint32_t* dst) {
+        for (int i = 0; i < count; ++i)
+            dst[i] = f(x + i, y);
     });
 }
 
