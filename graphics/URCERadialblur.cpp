@@ -41,6 +41,8 @@ struct Way {
 // each costs two additions before its look-up.
 constexpr int kSamples = 16;
 
+// The settings of one run: the centre, the share of its way to the centre a pixel averages,
+// and the radius beyond which pixels stay (when positive).
 struct Blur {
     float cx, cy, reach, radius;
 
