@@ -66,6 +66,15 @@ void within(const ImageTile& in, ImageTile& out, const platform::render::RectL& 
     platform::render::generatePackedPixels(out, area, f);
 }
 
+/// within() for programs that fill runs of a row at once: `f(x, y, count, dst)` as for
+/// platform::render::generatePackedRuns().
+template <class F>
+void runsWithin(const ImageTile& in, ImageTile& out, const platform::render::RectL& area, F f) {
+    if (!area.contains(out.region))
+        copy(in, out);
+    platform::render::generatePackedRuns(out, area, f);
+}
+
 /// Samples input `in` at `source(x, y)` for the centre (x, y) of every output pixel inside
 /// `area`; the others are copied.
 template <class Source>

@@ -70,7 +70,14 @@ public:
                                      : reinterpret_cast<const uint32_t*>(tile.pixels.constBits())),
           stride_(tile.pixels.isNull() ? 0 : tile.pixels.bytesPerLine() / 4), region_(tile.region),
           innerWidth_(uint32_t(std::max<int64_t>(region_.width() - 1, 0))),
-          innerHeight_(uint32_t(std::max<int64_t>(region_.height() - 1, 0))) {}
+          innerHeight_(uint32_t(std::max<int64_t>(region_.height() - 1, 0))),
+          origin_(-(ptrdiff_t(region_.top) * stride_ + region_.left)),
+          lineLeft_(std::max<int64_t>(region_.left, -kLineReach)),
+          lineRight_(bits_ ? std::min<int64_t>(region_.left + int64_t(innerWidth_), kLineReach)
+                           : 0),
+          lineTop_(std::max<int64_t>(region_.top, -kLineReach)),
+          lineBottom_(bits_ ? std::min<int64_t>(region_.top + int64_t(innerHeight_), kLineReach)
+                            : 0) {}
 
     /// The packed pixel at whole coordinates, transparent outside the tile.
     uint32_t packedAt(int32_t x, int32_t y) const {
@@ -142,12 +149,51 @@ public:
         sum.addBilinear(p00, p10, p01, p11, wx, wy);
     }
 
+    /// Adds the `n` bilinear samples at (x + k stepX, y + k stepY), k = 0 .. n - 1, given in
+    /// 1/65536 pixel and already moved by half a pixel as for addBilinearFixed(): each is
+    /// rounded (halves up) to that function's 1/256 pixel, no further than 2^22 pixels out. A
+    /// line that stays inside the tile, as nearly every one does, costs no bounds checks.
+    template <class Sum>
+    void addBilinearLine(int64_t x, int64_t y, int64_t stepX, int64_t stepY, int n,
+                         Sum& sum) const {
+        // With half of 1/256 pixel added, dropping the lower bits rounds.
+        x += 128, y += 128;
+        if (!lineInside(x, y) || !lineInside(x + stepX * (n - 1), y + stepY * (n - 1))) {
+            for (int k = 0; k < n; ++k, x += stepX, y += stepY)
+                addBilinearFixed(toLineFixed(x), toLineFixed(y), sum);
+            return;
+        }
+        for (int k = 0; k < n; ++k, x += stepX, y += stepY)
+            sum.addBilinearPairs(bits_ + ((y >> 16) * stride_ + (x >> 16) + origin_), stride_,
+                                 uint32_t(x >> 8) & 255, uint32_t(y >> 8) & 255);
+    }
+
 private:
+    // Lines reach no further than this many pixels from the origin; beyond, they stop there.
+    static constexpr int64_t kLineReach = int64_t(1) << 22;
+
+    // A line position (1/65536 pixel, rounding half added) in the 1/256 pixel of
+    // addBilinearFixed(), as far out as kLineReach.
+    static int32_t toLineFixed(int64_t v) {
+        constexpr int64_t kFar = kLineReach << 8;
+        return int32_t(std::clamp(v >> 8, -kFar, kFar));
+    }
+
+    // Whether the sample at line position (x, y) reads only pixels of the tile.
+    bool lineInside(int64_t x, int64_t y) const {
+        const int64_t x0 = x >> 16, y0 = y >> 16;
+        return x0 >= lineLeft_ && x0 < lineRight_ && y0 >= lineTop_ && y0 < lineBottom_;
+    }
+
     const uint32_t* bits_;
     ptrdiff_t stride_;
     RectL region_;
     // The pixels with a right (lower) neighbour in the tile: the fast path's bounds.
     uint32_t innerWidth_, innerHeight_;
+    // The offset of pixel (0, 0) from bits_, and the first pixels (x0, y0) beyond which line
+    // samples are no longer read directly.
+    ptrdiff_t origin_;
+    int64_t lineLeft_, lineRight_, lineTop_, lineBottom_;
 };
 
 /// A sum of bilinear samples of packed pixels in fixed point, exact: each sample weighs 65536
@@ -167,14 +213,9 @@ public:
             _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p00)), _mm_cvtsi32_si128(int(p10))), zero);
         const __m128i bottom = _mm_unpacklo_epi8(
             _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p01)), _mm_cvtsi32_si128(int(p11))), zero);
-        const __m128i columns = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(short(256 - wy))),
-                                              _mm_mullo_epi16(bottom, _mm_set1_epi16(short(wy))));
-        const __m128i across =
-            _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - wx)), _mm_set1_epi16(short(wx)));
-        const __m128i low = _mm_mullo_epi16(columns, across),
-                      high = _mm_mulhi_epu16(columns, across);
-        lanes_ = _mm_add_epi32(
-            lanes_, _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)));
+        addColumns(_mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(short(256 - wy))),
+                                 _mm_mullo_epi16(bottom, _mm_set1_epi16(short(wy)))),
+                   wx);
 #else
         add(p00, (256 - wx) * (256 - wy));
         add(p10, wx * (256 - wy));
@@ -183,19 +224,48 @@ public:
 #endif
     }
 
+    /// addBilinear() of the pixels `top[0]`, `top[1]` and the two `stride` pixels below them.
+    void addBilinearPairs(const uint32_t* top, ptrdiff_t stride, uint32_t wx, uint32_t wy) {
+#if defined(__SSE2__)
+        // Each pair in one load; the columns as 256 x top + wy x (bottom - top), which is
+        // exact in 16 bits (wrapping on the way) and needs one multiplication fewer.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i upper =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero);
+        const __m128i lower = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + stride)), zero);
+        const __m128i down = weights(wy);
+        addColumns(_mm_add_epi16(_mm_slli_epi16(upper, 8),
+                                 _mm_mullo_epi16(_mm_sub_epi16(lower, upper),
+                                                 _mm_unpackhi_epi64(down, down))),
+                   wx);
+#else
+        addBilinear(top[0], top[1], top[stride], top[stride + 1], wx, wy);
+#endif
+    }
+
     /// The sum divided by `total` (the weights added), rounded, packed.
     uint32_t mean(uint64_t total) const {
 #if defined(__SSE2__)
-        if (total == 65536) { // one sample: a rounding shift
-            const __m128i v = _mm_srli_epi32(_mm_add_epi32(lanes_, _mm_set1_epi32(32768)), 16);
-            const __m128i words = _mm_packs_epi32(v, v);
-            return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-        }
-#endif
+        if (total == 65536) // one sample: a rounding shift
+            return packLanes(_mm_srli_epi32(_mm_add_epi32(lanes_, _mm_set1_epi32(32768)), 16));
+        // The same double arithmetic as below, two lanes at a time. The sums are unsigned:
+        // flipped to signed for the conversion, and back in double, exactly.
+        const __m128d k = _mm_set1_pd(1.0 / double(total)), half = _mm_set1_pd(0.5);
+        const __m128d flip = _mm_set1_pd(2147483648.0);
+        const __m128i flipped = _mm_xor_si128(lanes_, _mm_set1_epi32(INT32_MIN));
+        auto scaled = [&](__m128i two) {
+            return _mm_cvttpd_epi32(
+                _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(two), flip), k), half));
+        };
+        return packLanes(
+            _mm_unpacklo_epi64(scaled(flipped), scaled(_mm_unpackhi_epi64(flipped, flipped))));
+#else
         const double k = 1.0 / double(total); // one division, not four
         auto lane = [k](uint32_t v) { return uint32_t(double(v) * k + 0.5); };
         const std::array<uint32_t, 4> v = channels();
         return lane(v[3]) << 24 | lane(v[2]) << 16 | lane(v[1]) << 8 | lane(v[0]);
+#endif
     }
 
     /// The sums of blue, green, red and alpha (each sample weighing 65536).
@@ -211,6 +281,40 @@ public:
 
 private:
 #if defined(__SSE2__)
+    // Adds the left and right columns of a sample, each four channels weighed by the vertical
+    // weights (below 65536), with the horizontal weights (256 - wx) and wx, in 32 bits.
+    void addColumns(__m128i columns, uint32_t wx) {
+        const __m128i across = weights(wx);
+        const __m128i low = _mm_mullo_epi16(columns, across),
+                      high = _mm_mulhi_epu16(columns, across);
+        lanes_ = _mm_add_epi32(
+            lanes_, _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)));
+    }
+
+    // Four 32-bit lanes of 0..255 packed into bytes.
+    static uint32_t packLanes(__m128i v) {
+        const __m128i words = _mm_packs_epi32(v, v);
+        return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    }
+
+    // (256 - w) four times, then w four times: one load, where building it takes six steps.
+    static __m128i weights(uint32_t w) {
+        static constexpr auto table = [] {
+            std::array<std::array<uint16_t, 8>, 257> t{};
+            for (uint16_t i = 0; i <= 256; ++i)
+                t[i] = {uint16_t(256 - i),
+                        uint16_t(256 - i),
+                        uint16_t(256 - i),
+                        uint16_t(256 - i),
+                        i,
+                        i,
+                        i,
+                        i};
+            return t;
+        }();
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(table[w].data()));
+    }
+
     __m128i lanes_ = _mm_setzero_si128(); // blue, green, red, alpha
 #else
     void add(uint32_t p, uint32_t weight) {
@@ -258,9 +362,13 @@ inline void fastSinCos(float angle, float& sine, float& cosine) {
     }
 }
 
-/// Calls `f(x, y)` (absolute pixel coordinates) for every pixel of `out` inside `area` and
-/// stores the packed premultiplied colour it returns; rows run in parallel.
-template <class F> void generatePackedPixels(ImageTile& out, const RectL& area, F f) {
+/// The most pixels generatePackedRuns() hands out at once.
+constexpr int kPixelRun = 128;
+
+/// Calls `f(x, y, count, dst)` to fill `dst` with the packed premultiplied colours of the
+/// `count` (at most kPixelRun) pixels from (x, y) (absolute pixel coordinates) rightwards, over
+/// every pixel of `out` inside `area`; rows run in parallel.
+template <class F> void generatePackedRuns(ImageTile& out, const RectL& area, F f) {
     const RectL r = out.region.intersected(area);
     if (r.isEmpty())
         return;
@@ -268,17 +376,23 @@ template <class F> void generatePackedPixels(ImageTile& out, const RectL& area, 
     // Each band goes in column strips, every strip down all the band's rows: a kernel that
     // samples far from its pixel (along arcs, towards a centre) then finds the source rows of
     // the row above still in cache.
-    constexpr int kStrip = 128;
     parallelRows(int(r.height()), width, [&](int first, int last) {
-        for (int left = 0; left < width; left += kStrip) {
-            const int right = std::min(width, left + kStrip);
+        for (int left = 0; left < width; left += kPixelRun) {
+            const int count = std::min(width - left, kPixelRun);
             for (int i = first; i < last; ++i) {
                 const int32_t y = r.top + i;
-                uint32_t* dst = out.mutableRow(y) + (r.left - out.region.left);
-                for (int x = left; x < right; ++x)
-                    dst[x] = f(r.left + x, y);
+                f(r.left + left, y, count, out.mutableRow(y) + (r.left - out.region.left) + left);
             }
         }
+    });
+}
+
+/// Calls `f(x, y)` (absolute pixel coordinates) for every pixel of `out` inside `area` and
+/// stores the packed premultiplied colour it returns; rows run in parallel.
+template <class F> void generatePackedPixels(ImageTile& out, const RectL& area, F f) {
+    generatePackedRuns(out, area, [&](int32_t x, int32_t y, int count, uint32_t* dst) {
+        for (int i = 0; i < count; ++i)
+            dst[i] = f(x + i, y);
     });
 }
 

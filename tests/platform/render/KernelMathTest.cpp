@@ -85,3 +85,55 @@ TEST(KernelMath, BilinearMeansEqualTheDirectComputation) {
         }
     EXPECT_EQ(engineMean(several), directMean(several));
 }
+
+// The sums of many samples go past 2^31 in a channel: 200 and 256 white samples still give
+// white, and 255 samples of 255 with one of 0 give 254.0 (rounded from 254.004).
+TEST(KernelMath, MeansOfSumsPastHalfTheLaneRange) {
+    struct Case {
+        int whites, clears;
+        uint32_t expected;
+    };
+    for (const Case& c :
+         {Case{200, 0, grey(255)}, Case{256, 0, grey(255)}, Case{255, 1, grey(254, 254)}}) {
+        PixelSum sum;
+        for (int i = 0; i < c.whites; ++i)
+            sum.addBilinear(grey(255), 0, 0, 0, 0, 0);
+        for (int i = 0; i < c.clears; ++i)
+            sum.addBilinear(0, 0, 0, 0, 0, 0);
+        EXPECT_EQ(sum.mean(kBilinearWeight * uint64_t(c.whites + c.clears)), c.expected)
+            << c.whites << " whites, " << c.clears << " clear";
+    }
+}
+
+// A line of samples in 1/65536 pixel is the sum of its samples rounded to 1/256 pixel (halves
+// up), each taken alone, whether the line stays inside the tile (the direct reads) or not.
+TEST(KernelMath, BilinearLinesEqualTheirSamplesTakenAlone) {
+    // A tile of 7 x 5 distinct pixels placed at (-2, 3), so that offsets matter.
+    ImageTile tile{QImage(7, 5, QImage::Format_ARGB32_Premultiplied), {-2, 3, 5, 8}};
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            reinterpret_cast<uint32_t*>(tile.pixels.scanLine(y))[x] =
+                grey(uint32_t(30 * x + 7 * y), 250) ^ uint32_t(x * 0x0304 + y * 0x10);
+    const TileReader reader(tile);
+    struct Case {
+        const char* what;
+        int64_t x, y, stepX, stepY;
+        int n;
+    };
+    constexpr int64_t px = 65536;
+    const Case cases[] = {
+        {"inside, to the upper left", 3 * px, 6 * px + 200, -px / 3, -px / 5 - 7, 6},
+        {"inside, halves of 1/256 pixel", -px, 4 * px + 128, 257, -128, 9},
+        {"leaving past the right edge", px, 5 * px, px * 3 / 4, 1000, 8},
+        {"coming in from above the top", 0, px, 100, px / 2, 10},
+        {"wholly outside", -10 * px, -10 * px, px, px, 3},
+    };
+    for (const Case& c : cases) {
+        PixelSum line, alone;
+        reader.addBilinearLine(c.x, c.y, c.stepX, c.stepY, c.n, line);
+        for (int k = 0; k < c.n; ++k)
+            reader.addBilinearFixed(int32_t((c.x + k * c.stepX + 128) >> 8),
+                                    int32_t((c.y + k * c.stepY + 128) >> 8), alone);
+        EXPECT_EQ(line.channels(), alone.channels()) << c.what;
+    }
+}
