@@ -70,6 +70,60 @@ int samplesAround(int radius) {
     return radius == 0 ? 1 : int(std::ceil(kTwoPi * radius));
 }
 
+// Samples of a ring are taken in blocks of this many, each from an exact angle.
+constexpr int kResync = 64;
+
+// Sorted, disjoint ranges [from, to) of whole blocks of samples.
+struct Blocks {
+    std::array<std::pair<int, int>, 5> ranges;
+    size_t size = 0;
+    const std::pair<int, int>* begin() const { return ranges.data(); }
+    const std::pair<int, int>* end() const { return ranges.data() + size; }
+};
+
+// The blocks of the `count` samples of the ring of radius r about `c` (sample j at the angle
+// (j + 0.5) x 2 pi / count) outside which no sample lies within `box`: the arcs of the circle
+// inside the box (a little enlarged, for the rounding of the samples' positions), cut where
+// the circle crosses the box's sides, widened by a sample to whole blocks.
+Blocks blocksNear(PointF c, int r, int count, const RectF& box) {
+    const double radius = r, margin = 1 + radius * 1e-5;
+    const double left = box.left - margin - c.x, right = box.right + margin - c.x;
+    const double top = box.top - margin - c.y, bottom = box.bottom + margin - c.y;
+    std::array<double, 10> cuts{0, kTwoPi};
+    size_t n = 2;
+    // The angles at which radius x cos(angle - phase) == offset.
+    auto crossings = [&](double offset, double phase) {
+        if (std::abs(offset) >= radius)
+            return;
+        const double a = std::acos(offset / radius);
+        for (const double t : {phase + a, phase - a})
+            cuts[n++] = t - kTwoPi * std::floor(t / kTwoPi);
+    };
+    crossings(left, 0);
+    crossings(right, 0);
+    crossings(top, kTwoPi / 4);
+    crossings(bottom, kTwoPi / 4);
+    std::sort(cuts.begin(), cuts.begin() + ptrdiff_t(n));
+    const double perRadian = count / kTwoPi;
+    Blocks blocks;
+    for (size_t k = 0; k + 1 < n; ++k) {
+        const double mid = (cuts[k] + cuts[k + 1]) / 2;
+        const double x = radius * std::cos(mid), y = radius * std::sin(mid);
+        if (!(cuts[k] < cuts[k + 1] && x >= left && x <= right && y >= top && y <= bottom))
+            continue;
+        const double first = std::floor(cuts[k] * perRadian - 0.5) - 1;
+        const double last = std::floor(cuts[k + 1] * perRadian - 0.5) + 1;
+        const int from = int(std::max(first, 0.0)) / kResync * kResync;
+        const int to = std::min(count, (int(std::max(last, 0.0)) / kResync + 1) * kResync);
+        if (blocks.size > 0 && from <= blocks.ranges[blocks.size - 1].second)
+            blocks.ranges[blocks.size - 1].second =
+                std::max(to, blocks.ranges[blocks.size - 1].second);
+        else
+            blocks.ranges[blocks.size++] = {from, to};
+    }
+    return blocks;
+}
+
 // The rings of whole radii first..last as running sums: entry j of a ring holds the sum of its
 // samples 0 .. j - 1, sample j taken at the angle (j + 0.5) x 2 pi / count (in 1/256).
 class Rings {
@@ -125,10 +179,10 @@ private:
     }
 
     // Samples farther from every pixel than half an arc (and a ring and a sample) are never
-    // read: they stay zero. The sample angles turn step by step, from an exact start every
-    // kResync samples.
+    // read: they add nothing, and only the blocks of samples that may come near the pixels are
+    // visited. The sample angles turn step by step, from an exact start every kResync samples,
+    // so a block starts afresh wherever it lies.
     void addRing(const ArcMean& m, const TileReader& src, const RectL& pixels, int r) {
-        constexpr int kResync = 64;
         const int count = samplesAround(r);
         const double step = kTwoPi / count;
         const float length = float(m.arc / step);
@@ -136,11 +190,24 @@ private:
         const float reach = float(r) * m.arc / 2 + 3;
         const RectF needed{float(pixels.left) - reach, float(pixels.top) - reach,
                            float(pixels.right) + reach, float(pixels.bottom) + reach};
-        float stepSin, stepCos, s = 0, c = 1;
-        platform::render::fastSinCos(float(step), stepSin, stepCos);
         Channels sum{};
         sums_.push_back(sum);
-        for (int j = 0; j < count; ++j) {
+        int j = 0;
+        for (const auto& [from, to] : blocksNear(m.centre, r, count, needed)) {
+            sums_.insert(sums_.end(), size_t(from - j), sum);
+            sum = addSamples(m, src, needed, r, step, from, to, sum);
+            j = to;
+        }
+        sums_.insert(sums_.end(), size_t(count - j), sum);
+    }
+
+    // Appends the running sums of samples from .. to - 1 (`from` a multiple of kResync) of
+    // ring r, those within `needed` counted, after `sum`; returns the last.
+    Channels addSamples(const ArcMean& m, const TileReader& src, const RectF& needed, int r,
+                        double step, int from, int to, Channels sum) {
+        float stepSin, stepCos, s = 0, c = 1;
+        platform::render::fastSinCos(float(step), stepSin, stepCos);
+        for (int j = from; j < to; ++j) {
             if (j % kResync == 0)
                 platform::render::fastSinCos(float(step * (j + 0.5)), s, c);
             const PointF p{m.centre.x + float(r) * c, m.centre.y + float(r) * s};
@@ -153,6 +220,7 @@ private:
             s = s * stepCos + c * stepSin;
             c = turned;
         }
+        return sum;
     }
 
     int first_;
