@@ -11,6 +11,10 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 using platform::render::ImageTile;
 using platform::render::PointF;
 using platform::render::RectF;
@@ -46,24 +50,36 @@ Channels sampleAt(const TileReader& src, PointF p) {
     return (Channels{c[0], c[1], c[2], c[3]} + 128) >> 8;
 }
 
-// The angle of (x, y) in [0, 2 pi), to within 2e-6 radians.
-float angleOf(float y, float x) {
+// Four pixels' distances or angles at once.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes absOf(Lanes v) {
+    return Lanes(SignedChannels(v) & 0x7fffffff);
+}
+
+Lanes sqrtOf(Lanes v) {
+#if defined(__SSE__)
+    return Lanes(_mm_sqrt_ps(__m128(v)));
+#else
+    return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// The angles of (x, y) in [0, 2 pi), to within 2e-6 radians.
+Lanes anglesOf(Lanes y, Lanes x) {
     constexpr float pi = std::numbers::pi_v<float>;
-    const float ax = std::abs(x), ay = std::abs(y);
-    const float hi = std::max(ax, ay);
-    if (!(hi > 0))
-        return 0;
-    const float z = std::min(ax, ay) / hi, z2 = z * z;
-    float a =
+    const Lanes ax = absOf(x), ay = absOf(y);
+    const Lanes hi = ax < ay ? ay : ax;
+    const Lanes z = (ay < ax ? ay : ax) / hi, z2 = z * z;
+    Lanes a =
         z *
         (0.99997726f +
          z2 * (-0.33262347f +
                z2 * (0.19354346f + z2 * (-0.11643287f + z2 * (0.05265332f + z2 * -0.01172120f)))));
-    if (ay > ax)
-        a = pi / 2 - a;
-    if (x < 0)
-        a = pi - a;
-    return y < 0 ? 2 * pi - a : a;
+    a = ay > ax ? pi / 2 - a : a;
+    a = x < 0 ? pi - a : a;
+    a = y < 0 ? 2 * pi - a : a;
+    return hi > 0 ? a : Lanes{};
 }
 
 int samplesAround(int radius) {
@@ -279,27 +295,48 @@ public:
                 skipFrom = int32_t(std::ceil(cx - xi + 0.5f));
                 skipTo = int32_t(std::floor(cx + xi - 1.5f)) + 1;
             }
-            uint32_t* row = bits_ + ptrdiff_t(y - r.top) * stride_;
-            for (int32_t x = x0; x < x1; ++x) {
-                if (x >= skipFrom && x < skipTo) {
-                    x = skipTo - 1;
-                    continue;
-                }
-                const float dx = float(x) + 0.5f - cx;
-                const float d = std::sqrt(dx * dx + dy * dy);
-                const int i = int(d);
-                if (i < first || i >= last || (m_.radius > 0 && d > m_.radius))
-                    continue;
-                row[x - r.left] = i < firstRing_ || d * m_.arc < m_.shortestArc || !inside(x, y)
-                                      ? m_.exact(x, y)
-                                      : mix(rings, i, d - float(i), angleOf(dy, dx));
-            }
+            if (skipTo <= skipFrom)
+                skipFrom = skipTo = x1;
+            const Row row{bits_ + ptrdiff_t(y - r.top) * stride_, r.left, y, dy, first, last};
+            span(rings, row, x0, std::min(x1, skipFrom));
+            span(rings, row, std::max(x0, skipTo), x1);
         }
     }
 
 private:
     bool inside(int32_t x, int32_t y) const {
         return x >= inner_.left && x < inner_.right && y >= inner_.top && y < inner_.bottom;
+    }
+
+    // A row of pixels of a band: its bits (from x = left), position and rings.
+    struct Row {
+        uint32_t* bits;
+        int32_t left, y;
+        float dy;
+        int first, last;
+    };
+
+    // Writes the pixels from .. to - 1 of `row` whose distance falls in the band, their
+    // distances and angles worked out four at a time.
+    void span(const Rings& rings, const Row& row, int32_t from, int32_t to) const {
+        for (int32_t x = from; x < to; x += 4) {
+            const Lanes dx =
+                __builtin_convertvector(SignedChannels{x, x + 1, x + 2, x + 3}, Lanes) + 0.5f -
+                m_.centre.x;
+            const Lanes d = sqrtOf(dx * dx + row.dy * row.dy);
+            const Lanes phi = anglesOf(Lanes{} + row.dy, dx);
+            for (int k = 0; k < std::min(4, to - x); ++k)
+                pixel(rings, row, x + k, d[k], phi[k]);
+        }
+    }
+
+    void pixel(const Rings& rings, const Row& row, int32_t x, float d, float phi) const {
+        const int i = int(d);
+        if (i < row.first || i >= row.last || (m_.radius > 0 && d > m_.radius))
+            return;
+        row.bits[x - row.left] = i < firstRing_ || d * m_.arc < m_.shortestArc || !inside(x, row.y)
+                                     ? m_.exact(x, row.y)
+                                     : mix(rings, i, d - float(i), phi);
     }
 
     static uint32_t mix(const Rings& rings, int i, float t, float phi) {
