@@ -330,6 +330,7 @@ private:
         }
     }
 
+    // The pixel x of `row`, at distance d and angle phi, when its distance falls in the band.
     void pixel(const Rings& rings, const Row& row, int32_t x, float d, float phi) const {
         const int i = int(d);
         if (i < row.first || i >= row.last || (m_.radius > 0 && d > m_.radius))
