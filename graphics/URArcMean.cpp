@@ -144,12 +144,13 @@ Blocks blocksNear(PointF c, int r, int count, const RectF& box) {
 // samples 0 .. j - 1, sample j taken at the angle (j + 0.5) x 2 pi / count (in 1/256).
 class Rings {
 public:
-    Rings(const ArcMean& m, const TileReader& src, const RectL& pixels, int first, int last)
+    Rings(const ArcMean& m, const TileReader& src, const RectL& source, const RectL& pixels,
+          int first, int last)
         : first_(first), rings_(store().rings), sums_(store().sums) {
         rings_.clear();
         sums_.clear();
         for (int r = first; r <= last; ++r)
-            addRing(m, src, pixels, r);
+            addRing(m, src, source, pixels, r);
     }
 
     // The mean of ring r over the angles phi - arc / 2 .. phi + arc / 2, in 1/256.
@@ -198,7 +199,8 @@ private:
     // read: they add nothing, and only the blocks of samples that may come near the pixels are
     // visited. The sample angles turn step by step, from an exact start every kResync samples,
     // so a block starts afresh wherever it lies.
-    void addRing(const ArcMean& m, const TileReader& src, const RectL& pixels, int r) {
+    void addRing(const ArcMean& m, const TileReader& src, const RectL& source, const RectL& pixels,
+                 int r) {
         const int count = samplesAround(r);
         const double step = kTwoPi / count;
         const float length = float(m.arc / step);
@@ -209,12 +211,23 @@ private:
         Channels sum{};
         sums_.push_back(sum);
         int j = 0;
-        for (const auto& [from, to] : blocksNear(m.centre, r, count, needed)) {
+        for (const auto& [from, to] : blocksNear(m.centre, r, count, visited(m, source, needed))) {
             sums_.insert(sums_.end(), size_t(from - j), sum);
             sum = addSamples(m, src, needed, r, step, from, to, sum);
             j = to;
         }
         sums_.insert(sums_.end(), size_t(count - j), sum);
+    }
+
+    // Where the samples within `needed` may read anything: unless they are held to the
+    // picture, those beyond the source's pixels (and the two a sample spans) read nothing.
+    static RectF visited(const ArcMean& m, const RectL& source, const RectF& needed) {
+        if (m.limitWidth > 0 && m.limitHeight > 0)
+            return needed;
+        return {std::max(needed.left, float(source.left) - 2),
+                std::max(needed.top, float(source.top) - 2),
+                std::min(needed.right, float(source.right) + 2),
+                std::min(needed.bottom, float(source.bottom) + 2)};
     }
 
     // Appends the running sums of samples from .. to - 1 (`from` a multiple of kResync) of
@@ -271,13 +284,13 @@ public:
           bits_(out.mutableRow(out.region.top)), stride_(out.pixels.bytesPerLine() / 4),
           // Along the picture's edges the outer ring may run outside it while the pixel's own
           // arc stays inside, which would darken the edge: those pixels take their samples.
-          inner_(in.region.inflated(-2)) {}
+          source_(in.region), inner_(in.region.inflated(-2)) {}
 
     // The pixels whose distance d from the centre has floor(d) in [first, last).
     void band(int first, int last) const {
         const RectL& r = out_.region;
         const float cx = m_.centre.x, cy = m_.centre.y;
-        const Rings rings(m_, src_, r, std::max(first, firstRing_), last);
+        const Rings rings(m_, src_, source_, r, std::max(first, firstRing_), last);
         const float outer = float(last + 1), inner = float(first - 1);
         const auto y0 = int32_t(std::max<double>(r.top, std::floor(cy - outer - 1)));
         const auto y1 = int32_t(std::min<double>(r.bottom, std::ceil(cy + outer + 1)));
@@ -351,7 +364,7 @@ private:
     int firstRing_;
     uint32_t* bits_;
     ptrdiff_t stride_;
-    RectL inner_;
+    RectL source_, inner_;
 };
 
 } // namespace
