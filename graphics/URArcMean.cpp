@@ -11,6 +11,10 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 using platform::render::ImageTile;
 using platform::render::PointF;
 using platform::render::RectF;
@@ -46,40 +50,107 @@ Channels sampleAt(const TileReader& src, PointF p) {
     return (Channels{c[0], c[1], c[2], c[3]} + 128) >> 8;
 }
 
-// The angle of (x, y) in [0, 2 pi), to within 2e-6 radians.
-float angleOf(float y, float x) {
+// Four pixels' distances or angles at once.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes absOf(Lanes v) {
+    return Lanes(SignedChannels(v) & 0x7fffffff);
+}
+
+Lanes sqrtOf(Lanes v) {
+#if defined(__SSE__)
+    return Lanes(_mm_sqrt_ps(__m128(v)));
+#else
+    return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// The angles of (x, y) in [0, 2 pi), to within 2e-6 radians.
+Lanes anglesOf(Lanes y, Lanes x) {
     constexpr float pi = std::numbers::pi_v<float>;
-    const float ax = std::abs(x), ay = std::abs(y);
-    const float hi = std::max(ax, ay);
-    if (!(hi > 0))
-        return 0;
-    const float z = std::min(ax, ay) / hi, z2 = z * z;
-    float a =
+    const Lanes ax = absOf(x), ay = absOf(y);
+    const Lanes hi = ax < ay ? ay : ax;
+    const Lanes z = (ay < ax ? ay : ax) / hi, z2 = z * z;
+    Lanes a =
         z *
         (0.99997726f +
          z2 * (-0.33262347f +
                z2 * (0.19354346f + z2 * (-0.11643287f + z2 * (0.05265332f + z2 * -0.01172120f)))));
-    if (ay > ax)
-        a = pi / 2 - a;
-    if (x < 0)
-        a = pi - a;
-    return y < 0 ? 2 * pi - a : a;
+    a = ay > ax ? pi / 2 - a : a;
+    a = x < 0 ? pi - a : a;
+    a = y < 0 ? 2 * pi - a : a;
+    return hi > 0 ? a : Lanes{};
 }
 
 int samplesAround(int radius) {
     return radius == 0 ? 1 : int(std::ceil(kTwoPi * radius));
 }
 
+// Samples of a ring are taken in blocks of this many, each from an exact angle.
+constexpr int kResync = 64;
+
+// Sorted, disjoint ranges [from, to) of whole blocks of samples.
+struct Blocks {
+    std::array<std::pair<int, int>, 5> ranges;
+    size_t size = 0;
+    const std::pair<int, int>* begin() const { return ranges.data(); }
+    const std::pair<int, int>* end() const { return ranges.data() + size; }
+};
+
+// The blocks of the `count` samples of the ring of radius r about `c` (sample j at the angle
+// (j + 0.5) x 2 pi / count) outside which no sample lies within `box`: the arcs of the circle
+// inside the box (a little enlarged, for the rounding of the samples' positions), cut where
+// the circle crosses the box's sides, widened by a sample to whole blocks.
+Blocks blocksNear(PointF c, int r, int count, const RectF& box) {
+    const double radius = r, margin = 1 + radius * 1e-5;
+    const double left = box.left - margin - c.x, right = box.right + margin - c.x;
+    const double top = box.top - margin - c.y, bottom = box.bottom + margin - c.y;
+    std::array<double, 10> cuts{0, kTwoPi};
+    size_t n = 2;
+    // The angles at which radius x cos(angle - phase) == offset.
+    auto crossings = [&](double offset, double phase) {
+        if (std::abs(offset) >= radius)
+            return;
+        const double a = std::acos(offset / radius);
+        for (const double t : {phase + a, phase - a})
+            cuts[n++] = t - kTwoPi * std::floor(t / kTwoPi);
+    };
+    crossings(left, 0);
+    crossings(right, 0);
+    crossings(top, kTwoPi / 4);
+    crossings(bottom, kTwoPi / 4);
+    std::sort(cuts.begin(), cuts.begin() + ptrdiff_t(n));
+    const double perRadian = count / kTwoPi;
+    Blocks blocks;
+    for (size_t k = 0; k + 1 < n; ++k) {
+        const double mid = (cuts[k] + cuts[k + 1]) / 2;
+        const double x = radius * std::cos(mid), y = radius * std::sin(mid);
+        if (!(cuts[k] < cuts[k + 1] && x >= left && x <= right && y >= top && y <= bottom))
+            continue;
+        const double first = std::floor(cuts[k] * perRadian - 0.5) - 1;
+        const double last = std::floor(cuts[k + 1] * perRadian - 0.5) + 1;
+        const int from = int(std::max(first, 0.0)) / kResync * kResync;
+        const int to = std::min(count, (int(std::max(last, 0.0)) / kResync + 1) * kResync);
+        if (blocks.size > 0 && from <= blocks.ranges[blocks.size - 1].second)
+            blocks.ranges[blocks.size - 1].second =
+                std::max(to, blocks.ranges[blocks.size - 1].second);
+        else
+            blocks.ranges[blocks.size++] = {from, to};
+    }
+    return blocks;
+}
+
 // The rings of whole radii first..last as running sums: entry j of a ring holds the sum of its
 // samples 0 .. j - 1, sample j taken at the angle (j + 0.5) x 2 pi / count (in 1/256).
 class Rings {
 public:
-    Rings(const ArcMean& m, const TileReader& src, const RectL& pixels, int first, int last)
+    Rings(const ArcMean& m, const TileReader& src, const RectL& source, const RectL& pixels,
+          int first, int last)
         : first_(first), rings_(store().rings), sums_(store().sums) {
         rings_.clear();
         sums_.clear();
         for (int r = first; r <= last; ++r)
-            addRing(m, src, pixels, r);
+            addRing(m, src, source, pixels, r);
     }
 
     // The mean of ring r over the angles phi - arc / 2 .. phi + arc / 2, in 1/256.
@@ -125,10 +196,11 @@ private:
     }
 
     // Samples farther from every pixel than half an arc (and a ring and a sample) are never
-    // read: they stay zero. The sample angles turn step by step, from an exact start every
-    // kResync samples.
-    void addRing(const ArcMean& m, const TileReader& src, const RectL& pixels, int r) {
-        constexpr int kResync = 64;
+    // read: they add nothing, and only the blocks of samples that may come near the pixels are
+    // visited. The sample angles turn step by step, from an exact start every kResync samples,
+    // so a block starts afresh wherever it lies.
+    void addRing(const ArcMean& m, const TileReader& src, const RectL& source, const RectL& pixels,
+                 int r) {
         const int count = samplesAround(r);
         const double step = kTwoPi / count;
         const float length = float(m.arc / step);
@@ -136,11 +208,35 @@ private:
         const float reach = float(r) * m.arc / 2 + 3;
         const RectF needed{float(pixels.left) - reach, float(pixels.top) - reach,
                            float(pixels.right) + reach, float(pixels.bottom) + reach};
-        float stepSin, stepCos, s = 0, c = 1;
-        platform::render::fastSinCos(float(step), stepSin, stepCos);
         Channels sum{};
         sums_.push_back(sum);
-        for (int j = 0; j < count; ++j) {
+        int j = 0;
+        for (const auto& [from, to] : blocksNear(m.centre, r, count, visited(m, source, needed))) {
+            sums_.insert(sums_.end(), size_t(from - j), sum);
+            sum = addSamples(m, src, needed, r, step, from, to, sum);
+            j = to;
+        }
+        sums_.insert(sums_.end(), size_t(count - j), sum);
+    }
+
+    // Where the samples within `needed` may read anything: unless they are held to the
+    // picture, those beyond the source's pixels (and the two a sample spans) read nothing.
+    static RectF visited(const ArcMean& m, const RectL& source, const RectF& needed) {
+        if (m.limitWidth > 0 && m.limitHeight > 0)
+            return needed;
+        return {std::max(needed.left, float(source.left) - 2),
+                std::max(needed.top, float(source.top) - 2),
+                std::min(needed.right, float(source.right) + 2),
+                std::min(needed.bottom, float(source.bottom) + 2)};
+    }
+
+    // Appends the running sums of samples from .. to - 1 (`from` a multiple of kResync) of
+    // ring r, those within `needed` counted, after `sum`; returns the last.
+    Channels addSamples(const ArcMean& m, const TileReader& src, const RectF& needed, int r,
+                        double step, int from, int to, Channels sum) {
+        float stepSin, stepCos, s = 0, c = 1;
+        platform::render::fastSinCos(float(step), stepSin, stepCos);
+        for (int j = from; j < to; ++j) {
             if (j % kResync == 0)
                 platform::render::fastSinCos(float(step * (j + 0.5)), s, c);
             const PointF p{m.centre.x + float(r) * c, m.centre.y + float(r) * s};
@@ -153,6 +249,7 @@ private:
             s = s * stepCos + c * stepSin;
             c = turned;
         }
+        return sum;
     }
 
     int first_;
@@ -187,13 +284,13 @@ public:
           bits_(out.mutableRow(out.region.top)), stride_(out.pixels.bytesPerLine() / 4),
           // Along the picture's edges the outer ring may run outside it while the pixel's own
           // arc stays inside, which would darken the edge: those pixels take their samples.
-          inner_(in.region.inflated(-2)) {}
+          source_(in.region), inner_(in.region.inflated(-2)) {}
 
     // The pixels whose distance d from the centre has floor(d) in [first, last).
     void band(int first, int last) const {
         const RectL& r = out_.region;
         const float cx = m_.centre.x, cy = m_.centre.y;
-        const Rings rings(m_, src_, r, std::max(first, firstRing_), last);
+        const Rings rings(m_, src_, source_, r, std::max(first, firstRing_), last);
         const float outer = float(last + 1), inner = float(first - 1);
         const auto y0 = int32_t(std::max<double>(r.top, std::floor(cy - outer - 1)));
         const auto y1 = int32_t(std::min<double>(r.bottom, std::ceil(cy + outer + 1)));
@@ -211,27 +308,49 @@ public:
                 skipFrom = int32_t(std::ceil(cx - xi + 0.5f));
                 skipTo = int32_t(std::floor(cx + xi - 1.5f)) + 1;
             }
-            uint32_t* row = bits_ + ptrdiff_t(y - r.top) * stride_;
-            for (int32_t x = x0; x < x1; ++x) {
-                if (x >= skipFrom && x < skipTo) {
-                    x = skipTo - 1;
-                    continue;
-                }
-                const float dx = float(x) + 0.5f - cx;
-                const float d = std::sqrt(dx * dx + dy * dy);
-                const int i = int(d);
-                if (i < first || i >= last || (m_.radius > 0 && d > m_.radius))
-                    continue;
-                row[x - r.left] = i < firstRing_ || d * m_.arc < m_.shortestArc || !inside(x, y)
-                                      ? m_.exact(x, y)
-                                      : mix(rings, i, d - float(i), angleOf(dy, dx));
-            }
+            if (skipTo <= skipFrom)
+                skipFrom = skipTo = x1;
+            const Row row{bits_ + ptrdiff_t(y - r.top) * stride_, r.left, y, dy, first, last};
+            span(rings, row, x0, std::min(x1, skipFrom));
+            span(rings, row, std::max(x0, skipTo), x1);
         }
     }
 
 private:
     bool inside(int32_t x, int32_t y) const {
         return x >= inner_.left && x < inner_.right && y >= inner_.top && y < inner_.bottom;
+    }
+
+    // A row of pixels of a band: its bits (from x = left), position and rings.
+    struct Row {
+        uint32_t* bits;
+        int32_t left, y;
+        float dy;
+        int first, last;
+    };
+
+    // Writes the pixels from .. to - 1 of `row` whose distance falls in the band, their
+    // distances and angles worked out four at a time.
+    void span(const Rings& rings, const Row& row, int32_t from, int32_t to) const {
+        for (int32_t x = from; x < to; x += 4) {
+            const Lanes dx =
+                __builtin_convertvector(SignedChannels{x, x + 1, x + 2, x + 3}, Lanes) + 0.5f -
+                m_.centre.x;
+            const Lanes d = sqrtOf(dx * dx + row.dy * row.dy);
+            const Lanes phi = anglesOf(Lanes{} + row.dy, dx);
+            for (int k = 0; k < std::min(4, to - x); ++k)
+                pixel(rings, row, x + k, d[k], phi[k]);
+        }
+    }
+
+    // The pixel x of `row`, at distance d and angle phi, when its distance falls in the band.
+    void pixel(const Rings& rings, const Row& row, int32_t x, float d, float phi) const {
+        const int i = int(d);
+        if (i < row.first || i >= row.last || (m_.radius > 0 && d > m_.radius))
+            return;
+        row.bits[x - row.left] = i < firstRing_ || d * m_.arc < m_.shortestArc || !inside(x, row.y)
+                                     ? m_.exact(x, row.y)
+                                     : mix(rings, i, d - float(i), phi);
     }
 
     static uint32_t mix(const Rings& rings, int i, float t, float phi) {
@@ -245,7 +364,7 @@ private:
     int firstRing_;
     uint32_t* bits_;
     ptrdiff_t stride_;
-    RectL inner_;
+    RectL source_, inner_;
 };
 
 } // namespace

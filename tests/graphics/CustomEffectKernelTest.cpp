@@ -567,7 +567,9 @@ TEST(CustomEffectKernels, BlursAverageTheSamplesOfADirectComputation) {
 
 // Longer arcs come from the running sums of rings sampled once: on a picture without detail
 // finer than a few pixels (a screen's content scaled, a photograph) they stay within a few
-// levels of the samples taken one by one, out to the arcs capped at 32 samples.
+// levels of the samples taken one by one, out to the arcs capped at 32 samples. A ring is only
+// sampled where it comes near the pixels asked for: centres outside the picture and parts of
+// it check that no arc reaches a part of a ring left out.
 TEST(CustomEffectKernels, LongSpinArcsStayCloseToTheirSamples) {
     FactoryPtr f = Factory::create();
     QString tag;
@@ -580,34 +582,42 @@ TEST(CustomEffectKernels, LongSpinArcsStayCloseToTheirSamples) {
         return straight(int(255 * r), int(255.0 * x / W), int(255 * b), int(a));
     });
     const ImageTile src = input->render(input->bounds());
-    const double cx = 40.5, cy = 33.25;
     struct Case {
         const char* what;
         double size, limitW, limitH;
         float radius;
+        double cx = 40.5, cy = 33.25;
+        RectL area = {0, 0, W, H};
     };
-    const Case cases[] = {{"spin 1.5", 1.5, 0, 0, 0},
-                          {"spin 6, limited to the image", 6, W, H, 0},
-                          {"spin 2 within a radius of 30", 2, 0, 0, 30},
-                          // every pixel inside: none is left to a copy of the input
-                          {"spin 2 within a radius holding the picture", 2, 0, 0, 200}};
+    const Case cases[] = {
+        {"spin 1.5", 1.5, 0, 0, 0},
+        {"spin 6, limited to the image", 6, W, H, 0},
+        {"spin 2 within a radius of 30", 2, 0, 0, 30},
+        // every pixel inside: none is left to a copy of the input
+        {"spin 2 within a radius holding the picture", 2, 0, 0, 200},
+        // the rings cross the picture in up to four arcs, one of them across angle 0
+        {"spin 3 about a centre left of the picture", 3, 0, 0, 0, -20.5, 30.75},
+        {"spin 6 about a centre beyond a corner", 6, W, H, 0, 130.25, -25.5},
+        {"spin 2 on a part of the picture", 2, 0, 0, 0, 40.5, 33.25, {60, 5, 90, 20}},
+        {"spin 4 on a part across the centre's row", 4, 0, 0, 0, 40.5, 33.25, {3, 28, 30, 40}},
+    };
     for (const Case& c : cases) {
         const EffectPtr e = effectOn(f, CLSID_CESpinBlur, input);
         e->setValue(0, float(c.size));
-        e->setValue(1, Vector2{float(cx), float(cy)});
+        e->setValue(1, Vector2{float(c.cx), float(c.cy)});
         e->setValue(2, c.radius);
         e->setValue(3, float(c.limitW));
         e->setValue(4, float(c.limitH));
-        const ImageTile out = e->render(input->bounds());
+        const ImageTile out = e->render(c.area);
         int worst = 0;
         double total = 0;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
+        for (int y = c.area.top; y < c.area.bottom; ++y)
+            for (int x = c.area.left; x < c.area.right; ++x) {
                 const bool beyond =
-                    c.radius > 0 && std::hypot(x + 0.5 - cx, y + 0.5 - cy) > c.radius;
+                    c.radius > 0 && std::hypot(x + 0.5 - c.cx, y + 0.5 - c.cy) > c.radius;
                 const uint32_t expected =
                     beyond ? src.pixelAt(x, y)
-                           : meanOfSamples(src, spinSamples(x + 0.5, y + 0.5, cx, cy, c.size,
+                           : meanOfSamples(src, spinSamples(x + 0.5, y + 0.5, c.cx, c.cy, c.size,
                                                             c.limitW, c.limitH));
                 const uint32_t got = out.pixelAt(x, y);
                 for (int shift = 0; shift < 32; shift += 8) {
@@ -620,6 +630,6 @@ TEST(CustomEffectKernels, LongSpinArcsStayCloseToTheirSamples) {
         // Where an arc leaves the picture, the samples one by one count the part outside in
         // whole samples (a tenth of the arc at a time for ten), the rings exactly.
         EXPECT_LE(worst, 16) << c.what;
-        EXPECT_LE(total / (4.0 * W * H), 1.25) << c.what;
+        EXPECT_LE(total / (4.0 * c.area.width() * c.area.height()), 1.25) << c.what;
     }
 }
