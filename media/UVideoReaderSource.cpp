@@ -10,6 +10,11 @@ using namespace platform::media;
 
 namespace {
 constexpr int Stream = SourceReader::FirstVideoStream;
+// How far past the held picture's end the worker's pictures are worth waiting for (100 ns).
+// Further ahead, decoding without converting every picture on the way is quicker; nearer, as
+// when a slow paint skips a few pictures, keeping the worker spares restarting it with new
+// buffers and a new converter.
+constexpr int64_t PrefetchReach = 500 * TicksPerMs;
 } // namespace
 
 bool TVideoReaderSource::OpenSource(const QString& fileName, const OpenOptions& options) {
@@ -70,16 +75,11 @@ std::optional<TDecodedPicture> TVideoReaderSource::NextPicture() {
     return TDecodedPicture(std::move(result.sample));
 }
 
-int64_t TVideoReaderSource::PrefetchReach() const {
-    const Rational rate = FFrameRate.isValid() ? FFrameRate : Rational{30, 1};
-    return int64_t(TVideoPrefetch::Capacity + 1) * TicksPerSecond * rate.den / rate.num;
-}
-
 std::optional<TVideoReaderSource::TSampleSpan> TVideoReaderSource::ReadTo(int64_t target) {
     const bool forward = FHolding && !FSought;
     FSought = false;
     FEnded = false;
-    if (target >= FHeldEnd + PrefetchReach())
+    if (target >= FHeldEnd + PrefetchReach)
         StopPrefetch();
     std::optional<TSampleSpan> span = ReadToSource(target + FSourceOffset);
     if (!span)

@@ -67,10 +67,6 @@ private:
     void Recycle(TDecodedPicture& picture);
     // Stops decoding ahead; the pictures the worker read come first in the next reads.
     void StopPrefetch();
-    // How far past the held picture's end the worker's pictures are worth waiting for; further
-    // ahead, decoding without converting every picture on the way is quicker.
-    int64_t PrefetchReach() const;
-
     // Read past the last target, in order; delivered first by the next reads.
     std::deque<TDecodedPicture> FAhead;
     bool FSought = false; // a seek came after the last read

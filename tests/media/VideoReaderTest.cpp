@@ -147,14 +147,21 @@ TEST_P(VideoReaderVariableRate, ShowsTheFrameStartedLast) {
         EXPECT_EQ(frameAt(timeMs), frame) << "at " << timeMs << " ms";
 }
 
-// Playing forward from 40 ms lets the worker decode the pictures of 80, 200 and 210 ms; a jump
-// to 215 ms, further than those reach at the nominal rate, must show the one of 210 ms that the
-// worker had ready rather than one read on after it.
+// Pictures at 0, 40 and 80 ms, then at 1000, 1040, 1080 and 1120 ms, then at 2000 ms and on.
+// Playing forward from 40 ms lets the worker decode the pictures of 80, 1000 and 1040 ms; a jump
+// to 1050 ms, further than the worker is waited for, must show the one of 1040 ms that it had
+// ready rather than one read on after it.
 TEST_P(VideoReaderVariableRate, AJumpAheadTakesThePicturesDecodedAhead) {
-    const std::pair<int, int> table[] = {{0, 0}, {40, 1}, {215, 4}, {220, 5}, {500, 6}, {950, 9}};
+    fixtures::VideoSpec gaps = spec;
+    gaps.timesMs = {0, 40, 80, 1000, 1040, 1080, 1120, 2000, 2040, 2080};
+    reader = std::make_unique<TVideoReaderEx>(writeCase(dir, gaps, GetParam()));
+    ASSERT_TRUE(reader->IsValid());
+    const std::pair<int, int> table[] = {{0, 0},    {40, 1},   {1050, 4},
+                                         {1085, 5}, {1500, 6}, {2050, 8}};
     for (const auto& [timeMs, frame] : table) {
         EXPECT_EQ(frameAt(timeMs), frame) << "at " << timeMs << " ms";
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        // Time for the worker to fill its queue, even under the sanitizers.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
 
@@ -169,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Containers, VideoReaderVariableRate,
 
 // Reading forward picture after picture (as while a video plays), a worker decodes ahead from
 // the second read in a row; its pictures must be the ones a read without it gives. A seek stops
-// it, and so does a jump further ahead than its pictures reach, whose pictures then come from
-// those it had ready: none may be lost. The pause after each read lets the worker fill its
+// it; a jump too far ahead to wait for the worker stops it too (see the gaps below), and
+// a jump it can reach is read on through it. The pause after each read lets the worker fill its
 // queue, as the time between painted frames does.
 class VideoReaderPrefetch : public VideoReaderContainers {
 protected:
@@ -208,7 +215,7 @@ TEST_P(VideoReaderPrefetch, DecodesAheadWhilePlayingForward) {
           {3, true, "playing forward again"},
           {4, true, "from the worker"},
           {5, true, "from the worker"},
-          {13, true, "past the pictures ready: they are read on, then the worker restarts"},
+          {13, true, "past the pictures ready: the worker reads on"},
           {14, true, "from the new worker"},
           {15, true, "from the new worker"},
           {75, {}, "far ahead"},
