@@ -10,6 +10,11 @@ using namespace platform::media;
 
 namespace {
 constexpr int Stream = SourceReader::FirstVideoStream;
+// How far past the held picture's end the worker's pictures are worth waiting for (100 ns).
+// Further ahead, decoding without converting every picture on the way is quicker; nearer, as
+// when a slow paint skips a few pictures, keeping the worker spares restarting it with new
+// buffers and a new converter.
+constexpr int64_t PrefetchReach = 500 * TicksPerMs;
 } // namespace
 
 bool TVideoReaderSource::OpenSource(const QString& fileName, const OpenOptions& options) {
@@ -45,63 +50,110 @@ bool TVideoReaderSource::OpenSource(const QString& fileName, const OpenOptions& 
 }
 
 void TVideoReaderSource::Seek(int64_t position) {
-    FAhead = Sample();
+    FPrefetch.reset();
+    FAhead.clear();
+    FSought = true;
     preader->seek(position + FSourceOffset);
 }
 
-std::optional<Sample> TVideoReaderSource::NextSample() {
-    if (!FAhead.isEmpty())
-        return std::exchange(FAhead, Sample());
+std::optional<TDecodedPicture> TVideoReaderSource::NextPicture() {
+    if (!FAhead.empty()) {
+        TDecodedPicture picture = std::move(FAhead.front());
+        FAhead.pop_front();
+        return picture;
+    }
+    if (FPrefetch) {
+        std::optional<TDecodedPicture> picture = FPrefetch->Next();
+        // The worker stopped at the end or on a failure; later reads ask the decoder again.
+        if (!picture)
+            FPrefetch.reset();
+        return picture;
+    }
     SourceReader::ReadResult result = preader->readSample(Stream);
     if (result.status != SourceReader::ReadStatus::Sample)
         return std::nullopt;
-    return std::move(result.sample);
+    return TDecodedPicture(std::move(result.sample));
 }
 
 std::optional<TVideoReaderSource::TSampleSpan> TVideoReaderSource::ReadTo(int64_t target) {
+    const bool forward = FHolding && !FSought;
+    FSought = false;
+    FEnded = false;
+    if (target >= FHeldEnd + PrefetchReach)
+        StopPrefetch();
     std::optional<TSampleSpan> span = ReadToSource(target + FSourceOffset);
-    if (span)
-        span->Time -= FSourceOffset;
+    if (!span)
+        return span;
+    span->Time -= FSourceOffset;
+    FHeldEnd = span->Time + span->Duration;
+    if (forward && !FEnded && !FPrefetch)
+        FPrefetch = std::make_unique<TVideoPrefetch>(*preader, FWidth, FHeight);
     return span;
 }
 
 std::optional<TVideoReaderSource::TSampleSpan> TVideoReaderSource::ReadToSource(int64_t target) {
-    Sample passed; // the last sample that starts at or before the target
+    TDecodedPicture passed; // the last picture that starts at or before the target
     for (;;) {
-        std::optional<Sample> sample = NextSample();
-        if (!sample) {
-            if (passed.isEmpty())
+        std::optional<TDecodedPicture> picture = NextPicture();
+        if (!picture) {
+            FEnded = true;
+            if (passed.IsEmpty())
                 return std::nullopt;
             // The last picture stays up to the end of the file.
             const int64_t end = int64_t(FDurationMs) * TicksPerMs;
-            return Hold(passed, passed.duration() > 0 ? passed.duration()
-                                                      : std::max<int64_t>(end - passed.time(), 0));
+            const int64_t duration =
+                passed.Duration > 0 ? passed.Duration : std::max<int64_t>(end - passed.Time, 0);
+            return Hold(std::move(passed), duration);
         }
-        if (sample->time() > target) {
-            if (passed.isEmpty())
-                return Hold(*sample, sample->duration());
+        if (picture->Time > target) {
+            if (passed.IsEmpty())
+                return Hold(std::move(*picture), picture->Duration);
             // Containers need not store durations: a picture lasts until the next one starts.
-            const int64_t span = sample->time() - passed.time();
-            FAhead = std::move(*sample);
-            return Hold(passed, span);
+            const int64_t span = picture->Time - passed.Time;
+            FAhead.push_front(std::move(*picture));
+            return Hold(std::move(passed), span);
         }
-        if (sample->duration() > 0 && target < sample->time() + sample->duration())
-            return Hold(*sample, sample->duration());
-        passed = std::move(*sample);
+        if (picture->Duration > 0 && target < picture->Time + picture->Duration) {
+            Recycle(passed);
+            return Hold(std::move(*picture), picture->Duration);
+        }
+        Recycle(passed);
+        passed = std::move(*picture);
     }
 }
 
-std::optional<TVideoReaderSource::TSampleSpan> TVideoReaderSource::Hold(const Sample& sample,
+std::optional<TVideoReaderSource::TSampleSpan> TVideoReaderSource::Hold(TDecodedPicture&& picture,
                                                                         int64_t duration) {
-    if (sample.width() != FWidth || sample.height() != FHeight)
-        return std::nullopt; // a picture of another size does not fit the caller's buffer
-    try {
-        FConverter.convert(sample, PARGB.data(), FWidth * 4);
-    } catch (const MediaError&) {
-        return std::nullopt;
+    if (picture.IsConverted()) {
+        // The worker's buffer becomes the held picture; the old one goes back to it.
+        PARGB.swap(picture.Pixels);
+        Recycle(picture);
+    } else {
+        const Sample& sample = picture.Sample;
+        if (sample.width() != FWidth || sample.height() != FHeight)
+            return std::nullopt; // a picture of another size does not fit the caller's buffer
+        try {
+            FConverter.convert(sample, PARGB.data(), FWidth * 4);
+        } catch (const MediaError&) {
+            return std::nullopt;
+        }
     }
     FHolding = true;
-    return TSampleSpan{sample.time(), duration};
+    return TSampleSpan{picture.Time, duration};
+}
+
+void TVideoReaderSource::StopPrefetch() {
+    if (!FPrefetch)
+        return;
+    for (TDecodedPicture& picture : FPrefetch->Stop())
+        FAhead.push_back(std::move(picture));
+    FPrefetch.reset();
+}
+
+void TVideoReaderSource::Recycle(TDecodedPicture& picture) {
+    if (FPrefetch)
+        FPrefetch->Recycle(std::move(picture.Pixels));
+    picture.Pixels.clear();
 }
 
 void TVideoReaderSource::CopyHeld(uint8_t* dst) const {

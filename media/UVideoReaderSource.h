@@ -3,17 +3,24 @@
 // the MP4, AVI and WMV readers (TVideoReaderTable).
 #pragma once
 
+#include "media/UVideoPrefetch.h"
 #include "media/UVideoReader.h"
 #include "platform/media/SourceReader.h"
 #include "platform/media/VideoConverter.h"
 
 #include <QIODevice>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class TVideoReaderSource : public TVideoReader {
+public:
+    // A worker decodes the next pictures ahead: the reader is reading forward, picture after
+    // picture, as while a video plays.
+    bool Prefetching() const { return FPrefetch != nullptr; }
+
 protected:
     // Time and duration (100 ns) of the sample a read took.
     struct TSampleSpan {
@@ -25,7 +32,7 @@ protected:
     // rate. False (with FErrorText) when the file cannot be decoded or has no duration.
     bool OpenSource(const QString& fileName, const platform::media::OpenOptions& options);
     // Moves the decoder to the key frame at or before `position` (100 ns); failures are ignored:
-    // the reader then reads on from where it is.
+    // the reader then reads on from where it is. Stops decoding ahead.
     void Seek(int64_t position);
     // Reads forward to the last sample that starts at or before `target` (100 ns), or to one
     // whose stored duration covers it, converts it into the held picture and returns its span:
@@ -33,14 +40,14 @@ protected:
     // read). The first sample stands when it starts after the target; when the stream ends
     // first, the last sample read stands up to the end of the file. Nothing when no sample was
     // read or the stream fails, in which case the held picture is unchanged.
+    // A read that goes on from the held picture without a seek starts decoding ahead on a
+    // worker, which the following reads take their pictures from.
     std::optional<TSampleSpan> ReadTo(int64_t target);
-    // Converts a sample into the held picture; nothing when it cannot be converted.
-    std::optional<TSampleSpan> Hold(const platform::media::Sample& sample, int64_t duration);
     // Copies the held picture to the caller's buffer (FWidth × 4 bytes per row).
     void CopyHeld(uint8_t* dst) const;
 
     std::unique_ptr<platform::media::SourceReader> preader;
-    platform::media::VideoConverter FConverter;
+    platform::media::VideoConverter FConverter; // the reading thread's, for pictures it decodes
     std::vector<uint8_t> PARGB; // the picture last delivered, FWidth × FHeight × 4 bytes
     bool FHolding = false;      // PARGB holds a decoded picture
     // The decoder's time of the reader's time 0 (100 ns): targets and seeks are moved by it and
@@ -50,10 +57,23 @@ protected:
 private:
     // ReadTo in the decoder's times.
     std::optional<TSampleSpan> ReadToSource(int64_t target);
-    // The sample read ahead, else the decoder's next one; nothing at the end or on failure.
-    std::optional<platform::media::Sample> NextSample();
-
-    platform::media::Sample FAhead; // read past the last target; delivered first by the next read
+    // The picture read ahead, else the decoder's next one (the worker's while it decodes
+    // ahead); nothing at the end or on failure.
+    std::optional<TDecodedPicture> NextPicture();
+    // Makes a picture the held one (its span `duration` long); nothing when it cannot be
+    // converted.
+    std::optional<TSampleSpan> Hold(TDecodedPicture&& picture, int64_t duration);
+    // Gives a picture's buffer back to the worker for a later picture.
+    void Recycle(TDecodedPicture& picture);
+    // Stops decoding ahead; the pictures the worker read come first in the next reads.
+    void StopPrefetch();
+    // Read past the last target, in order; delivered first by the next reads.
+    std::deque<TDecodedPicture> FAhead;
+    bool FSought = false; // a seek came after the last read
+    bool FEnded = false;  // the last read met the end of the stream or a failure
+    int64_t FHeldEnd = 0; // end of the held picture's span (100 ns)
+    // Declared after the decoder it reads, so that it stops before the decoder goes.
+    std::unique_ptr<TVideoPrefetch> FPrefetch;
 };
 
 class TVideoReaderTable : public TVideoReaderSource {

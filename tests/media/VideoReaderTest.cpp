@@ -4,14 +4,18 @@
 #include "media/UVideoReaderAVI.h"
 #include "media/UVideoReaderMP4.h"
 #include "media/UVideoReaderNP.h"
+#include "media/UVideoReaderSource.h"
 #include "media/UVideoReaderWMV.h"
 #include "tests/support/media/MediaFixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -25,6 +29,7 @@ struct ContainerCase {
     int bFrames = 0;
     std::vector<int> timesMs = {};
     bool soundFirst = false;
+    int frames = 30;
 };
 
 std::ostream& operator<<(std::ostream& out, const ContainerCase& c) {
@@ -40,6 +45,7 @@ fixtures::VideoSpec specOf(const ContainerCase& c) {
     spec.bFrames = c.bFrames;
     spec.timesMs = c.timesMs;
     spec.soundFirst = c.soundFirst;
+    spec.frames = c.frames;
     if (!c.timesMs.empty())
         spec.frames = int(c.timesMs.size());
     return spec;
@@ -141,6 +147,24 @@ TEST_P(VideoReaderVariableRate, ShowsTheFrameStartedLast) {
         EXPECT_EQ(frameAt(timeMs), frame) << "at " << timeMs << " ms";
 }
 
+// Pictures at 0, 40 and 80 ms, then at 1000, 1040, 1080 and 1120 ms, then at 2000 ms and on.
+// Playing forward from 40 ms lets the worker decode the pictures of 80, 1000 and 1040 ms; a jump
+// to 1050 ms, further than the worker is waited for, must show the one of 1040 ms that it had
+// ready rather than one read on after it.
+TEST_P(VideoReaderVariableRate, AJumpAheadTakesThePicturesDecodedAhead) {
+    fixtures::VideoSpec gaps = spec;
+    gaps.timesMs = {0, 40, 80, 1000, 1040, 1080, 1120, 2000, 2040, 2080};
+    reader = std::make_unique<TVideoReaderEx>(writeCase(dir, gaps, GetParam()));
+    ASSERT_TRUE(reader->IsValid());
+    const std::pair<int, int> table[] = {{0, 0},    {40, 1},   {1050, 4},
+                                         {1085, 5}, {1500, 6}, {2050, 8}};
+    for (const auto& [timeMs, frame] : table) {
+        EXPECT_EQ(frameAt(timeMs), frame) << "at " << timeMs << " ms";
+        // Time for the worker to fill its queue, even under the sanitizers.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Containers, VideoReaderVariableRate,
                          testing::Values(ContainerCase{"Mp4", "clip.mp4", "mp4", "libx264", 30, 1,
                                                        0, VariableTimesMs},
@@ -149,6 +173,80 @@ INSTANTIATE_TEST_SUITE_P(Containers, VideoReaderVariableRate,
                                          ContainerCase{"Webm", "clip.webm", "webm", "libvpx", 30, 1,
                                                        0, VariableTimesMs}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Reading forward picture after picture (as while a video plays), a worker decodes ahead from
+// the second read in a row; its pictures must be the ones a read without it gives. A seek stops
+// it; a jump too far ahead to wait for the worker stops it too (see the gaps below), and
+// a jump it can reach is read on through it. The pause after each read lets the worker fill its
+// queue, as the time between painted frames does.
+class VideoReaderPrefetch : public VideoReaderContainers {
+protected:
+    struct Step {
+        int frame;
+        std::optional<bool> prefetching; // unset: the reader decides (seek or read on)
+        const char* what;
+    };
+
+    bool prefetching() const {
+        const auto* source = dynamic_cast<const TVideoReaderSource*>(reader->Reader());
+        return source && source->Prefetching();
+    }
+
+    void play(const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            EXPECT_EQ(frameAt(middleOf(step.frame)), step.frame) << step.what;
+            if (step.prefetching) {
+                EXPECT_EQ(prefetching(), *step.prefetching) << step.what;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    }
+};
+
+TEST_P(VideoReaderPrefetch, DecodesAheadWhilePlayingForward) {
+    ASSERT_EQ(spec.frames, 90);
+    play({{0, false, "the first picture: no decoding ahead"},
+          {1, true, "the next picture: playing forward"},
+          {2, true, "from the worker"},
+          {3, true, "from the worker"},
+          {4, true, "from the worker"},
+          {5, true, "from the worker"},
+          {2, false, "back: a seek stops the worker"},
+          {3, true, "playing forward again"},
+          {4, true, "from the worker"},
+          {5, true, "from the worker"},
+          {13, true, "past the pictures ready: the worker reads on"},
+          {14, true, "from the new worker"},
+          {15, true, "from the new worker"},
+          {75, {}, "far ahead"},
+          {76, true, "playing forward after the jump"},
+          {77, true, "from the worker"},
+          {89, {}, "the last picture"},
+          {0, false, "back to the start"}});
+    EXPECT_EQ(frameAt(reader->GetDurationMs() + 100), 89) << "past the end";
+}
+
+TEST_P(VideoReaderPrefetch, ClosesWhileTheWorkerDecodes) {
+    for (int pause : {0, 15}) {
+        reader = std::make_unique<TVideoReaderEx>(path);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(frameAt(middleOf(k)), k);
+        ASSERT_TRUE(prefetching());
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        reader.reset(); // joins a worker busy decoding (no pause) or waiting for room
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, VideoReaderPrefetch,
+    testing::Values(
+        ContainerCase{"Mp4H264", "clip.mp4", "mp4", "libx264", 30, 1, 0, {}, false, 90},
+        ContainerCase{"Mp4H264BFrames", "clip.mp4", "mp4", "libx264", 30, 1, 2, {}, false, 90},
+        ContainerCase{"MkvH264", "clip.mkv", "matroska", "libx264", 30, 1, 2, {}, false, 90},
+        ContainerCase{"WebmVp9", "clip.webm", "webm", "libvpx-vp9", 30, 1, 0, {}, false, 90},
+        ContainerCase{"AviMpeg4", "clip.avi", "avi", "mpeg4", 30, 1, 0, {}, false, 90},
+        ContainerCase{"WmvWmv2", "clip.wmv", "asf", "wmv2", 30, 1, 0, {}, false, 90}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A file holding a single frame still shows it, at every time.
 class VideoReaderOneFrame : public testing::TestWithParam<ContainerCase> {};

@@ -5,6 +5,7 @@
 #include "core/URPropMediaSpeed.h"
 #include "core/URSettings.h"
 #include "media/UAudioWaveForm.h"
+#include "media/UVideoReaderSource.h"
 #include "objects/URPropAudio.h"
 #include "objects/kinds/URMediaHooks.h"
 #include "objects/kinds/URVideo.h"
@@ -158,6 +159,33 @@ TEST_F(VideoClip, AFileThatIsNoVideoIsReportedOnce) {
     // Without a chooser no file is picked: no message.
     EXPECT_FALSE(video->LoadMedia(QString(), w, h, QString()));
     EXPECT_EQ(Messages().size(), 1);
+}
+
+// Playing a clip paints frame after frame: its reader decodes ahead on a worker, which hands
+// over the frame of each project time; jumping back shows the right frame and stops the worker,
+// and the clip can be reopened or freed while a worker runs.
+TEST_F(VideoClip, PlayingForwardShowsEachFrameFromTheDecoderAhead) {
+    fixtures::writeVideo(Outside("clip.mp4"), {});
+    auto video = Make<TRVideo>(otVideo);
+    std::int32_t w = 0, h = 0;
+    ASSERT_TRUE(video->LoadMedia(Outside("clip.mp4"), w, h, QString()));
+    const auto prefetching = [&video] {
+        return static_cast<TVideoReaderSource*>(video->Reader()->Reader())->Prefetching();
+    };
+    // The playhead on the 30 fps grid, one frame of the clip per step.
+    for (int frame = 0; frame < 30; ++frame)
+        EXPECT_EQ(ShownStamp(*video, frame * 100 / 3 + 1), frame) << "playing";
+    EXPECT_TRUE(prefetching());
+    EXPECT_EQ(ShownStamp(*video, 205), 6) << "back";
+    EXPECT_FALSE(prefetching());
+    EXPECT_EQ(ShownStamp(*video, 240), 7);
+    EXPECT_EQ(ShownStamp(*video, 270), 8);
+    ASSERT_TRUE(prefetching());
+    ASSERT_TRUE(video->OpenMedia()) << "reopened while the worker runs";
+    EXPECT_EQ(ShownStamp(*video, 300), 9);
+    EXPECT_EQ(ShownStamp(*video, 340), 10);
+    EXPECT_TRUE(prefetching());
+    video.reset();
 }
 
 // With the settings asking for new clips to be normalised, a video's volume group is switched

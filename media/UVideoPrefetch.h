@@ -1,0 +1,75 @@
+// Decoding ahead while a video plays forward: a worker thread reads a source reader's next
+// pictures and converts them to BGRA, so that the thread that asks for a picture only takes one
+// that is ready instead of decoding and converting it while it paints.
+#pragma once
+
+#include "platform/media/Sample.h"
+#include "platform/media/SourceReader.h"
+#include "platform/media/VideoConverter.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// One decoded picture on its way to a reader's held picture: the decoder's sample, or once
+// converted its BGRA pixels (the sample is then let go, so that the decoder's frames are not
+// kept waiting).
+struct TDecodedPicture {
+    TDecodedPicture() = default;
+    explicit TDecodedPicture(platform::media::Sample&& sample);
+
+    bool IsEmpty() const { return Sample.isEmpty() && Pixels.empty(); }
+    bool IsConverted() const { return !Pixels.empty(); }
+
+    platform::media::Sample Sample; // empty once converted
+    std::vector<uint8_t> Pixels;    // width × height × 4 bytes once converted, else empty
+    int64_t Time = 0;               // presentation time and duration in 100 ns, as stored
+    int64_t Duration = 0;
+};
+
+class TVideoPrefetch {
+public:
+    // Pictures the worker keeps ready at most; it waits while that many are unclaimed.
+    static constexpr size_t Capacity = 3;
+
+    // Starts the worker on the first video stream of `reader`, which nothing else may touch
+    // until the prefetch is destroyed. Pictures of width × height are converted; others pass
+    // through as samples (the reader refuses them itself).
+    TVideoPrefetch(platform::media::SourceReader& reader, int width, int height);
+    // Stops the worker and waits for it: the decoder is the owner's again, positioned after the
+    // last picture the worker read; pictures nobody took are lost (see Stop).
+    ~TVideoPrefetch();
+    TVideoPrefetch(const TVideoPrefetch&) = delete;
+    TVideoPrefetch& operator=(const TVideoPrefetch&) = delete;
+
+    // The decoder's next picture in presentation order, waiting for the worker when none is
+    // ready yet; nothing once the stream ended or failed (the worker has then stopped).
+    std::optional<TDecodedPicture> Next();
+    // Keeps a picture buffer its user is done with for a later picture.
+    void Recycle(std::vector<uint8_t>&& pixels);
+    // Stops the worker and waits for it; the pictures it read that nobody took, in order, so
+    // that the owner can read on from the decoder without losing any.
+    std::deque<TDecodedPicture> Stop();
+
+private:
+    void Run();
+    // The next sample converted; nothing at the end of the stream or on a failure.
+    std::optional<TDecodedPicture> ReadNext();
+    std::vector<uint8_t> TakeBuffer();
+
+    platform::media::SourceReader& FReader;
+    const int FWidth;
+    const int FHeight;
+    platform::media::VideoConverter FConverter; // the worker's own: the owner keeps using its
+    std::mutex FLock;
+    std::condition_variable FChanged; // a picture was queued or claimed, or the worker stops
+    std::deque<TDecodedPicture> FReady;
+    std::vector<std::vector<uint8_t>> FSpare;
+    bool FStop = false;
+    bool FEnded = false;
+    std::thread FWorker; // last: it starts once everything it uses exists
+};
