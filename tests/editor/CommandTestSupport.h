@@ -4,7 +4,8 @@
 // The scope installs both with fresh settings and a temporary root of its own, and takes all of
 // it back at its end. SettingsTestScope gives a test fresh settings, a configuration folder and
 // a temporary root of its own and puts back what was there; EditorCommandScope adds the
-// first-instance flag and the test's dialogs; ShowNewProject gives an editor a project.
+// first-instance flag and the test's dialogs; ShowNewProject gives an editor a project and
+// ShowActive shows a window as the active one.
 
 #include "core/URProject.h"
 #include "core/URSettings.h"
@@ -20,17 +21,35 @@
 #include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
+#include <deque>
 #include <memory>
 #include <utility>
+#include <vector>
 
+// The editor's messages and questions, kept with their icons and kinds. Messages are answered
+// from `Answers` in turn and then with OK; questions with `ConfirmAnswer`.
 class TestAnswers : public TREditorDialogs {
 public:
-    int Confirm(QWidget*, const QString& text, TRConfirmationMessage) override {
-        Questions << text;
-        return Answer;
+    int Message(QWidget*, const QString& text, int, int icon) override {
+        Messages << text;
+        Icons.push_back(icon);
+        if (Answers.empty())
+            return TRMessageBox::IDOK;
+        const int answer = Answers.front();
+        Answers.pop_front();
+        return answer;
     }
-    QStringList Questions;
-    int Answer = TRMessageBox::IDYES;
+    int Confirm(QWidget*, const QString& text, TRConfirmationMessage kind) override {
+        Questions << text;
+        Kinds.push_back(kind);
+        return ConfirmAnswer;
+    }
+    QStringList Messages, Questions;
+    std::vector<int> Icons;
+    std::vector<TRConfirmationMessage> Kinds;
+    std::deque<int> Answers;
+    int ConfirmAnswer = TRMessageBox::IDYES;
 };
 
 class TestRecorder : public TRRecorderLink {
@@ -128,4 +147,12 @@ inline TRProject* ShowNewProject(TEditor& editor, std::int32_t length, const QSt
     TRProject* shown = project.get();
     editor.ClickProject(editor.AddProject(std::move(project)));
     return shown;
+}
+
+// Shows `window` and makes it the active one, as the commands that act on the active window
+// expect; false when the window system never activated it.
+[[nodiscard]] inline bool ShowActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
 }

@@ -10,6 +10,7 @@
 #include "editor/ui/UEditor.h"
 #include "editor/ui/URDeviceReport.h"
 #include "objects/URObjectsRegistry.h"
+#include "tests/editor/CommandTestSupport.h"
 
 #include <QApplication>
 #include <QFile>
@@ -100,9 +101,7 @@ protected:
         editor_ = std::make_unique<TEditor>();
         editor_->DeviceReportSources = Fakes({"cam"}, {"mic"}, {"screen"});
         edit_ = new QLineEdit(editor_->centralWidget());
-        editor_->show();
-        editor_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor_.get()));
+        ASSERT_TRUE(ShowActive(*editor_));
     }
     void TearDown() override {
         editor_.reset();

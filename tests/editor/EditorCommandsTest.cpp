@@ -42,9 +42,7 @@ protected:
     void SetUp() override {
         PropertiesClipboard.Reset();
         editor_ = std::make_unique<TEditor>();
-        editor_->show();
-        editor_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor_.get()));
+        ASSERT_TRUE(ShowActive(*editor_));
     }
     void TearDown() override {
         editor_.reset();
@@ -347,12 +345,12 @@ TEST_F(EditorCommands, CutThenPasteMovesTheObjects) {
 TEST_F(EditorCommands, DeleteAsksUnlessSwitchedOff) {
     Open(3000);
     Select(b_);
-    dialogs_.Answer = TRMessageBox::IDNO;
+    dialogs_.ConfirmAnswer = TRMessageBox::IDNO;
     Key(Qt::Key_Delete, {});
     ASSERT_EQ(dialogs_.Questions.size(), 1);
     EXPECT_TRUE(dialogs_.Questions[0].startsWith("Are you sure you want to Delete this object ("));
     EXPECT_EQ(Starts(), "0 2000") << "No keeps the object";
-    dialogs_.Answer = TRMessageBox::IDYES;
+    dialogs_.ConfirmAnswer = TRMessageBox::IDYES;
     Key(Qt::Key_Delete, {});
     EXPECT_EQ(Starts(), "0");
     ExpectOneStep([&] { return Starts(); }, "0 2000", "0");

@@ -11,6 +11,7 @@
 #include "editor/ui/URTiming.h"
 #include "objects/URObjectsRegistry.h"
 #include "platform/system/Shell.h"
+#include "tests/editor/CommandTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,9 +39,7 @@ protected:
             return true;
         });
         editor_ = std::make_unique<TEditor>();
-        editor_->show();
-        editor_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor_.get()));
+        ASSERT_TRUE(ShowActive(*editor_));
     }
     void TearDown() override {
         editor_.reset();

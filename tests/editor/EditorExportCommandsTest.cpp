@@ -29,13 +29,8 @@
 namespace {
 
 // Answers the save dialogs and the messages, and remembers what it was offered.
-class ExportDialogs : public TREditorDialogs {
+class ExportDialogs : public TestAnswers {
 public:
-    int Message(QWidget*, const QString& text, int, int icon) override {
-        Messages << text;
-        Icons.push_back(icon);
-        return TRMessageBox::IDOK;
-    }
     QString SaveFileOfType(QWidget*, const QString& folder, const QString& name,
                            const QString& types, const QString& suffix, int& index) override {
         Offered = {folder, name, types, suffix, QString::number(index)};
@@ -43,8 +38,6 @@ public:
         return Chosen;
     }
 
-    QStringList Messages;
-    std::vector<int> Icons;
     QStringList Offered;
     QString Chosen;
     int ChosenIndex = 1;

@@ -13,6 +13,7 @@
 #include "editor/ui/UEditor.h"
 #include "editor/ui/UREditorDialogs.h"
 #include "objects/URObjectsRegistry.h"
+#include "tests/editor/CommandTestSupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -31,17 +32,8 @@ namespace {
 using MB = TRMessageBox;
 
 // Answers every question the editor asks and remembers what it was asked.
-class AnsweringDialogs : public TREditorDialogs {
+class AnsweringDialogs : public TestAnswers {
 public:
-    int Message(QWidget*, const QString& text, int, int icon) override {
-        Messages.push_back(text);
-        Icons.push_back(icon);
-        if (Answers.empty())
-            return MB::IDOK;
-        const int answer = Answers.front();
-        Answers.pop_front();
-        return answer;
-    }
     QString OpenFileName(QWidget*, const QString&, const QString&) override { return OpenAnswer; }
     QString SaveFileName(QWidget*, const QString& file, const QString&) override {
         SaveOffered.push_back(file);
@@ -60,9 +52,6 @@ public:
         return Create;
     }
 
-    std::deque<int> Answers;
-    QStringList Messages;
-    std::vector<int> Icons;
     QStringList SaveOffered;
     QString OpenAnswer;
     QString SaveAnswer;
@@ -79,10 +68,6 @@ class EditorFiles : public testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterEngineKinds(); }
     void SetUp() override {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        SetDefaultSettings(SettingsRecord);
-        TempRoot = dir_.filePath("QMBTemp/");
-        QDir().mkpath(TempRoot);
         QDir().mkpath(dir_.filePath("Projects"));
         SettingsRecord.LastProjectFolder.setText(dir_.filePath("Projects"));
         InstallEditorDialogs(&dialogs_);
@@ -91,17 +76,12 @@ protected:
     void TearDown() override {
         editor_.reset();
         InstallEditorDialogs(nullptr);
-        TempRoot.clear();
     }
     // A new modified project, never saved, active in the next slot.
     TRProject* New(const QString& name) {
-        auto project = std::make_unique<TRProject>();
-        project->SetObjectName(name);
-        project->SetTimeEnd(5000);
+        TRProject* project = ShowNewProject(*editor_, 5000, name);
         project->SetModified(true);
-        TRProject* raw = project.get();
-        editor_->ClickProject(editor_->AddProject(std::move(project)));
-        return raw;
+        return project;
     }
     int Filled() const {
         int filled = 0;
@@ -123,6 +103,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    SettingsTestScope settings_{dir_};
     AnsweringDialogs dialogs_;
     std::unique_ptr<TEditor> editor_;
 };

@@ -14,6 +14,7 @@
 #include "objects/URSpeechEditor.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "objects/kinds/URMediaHooks.h"
+#include "tests/editor/CommandTestSupport.h"
 #include "tests/support/audio/AudioFixtures.h"
 #include "tests/support/media/MediaFixtures.h"
 
@@ -103,9 +104,7 @@ protected:
     void Fresh() {
         editor_.reset();
         editor_ = std::make_unique<TEditor>();
-        editor_->show();
-        editor_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor_.get()));
+        ASSERT_TRUE(ShowActive(*editor_));
     }
     void TearDown() override {
         editor_.reset();

@@ -26,7 +26,6 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <deque>
 #include <functional>
 #include <gtest/gtest.h>
 #include <utility>
@@ -34,22 +33,6 @@
 namespace {
 
 using MB = TRMessageBox;
-
-class AnsweringDialogs : public TREditorDialogs {
-public:
-    int Message(QWidget*, const QString& text, int, int icon) override {
-        Messages << text;
-        Icons.push_back(icon);
-        if (Answers.empty())
-            return MB::IDOK;
-        const int answer = Answers.front();
-        Answers.pop_front();
-        return answer;
-    }
-    QStringList Messages;
-    std::vector<int> Icons;
-    std::deque<int> Answers;
-};
 
 // The recorder as the test plays it: each run calls `Run` with the folder it records into.
 class PlayedRecorder : public TRRecorderLink {
@@ -162,7 +145,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    AnsweringDialogs dialogs_;
+    TestAnswers dialogs_;
     EditorCommandScope scope_{dir_, dialogs_};
     PlayedRecorder recorder_;
     QStringList summaries_;

@@ -177,13 +177,13 @@ TEST_F(TimelineEdit, SplitAsksRefusesWhileRecordingAndInsideAnAnimation) {
     Open();
     editor_->SetPlayHead(3000);
     editor_->SetSelectedObject(a_, true);
-    dialogs_.Answer = TRMessageBox::IDNO;
+    dialogs_.ConfirmAnswer = TRMessageBox::IDNO;
     Run("ActSplit");
     EXPECT_EQ(dialogs_.Questions.size(), 1);
     EXPECT_EQ(Spans(), Initial) << "No keeps the object whole";
     EXPECT_FALSE(Project()->History_CanUndo()) << "and records nothing";
     dialogs_.Questions.clear();
-    dialogs_.Answer = TRMessageBox::IDYES;
+    dialogs_.ConfirmAnswer = TRMessageBox::IDYES;
     recorder_.Recording = true;
     ExpectRefused("ActSplit");
     ExpectRefused("actTrimFront");
@@ -357,10 +357,10 @@ TEST_F(TimelineEdit, DeleteAnimationAsksAndTakesTheKeyframeAnimatedInto) {
     EXPECT_TRUE(dialogs_.Questions.isEmpty());
     editor_->SetPlayHead(3200); // animating into 3.5 s
     ASSERT_TRUE(Enabled("actDeleteAnimation"));
-    dialogs_.Answer = TRMessageBox::IDNO;
+    dialogs_.ConfirmAnswer = TRMessageBox::IDNO;
     Run("actDeleteAnimation");
     EXPECT_EQ(keys(), "0 2000 3500");
-    dialogs_.Answer = TRMessageBox::IDYES;
+    dialogs_.ConfirmAnswer = TRMessageBox::IDYES;
     Run("actDeleteAnimation");
     EXPECT_EQ(dialogs_.Questions, QStringList(2, "Are you sure you want to Delete the animation?"));
     EXPECT_EQ(keys(), "0 2000");

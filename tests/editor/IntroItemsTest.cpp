@@ -33,28 +33,14 @@ namespace {
 
 using MB = TRMessageBox;
 
-class AnsweringDialogs : public TREditorDialogs {
+class AnsweringDialogs : public TestAnswers {
 public:
-    int Message(QWidget*, const QString& text, int, int icon) override {
-        Messages << text;
-        Icons.push_back(icon);
-        return MessageAnswer;
-    }
-    int Confirm(QWidget*, const QString& text, TRConfirmationMessage kind) override {
-        Questions << text;
-        Kinds.push_back(kind);
-        return ConfirmAnswer;
-    }
     QString OpenFileName(QWidget*, const QString&, const QString& filter) override {
         Filters << filter;
         return OpenAnswer;
     }
 
-    QStringList Messages, Questions, Filters;
-    std::vector<int> Icons;
-    std::vector<TRConfirmationMessage> Kinds;
-    int MessageAnswer = MB::IDOK;
-    int ConfirmAnswer = MB::IDYES;
+    QStringList Filters;
     QString OpenAnswer;
 };
 
@@ -236,7 +222,7 @@ TEST_F(IntroItems, TheCommandsWorkOnTheFileSelectedInTheList) {
     ASSERT_NE(editor.ActiveProject, nullptr);
     EXPECT_EQ(editor.ActiveProject->Objects().size(), 1u);
 
-    dialogs_.MessageAnswer = MB::IDNO; // not saved
+    dialogs_.Answers = {MB::IDNO}; // not saved
     editor.CloseActiveProject();
     ASSERT_EQ(editor.ActiveProject, nullptr);
     page->ItemButton(TRIntroPage::ItemDelete)->click();

@@ -17,6 +17,7 @@
 #include "objects/kinds/URKindsRegistry.h"
 #include "recorder/ui/URRecorder.h"
 #include "recorder/ui/URVideoRecorderSettings.h"
+#include "tests/editor/CommandTestSupport.h"
 #include "tests/platform/audio/SoundServer.h"
 
 #include <QAction>
@@ -35,17 +36,6 @@
 #include <utility>
 
 namespace {
-
-class Messages : public TREditorDialogs {
-public:
-    int Message(QWidget*, const QString& text, int, int icon) override {
-        Texts << text;
-        Icons.push_back(icon);
-        return TRMessageBox::IDOK;
-    }
-    QStringList Texts;
-    std::vector<int> Icons;
-};
 
 class EditorRecording : public testing::Test {
 protected:
@@ -131,7 +121,7 @@ protected:
     QTemporaryDir dir_;
     TSettingsRecord saved_{};
     QString savedRoot_;
-    Messages messages_;
+    TestAnswers messages_;
     QStringList summaries_;
     QString sineName_, sineModule_;
     std::unique_ptr<TRRecorder> recorder_;
@@ -142,7 +132,7 @@ protected:
 
 TEST_F(EditorRecording, RecordAndEditMakesAProjectOfTheCaptureSize) {
     Record("actNewSR");
-    ASSERT_TRUE(messages_.Texts.isEmpty()) << messages_.Texts.join("; ").toStdString();
+    ASSERT_TRUE(messages_.Messages.isEmpty()) << messages_.Messages.join("; ").toStdString();
     TRProject* project = editor_->ActiveProject;
     ASSERT_NE(project, nullptr);
     EXPECT_EQ(editor_->Project(1), project);
@@ -172,10 +162,10 @@ TEST_F(EditorRecording, ARecordingThatFailsToLoadKeepsItsFolderAndSaysSo) {
     ASSERT_TRUE(damaged.contains("mic.m4a")) << damaged.join(", ").toStdString();
     EXPECT_EQ(editor_->ActiveProject, nullptr);
     EXPECT_EQ(editor_->Project(1), nullptr);
-    ASSERT_EQ(messages_.Texts.size(), 1);
+    ASSERT_EQ(messages_.Messages.size(), 1);
     EXPECT_EQ(messages_.Icons[0], TRMessageBox::MB_ICONERROR);
-    EXPECT_TRUE(messages_.Texts[0].startsWith("The recording could not be loaded."));
-    const QDir folder(messages_.Texts[0].section('\r', 2, 2));
+    EXPECT_TRUE(messages_.Messages[0].startsWith("The recording could not be loaded."));
+    const QDir folder(messages_.Messages[0].section('\r', 2, 2));
     EXPECT_TRUE(QDir(TempRoot).relativeFilePath(folder.path()).count('/') == 0)
         << folder.path().toStdString();
     // Every track is still there as it was, for the next start to recover.
@@ -189,7 +179,7 @@ TEST_F(EditorRecording, ARecordingThatFailsToLoadKeepsItsFolderAndSaysSo) {
 TEST_F(EditorRecording, QuickRecordShowsTheSummaryOfTheFileItWrote) {
     SettingsRecord.OutputFormat = 1;
     Record("actNewVideo");
-    ASSERT_TRUE(messages_.Texts.isEmpty()) << messages_.Texts.join("; ").toStdString();
+    ASSERT_TRUE(messages_.Messages.isEmpty()) << messages_.Messages.join("; ").toStdString();
     ASSERT_EQ(summaries_.size(), 1);
     const QFileInfo file(summaries_[0]);
     EXPECT_EQ(QDir(file.absolutePath()), QDir(dir_.filePath("Recordings")));

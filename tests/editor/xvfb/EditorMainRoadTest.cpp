@@ -15,6 +15,7 @@
 #include "objects/kinds/URKindsRegistry.h"
 #include "objects/kinds/URMediaHooks.h"
 #include "platform/render/Bitmap.h"
+#include "tests/editor/CommandTestSupport.h"
 #include "tests/objects/SceneTestContext.h"
 #include "tests/support/GoldenImage.h"
 
@@ -98,9 +99,7 @@ protected:
         context_ = std::make_unique<SceneTestContext>();
         editor_ = std::make_unique<TEditor>();
         editor_->resize(1320, 780);
-        editor_->show();
-        editor_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor_.get()));
+        ASSERT_TRUE(ShowActive(*editor_));
     }
     void TearDown() override {
         editor_.reset();
