@@ -383,6 +383,9 @@ QWidget* TRIntroPage::CreateFolderPage(TRPage page, const QStringList& masks) {
     folder.List->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     folder.List->header()->setStretchLastSection(false);
     folder.Menu = new QMenu(this);
+    // The recorder's settings and the exports add folders to the lists while the page stands:
+    // the menu is rebuilt from the list each time it opens.
+    connect(folder.Menu, &QMenu::aboutToShow, this, [this, page] { PopulateMenuList(page); });
     connect(folder.List, &QTreeView::doubleClicked, this,
             [this, &folder](const QModelIndex& index) { OpenItem(folder.Model->filePath(index)); });
     connect(folder.List->selectionModel(), &QItemSelectionModel::currentChanged, this,

@@ -273,6 +273,19 @@ TEST_F(IntroPageTest, FolderMenusListExistingFoldersAndCheckTheShownOne) {
     EXPECT_TRUE(menu->actions()[1]->isChecked());
 }
 
+TEST_F(IntroPageTest, AFolderAddedWhileThePageStandsIsInTheMenuWhenItOpens) {
+    auto page = MakePage();
+    QDir().mkpath(Path("shots"));
+    AddImagesFolder(SettingsRecord, Path("shots"));
+    QMenu* menu = page->FolderMenu(TRIntroPage::pageImages);
+    menu->popup(QPoint());
+    menu->close();
+    QStringList listed;
+    for (const QAction* item : menu->actions())
+        listed << item->data().toString();
+    EXPECT_EQ(listed.first(), Path("shots"));
+}
+
 TEST_F(IntroPageTest, ThePageShownIsKeptInTheSettings) {
     const struct {
         int Setting;
