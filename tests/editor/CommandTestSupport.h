@@ -15,6 +15,7 @@
 #include "editor/ui/UEditor.h"
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
+#include "tests/support/EnvironmentScope.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,49 +61,19 @@ public:
     bool Recording = false;
 };
 
-class CommandTestScope {
-public:
-    explicit CommandTestScope(const QTemporaryDir& dir) : FSavedTempRoot(TempRoot) {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-        SetDefaultSettings(SettingsRecord);
-        TempRoot = dir.filePath("temp");
-        InstallEditorDialogs(&Dialogs);
-        InstallRecorderLink(&Recorder);
-    }
-    ~CommandTestScope() {
-        InstallRecorderLink(nullptr);
-        InstallEditorDialogs(nullptr);
-        TempRoot = FSavedTempRoot;
-        SetDefaultSettings(SettingsRecord);
-    }
-    CommandTestScope(const CommandTestScope&) = delete;
-    CommandTestScope& operator=(const CommandTestScope&) = delete;
-
-    TestAnswers Dialogs;
-    TestRecorder Recorder;
-
-private:
-    QString FSavedTempRoot;
-};
-
 // Default settings, the configuration folder and the temporary root inside `dir` for the life of
 // the scope; the settings, the folder and the root that were there come back at its end.
 class SettingsTestScope {
 public:
     explicit SettingsTestScope(const QTemporaryDir& dir)
         : FSavedSettings(SettingsRecord), FSavedTempRoot(TempRoot),
-          FSavedConfig(qgetenv("XDG_CONFIG_HOME")) {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+          FConfig("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config"))) {
         SetDefaultSettings(SettingsRecord);
         TempRoot = dir.filePath("QMBTemp/");
         QDir().mkpath(TempRoot);
     }
     ~SettingsTestScope() {
         TempRoot = FSavedTempRoot;
-        if (FSavedConfig.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", FSavedConfig);
         SettingsRecord = FSavedSettings;
     }
     SettingsTestScope(const SettingsTestScope&) = delete;
@@ -111,7 +82,28 @@ public:
 private:
     TSettingsRecord FSavedSettings;
     QString FSavedTempRoot;
-    QByteArray FSavedConfig;
+    EnvironmentScope FConfig;
+};
+
+// The settings scope of a command test with the test's answers and recorder installed.
+class CommandTestScope {
+public:
+    explicit CommandTestScope(const QTemporaryDir& dir) : FSettings(dir) {
+        InstallEditorDialogs(&Dialogs);
+        InstallRecorderLink(&Recorder);
+    }
+    ~CommandTestScope() {
+        InstallRecorderLink(nullptr);
+        InstallEditorDialogs(nullptr);
+    }
+    CommandTestScope(const CommandTestScope&) = delete;
+    CommandTestScope& operator=(const CommandTestScope&) = delete;
+
+    TestAnswers Dialogs;
+    TestRecorder Recorder;
+
+private:
+    SettingsTestScope FSettings;
 };
 
 // The settings scope of an editor command test, with this process as the first instance (only

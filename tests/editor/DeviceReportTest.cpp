@@ -93,8 +93,6 @@ class DeviceReportKeys : public testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterEngineKinds(); }
     void SetUp() override {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        SetDefaultSettings(SettingsRecord);
         Names(SettingsRecord, "HD Cam", "Mic 1", "Out 1");
         previous_ = InstalledWaiting();
         InstallWaiting(&waiting_);
@@ -137,6 +135,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    SettingsTestScope settings_{dir_};
     FakeWaiting waiting_;
     TRWaitingReporter* previous_ = nullptr;
     std::unique_ptr<TEditor> editor_;

@@ -30,8 +30,6 @@ class EditorDialogCommands : public testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterEngineKinds(); }
     void SetUp() override {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        SetDefaultSettings(SettingsRecord);
         saved_ = VendorBaseAddress();
         SetVendorBaseAddress("http://127.0.0.1:8123");
         platform::system::setUrlOpener([this](const QString& url) {
@@ -74,6 +72,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    SettingsTestScope settings_{dir_};
     QString saved_;
     QStringList opened_;
     std::unique_ptr<TEditor> editor_;

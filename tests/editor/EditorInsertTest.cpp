@@ -86,10 +86,6 @@ protected:
         RegisterDrawableKinds();
     }
     void SetUp() override {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        SetDefaultSettings(SettingsRecord);
-        savedTempRoot_ = TempRoot;
-        TempRoot = dir_.filePath("temp");
         Dialog() = {};
         InstallMediaFileChooser([](const QString& filter) {
             Dialog().Filters << filter;
@@ -112,7 +108,6 @@ protected:
         InstallRecorderLink(nullptr);
         InstallMediaErrorBox(nullptr);
         InstallMediaFileChooser(nullptr);
-        TempRoot = savedTempRoot_;
     }
     // A 1280 x 720 project of 10 s with a shape on track 0 (0..4 s) and one on track 1
     // (2..6 s), the playhead at `playHead`, a fresh history.
@@ -168,8 +163,8 @@ protected:
     QString Source(const QString& name) const { return source_.filePath(name); }
 
     QTemporaryDir dir_;
+    SettingsTestScope settings_{dir_};
     QTemporaryDir source_;
-    QString savedTempRoot_;
     RecorderState recorder_;
     SpeechStandIn speech_;
     std::unique_ptr<TEditor> editor_;

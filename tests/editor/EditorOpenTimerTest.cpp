@@ -1,6 +1,7 @@
 #include "core/URSettings.h"
 #include "core/URStartup.h"
 #include "editor/ui/UEditor.h"
+#include "tests/editor/CommandTestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,16 +9,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
 class EditorOpenTimerTest : public testing::Test {
 protected:
-    void SetUp() override {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        FirstInstance = true;
-        SetDefaultSettings(SettingsRecord);
-    }
+    void TearDown() override { FirstInstance = savedFirstInstance_; }
     // Runs the event loop until the timer has fired or a generous limit passed.
     void runTimer() {
         QElapsedTimer clock;
@@ -26,6 +24,9 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     QTemporaryDir dir_;
+    SettingsTestScope settings_{dir_};
+    // Only the first instance writes the breadcrumbs the tests read.
+    bool savedFirstInstance_ = std::exchange(FirstInstance, true);
     TEditor editor_;
 };
 

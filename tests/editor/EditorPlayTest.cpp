@@ -11,6 +11,7 @@
 #include "editor/ui/UEditor.h"
 #include "editor/ui/URScene.h"
 #include "objects/URObjectsRegistry.h"
+#include "tests/editor/CommandTestSupport.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -42,8 +43,6 @@ class EditorPlay : public testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterEngineKinds(); }
     void SetUp() override {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        SetDefaultSettings(SettingsRecord);
         editor_ = std::make_unique<TEditor>();
         auto project = std::make_unique<TRProject>();
         project->SetObjectName("Play");
@@ -70,6 +69,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    SettingsTestScope settings_{dir_};
     std::unique_ptr<TEditor> editor_;
     TRProject* project_ = nullptr;
     SoundProbe* probe_ = nullptr;

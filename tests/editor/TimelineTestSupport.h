@@ -11,6 +11,7 @@
 #include "objects/URObjectsRegistry.h"
 #include "platform/render/DeviceContext.h"
 #include "platform/render/Factory.h"
+#include "tests/editor/CommandTestSupport.h"
 
 #include <QFile>
 #include <QImage>
@@ -65,8 +66,6 @@ protected:
         RegisterEngineKinds();
     }
     void SetUp() override {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        SetDefaultSettings(SettingsRecord);
         editor_ = std::make_unique<TEditor>();
         editor_->resize(1300, 760);
     }
@@ -86,5 +85,6 @@ protected:
     }
 
     QTemporaryDir dir_;
+    SettingsTestScope settings_{dir_};
     std::unique_ptr<TEditor> editor_;
 };

@@ -9,6 +9,7 @@
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "platform/audio/Stream.h"
+#include "tests/editor/CommandTestSupport.h"
 #include "tests/platform/audio/SoundServer.h"
 #include "tests/support/AudioSignals.h"
 
@@ -68,19 +69,11 @@ protected:
                                                         soundserver::NullSink::Rewinds::Off);
         ASSERT_TRUE(sink_->loaded());
         qputenv("PULSE_SINK", "tavrin_playhead_sound");
-        saved_ = SettingsRecord;
-        savedTempRoot_ = TempRoot;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        SetDefaultSettings(SettingsRecord);
-        TempRoot = dir_.filePath("QMBTemp/");
-        QDir().mkpath(TempRoot);
     }
     void TearDown() override {
         if (!sink_)
             return;
         qunsetenv("PULSE_SINK");
-        SettingsRecord = saved_;
-        TempRoot = savedTempRoot_;
     }
 
     // What the sink plays from its first sound on, `frames` stereo frames, while the editor's
@@ -102,8 +95,7 @@ protected:
 
     std::unique_ptr<soundserver::NullSink> sink_;
     QTemporaryDir dir_;
-    TSettingsRecord saved_;
-    QString savedTempRoot_;
+    SettingsTestScope settings_{dir_};
 };
 
 TEST_F(PlayheadSound, AClipSoundsFromTheMediaTimeUnderThePlayhead) {

@@ -82,12 +82,6 @@ protected:
         RegisterDrawableKinds();
     }
     void SetUp() override {
-        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        SetDefaultSettings(SettingsRecord);
-        savedTempRoot_ = TempRoot;
-        TempRoot = dir_.filePath("temp/");
-        QDir().mkpath(TempRoot);
         picture_ = dir_.filePath("red.png");
         QImage red(320, 180, QImage::Format_RGB32);
         red.fill(Qt::red);
@@ -106,8 +100,6 @@ protected:
         context_.reset();
         InstallEditorDialogs(nullptr);
         InstallMediaFileChooser(nullptr);
-        TempRoot = savedTempRoot_;
-        qputenv("XDG_CONFIG_HOME", savedConfig_);
     }
 
     // Shortcuts reach only the active window; a window an earlier step or test opened may have
@@ -178,8 +170,7 @@ protected:
     TRProject* Project() { return editor_->ActiveProject; }
 
     QTemporaryDir dir_;
-    QByteArray savedConfig_;
-    QString savedTempRoot_;
+    SettingsTestScope settings_{dir_};
     QString picture_;
     RoadDialogs dialogs_;
     std::unique_ptr<SceneTestContext> context_;

@@ -13,6 +13,7 @@
 #include "objects/URPropPlacement.h"
 #include "objects/URPropText.h"
 #include "objects/kinds/URKindsRegistry.h"
+#include "tests/editor/CommandTestSupport.h"
 #include "tests/objects/SceneTestContext.h"
 #include "tests/support/StyleScope.h"
 
@@ -50,11 +51,8 @@ TRObject* Place(TRObject* object, QPointF at, QSizeF size, int track) {
 
 TEST(EditorSceneShot, RotatedPictureSelectedOnTheCanvas) {
     QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-    SetSettingsSaveEnabled(false);
-    SetDefaultSettings(SettingsRecord);
+    const SettingsTestScope settings(dir);
     SetServerMessageSink([](const QString&, bool) { return QString(); });
-    TempRoot = dir.filePath("QMBTemp/");
     RegisterEngineKinds();
     RegisterDrawableKinds();
     SceneTestContext context;
@@ -110,7 +108,6 @@ TEST(EditorSceneShot, RotatedPictureSelectedOnTheCanvas) {
         EXPECT_EQ(project->SelectedObject, shape);
         EXPECT_EQ(editor.Scene->SelectionTool().ActiveObject(), shape);
     }
-    TempRoot.clear();
     SetServerMessageSink(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "core/URUtils.h"
 #include "editor/ui/UEditor.h"
 #include "objects/URObjectsRegistry.h"
+#include "tests/editor/CommandTestSupport.h"
 #include "tests/editor/IntroTestSupport.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/StyleScope.h"
@@ -28,13 +29,7 @@ bool Near(const QColor& color, QRgb expected, int tolerance) {
 class IntroPageShot : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = SettingsRecord;
-        savedTempRoot_ = TempRoot;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
-        SetDefaultSettings(SettingsRecord);
         RegisterEngineKinds();
-        TempRoot = dir_.filePath("temp");
-        QDir().mkpath(TempRoot);
         const QDir recordings(dir_.filePath("Recordings"));
         QDir().mkpath(recordings.path());
         for (const char* name : {"Product demo.mp4", "Onboarding walkthrough.mp4",
@@ -61,14 +56,8 @@ protected:
         }
         SettingsRecord.RecentProjects.Slots[slot].setText(dir_.filePath("Old Webinar.qmb"));
     }
-    void TearDown() override {
-        SettingsRecord = saved_;
-        TempRoot = savedTempRoot_;
-    }
-
     QTemporaryDir dir_;
-    TSettingsRecord saved_;
-    QString savedTempRoot_;
+    SettingsTestScope settings_{dir_};
 };
 
 TEST_F(IntroPageShot, RecordingsAndRecentProjects) {

@@ -7,6 +7,7 @@
 #include "editor/ui/UEditor.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/URPropPlacement.h"
+#include "tests/editor/CommandTestSupport.h"
 #include "tests/editor/TimelineTestSupport.h"
 #include "tests/support/StyleScope.h"
 
@@ -19,8 +20,7 @@ namespace {
 
 TEST(TimelineShot, ClipsOnSeveralTracksAndARotatedImageSelected) {
     QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-    SetDefaultSettings(SettingsRecord);
+    const SettingsTestScope settings(dir);
     RegisterEngineKinds();
     StyleScope style;
     SceneContextScope scene;

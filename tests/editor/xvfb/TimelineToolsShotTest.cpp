@@ -9,6 +9,7 @@
 #include "editor/ui/UEditor.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
+#include "tests/editor/CommandTestSupport.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/StyleScope.h"
 
@@ -31,8 +32,7 @@ QList<std::pair<QString, QRect>> Placed(QWidget* bar) {
 
 TEST(TimelineToolsShot, PlayerBarInsideAnAnimation) {
     QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-    SetDefaultSettings(SettingsRecord);
+    const SettingsTestScope settings(dir);
     RegisterEngineKinds();
     RegisterDrawableKinds();
     StyleScope style;

@@ -4,6 +4,7 @@
 #include "platform/system/Registry.h"
 #include "platform/system/Shell.h"
 #include "platform/system/SystemInfo.h"
+#include "tests/support/EnvironmentScope.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,11 +24,11 @@ class ScratchEnvironment : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config")));
         QDir().mkpath(dir_.filePath("run"));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_.filePath("run")));
     }
     QTemporaryDir dir_;
+    EnvironmentScope config_{"XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath("config"))};
+    EnvironmentScope runtime_{"XDG_RUNTIME_DIR", QFile::encodeName(dir_.filePath("run"))};
 };
 
 using RegistryTest = ScratchEnvironment;
