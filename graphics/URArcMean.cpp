@@ -11,8 +11,8 @@
 #include <numbers>
 #include <vector>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 using platform::render::ImageTile;
@@ -58,7 +58,7 @@ Lanes absOf(Lanes v) {
 }
 
 Lanes sqrtOf(Lanes v) {
-#if defined(__SSE__)
+#if defined(__SSE2__)
     return Lanes(_mm_sqrt_ps(__m128(v)));
 #else
     return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
@@ -140,83 +140,113 @@ Blocks blocksNear(PointF c, int r, int count, const RectF& box) {
     return blocks;
 }
 
-// The rings of whole radii first..last as running sums: entry j of a ring holds the sum of its
-// samples 0 .. j - 1, sample j taken at the angle (j + 0.5) x 2 pi / count (in 1/256).
+// Whole differences of running sums in floats: exact in 32 bits (modulo 2^32), and below 2^32
+// as the sum of a ring's samples is.
+ChannelsF wholeToFloats(Channels v) {
+    return __builtin_convertvector(v, ChannelsF);
+}
+
+// A store that only grows: a thread's rings and running sums go in the same memory from band to
+// band and frame to frame (they take megabytes, and fresh memory comes from the system page by
+// page), and each entry is written before it is read.
+template <class T> T* grownTo(std::vector<T>& v, size_t n) {
+    if (v.size() < n)
+        v.resize(n);
+    return v.data();
+}
+
+// The rings of whole radii first..last, sample j of a ring taken at the angle (j + 0.5) x 2 pi
+// / count (in 1/256). A ring holds its means over the arc (of length L samples) starting at
+// every position a along it: from its running sums, the mean is linear in a between the
+// positions where a or a + L crosses a sample's boundary, which are a = j and a = j + beta
+// with beta = 1 - frac(L). A ring keeps its means at both, so that a pixel's mean is one
+// interpolation between two neighbouring entries.
 class Rings {
 public:
     Rings(const ArcMean& m, const TileReader& src, const RectL& source, const RectL& pixels,
           int first, int last)
-        : first_(first), rings_(store().rings), sums_(store().sums) {
-        rings_.clear();
-        sums_.clear();
+        : first_(first) {
+        Store& store = kept();
+        size_t size = 0;
         for (int r = first; r <= last; ++r)
-            addRing(m, src, source, pixels, r);
+            size += 2 * size_t(samplesAround(r)) + 1;
+        means_ = grownTo(store.means, size);
+        rings_.reserve(size_t(std::max(last - first + 1, 0)));
+        size_t start = 0;
+        for (int r = first; r <= last; ++r)
+            start = addRing(m, src, source, pixels, r, start, store.sums);
     }
 
     // The mean of ring r over the angles phi - arc / 2 .. phi + arc / 2, in 1/256.
     ChannelsF mean(int r, float phi) const {
         const Ring& ring = rings_[size_t(r - first_)];
-        const Channels* sums = sums_.data() + ring.start;
-        float a = phi * ring.perRadian - ring.length / 2;
+        float a = phi * ring.perRadian - ring.halfLength;
         if (a < 0)
             a += float(ring.count);
-        float b = a + ring.length;
-        // The whole samples in integers (exact, even across the seam), then the parts.
-        Channels whole{};
-        if (b > float(ring.count)) {
-            b -= float(ring.count);
-            whole = sums[ring.count];
-        }
-        const int ja = std::min(int(a), ring.count - 1), jb = std::min(int(b), ring.count - 1);
-        whole += sums[jb] - sums[ja];
-        const ChannelsF part = (b - float(jb)) * sampleToFloats(sums[jb + 1] - sums[jb]) -
-                               (a - float(ja)) * sampleToFloats(sums[ja + 1] - sums[ja]);
-        return (__builtin_convertvector(whole, ChannelsF) + part) * ring.perLength;
+        const int j = std::min(int(a), ring.count - 1);
+        const float u = a - float(j);
+        const bool late = u >= ring.beta;
+        const ChannelsF* e = means_ + ring.start + 2 * size_t(j) + size_t(late);
+        const float w = late ? (u - ring.beta) * ring.overRest : u * ring.overBeta;
+        return e[0] + w * (e[1] - e[0]);
     }
 
 private:
     struct Ring {
-        size_t start;
+        size_t start; // of its means
         int count;
-        float perRadian; // samples
-        float length;    // of the arc, in samples
-        float perLength;
+        float perRadian;          // samples
+        float halfLength;         // of the arc, in samples
+        float beta;               // 1 - frac(L), 1 for a whole L
+        float overBeta, overRest; // 1 / beta, and 1 / (1 - beta) or 0
     };
 
-    // The rings' memory, which each thread keeps from band to band and frame to frame: the
-    // rings of a frame take tens of megabytes, and fresh memory comes from the system page by
-    // page. A thread works on one band at a time, so one store each suffices.
     struct Store {
-        std::vector<Ring> rings;
+        std::vector<ChannelsF> means;
         std::vector<Channels> sums;
     };
-    static Store& store() {
-        thread_local Store kept;
-        return kept;
+    static Store& kept() {
+        thread_local Store store;
+        return store;
     }
 
     // Samples farther from every pixel than half an arc (and a ring and a sample) are never
     // read: they add nothing, and only the blocks of samples that may come near the pixels are
-    // visited. The sample angles turn step by step, from an exact start every kResync samples,
-    // so a block starts afresh wherever it lies.
-    void addRing(const ArcMean& m, const TileReader& src, const RectL& source, const RectL& pixels,
-                 int r) {
+    // visited, and the means of the arcs that reach them worked out. The sample angles turn step
+    // by step, from an exact start every kResync samples, so a block starts afresh wherever it
+    // lies. Returns where the next ring's means start.
+    size_t addRing(const ArcMean& m, const TileReader& src, const RectL& source,
+                   const RectL& pixels, int r, size_t start, std::vector<Channels>& store) {
         const int count = samplesAround(r);
         const double step = kTwoPi / count;
-        const float length = float(m.arc / step);
-        rings_.push_back({sums_.size(), count, float(1 / step), length, 1 / length});
+        const double length = m.arc / step;
+        const double rest = length - std::floor(length);
+        rings_.push_back({start, count, float(1 / step), float(length / 2), float(1 - rest),
+                          float(1 / (1 - rest)), rest > 0 ? float(1 / rest) : 0.0f});
         const float reach = float(r) * m.arc / 2 + 3;
         const RectF needed{float(pixels.left) - reach, float(pixels.top) - reach,
                            float(pixels.right) + reach, float(pixels.bottom) + reach};
-        Channels sum{};
-        sums_.push_back(sum);
+        // sums[j] is the sum of the samples before j; one more entry past the end keeps the
+        // sample after the last (none) readable.
+        Channels* sums = grownTo(store, size_t(count) + 2);
+        sums[0] = Channels{};
         int j = 0;
-        for (const auto& [from, to] : blocksNear(m.centre, r, count, visited(m, source, needed))) {
-            sums_.insert(sums_.end(), size_t(from - j), sum);
-            sum = addSamples(m, src, needed, r, step, from, to, sum);
+        const Blocks blocks = blocksNear(m.centre, r, count, visited(m, source, needed));
+        for (const auto& [from, to] : blocks) {
+            std::fill(sums + j + 1, sums + from + 1, sums[j]);
+            addSamples(m, src, needed, r, step, from, to, sums);
             j = to;
         }
-        sums_.insert(sums_.end(), size_t(count - j), sum);
+        std::fill(sums + j + 1, sums + count + 2, sums[j]);
+        const auto whole = int(std::floor(length));
+        for (const auto& [from, to] : blocks) {
+            // The arcs that start up to a whole arc (and a sample) before the block.
+            const int begin = from - whole - 2;
+            addMeans(rings_.back(), sums, whole, std::max(begin, 0), std::min(to + 1, count));
+            if (begin < 0)
+                addMeans(rings_.back(), sums, whole, count + begin, count);
+        }
+        return start + 2 * size_t(count) + 1;
     }
 
     // Where the samples within `needed` may read anything: unless they are held to the
@@ -230,12 +260,13 @@ private:
                 std::min(needed.bottom, float(source.bottom) + 2)};
     }
 
-    // Appends the running sums of samples from .. to - 1 (`from` a multiple of kResync) of
-    // ring r, those within `needed` counted, after `sum`; returns the last.
-    Channels addSamples(const ArcMean& m, const TileReader& src, const RectF& needed, int r,
-                        double step, int from, int to, Channels sum) {
+    // Sets sums[from + 1 .. to] from the samples from .. to - 1 (`from` a multiple of
+    // kResync) of ring r, those within `needed` counted, after sums[from].
+    static void addSamples(const ArcMean& m, const TileReader& src, const RectF& needed, int r,
+                           double step, int from, int to, Channels* sums) {
         float stepSin, stepCos, s = 0, c = 1;
         platform::render::fastSinCos(float(step), stepSin, stepCos);
+        Channels sum = sums[from];
         for (int j = from; j < to; ++j) {
             if (j % kResync == 0)
                 platform::render::fastSinCos(float(step * (j + 0.5)), s, c);
@@ -244,25 +275,60 @@ private:
                 p.y <= needed.bottom) {
                 sum += sampleAt(src, limitToImage(p, m.limitWidth, m.limitHeight));
             }
-            sums_.push_back(sum);
+            sums[j + 1] = sum;
             const float turned = c * stepCos - s * stepSin;
             s = s * stepCos + c * stepSin;
             c = turned;
         }
-        return sum;
+    }
+
+    // The means of the arcs starting at the positions j and j + beta for j = from .. to - 1,
+    // and at `to` (the arc's length `whole` and a part): each the whole samples it spans, from
+    // the running sums (across the seam with the ring's total), and the parts of the samples at
+    // its ends.
+    void addMeans(const Ring& ring, const Channels* sums, int whole, int from, int to) const {
+        const int count = ring.count;
+        const float rest = 1 - ring.beta, perLength = 0.5f / ring.halfLength;
+        ChannelsF* e = means_ + ring.start;
+        // The whole samples a .. b - 1, b past the end reaching round the seam.
+        auto spanned = [&](int a, int b) {
+            const Channels s = b > count ? sums[b - count] + sums[count] : sums[b];
+            return wholeToFloats(s - sums[a]);
+        };
+        // An arc from j ends within sample j + whole; it wraps round unless it ends on the
+        // seam exactly.
+        const int last = rest > 0 ? count - 1 : count;
+        for (int j = from; j <= to; ++j) {
+            const int b = j + whole, end = b > last ? b - count : b;
+            e[2 * j] =
+                (spanned(j, b) + rest * sampleToFloats(sums[end + 1] - sums[end])) * perLength;
+            if (j == to)
+                break;
+            e[2 * j + 1] =
+                (spanned(j, b + 1) - ring.beta * sampleToFloats(sums[j + 1] - sums[j])) * perLength;
+        }
     }
 
     int first_;
-    std::vector<Ring>& rings_;
-    std::vector<Channels>& sums_;
+    std::vector<Ring> rings_;
+    ChannelsF* means_;
 };
 
 uint32_t pack(ChannelsF v) {
     // Signed, for the same reason: the means lie within 0 .. 255 x 256.
-    const auto bytes = Channels(__builtin_convertvector(v * (1.0f / 256) + 0.5f, SignedChannels));
+    const auto whole = __builtin_convertvector(v * (1.0f / 256) + 0.5f, SignedChannels);
+#if defined(__SSE2__)
+    // In 16 bits, where a minimum takes one instruction: the colours held to alpha.
+    const __m128i narrow = _mm_packs_epi32(__m128i(whole), _mm_setzero_si128());
+    const __m128i alpha = _mm_min_epi16(_mm_shufflelo_epi16(narrow, 0xff), _mm_set1_epi16(255));
+    const __m128i held = _mm_min_epi16(narrow, alpha);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(held, held)));
+#else
+    const auto bytes = Channels(whole);
     const uint32_t a = std::min(bytes[3], 255u);
     return a << 24 | std::min(bytes[2], a) << 16 | std::min(bytes[1], a) << 8 |
            std::min(bytes[0], a);
+#endif
 }
 
 // Distances from the centre to the nearest and farthest pixel centre of `r`.
