@@ -82,8 +82,11 @@ Lanes anglesOf(Lanes y, Lanes x) {
     return hi > 0 ? a : Lanes{};
 }
 
-int samplesAround(int radius) {
-    return radius == 0 ? 1 : int(std::ceil(kTwoPi * radius));
+// The samples of the ring of radius r: one per pixel of its circumference, but no more than
+// give an arc m.samplesPerArc of them.
+int samplesAround(const ArcMean& m, int radius) {
+    const double most = m.samplesPerArc > 0 ? std::ceil(m.samplesPerArc * kTwoPi / m.arc) : 1e9;
+    return radius == 0 ? 1 : int(std::min(std::ceil(kTwoPi * radius), most));
 }
 
 // Samples of a ring are taken in blocks of this many, each from an exact angle.
@@ -169,7 +172,7 @@ public:
         Store& store = kept();
         size_t size = 0;
         for (int r = first; r <= last; ++r)
-            size += 2 * size_t(samplesAround(r)) + 1;
+            size += 2 * size_t(samplesAround(m, r)) + 1;
         means_ = grownTo(store.means, size);
         rings_.reserve(size_t(std::max(last - first + 1, 0)));
         size_t start = 0;
@@ -217,7 +220,7 @@ private:
     // lies. Returns where the next ring's means start.
     size_t addRing(const ArcMean& m, const TileReader& src, const RectL& source,
                    const RectL& pixels, int r, size_t start, std::vector<Channels>& store) {
-        const int count = samplesAround(r);
+        const int count = samplesAround(m, r);
         const double step = kTwoPi / count;
         const double length = m.arc / step;
         const double rest = length - std::floor(length);

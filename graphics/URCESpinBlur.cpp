@@ -34,8 +34,9 @@ Turns turnsOver(float arc) {
     return t;
 }
 
-// Arcs shorter than this many pixels are averaged from their own samples; longer ones from the
-// running sums of rings (URArcMean.h), which cost the same whatever the arc's length.
+// Arcs shorter than this many pixels are averaged from their own samples; longer ones from
+// rings sampled once (URArcMean.h), which cost the same whatever the arc's length. Rings are
+// sampled no more densely than a pixel's kSamples would be.
 constexpr float kShortestRingArc = 2;
 
 void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
@@ -65,14 +66,14 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
         return n;
     };
     const platform::render::TileReader src(in[0]);
-    shading::ArcMean means{
-        {cx, cy},
-        arc,
-        b.MaxWidth,
-        b.MaxHeight,
-        b.Radius,
-        kShortestRingArc,
-        [&](int32_t x, int32_t y) { return shading::meanOfSamples(src, samples, x, y); }};
+    shading::ArcMean means{{cx, cy},
+                           arc,
+                           b.MaxWidth,
+                           b.MaxHeight,
+                           b.Radius,
+                           kShortestRingArc,
+                           kSamples,
+                           [&](int32_t x, int32_t y) { return shading::meanOfSamples(src, samples, x, y); }};
     if (shading::arcMeansApply(means))
         shading::averageAlongArcs(means, in[0], out);
     else
