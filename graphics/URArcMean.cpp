@@ -28,8 +28,11 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 // Centres and radii beyond this many pixels are left to the direct computation.
 constexpr float kFar = 1e5f;
-// Ring ranges per run: each is worked on by one thread, with its own rings in memory.
-constexpr int kChunks = 128;
+// Ring ranges per run, of about as many pixels each: threads take them a run of them at a time.
+constexpr int kChunks = 256;
+// The most pixels a band takes where it can (each reads a ring sample or two): its rings stay in
+// the core's cache while its pixels read them.
+constexpr double kBandPixels = 24 * 1024;
 
 // Four channels (blue, green, red, alpha) at once. The ring sums are unsigned, their
 // differences exact modulo 2^32; the difference over one sample (below 2^16) converts to
@@ -154,7 +157,7 @@ ChannelsF wholeToFloats(Channels v) {
 // page), and each entry is written before it is read.
 template <class T> T* grownTo(std::vector<T>& v, size_t n) {
     if (v.size() < n)
-        v.resize(n);
+        v.resize(std::max(n, 2 * v.size()));
     return v.data();
 }
 
@@ -163,21 +166,19 @@ template <class T> T* grownTo(std::vector<T>& v, size_t n) {
 // every position a along it: from its running sums, the mean is linear in a between the
 // positions where a or a + L crosses a sample's boundary, which are a = j and a = j + beta
 // with beta = 1 - frac(L). A ring keeps its means at both, so that a pixel's mean is one
-// interpolation between two neighbouring entries.
+// interpolation between two neighbouring entries. They are kept for the blocks of kResync
+// starting positions that the pixels may read, which a table per ring finds.
 class Rings {
 public:
     Rings(const ArcMean& m, const TileReader& src, const RectL& source, const RectL& pixels,
           int first, int last)
-        : first_(first) {
-        Store& store = kept();
-        size_t size = 0;
-        for (int r = first; r <= last; ++r)
-            size += 2 * size_t(samplesAround(m, r)) + 1;
-        means_ = grownTo(store.means, size);
+        : first_(first), store_(kept()) {
         rings_.reserve(size_t(std::max(last - first + 1, 0)));
-        size_t start = 0;
+        size_t means = 0, blocks = 0;
         for (int r = first; r <= last; ++r)
-            start = addRing(m, src, source, pixels, r, start, store.sums);
+            addRing(m, src, source, pixels, r, means, blocks);
+        means_ = store_.means.data();
+        blockStarts_ = store_.blockStarts.data();
     }
 
     // The mean of ring r over the angles phi - arc / 2 .. phi + arc / 2, in 1/256.
@@ -186,17 +187,18 @@ public:
         float a = phi * ring.perRadian - ring.halfLength;
         if (a < 0)
             a += float(ring.count);
-        const int j = std::min(int(a), ring.count - 1);
+        const auto j = uint32_t(std::min(int(a), ring.count - 1));
         const float u = a - float(j);
         const bool late = u >= ring.beta;
-        const ChannelsF* e = means_ + ring.start + 2 * size_t(j) + size_t(late);
+        const ChannelsF* e =
+            means_ + blockStarts_[ring.blocks + j / kResync] + 2 * (j % kResync) + uint32_t(late);
         const float w = late ? (u - ring.beta) * ring.overRest : u * ring.overBeta;
         return e[0] + w * (e[1] - e[0]);
     }
 
 private:
     struct Ring {
-        size_t start; // of its means
+        size_t blocks; // where its table starts
         int count;
         float perRadian;          // samples
         float halfLength;         // of the arc, in samples
@@ -204,8 +206,14 @@ private:
         float overBeta, overRest; // 1 / beta, and 1 / (1 - beta) or 0
     };
 
+    // A block's means: at j and j + beta for each of its kResync starting positions, and at the
+    // next block's first.
+    static constexpr size_t kBlockMeans = 2 * kResync + 1;
+    static constexpr uint32_t kUnread = UINT32_MAX;
+
     struct Store {
         std::vector<ChannelsF> means;
+        std::vector<uint32_t> blockStarts;
         std::vector<Channels> sums;
     };
     static Store& kept() {
@@ -217,39 +225,57 @@ private:
     // read: they add nothing, and only the blocks of samples that may come near the pixels are
     // visited, and the means of the arcs that reach them worked out. The sample angles turn step
     // by step, from an exact start every kResync samples, so a block starts afresh wherever it
-    // lies. Returns where the next ring's means start.
-    size_t addRing(const ArcMean& m, const TileReader& src, const RectL& source,
-                   const RectL& pixels, int r, size_t start, std::vector<Channels>& store) {
+    // lies. `means` and `blocks` count the entries of the stores in use.
+    void addRing(const ArcMean& m, const TileReader& src, const RectL& source, const RectL& pixels,
+                 int r, size_t& means, size_t& blocks) {
         const int count = samplesAround(m, r);
         const double step = kTwoPi / count;
         const double length = m.arc / step;
         const double rest = length - std::floor(length);
-        rings_.push_back({start, count, float(1 / step), float(length / 2), float(1 - rest),
+        rings_.push_back({blocks, count, float(1 / step), float(length / 2), float(1 - rest),
                           float(1 / (1 - rest)), rest > 0 ? float(1 / rest) : 0.0f});
         const float reach = float(r) * m.arc / 2 + 3;
         const RectF needed{float(pixels.left) - reach, float(pixels.top) - reach,
                            float(pixels.right) + reach, float(pixels.bottom) + reach};
         // sums[j] is the sum of the samples before j; one more entry past the end keeps the
         // sample after the last (none) readable.
-        Channels* sums = grownTo(store, size_t(count) + 2);
+        Channels* sums = grownTo(store_.sums, size_t(count) + 2);
         sums[0] = Channels{};
         int j = 0;
-        const Blocks blocks = blocksNear(m.centre, r, count, visited(m, source, needed));
-        for (const auto& [from, to] : blocks) {
+        const Blocks visits = blocksNear(m.centre, r, count, visited(m, source, needed));
+        for (const auto& [from, to] : visits) {
             std::fill(sums + j + 1, sums + from + 1, sums[j]);
             addSamples(m, src, needed, r, step, from, to, sums);
             j = to;
         }
         std::fill(sums + j + 1, sums + count + 2, sums[j]);
+        // The arcs read start in the blocks of samples visited, or up to a whole arc (and a
+        // sample) before them.
         const auto whole = int(std::floor(length));
-        for (const auto& [from, to] : blocks) {
-            // The arcs that start up to a whole arc (and a sample) before the block.
+        const size_t tableSize = size_t(count / kResync) + 1;
+        uint32_t* table = grownTo(store_.blockStarts, blocks + tableSize) + blocks;
+        std::fill(table, table + tableSize, kUnread);
+        auto read = [&](int from, int to) {
+            std::fill(table + from / kResync, table + to / kResync + 1, 0);
+        };
+        for (const auto& [from, to] : visits) {
             const int begin = from - whole - 2;
-            addMeans(rings_.back(), sums, whole, std::max(begin, 0), std::min(to + 1, count));
+            read(std::max(begin, 0), to);
             if (begin < 0)
-                addMeans(rings_.back(), sums, whole, count + begin, count);
+                read(std::max(count + begin, 0), count);
         }
-        return start + 2 * size_t(count) + 1;
+        blocks += tableSize;
+        for (size_t k = 0; k < tableSize; ++k) {
+            if (table[k] == kUnread) {
+                table[k] = 0; // never read; a valid entry all the same
+                continue;
+            }
+            table[k] = uint32_t(means);
+            ChannelsF* e = grownTo(store_.means, means + kBlockMeans) + means;
+            means += kBlockMeans;
+            const int from = int(k) * kResync;
+            addMeans(rings_.back(), sums, whole, from, std::min(from + kResync, count), e);
+        }
     }
 
     // Where the samples within `needed` may read anything: unless they are held to the
@@ -285,14 +311,14 @@ private:
         }
     }
 
-    // The means of the arcs starting at the positions j and j + beta for j = from .. to - 1,
-    // and at `to` (the arc's length `whole` and a part): each the whole samples it spans, from
-    // the running sums (across the seam with the ring's total), and the parts of the samples at
-    // its ends.
-    void addMeans(const Ring& ring, const Channels* sums, int whole, int from, int to) const {
+    // Sets e[2 (j - from)] and e[2 (j - from) + 1] to the means of the arcs starting at the
+    // positions j and j + beta, for j = from .. to - 1, and e[2 (to - from)] for j = to: each
+    // the whole samples it spans, from the running sums (across the seam with the ring's
+    // total), and the parts of the samples at its ends.
+    static void addMeans(const Ring& ring, const Channels* sums, int whole, int from, int to,
+                         ChannelsF* e) {
         const int count = ring.count;
         const float rest = 1 - ring.beta, perLength = 0.5f / ring.halfLength;
-        ChannelsF* e = means_ + ring.start;
         // The whole samples a .. b - 1, b past the end reaching round the seam.
         auto spanned = [&](int a, int b) {
             const Channels s = b > count ? sums[b - count] + sums[count] : sums[b];
@@ -301,20 +327,21 @@ private:
         // An arc from j ends within sample j + whole; it wraps round unless it ends on the
         // seam exactly.
         const int last = rest > 0 ? count - 1 : count;
-        for (int j = from; j <= to; ++j) {
+        for (int j = from; j <= to; ++j, e += 2) {
             const int b = j + whole, end = b > last ? b - count : b;
-            e[2 * j] =
-                (spanned(j, b) + rest * sampleToFloats(sums[end + 1] - sums[end])) * perLength;
+            e[0] = (spanned(j, b) + rest * sampleToFloats(sums[end + 1] - sums[end])) * perLength;
             if (j == to)
                 break;
-            e[2 * j + 1] =
+            e[1] =
                 (spanned(j, b + 1) - ring.beta * sampleToFloats(sums[j + 1] - sums[j])) * perLength;
         }
     }
 
     int first_;
+    Store& store_;
     std::vector<Ring> rings_;
-    ChannelsF* means_;
+    const ChannelsF* means_;
+    const uint32_t* blockStarts_;
 };
 
 uint32_t pack(ChannelsF v) {
@@ -343,6 +370,47 @@ std::pair<double, double> distanceRange(PointF c, const RectL& r) {
     const double fx = std::max(std::abs(left - c.x), std::abs(right - c.x));
     const double fy = std::max(std::abs(top - c.y), std::abs(bottom - c.y));
     return {std::hypot(nx, ny), std::hypot(fx, fy)};
+}
+
+// Radii from `first` to `last`, rising, that split the pixels of `r` at distances from `c`
+// between them into up to kChunks parts of about as much work: the work of a band follows its
+// pixels (and the ring samples they read), not the area of its rings, which the picture may
+// hold only in part. The pixels nearer than `ownSamples`, which take their own samples, weigh
+// more. The pixels within a radius come from the chords of every few rows, on a grid of radii.
+std::vector<int> balancedBounds(PointF c, const RectL& r, int first, int last, double ownSamples) {
+    constexpr int kGrid = 64, kRowStep = 4;
+    constexpr double kOwnSamplesWeight = 2.5;
+    auto pixelsWithin = [&](double rho) {
+        double sum = 0;
+        for (int64_t y = r.top; y < r.bottom; y += kRowStep) {
+            const double dy = double(y) + 0.5 - c.y;
+            const double half = std::sqrt(std::max(rho * rho - dy * dy, 0.0));
+            sum += std::max(0.0, std::min(double(r.right), c.x + half) -
+                                     std::max(double(r.left), c.x - half));
+        }
+        return sum;
+    };
+    auto radius = [&](double g) { return first + (last - first) * g / kGrid; };
+    const double own = pixelsWithin(std::min(ownSamples, double(last)));
+    std::array<double, kGrid + 1> within{};
+    for (size_t g = 0; g <= kGrid; ++g) {
+        const double rho = radius(double(g));
+        within[g] = rho < ownSamples ? kOwnSamplesWeight * pixelsWithin(rho)
+                                     : pixelsWithin(rho) + (kOwnSamplesWeight - 1) * own;
+    }
+    std::vector<int> bounds{first};
+    const int parts = std::min(kChunks, last - first);
+    for (int k = 1; k < parts; ++k) {
+        const double want = within[0] + (within[kGrid] - within[0]) * k / parts;
+        const auto above = std::lower_bound(within.begin() + 1, within.end() - 1, want);
+        const auto g = size_t(above - within.begin());
+        const double below = within[g - 1], span = within[g] - below;
+        const int b = int(radius(double(g) - (span > 0 ? (within[g] - want) / span : 0)));
+        if (b > bounds.back() && b < last)
+            bounds.push_back(b);
+    }
+    bounds.push_back(last);
+    return bounds;
 }
 
 class ArcRun {
@@ -458,18 +526,19 @@ void averageAlongArcs(const ArcMean& m, const ImageTile& in, ImageTile& out) {
     // One band more on either side than the distances say: pixel distances are worked out in
     // single precision.
     const int first = std::max(0, int(nearest) - 1), last = int(farthest) + 2;
-    const int chunks = std::min(kChunks, last - first);
-    // Equal shares of area, as the work grows with the radius.
-    auto bound = [&](int k) {
-        const double f2 = double(first) * first, l2 = double(last) * last;
-        return k == chunks ? last : int(std::sqrt(f2 + (l2 - f2) * k / chunks));
-    };
+    const std::vector<int> bounds =
+        balancedBounds(m.centre, out.region, first, last, m.shortestArc / m.arc);
+    const auto chunks = int(bounds.size()) - 1;
+    const double pixels = double(out.region.width()) * double(out.region.height());
+    // Neighbouring chunks in one band where they are small, as each band samples one ring more
+    // than it has.
+    const int perBand = std::max(1, int(kBandPixels * chunks / pixels));
     const ArcRun run(m, in, out);
-    const auto pixels = int(std::min<int64_t>(out.region.width() * out.region.height(), INT32_MAX));
-    platform::render::parallelRows(chunks, std::max(pixels / chunks, 1), [&](int a, int b) {
-        for (int k = a; k < b; ++k)
-            run.band(bound(k), bound(k + 1));
-    });
+    platform::render::parallelRows(
+        chunks, int(std::min(pixels / chunks + 1, 1e9)), [&](int a, int b) {
+            for (int k = a; k < b; k += perBand)
+                run.band(bounds[size_t(k)], bounds[size_t(std::min(k + perBand, b))]);
+        });
 }
 
 } // namespace shading
