@@ -45,16 +45,26 @@ ChannelsF sampleToFloats(Channels v) {
     return __builtin_convertvector(SignedChannels(v), ChannelsF);
 }
 
-// One bilinear sample of `src` at (x, y), its channels in 1/256.
-Channels sampleAt(const TileReader& src, PointF p) {
+// Four pixels' distances or angles, or four samples' positions, at once.
+using Lanes = float __attribute__((vector_size(16)));
+
+// One bilinear sample of `src` at fixed-point (x, y) as for TileReader::addBilinearFixed(), its
+// channels in 1/256.
+Channels sampleAt(const TileReader& src, int32_t x, int32_t y) {
     platform::render::PixelSum sum;
-    src.addBilinear(p.x, p.y, sum);
+    src.addBilinearFixed(x, y, sum);
     const std::array<uint32_t, 4> c = sum.channels();
     return (Channels{c[0], c[1], c[2], c[3]} + 128) >> 8;
 }
 
-// Four pixels' distances or angles at once.
-using Lanes = float __attribute__((vector_size(16)));
+// TileReader::toFixed() of four positions.
+SignedChannels toFixed(Lanes v) {
+    constexpr float kFar = 4194304.0f * 256;
+    Lanes w = v * 256.0f + 0.5f;
+    w = w > -kFar ? (w < kFar ? w : kFar) : -kFar;
+    const SignedChannels t = __builtin_convertvector(w, SignedChannels);
+    return t + (__builtin_convertvector(t, Lanes) > w); // a true lane is -1
+}
 
 Lanes absOf(Lanes v) {
     return Lanes(SignedChannels(v) & 0x7fffffff);
@@ -290,23 +300,36 @@ private:
     }
 
     // Sets sums[from + 1 .. to] from the samples from .. to - 1 (`from` a multiple of
-    // kResync) of ring r, those within `needed` counted, after sums[from].
+    // kResync) of ring r, those within `needed` counted, after sums[from]. Four samples at a
+    // time: their positions turn together by four steps.
     static void addSamples(const ArcMean& m, const TileReader& src, const RectF& needed, int r,
                            double step, int from, int to, Channels* sums) {
-        float stepSin, stepCos, s = 0, c = 1;
-        platform::render::fastSinCos(float(step), stepSin, stepCos);
+        float turnSin, turnCos;
+        platform::render::fastSinCos(float(4 * step), turnSin, turnCos);
+        const bool limited = m.limitWidth > 0 && m.limitHeight > 0;
+        const float right = std::max(m.limitWidth - 0.5f, 0.5f);
+        const float bottom = std::max(m.limitHeight - 0.5f, 0.5f);
+        Lanes s{}, c{};
         Channels sum = sums[from];
-        for (int j = from; j < to; ++j) {
+        for (int j = from; j < to; j += 4) {
             if (j % kResync == 0)
-                platform::render::fastSinCos(float(step * (j + 0.5)), s, c);
-            const PointF p{m.centre.x + float(r) * c, m.centre.y + float(r) * s};
-            if (p.x >= needed.left && p.x <= needed.right && p.y >= needed.top &&
-                p.y <= needed.bottom) {
-                sum += sampleAt(src, limitToImage(p, m.limitWidth, m.limitHeight));
+                for (int k = 0; k < 4; ++k)
+                    platform::render::fastSinCos(float(step * (j + k + 0.5)), s[k], c[k]);
+            Lanes x = m.centre.x + float(r) * c, y = m.centre.y + float(r) * s;
+            const SignedChannels near =
+                x >= needed.left && x <= needed.right && y >= needed.top && y <= needed.bottom;
+            if (limited) {
+                x = x < 0.5f ? 0.5f : (x > right ? right : x);
+                y = y < 0.5f ? 0.5f : (y > bottom ? bottom : y);
             }
-            sums[j + 1] = sum;
-            const float turned = c * stepCos - s * stepSin;
-            s = s * stepCos + c * stepSin;
+            const SignedChannels fx = toFixed(x - 0.5f), fy = toFixed(y - 0.5f);
+            for (int k = 0; k < std::min(4, to - j); ++k) {
+                if (near[k])
+                    sum += sampleAt(src, fx[k], fy[k]);
+                sums[j + k + 1] = sum;
+            }
+            const Lanes turned = c * turnCos - s * turnSin;
+            s = s * turnCos + c * turnSin;
             c = turned;
         }
     }
