@@ -32,7 +32,7 @@ constexpr float kFar = 1e5f;
 constexpr int kChunks = 256;
 // The most pixels a band takes where it can (each reads a ring sample or two): its rings stay in
 // the core's cache while its pixels read them.
-constexpr double kBandPixels = 24 * 1024;
+constexpr double kBandPixels = 48 * 1024;
 
 // Four channels (blue, green, red, alpha) at once. The ring sums are unsigned, their
 // differences exact modulo 2^32; the difference over one sample (below 2^16) converts to
@@ -45,9 +45,6 @@ ChannelsF sampleToFloats(Channels v) {
     return __builtin_convertvector(SignedChannels(v), ChannelsF);
 }
 
-// Four pixels' distances or angles, or four samples' positions, at once.
-using Lanes = float __attribute__((vector_size(16)));
-
 // One bilinear sample of `src` at fixed-point (x, y) as for TileReader::addBilinearFixed(), its
 // channels in 1/256.
 Channels sampleAt(const TileReader& src, int32_t x, int32_t y) {
@@ -55,15 +52,6 @@ Channels sampleAt(const TileReader& src, int32_t x, int32_t y) {
     src.addBilinearFixed(x, y, sum);
     const std::array<uint32_t, 4> c = sum.channels();
     return (Channels{c[0], c[1], c[2], c[3]} + 128) >> 8;
-}
-
-// TileReader::toFixed() of four positions.
-SignedChannels toFixed(Lanes v) {
-    constexpr float kFar = 4194304.0f * 256;
-    Lanes w = v * 256.0f + 0.5f;
-    w = w > -kFar ? (w < kFar ? w : kFar) : -kFar;
-    const SignedChannels t = __builtin_convertvector(w, SignedChannels);
-    return t + (__builtin_convertvector(t, Lanes) > w); // a true lane is -1
 }
 
 Lanes absOf(Lanes v) {
@@ -306,9 +294,6 @@ private:
                            double step, int from, int to, Channels* sums) {
         float turnSin, turnCos;
         platform::render::fastSinCos(float(4 * step), turnSin, turnCos);
-        const bool limited = m.limitWidth > 0 && m.limitHeight > 0;
-        const float right = std::max(m.limitWidth - 0.5f, 0.5f);
-        const float bottom = std::max(m.limitHeight - 0.5f, 0.5f);
         Lanes s{}, c{};
         Channels sum = sums[from];
         for (int j = from; j < to; j += 4) {
@@ -318,10 +303,7 @@ private:
             Lanes x = m.centre.x + float(r) * c, y = m.centre.y + float(r) * s;
             const SignedChannels near =
                 x >= needed.left && x <= needed.right && y >= needed.top && y <= needed.bottom;
-            if (limited) {
-                x = x < 0.5f ? 0.5f : (x > right ? right : x);
-                y = y < 0.5f ? 0.5f : (y > bottom ? bottom : y);
-            }
+            limitToImage(x, y, m.limitWidth, m.limitHeight);
             const SignedChannels fx = toFixed(x - 0.5f), fy = toFixed(y - 0.5f);
             for (int k = 0; k < std::min(4, to - j); ++k) {
                 if (near[k])
