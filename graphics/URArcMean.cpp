@@ -474,25 +474,49 @@ private:
     // Writes the pixels from .. to - 1 of `row` whose distance falls in the band, their
     // distances and angles worked out four at a time.
     void span(const Rings& rings, const Row& row, int32_t from, int32_t to) const {
+        if (from >= to)
+            return;
+        if (fromRingsOnly(row, from, to))
+            span<true>(rings, row, from, to);
+        else
+            span<false>(rings, row, from, to);
+    }
+
+    // Whether all the pixels of the band from .. to - 1 of `row` take their means from rings.
+    bool fromRingsOnly(const Row& row, int32_t from, int32_t to) const {
+        return row.first >= firstRing_ && float(row.first) * m_.arc >= m_.shortestArc &&
+               (m_.radius <= 0 || float(row.last) <= m_.radius) && inside(from, row.y) &&
+               inside(to - 1, row.y);
+    }
+
+    template <bool kRingsOnly>
+    void span(const Rings& rings, const Row& row, int32_t from, int32_t to) const {
         for (int32_t x = from; x < to; x += 4) {
             const Lanes dx =
                 __builtin_convertvector(SignedChannels{x, x + 1, x + 2, x + 3}, Lanes) + 0.5f -
                 m_.centre.x;
             const Lanes d = sqrtOf(dx * dx + row.dy * row.dy);
             const Lanes phi = anglesOf(Lanes{} + row.dy, dx);
-            for (int k = 0; k < std::min(4, to - x); ++k)
-                pixel(rings, row, x + k, d[k], phi[k]);
+            for (int k = 0; k < std::min(4, to - x); ++k) {
+                const int i = int(d[k]);
+                if (i < row.first || i >= row.last)
+                    continue;
+                uint32_t& bits = row.bits[x + k - row.left];
+                if (kRingsOnly)
+                    bits = mix(rings, i, d[k] - float(i), phi[k]);
+                else if (!(m_.radius > 0 && d[k] > m_.radius))
+                    bits = pixel(rings, row, x + k, d[k], phi[k]);
+            }
         }
     }
 
-    // The pixel x of `row`, at distance d and angle phi, when its distance falls in the band.
-    void pixel(const Rings& rings, const Row& row, int32_t x, float d, float phi) const {
+    // The pixel x of `row`, at distance d within the radius and angle phi: from the rings, or
+    // from its own samples.
+    uint32_t pixel(const Rings& rings, const Row& row, int32_t x, float d, float phi) const {
         const int i = int(d);
-        if (i < row.first || i >= row.last || (m_.radius > 0 && d > m_.radius))
-            return;
-        row.bits[x - row.left] = i < firstRing_ || d * m_.arc < m_.shortestArc || !inside(x, row.y)
-                                     ? m_.exact(x, row.y)
-                                     : mix(rings, i, d - float(i), phi);
+        return i < firstRing_ || d * m_.arc < m_.shortestArc || !inside(x, row.y)
+                   ? m_.exact(x, row.y)
+                   : mix(rings, i, d - float(i), phi);
     }
 
     static uint32_t mix(const Rings& rings, int i, float t, float phi) {
