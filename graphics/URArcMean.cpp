@@ -383,7 +383,7 @@ std::pair<double, double> distanceRange(PointF c, const RectL& r) {
 // hold only in part. The pixels nearer than `ownSamples`, which take their own samples, weigh
 // more. The pixels within a radius come from the chords of every few rows, on a grid of radii.
 std::vector<int> balancedBounds(PointF c, const RectL& r, int first, int last, double ownSamples) {
-    constexpr int kGrid = 64, kRowStep = 4;
+    constexpr int kGrid = 32, kRowStep = 8;
     constexpr double kOwnSamplesWeight = 2.5;
     auto pixelsWithin = [&](double rho) {
         double sum = 0;
