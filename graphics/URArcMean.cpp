@@ -317,28 +317,23 @@ private:
     }
 
     // Sets e[2 (j - from)] and e[2 (j - from) + 1] to the means of the arcs starting at the
-    // positions j and j + beta, for j = from .. to - 1, and e[2 (to - from)] for j = to: each
-    // the whole samples it spans, from the running sums (across the seam with the ring's
-    // total), and the parts of the samples at its ends.
+    // positions j and j + beta, for j = from .. to - 1, and e[2 (to - from)] for j = to. The arc
+    // from j spans the whole samples j .. b - 1 (b = j + whole, past the end reaching round the
+    // seam, from the running sums and the ring's total) and a part `rest` of sample b; the arc
+    // from j + beta all of sample b, less the part beta of sample j.
     static void addMeans(const Ring& ring, const Channels* sums, int whole, int from, int to,
                          ChannelsF* e) {
         const int count = ring.count;
         const float rest = 1 - ring.beta, perLength = 0.5f / ring.halfLength;
-        // The whole samples a .. b - 1, b past the end reaching round the seam.
-        auto spanned = [&](int a, int b) {
-            const Channels s = b > count ? sums[b - count] + sums[count] : sums[b];
-            return wholeToFloats(s - sums[a]);
-        };
-        // An arc from j ends within sample j + whole; it wraps round unless it ends on the
-        // seam exactly.
-        const int last = rest > 0 ? count - 1 : count;
         for (int j = from; j <= to; ++j, e += 2) {
-            const int b = j + whole, end = b > last ? b - count : b;
-            e[0] = (spanned(j, b) + rest * sampleToFloats(sums[end + 1] - sums[end])) * perLength;
+            const int b = j + whole, wrapped = b >= count ? b - count : b;
+            const Channels round = b >= count ? sums[count] : Channels{};
+            const ChannelsF spanned = wholeToFloats(sums[wrapped] + round - sums[j]);
+            const ChannelsF last = sampleToFloats(sums[wrapped + 1] - sums[wrapped]);
+            e[0] = (spanned + rest * last) * perLength;
             if (j == to)
                 break;
-            e[1] =
-                (spanned(j, b + 1) - ring.beta * sampleToFloats(sums[j + 1] - sums[j])) * perLength;
+            e[1] = (spanned + last - ring.beta * sampleToFloats(sums[j + 1] - sums[j])) * perLength;
         }
     }
 
