@@ -28,7 +28,8 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 // Centres and radii beyond this many pixels are left to the direct computation.
 constexpr float kFar = 1e5f;
-// Ring ranges per run, of about as many pixels each: threads take them a run of them at a time.
+// The radii of a run are split into this many ranges of about as many pixels each; the
+// threads take neighbouring ranges a few at a time.
 constexpr int kChunks = 256;
 // The most pixels a band takes where it can (each reads a ring sample or two): its rings stay in
 // the core's cache while its pixels read them.
