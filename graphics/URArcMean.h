@@ -1,7 +1,8 @@
 // Means of a picture along arcs about a centre, for the spinning blur, in a few look-ups per
 // pixel whatever the arc's length: the picture is sampled once on rings of whole radii (one
-// sample per pixel of circumference), the running sums of a ring give its mean over any arc,
-// and a pixel between two rings mixes the means of both.
+// sample per pixel of circumference, fewer where arcs are long), the running sums of a ring
+// give its means over arcs starting anywhere along it, and a pixel between two rings mixes
+// the means of both.
 #pragma once
 
 #include "platform/render/Image.h"
@@ -23,6 +24,9 @@ struct ArcMean {
     /// Pixels whose arc is shorter than this many pixels take `exact(x, y)` (a packed pixel)
     /// instead: near the centre the mixing of two rings would soften the picture.
     float shortestArc = 0;
+    /// When set (> 0), the most samples an arc needs: longer arcs take their mean from this
+    /// many samples spread over them rather than one per pixel of their length.
+    int samplesPerArc = 0;
     std::function<uint32_t(int32_t x, int32_t y)> exact;
 };
 

@@ -4,14 +4,12 @@
 #include "graphics/URCustomShading.h"
 
 #include <array>
+#include <cstring>
+#include <functional>
 #include <numbers>
 
 using platform::render::ImageTile;
-using platform::render::PixelF;
-using platform::render::PointF;
-using platform::render::RectL;
 using platform::render::Vector2;
-using platform::render::Vector4;
 
 namespace {
 
@@ -21,22 +19,63 @@ namespace {
 // independent of each other and no sine is computed per pixel.
 constexpr int kSamples = 32;
 
-// cos and sin of the sample angles for each sample count n (rows 2 to kSamples).
-using Turns = std::array<std::array<PointF, kSamples>, kSamples + 1>;
+// cos and sin of the sample angles for each sample count n (rows 2 to kSamples), each row
+// padded to whole groups of four.
+struct Turns {
+    using Row = std::array<float, kSamples + 3>;
+    std::array<Row, kSamples + 1> cos{}, sin{};
+};
 
 Turns turnsOver(float arc) {
-    Turns t{};
-    for (int n = 2; n <= kSamples; ++n)
-        for (int k = 0; k < n; ++k) {
-            PointF& r = t[size_t(n)][size_t(k)];
-            platform::render::fastSinCos(-arc / 2 + arc * float(k) / float(n - 1), r.y, r.x);
-        }
+    Turns t;
+    for (size_t n = 2; n <= kSamples; ++n)
+        for (size_t k = 0; k < n; ++k)
+            platform::render::fastSinCos(-arc / 2 + arc * float(k) / float(n - 1), t.sin[n][k],
+                                         t.cos[n][k]);
     return t;
 }
 
-// Arcs shorter than this many pixels are averaged from their own samples; longer ones from the
-// running sums of rings (URArcMean.h), which cost the same whatever the arc's length.
+// Arcs shorter than this many pixels are averaged from their own samples; longer ones from
+// rings sampled once (URArcMean.h), which cost the same whatever the arc's length. Rings are
+// sampled no more densely than a pixel's kSamples would be.
 constexpr float kShortestRingArc = 2;
+
+// The packed mean of a pixel's own samples, their positions worked out four at a time; a pixel
+// beyond the radius keeps its value.
+class OwnSamples {
+public:
+    OwnSamples(const TCE_SpinBlur_Buffer& b, float arc, const ImageTile& in)
+        : b_(b), arc_(arc), turns_(turnsOver(arc)), src_(in) {}
+
+    uint32_t operator()(int32_t x, int32_t y) const {
+        const float dx = float(x) + 0.5f - b_.Center.x, dy = float(y) + 0.5f - b_.Center.y;
+        const float d = shading::length(dx, dy);
+        if (b_.Radius > 0 && d > b_.Radius)
+            return src_.packedAt(x, y);
+        const int n = shading::sampleCount(d * arc_ + 1, kSamples);
+        const auto row = size_t(n);
+        platform::render::PixelSum sum;
+        for (int k = 0; k < n; k += 4) {
+            shading::Lanes c, s;
+            std::memcpy(&c, &turns_.cos[row][size_t(k)], sizeof c);
+            std::memcpy(&s, &turns_.sin[row][size_t(k)], sizeof s);
+            shading::Lanes px = b_.Center.x + dx * c - dy * s;
+            shading::Lanes py = b_.Center.y + dx * s + dy * c;
+            shading::limitToImage(px, py, b_.MaxWidth, b_.MaxHeight);
+            const shading::LaneInts fx = shading::toFixed(px - 0.5f);
+            const shading::LaneInts fy = shading::toFixed(py - 0.5f);
+            for (int l = 0; l < std::min(4, n - k); ++l)
+                src_.addBilinearFixed(fx[l], fy[l], sum);
+        }
+        return sum.mean(platform::render::kBilinearWeight * uint64_t(n));
+    }
+
+private:
+    const TCE_SpinBlur_Buffer& b_;
+    float arc_;
+    Turns turns_;
+    platform::render::TileReader src_;
+};
 
 void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_SpinBlur_Buffer>(buffer);
@@ -45,38 +84,14 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
         shading::copy(in[0], out);
         return;
     }
-    const Turns turns = turnsOver(arc);
-    const float cx = b.Center.x, cy = b.Center.y;
-    const auto samples = [&](float x, float y, auto add) {
-        const float dx = x - cx, dy = y - cy;
-        const float d = shading::length(dx, dy);
-        if (b.Radius > 0 && d > b.Radius) {
-            add(x, y);
-            return 1;
-        }
-        const int n = shading::sampleCount(d * arc + 1, kSamples);
-        const auto& turn = turns[size_t(n)];
-        for (int k = 0; k < n; ++k) {
-            const PointF r = turn[size_t(k)];
-            const PointF p = shading::limitToImage(
-                {cx + dx * r.x - dy * r.y, cy + dx * r.y + dy * r.x}, b.MaxWidth, b.MaxHeight);
-            add(p.x, p.y);
-        }
-        return n;
-    };
-    const platform::render::TileReader src(in[0]);
-    shading::ArcMean means{
-        {cx, cy},
-        arc,
-        b.MaxWidth,
-        b.MaxHeight,
-        b.Radius,
-        kShortestRingArc,
-        [&](int32_t x, int32_t y) { return shading::meanOfSamples(src, samples, x, y); }};
+    const OwnSamples own(b, arc, in[0]);
+    const shading::ArcMean means{
+        {b.Center.x, b.Center.y}, arc,      b.MaxWidth,    b.MaxHeight, b.Radius,
+        kShortestRingArc,         kSamples, std::cref(own)};
     if (shading::arcMeansApply(means))
         shading::averageAlongArcs(means, in[0], out);
     else
-        shading::average(in[0], out, samples, shading::discArea(cx, cy, b.Radius));
+        shading::within(in[0], out, shading::discArea(b.Center.x, b.Center.y, b.Radius), own);
 }
 
 } // namespace

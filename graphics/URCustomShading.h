@@ -23,6 +23,28 @@ inline PointF limitToImage(PointF p, float width, float height) {
             std::clamp(p.y, 0.5f, std::max(height - 0.5f, 0.5f))};
 }
 
+/// Four floats at once: the positions of four samples, or four pixels' distances or angles.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneInts = int32_t __attribute__((vector_size(16)));
+
+/// Positions (x, y) limited as by limitToImage(), four at a time.
+inline void limitToImage(Lanes& x, Lanes& y, float width, float height) {
+    if (!(width > 0 && height > 0))
+        return;
+    const float right = std::max(width - 0.5f, 0.5f), bottom = std::max(height - 0.5f, 0.5f);
+    x = x < 0.5f ? 0.5f : (x > right ? right : x);
+    y = y < 0.5f ? 0.5f : (y > bottom ? bottom : y);
+}
+
+/// platform::render::TileReader::toFixed() of four positions.
+inline LaneInts toFixed(Lanes v) {
+    constexpr float kFar = 4194304.0f * 256;
+    Lanes w = v * 256.0f + 0.5f;
+    w = w > -kFar ? (w < kFar ? w : kFar) : -kFar;
+    const LaneInts t = __builtin_convertvector(w, LaneInts);
+    return t + (__builtin_convertvector(t, Lanes) > w); // a true lane is -1
+}
+
 /// `v` to the nearest whole number (halves to even), or `fallback` when it is not a number or
 /// lies beyond a million.
 inline int wholeNumber(float v, int fallback) {
