@@ -123,10 +123,14 @@ TIKImage* TIKFilter::GetOutputImage() {
     return FOutputImage.get();
 }
 
+TDXRenderHelper& TIKFilter::OutputRender() const {
+    return FOutputTarget->Render();
+}
+
 void TIKFilter::Draw(TIKProgram&, const TIKRenderInfo& info) {
     const TIKRect& in = info.InputRect;
     const TIKRect& out = info.OutputExtent;
-    TDXRenderHelper& render = FOutputTarget->Render();
+    TDXRenderHelper& render = OutputRender();
     // An input without area maps to no texture coordinates: nothing to draw.
     if (!HasArea(in))
         return;
@@ -196,7 +200,7 @@ TIKImage* TIKFilter::RenderKernel(TIKProgram& program, const TIKRenderInfo& info
             throw EIKImageException("Invalid output extent size");
         ReplaceTarget(int(std::nearbyint(extent.Width)), int(std::nearbyint(extent.Height)));
         PrepareInputs(inputNames);
-        TDXRenderHelper& render = FOutputTarget->Render();
+        TDXRenderHelper& render = OutputRender();
         render.BeginRender();
         Finally(
             [&] {

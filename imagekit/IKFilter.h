@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class TDXRenderHelper;
 class TDXRenderTexture;
 class TIKFilter;
 
@@ -98,6 +99,8 @@ protected:
     static TIKRect InputExtent(TIKImage* image);
     // Renders over the extent of `input`, each output pixel reading the input at its place.
     TIKImage* RenderOverInput(TIKProgram& program, TIKImage* input, const QStringList& inputNames);
+    // The pass drawing into the output target; valid while RenderKernel draws.
+    TDXRenderHelper& OutputRender() const;
 
 private:
     // The image held by an image-typed property; false when `name` is not one.

@@ -1,6 +1,7 @@
 #include "imagekit/IKFilterGenerator.h"
 
 #include "imagekit/IKKernelFilter.h"
+#include "imagekit/IKTextures.h"
 #include "platform/kitdevice/VectorClones.h"
 
 #include <algorithm>
@@ -105,21 +106,6 @@ void ColorPixels(const kd::PixelSpan& span, kd::Color4* out) {
         out[k] = color;
 }
 
-// A run of one pixel, cloned so that the widest stores the processor has write it.
-TAVRIN_VECTOR_CLONES void FillPixels(std::uint32_t* __restrict out, int count,
-                                     std::uint32_t pixel) {
-    for (int k = 0; k < count; ++k)
-        out[k] = pixel;
-}
-
-bool ColorRow(const kd::PixelSpan& span, std::uint8_t* dst, kd::BlendMode blend) {
-    const auto color = span.constant<kd::Color4>(0);
-    if (!IKStoresAsBytes({color}, dst, span.count, blend))
-        return false;
-    FillPixels(reinterpret_cast<std::uint32_t*>(dst), span.count, IKPixelBytes(color));
-    return true;
-}
-
 float Fraction(float x) {
     return x - std::floor(x);
 }
@@ -179,9 +165,8 @@ void TIKCheckerboardGeneratorFilter::SetInputWidth(float value) {
 TIKColorGeneratorFilter::TIKColorGeneratorFilter()
     : TIKGeneratorBase(&Kernel("TIKColorGeneratorFilter",
                                [] {
-                                   return IKBuildKernel("TIKColorGeneratorFilter",
-                                                        {kd::flipVertex, ColorPixels, ColorRow},
-                                                        ptPixel, 16, {{"InputColor", 0, 16}});
+                                   return IKBuildKernel("TIKColorGeneratorFilter", ColorPixels, 16,
+                                                        {{"InputColor", 0, 16}});
                                }),
                        {"InputColor"}) {
     TIKColorGeneratorFilter::Defaults();
@@ -190,6 +175,10 @@ TIKColorGeneratorFilter::TIKColorGeneratorFilter()
 void TIKColorGeneratorFilter::Defaults() {
     TIKGeneratorBase::Defaults();
     FInputColor = IKQColor(IKWhiteColor);
+}
+
+void TIKColorGeneratorFilter::Draw(TIKProgram&, const TIKRenderInfo&) {
+    OutputRender().Clear(GetValue("InputColor").AsColor());
 }
 
 TIKRandomGeneratorFilter::TIKRandomGeneratorFilter()

@@ -61,6 +61,10 @@ public:
     TIKColorGeneratorFilter();
     static QString Category() { return QStringLiteral("Generator"); }
     void Defaults() override;
+    // The whole target cleared to the colour in one run: the bytes the kernel's quad would write
+    // (each channel rounded alike), without rasterising it row by row and handing the rows to
+    // other cores, which costs more than the fill itself.
+    void Draw(TIKProgram& program, const TIKRenderInfo& info) override;
 
 private:
     QColor FInputColor;

@@ -64,12 +64,14 @@ TAVRIN_VECTOR_CLONES void SetTexels(const std::uint8_t* __restrict p, int channe
         sum[i] = scaled * float(p[i]);
 }
 
+// The two bytes are added as integers before one conversion: their sum (at most 510) is the
+// float sum of the two, exactly, and a vector converts half as many lanes.
 TAVRIN_VECTOR_CLONES void AddTexelPairs(const std::uint8_t* __restrict p,
                                         const std::uint8_t* __restrict q, int channels,
                                         float weight, float* __restrict sum) {
     const float scaled = weight / 255.0f;
     for (int i = 0; i < channels; ++i)
-        sum[i] += scaled * (float(p[i]) + float(q[i]));
+        sum[i] += scaled * float(std::uint16_t(p[i] + q[i]));
 }
 
 // The texels a span moved by (dx, dy) reads one to one from a bordered texture: the columns

@@ -1,7 +1,6 @@
 #include "platform/kitdevice/Texture.h"
 
 #include "platform/kitdevice/VectorClones.h"
-#include "platform/render/Parallel.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +10,13 @@
 namespace platform::kitdevice {
 
 namespace {
+
+// A run of one pixel, cloned so that the widest stores the processor has write it.
+TAVRIN_VECTOR_CLONES void fillPixels(std::uint32_t* __restrict out, std::size_t count,
+                                     std::uint32_t pixel) {
+    for (std::size_t k = 0; k < count; ++k)
+        out[k] = pixel;
+}
 
 const std::array<float, 256>& unitTable() {
     static const std::array<float, 256> table = [] {
@@ -272,13 +278,9 @@ void Texture::clear(const Color4& color) {
                                    quantize(color.a)};
     std::uint32_t pixel;
     std::memcpy(&pixel, bytes, 4);
-    const std::size_t rowPixels = std::size_t(width_);
-    // One row filled pixel by pixel, the rest of the band copied from it at memcpy's speed.
-    platform::render::parallelRows(height_, width_, [&](int first, int last) {
-        std::fill_n(reinterpret_cast<std::uint32_t*>(row(first)), rowPixels, pixel);
-        for (int y = first + 1; y < last; ++y)
-            std::memcpy(row(y), row(first), rowPixels * 4);
-    });
+    // The rows lie back to back: one run at the speed of memory. Handing parts of it to other
+    // cores costs more than the whole fill (a full-HD frame fills in about 0.1 ms on one core).
+    fillPixels(reinterpret_cast<std::uint32_t*>(bits()), bits_.size() / 4, pixel);
 }
 
 void convertTexels(const std::uint8_t* texels, int count, Color4* out) {

@@ -6,8 +6,11 @@
 namespace platform::render {
 
 /// Calls `rows(first, last)` for consecutive row ranges covering [0, count), in parallel on the
-/// global thread pool when the work is large enough (`count * pixelsPerRow` pixels), else on the
-/// calling thread. Returns when every range is done. Ranges never overlap.
+/// calling thread and the global thread pool when the work is large enough (`count *
+/// pixelsPerRow` pixels), else on the calling thread. The calling thread starts on the ranges at
+/// once and takes whatever the pool has not begun, so a pool slow to wake costs no more than
+/// doing the work alone. Returns when every range is done, rethrowing the first exception a
+/// range raised. Ranges never overlap.
 void parallelRows(int count, int pixelsPerRow,
                   const std::function<void(int first, int last)>& rows);
 

@@ -65,6 +65,11 @@ TEST(IKPatternFilters, Generators) {
     // The colour is used as given: premultiplied, half covered.
     color.SetValue("InputColor", TIKValue(TIKColorF{0.5f, 0, 0, 0.5f}));
     EXPECT_EQ(Rendered(color).pixel(57, 3), qRgba(128, 0, 0, 128));
+    // Every pixel of a rectangle away from the origin, corners and edges included.
+    color.SetValue("InputRect", TIKValue(TIKRect{50, 40, 31, 7}));
+    QImage filled(31, 7, QImage::Format_ARGB32_Premultiplied);
+    filled.fill(qRgba(128, 0, 0, 128));
+    EXPECT_EQ(Rendered(color), filled);
 
     struct Square {
         int x, y;
