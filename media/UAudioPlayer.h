@@ -11,6 +11,9 @@
 #include <memory>
 #include <thread>
 
+namespace platform::audio {
+class PlaybackStream;
+}
 namespace platform::system {
 class MessageReceiver;
 }
@@ -46,9 +49,14 @@ public:
                  int AIndex = FirstAudioStream);
     // Stops a playback first.
     void SetReaderSpeed(int ASpeed, bool APreservePitch);
+    // Connects to the playback device ahead of Play, which then only has to start the sound:
+    // a connection takes tens of milliseconds, and the sound would start that much after the
+    // picture. Without a device nothing happens (Play then tries again).
+    void Prepare();
     // Plays from the reader's position at ATempo per mille (0 or less: 1000), keeping the
     // pitch when APitch. A playing player is stopped first.
     void Play(int ATempo, bool APitch);
+    // Ends a playback and lets the device go.
     void Stop();
 
     bool IsValid() const { return FIsValid; }
@@ -64,9 +72,14 @@ public:
     uint16_t NumChannels() const { return FNumChannels; }
 
     TAudioPlayerPositionEvent OnPosition;
+    // When the position OnPosition is reporting was measured, in ms on the shared monotonic
+    // clock: the report reaches the owner's thread only when that thread gets to it.
+    int64_t PositionTime() const { return FPositionTime; }
 
 private:
-    static void Execute(TAudioPlayerRecord AudioPlayerData, const std::atomic<bool>& Terminated);
+    static void Execute(TAudioPlayerRecord AudioPlayerData,
+                        std::unique_ptr<platform::audio::PlaybackStream>& stream,
+                        const std::atomic<bool>& Terminated);
 
     uint16_t FFormat = 0;
     uint32_t FSamplesPerSecond = 0;
@@ -74,6 +87,10 @@ private:
     uint16_t FBitsPerSample = 0;
     std::unique_ptr<TAudioReader> audioreader;
     std::unique_ptr<platform::system::MessageReceiver> HWin;
+    // The device stream; the playback thread owns it while it runs and makes it when Prepare
+    // did not.
+    std::unique_ptr<platform::audio::PlaybackStream> FStream;
+    int64_t FPositionTime = 0;
     bool FIsValid = false;
     std::thread FAudioPlayerThread;
     std::atomic<bool> FTerminated{false};
