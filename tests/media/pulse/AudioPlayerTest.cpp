@@ -1,5 +1,6 @@
 #include "media/UAudioPlayer.h"
 #include "platform/audio/Stream.h"
+#include "platform/system/Clock.h"
 #include "tests/platform/audio/SoundServer.h"
 #include "tests/support/AudioSignals.h"
 #include "tests/support/audio/AudioFixtures.h"
@@ -83,6 +84,35 @@ TEST_F(AudioPlayerTest, PositionsArePostedAndPlayRestarts) {
         EXPECT_GT(positions[i] - positions[i - 1], 30);
     // A position never runs ahead of the time played.
     EXPECT_LT(positions.back(), elapsed + 100);
+}
+
+// A player connected ahead of Play sounds from the moment it plays and keeps pace with the wall
+// clock: every position it reports is within one 30 fps frame of the time since Play at the
+// moment it was measured, also after the device has taken the first blocks.
+TEST_F(AudioPlayerTest, APreparedPlayerKeepsPaceWithTheWallClockFromPlay) {
+    TAudioPlayer player;
+    ASSERT_TRUE(player.SetFile(path_));
+    player.Prepare();
+    // The test's null sink renders two seconds ahead while nothing plays; it takes up the short
+    // blocks the prepared stream asks for once that block is over. A real device starts a new
+    // stream at once.
+    QThread::msleep(2100);
+    std::vector<std::pair<int64_t, double>> reports; // position, ms since Play when measured
+    double playedAt = 0;
+    player.OnPosition = [&](TAudioPlayer* sender, int64_t position) {
+        reports.emplace_back(position, double(sender->PositionTime()) - playedAt);
+    };
+    playedAt = platform::system::monotonicMilliseconds();
+    player.Play(1000, true);
+    QElapsedTimer timer;
+    timer.start();
+    while ((reports.empty() || reports.back().first < 1500) && timer.elapsed() < 6000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    player.Stop();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_GE(reports.back().first, 1500);
+    for (const auto& [position, sincePlay] : reports)
+        EXPECT_NEAR(double(position), sincePlay, 1000.0 / 30) << "at " << sincePlay << " ms";
 }
 
 TEST_F(AudioPlayerTest, NothingHappensWithoutAFile) {
