@@ -105,8 +105,8 @@ void TAudioPlayer::SetReaderSpeed(int ASpeed, bool APreservePitch) {
 }
 
 void TAudioPlayer::Prepare() {
-    if (FIsValid && !FAudioPlayerThread.joinable() && !FStream)
-        FStream = OpenStream(FSamplesPerSecond, FNumChannels);
+    if (FIsValid && !FAudioPlayerThread.joinable() && !FPrepared.valid())
+        FPrepared = std::async(std::launch::async, OpenStream, FSamplesPerSecond, FNumChannels);
 }
 
 void TAudioPlayer::Play(int ATempo, bool APitch) {
@@ -122,7 +122,8 @@ void TAudioPlayer::Play(int ATempo, bool APitch) {
     data.Tempo = ATempo > 0 ? ATempo : 1000;
     data.AudioPitch = APitch;
     FTerminated = false;
-    FAudioPlayerThread = std::thread(Execute, data, std::ref(FStream), std::cref(FTerminated));
+    FAudioPlayerThread =
+        std::thread(Execute, data, std::move(FPrepared), std::ref(FStream), std::cref(FTerminated));
 }
 
 void TAudioPlayer::Stop() {
@@ -130,6 +131,7 @@ void TAudioPlayer::Stop() {
         FTerminated = true;
         FAudioPlayerThread.join();
     }
+    FPrepared = {}; // waits for a connection under way and lets it go
     FStream.reset();
 }
 
@@ -145,10 +147,10 @@ void TAudioPlayer::SetVolume(float AVolume) {
         audioreader->SetVolume(std::max(AVolume, 0.0f));
 }
 
-void TAudioPlayer::Execute(TAudioPlayerRecord data, std::unique_ptr<audio::PlaybackStream>& stream,
+void TAudioPlayer::Execute(TAudioPlayerRecord data, std::future<TStream> prepared, TStream& stream,
                            const std::atomic<bool>& Terminated) {
-    if (!stream)
-        stream = OpenStream(data.SamplesPerSecond, data.NumChannels);
+    stream =
+        prepared.valid() ? prepared.get() : OpenStream(data.SamplesPerSecond, data.NumChannels);
     if (!stream)
         return; // no device: nothing plays
     std::unique_ptr<TempoSource> tempo;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -49,9 +50,10 @@ public:
                  int AIndex = FirstAudioStream);
     // Stops a playback first.
     void SetReaderSpeed(int ASpeed, bool APreservePitch);
-    // Connects to the playback device ahead of Play, which then only has to start the sound:
-    // a connection takes tens of milliseconds, and the sound would start that much after the
-    // picture. Without a device nothing happens (Play then tries again).
+    // Starts connecting to the playback device ahead of Play, which then only has to start the
+    // sound: a connection takes tens of milliseconds, and the sound would start that much after
+    // the picture. It connects on a thread of its own, so that many players prepare at once
+    // without holding up the caller. Without a device Play tries again.
     void Prepare();
     // Plays from the reader's position at ATempo per mille (0 or less: 1000), keeping the
     // pitch when APitch. A playing player is stopped first.
@@ -77,9 +79,9 @@ public:
     int64_t PositionTime() const { return FPositionTime; }
 
 private:
-    static void Execute(TAudioPlayerRecord AudioPlayerData,
-                        std::unique_ptr<platform::audio::PlaybackStream>& stream,
-                        const std::atomic<bool>& Terminated);
+    using TStream = std::unique_ptr<platform::audio::PlaybackStream>;
+    static void Execute(TAudioPlayerRecord AudioPlayerData, std::future<TStream> prepared,
+                        TStream& stream, const std::atomic<bool>& Terminated);
 
     uint16_t FFormat = 0;
     uint32_t FSamplesPerSecond = 0;
@@ -87,9 +89,10 @@ private:
     uint16_t FBitsPerSample = 0;
     std::unique_ptr<TAudioReader> audioreader;
     std::unique_ptr<platform::system::MessageReceiver> HWin;
-    // The device stream; the playback thread owns it while it runs and makes it when Prepare
-    // did not.
-    std::unique_ptr<platform::audio::PlaybackStream> FStream;
+    // The stream Prepare is connecting, until Play hands it to the playback thread.
+    std::future<TStream> FPrepared;
+    // The device stream; the playback thread takes the prepared one or makes its own.
+    TStream FStream;
     int64_t FPositionTime = 0;
     bool FIsValid = false;
     std::thread FAudioPlayerThread;

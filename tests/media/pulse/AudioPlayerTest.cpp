@@ -118,6 +118,7 @@ TEST_F(AudioPlayerTest, APreparedPlayerKeepsPaceWithTheWallClockFromPlay) {
 TEST_F(AudioPlayerTest, NothingHappensWithoutAFile) {
     TAudioPlayer player;
     EXPECT_FALSE(player.SetFile(dir_.filePath("missing.m4a")));
+    player.Prepare();
     player.Play(1000, true);
     EXPECT_FALSE(player.Running());
     player.Stop();
