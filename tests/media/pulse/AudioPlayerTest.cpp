@@ -86,33 +86,35 @@ TEST_F(AudioPlayerTest, PositionsArePostedAndPlayRestarts) {
     EXPECT_LT(positions.back(), elapsed + 100);
 }
 
-// A player connected ahead of Play sounds from the moment it plays and keeps pace with the wall
-// clock: every position it reports is within one 30 fps frame of the time since Play at the
-// moment it was measured, also after the device has taken the first blocks.
-TEST_F(AudioPlayerTest, APreparedPlayerKeepsPaceWithTheWallClockFromPlay) {
+// A prepared player keeps pace with the wall clock from Play on: what it reports played, less
+// the time since Play when it measured it, stays within one 30 fps frame over a second and a
+// half, so the device never runs dry and the sound never drifts from the picture's clock. (How
+// soon after Play the sound starts is a speed: the playback bench measures it.)
+TEST_F(AudioPlayerTest, APreparedPlayerKeepsPaceWithTheWallClock) {
     TAudioPlayer player;
     ASSERT_TRUE(player.SetFile(path_));
     player.Prepare();
-    // The test's null sink renders two seconds ahead while nothing plays; it takes up the short
-    // blocks the prepared stream asks for once that block is over. A real device starts a new
-    // stream at once.
+    // The test's null sink renders two seconds ahead while nothing plays and takes up the short
+    // blocks the prepared stream asks for only once that block is over; a real device starts a
+    // new stream at once.
     QThread::msleep(2100);
-    std::vector<std::pair<int64_t, double>> reports; // position, ms since Play when measured
+    std::vector<double> offsets; // position less the ms since Play when it was measured
     double playedAt = 0;
+    int64_t last = 0;
     player.OnPosition = [&](TAudioPlayer* sender, int64_t position) {
-        reports.emplace_back(position, double(sender->PositionTime()) - playedAt);
+        offsets.push_back(double(position) - (double(sender->PositionTime()) - playedAt));
+        last = position;
     };
     playedAt = platform::system::monotonicMilliseconds();
     player.Play(1000, true);
     QElapsedTimer timer;
     timer.start();
-    while ((reports.empty() || reports.back().first < 1500) && timer.elapsed() < 6000)
+    while (last < 1500 && timer.elapsed() < 6000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     player.Stop();
-    ASSERT_FALSE(reports.empty());
-    EXPECT_GE(reports.back().first, 1500);
-    for (const auto& [position, sincePlay] : reports)
-        EXPECT_NEAR(double(position), sincePlay, 1000.0 / 30) << "at " << sincePlay << " ms";
+    ASSERT_GE(last, 1500);
+    for (const double offset : offsets)
+        EXPECT_NEAR(offset, offsets.front(), 1000.0 / 30);
 }
 
 TEST_F(AudioPlayerTest, NothingHappensWithoutAFile) {
