@@ -94,9 +94,12 @@ TEST_F(AudioPlayerTest, APreparedPlayerKeepsPaceWithTheWallClock) {
     TAudioPlayer player;
     ASSERT_TRUE(player.SetFile(path_));
     player.Prepare();
-    // The test's null sink renders two seconds ahead while nothing plays and takes up the short
-    // blocks the prepared stream asks for only once that block is over; a real device starts a
-    // new stream at once.
+    // The test's null sink renders two seconds ahead while nothing plays, then in blocks of the
+    // shortest latency a stream asks for, and takes a new stream in only at its next block
+    // (where a real device starts it at once): until then the server counts the stream as
+    // playing. A paused stream asking for 20 ms keeps those blocks short; the sink takes them up
+    // once its idle block is over.
+    platform::audio::PlaybackStream shortBlocks({44100, 2}, sinkName_.toStdString(), 20);
     QThread::msleep(2100);
     std::vector<double> offsets; // position less the ms since Play when it was measured
     double playedAt = 0;
