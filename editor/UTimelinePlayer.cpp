@@ -104,10 +104,15 @@ bool TTimelinePlayer::TThread::HandOver(const TTimelinePlayerProc& procedure, st
 }
 
 void TTimelinePlayer::TThread::Execute() {
+    // The start is shown before any time has passed: the stopwatch starts once the UI thread
+    // has taken it. That hand-over also starts the sound, so a UI thread busy when Play was
+    // pressed delays picture and sound alike instead of putting the picture ahead.
+    if (!HandOver(FOwner.FProcedure, FRun.StartPos))
+        return;
     TTimelineClock& clock = FOwner.FClock;
     const double start = clock.Now();
     std::int32_t current = FRun.StartPos;
-    std::int32_t last = -1;
+    std::int32_t last = current;
     for (;;) {
         if (current != last) {
             last = current;

@@ -4,6 +4,7 @@
 #include "media/UMFAudioResampler.h"
 #include "platform/audio/Connection.h"
 #include "platform/audio/Stream.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Messages.h"
 
 #include <algorithm>
@@ -15,6 +16,19 @@ namespace msg = platform::system::msg;
 namespace {
 
 constexpr int StepMs = 30;
+// Sound queued ahead of the listener: several polling steps, so that a late step does not run
+// the device dry, and little enough that the device takes it in small blocks.
+constexpr int QueuedMs = 200;
+
+// The device stream in the player's format; null without a device.
+std::unique_ptr<audio::PlaybackStream> OpenStream(uint32_t samplesPerSecond, uint16_t channels) {
+    try {
+        return std::make_unique<audio::PlaybackStream>(
+            audio::StreamFormat{int(samplesPerSecond), channels}, std::string(), QueuedMs);
+    } catch (const audio::AudioError&) {
+        return nullptr;
+    }
+}
 
 // Frames for the device at another tempo: the reader's sound through the tempo changer (or
 // the resampler, without the pitch), queued in a ring that grows as needed.
@@ -54,7 +68,8 @@ private:
 } // namespace
 
 TAudioPlayer::TAudioPlayer() : HWin(std::make_unique<platform::system::MessageReceiver>()) {
-    HWin->on(msg::AudioPlayer, [this](int64_t wParam, int64_t) {
+    HWin->on(msg::AudioPlayer, [this](int64_t wParam, int64_t lParam) {
+        FPositionTime = lParam;
         if (OnPosition)
             OnPosition(this, wParam);
     });
@@ -89,10 +104,16 @@ void TAudioPlayer::SetReaderSpeed(int ASpeed, bool APreservePitch) {
     audioreader->SetSpeed(ASpeed, APreservePitch);
 }
 
+void TAudioPlayer::Prepare() {
+    if (FIsValid && !FAudioPlayerThread.joinable() && !FPrepared.valid())
+        FPrepared = std::async(std::launch::async, OpenStream, FSamplesPerSecond, FNumChannels);
+}
+
 void TAudioPlayer::Play(int ATempo, bool APitch) {
     if (!FIsValid || !audioreader)
         return;
-    Stop();
+    if (FAudioPlayerThread.joinable())
+        Stop();
     TAudioPlayerRecord data;
     data.audioreader = audioreader.get();
     data.HWin = OnPosition ? HWin.get() : nullptr;
@@ -101,14 +122,17 @@ void TAudioPlayer::Play(int ATempo, bool APitch) {
     data.Tempo = ATempo > 0 ? ATempo : 1000;
     data.AudioPitch = APitch;
     FTerminated = false;
-    FAudioPlayerThread = std::thread(Execute, data, std::cref(FTerminated));
+    FAudioPlayerThread =
+        std::thread(Execute, data, std::move(FPrepared), std::ref(FStream), std::cref(FTerminated));
 }
 
 void TAudioPlayer::Stop() {
-    if (!FAudioPlayerThread.joinable())
-        return;
-    FTerminated = true;
-    FAudioPlayerThread.join();
+    if (FAudioPlayerThread.joinable()) {
+        FTerminated = true;
+        FAudioPlayerThread.join();
+    }
+    FPrepared = {}; // waits for a connection under way and lets it go
+    FStream.reset();
 }
 
 void TAudioPlayer::SetPosition(int64_t AMs) {
@@ -123,14 +147,12 @@ void TAudioPlayer::SetVolume(float AVolume) {
         audioreader->SetVolume(std::max(AVolume, 0.0f));
 }
 
-void TAudioPlayer::Execute(TAudioPlayerRecord data, const std::atomic<bool>& Terminated) {
-    std::unique_ptr<audio::PlaybackStream> stream;
-    try {
-        stream = std::make_unique<audio::PlaybackStream>(
-            audio::StreamFormat{int(data.SamplesPerSecond), data.NumChannels});
-    } catch (const audio::AudioError&) {
+void TAudioPlayer::Execute(TAudioPlayerRecord data, std::future<TStream> prepared, TStream& stream,
+                           const std::atomic<bool>& Terminated) {
+    stream =
+        prepared.valid() ? prepared.get() : OpenStream(data.SamplesPerSecond, data.NumChannels);
+    if (!stream)
         return; // no device: nothing plays
-    }
     std::unique_ptr<TempoSource> tempo;
     if (data.Tempo != 1000)
         tempo = std::make_unique<TempoSource>(data);
@@ -157,7 +179,8 @@ void TAudioPlayer::Execute(TAudioPlayerRecord data, const std::atomic<bool>& Ter
         } else if (data.HWin) {
             const int64_t position = stream->playedMs();
             if (position > posted + StepMs) {
-                platform::system::postMessage(data.HWin, msg::AudioPlayer, position);
+                platform::system::postMessage(data.HWin, msg::AudioPlayer, position,
+                                              int64_t(platform::system::monotonicMilliseconds()));
                 posted = position;
             }
         }

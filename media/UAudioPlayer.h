@@ -8,9 +8,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
+namespace platform::audio {
+class PlaybackStream;
+}
 namespace platform::system {
 class MessageReceiver;
 }
@@ -46,9 +50,15 @@ public:
                  int AIndex = FirstAudioStream);
     // Stops a playback first.
     void SetReaderSpeed(int ASpeed, bool APreservePitch);
+    // Starts connecting to the playback device ahead of Play, which then only has to start the
+    // sound: a connection takes tens of milliseconds, and the sound would start that much after
+    // the picture. It connects on a thread of its own, so that many players prepare at once
+    // without holding up the caller. Without a device Play tries again.
+    void Prepare();
     // Plays from the reader's position at ATempo per mille (0 or less: 1000), keeping the
     // pitch when APitch. A playing player is stopped first.
     void Play(int ATempo, bool APitch);
+    // Ends a playback and lets the device go.
     void Stop();
 
     bool IsValid() const { return FIsValid; }
@@ -64,9 +74,14 @@ public:
     uint16_t NumChannels() const { return FNumChannels; }
 
     TAudioPlayerPositionEvent OnPosition;
+    // When the position OnPosition is reporting was measured, in ms on the shared monotonic
+    // clock: the report reaches the owner's thread only when that thread gets to it.
+    int64_t PositionTime() const { return FPositionTime; }
 
 private:
-    static void Execute(TAudioPlayerRecord AudioPlayerData, const std::atomic<bool>& Terminated);
+    using TStream = std::unique_ptr<platform::audio::PlaybackStream>;
+    static void Execute(TAudioPlayerRecord AudioPlayerData, std::future<TStream> prepared,
+                        TStream& stream, const std::atomic<bool>& Terminated);
 
     uint16_t FFormat = 0;
     uint32_t FSamplesPerSecond = 0;
@@ -74,6 +89,11 @@ private:
     uint16_t FBitsPerSample = 0;
     std::unique_ptr<TAudioReader> audioreader;
     std::unique_ptr<platform::system::MessageReceiver> HWin;
+    // The stream Prepare is connecting, until Play hands it to the playback thread.
+    std::future<TStream> FPrepared;
+    // The device stream; the playback thread takes the prepared one or makes its own.
+    TStream FStream;
+    int64_t FPositionTime = 0;
     bool FIsValid = false;
     std::thread FAudioPlayerThread;
     std::atomic<bool> FTerminated{false};

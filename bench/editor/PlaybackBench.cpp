@@ -6,17 +6,25 @@
 //   and of_goal, that rate over the 30 fps the clock publishes;
 // - skipped: frames of the 30 fps grid from 0 to the playhead reached that were never painted;
 // - drift_ms / drift_max_ms: the video's sound (the time its player has played, from the
-//   playhead where it started) minus the playhead, mean and largest size, sampled whenever the
-//   player reports its position; positive means the sound is ahead of the picture. The clock
-//   publishes the start of the frame after the one it stands in, so the playhead leads real
-//   time by 17 to 50 ms; sound_vs_wall_ms is the sound against the wall time since Play. Both
-//   are taken when the player's report reaches the UI thread, so a UI thread busy painting
-//   makes the sound look later than it is by the time the report waited.
+//   playhead where it started) minus the playhead the clock published at the moment the player
+//   measured it, mean and largest size, sampled at every position the player reports; positive
+//   means the sound is ahead. The clock publishes the start of the frame after the one it
+//   stands in, so its playhead leads its own time by 17 to 50 ms (33 on average);
+//   sound_vs_clock_ms is the sound against the clock's own time, sound_vs_wall_ms against the
+//   wall time since Play.
+// - shown_drift_ms / shown_drift_max_ms: the sound against the playhead the canvas shows. A
+//   report reaches the UI thread only when that thread is done painting, so the sound is carried
+//   from when it was measured to when it arrived: a paint that holds the UI thread up shows here
+//   and not in drift_ms.
+// The tests' null sink renders two seconds ahead while nothing plays and takes a new stream
+// only after that, where a real device starts it at once; a quiet stream held open for the run
+// keeps the sink in short blocks, so that the first run does not measure the sink.
 // The same run without the video's frames and sound (picture, shapes and texts only) is the
 // peer, so that the video's share of the frame budget shows in the same run.
 #include "bench/editor/EditorBenchMain.h"
 #include "core/URProject.h"
 #include "core/URUtils.h"
+#include "editor/UTimelinePlayer.h"
 #include "editor/ui/UEditor.h"
 #include "editor/ui/URScene.h"
 #include "media/UAudioPlayer.h"
@@ -24,6 +32,9 @@
 #include "objects/URPropPlacement.h"
 #include "objects/URPropText.h"
 #include "objects/kinds/URVideo.h"
+#include "platform/audio/Connection.h"
+#include "platform/audio/Stream.h"
+#include "platform/system/Clock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +48,7 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -114,13 +126,64 @@ TRVideo* FillProject(TRProject& project, const Media& media, bool withVideo) {
     return video;
 }
 
+// Holds a paused stream with a short latency on the default device for the bench's life and
+// waits once for the null sink to leave the two-second block it renders while idle.
+void KeepSinkInShortBlocks() {
+    static const auto stream = [] {
+        std::unique_ptr<platform::audio::PlaybackStream> quiet;
+        try {
+            quiet = std::make_unique<platform::audio::PlaybackStream>(
+                platform::audio::defaultPlaybackFormat(), std::string(), 50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        } catch (const platform::audio::AudioError&) {
+        }
+        return quiet;
+    }();
+}
+
+// The editor's clock on the shared monotonic clock, remembering when a run's stopwatch started
+// (the run's first reading of the time).
+class StopwatchClock : public TTimelineClock {
+public:
+    double Now() override {
+        const double now = SharedTimelineClock().Now();
+        double unset = -1;
+        Start.compare_exchange_strong(unset, now);
+        return now;
+    }
+    void WaitUntil(double time, std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                   const std::function<bool()>& stopped) override {
+        SharedTimelineClock().WaitUntil(time, lock, wake, stopped);
+    }
+    // The clock's own time at `time` of a run from 0 at normal speed.
+    double ClockTime(double time) const { return std::floor(time - Start.load()); }
+    // The playhead it publishes then at 30 fps: the start of the frame after the one it is in.
+    double PlayHeadAt(double time) const {
+        return std::nearbyint((std::nearbyint(ClockTime(time) / GridMs) + 1) * GridMs);
+    }
+    std::atomic<double> Start{-1};
+};
+
+// A mean and the largest size.
+struct Spread {
+    double Sum = 0, Max = 0;
+    void Add(double value) {
+        Sum += value;
+        Max = std::max(Max, std::abs(value));
+    }
+    void Add(const Spread& other) {
+        Sum += other.Sum;
+        Max = std::max(Max, other.Max);
+    }
+};
+
 // What one run saw.
 struct Tally {
     std::set<std::int32_t> Painted;
     std::int32_t LastPainted = -1;
     int NewPaints = 0;
     int Skipped = 0;
-    double DriftSum = 0, DriftMax = 0, LagSum = 0;
+    Spread Drift, Shown, VsClock, VsWall;
     int DriftSamples = 0;
 };
 
@@ -150,8 +213,11 @@ void BM_Playback(benchmark::State& state) {
         state.SkipWithError("ffmpeg could not make the clip");
         return;
     }
+    if (withVideo)
+        KeepSinkInShortBlocks();
     Tally total;
     double seconds = 0;
+    StopwatchClock clock;
     for (auto _ : state) {
         auto owned = std::make_unique<TRProject>();
         TRProject& project = *owned;
@@ -161,6 +227,10 @@ void BM_Playback(benchmark::State& state) {
             return;
         }
         TEditor editor;
+        editor.Player = std::make_unique<TTimelinePlayer>(
+            [&editor](std::int32_t v) { editor.PlayerProcedure(v); },
+            [&editor](std::int32_t v) { editor.PlayerEndPlay(v); }, clock);
+        clock.Start = -1;
         editor.resize(Width, Height);
         editor.show();
         editor.ClickProject(editor.AddProject(std::move(owned)));
@@ -172,11 +242,13 @@ void BM_Playback(benchmark::State& state) {
         editor.Scene->installEventFilter(&counter);
         QElapsedTimer wall;
         if (video)
-            video->AudioTrack().Player()->OnPosition = [&](TAudioPlayer*, int64_t played) {
-                const double drift = double(played) - editor.GetPlayHead();
-                tally.DriftSum += drift;
-                tally.DriftMax = std::max(tally.DriftMax, std::abs(drift));
-                tally.LagSum += double(played) - double(wall.elapsed());
+            video->AudioTrack().Player()->OnPosition = [&](TAudioPlayer* player, int64_t played) {
+                const auto measured = double(player->PositionTime());
+                const double waited = platform::system::monotonicMilliseconds() - measured;
+                tally.Drift.Add(double(played) - clock.PlayHeadAt(measured));
+                tally.VsClock.Add(double(played) - clock.ClockTime(measured));
+                tally.Shown.Add(double(played) + waited - editor.GetPlayHead());
+                tally.VsWall.Add(double(played) - (double(wall.elapsed()) - waited));
                 ++tally.DriftSamples;
             };
         wall.start();
@@ -193,9 +265,10 @@ void BM_Playback(benchmark::State& state) {
 
         total.NewPaints += tally.NewPaints;
         total.Skipped += int(std::lround(reached / GridMs)) + 1 - int(tally.Painted.size());
-        total.DriftSum += tally.DriftSum;
-        total.DriftMax = std::max(total.DriftMax, tally.DriftMax);
-        total.LagSum += tally.LagSum;
+        total.Drift.Add(tally.Drift);
+        total.Shown.Add(tally.Shown);
+        total.VsClock.Add(tally.VsClock);
+        total.VsWall.Add(tally.VsWall);
         total.DriftSamples += tally.DriftSamples;
         state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
     }
@@ -204,9 +277,13 @@ void BM_Playback(benchmark::State& state) {
     state.counters["of_goal"] = fps / 30;
     state.counters["skipped"] = double(total.Skipped) / double(state.iterations());
     if (total.DriftSamples > 0) {
-        state.counters["drift_ms"] = total.DriftSum / total.DriftSamples;
-        state.counters["drift_max_ms"] = total.DriftMax;
-        state.counters["sound_vs_wall_ms"] = total.LagSum / total.DriftSamples;
+        const double n = total.DriftSamples;
+        state.counters["drift_ms"] = total.Drift.Sum / n;
+        state.counters["drift_max_ms"] = total.Drift.Max;
+        state.counters["shown_drift_ms"] = total.Shown.Sum / n;
+        state.counters["shown_drift_max_ms"] = total.Shown.Max;
+        state.counters["sound_vs_clock_ms"] = total.VsClock.Sum / n;
+        state.counters["sound_vs_wall_ms"] = total.VsWall.Sum / n;
     }
 }
 

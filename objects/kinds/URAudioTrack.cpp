@@ -254,11 +254,16 @@ void TRAudioTrack::PrepareAudioToPlay(std::int32_t value) {
     const TRObject& o = FOwner;
     FAudioPlayer->SetReaderSpeed(SpeedOf(o), PreservePitchOf(o));
     std::int64_t position = FAudioPlayer->Duration();
+    const bool sounds =
+        value <= o.TimeEnd() && value <= std::int64_t(o.TimeStart()) + o.MediaDuration();
     if (value <= o.TimeStart())
         position = o.MediaStart();
-    else if (value <= o.TimeEnd() && value <= std::int64_t(o.TimeStart()) + o.MediaDuration())
+    else if (sounds)
         position = std::int64_t(MediaSpanAt(value - o.TimeStart(), SpeedOf(o))) + o.MediaStart();
     FAudioPlayer->SetPosition(position);
+    // Connected before the clock starts, the sound starts with the picture.
+    if (sounds)
+        FAudioPlayer->Prepare();
 }
 
 float TRAudioTrack::PreviewVolume() const {

@@ -99,7 +99,8 @@ public:
     float GetVolume() const;
 
     // ---- preview ----
-    // Sets the player's speed and its position for a playback from project time `value`.
+    // Sets the player's speed and its position for a playback from project time `value`, and
+    // connects the player to the device when the clip sounds from there on.
     void PrepareAudioToPlay(std::int32_t value);
     // After every playback position: the volume with the fades (above 1 it amplifies as the
     // export does), then starts the player inside the clip or stops it past its end.

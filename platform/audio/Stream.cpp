@@ -80,8 +80,11 @@ PlaybackStream::PlaybackStream(const StreamFormat& format, const std::string& de
     Connection::Lock lock(*connection_);
     if (pa_stream_connect_playback(
             stream_, deviceId.empty() ? nullptr : deviceId.c_str(), &attributes,
-            pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
-                              PA_STREAM_AUTO_TIMING_UPDATE),
+            // With ADJUST_LATENCY the buffer is the whole latency, the server's queue and the
+            // device's together; without it the server gives the device nearly the whole buffer
+            // again on top of the queue.
+            pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
+                              PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE),
             nullptr, nullptr) != 0)
         throw AudioError("cannot connect playback: " + connection_->lastError());
     waitUntilReady();

@@ -44,7 +44,8 @@ protected:
     StreamFormat format_;
 };
 
-// Playback with a buffer of `bufferMs` on the server; it starts paused.
+// Playback with `bufferMs` of sound queued between the program and the listener (the server's
+// buffer and the device's together); it starts paused.
 class PlaybackStream : public Stream {
 public:
     // `deviceId` empty: the default playback device. Throws AudioError when the server or the

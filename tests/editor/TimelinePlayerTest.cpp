@@ -1,8 +1,9 @@
 // The playback clock on a clock the tests move: positions on the frame grid one frame ahead of
-// the clock, the speed scaling real time (a speed below 1 is normal speed), the end handed over
-// once and the thread kept until Stop, Play ignored while a run exists, and Stop returning while
-// a position waits for the UI thread. The expected times are worked out by hand from the rules:
-// position = start of the frame after Round(P × fps / 1000), P = start + E × speed / 1000.
+// the clock, the speed scaling real time (a speed below 1 is normal speed), time counted from
+// when the UI thread took the start, the end handed over once and the thread kept until Stop,
+// Play ignored while a run exists, and Stop returning while a position waits for the UI
+// thread. The expected times are worked out by hand from the rules: position = start of the
+// frame after Round(P × fps / 1000), P = start + E × speed / 1000.
 #include "editor/UTimelinePlayer.h"
 
 #include <QCoreApplication>
@@ -105,6 +106,28 @@ TEST_F(TimelinePlayer, RunsOnTheFrameGridAtTheGivenSpeed) {
         player_.Stop();
         EXPECT_FALSE(player_.Running());
     }
+}
+
+// The UI thread takes 500 ms over the start position (a first paint, starting the sound): the
+// clock counts from when it was taken, so the next position is one frame on, not 533.
+TEST_F(TimelinePlayer, TheClockStartsWhenTheStartPositionWasTaken) {
+    TTimelinePlayer player(
+        [this](std::int32_t value) {
+            positions_.push_back({Elapsed(), value});
+            if (positions_.size() == 1)
+                clock_.Time = clock_.Time + 500;
+        },
+        [this](std::int32_t value) {
+            ends_.push_back({Elapsed(), value});
+        },
+        clock_);
+    player.Play(0, 200, 0, false, 30, 1000);
+    RunToEnd();
+    ASSERT_GE(positions_.size(), 4u);
+    EXPECT_EQ(std::vector<Published>(positions_.begin(), positions_.begin() + 4),
+              (std::vector<Published>{{0, 0}, {500, 33}, {517, 67}, {550, 100}}));
+    EXPECT_EQ(ends_[0], (Published{651, 200}));
+    player.Stop();
 }
 
 TEST_F(TimelinePlayer, PlayDoesNothingWhileARunExistsAndStopWhileStoppedNothing) {

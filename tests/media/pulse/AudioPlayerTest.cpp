@@ -1,5 +1,6 @@
 #include "media/UAudioPlayer.h"
 #include "platform/audio/Stream.h"
+#include "platform/system/Clock.h"
 #include "tests/platform/audio/SoundServer.h"
 #include "tests/support/AudioSignals.h"
 #include "tests/support/audio/AudioFixtures.h"
@@ -85,9 +86,46 @@ TEST_F(AudioPlayerTest, PositionsArePostedAndPlayRestarts) {
     EXPECT_LT(positions.back(), elapsed + 100);
 }
 
+// A prepared player keeps pace with the wall clock: what it reports played, less the time since
+// Play when it measured it, stays within one 30 fps frame from 200 ms to 1.5 s, so the device
+// never runs dry and the sound never drifts from the picture's clock. (How soon after Play the
+// sound starts is a speed: the playback bench measures it.)
+TEST_F(AudioPlayerTest, APreparedPlayerKeepsPaceWithTheWallClock) {
+    TAudioPlayer player;
+    ASSERT_TRUE(player.SetFile(path_));
+    player.Prepare();
+    // The test's null sink renders two seconds ahead while nothing plays, then in blocks of the
+    // shortest latency a stream asks for, and takes a new stream in only at its next block
+    // (where a real device starts it at once); the server counts the stream as playing from the
+    // start, so the first positions may run ahead of what was heard. A paused stream asking for
+    // 20 ms keeps those blocks short; the sink takes them up once its idle block is over.
+    platform::audio::PlaybackStream shortBlocks({44100, 2}, sinkName_.toStdString(), 20);
+    QThread::msleep(2100);
+    std::vector<double> offsets; // from 200 ms on: position less the ms since Play measured
+    double playedAt = 0;
+    int64_t last = 0;
+    player.OnPosition = [&](TAudioPlayer* sender, int64_t position) {
+        if (position >= 200)
+            offsets.push_back(double(position) - (double(sender->PositionTime()) - playedAt));
+        last = position;
+    };
+    playedAt = platform::system::monotonicMilliseconds();
+    player.Play(1000, true);
+    QElapsedTimer timer;
+    timer.start();
+    while (last < 1500 && timer.elapsed() < 6000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    player.Stop();
+    ASSERT_GE(last, 1500);
+    ASSERT_FALSE(offsets.empty());
+    for (const double offset : offsets)
+        EXPECT_NEAR(offset, offsets.back(), 1000.0 / 30);
+}
+
 TEST_F(AudioPlayerTest, NothingHappensWithoutAFile) {
     TAudioPlayer player;
     EXPECT_FALSE(player.SetFile(dir_.filePath("missing.m4a")));
+    player.Prepare();
     player.Play(1000, true);
     EXPECT_FALSE(player.Running());
     player.Stop();

@@ -80,10 +80,14 @@ private:
     QString module_;
 };
 
-// What `sink` plays, read from its monitor at 44,100 Hz stereo from the first sound on, until
-// `frames` frames were heard or 6 s passed.
-inline std::vector<int16_t> heardOnMonitor(const QString& sink, int frames) {
-    platform::audio::CaptureStream monitor({44100, 2}, (sink + ".monitor").toStdString());
+// The monitor of `sink`, at 44,100 Hz stereo.
+inline platform::audio::CaptureStream monitorOf(const QString& sink) {
+    return platform::audio::CaptureStream({44100, 2}, (sink + ".monitor").toStdString());
+}
+
+// What `monitor` records from the first sound on, until `frames` frames were heard or 6 s
+// passed. A monitor opened before the sound starts hears it from its first sample.
+inline std::vector<int16_t> heardOn(platform::audio::CaptureStream& monitor, int frames) {
     std::vector<int16_t> heard, chunk(8820);
     QElapsedTimer timer;
     timer.start();
@@ -95,6 +99,12 @@ inline std::vector<int16_t> heardOnMonitor(const QString& sink, int frames) {
         QThread::msleep(20);
     }
     return heard;
+}
+
+// What `sink` plays, read from a monitor opened now (see heardOn).
+inline std::vector<int16_t> heardOnMonitor(const QString& sink, int frames) {
+    platform::audio::CaptureStream monitor = monitorOf(sink);
+    return heardOn(monitor, frames);
 }
 
 } // namespace soundserver

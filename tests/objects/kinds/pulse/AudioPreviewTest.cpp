@@ -129,11 +129,14 @@ TEST_F(AudioPreviewTest, AVideoPlaysTheSoundFileBesideItsPicture) {
     ASSERT_TRUE(video.HasAudio());
     ASSERT_EQ(video.TimeEnd(), 1000);
 
+    // Listening before the sound starts: the player starts at once, and a monitor opened after
+    // it would miss the tone's first milliseconds.
+    platform::audio::CaptureStream monitor = soundserver::monitorOf(sinkName_);
     video.PrepareAudioToPlay(0);
     video.SetTimePosition(0);
     video.PlayAudio();
     ASSERT_TRUE(video.AudioTrack().Player()->Running());
-    const auto heard = Hear(44100);
+    const auto heard = soundserver::heardOn(monitor, 44100);
     video.StopAudio();
     // From the first sound to the last sample above a tenth of full scale.
     std::size_t last = 0;
