@@ -74,7 +74,8 @@ public:
     /// inputs' bounds and pixels and the region asked for are all unchanged, so a static
     /// object's shadow is computed once. Such kernels must depend on nothing else. The effect
     /// keeps a copy of its inputs for the comparison, brought up to date in place every frame
-    /// (a moving input costs a copy of it per frame). Default: false.
+    /// (a moving input costs a copy of it per frame). Asked after prepare(), so the answer may
+    /// depend on the property values. Default: false.
     virtual bool keepsLastOutput() const;
 
     /// True for kernels that keep their last output and read nothing of their inputs but the
