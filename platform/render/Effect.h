@@ -131,14 +131,13 @@ private:
     struct LastOutput {
         std::vector<PropertyValue> values;
         std::vector<RectL> inputBounds;
-        std::vector<ImageTile> inputs; // copies, kept from frame to frame
+        std::vector<ImageTile> inputs; // copies of their pixels inside their bounds
         ImageTile output;
     };
 
     std::vector<RectL> inputBounds() const;
     ImageTile renderInput(size_t index, const RectL& wanted) const;
-    ImageTile renderArea(std::span<const ImageTile> tiles, const RectL& area,
-                         const std::vector<RectL>& inBounds) const;
+    ImageTile renderArea(std::span<const ImageTile> tiles, const RectL& area) const;
     bool keptOutputServes(std::span<const ImageTile> tiles, const RectL& area,
                           const std::vector<RectL>& inBounds) const;
 
