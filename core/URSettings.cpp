@@ -432,6 +432,9 @@ QString firstExistingFolder(TRStringList11& list, const QString& defaultFolder) 
     for (const QString& entry : ListEntries(list))
         if (!entry.isEmpty() && QFileInfo(entry).isDir())
             return entry;
+    // Before the user's folders are set up there is no default folder to create or list.
+    if (defaultFolder.isEmpty())
+        return defaultFolder;
     QDir().mkpath(defaultFolder);
     addToList(list, defaultFolder);
     return defaultFolder;

@@ -62,13 +62,19 @@ QString ExpandTimeVariables(const TRObject& object, const QString& text) {
     return result;
 }
 
+bool HasObjectText(TRObject& object) {
+    auto* text = object.Get<TRPropText>(ptText);
+    return text && text->Checked() && !text->FText.trimmed().isEmpty() &&
+           object.Get<TRPropTextPath>(ptTextPath) &&
+           object.Get<TRPropTextAnimation>(ptTextAnimation);
+}
+
 GeometryPtr DrawObjectText(TRObject& object, const RectF& rect) {
+    if (!D2DContext || !HasObjectText(object))
+        return nullptr;
     auto* text = object.Get<TRPropText>(ptText);
     auto* path = object.Get<TRPropTextPath>(ptTextPath);
     auto* animation = object.Get<TRPropTextAnimation>(ptTextAnimation);
-    if (!D2DContext || !text || !path || !animation || !text->Checked() ||
-        text->FText.trimmed().isEmpty())
-        return nullptr;
     const auto* placement = object.Get<TRPropPlacement>(ptPlacement);
     const TextFormatPtr format =
         ObjectTextFormat(*text, path->FPathType, placement ? placement->FScale : 1);

@@ -19,6 +19,10 @@ QString ExpandTimeVariables(const TRObject& object, const QString& text);
 // exports); the editor installs it. Empty: text stands still.
 extern std::function<bool()> TextAnimationRunning;
 
+// Whether the object has a text to draw: a checked text group that is not blank, with a
+// text-path group and a text-animation group.
+bool HasObjectText(TRObject& object);
+
 // Lays out and draws the object's text in `rect` (the object's zero-based text rectangle), in
 // an outline pass and a fill pass when the text has an outline. Nothing without a checked text
 // group, a text-path group and a text-animation group, or when the text is blank. Returns the

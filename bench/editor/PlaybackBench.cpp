@@ -341,5 +341,9 @@ int main(int argc, char** argv) {
     QTemporaryDir temp;
     TempRoot = temp.filePath("Temp/");
     QDir().mkpath(TempRoot);
+    // So are the default folders the editor's start page lists, as the program sets them up.
+    DefaultVideosFolder = temp.filePath("Videos/");
+    DefaultImagesFolder = temp.filePath("Images/");
+    DefaultRecordingsFolder = temp.filePath("Recordings/");
     return RunEditorBenchmarks(argc, argv);
 }

@@ -63,6 +63,15 @@ float AnimatedScale(float s, float p) {
     return s;
 }
 
+// Whether `r` lands unturned on whole pixels under `toDevice`: clipping to those pixels then
+// keeps exactly the pixels an aliased mask of the rectangle keeps.
+bool OnWholePixels(const Matrix3x2& toDevice, const RectF& r) {
+    const RectF device = toDevice.transformRect(r);
+    const auto whole = [](float v) { return v == std::round(v); };
+    return toDevice.m12 == 0 && toDevice.m21 == 0 && whole(device.left) && whole(device.top) &&
+           whole(device.right) && whole(device.bottom);
+}
+
 // The pointer shape as premultiplied rows of width x 4 bytes, read row by row with its own
 // pitch; empty when the buffer is shorter than its rows say.
 QImage PointerImage(const TPointerShape& shape) {
@@ -358,7 +367,11 @@ void TRImage::DrawMedia(DeviceContext& dc, const TRPropPlacement& placement, con
     GeometryPtr clip = Checked(mask) ? mask->GetGeometry(r, -1) : nullptr;
     if (!clip)
         clip = Geometry::rectangle(ToRectF(r));
-    dc.pushLayer(LayerParameters{RectF::infinite(), clip, AntialiasMode::Aliased, {}, 1});
+    const bool layered = NeedsLayer(dc, cursor, Checked(mask), r);
+    if (layered)
+        dc.pushLayer(LayerParameters{RectF::infinite(), clip, AntialiasMode::Aliased, {}, 1});
+    else
+        dc.pushAxisAlignedClip(ToRectF(r));
     if (cursor.On)
         image = CursorDistortions(image, cursor, fit);
     if (auto* fill = dynamic_cast<TRBrushSource*>(GetProperty(ptBackgroundFill));
@@ -372,5 +385,14 @@ void TRImage::DrawMedia(DeviceContext& dc, const TRPropPlacement& placement, con
     PaintObjectText(*this, ToRectF(text));
     if (cursor.On)
         DrawPointer(dc, cursor, fit);
-    dc.popLayer();
+    if (layered)
+        dc.popLayer();
+    else
+        dc.popAxisAlignedClip();
+}
+
+bool TRImage::NeedsLayer(const DeviceContext& dc, const CursorSteps& cursor, bool masked,
+                         const QRectF& r) {
+    return cursor.On || masked || Checked(GetProperty(ptBackgroundFill)) || HasObjectText(*this) ||
+           !OnWholePixels(dc.deviceTransform(), ToRectF(r));
 }

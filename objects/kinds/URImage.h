@@ -86,6 +86,11 @@ private:
                                                  const CursorSteps& cursor, const Fit& fit);
     void DrawPointer(platform::render::DeviceContext& dc, const CursorSteps& cursor,
                      const Fit& fit);
+    // Whether the media is drawn through a layer masked to the mask's shape or to `r`: when
+    // more than the bare picture is drawn, or `r` lies off whole pixels. The bare picture
+    // goes straight into the cleared bitmap, clipped to `r`, with the same pixels.
+    bool NeedsLayer(const platform::render::DeviceContext& dc, const CursorSteps& cursor,
+                    bool masked, const QRectF& r);
 
     mutable platform::render::EffectPtr m_scaleEffect;
     mutable platform::render::EffectPtr affineTransform;

@@ -95,6 +95,9 @@ public:
     void prepare(std::span<const PropertyValue> p) override {
         matrix_ = std::get<Matrix3x2>(p[AffineMatrix]);
         smooth_ = std::get<uint32_t>(p[AffineInterpolation]) != uint32_t(Interpolation::Nearest);
+        wholeShift_ = matrix_.m11 == 1 && matrix_.m22 == 1 && matrix_.m12 == 0 &&
+                      matrix_.m21 == 0 && matrix_.dx == std::round(matrix_.dx) &&
+                      matrix_.dy == std::round(matrix_.dy);
     }
     RectL outputBounds(std::span<const RectL> in) const override {
         if (in[0].isEmpty() || !matrix_.isInvertible())
@@ -121,10 +124,15 @@ public:
             painter.drawImage(QPointF(in[0].region.left, in[0].region.top), in[0].pixels);
         });
     }
+    // Resampling every pixel costs far more than comparing the input, so a still shadow is
+    // moved by its fractional offset once. A shift by whole pixels is a plain copy, cheaper
+    // than the comparison (and its input is often a moving picture): it is drawn every time.
+    bool keepsLastOutput() const override { return !wholeShift_; }
 
 private:
     Matrix3x2 matrix_;
     bool smooth_ = true;
+    bool wholeShift_ = true;
 };
 
 template <class Kernel> std::function<std::unique_ptr<EffectKernel>()> maker() {

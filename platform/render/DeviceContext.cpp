@@ -333,8 +333,7 @@ void DeviceContext::pushLayer(const LayerParameters& params) {
             RectL::covering(RectF::fromQRectF(layer.mask.boundingRect())).inflated(1));
     }
     if (!area.isEmpty()) {
-        layer.layerPixels =
-            QImage(int(area.width()), int(area.height()), QImage::Format_ARGB32_Premultiplied);
+        layer.layerPixels = layerBuffer(QSize(int(area.width()), int(area.height())));
         layer.layerPixels.fill(Qt::transparent);
     } else {
         area = {};
@@ -354,6 +353,27 @@ void DeviceContext::popLayer() {
     StackEntry layer = std::move(stack_.back());
     stack_.pop_back();
     compositeLayer(layer);
+    keepLayerBuffer(std::move(layer.layerPixels));
+}
+
+// A layer pushed for every frame (a masked picture) would otherwise fault in fresh pages of a
+// whole frame each time.
+QImage DeviceContext::layerBuffer(QSize size) {
+    const auto kept = std::find_if(spareLayers_.begin(), spareLayers_.end(),
+                                   [&](const QImage& image) { return image.size() == size; });
+    if (kept == spareLayers_.end())
+        return QImage(size, QImage::Format_ARGB32_Premultiplied);
+    QImage buffer = std::move(*kept);
+    spareLayers_.erase(kept);
+    return buffer;
+}
+
+void DeviceContext::keepLayerBuffer(QImage&& buffer) {
+    if (buffer.isNull())
+        return;
+    if (spareLayers_.size() == kSpareLayers)
+        spareLayers_.erase(spareLayers_.begin());
+    spareLayers_.push_back(std::move(buffer));
 }
 
 void DeviceContext::compositeLayer(StackEntry& layer) {

@@ -158,6 +158,9 @@ private:
                     const StrokeStyle* style);
     void compositeLayer(StackEntry& layer);
     void dropStack();
+    // Layer pixels come from the buffers of layers popped before when one has the size.
+    QImage layerBuffer(QSize size);
+    void keepLayerBuffer(QImage&& buffer);
 
     FactoryPtr factory_;
     BitmapPtr target_;
@@ -167,6 +170,9 @@ private:
     bool drawing_ = false;
     bool failed_ = false;
     std::vector<StackEntry> stack_;
+    // The pixels of the last popped layers (nested layers differ in size), oldest first.
+    static constexpr size_t kSpareLayers = 2;
+    std::vector<QImage> spareLayers_;
 };
 
 using DeviceContextPtr = std::shared_ptr<DeviceContext>;

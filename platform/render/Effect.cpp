@@ -61,6 +61,17 @@ bool refreshCopy(ImageTile& kept, const ImageTile& tile, bool alphaOnly) {
     return same;
 }
 
+// The pixels of `wanted`: `inner`'s, transparent where the input has none, in `scratch` (a
+// buffer kept for the next frame) unless `inner` covers all of it.
+ImageTile padded(const ImageTile& inner, const RectL& wanted, QImage& scratch) {
+    if (wanted.isEmpty() || inner.region == wanted)
+        return wanted.isEmpty() ? ImageTile{QImage(), wanted} : inner;
+    ImageTile tile = ImageTile::reuse(scratch, wanted);
+    copyPadded(inner, tile);
+    scratch = tile.pixels;
+    return tile;
+}
+
 } // namespace
 
 EffectKernel::~EffectKernel() = default;
@@ -155,9 +166,18 @@ ImageTile Effect::render(const RectL& region) const {
     tiles.reserve(inputs_.size());
     for (size_t i = 0; i < inputs_.size(); ++i)
         tiles.push_back(renderInput(i, wanted[i]));
-    std::optional<ImageTile> out = kernel_->passThrough(tiles, area);
+    // The inputs' own pixels decide whether the kept output stands: the padding around them
+    // follows from the regions, which the values and the inputs' bounds fix.
+    std::optional<ImageTile> out;
+    if (kernel_->keepsLastOutput() && keptOutputServes(tiles, area, inBounds))
+        out = lastOutput_.output;
+    if (!out) {
+        for (size_t i = 0; i < inputs_.size(); ++i)
+            tiles[i] = padded(tiles[i], wanted[i], inputScratch_[i]);
+        out = kernel_->passThrough(tiles, area);
+    }
     if (!out)
-        out = renderArea(tiles, area, inBounds);
+        out = renderArea(tiles, area);
     if (area == region)
         return *out;
     ImageTile whole = ImageTile::transparent(region);
@@ -165,10 +185,7 @@ ImageTile Effect::render(const RectL& region) const {
     return whole;
 }
 
-ImageTile Effect::renderArea(std::span<const ImageTile> tiles, const RectL& area,
-                             const std::vector<RectL>& inBounds) const {
-    if (kernel_->keepsLastOutput() && keptOutputServes(tiles, area, inBounds))
-        return lastOutput_.output;
+ImageTile Effect::renderArea(std::span<const ImageTile> tiles, const RectL& area) const {
     ImageTile out = ImageTile::reuse(outputScratch_, area);
     kernel_->render(tiles, out);
     outputScratch_ = out.pixels;
@@ -195,17 +212,12 @@ bool Effect::keptOutputServes(std::span<const ImageTile> tiles, const RectL& are
     return fits;
 }
 
-// The pixels of `wanted` (renderable), transparent where the input has none. The input renders
-// only the part inside its bounds; the rest is padding in a buffer kept for the next frame.
+// The input's pixels of `wanted` (renderable) inside its bounds: the input renders only that
+// part, and padded() fills in the rest.
 ImageTile Effect::renderInput(size_t index, const RectL& wanted) const {
     const Image* image = inputs_[index].get();
     const RectL inner = image ? wanted.intersected(image->bounds()) : RectL{};
-    if (wanted.isEmpty() || inner == wanted)
-        return wanted.isEmpty() ? ImageTile{QImage(), wanted} : image->render(wanted);
-    ImageTile padded = ImageTile::reuse(inputScratch_[index], wanted);
-    copyPadded(inner.isEmpty() ? ImageTile{QImage(), inner} : image->render(inner), padded);
-    inputScratch_[index] = padded.pixels;
-    return padded;
+    return inner.isEmpty() ? ImageTile{QImage(), inner} : image->render(inner);
 }
 
 bool Effect::dependsOn(const Image* other) const {

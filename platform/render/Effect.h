@@ -74,7 +74,8 @@ public:
     /// inputs' bounds and pixels and the region asked for are all unchanged, so a static
     /// object's shadow is computed once. Such kernels must depend on nothing else. The effect
     /// keeps a copy of its inputs for the comparison, brought up to date in place every frame
-    /// (a moving input costs a copy of it per frame). Default: false.
+    /// (a moving input costs a copy of it per frame). Asked after prepare(), so the answer may
+    /// depend on the property values. Default: false.
     virtual bool keepsLastOutput() const;
 
     /// True for kernels that keep their last output and read nothing of their inputs but the
@@ -130,14 +131,13 @@ private:
     struct LastOutput {
         std::vector<PropertyValue> values;
         std::vector<RectL> inputBounds;
-        std::vector<ImageTile> inputs; // copies, kept from frame to frame
+        std::vector<ImageTile> inputs; // copies of their pixels inside their bounds
         ImageTile output;
     };
 
     std::vector<RectL> inputBounds() const;
     ImageTile renderInput(size_t index, const RectL& wanted) const;
-    ImageTile renderArea(std::span<const ImageTile> tiles, const RectL& area,
-                         const std::vector<RectL>& inBounds) const;
+    ImageTile renderArea(std::span<const ImageTile> tiles, const RectL& area) const;
     bool keptOutputServes(std::span<const ImageTile> tiles, const RectL& area,
                           const std::vector<RectL>& inBounds) const;
 

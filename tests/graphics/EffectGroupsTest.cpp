@@ -390,6 +390,23 @@ TEST_F(EffectGroupDraw, ShadowFallsAtItsAngleWithItsOpacity) {
     EXPECT_EQ(left.pixelAt(10, 4), 0u);
 }
 
+// The shadow's blur and its move are kept from one paint to the next; a new offset must move
+// the shadow all the same.
+TEST_F(EffectGroupDraw, AShadowFollowsItsOffsetFromOnePaintToTheNext) {
+    TRPropShadow shadow;
+    shadow.FBlur = 0;
+    shadow.FOpacity = 1;
+    // -135 degrees: down and right by offset / sqrt(2) on each axis.
+    const ImagePtr moved = shadow.ComputeShadow(picture_, 0, 1);
+    const ImageTile first = moved->render(RectL{-16, -16, 48, 48}); // 7.07 px: covers 7.07..23.07
+    EXPECT_TRUE(PixelNear(first, 10, 10, straight(255, 0, 0, 0)));
+    EXPECT_EQ(first.pixelAt(26, 26), 0u);
+    shadow.FOffset = 20; // 14.14 px: covers 14.14..30.14
+    const ImageTile second = shadow.ComputeShadow(picture_, 0, 1)->render(RectL{-16, -16, 48, 48});
+    EXPECT_EQ(second.pixelAt(10, 10), 0u);
+    EXPECT_TRUE(PixelNear(second, 26, 26, straight(255, 0, 0, 0)));
+}
+
 TEST_F(EffectGroupDraw, ZoomAndPanAboutTheCentreAndTheRightEdge) {
     TRPropZoomAndPan zoom;
     TRZoomAndPanPlace place;

@@ -389,6 +389,28 @@ TEST(DeviceContext, PassesNestAroundAnotherTarget) {
     EXPECT_EQ(pixel(*other, 0, 0), kRed);
 }
 
+// Layers of one size drawn frame after frame share their pixels' memory: each must still
+// start empty, whatever the one before held.
+TEST(DeviceContext, ALayerStartsEmptyAfterOneOfItsSizeWasPopped) {
+    Canvas canvas;
+    DeviceContext& c = *canvas.context;
+    LayerParameters left;
+    left.geometricMask = Geometry::rectangle({0, 0, 8, 16});
+    left.maskAntialiasMode = AntialiasMode::Aliased;
+    c.beginDraw();
+    c.pushLayer(left);
+    c.fillRectangle({0, 0, 16, 16}, *red());
+    c.popLayer();
+    c.clear({0, 0, 0, 0});
+    c.pushLayer(left);
+    c.fillRectangle({0, 8, 16, 16}, *SolidColorBrush::create({0, 0, 1, 1}));
+    c.popLayer();
+    EXPECT_TRUE(c.endDraw());
+    EXPECT_EQ(pixel(*canvas.target, 4, 4), kNone);
+    EXPECT_EQ(pixel(*canvas.target, 4, 12), kBlue);
+    EXPECT_EQ(pixel(*canvas.target, 12, 12), kNone);
+}
+
 TEST(DeviceContext, MisuseDrawsNothingAndFailsTheNextEndDraw) {
     struct Case {
         const char* name;

@@ -159,6 +159,30 @@ TEST_F(EffectGraph, AffineTransformMovesAndScales) {
     EXPECT_EQ(pixel(*canvas.target, 7, 3), 0u);
 }
 
+// A resampling transform keeps its last output while nothing changed: a new matrix or new
+// input pixels must still give the new picture.
+TEST_F(EffectGraph, AffineTransformFollowsANewMatrixAndNewPixels) {
+    const BitmapPtr red = filled(2, 2, 0xffff0000);
+    EffectPtr affine = make(effects::AffineTransform2D);
+    affine->setInput(0, red);
+    affine->setValue(effects::AffineInterpolation, uint32_t(Interpolation::Nearest));
+    affine->setValue(effects::AffineMatrix, Matrix3x2::scale(2, 2) * Matrix3x2::translation(3, 0));
+    draw(*affine);
+    EXPECT_EQ(pixel(*canvas.target, 3, 0), 0xffff0000u);
+    // Scaled and moved 5 right instead of 3: covers x 5..8.
+    affine->setValue(effects::AffineMatrix, Matrix3x2::scale(2, 2) * Matrix3x2::translation(5, 0));
+    canvas.context->beginDraw();
+    canvas.context->clear({0, 0, 0, 0});
+    EXPECT_TRUE(canvas.context->endDraw());
+    draw(*affine);
+    EXPECT_EQ(pixel(*canvas.target, 4, 0), 0u);
+    EXPECT_EQ(pixel(*canvas.target, 8, 3), 0xffff0000u);
+    const std::vector<uint32_t> blue(4, 0xff0000ffu);
+    ASSERT_TRUE(red->copyFromMemory(blue.data(), 8));
+    draw(*affine);
+    EXPECT_EQ(pixel(*canvas.target, 5, 0), 0xff0000ffu);
+}
+
 TEST_F(EffectGraph, DrawImageOffsetAndImageRect) {
     canvas.context->beginDraw();
     canvas.context->drawImage(*noise, {4, 4}, RectL{0, 0, 2, 2});
