@@ -365,6 +365,10 @@ inline void fastSinCos(float angle, float& sine, float& cosine) {
 /// The most pixels generatePackedRuns() hands out at once.
 constexpr int kPixelRun = 128;
 
+/// What computing one pixel costs in copied pixels, about (a bilinear sample at least): the
+/// thread pool pays off for areas this much smaller than for a copy, such as a lens's disc.
+constexpr int64_t kComputedPixelCost = 8;
+
 /// Calls `f(x, y, count, dst)` to fill `dst` with the packed premultiplied colours of the
 /// `count` (at most kPixelRun) pixels from (x, y) (absolute pixel coordinates) rightwards, over
 /// every pixel of `out` inside `area`; rows run in parallel.
@@ -376,7 +380,8 @@ template <class F> void generatePackedRuns(ImageTile& out, const RectL& area, F 
     // Each band goes in column strips, every strip down all the band's rows: a kernel that
     // samples far from its pixel (along arcs, towards a centre) then finds the source rows of
     // the row above still in cache.
-    parallelRows(int(r.height()), width, [&](int first, int last) {
+    const auto cost = int(std::min<int64_t>(width * kComputedPixelCost, INT32_MAX));
+    parallelRows(int(r.height()), cost, [&](int first, int last) {
         for (int left = 0; left < width; left += kPixelRun) {
             const int count = std::min(width - left, kPixelRun);
             for (int i = first; i < last; ++i) {
