@@ -341,7 +341,11 @@ inline void fastSinCos(float angle, float& sine, float& cosine) {
         return;
     }
     constexpr double kHalfPi = 1.57079632679489661923;
-    const double turns = std::nearbyint(double(angle) / kHalfPi);
+    // std::nearbyint() without its library call: below 2^52, adding 2^52 to the magnitude
+    // rounds it to a whole number just as that function does, and taking it away is exact.
+    constexpr double kWhole = 4503599627370496.0; // 2^52
+    const double quarter = double(angle) / kHalfPi;
+    const double turns = std::copysign((std::abs(quarter) + kWhole) - kWhole, quarter);
     const auto r = float(double(angle) - turns * kHalfPi); // |r| <= pi / 4
     const float r2 = r * r;
     const float s = r * (1 + r2 * (-1.0f / 6 + r2 * (1.0f / 120 + r2 * (-1.0f / 5040))));
