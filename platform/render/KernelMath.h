@@ -224,6 +224,17 @@ public:
 #endif
     }
 
+    /// Adds pixel `p` as a sample at its centre, the whole weight on it.
+    void addPixel(uint32_t p) {
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bytes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p)), zero);
+        lanes_ = _mm_add_epi32(lanes_, _mm_slli_epi32(_mm_unpacklo_epi16(bytes, zero), 16));
+#else
+        add(p, 65536);
+#endif
+    }
+
     /// addBilinear() of the pixels `top[0]`, `top[1]` and the two `stride` pixels below them.
     void addBilinearPairs(const uint32_t* top, ptrdiff_t stride, uint32_t wx, uint32_t wy) {
 #if defined(__SSE2__)
@@ -373,6 +384,10 @@ constexpr int kPixelRun = 128;
 /// thread pool pays off for areas this much smaller than for a copy, such as a lens's disc.
 constexpr int64_t kComputedPixelCost = 8;
 
+/// Computed pixels cost more in some rows than in others (more samples further from a blur's
+/// centre): small bands keep every thread busy to the end.
+constexpr int kComputedBandsPerThread = 8;
+
 /// Calls `f(x, y, count, dst)` to fill `dst` with the packed premultiplied colours of the
 /// `count` (at most kPixelRun) pixels from (x, y) (absolute pixel coordinates) rightwards, over
 /// every pixel of `out` inside `area`; rows run in parallel.
@@ -385,7 +400,7 @@ template <class F> void generatePackedRuns(ImageTile& out, const RectL& area, F 
     // samples far from its pixel (along arcs, towards a centre) then finds the source rows of
     // the row above still in cache.
     const auto cost = int(std::min<int64_t>(width * kComputedPixelCost, INT32_MAX));
-    parallelRows(int(r.height()), cost, [&](int first, int last) {
+    const auto band = [&](int first, int last) {
         for (int left = 0; left < width; left += kPixelRun) {
             const int count = std::min(width - left, kPixelRun);
             for (int i = first; i < last; ++i) {
@@ -393,7 +408,8 @@ template <class F> void generatePackedRuns(ImageTile& out, const RectL& area, F 
                 f(r.left + left, y, count, out.mutableRow(y) + (r.left - out.region.left) + left);
             }
         }
-    });
+    };
+    parallelRows(int(r.height()), cost, band, kComputedBandsPerThread);
 }
 
 /// Calls `f(x, y)` (absolute pixel coordinates) for every pixel of `out` inside `area` and

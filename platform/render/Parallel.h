@@ -7,11 +7,13 @@ namespace platform::render {
 
 /// Calls `rows(first, last)` for consecutive row ranges covering [0, count), in parallel on the
 /// global thread pool when the work is large enough (`count * pixelsPerRow` pixels), else on the
-/// calling thread. Returns when every range is done. Ranges never overlap.
-void parallelRows(int count, int pixelsPerRow,
-                  const std::function<void(int first, int last)>& rows);
+/// calling thread. Returns when every range is done. Ranges never overlap. Work whose cost
+/// varies from row to row asks for more `bandsPerThread`, so that no thread is left with the
+/// last dear band while the others wait.
+void parallelRows(int count, int pixelsPerRow, const std::function<void(int first, int last)>& rows,
+                  int bandsPerThread = 2);
 
 /// The number of bands parallelRows() would split `count` rows of `pixelsPerRow` pixels into.
-int bandCount(int count, int pixelsPerRow);
+int bandCount(int count, int pixelsPerRow, int bandsPerThread = 2);
 
 } // namespace platform::render
