@@ -386,7 +386,7 @@ constexpr int64_t kComputedPixelCost = 8;
 
 /// Computed pixels cost more in some rows than in others (more samples further from a blur's
 /// centre): small bands keep every thread busy to the end.
-constexpr int kComputedBandsPerThread = 8;
+constexpr int kComputedBandsPerThread = 4;
 
 /// Calls `f(x, y, count, dst)` to fill `dst` with the packed premultiplied colours of the
 /// `count` (at most kPixelRun) pixels from (x, y) (absolute pixel coordinates) rightwards, over
