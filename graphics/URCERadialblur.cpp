@@ -128,25 +128,27 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
         return;
     }
     const platform::render::TileReader src(in[0]);
-    shading::runsWithin(in[0], out, shading::discArea(blur.cx, blur.cy, blur.radius),
-                        [&](int32_t x, int32_t y, int count, uint32_t* dst) {
-                            std::array<Way, platform::render::kPixelRun> ways;
-                            blur.waysOf(x, y, count, ways.data());
-                            for (int i = 0; i < count; ++i) {
-                                const Way& w = ways[size_t(i)];
-                                if (w.n == 0) {
-                                    dst[i] = src.packedAt(x + i, y);
-                                    continue;
-                                }
-                                // The first sample is the pixel's centre, moved by half a pixel as
-                                // the look-up wants.
-                                platform::render::PixelSum sum;
-                                src.addBilinearLine(int64_t(x + i) << 16, int64_t(y) << 16, w.stepX,
-                                                    w.stepY, w.n, sum);
-                                dst[i] =
-                                    sum.mean(platform::render::kBilinearWeight * uint64_t(w.n));
-                            }
-                        });
+    shading::runsWithin(
+        in[0], out, shading::discArea(blur.cx, blur.cy, blur.radius),
+        [&](int32_t x, int32_t y, int count, uint32_t* dst) {
+            std::array<Way, platform::render::kPixelRun> ways;
+            blur.waysOf(x, y, count, ways.data());
+            for (int i = 0; i < count; ++i) {
+                const Way& w = ways[size_t(i)];
+                if (w.n == 0) {
+                    dst[i] = src.packedAt(x + i, y);
+                    continue;
+                }
+                // The first sample is the pixel's centre: the pixel itself. The
+                // others follow along the way, from the pixel's corner as the
+                // look-up wants.
+                platform::render::PixelSum sum;
+                sum.addPixel(src.packedAt(x + i, y));
+                src.addBilinearLine((int64_t(x + i) << 16) + w.stepX, (int64_t(y) << 16) + w.stepY,
+                                    w.stepX, w.stepY, w.n - 1, sum);
+                dst[i] = sum.mean(platform::render::kBilinearWeight * uint64_t(w.n));
+            }
+        });
 }
 
 } // namespace

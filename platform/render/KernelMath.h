@@ -224,6 +224,17 @@ public:
 #endif
     }
 
+    /// Adds pixel `p` as a sample at its centre, the whole weight on it.
+    void addPixel(uint32_t p) {
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bytes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p)), zero);
+        lanes_ = _mm_add_epi32(lanes_, _mm_slli_epi32(_mm_unpacklo_epi16(bytes, zero), 16));
+#else
+        add(p, 65536);
+#endif
+    }
+
     /// addBilinear() of the pixels `top[0]`, `top[1]` and the two `stride` pixels below them.
     void addBilinearPairs(const uint32_t* top, ptrdiff_t stride, uint32_t wx, uint32_t wy) {
 #if defined(__SSE2__)
@@ -332,7 +343,7 @@ private:
 /// The weight PixelSum gives one bilinear sample.
 constexpr uint64_t kBilinearWeight = 65536;
 
-/// sin and cos of `angle` (radians) to within 3e-7 for angles up to a few thousand radians:
+/// sin and cos of `angle` (radians) to within 4e-7 for angles up to a few thousand radians:
 /// far cheaper than std::sin and std::cos, for per-pixel rotations.
 inline void fastSinCos(float angle, float& sine, float& cosine) {
     if (!(std::abs(angle) < 1e6f)) { // huge or not a number: the library's own reduction
@@ -341,7 +352,11 @@ inline void fastSinCos(float angle, float& sine, float& cosine) {
         return;
     }
     constexpr double kHalfPi = 1.57079632679489661923;
-    const double turns = std::nearbyint(double(angle) / kHalfPi);
+    // std::nearbyint() without its library call: below 2^52, adding 2^52 to the magnitude
+    // rounds it to a whole number just as that function does, and taking it away is exact.
+    constexpr double kWhole = 4503599627370496.0; // 2^52
+    const double quarter = double(angle) / kHalfPi;
+    const double turns = std::copysign((std::abs(quarter) + kWhole) - kWhole, quarter);
     const auto r = float(double(angle) - turns * kHalfPi); // |r| <= pi / 4
     const float r2 = r * r;
     const float s = r * (1 + r2 * (-1.0f / 6 + r2 * (1.0f / 120 + r2 * (-1.0f / 5040))));
@@ -365,6 +380,14 @@ inline void fastSinCos(float angle, float& sine, float& cosine) {
 /// The most pixels generatePackedRuns() hands out at once.
 constexpr int kPixelRun = 128;
 
+/// What computing one pixel costs in copied pixels, about (a bilinear sample at least): the
+/// thread pool pays off for areas this much smaller than for a copy, such as a lens's disc.
+constexpr int64_t kComputedPixelCost = 8;
+
+/// Computed pixels cost more in some rows than in others (more samples further from a blur's
+/// centre): small bands keep every thread busy to the end.
+constexpr int kComputedBandsPerThread = 4;
+
 /// Calls `f(x, y, count, dst)` to fill `dst` with the packed premultiplied colours of the
 /// `count` (at most kPixelRun) pixels from (x, y) (absolute pixel coordinates) rightwards, over
 /// every pixel of `out` inside `area`; rows run in parallel.
@@ -376,7 +399,8 @@ template <class F> void generatePackedRuns(ImageTile& out, const RectL& area, F 
     // Each band goes in column strips, every strip down all the band's rows: a kernel that
     // samples far from its pixel (along arcs, towards a centre) then finds the source rows of
     // the row above still in cache.
-    parallelRows(int(r.height()), width, [&](int first, int last) {
+    const auto cost = int(std::min<int64_t>(width * kComputedPixelCost, INT32_MAX));
+    const auto band = [&](int first, int last) {
         for (int left = 0; left < width; left += kPixelRun) {
             const int count = std::min(width - left, kPixelRun);
             for (int i = first; i < last; ++i) {
@@ -384,7 +408,8 @@ template <class F> void generatePackedRuns(ImageTile& out, const RectL& area, F 
                 f(r.left + left, y, count, out.mutableRow(y) + (r.left - out.region.left) + left);
             }
         }
-    });
+    };
+    parallelRows(int(r.height()), cost, band, kComputedBandsPerThread);
 }
 
 /// Calls `f(x, y)` (absolute pixel coordinates) for every pixel of `out` inside `area` and

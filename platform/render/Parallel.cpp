@@ -67,18 +67,19 @@ private:
 
 } // namespace
 
-int bandCount(int count, int pixelsPerRow) {
+int bandCount(int count, int pixelsPerRow, int bandsPerThread) {
     if (count <= 0)
         return 0;
     const long pixels = long(count) * std::max(pixelsPerRow, 1);
     const int threads = std::max(QThreadPool::globalInstance()->maxThreadCount(), 1);
     if (pixels < kMinParallelPixels || threads == 1)
         return 1;
-    return std::clamp(count / kMinRowsPerBand, 1, threads * 2);
+    return std::clamp(count / kMinRowsPerBand, 1, threads * std::max(bandsPerThread, 1));
 }
 
-void parallelRows(int count, int pixelsPerRow, const std::function<void(int, int)>& rows) {
-    const int bands = bandCount(count, pixelsPerRow);
+void parallelRows(int count, int pixelsPerRow, const std::function<void(int, int)>& rows,
+                  int bandsPerThread) {
+    const int bands = bandCount(count, pixelsPerRow, bandsPerThread);
     if (bands <= 1) {
         if (count > 0)
             rows(0, count);

@@ -10,11 +10,12 @@ namespace platform::render {
 /// pixelsPerRow` pixels), else on the calling thread. The calling thread starts on the ranges at
 /// once and takes whatever the pool has not begun, so a pool slow to wake costs no more than
 /// doing the work alone. Returns when every range is done, rethrowing the first exception a
-/// range raised. Ranges never overlap.
-void parallelRows(int count, int pixelsPerRow,
-                  const std::function<void(int first, int last)>& rows);
+/// range raised. Ranges never overlap. Work whose cost varies from row to row asks for more
+/// `bandsPerThread`, so that no thread is left with the last dear band while the others wait.
+void parallelRows(int count, int pixelsPerRow, const std::function<void(int first, int last)>& rows,
+                  int bandsPerThread = 2);
 
 /// The number of bands parallelRows() would split `count` rows of `pixelsPerRow` pixels into.
-int bandCount(int count, int pixelsPerRow);
+int bandCount(int count, int pixelsPerRow, int bandsPerThread = 2);
 
 } // namespace platform::render

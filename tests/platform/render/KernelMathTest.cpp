@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <numbers>
 
 using namespace platform::render;
 
@@ -84,6 +85,36 @@ TEST(KernelMath, BilinearMeansEqualTheDirectComputation) {
                     {quad[(wx + wy) % 4], quad[wx % 4], quad[wy % 4], quad[(wx / 5) % 4], wx, wy});
         }
     EXPECT_EQ(engineMean(several), directMean(several));
+}
+
+// A pixel added whole is a sample at its centre: all the weight on the first of its four.
+TEST(KernelMath, PixelsAddedWholeEqualSamplesAtTheirCentres) {
+    PixelSum whole, sampled;
+    for (uint32_t p : {0u, 0xff102030u, 0x80406000u, 0xfffefdfcu, grey(255)}) {
+        whole.addPixel(p);
+        sampled.addBilinear(p, grey(9), grey(77), grey(200), 0, 0);
+        EXPECT_EQ(whole.channels(), sampled.channels()) << std::hex << p;
+    }
+    EXPECT_EQ(whole.mean(kBilinearWeight * 5), directMean({{0xff102030u, 0, 0, 0, 0, 0},
+                                                           {0x80406000u, 0, 0, 0, 0, 0},
+                                                           {0xfffefdfcu, 0, 0, 0, 0, 0},
+                                                           {grey(255), 0, 0, 0, 0, 0},
+                                                           {0, 0, 0, 0, 0, 0}}));
+}
+
+// The quarter turns are rounded to the nearest whole one: just short of and just past every
+// half-way point, on both sides of zero and thousands of radians out, the sine and cosine stay
+// within 4e-7 of the library's (a few steps of a float next to 0.7).
+TEST(KernelMath, FastSineAndCosineOnEitherSideOfTheQuarterTurns) {
+    constexpr double kQuarter = std::numbers::pi / 2;
+    for (int turn = -3001; turn <= 3001; turn += 13)
+        for (double past : {-0.5001, -0.4999, -0.25, 0.0, 0.1, 0.4999, 0.5001}) {
+            const auto angle = float((turn + past) * kQuarter);
+            float sine, cosine;
+            fastSinCos(angle, sine, cosine);
+            ASSERT_NEAR(sine, std::sin(double(angle)), 4e-7) << angle;
+            ASSERT_NEAR(cosine, std::cos(double(angle)), 4e-7) << angle;
+        }
 }
 
 // The sums of many samples go past 2^31 in a channel: 200 and 256 white samples still give

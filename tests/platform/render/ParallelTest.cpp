@@ -1,5 +1,8 @@
+// The row bands of the thread pool: every row exactly once, bands no thinner than the floor,
+// finer bands for work that asks for them, exceptions handed back and nested calls.
 #include "platform/render/Parallel.h"
 
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -13,13 +16,16 @@ using namespace platform::render;
 namespace {
 
 // The ranges one call hands out, in the order they ran.
-std::vector<std::pair<int, int>> rangesOf(int count, int pixelsPerRow) {
+std::vector<std::pair<int, int>> rangesOf(int count, int pixelsPerRow, int bandsPerThread = 2) {
     std::mutex lock;
     std::vector<std::pair<int, int>> ranges;
-    parallelRows(count, pixelsPerRow, [&](int first, int last) {
-        const std::lock_guard guard(lock);
-        ranges.emplace_back(first, last);
-    });
+    parallelRows(
+        count, pixelsPerRow,
+        [&](int first, int last) {
+            const std::lock_guard guard(lock);
+            ranges.emplace_back(first, last);
+        },
+        bandsPerThread);
     return ranges;
 }
 
@@ -27,12 +33,23 @@ TEST(ParallelRows, EveryRowOnceInNonEmptyRanges) {
     struct Case {
         int count;
         int pixelsPerRow;
+        int bandsPerThread;
     };
-    // Nothing; too little work to share; and bands that do not divide the rows evenly.
-    for (const Case c : {Case{0, 1000}, Case{3, 10}, Case{1081, 1920}, Case{17, 8192}}) {
-        SCOPED_TRACE(testing::Message() << c.count << " rows of " << c.pixelsPerRow);
-        std::vector<std::pair<int, int>> ranges = rangesOf(c.count, c.pixelsPerRow);
-        EXPECT_EQ(int(ranges.size()), bandCount(c.count, c.pixelsPerRow));
+    // Nothing; too little work to share; bands that do not divide the rows evenly; and finer
+    // bands asked for.
+    const int threads = std::max(QThreadPool::globalInstance()->maxThreadCount(), 1);
+    for (const Case c : {Case{0, 1000, 2}, Case{3, 10, 2}, Case{1081, 1920, 2}, Case{17, 8192, 2},
+                         Case{1080, 1920, 8}, Case{2160, 64, 8}, Case{17, 1 << 20, 8}}) {
+        SCOPED_TRACE(testing::Message() << c.count << " rows of " << c.pixelsPerRow << ", "
+                                        << c.bandsPerThread << " bands per thread");
+        std::vector<std::pair<int, int>> ranges =
+            rangesOf(c.count, c.pixelsPerRow, c.bandsPerThread);
+        const int bands = int(ranges.size());
+        EXPECT_EQ(bands, bandCount(c.count, c.pixelsPerRow, c.bandsPerThread));
+        EXPECT_LE(bands, std::max(threads * c.bandsPerThread, 1));
+        if (bands > 1) {
+            EXPECT_GE(c.count / bands, 16) << "bands thinner than the floor";
+        }
         std::sort(ranges.begin(), ranges.end());
         int next = 0;
         for (const auto& [first, last] : ranges) {
@@ -77,6 +94,16 @@ TEST(ParallelRows, NestedCallsFinishWhileThePoolIsBusy) {
     for (const auto& [first, last] : rangesOf(kRows, 1920))
         outerRows += (last - first + 99) / 100;
     EXPECT_EQ(cells.load(), outerRows * kRows);
+}
+
+TEST(ParallelRows, MoreBandsPerThreadSplitsLargeWorkFiner) {
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    if (threads < 2)
+        GTEST_SKIP() << "one thread: everything runs in one band";
+    EXPECT_EQ(bandCount(2160, 3840, 2), threads * 2);
+    EXPECT_EQ(bandCount(2160, 3840, 8), std::min(threads * 8, 2160 / 16));
+    // Small work stays on the calling thread, however finely it may be split.
+    EXPECT_EQ(bandCount(100, 100, 8), 1);
 }
 
 } // namespace
