@@ -5,6 +5,10 @@
 // - fps: the canvas's paints of a new playhead position per second (not the clock's ticks),
 //   and of_goal, that rate over the 30 fps the clock publishes;
 // - skipped: frames of the 30 fps grid from 0 to the playhead reached that were never painted;
+// - steady_fps: the same rate from the playhead's first second on. Every object starts with its
+//   transition in, whose blur and scale change each frame, so every object's shadow and blur
+//   are computed afresh for each frame of the transitions; after them they are kept and only
+//   the video's picture changes;
 // - drift_ms / drift_max_ms: the video's sound (the time its player has played, from the
 //   playhead where it started) minus the playhead the clock published at the moment the player
 //   measured it, mean and largest size, sampled at every position the player reports; positive
@@ -56,6 +60,8 @@ constexpr int Width = 1920, Height = 1080;
 constexpr int MediaSeconds = 8;
 constexpr int PlayMs = 4000;
 constexpr double GridMs = 1000.0 / 30;
+// Past the objects' transitions in.
+constexpr std::int32_t SteadyFromMs = 1000;
 
 // The bench's own media: an H.264 video with an AAC tone, and a picture.
 struct Media {
@@ -183,6 +189,9 @@ struct Tally {
     std::int32_t LastPainted = -1;
     int NewPaints = 0;
     int Skipped = 0;
+    // From the first paint of a playhead at SteadyFromMs on.
+    QElapsedTimer Steady;
+    int SteadyPaints = 0;
     Spread Drift, Shown, VsClock, VsWall;
     int DriftSamples = 0;
 };
@@ -196,6 +205,10 @@ public:
             FTally.LastPainted = FProject.TimePosition();
             FTally.Painted.insert(FTally.LastPainted);
             ++FTally.NewPaints;
+            if (FTally.LastPainted >= SteadyFromMs && !FTally.Steady.isValid())
+                FTally.Steady.start();
+            else if (FTally.Steady.isValid())
+                ++FTally.SteadyPaints;
         }
         return false;
     }
@@ -216,7 +229,7 @@ void BM_Playback(benchmark::State& state) {
     if (withVideo)
         KeepSinkInShortBlocks();
     Tally total;
-    double seconds = 0;
+    double seconds = 0, steadySeconds = 0;
     StopwatchClock clock;
     for (auto _ : state) {
         auto owned = std::make_unique<TRProject>();
@@ -259,6 +272,9 @@ void BM_Playback(benchmark::State& state) {
         const std::int32_t reached = editor.GetPlayHead();
         editor.Stop();
         seconds += double(wall.nsecsElapsed()) / 1e9;
+        if (tally.Steady.isValid())
+            steadySeconds += double(tally.Steady.nsecsElapsed()) / 1e9;
+        total.SteadyPaints += tally.SteadyPaints;
         editor.Scene->removeEventFilter(&counter);
         if (video)
             video->AudioTrack().Player()->OnPosition = nullptr;
@@ -275,6 +291,8 @@ void BM_Playback(benchmark::State& state) {
     const double fps = total.NewPaints / seconds;
     state.counters["fps"] = fps;
     state.counters["of_goal"] = fps / 30;
+    if (steadySeconds > 0)
+        state.counters["steady_fps"] = total.SteadyPaints / steadySeconds;
     state.counters["skipped"] = double(total.Skipped) / double(state.iterations());
     if (total.DriftSamples > 0) {
         const double n = total.DriftSamples;
