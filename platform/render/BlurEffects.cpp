@@ -137,10 +137,12 @@ private:
 class Scratch {
 public:
     // At least `count` pixels, contents undefined; valid until the next call on this slot.
+    // Grows with room to spare: a blur whose deviation or input changes from frame to frame
+    // asks for a little more now and then, and each new buffer is fresh memory again.
     PixelF* get(size_t count) {
         if (count > capacity_) {
-            pixels_.reset(static_cast<PixelF*>(::operator new(count * sizeof(PixelF))));
-            capacity_ = count;
+            capacity_ = count + count / 4;
+            pixels_.reset(static_cast<PixelF*>(::operator new(capacity_ * sizeof(PixelF))));
         }
         return pixels_.get();
     }
