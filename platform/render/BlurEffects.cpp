@@ -182,8 +182,9 @@ struct AxisSource {
     }
 };
 
-// The separable blur of `in` into `out`. `in` covers out.region grown by the filters'
-// reaches (cut to `bounds` in hard mode, where reads beyond `bounds` are mirrored back).
+// The separable blur of `in` into `out`. `in` holds what the input has of out.region grown by
+// the filters' reaches (cut to `bounds` in hard mode, where reads beyond `bounds` are mirrored
+// back); every pixel beyond it is transparent.
 void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, const LineFilter& fy,
                    bool hard, const RectL& bounds) {
     const int outW = int(out.region.width()), outH = int(out.region.height());
