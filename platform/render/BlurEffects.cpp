@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -127,6 +129,41 @@ private:
     std::array<int, 3> boxes_{};
 };
 
+// Memory for the blurs' intermediate pixels, kept by each thread from call to call and shared by
+// every blur that thread runs. A blur's first frame is its dearest: tens of megabytes of fresh
+// memory fetched from the system page by page, for each new effect (an object entering with a
+// blur and a shadow makes two). Shared, that memory is fetched once; and it is not filled with
+// zeros first, since every pixel is written before it is read.
+class Scratch {
+public:
+    // At least `count` pixels, contents undefined; valid until the next call on this slot.
+    // Grows with room to spare: a blur whose deviation or input changes from frame to frame
+    // asks for a little more now and then, and each new buffer is fresh memory again.
+    PixelF* get(size_t count) {
+        if (count > capacity_) {
+            capacity_ = count + count / 4;
+            pixels_.reset(static_cast<PixelF*>(::operator new(capacity_ * sizeof(PixelF))));
+        }
+        return pixels_.get();
+    }
+
+private:
+    struct Release {
+        void operator()(PixelF* p) const { ::operator delete(p); }
+    };
+    std::unique_ptr<PixelF, Release> pixels_;
+    size_t capacity_ = 0;
+};
+
+// What the blurs hold scratch memory for: the intermediate of a whole blur (on the thread that
+// renders the effect) and the lines a band filters (on every thread that takes a band).
+enum class ScratchUse { Intermediate, Lines, Filtered };
+
+PixelF* threadScratch(ScratchUse use, size_t count) {
+    thread_local std::array<Scratch, 3> scratch;
+    return scratch[size_t(use)].get(count);
+}
+
 // Index `i` reflected into [lo, hi) with the edge pixel repeated (..., 1, 0 | 0, 1, ...).
 int32_t mirrored(int32_t i, int32_t lo, int32_t hi) {
     const int64_t n = int64_t(hi) - lo;
@@ -145,29 +182,30 @@ struct AxisSource {
     }
 };
 
-// The separable blur of `in` into `out`. `in` covers out.region grown by the filters'
-// reaches (cut to `bounds` in hard mode, where reads beyond `bounds` are mirrored back).
-// `columns` holds the transposed intermediate; it keeps its memory from call to call.
+// The separable blur of `in` into `out`. `in` holds what the input has of out.region grown by
+// the filters' reaches (cut to `bounds` in hard mode, where reads beyond `bounds` are mirrored
+// back); every pixel beyond it is transparent.
 void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, const LineFilter& fy,
-                   bool hard, const RectL& bounds, std::vector<PixelF>& columns) {
+                   bool hard, const RectL& bounds) {
     const int outW = int(out.region.width()), outH = int(out.region.height());
     const int rowsIn = int(in.region.height());
     const AxisSource srcX{hard, bounds.left, bounds.right};
     const AxisSource srcY{hard, bounds.top, bounds.bottom};
     // Rows pass: every input row filtered to the output's columns, stored transposed.
-    if (columns.size() < size_t(outW) * size_t(rowsIn))
-        columns.resize(size_t(outW) * size_t(rowsIn));
+    PixelF* const columns = threadScratch(ScratchUse::Intermediate, size_t(outW) * size_t(rowsIn));
     // The rows are stored a block at a time: one row's store touches every column's memory,
     // which on a 4K picture is far more than the caches and the address translation hold.
     constexpr int kBlock = 8;
     const int lineX = outW + 2 * fx.reach();
     parallelRows(rowsIn, lineX, [&](int first, int last) {
-        std::vector<PixelF> lines(size_t(lineX) * kBlock), scratch(lines.size());
+        const size_t block = size_t(lineX) * kBlock;
+        PixelF* const lines = threadScratch(ScratchUse::Lines, block);
+        PixelF* const scratch = threadScratch(ScratchUse::Filtered, block);
         const PixelF* filtered[kBlock];
         for (int r0 = first; r0 < last; r0 += kBlock) {
             const int n = std::min(kBlock, last - r0);
             for (int k = 0; k < n; ++k) {
-                PixelF* line = lines.data() + size_t(k) * size_t(lineX);
+                PixelF* line = lines + size_t(k) * size_t(lineX);
                 const uint32_t* src = in.row(in.region.top + r0 + k);
                 for (int i = 0; i < lineX; ++i) {
                     const int32_t x = srcX(out.region.left - fx.reach() + i);
@@ -175,10 +213,10 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
                                   ? unpackPixel(src[x - in.region.left])
                                   : PixelF{};
                 }
-                filtered[k] = fx.apply(line, outW, scratch.data() + size_t(k) * size_t(lineX));
+                filtered[k] = fx.apply(line, outW, scratch + size_t(k) * size_t(lineX));
             }
             for (int c = 0; c < outW; ++c) {
-                PixelF* column = columns.data() + size_t(c) * size_t(rowsIn) + size_t(r0);
+                PixelF* column = columns + size_t(c) * size_t(rowsIn) + size_t(r0);
                 for (int k = 0; k < n; ++k)
                     column[k] = filtered[k][c];
             }
@@ -189,16 +227,16 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
     auto* outBits = reinterpret_cast<uint32_t*>(out.pixels.bits());
     const ptrdiff_t outStride = out.pixels.bytesPerLine() / 4;
     parallelRows(outW, lineY, [&](int first, int last) {
-        std::vector<PixelF> line(static_cast<size_t>(lineY)), scratch(line.size());
+        PixelF* const line = threadScratch(ScratchUse::Lines, size_t(lineY));
+        PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(lineY));
         for (int c = first; c < last; ++c) {
-            const PixelF* column = columns.data() + size_t(c) * size_t(rowsIn);
+            const PixelF* column = columns + size_t(c) * size_t(rowsIn);
             for (int i = 0; i < lineY; ++i) {
                 const int32_t y = srcY(out.region.top - fy.reach() + i);
-                line[size_t(i)] = y >= in.region.top && y < in.region.bottom
-                                      ? column[y - in.region.top]
-                                      : PixelF{};
+                line[i] = y >= in.region.top && y < in.region.bottom ? column[y - in.region.top]
+                                                                     : PixelF{};
             }
-            const PixelF* filtered = fy.apply(line.data(), outH, scratch.data());
+            const PixelF* filtered = fy.apply(line, outH, scratch);
             for (int i = 0; i < outH; ++i)
                 outBits[i * outStride + c] = packPixel(filtered[i]);
         }
@@ -220,7 +258,7 @@ float mirroredCoordinate(float v, float lo, float hi) {
 // lines of that direction (one per whole step across the major axis), each line is filtered
 // like a row, and every output pixel is read back from the two lines around it.
 void blurAlong(const ImageTile& in, ImageTile& out, float sigma, float dx, float dy, bool hard,
-               const RectL& bounds, std::vector<PixelF>& lines) {
+               const RectL& bounds) {
     const bool horizontal = std::abs(dx) >= std::abs(dy);
     const float slope = horizontal ? dy / dx : dx / dy; // minor per major step
     const LineFilter filter(sigma * std::abs(horizontal ? dx : dy));
@@ -234,8 +272,7 @@ void blurAlong(const ImageTile& in, ImageTile& out, float sigma, float dx, float
     const int32_t c0 = v0 - int32_t(std::ceil(std::max(0.0f, span))) - 2;
     const int32_t c1 = v1 - int32_t(std::floor(std::min(0.0f, span))) + 2;
     const int rows = int(c1 - c0);
-    if (lines.size() < size_t(rows) * size_t(n))
-        lines.resize(size_t(rows) * size_t(n));
+    PixelF* const lines = threadScratch(ScratchUse::Intermediate, size_t(rows) * size_t(n));
     const RectF b = bounds.toRectF();
     const TileReader src(in);
     auto sample = [&](float u, float v) {
@@ -248,15 +285,16 @@ void blurAlong(const ImageTile& in, ImageTile& out, float sigma, float dx, float
     };
     const int length = n + 2 * reach;
     parallelRows(rows, length, [&](int first, int last) {
-        std::vector<PixelF> line(static_cast<size_t>(length)), scratch(line.size());
+        PixelF* const line = threadScratch(ScratchUse::Lines, size_t(length));
+        PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(length));
         for (int r = first; r < last; ++r) {
             const float c = float(c0 + r) + 0.5f;
             for (int i = 0; i < length; ++i) {
                 const float u = float(u0 - reach + i) + 0.5f;
-                line[size_t(i)] = sample(u, c + slope * (u - float(u0) - 0.5f));
+                line[i] = sample(u, c + slope * (u - float(u0) - 0.5f));
             }
-            const PixelF* filtered = filter.apply(line.data(), n, scratch.data());
-            std::copy_n(filtered, n, lines.begin() + ptrdiff_t(r) * n);
+            const PixelF* filtered = filter.apply(line, n, scratch);
+            std::copy_n(filtered, n, lines + ptrdiff_t(r) * n);
         }
     });
     generatePixels(out, [&](int32_t x, int32_t y) {
@@ -281,6 +319,8 @@ public:
         in[0] = hard_ ? grown(out).intersected(bounds_) : grown(out);
     }
     bool keepsLastOutput() const override { return true; }
+    // Rows and columns beyond the input tile read as transparent.
+    bool takesUnpaddedInputs() const override { return true; }
 
 protected:
     RectL grown(const RectL& r) const {
@@ -295,7 +335,6 @@ protected:
     int reachX_ = 0, reachY_ = 0;
     bool hard_ = false;
     mutable RectL bounds_;
-    mutable std::vector<PixelF> columns_;
 };
 
 class GaussianBlurKernel : public BlurKernelBase {
@@ -306,7 +345,7 @@ public:
         hard_ = std::get<uint32_t>(p[GaussianBlurBorderMode]) == BorderHard;
     }
     void render(std::span<const ImageTile> in, ImageTile& out) const override {
-        blurSeparable(in[0], out, filter_, filter_, hard_, bounds_, columns_);
+        blurSeparable(in[0], out, filter_, filter_, hard_, bounds_);
     }
 
 private:
@@ -340,10 +379,10 @@ public:
         if (axisAligned_) {
             const LineFilter along(sigma_), none(0);
             blurSeparable(in[0], out, dy_ == 0 ? along : none, dy_ == 0 ? none : along, hard_,
-                          bounds_, columns_);
+                          bounds_);
             return;
         }
-        blurAlong(in[0], out, sigma_, dx_, dy_, hard_, bounds_, columns_);
+        blurAlong(in[0], out, sigma_, dx_, dy_, hard_, bounds_);
     }
 
 private:
@@ -365,7 +404,7 @@ public:
         // more than the colouring (a 4K frame is beyond the size the allocator recycles).
         ImageTile colored = ImageTile::reuse(colored_, in[0].region);
         mapPixels(in[0], colored, [this](const PixelF& p) { return color_ * p.a; });
-        blurSeparable(colored, out, filter_, filter_, false, bounds_, columns_);
+        blurSeparable(colored, out, filter_, filter_, false, bounds_);
         colored_ = std::move(colored.pixels);
     }
     bool readsAlphaOnly() const override { return true; }

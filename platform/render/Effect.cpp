@@ -90,6 +90,10 @@ bool EffectKernel::readsAlphaOnly() const {
     return false;
 }
 
+bool EffectKernel::takesUnpaddedInputs() const {
+    return false;
+}
+
 RectL EffectKernel::outputBounds(std::span<const RectL> inputBounds) const {
     return inputBounds.empty() ? RectL{} : inputBounds[0];
 }
@@ -172,8 +176,9 @@ ImageTile Effect::render(const RectL& region) const {
     if (kernel_->keepsLastOutput() && keptOutputServes(tiles, area, inBounds))
         out = lastOutput_.output;
     if (!out) {
-        for (size_t i = 0; i < inputs_.size(); ++i)
-            tiles[i] = padded(tiles[i], wanted[i], inputScratch_[i]);
+        if (!kernel_->takesUnpaddedInputs())
+            for (size_t i = 0; i < inputs_.size(); ++i)
+                tiles[i] = padded(tiles[i], wanted[i], inputScratch_[i]);
         out = kernel_->passThrough(tiles, area);
     }
     if (!out)
@@ -217,7 +222,7 @@ bool Effect::keptOutputServes(std::span<const ImageTile> tiles, const RectL& are
 ImageTile Effect::renderInput(size_t index, const RectL& wanted) const {
     const Image* image = inputs_[index].get();
     const RectL inner = image ? wanted.intersected(image->bounds()) : RectL{};
-    return inner.isEmpty() ? ImageTile{QImage(), inner} : image->render(inner);
+    return inner.isEmpty() ? ImageTile{QImage(), RectL{}} : image->render(inner);
 }
 
 bool Effect::dependsOn(const Image* other) const {

@@ -65,8 +65,8 @@ public:
 
     /// Computes every pixel of `out.region` (`out.pixels` is allocated; its contents are
     /// undefined, possibly an earlier frame). `inputs[i]` covers exactly the rectangle
-    /// mapOutputToInputs() asked for. Kernels should split rows with parallelRows()
-    /// (platform/render/Parallel.h).
+    /// mapOutputToInputs() asked for (but see takesUnpaddedInputs()). Kernels should split rows
+    /// with parallelRows() (platform/render/Parallel.h).
     virtual void render(std::span<const ImageTile> inputs, ImageTile& out) const = 0;
 
     /// True for kernels whose work costs far more than comparing their inputs (blurs): the
@@ -83,6 +83,13 @@ public:
     /// changed, so the shadow of an opaque video is computed once, not for every frame.
     /// Default: false.
     virtual bool readsAlphaOnly() const;
+
+    /// True for kernels that take every pixel outside their input tiles as transparent: they
+    /// are then given each input as it rendered, cut to that input's bounds (possibly empty),
+    /// instead of a copy padded out to the rectangle mapOutputToInputs() asked for. A blur's
+    /// soft border asks for a rim of nothing around the whole picture, and the padded copy is
+    /// a frame copy into memory of its own. Default: false.
+    virtual bool takesUnpaddedInputs() const;
 };
 
 /// A registered kind of effect: its id, inputs, properties and kernel maker.

@@ -127,12 +127,16 @@ TEST(EffectsBlur, SoftBorderFadesAndGrowsHardBorderKeepsTheEdge) {
 TEST(EffectsBlur, SubRegionEqualsTheSameRegionOfTheWholeImage) {
     const FactoryPtr f = Factory::create();
     const BitmapPtr input = noiseBitmap(48, 40);
-    const RectL part{5, 7, 23, 19};
+    // Inside the picture, across its top left edge into the soft rim, and in the bottom right
+    // rim alone, where most of what the blur reads lies beyond the picture.
+    const RectL parts[] = {{5, 7, 23, 19}, {-8, -3, 6, 10}, {45, 37, 60, 52}};
     for (const float sigma : {1.5f, 12.0f})
         for (const uint32_t border : {uint32_t(fx::BorderSoft), uint32_t(fx::BorderHard)}) {
             const EffectPtr e = blur(f, input, sigma, border);
             const ImageTile whole = e->render(e->bounds());
-            EXPECT_TRUE(tilesNear(e->render(part), whole, part, 1)) << sigma << " " << border;
+            for (const RectL& part : parts)
+                EXPECT_TRUE(tilesNear(e->render(part), whole, part, 1))
+                    << sigma << " " << border << " " << part.left << "," << part.top;
         }
 }
 
