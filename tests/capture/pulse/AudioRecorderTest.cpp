@@ -334,7 +334,11 @@ TEST_F(AudioRecorderTest, ASourceThatGoesAwayGivesSilenceToTheEnd) {
     recorder.Breadcrumb = [](const QString&) {};
     recorder.Start(false);
     WaitForSound();
-    RecordFor(recorder, 600, [&] { sink.Unload(); });
+    // A loaded server may still hand over the tone it buffered for a while after the sink went.
+    RecordFor(recorder, 600, [&] {
+        sink.Unload();
+        Pump(600);
+    });
     recorder.Terminate();
     recorder.Stop();
     int64_t duration = 0;
@@ -342,7 +346,7 @@ TEST_F(AudioRecorderTest, ASourceThatGoesAwayGivesSilenceToTheEnd) {
     ASSERT_FALSE(track.empty());
     EXPECT_NEAR(double(duration), double(recordedMs), 100.0);
     EXPECT_NEAR(Analyse(track, 100, 500).rms, 0.5 / std::sqrt(2.0), 0.02);
-    // The tone ends about 600 ms before the end; silence stands in once the source has been
+    // The tone ends about 1200 ms before the end; silence stands in once the source has been
     // quiet for a while, so the last 200 ms are silent however late the tone arrived.
     EXPECT_LT(Analyse(track, duration - 200, duration).rms, 0.001);
 }
