@@ -308,14 +308,18 @@ void drawTriangles(const std::vector<Triangle>& triangles, const DrawState& stat
     const bool across = std::any_of(triangles.begin(), triangles.end(),
                                     [](const Triangle& t) { return std::fabs(t.v.a) > 1e-7; });
     const int tile = across ? kAcrossTile : bounds.x1 - bounds.x0;
+    // Rows of a turned picture differ in length, so the rows go out in finer bands: no thread
+    // is left with the last long band while the others wait.
     platform::render::parallelRows(
-        bounds.y1 - bounds.y0, bounds.x1 - bounds.x0, [&](int first, int last) {
+        bounds.y1 - bounds.y0, bounds.x1 - bounds.x0,
+        [&](int first, int last) {
             for (int x = bounds.x0; x < bounds.x1; x += tile)
                 for (int y = bounds.y0 + first; y < bounds.y0 + last; ++y)
                     for (const Triangle& t : triangles)
                         if (y >= t.y0 && y < t.y1)
                             drawRow(t, state, y, x, std::min(x + tile, bounds.x1));
-        });
+        },
+        across ? 4 : 2);
 }
 
 } // namespace
