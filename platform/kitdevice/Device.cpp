@@ -308,8 +308,7 @@ void drawTriangles(const std::vector<Triangle>& triangles, const DrawState& stat
     const bool across = std::any_of(triangles.begin(), triangles.end(),
                                     [](const Triangle& t) { return std::fabs(t.v.a) > 1e-7; });
     const int tile = across ? kAcrossTile : bounds.x1 - bounds.x0;
-    // Rows of a turned picture differ in length, so the rows go out in finer bands: no thread
-    // is left with the last long band while the others wait.
+    // Rows of a turned picture differ in length.
     platform::render::parallelRows(
         bounds.y1 - bounds.y0, bounds.x1 - bounds.x0,
         [&](int first, int last) {
@@ -319,7 +318,7 @@ void drawTriangles(const std::vector<Triangle>& triangles, const DrawState& stat
                         if (y >= t.y0 && y < t.y1)
                             drawRow(t, state, y, x, std::min(x + tile, bounds.x1));
         },
-        across ? 4 : 2);
+        across ? platform::render::kUnevenBandsPerThread : 2);
 }
 
 } // namespace

@@ -384,10 +384,6 @@ constexpr int kPixelRun = 128;
 /// thread pool pays off for areas this much smaller than for a copy, such as a lens's disc.
 constexpr int64_t kComputedPixelCost = 8;
 
-/// Computed pixels cost more in some rows than in others (more samples further from a blur's
-/// centre): small bands keep every thread busy to the end.
-constexpr int kComputedBandsPerThread = 4;
-
 /// Calls `f(x, y, count, dst)` to fill `dst` with the packed premultiplied colours of the
 /// `count` (at most kPixelRun) pixels from (x, y) (absolute pixel coordinates) rightwards, over
 /// every pixel of `out` inside `area`; rows run in parallel.
@@ -409,7 +405,7 @@ template <class F> void generatePackedRuns(ImageTile& out, const RectL& area, F 
             }
         }
     };
-    parallelRows(int(r.height()), cost, band, kComputedBandsPerThread);
+    parallelRows(int(r.height()), cost, band, kUnevenBandsPerThread);
 }
 
 /// Calls `f(x, y)` (absolute pixel coordinates) for every pixel of `out` inside `area` and

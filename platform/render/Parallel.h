@@ -5,13 +5,18 @@
 
 namespace platform::render {
 
+/// Bands per thread for rows whose cost varies (computed pixels taking more samples in some
+/// rows, a turned picture's rows of different lengths).
+constexpr int kUnevenBandsPerThread = 4;
+
 /// Calls `rows(first, last)` for consecutive row ranges covering [0, count), in parallel on the
 /// calling thread and the global thread pool when the work is large enough (`count *
 /// pixelsPerRow` pixels), else on the calling thread. The calling thread starts on the ranges at
 /// once and takes whatever the pool has not begun, so a pool slow to wake costs no more than
 /// doing the work alone. Returns when every range is done, rethrowing the first exception a
 /// range raised. Ranges never overlap. Work whose cost varies from row to row asks for more
-/// `bandsPerThread`, so that no thread is left with the last dear band while the others wait.
+/// `bandsPerThread` (kUnevenBandsPerThread), so that no thread is left with the last dear band
+/// while the others wait.
 void parallelRows(int count, int pixelsPerRow, const std::function<void(int first, int last)>& rows,
                   int bandsPerThread = 2);
 
