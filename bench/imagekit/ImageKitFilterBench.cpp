@@ -153,9 +153,12 @@ const FactoryPtr& factory() {
 
 using EngineValues = std::vector<std::pair<int, PropertyValue>>;
 
-// What the engine's output is measured as: the tile it renders, or that tile copied into a kept
-// target of the frame's size, for effects whose tile can be a view of their input.
-enum class EngineOutput { Tile, CopiedIntoTarget };
+// What the engine's output is measured as: the tile of the frame it renders; the tile of its
+// whole output, for effects whose output reaches beyond the frame as the kit's does (a turned
+// picture: the frame holds only part of it, and the kit draws all of it); or the frame's tile
+// copied into a kept target of the frame's size, for effects whose tile can be a view of their
+// input.
+enum class EngineOutput { Tile, WholeOutput, CopiedIntoTarget };
 
 // Renders the effect once per iteration, its inputs switching between the two pictures; one
 // warm-up frame first.
@@ -170,6 +173,8 @@ void runEngine(benchmark::State& state, QUuid id, const EngineValues& values, in
     const auto show = [&](int which) {
         for (int i = 0; i < std::min(inputs, e->inputCount()); ++i)
             e->setInput(i, bitmaps[std::size_t((which + i) % 2)]);
+        if (output == EngineOutput::WholeOutput)
+            return e->render(e->bounds());
         ImageTile tile = e->render(whole);
         if (output == EngineOutput::Tile)
             return tile;
@@ -197,7 +202,8 @@ void runEngine(benchmark::State& state, QUuid id, const EngineValues& values, in
 ENGINE_BENCH(GaussianBlur_5, fx::GaussianBlur, {{fx::GaussianBlurStandardDeviation, 5.0f}});
 ENGINE_BENCH(GaussianBlur_50, fx::GaussianBlur, {{fx::GaussianBlurStandardDeviation, 50.0f}});
 ENGINE_BENCH(AffineTransform, fx::AffineTransform2D,
-             {{fx::AffineMatrix, Matrix3x2::rotation(30, {kWidth / 2.0f, kHeight / 2.0f})}});
+             {{fx::AffineMatrix, Matrix3x2::rotation(30, {kWidth / 2.0f, kHeight / 2.0f})}}, 1,
+             EngineOutput::WholeOutput);
 // A crop covering its input hands the input's tile out as it is, which measures nothing: its
 // pixels go into a target, as the kit's crop draws them into its output.
 ENGINE_BENCH(Crop, fx::Crop, {{fx::CropRect, Vector4{0, 0, kWidth, kHeight}}}, 1,
