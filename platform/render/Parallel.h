@@ -9,14 +9,18 @@ namespace platform::render {
 /// rows, a turned picture's rows of different lengths).
 constexpr int kUnevenBandsPerThread = 4;
 
+/// The threads parallelRows() shares work among, the calling thread included: one per thread
+/// the processor runs at once.
+int parallelThreads();
+
 /// Calls `rows(first, last)` for consecutive row ranges covering [0, count), in parallel on the
-/// calling thread and the global thread pool when the work is large enough (`count *
-/// pixelsPerRow` pixels), else on the calling thread. The calling thread starts on the ranges at
-/// once and takes whatever the pool has not begun, so a pool slow to wake costs no more than
-/// doing the work alone. Returns when every range is done, rethrowing the first exception a
-/// range raised. Ranges never overlap. Work whose cost varies from row to row asks for more
-/// `bandsPerThread` (kUnevenBandsPerThread), so that no thread is left with the last dear band
-/// while the others wait.
+/// calling thread and the helper threads when the work is large enough (`count * pixelsPerRow`
+/// pixels), else on the calling thread. The calling thread starts on the ranges at once and
+/// takes whatever the helpers have not begun, so helpers busy elsewhere cost no more than doing
+/// the work alone. Helpers out of work stay awake a little while for the next call. Returns when
+/// every range is done, rethrowing the first exception a range raised. Ranges never overlap. Work
+/// whose cost varies from row to row asks for more `bandsPerThread` (kUnevenBandsPerThread), so
+/// that no thread is left with the last dear band while the others wait.
 void parallelRows(int count, int pixelsPerRow, const std::function<void(int first, int last)>& rows,
                   int bandsPerThread = 2);
 

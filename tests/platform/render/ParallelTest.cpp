@@ -1,8 +1,7 @@
-// The row bands of the thread pool: every row exactly once, bands no thinner than the floor,
+// The row bands of the helper threads: every row exactly once, bands no thinner than the floor,
 // finer bands for work that asks for them, exceptions handed back and nested calls.
 #include "platform/render/Parallel.h"
 
-#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -37,7 +36,7 @@ TEST(ParallelRows, EveryRowOnceInNonEmptyRanges) {
     };
     // Nothing; too little work to share; bands that do not divide the rows evenly; and finer
     // bands asked for.
-    const int threads = std::max(QThreadPool::globalInstance()->maxThreadCount(), 1);
+    const int threads = parallelThreads();
     for (const Case c : {Case{0, 1000, 2}, Case{3, 10, 2}, Case{1081, 1920, 2}, Case{17, 8192, 2},
                          Case{1080, 1920, 8}, Case{2160, 64, 8}, Case{17, 1 << 20, 8}}) {
         SCOPED_TRACE(testing::Message() << c.count << " rows of " << c.pixelsPerRow << ", "
@@ -81,8 +80,8 @@ TEST(ParallelRows, RethrowsABandsExceptionAfterTheOthersFinish) {
     EXPECT_EQ(rowsDone.load(), kRows - firstBandRows);
 }
 
-// Rows that run parallel work of their own while every pool thread is busy with the outer call:
-// the inner calls do their work themselves instead of waiting for the pool.
+// Rows that run parallel work of their own while every helper is busy with the outer call:
+// the inner calls do their work themselves instead of waiting for the helpers.
 TEST(ParallelRows, NestedCallsFinishWhileThePoolIsBusy) {
     constexpr int kRows = 1080;
     std::atomic<long> cells{0};
@@ -97,7 +96,7 @@ TEST(ParallelRows, NestedCallsFinishWhileThePoolIsBusy) {
 }
 
 TEST(ParallelRows, MoreBandsPerThreadSplitsLargeWorkFiner) {
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    const int threads = parallelThreads();
     if (threads < 2)
         GTEST_SKIP() << "one thread: everything runs in one band";
     EXPECT_EQ(bandCount(2160, 3840, 2), threads * 2);
