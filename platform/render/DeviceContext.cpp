@@ -1,6 +1,7 @@
 #include "platform/render/DeviceContext.h"
 
 #include "platform/render/Parallel.h"
+#include "platform/render/PixelMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -362,7 +363,7 @@ QImage DeviceContext::layerBuffer(QSize size) {
     const auto kept = std::find_if(spareLayers_.begin(), spareLayers_.end(),
                                    [&](const QImage& image) { return image.size() == size; });
     if (kept == spareLayers_.end())
-        return QImage(size, QImage::Format_ARGB32_Premultiplied);
+        return recycledImage(size);
     QImage buffer = std::move(*kept);
     spareLayers_.erase(kept);
     return buffer;

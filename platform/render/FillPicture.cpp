@@ -3,6 +3,7 @@
 #include "platform/render/Brush.h"
 #include "platform/render/DeviceContext.h"
 #include "platform/render/Geometry.h"
+#include "platform/render/PixelMemory.h"
 
 #include <QPainter>
 #include <cmath>
@@ -30,9 +31,8 @@ FillPicture FillPicture::make(const QPainterPath& path, const Brush& brush,
             .intersected(limit);
     if (area.isEmpty())
         return {};
-    FillPicture picture{
-        QImage(int(area.width()), int(area.height()), QImage::Format_ARGB32_Premultiplied),
-        QPoint(area.left, area.top), transform};
+    FillPicture picture{recycledImage(QSize(int(area.width()), int(area.height()))),
+                        QPoint(area.left, area.top), transform};
     picture.pixels.fill(Qt::transparent);
     QPainter painter(&picture.pixels);
     painter.setRenderHint(QPainter::Antialiasing, antialias);

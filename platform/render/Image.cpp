@@ -1,6 +1,7 @@
 #include "platform/render/Image.h"
 
 #include "platform/render/Parallel.h"
+#include "platform/render/PixelMemory.h"
 
 #include <cstring>
 
@@ -9,9 +10,7 @@ namespace platform::render {
 Image::~Image() = default;
 
 ImageTile ImageTile::transparent(const RectL& region) {
-    ImageTile tile{
-        QImage(int(region.width()), int(region.height()), QImage::Format_ARGB32_Premultiplied),
-        region};
+    ImageTile tile{recycledImage(QSize(int(region.width()), int(region.height()))), region};
     tile.pixels.fill(Qt::transparent);
     return tile;
 }
@@ -21,7 +20,7 @@ ImageTile ImageTile::reuse(QImage& buffer, const RectL& region) {
     QImage pixels = std::move(buffer);
     buffer = QImage();
     if (pixels.size() != size || !pixels.isDetached())
-        pixels = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        pixels = recycledImage(size);
     return {std::move(pixels), region};
 }
 
