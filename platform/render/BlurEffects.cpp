@@ -3,6 +3,7 @@
 // the exact sampled Gaussian; larger ones three box passes of running sums, whose cost does not
 // grow with the radius.
 #include "platform/render/KernelMath.h"
+#include "platform/render/PixelMemory.h"
 #include "platform/render/StandardEffects.h"
 
 #include <array>
@@ -12,6 +13,10 @@
 #include <numbers>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::render::effects {
 
@@ -25,19 +30,26 @@ constexpr float kBoxFromDeviation = 4;
 // The widest sampled kernel: three deviations of the widest deviation that takes it.
 constexpr int kMaxSampledReach = int(3 * kBoxFromDeviation);
 
+// A pixel's four channels as one vector.
+using Float4 = float __attribute__((vector_size(16)));
+static_assert(sizeof(PixelF) == sizeof(Float4));
+
+Float4 load(const PixelF* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store(PixelF* p, Float4 v) {
+    std::memcpy(static_cast<void*>(p), &v, sizeof v);
+}
+
 // The sampled kernel of `Reach` taps on each side (`w` points at the centre weight, the taps
 // k and -k weigh w[k]), four channels at a time, from `line` into `scratch`. One kernel per
 // reach, so that its taps unroll and its weights stay in registers: the small blurs are the
 // common ones, and a loop over the taps made them cost more than the box passes of the large.
 template <int Reach>
 void applySampledReach(const float* w, const PixelF* line, int n, PixelF* scratch) {
-    using Float4 = float __attribute__((vector_size(16)));
-    static_assert(sizeof(PixelF) == sizeof(Float4));
-    auto load = [](const PixelF* p) {
-        Float4 v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    };
     std::array<float, Reach + 1> weights;
     std::copy(w, w + Reach + 1, weights.begin());
     for (int i = 0; i < n; ++i) {
@@ -46,7 +58,7 @@ void applySampledReach(const float* w, const PixelF* line, int n, PixelF* scratc
 #pragma GCC unroll 16
         for (int k = 1; k <= Reach; ++k)
             sum += (load(centre - k) + load(centre + k)) * weights[size_t(k)];
-        std::memcpy(static_cast<void*>(scratch + i), &sum, sizeof sum);
+        store(scratch + i, sum);
     }
 }
 
@@ -95,26 +107,52 @@ public:
     // Filters `line` (n + 2 * reach pixels; `scratch` holds as many) and returns where the n
     // filtered pixels are: in `line` or in `scratch`.
     const PixelF* apply(PixelF* line, int n, PixelF* scratch) const {
-        if (!weights_.empty())
-            return applySampled(line, n, scratch);
+        return applyToLines<1>({line}, n, {scratch})[0];
+    }
+
+    // apply() to `Lines` lines at once: the box passes run their running sums side by side,
+    // which are chains of additions each waiting on the last, so that the processor overlaps
+    // them instead of waiting on one.
+    template <int Lines>
+    std::array<const PixelF*, Lines> applyToLines(std::array<PixelF*, Lines> lines, int n,
+                                                  std::array<PixelF*, Lines> scratch) const {
+        std::array<const PixelF*, Lines> filtered;
+        if (!weights_.empty()) {
+            for (size_t j = 0; j < size_t(Lines); ++j)
+                filtered[j] = applySampled(lines[j], n, scratch[j]);
+            return filtered;
+        }
         int length = n + 2 * reach_;
         for (const int r : boxes_) {
             if (r == 0)
                 continue;
-            const int width = 2 * r + 1;
-            const float k = 1.0f / float(width);
-            PixelF sum;
-            for (int i = 0; i < width; ++i)
-                sum += line[i];
             length -= 2 * r;
-            for (int i = 0; i < length; ++i) {
-                scratch[i] = sum * k;
-                if (i + 1 < length)
-                    sum += line[i + width] + line[i] * -1.0f;
-            }
-            std::copy(scratch, scratch + length, line);
+            boxPass<Lines>(lines, r, length, scratch);
+            std::swap(lines, scratch);
         }
-        return line;
+        std::copy(lines.begin(), lines.end(), filtered.begin());
+        return filtered;
+    }
+
+private:
+    // One box pass of reach r: `out[j]` gets the `length` means of 2r + 1 pixels of `line[j]`.
+    template <int Lines>
+    static void boxPass(const std::array<PixelF*, Lines>& line, int r, int length,
+                        const std::array<PixelF*, Lines>& out) {
+        const int width = 2 * r + 1;
+        const float k = 1.0f / float(width);
+        std::array<Float4, Lines> sum{};
+        for (size_t j = 0; j < size_t(Lines); ++j)
+            for (int i = 0; i < width; ++i)
+                sum[j] += load(line[j] + i);
+        for (int i = 0;; ++i) {
+            for (size_t j = 0; j < size_t(Lines); ++j)
+                store(out[j] + i, sum[j] * k);
+            if (i + 1 == length)
+                break;
+            for (size_t j = 0; j < size_t(Lines); ++j)
+                sum[j] += load(line[j] + i + width) + load(line[j] + i) * -1.0f;
+        }
     }
 
 private:
@@ -136,32 +174,27 @@ private:
 // zeros first, since every pixel is written before it is read.
 class Scratch {
 public:
-    // At least `count` pixels, contents undefined; valid until the next call on this slot.
-    // Grows with room to spare: a blur whose deviation or input changes from frame to frame
-    // asks for a little more now and then, and each new buffer is fresh memory again.
-    PixelF* get(size_t count) {
-        if (count > capacity_) {
-            capacity_ = count + count / 4;
-            pixels_.reset(static_cast<PixelF*>(::operator new(capacity_ * sizeof(PixelF))));
-        }
-        return pixels_.get();
+    // At least `count` values of `T`, contents undefined; valid until the next call on this
+    // slot. Grows with room to spare: a blur whose deviation or input changes from frame to
+    // frame asks for a little more now and then.
+    template <class T> T* get(size_t count) {
+        const size_t bytes = count * sizeof(T);
+        if (bytes > memory_.capacity())
+            memory_ = PixelBuffer(bytes + bytes / 4);
+        return static_cast<T*>(memory_.data());
     }
 
 private:
-    struct Release {
-        void operator()(PixelF* p) const { ::operator delete(p); }
-    };
-    std::unique_ptr<PixelF, Release> pixels_;
-    size_t capacity_ = 0;
+    PixelBuffer memory_;
 };
 
 // What the blurs hold scratch memory for: the intermediate of a whole blur (on the thread that
 // renders the effect) and the lines a band filters (on every thread that takes a band).
 enum class ScratchUse { Intermediate, Lines, Filtered };
 
-PixelF* threadScratch(ScratchUse use, size_t count) {
+template <class T = PixelF> T* threadScratch(ScratchUse use, size_t count) {
     thread_local std::array<Scratch, 3> scratch;
-    return scratch[size_t(use)].get(count);
+    return scratch[size_t(use)].get<T>(count);
 }
 
 // Index `i` reflected into [lo, hi) with the edge pixel repeated (..., 1, 0 | 0, 1, ...).
@@ -182,63 +215,279 @@ struct AxisSource {
     }
 };
 
+// The lines a band filters at once: two groups of four, side by side.
+constexpr int kGroupLines = 4;
+constexpr int kBlockLines = 2 * kGroupLines;
+
+// Four packed pixels to four line elements in PixelF's order, each channel byte / 255 exactly as
+// unpackPixel() has it.
+void unpackFour(const uint32_t* src, PixelF* out) {
+#if defined(__SSE2__)
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_unpacklo_epi8(pixels, zero), high = _mm_unpackhi_epi8(pixels, zero);
+    const __m128i words[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                              _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+    for (int p = 0; p < 4; ++p) {
+        const __m128 bgra = _mm_mul_ps(_mm_cvtepi32_ps(words[p]), _mm_set1_ps(1.0f / 255.0f));
+        _mm_storeu_ps(&out[p].r, _mm_shuffle_ps(bgra, bgra, _MM_SHUFFLE(3, 0, 1, 2)));
+    }
+#else
+    for (int p = 0; p < 4; ++p)
+        out[p] = unpackPixel(src[p]);
+#endif
+}
+
+// packPixel() of four pixels into four packed pixels.
+void packFour(const std::array<Float4, 4>& pixels, uint32_t* dst) {
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    __m128i bgra[4];
+    for (size_t p = 0; p < 4; ++p) {
+        const __m128 v = __m128(pixels[p]);
+        // max() before min(): a channel that is not a number becomes 0, as in packPixel().
+        const __m128 alpha = _mm_min_ps(_mm_max_ps(_mm_shuffle_ps(v, v, 0xff), zero), one);
+        const __m128 held = _mm_min_ps(_mm_max_ps(v, zero), alpha);
+        const __m128i whole =
+            _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(held, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+        bgra[p] = _mm_shuffle_epi32(whole, _MM_SHUFFLE(3, 0, 1, 2));
+    }
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(dst),
+        _mm_packus_epi16(_mm_packs_epi32(bgra[0], bgra[1]), _mm_packs_epi32(bgra[2], bgra[3])));
+#else
+    for (size_t p = 0; p < 4; ++p)
+        dst[p] = packPixel({pixels[p][0], pixels[p][1], pixels[p][2], pixels[p][3]});
+#endif
+}
+
+// Four vectors of four values each, transposed in place.
+void transpose(std::array<Float4, 4>& v) {
+#if defined(__SSE2__)
+    __m128 a = __m128(v[0]), b = __m128(v[1]), c = __m128(v[2]), d = __m128(v[3]);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    v = {Float4(a), Float4(b), Float4(c), Float4(d)};
+#else
+    const std::array<Float4, 4> t = v;
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = 0; j < 4; ++j)
+            v[i][j] = t[j][i];
+#endif
+}
+
+// How a separable blur reads and writes its pixels. The filters run on lines whose elements
+// are four floats: each pixel's four channels, or, when only the alpha counts (shadows), the
+// alphas of four neighbouring rows (in the pass along the rows) or columns (along the columns),
+// so that one line does the work of four. Between the passes the rows' results are kept
+// transposed, column after column, as `Stored` values (a pixel, or an alpha). `units` says
+// how many of the rows or columns a line stands for are there.
+struct AllChannels {
+    static constexpr int kUnits = 1;
+    using Stored = PixelF;
+
+    // Line elements of the pixels from x on of `rows`.
+    static void read(const std::array<const uint32_t*, kUnits>& rows, int32_t x, int n,
+                     PixelF* line) {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            unpackFour(rows[0] + x + i, line + i);
+        for (; i < n; ++i)
+            line[i] = unpackPixel(rows[0][x + i]);
+    }
+    static void keep(Stored* at, const PixelF& v, int) { *at = v; }
+    // Line elements of the kept values from `at` on, down the column(s) `stride` apart.
+    static void fetch(const Stored* at, ptrdiff_t, int, int n, PixelF* line) {
+        std::copy_n(at, n, line);
+    }
+    // Row i of the filtered lines into the pixels from `dst` on.
+    void write(const std::array<const PixelF*, kGroupLines>& lines, const std::array<int, 4>& units,
+               int i, uint32_t* dst) const {
+        if (units[3] == kUnits) {
+            packFour(
+                {load(lines[0] + i), load(lines[1] + i), load(lines[2] + i), load(lines[3] + i)},
+                dst);
+            return;
+        }
+        for (size_t j = 0; j < size_t(kGroupLines); ++j)
+            if (units[j] > 0)
+                dst[j] = packPixel(lines[j][i]);
+    }
+};
+
+// The shadow's blur: the alpha only, coloured as it is written out (colouring and blurring are
+// both linear).
+struct AlphaOnly {
+    static constexpr int kUnits = 4;
+    using Stored = float;
+
+    static void read(const std::array<const uint32_t*, kUnits>& rows, int32_t x, int n,
+                     PixelF* line) {
+        for (int i = 0; i < n; i += 4) {
+            const int count = std::min(4, n - i);
+            std::array<Float4, 4> alphas{}; // a row's four pixels in each
+            for (size_t k = 0; k < size_t(kUnits); ++k)
+                for (int p = 0; rows[k] && p < count; ++p)
+                    alphas[k][p] = float(rows[k][x + i + p] >> 24) * (1.0f / 255.0f);
+            transpose(alphas); // a pixel's four rows in each
+            for (int p = 0; p < count; ++p)
+                store(line + i + p, alphas[size_t(p)]);
+        }
+    }
+    static void keep(Stored* at, const PixelF& v, int units) {
+        std::memcpy(at, &v, size_t(units) * sizeof(float));
+    }
+    static void fetch(const Stored* at, ptrdiff_t stride, int units, int n, PixelF* line) {
+        for (int i = 0; i < n; i += 4) {
+            const int count = std::min(4, n - i);
+            std::array<Float4, 4> columns{}; // four rows of a column in each
+            for (int k = 0; k < units; ++k)
+                std::memcpy(&columns[size_t(k)], at + k * stride + i, size_t(count) * 4);
+            transpose(columns); // a row's four columns in each
+            for (int p = 0; p < count; ++p)
+                store(line + i + p, columns[size_t(p)]);
+        }
+    }
+    void write(const std::array<const PixelF*, kGroupLines>& lines, const std::array<int, 4>& units,
+               int i, uint32_t* dst) const {
+        const Float4 c = load(&color);
+        for (size_t j = 0; j < size_t(kGroupLines) && units[j] > 0; ++j) {
+            const Float4 a = load(lines[j] + i);
+            if (units[j] == kUnits) {
+                packFour({c * a[0], c * a[1], c * a[2], c * a[3]}, dst + j * kUnits);
+                continue;
+            }
+            for (int k = 0; k < units[j]; ++k)
+                dst[j * kUnits + size_t(k)] = packPixel(color * a[k]);
+        }
+    }
+    PixelF color;
+};
+
+// Where the line of `n` elements from axis position `from` reads: the elements [inside, end)
+// read the input's positions [lo, hi) straight; the others lie beyond it, transparent or, in
+// hard mode, mirrored back into `source`'s range.
+struct LineSpan {
+    int inside, end;
+    LineSpan(int32_t from, int n, int32_t lo, int32_t hi)
+        : inside(std::clamp(int(int64_t(lo) - from), 0, n)),
+          end(std::clamp(int(int64_t(hi) - from), inside, n)) {}
+};
+
+// Fills the elements of `line` outside `span`: zero, or in hard mode one element at a time
+// from `element(position)` of the mirrored position.
+template <class Element>
+void fillOutside(const LineSpan& span, int n, int32_t from, const AxisSource& source, PixelF* line,
+                 Element element) {
+    auto fill = [&](int i) { line[i] = source.hard ? element(source(from + i)) : PixelF{}; };
+    for (int i = 0; i < span.inside; ++i)
+        fill(i);
+    for (int i = span.end; i < n; ++i)
+        fill(i);
+}
+
 // The separable blur of `in` into `out`. `in` holds what the input has of out.region grown by
 // the filters' reaches (cut to `bounds` in hard mode, where reads beyond `bounds` are mirrored
 // back); every pixel beyond it is transparent.
+template <class Channels = AllChannels>
 void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, const LineFilter& fy,
-                   bool hard, const RectL& bounds) {
+                   bool hard, const RectL& bounds, const Channels& channels = {}) {
+    using Stored = typename Channels::Stored;
+    constexpr int kUnits = Channels::kUnits;
     const int outW = int(out.region.width()), outH = int(out.region.height());
     const int rowsIn = int(in.region.height());
     const AxisSource srcX{hard, bounds.left, bounds.right};
     const AxisSource srcY{hard, bounds.top, bounds.bottom};
-    // Rows pass: every input row filtered to the output's columns, stored transposed.
-    PixelF* const columns = threadScratch(ScratchUse::Intermediate, size_t(outW) * size_t(rowsIn));
-    // The rows are stored a block at a time: one row's store touches every column's memory,
-    // which on a 4K picture is far more than the caches and the address translation hold.
-    constexpr int kBlock = 8;
+    // Rows pass: every input row filtered to the output's columns, stored transposed. The rows
+    // are stored a block at a time: one row's store touches every column's memory, which on a
+    // 4K picture is far more than the caches and the address translation hold.
+    auto* const columns =
+        threadScratch<Stored>(ScratchUse::Intermediate, size_t(outW) * size_t(rowsIn));
     const int lineX = outW + 2 * fx.reach();
+    const int32_t fromX = out.region.left - fx.reach();
+    const LineSpan spanX(fromX, lineX, in.region.left, in.region.right);
     parallelRows(rowsIn, lineX, [&](int first, int last) {
-        const size_t block = size_t(lineX) * kBlock;
-        PixelF* const lines = threadScratch(ScratchUse::Lines, block);
-        PixelF* const scratch = threadScratch(ScratchUse::Filtered, block);
-        const PixelF* filtered[kBlock];
-        for (int r0 = first; r0 < last; r0 += kBlock) {
-            const int n = std::min(kBlock, last - r0);
-            for (int k = 0; k < n; ++k) {
-                PixelF* line = lines + size_t(k) * size_t(lineX);
-                const uint32_t* src = in.row(in.region.top + r0 + k);
-                for (int i = 0; i < lineX; ++i) {
-                    const int32_t x = srcX(out.region.left - fx.reach() + i);
-                    line[i] = x >= in.region.left && x < in.region.right
-                                  ? unpackPixel(src[x - in.region.left])
-                                  : PixelF{};
+        PixelF* const lines = threadScratch(ScratchUse::Lines, size_t(lineX) * kBlockLines);
+        PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(lineX) * kBlockLines);
+        constexpr int kBlockRows = kBlockLines * kUnits;
+        for (int r0 = first; r0 < last; r0 += kBlockRows) {
+            std::array<const PixelF*, kBlockLines> filtered;
+            for (int g = 0; g < kBlockLines; g += kGroupLines) {
+                std::array<PixelF*, kGroupLines> group, spare;
+                for (int j = 0; j < kGroupLines; ++j) {
+                    const size_t at = size_t(g + j) * size_t(lineX);
+                    group[size_t(j)] = lines + at;
+                    spare[size_t(j)] = scratch + at;
+                    std::array<const uint32_t*, kUnits> rows;
+                    for (int k = 0; k < kUnits; ++k) {
+                        const int r = r0 + (g + j) * kUnits + k;
+                        rows[size_t(k)] = r < last ? in.row(in.region.top + r) : nullptr;
+                    }
+                    PixelF* line = group[size_t(j)];
+                    if (!rows[0]) {
+                        std::fill_n(line, lineX, PixelF{});
+                        continue;
+                    }
+                    Channels::read(rows, fromX + spanX.inside - in.region.left,
+                                   spanX.end - spanX.inside, line + spanX.inside);
+                    fillOutside(spanX, lineX, fromX, srcX, line, [&](int32_t x) {
+                        PixelF element;
+                        if (x >= in.region.left && x < in.region.right)
+                            Channels::read(rows, x - in.region.left, 1, &element);
+                        return element;
+                    });
                 }
-                filtered[k] = fx.apply(line, outW, scratch + size_t(k) * size_t(lineX));
+                const auto done = fx.applyToLines<kGroupLines>(group, outW, spare);
+                std::copy(done.begin(), done.end(), filtered.begin() + g);
             }
             for (int c = 0; c < outW; ++c) {
-                PixelF* column = columns + size_t(c) * size_t(rowsIn) + size_t(r0);
-                for (int k = 0; k < n; ++k)
-                    column[k] = filtered[k][c];
+                Stored* column = columns + size_t(c) * size_t(rowsIn);
+                for (int j = 0; j < kBlockLines; ++j) {
+                    const int r = r0 + j * kUnits;
+                    if (r < last)
+                        Channels::keep(column + r, filtered[size_t(j)][c],
+                                       std::min(kUnits, last - r));
+                }
             }
         }
     });
-    // Columns pass: each column filtered and written back into the output rows.
+    // Columns pass: each column filtered and written back into the output rows, four lines of
+    // columns at a time.
     const int lineY = outH + 2 * fy.reach();
+    const int32_t fromY = out.region.top - fy.reach();
+    const LineSpan spanY(fromY, lineY, in.region.top, in.region.bottom);
     auto* outBits = reinterpret_cast<uint32_t*>(out.pixels.bits());
     const ptrdiff_t outStride = out.pixels.bytesPerLine() / 4;
     parallelRows(outW, lineY, [&](int first, int last) {
-        PixelF* const line = threadScratch(ScratchUse::Lines, size_t(lineY));
-        PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(lineY));
-        for (int c = first; c < last; ++c) {
-            const PixelF* column = columns + size_t(c) * size_t(rowsIn);
-            for (int i = 0; i < lineY; ++i) {
-                const int32_t y = srcY(out.region.top - fy.reach() + i);
-                line[i] = y >= in.region.top && y < in.region.bottom ? column[y - in.region.top]
-                                                                     : PixelF{};
+        PixelF* const lines = threadScratch(ScratchUse::Lines, size_t(lineY) * kGroupLines);
+        PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(lineY) * kGroupLines);
+        constexpr int kGroupColumns = kGroupLines * kUnits;
+        for (int c0 = first; c0 < last; c0 += kGroupColumns) {
+            std::array<PixelF*, kGroupLines> group, spare;
+            std::array<int, kGroupLines> units{};
+            for (int j = 0; j < kGroupLines; ++j) {
+                const size_t at = size_t(j) * size_t(lineY);
+                group[size_t(j)] = lines + at;
+                spare[size_t(j)] = scratch + at;
+                const int c = c0 + j * kUnits;
+                units[size_t(j)] = std::clamp(last - c, 0, kUnits);
+                PixelF* line = group[size_t(j)];
+                if (units[size_t(j)] == 0) {
+                    std::fill_n(line, lineY, PixelF{});
+                    continue;
+                }
+                const Stored* column = columns + size_t(c) * size_t(rowsIn) - in.region.top;
+                Channels::fetch(column + fromY + spanY.inside, rowsIn, units[size_t(j)],
+                                spanY.end - spanY.inside, line + spanY.inside);
+                fillOutside(spanY, lineY, fromY, srcY, line, [&](int32_t y) {
+                    PixelF element;
+                    if (y >= in.region.top && y < in.region.bottom)
+                        Channels::fetch(column + y, rowsIn, units[size_t(j)], 1, &element);
+                    return element;
+                });
             }
-            const PixelF* filtered = fy.apply(line, outH, scratch);
+            const auto filtered = fy.applyToLines<kGroupLines>(group, outH, spare);
             for (int i = 0; i < outH; ++i)
-                outBits[i * outStride + c] = packPixel(filtered[i]);
+                channels.write(filtered, units, i, outBits + i * outStride + c0);
         }
     });
 }
@@ -399,20 +648,13 @@ public:
         color_ = premultiplied({c.x, c.y, c.z, std::clamp(c.w, 0.0f, 1.0f)});
     }
     void render(std::span<const ImageTile> in, ImageTile& out) const override {
-        // Colouring and blurring are both linear: colour the alpha first, then blur. The
-        // coloured copy is as large as the picture: fresh memory for it on every frame costs
-        // more than the colouring (a 4K frame is beyond the size the allocator recycles).
-        ImageTile colored = ImageTile::reuse(colored_, in[0].region);
-        mapPixels(in[0], colored, [this](const PixelF& p) { return color_ * p.a; });
-        blurSeparable(colored, out, filter_, filter_, false, bounds_);
-        colored_ = std::move(colored.pixels);
+        blurSeparable(in[0], out, filter_, filter_, false, bounds_, AlphaOnly{color_});
     }
     bool readsAlphaOnly() const override { return true; }
 
 private:
     LineFilter filter_{0};
     PixelF color_;
-    mutable QImage colored_;
 };
 
 constexpr uint32_t kBalanced = 1;

@@ -1,6 +1,7 @@
 #include "platform/render/Effect.h"
 
 #include "platform/render/Parallel.h"
+#include "platform/render/PixelMemory.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,29 +19,45 @@ bool renderable(const RectL& r) {
     return !r.isInfinite() && r.area() <= kMaxTileArea;
 }
 
-// Whether two rows of `width` pixels have the same alpha everywhere.
-bool sameAlpha(const uchar* row, const uint32_t* source, int width) {
-    const auto* kept = reinterpret_cast<const uint32_t*>(row);
-    uint32_t differ = 0; // no early exit: the loop stays vectorisable
-    for (int x = 0; x < width; ++x)
-        differ |= kept[x] ^ source[x];
-    return (differ & 0xFF000000u) == 0;
+// The kept copy of an input holds its pixels, or only their alpha (a byte a pixel) for a kernel
+// that reads nothing else: a quarter of the memory to compare and copy for every frame.
+QImage::Format keptFormat(bool alphaOnly) {
+    return alphaOnly ? QImage::Format_Alpha8 : QImage::Format_ARGB32_Premultiplied;
 }
 
-// Brings `kept` (a tile of our own: inputs may be views of a bitmap drawn again later) up to
+// Whether a kept row matches `width` pixels of `source`.
+bool sameRow(const uchar* kept, const uint32_t* source, int width, bool alphaOnly) {
+    if (!alphaOnly)
+        return std::memcmp(kept, source, size_t(width) * 4) == 0;
+    uint32_t differ = 0; // no early exit: the loop stays vectorisable
+    for (int x = 0; x < width; ++x)
+        differ |= kept[x] ^ (source[x] >> 24);
+    return differ == 0;
+}
+
+void copyRow(uchar* kept, const uint32_t* source, int width, bool alphaOnly) {
+    if (!alphaOnly) {
+        std::memcpy(kept, source, size_t(width) * 4);
+        return;
+    }
+    for (int x = 0; x < width; ++x)
+        kept[x] = uchar(source[x] >> 24);
+}
+
+// Brings `kept` (a copy of our own: inputs may be views of a bitmap drawn again later) up to
 // the pixels of `tile`, in parallel bands of rows, into the memory it already has. Each band
 // compares its rows up to the first that differs and copies from there on: a moving picture
 // (a video) differs at once and costs one copy, a still one a comparison. Returns whether the
-// pixels were all the same already. With `alphaOnly` (a kernel that reads only coverage) rows
-// count as the same while their alpha is, so a video under a shadow keeps the shadow.
+// pixels were all the same already. With `alphaOnly` (a kernel that reads only coverage) only
+// the alpha is kept, so a video under a shadow keeps the shadow.
 bool refreshCopy(ImageTile& kept, const ImageTile& tile, bool alphaOnly) {
     const QSize size(int(tile.region.width()), int(tile.region.height()));
-    const bool fits = kept.region == tile.region && kept.pixels.size() == size;
+    const bool fits = kept.region == tile.region && kept.pixels.size() == size &&
+                      kept.pixels.format() == keptFormat(alphaOnly);
     if (!fits)
-        kept = {QImage(size, QImage::Format_ARGB32_Premultiplied), tile.region};
+        kept = {recycledImage(size, keptFormat(alphaOnly)), tile.region};
     if (tile.region.isEmpty())
         return fits;
-    const size_t bytes = size_t(size.width()) * 4;
     // Taken once, on this thread: the bands write from several threads.
     uchar* const keptBits = kept.pixels.bits();
     const qsizetype keptStride = kept.pixels.bytesPerLine();
@@ -50,13 +67,33 @@ bool refreshCopy(ImageTile& kept, const ImageTile& tile, bool alphaOnly) {
         for (int i = first; i < last; ++i) {
             uchar* const row = keptBits + i * keptStride;
             const uint32_t* const source = tile.row(tile.region.top + i);
-            bandSame = bandSame && (alphaOnly ? sameAlpha(row, source, size.width())
-                                              : std::memcmp(row, source, bytes) == 0);
+            bandSame = bandSame && sameRow(row, source, size.width(), alphaOnly);
             if (!bandSame)
-                std::memcpy(row, source, bytes);
+                copyRow(row, source, size.width(), alphaOnly);
         }
         if (!bandSame)
             same = false;
+    });
+    return same;
+}
+
+// Whether `tile` lies inside the kept copy `kept` and has its pixels there, compared in
+// parallel bands of rows.
+bool sameWithin(const ImageTile& kept, const ImageTile& tile, bool alphaOnly) {
+    if (tile.region.isEmpty())
+        return true;
+    if (!kept.region.contains(tile.region) || kept.pixels.format() != keptFormat(alphaOnly))
+        return false;
+    const int width = int(tile.region.width());
+    const qsizetype offset = (tile.region.left - kept.region.left) * (alphaOnly ? 1 : 4);
+    std::atomic<bool> same = true;
+    parallelRows(int(tile.region.height()), width, [&](int first, int last) {
+        for (int i = first; i < last && same; ++i) {
+            const int32_t y = tile.region.top + i;
+            const uchar* row = kept.pixels.constScanLine(y - kept.region.top) + offset;
+            if (!sameRow(row, tile.row(y), width, alphaOnly))
+                same = false;
+        }
     });
     return same;
 }
@@ -173,8 +210,8 @@ ImageTile Effect::render(const RectL& region) const {
     // The inputs' own pixels decide whether the kept output stands: the padding around them
     // follows from the regions, which the values and the inputs' bounds fix.
     std::optional<ImageTile> out;
-    if (kernel_->keepsLastOutput() && keptOutputServes(tiles, area, inBounds))
-        out = lastOutput_.output;
+    if (kernel_->keepsLastOutput())
+        out = keptOutput(tiles, area, inBounds);
     if (!out) {
         if (!kernel_->takesUnpaddedInputs())
             for (size_t i = 0; i < inputs_.size(); ++i)
@@ -197,6 +234,38 @@ ImageTile Effect::renderArea(std::span<const ImageTile> tiles, const RectL& area
     if (kernel_->keepsLastOutput())
         lastOutput_.output = out;
     return out;
+}
+
+// The kept output for these inputs, values and area, if it is one. An image drawn in two places
+// (a picture and its shadow) is asked for twice in a paint, the second time often for less of
+// it (the part inside the target): that part is cut from the kept output, and the kept copies
+// of the inputs stay as they are for the next frame.
+std::optional<ImageTile> Effect::keptOutput(std::span<const ImageTile> tiles, const RectL& area,
+                                            const std::vector<RectL>& inBounds) const {
+    if (keptOutputHolds(tiles, area, inBounds)) {
+        ImageTile part = ImageTile::reuse(outputScratch_, area);
+        copyPadded(lastOutput_.output, part);
+        outputScratch_ = part.pixels;
+        return part;
+    }
+    if (keptOutputServes(tiles, area, inBounds))
+        return lastOutput_.output;
+    return std::nullopt;
+}
+
+// Whether the kept output covers more than `area` and was computed from these values and
+// inputs, compared where they are now asked for, without bringing the kept copies up to date.
+bool Effect::keptOutputHolds(std::span<const ImageTile> tiles, const RectL& area,
+                             const std::vector<RectL>& inBounds) const {
+    const LastOutput& last = lastOutput_;
+    if (last.output.pixels.isNull() || last.output.region == area ||
+        !last.output.region.contains(area) || last.values != values_ ||
+        last.inputBounds != inBounds || last.inputs.size() != tiles.size())
+        return false;
+    for (size_t i = 0; i < tiles.size(); ++i)
+        if (!sameWithin(last.inputs[i], tiles[i], kernel_->readsAlphaOnly()))
+            return false;
+    return true;
 }
 
 // Whether the kept output is the one for these inputs, values and area. Brings the kept copies

@@ -145,6 +145,10 @@ private:
     std::vector<RectL> inputBounds() const;
     ImageTile renderInput(size_t index, const RectL& wanted) const;
     ImageTile renderArea(std::span<const ImageTile> tiles, const RectL& area) const;
+    std::optional<ImageTile> keptOutput(std::span<const ImageTile> tiles, const RectL& area,
+                                        const std::vector<RectL>& inBounds) const;
+    bool keptOutputHolds(std::span<const ImageTile> tiles, const RectL& area,
+                         const std::vector<RectL>& inBounds) const;
     bool keptOutputServes(std::span<const ImageTile> tiles, const RectL& area,
                           const std::vector<RectL>& inBounds) const;
 

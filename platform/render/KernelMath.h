@@ -381,7 +381,7 @@ inline void fastSinCos(float angle, float& sine, float& cosine) {
 constexpr int kPixelRun = 128;
 
 /// What computing one pixel costs in copied pixels, about (a bilinear sample at least): the
-/// thread pool pays off for areas this much smaller than for a copy, such as a lens's disc.
+/// helper threads pay off for areas this much smaller than for a copy, such as a lens's disc.
 constexpr int64_t kComputedPixelCost = 8;
 
 /// Calls `f(x, y, count, dst)` to fill `dst` with the packed premultiplied colours of the
@@ -423,17 +423,53 @@ template <class F> void generatePixels(ImageTile& out, F f) {
     generatePackedPixels(out, out.region, [&](int32_t x, int32_t y) { return packPixel(f(x, y)); });
 }
 
+/// Pixels to their channels, a run at a time: unpackPixel() of each, in loops the compiler
+/// turns into vector code.
+inline void unpackRun(const uint32_t* src, int n, float* r, float* g, float* b, float* a) {
+    constexpr float k = 1.0f / 255.0f;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t p = src[i];
+        r[i] = float(int32_t((p >> 16) & 0xff)) * k;
+        g[i] = float(int32_t((p >> 8) & 0xff)) * k;
+        b[i] = float(int32_t(p & 0xff)) * k;
+        a[i] = float(int32_t(p >> 24)) * k;
+    }
+}
+
+/// packPixel() of a run of channels, without branches, so that it vectorises.
+inline void packRun(const float* r, const float* g, const float* b, const float* a, int n,
+                    uint32_t* dst) {
+    for (int i = 0; i < n; ++i) {
+        const float alpha = a[i] > 0 ? std::min(a[i], 1.0f) : 0.0f;
+        auto byte = [alpha](float v) {
+            return uint32_t(int32_t((v > 0 ? std::min(v, alpha) : 0.0f) * 255.0f + 0.5f));
+        };
+        dst[i] = uint32_t(int32_t(alpha * 255.0f + 0.5f)) << 24 | byte(r[i]) << 16 |
+                 byte(g[i]) << 8 | byte(b[i]);
+    }
+}
+
 /// Calls `op(pixel)` for every pixel of `in` at the positions of `out` (which `in` must
-/// cover) and stores the result.
+/// cover) and stores the result. The pixels go through in runs, unpacked into one array per
+/// channel and packed from them, so that the three steps each vectorise (a simple `op` too).
 template <class Op> void mapPixels(const ImageTile& in, ImageTile& out, Op op) {
     const int width = int(out.region.width());
     parallelRows(int(out.region.height()), width, [&](int first, int last) {
+        constexpr int kRun = 64;
+        alignas(64) float r[kRun], g[kRun], b[kRun], a[kRun];
         for (int i = first; i < last; ++i) {
             const int32_t y = out.region.top + i;
             const uint32_t* src = in.row(y) + (out.region.left - in.region.left);
             uint32_t* dst = out.mutableRow(y);
-            for (int x = 0; x < width; ++x)
-                dst[x] = packPixel(op(unpackPixel(src[x])));
+            for (int x = 0; x < width; x += kRun) {
+                const int n = std::min(kRun, width - x);
+                unpackRun(src + x, n, r, g, b, a);
+                for (int k = 0; k < n; ++k) {
+                    const PixelF p = op(PixelF{r[k], g[k], b[k], a[k]});
+                    r[k] = p.r, g[k] = p.g, b[k] = p.b, a[k] = p.a;
+                }
+                packRun(r, g, b, a, n, dst + x);
+            }
         }
     });
 }

@@ -324,3 +324,23 @@ TEST(EffectsBlur, AShadowKeepsItsOutputWhileOnlyTheColoursUnderItChange) {
     fresh->setValue(fx::ShadowBlurStandardDeviation, 2.0f);
     EXPECT_EQ(fresh->render(region).pixels, after.pixels);
 }
+
+// A picture drawn with its shadow asks its blur for all of it and then for the part inside the
+// target: the part is cut from the kept output while the inputs under it stay, and the kept
+// output still serves the whole afterwards; a changed input under the part is computed afresh.
+TEST(EffectsBlur, APartOfTheKeptOutputIsCutFromItWhileItsInputsStay) {
+    const FactoryPtr f = Factory::create();
+    const BitmapPtr input = noiseBitmap(24, 20);
+    const EffectPtr kept = blur(f, input, 1.5f);
+    const RectL whole = kept->bounds(), part{2, 3, 15, 12};
+    const auto fresh = [&](const RectL& region) {
+        return blur(f, Bitmap::fromImage(input->image()), 1.5f)->render(region).pixels;
+    };
+    const ImageTile all = kept->render(whole);
+    EXPECT_EQ(kept->render(part).pixels, fresh(part));
+    EXPECT_EQ(kept->render(whole).pixels.constBits(), all.pixels.constBits())
+        << "asking for the part must leave the whole kept";
+    input->image().setPixel(8, 7, grey(255));
+    EXPECT_EQ(kept->render(part).pixels, fresh(part));
+    EXPECT_EQ(kept->render(whole).pixels, fresh(whole));
+}
