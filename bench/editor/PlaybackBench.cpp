@@ -26,6 +26,7 @@
 // The same run without the video's frames and sound (picture, shapes and texts only) is the
 // peer, so that the video's share of the frame budget shows in the same run.
 #include "bench/editor/EditorBenchMain.h"
+#include "core/UREditorServices.h"
 #include "core/URProject.h"
 #include "core/URUtils.h"
 #include "editor/UTimelinePlayer.h"
@@ -51,6 +52,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -305,10 +307,23 @@ void BM_Playback(benchmark::State& state) {
     }
 }
 
+// The editor's services saying that the timeline plays, so that the canvas paints what playback
+// shows (the objects' transitions).
+class PlayingServices : public TREditorServices {
+public:
+    PlayingServices() { InstallEditorServices(this); }
+    ~PlayingServices() override { InstallEditorServices(nullptr); }
+    TRProject* ActiveProject() const override { return nullptr; }
+    void RepaintScene() override {}
+    bool Playing() const override { return true; }
+};
+
 // One paint of the canvas per new frame of the same project outside the window, in frames per
 // second: the budget behind the played rate. Arguments: the zoom in percent (100 as in the
-// window, whose canvas cannot fit the frame at half size), and 0 to turn every shadow off,
-// showing their share.
+// window, whose canvas cannot fit the frame at half size); 0 to turn every shadow off, showing
+// their share; and 1 for the frames of the objects' transitions in (the first half second,
+// painted as while playing: every object's blur and shadow change from frame to frame), 0 for
+// the frames after them.
 void BM_FramePaint(benchmark::State& state) {
     Media& media = SharedMedia();
     TRProject project;
@@ -320,6 +335,12 @@ void BM_FramePaint(benchmark::State& state) {
         for (const auto& object : project.Objects())
             if (TRPropBase* shadow = object->GetProperty(ptShadow))
                 shadow->SetChecked(false);
+    const bool transitions = state.range(2) != 0;
+    std::optional<PlayingServices> playing;
+    if (transitions)
+        playing.emplace();
+    const std::int32_t from = transitions ? 0 : SteadyFromMs;
+    const std::int32_t span = transitions ? SteadyFromMs / 2 : MediaSeconds * 1000 - 100 - from;
     const float scale = float(state.range(0)) / 100;
     project.InterfaceOptions.DesignScale = scale;
     TRScene canvas(nullptr);
@@ -327,10 +348,10 @@ void BM_FramePaint(benchmark::State& state) {
     canvas.SetProject(&project);
     QImage frame(canvas.size(), QImage::Format_RGB32);
     canvas.render(&frame); // the first paint makes the bitmaps and the objects' caches
-    std::int32_t time = 0;
+    std::int32_t step = 0;
     for (auto _ : state) {
-        time = (time + 33) % (MediaSeconds * 1000 - 100);
-        project.SetTimePosition(time);
+        step = (step + 33) % span;
+        project.SetTimePosition(from + step);
         canvas.render(&frame);
     }
     state.counters["fps"] =
@@ -340,10 +361,12 @@ void BM_FramePaint(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_FramePaint)
-    ->Args({100, 1})
-    ->Args({100, 0})
-    ->Args({50, 1})
-    ->Args({50, 0})
+    ->Args({100, 1, 0})
+    ->Args({100, 0, 0})
+    ->Args({50, 1, 0})
+    ->Args({50, 0, 0})
+    ->Args({100, 1, 1})
+    ->Args({100, 0, 1})
     ->MinTime(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
