@@ -55,35 +55,6 @@ Channels sampleAt(const TileReader& src, int32_t x, int32_t y) {
     return (Channels{c[0], c[1], c[2], c[3]} + 128) >> 8;
 }
 
-Lanes absOf(Lanes v) {
-    return Lanes(SignedChannels(v) & 0x7fffffff);
-}
-
-Lanes sqrtOf(Lanes v) {
-#if defined(__SSE2__)
-    return Lanes(_mm_sqrt_ps(__m128(v)));
-#else
-    return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
-#endif
-}
-
-// The angles of (x, y) in [0, 2 pi), to within 2e-6 radians.
-Lanes anglesOf(Lanes y, Lanes x) {
-    constexpr float pi = std::numbers::pi_v<float>;
-    const Lanes ax = absOf(x), ay = absOf(y);
-    const Lanes hi = ax < ay ? ay : ax;
-    const Lanes z = (ay < ax ? ay : ax) / hi, z2 = z * z;
-    Lanes a =
-        z *
-        (0.99997726f +
-         z2 * (-0.33262347f +
-               z2 * (0.19354346f + z2 * (-0.11643287f + z2 * (0.05265332f + z2 * -0.01172120f)))));
-    a = ay > ax ? pi / 2 - a : a;
-    a = x < 0 ? pi - a : a;
-    a = y < 0 ? 2 * pi - a : a;
-    return hi > 0 ? a : Lanes{};
-}
-
 // The samples of the ring of radius r: one per pixel of its circumference, but no more than
 // give an arc m.samplesPerArc of them.
 int samplesAround(const ArcMean& m, int radius) {

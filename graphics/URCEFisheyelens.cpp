@@ -21,15 +21,16 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
         shading::copy(in[0], out);
         return;
     }
+    using shading::Lanes;
     shading::warp(
         in[0], out,
-        [&](float x, float y) {
-            const float dx = x - b.Center.x, dy = y - b.Center.y;
-            const float d = shading::length(dx, dy);
-            if (d >= outer || d == 0)
-                return PointF{x, y};
-            const float f = std::pow(std::max(d, inner) / outer, strength);
-            return PointF{b.Center.x + dx * f, b.Center.y + dy * f};
+        [&](Lanes x, Lanes y, Lanes& sx, Lanes& sy) {
+            const Lanes dx = x - b.Center.x, dy = y - b.Center.y;
+            const Lanes d = shading::sqrtOf(dx * dx + dy * dy);
+            const Lanes f = shading::powOf((d > inner ? d : inner) / outer, strength);
+            const shading::LaneInts moved = d < outer && d > 0;
+            sx = moved ? b.Center.x + dx * f : x;
+            sy = moved ? b.Center.y + dy * f : y;
         },
         shading::discArea(b.Center.x, b.Center.y, outer));
 }

@@ -20,13 +20,15 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
         shading::copy(in[0], out);
         return;
     }
+    using shading::Lanes;
     shading::warp(
         in[0], out,
-        [&](float x, float y) {
-            const float dx = x - b.Center.x, dy = y - b.Center.y;
-            if (b.Radius > 0 && dx * dx + dy * dy > b.Radius * b.Radius)
-                return PointF{x, y};
-            return PointF{b.Center.x + dx * s, b.Center.y + dy * s};
+        [&](Lanes x, Lanes y, Lanes& sx, Lanes& sy) {
+            const Lanes dx = x - b.Center.x, dy = y - b.Center.y;
+            const shading::LaneInts outside =
+                b.Radius > 0 && dx * dx + dy * dy > b.Radius * b.Radius;
+            sx = outside ? x : b.Center.x + dx * s;
+            sy = outside ? y : b.Center.y + dy * s;
         },
         shading::discArea(b.Center.x, b.Center.y, b.Radius));
 }

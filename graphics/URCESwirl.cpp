@@ -20,17 +20,19 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
         shading::copy(in[0], out);
         return;
     }
+    using shading::Lanes;
     shading::warp(
         in[0], out,
-        [&](float x, float y) {
-            const float dx = x - b.Center.x, dy = y - b.Center.y;
-            const float d = shading::length(dx, dy);
-            if (d >= outer)
-                return PointF{x, y};
-            const float fade = d <= inner ? 1.0f : (outer - d) / (outer - inner);
-            const PointF r = shading::rotated(dx, dy, b.Size * fade * fade);
-            return shading::limitToImage({b.Center.x + r.x, b.Center.y + r.y}, b.MaxWidth,
-                                         b.MaxHeight);
+        [&](Lanes x, Lanes y, Lanes& sx, Lanes& sy) {
+            const Lanes dx = x - b.Center.x, dy = y - b.Center.y;
+            const Lanes d = shading::sqrtOf(dx * dx + dy * dy);
+            const Lanes fade = d <= inner ? 1.0f : (outer - d) / (outer - inner);
+            Lanes s, c;
+            shading::sinCosOf(b.Size * fade * fade, s, c);
+            Lanes px = b.Center.x + (dx * c - dy * s), py = b.Center.y + (dx * s + dy * c);
+            shading::limitToImage(px, py, b.MaxWidth, b.MaxHeight);
+            sx = d < outer ? px : x;
+            sy = d < outer ? py : y;
         },
         shading::discArea(b.Center.x, b.Center.y, outer));
 }

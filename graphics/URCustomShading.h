@@ -1,11 +1,13 @@
 // Building blocks of the custom effects' pixel programs: warps (each output pixel sampled
-// from a computed source position) and averages of several such samples. Positions are in
-// input pixels, pixel centres at i + 0.5.
+// from a computed source position), the parts of the picture a program changes, and the sample
+// counts of the averaging ones. Positions are in input pixels, pixel centres at i + 0.5.
 #pragma once
 
+#include "graphics/URLaneMath.h"
 #include "platform/render/KernelMath.h"
 #include "platform/render/Types.h"
 
+#include <array>
 #include <cmath>
 
 namespace shading {
@@ -14,20 +16,9 @@ using platform::render::ImageTile;
 using platform::render::PixelF;
 using platform::render::PointF;
 
-/// `p` limited to the image area (0, 0, width, height) when both are set (> 0); the programs
-/// that receive the input size use it to keep samples inside the picture.
-inline PointF limitToImage(PointF p, float width, float height) {
-    if (!(width > 0 && height > 0))
-        return p;
-    return {std::clamp(p.x, 0.5f, std::max(width - 0.5f, 0.5f)),
-            std::clamp(p.y, 0.5f, std::max(height - 0.5f, 0.5f))};
-}
-
-/// Four floats at once: the positions of four samples, or four pixels' distances or angles.
-using Lanes = float __attribute__((vector_size(16)));
-using LaneInts = int32_t __attribute__((vector_size(16)));
-
-/// Positions (x, y) limited as by limitToImage(), four at a time.
+/// Positions (x, y), four at a time, limited to the image area (0, 0, width, height) when both
+/// are set (> 0): the programs that receive the input size keep their samples inside the
+/// picture.
 inline void limitToImage(Lanes& x, Lanes& y, float width, float height) {
     if (!(width > 0 && height > 0))
         return;
@@ -53,13 +44,6 @@ inline int wholeNumber(float v, int fallback) {
 
 inline float length(float x, float y) {
     return std::sqrt(x * x + y * y);
-}
-
-/// `v` rotated by `radians` (clockwise on screen).
-inline PointF rotated(float x, float y, float radians) {
-    float s, c;
-    platform::render::fastSinCos(radians, s, c);
-    return {x * c - y * s, x * s + y * c};
 }
 
 /// The pixels a program changes when it changes only the disc of `radius` about (cx, cy): the
@@ -97,48 +81,33 @@ void runsWithin(const ImageTile& in, ImageTile& out, const platform::render::Rec
     platform::render::generatePackedRuns(out, area, f);
 }
 
-/// Samples input `in` at `source(x, y)` for the centre (x, y) of every output pixel inside
-/// `area`; the others are copied.
+/// Samples input `in` at the positions `source(x, y, sx, sy)` gives for the centres (x, y) of
+/// the output pixels inside `area`, four at a time (Lanes); the others are copied. The
+/// positions of a run of pixels are worked out before its samples are taken.
 template <class Source>
 void warp(const ImageTile& in, ImageTile& out, Source source,
           const platform::render::RectL& area = platform::render::RectL::infinite()) {
     const platform::render::TileReader src(in);
-    within(in, out, area, [&](int32_t x, int32_t y) {
-        const PointF s = source(float(x) + 0.5f, float(y) + 0.5f);
-        platform::render::PixelSum sum;
-        src.addBilinear(s.x, s.y, sum);
-        return sum.mean(platform::render::kBilinearWeight);
+    runsWithin(in, out, area, [&](int32_t x, int32_t y, int count, uint32_t* dst) {
+        // Room for the last four positions of a run that is no multiple of four.
+        std::array<LaneInts, platform::render::kPixelRun / 4 + 1> fx, fy;
+        const Lanes py = Lanes{} + (float(y) + 0.5f);
+        for (int i = 0; i < count; i += 4) {
+            const float first = float(x + i) + 0.5f;
+            Lanes sx, sy;
+            source(Lanes{first, first + 1, first + 2, first + 3}, py, sx, sy);
+            fx[size_t(i / 4)] = toFixed(sx - 0.5f);
+            fy[size_t(i / 4)] = toFixed(sy - 0.5f);
+        }
+        src.bilinearRun(reinterpret_cast<const int32_t*>(fx.data()),
+                        reinterpret_cast<const int32_t*>(fy.data()), count, dst);
     });
 }
-
-/// The most samples average() takes for one pixel.
-constexpr int kMaxSamples = 256;
 
 /// `want` samples rounded up, at least 2 and at most `most` (2 when `want` is not a number).
 inline int sampleCount(float want, int most) {
     const float n = std::ceil(want);
     return n >= float(most) ? most : n > 2 ? int(n) : 2;
-}
-
-/// Averages the samples of `in` that `samples(cx, cy, add)` passes to `add(x, y)` for the
-/// centre (cx, cy) of every output pixel inside `area` (the others are copied). `samples`
-/// returns how many it passed, at most kMaxSamples.
-/// The packed mean of the samples of `src` that `samples` (as for average()) passes for the
-/// centre of pixel (x, y).
-template <class Samples>
-uint32_t meanOfSamples(const platform::render::TileReader& src, Samples& samples, int32_t x,
-                       int32_t y) {
-    platform::render::PixelSum sum;
-    const int n = samples(float(x) + 0.5f, float(y) + 0.5f,
-                          [&](float sx, float sy) { src.addBilinear(sx, sy, sum); });
-    return sum.mean(platform::render::kBilinearWeight * uint64_t(std::max(n, 1)));
-}
-
-template <class Samples>
-void average(const ImageTile& in, ImageTile& out, Samples samples,
-             const platform::render::RectL& area = platform::render::RectL::infinite()) {
-    const platform::render::TileReader src(in);
-    within(in, out, area, [&](int32_t x, int32_t y) { return meanOfSamples(src, samples, x, y); });
 }
 
 } // namespace shading

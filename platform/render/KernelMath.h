@@ -168,7 +168,16 @@ public:
                                  uint32_t(x >> 8) & 255, uint32_t(y >> 8) & 255);
     }
 
+    /// The packed bilinear samples at the `n` fixed-point positions (x[i], y[i]) as
+    /// addBilinearFixed() takes them, each as one sample's mean: the same pixels as adding each
+    /// to its own PixelSum, several at a time where the processor can.
+    void bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
+
 private:
+    // bilinearRun() of samples whose four pixels all lie in the tile, eight at a time; returns
+    // how many it did (a multiple of eight, up to the first group with a sample outside).
+    int bilinearInsideAvx2(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
+
     // Lines reach no further than this many pixels from the origin; beyond, they stop there.
     static constexpr int64_t kLineReach = int64_t(1) << 22;
 
@@ -396,13 +405,14 @@ template <class F> void generatePackedRuns(ImageTile& out, const RectL& area, F 
     // samples far from its pixel (along arcs, towards a centre) then finds the source rows of
     // the row above still in cache.
     const auto cost = int(std::min<int64_t>(width * kComputedPixelCost, INT32_MAX));
+    // Taken once, on this thread: the bands write from several threads.
+    uint32_t* const corner = out.mutableRow(r.top) + (r.left - out.region.left);
+    const ptrdiff_t stride = out.pixels.bytesPerLine() / 4;
     const auto band = [&](int first, int last) {
         for (int left = 0; left < width; left += kPixelRun) {
             const int count = std::min(width - left, kPixelRun);
-            for (int i = first; i < last; ++i) {
-                const int32_t y = r.top + i;
-                f(r.left + left, y, count, out.mutableRow(y) + (r.left - out.region.left) + left);
-            }
+            for (int i = first; i < last; ++i)
+                f(r.left + left, r.top + i, count, corner + i * stride + left);
         }
     };
     parallelRows(int(r.height()), cost, band, kUnevenBandsPerThread);

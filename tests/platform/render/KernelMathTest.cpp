@@ -168,3 +168,43 @@ TEST(KernelMath, BilinearLinesEqualTheirSamplesTakenAlone) {
         EXPECT_EQ(line.channels(), alone.channels()) << c.what;
     }
 }
+
+// Runs of samples, taken several at a time where the processor can, give what each sample gives
+// taken alone: inside the tile, at half-way weights, with samples leaving it in the middle of a
+// group, and in runs that are no multiple of the group.
+TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
+    ImageTile tile{QImage(40, 30, QImage::Format_ARGB32_Premultiplied), {-5, 7, 35, 37}};
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            reinterpret_cast<uint32_t*>(tile.pixels.scanLine(y))[x] =
+                grey(uint32_t(6 * x + 2 * y) % 256, 255 - uint32_t(x)) ^ uint32_t(x * 0x0101);
+    const TileReader reader(tile);
+    struct Case {
+        const char* what;
+        int32_t x, y, stepX, stepY; // in 1/256 pixel
+        int n;
+    };
+    const Case cases[] = {
+        {"inside, rightwards", -4 * 256 + 3, 8 * 256 + 200, 255, 7, 24},
+        {"inside, halves", 0, 10 * 256 + 128, 128, 128, 13},
+        {"leaving past the right edge mid-group", 28 * 256, 20 * 256, 256 + 77, -31, 19},
+        {"from above the top", 5 * 256, 2 * 256, 9, 256, 21},
+        {"the last column, whose right neighbour is missing", 34 * 256, 12 * 256, 0, 256, 9},
+        {"wholly outside", -50 * 256, -50 * 256, 256, 256, 8},
+        {"one sample", 3 * 256 + 1, 9 * 256 + 2, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> xs, ys;
+        std::vector<uint32_t> alone;
+        for (int k = 0; k < c.n; ++k) {
+            xs.push_back(c.x + k * c.stepX);
+            ys.push_back(c.y + k * c.stepY);
+            PixelSum sum;
+            reader.addBilinearFixed(xs.back(), ys.back(), sum);
+            alone.push_back(sum.mean(kBilinearWeight));
+        }
+        std::vector<uint32_t> run(size_t(c.n));
+        reader.bilinearRun(xs.data(), ys.data(), c.n, run.data());
+        EXPECT_EQ(run, alone) << c.what;
+    }
+}
