@@ -67,10 +67,10 @@ struct BlockRow {
         };
         sums.assign(blocks, {});
         for (int32_t y = top; y < bottom; ++y) {
-            const uint32_t* row = in.row(y) - in.region.left;
+            const uint32_t* row = in.row(y);
             for (size_t b = 0; b < blocks; ++b) {
                 const auto [left, right] = span(b);
-                addPixels(row + left, right - left, sums[b]);
+                addPixels(row + (left - in.region.left), right - left, sums[b]);
             }
         }
         means.resize(blocks);
@@ -79,11 +79,11 @@ struct BlockRow {
             means[b] = meanPixel(sums[b], uint32_t((right - left) * (bottom - top)));
         }
         for (int32_t y = std::max(top, drawn.top); y < std::min(bottom, drawn.bottom); ++y) {
-            uint32_t* row = outCorner + (y - drawn.top) * outStride - drawn.left;
+            uint32_t* row = outCorner + (y - drawn.top) * outStride;
             for (size_t b = 0; b < blocks; ++b) {
                 const auto [left, right] = span(b);
                 const int32_t from = std::max(left, drawn.left), to = std::min(right, drawn.right);
-                std::fill(row + from, row + to, means[b]);
+                std::fill(row + (from - drawn.left), row + (to - drawn.left), means[b]);
             }
         }
     }

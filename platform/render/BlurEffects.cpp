@@ -139,6 +139,8 @@ private:
     template <int Lines>
     static void boxPass(const std::array<PixelF*, Lines>& line, int r, int length,
                         const std::array<PixelF*, Lines>& out) {
+        if (length <= 0)
+            return;
         const int width = 2 * r + 1;
         const float k = 1.0f / float(width);
         std::array<Float4, Lines> sum{};
@@ -155,7 +157,6 @@ private:
         }
     }
 
-private:
     // The sampled kernel, four channels at a time, folding the symmetric taps, into `scratch`.
     const PixelF* applySampled(const PixelF* line, int n, PixelF* scratch) const {
         kSampledKernels[size_t(reach_ - 1)](weights_.data() + reach_, line, n, scratch);
