@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -62,14 +64,75 @@ void applySampledReach(const float* w, const PixelF* line, int n, PixelF* scratc
     }
 }
 
-template <int... ReachLess1>
-constexpr auto sampledKernels(std::integer_sequence<int, ReachLess1...>) {
-    return std::array{&applySampledReach<ReachLess1 + 1>...};
+#if defined(__x86_64__)
+// applySampledReach() two pixels at a time in 256-bit registers with fused multiply-adds (each
+// tap rounds once instead of twice), for the processors that have them: the small blurs spend
+// most of their arithmetic here, and the baseline does a pixel with twice the instructions.
+template <int Reach>
+__attribute__((target("avx2,fma"))) void applySampledReachAvx2(const float* w, const PixelF* line,
+                                                               int n, PixelF* scratch) {
+    __m256 weights[Reach + 1];
+    for (int k = 0; k <= Reach; ++k)
+        weights[k] = _mm256_set1_ps(w[k]);
+    const float* const first = &line[Reach].r;
+    float* const out = &scratch[0].r;
+    constexpr int kFloats = 4; // per pixel
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const float* centre = first + i * kFloats;
+        __m256 sum = _mm256_mul_ps(_mm256_loadu_ps(centre), weights[0]);
+#pragma GCC unroll 16
+        for (int k = 1; k <= Reach; ++k)
+            sum = _mm256_fmadd_ps(_mm256_add_ps(_mm256_loadu_ps(centre - k * kFloats),
+                                                _mm256_loadu_ps(centre + k * kFloats)),
+                                  weights[k], sum);
+        _mm256_storeu_ps(out + i * kFloats, sum);
+    }
+    if (i == n)
+        return;
+    // The last pixel of an odd count, with the same roundings in the lower half.
+    const float* centre = first + i * kFloats;
+    __m128 sum = _mm_mul_ps(_mm_loadu_ps(centre), _mm256_castps256_ps128(weights[0]));
+    for (int k = 1; k <= Reach; ++k)
+        sum = _mm_fmadd_ps(
+            _mm_add_ps(_mm_loadu_ps(centre - k * kFloats), _mm_loadu_ps(centre + k * kFloats)),
+            _mm256_castps256_ps128(weights[k]), sum);
+    _mm_storeu_ps(out + i * kFloats, sum);
 }
 
-// The kernels of reach 1 to kMaxSampledReach.
-constexpr auto kSampledKernels =
-    sampledKernels(std::make_integer_sequence<int, kMaxSampledReach>{});
+bool hasAvx2AndFma() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+#endif
+
+using SampledKernel = void (*)(const float*, const PixelF*, int, PixelF*);
+
+template <int... ReachLess1>
+constexpr std::array<SampledKernel, sizeof...(ReachLess1)>
+sampledKernels(std::integer_sequence<int, ReachLess1...>) {
+    return {&applySampledReach<ReachLess1 + 1>...};
+}
+
+#if defined(__x86_64__)
+template <int... ReachLess1>
+constexpr std::array<SampledKernel, sizeof...(ReachLess1)>
+sampledKernelsAvx2(std::integer_sequence<int, ReachLess1...>) {
+    return {&applySampledReachAvx2<ReachLess1 + 1>...};
+}
+#endif
+
+// The kernel of each reach from 1 to kMaxSampledReach, for this processor.
+const std::array<SampledKernel, kMaxSampledReach>& sampledKernelsHere() {
+    static constexpr auto kReaches = std::make_integer_sequence<int, kMaxSampledReach>{};
+#if defined(__x86_64__)
+    static const auto kernels =
+        hasAvx2AndFma() ? sampledKernelsAvx2(kReaches) : sampledKernels(kReaches);
+#else
+    static const auto kernels = sampledKernels(kReaches);
+#endif
+    return kernels;
+}
 
 // A one-dimensional Gaussian filter: `reach` samples on each side of the centre.
 class LineFilter {
@@ -159,7 +222,7 @@ private:
 
     // The sampled kernel, four channels at a time, folding the symmetric taps, into `scratch`.
     const PixelF* applySampled(const PixelF* line, int n, PixelF* scratch) const {
-        kSampledKernels[size_t(reach_ - 1)](weights_.data() + reach_, line, n, scratch);
+        sampledKernelsHere()[size_t(reach_ - 1)](weights_.data() + reach_, line, n, scratch);
         return scratch;
     }
 
