@@ -28,6 +28,11 @@ std::int64_t ClockTime(const TTimelineRun& run, std::int64_t elapsed) {
     return run.StartPos + elapsed * run.PlaybackSpeed / 1000;
 }
 
+// One frame of the clock's grid in real time (ms, rounded).
+std::int64_t FrameRealMs(const TTimelineRun& run) {
+    return std::llround(1000.0 * 1000.0 / (double(run.FramePS) * double(run.PlaybackSpeed)));
+}
+
 // The first elapsed time after `elapsed` at which the frame index may have moved on from
 // `frame`: the clock sleeps until then.
 std::int64_t NextFrameElapsed(const TTimelineRun& run, std::int64_t frame, std::int64_t elapsed) {
@@ -109,8 +114,12 @@ void TTimelinePlayer::TThread::Execute() {
     // pressed delays picture and sound alike instead of putting the picture ahead.
     if (!HandOver(FOwner.FProcedure, FRun.StartPos))
         return;
+    // The clock's time starts one of its frames later. A published position is the start of the
+    // frame after the one the clock stands in, a frame ahead of the clock's own time; the sound,
+    // started with the start position, then plays that frame ahead as well, in step with the
+    // pictures it belongs to instead of a frame behind them. Until then the start stands.
     TTimelineClock& clock = FOwner.FClock;
-    const double start = clock.Now();
+    const double start = clock.Now() + double(FrameRealMs(FRun));
     std::int32_t current = FRun.StartPos;
     std::int32_t last = current;
     for (;;) {
@@ -121,7 +130,8 @@ void TTimelinePlayer::TThread::Execute() {
         }
         const auto elapsed = std::int64_t(std::floor(clock.Now() - start));
         const std::int64_t frame = FrameAt(FRun, ClockTime(FRun, elapsed));
-        current = std::int32_t(std::nearbyint(double(frame + 1) * 1000.0 / FRun.FramePS));
+        current = std::max(FRun.StartPos,
+                           std::int32_t(std::nearbyint(double(frame + 1) * 1000.0 / FRun.FramePS)));
         if (current >= FRun.EndPos) {
             HandOver(FOwner.FEndProcedure, FRun.Restore ? FRun.BeforePos : FRun.EndPos);
             return;

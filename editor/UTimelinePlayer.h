@@ -1,6 +1,7 @@
 #pragma once
 // The playback clock. A worker thread turns the time elapsed since the UI thread took the start
-// position into timeline positions on a frame grid and hands every new position to the UI
+// position (less one frame, which the sound started then plays ahead of the clock, as the
+// positions are) into timeline positions on a frame grid and hands every new position to the UI
 // thread, waiting until the UI thread has taken it; the end position is handed over once more
 // at the end. Everything a position causes (project time, painting, sound, scrolling) happens
 // in the two callbacks on the UI thread. The thread sleeps until the next frame boundary rather

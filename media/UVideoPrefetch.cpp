@@ -40,10 +40,10 @@ std::optional<TDecodedPicture> TVideoPrefetch::Next() {
     return picture;
 }
 
-void TVideoPrefetch::Recycle(std::vector<uint8_t>&& pixels) {
+void TVideoPrefetch::Recycle(platform::render::PixelBuffer&& pixels) {
     std::lock_guard guard(FLock);
     // The queue, the picture being converted and the one its user swaps out.
-    if (!pixels.empty() && FSpare.size() < Capacity + 2)
+    if (pixels.data() && FSpare.size() < Capacity + 2)
         FSpare.push_back(std::move(pixels));
 }
 
@@ -76,9 +76,9 @@ std::optional<TDecodedPicture> TVideoPrefetch::ReadNext() {
         TDecodedPicture picture(std::move(result.sample));
         if (picture.Sample.width() != FWidth || picture.Sample.height() != FHeight)
             return picture;
-        std::vector<uint8_t> pixels = TakeBuffer();
+        platform::render::PixelBuffer pixels = TakeBuffer();
         try {
-            FConverter.convert(picture.Sample, pixels.data(), FWidth * 4);
+            FConverter.convert(picture.Sample, static_cast<uint8_t*>(pixels.data()), FWidth * 4);
         } catch (const MediaError&) {
             // Left as a sample: the owner's own conversion fails the same way.
             Recycle(std::move(pixels));
@@ -92,14 +92,14 @@ std::optional<TDecodedPicture> TVideoPrefetch::ReadNext() {
     }
 }
 
-std::vector<uint8_t> TVideoPrefetch::TakeBuffer() {
+platform::render::PixelBuffer TVideoPrefetch::TakeBuffer() {
     {
         std::lock_guard guard(FLock);
         if (!FSpare.empty()) {
-            std::vector<uint8_t> pixels = std::move(FSpare.back());
+            platform::render::PixelBuffer pixels = std::move(FSpare.back());
             FSpare.pop_back();
             return pixels;
         }
     }
-    return std::vector<uint8_t>(size_t(FWidth) * size_t(FHeight) * 4);
+    return platform::render::PixelBuffer(size_t(FWidth) * size_t(FHeight) * 4);
 }

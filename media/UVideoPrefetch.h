@@ -6,6 +6,7 @@
 #include "platform/media/Sample.h"
 #include "platform/media/SourceReader.h"
 #include "platform/media/VideoConverter.h"
+#include "platform/render/PixelMemory.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -22,12 +23,12 @@ struct TDecodedPicture {
     TDecodedPicture() = default;
     explicit TDecodedPicture(platform::media::Sample&& sample);
 
-    bool IsEmpty() const { return Sample.isEmpty() && Pixels.empty(); }
-    bool IsConverted() const { return !Pixels.empty(); }
+    bool IsEmpty() const { return Sample.isEmpty() && !IsConverted(); }
+    bool IsConverted() const { return Pixels.data() != nullptr; }
 
-    platform::media::Sample Sample; // empty once converted
-    std::vector<uint8_t> Pixels;    // width × height × 4 bytes once converted, else empty
-    int64_t Time = 0;               // presentation time and duration in 100 ns, as stored
+    platform::media::Sample Sample;       // empty once converted
+    platform::render::PixelBuffer Pixels; // width × height × 4 bytes once converted, else none
+    int64_t Time = 0;                     // presentation time and duration in 100 ns, as stored
     int64_t Duration = 0;
 };
 
@@ -50,7 +51,7 @@ public:
     // ready yet; nothing once the stream ended or failed (the worker has then stopped).
     std::optional<TDecodedPicture> Next();
     // Keeps a picture buffer its user is done with for a later picture.
-    void Recycle(std::vector<uint8_t>&& pixels);
+    void Recycle(platform::render::PixelBuffer&& pixels);
     // Stops the worker and waits for it; the pictures it read that nobody took, in order, so
     // that the owner can read on from the decoder without losing any.
     std::deque<TDecodedPicture> Stop();
@@ -59,7 +60,9 @@ private:
     void Run();
     // The next sample converted; nothing at the end of the stream or on a failure.
     std::optional<TDecodedPicture> ReadNext();
-    std::vector<uint8_t> TakeBuffer();
+    // A buffer for a converted picture: a recycled one, else one from the pixel memory pool,
+    // whose large pages spare the worker the page faults of fresh memory while playback starts.
+    platform::render::PixelBuffer TakeBuffer();
 
     platform::media::SourceReader& FReader;
     const int FWidth;
@@ -68,7 +71,7 @@ private:
     std::mutex FLock;
     std::condition_variable FChanged; // a picture was queued or claimed, or the worker stops
     std::deque<TDecodedPicture> FReady;
-    std::vector<std::vector<uint8_t>> FSpare;
+    std::vector<platform::render::PixelBuffer> FSpare;
     bool FStop = false;
     bool FEnded = false;
     std::thread FWorker; // last: it starts once everything it uses exists

@@ -40,7 +40,8 @@ bool TVideoReaderSource::OpenSource(const QString& fileName, const OpenOptions& 
         FFrameRate = type.frameRate;
         FFramePS = type.frameRate.rounded();
         preader->setStreamSelection(Stream, true);
-        PARGB.assign(size_t(FWidth) * size_t(FHeight) * 4, 0);
+        PARGB = platform::render::PixelBuffer(HeldBytes());
+        std::memset(PARGB.data(), 0, HeldBytes());
         return true;
     } catch (const MediaError& error) {
         FErrorText = QString::fromStdString(error.what());
@@ -126,14 +127,14 @@ std::optional<TVideoReaderSource::TSampleSpan> TVideoReaderSource::Hold(TDecoded
                                                                         int64_t duration) {
     if (picture.IsConverted()) {
         // The worker's buffer becomes the held picture; the old one goes back to it.
-        PARGB.swap(picture.Pixels);
+        std::swap(PARGB, picture.Pixels);
         Recycle(picture);
     } else {
         const Sample& sample = picture.Sample;
         if (sample.width() != FWidth || sample.height() != FHeight)
             return std::nullopt; // a picture of another size does not fit the caller's buffer
         try {
-            FConverter.convert(sample, PARGB.data(), FWidth * 4);
+            FConverter.convert(sample, static_cast<uint8_t*>(PARGB.data()), FWidth * 4);
         } catch (const MediaError&) {
             return std::nullopt;
         }
@@ -153,11 +154,11 @@ void TVideoReaderSource::StopPrefetch() {
 void TVideoReaderSource::Recycle(TDecodedPicture& picture) {
     if (FPrefetch)
         FPrefetch->Recycle(std::move(picture.Pixels));
-    picture.Pixels.clear();
+    picture.Pixels = {};
 }
 
 void TVideoReaderSource::CopyHeld(uint8_t* dst) const {
-    std::memcpy(dst, PARGB.data(), PARGB.size());
+    std::memcpy(dst, PARGB.data(), HeldBytes());
 }
 
 void TVideoReaderTable::GetFrame(uint32_t, int timeMs, uint8_t* dst) {

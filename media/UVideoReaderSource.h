@@ -48,13 +48,15 @@ protected:
 
     std::unique_ptr<platform::media::SourceReader> preader;
     platform::media::VideoConverter FConverter; // the reading thread's, for pictures it decodes
-    std::vector<uint8_t> PARGB; // the picture last delivered, FWidth × FHeight × 4 bytes
-    bool FHolding = false;      // PARGB holds a decoded picture
+    // The picture last delivered, FWidth × FHeight × 4 bytes.
+    platform::render::PixelBuffer PARGB;
+    bool FHolding = false; // PARGB holds a decoded picture
     // The decoder's time of the reader's time 0 (100 ns): targets and seeks are moved by it and
     // sample times brought back.
     int64_t FSourceOffset = 0;
 
 private:
+    size_t HeldBytes() const { return size_t(FWidth) * size_t(FHeight) * 4; }
     // ReadTo in the decoder's times.
     std::optional<TSampleSpan> ReadToSource(int64_t target);
     // The picture read ahead, else the decoder's next one (the worker's while it decodes

@@ -13,13 +13,15 @@
 //   playhead where it started) minus the playhead the clock published at the moment the player
 //   measured it, mean and largest size, sampled at every position the player reports; positive
 //   means the sound is ahead. The clock publishes the start of the frame after the one it
-//   stands in, so its playhead leads its own time by 17 to 50 ms (33 on average);
-//   sound_vs_clock_ms is the sound against the clock's own time, sound_vs_wall_ms against the
-//   wall time since Play.
-// - shown_drift_ms / shown_drift_max_ms: the sound against the playhead the canvas shows. A
-//   report reaches the UI thread only when that thread is done painting, so the sound is carried
-//   from when it was measured to when it arrived: a paint that holds the UI thread up shows here
-//   and not in drift_ms.
+//   stands in, so its playhead leads its own time by 17 to 50 ms (33 on average), and its time
+//   starts a frame after the sound, which so keeps with the playhead; sound_vs_clock_ms is the
+//   sound against the clock's own time (33 in step), sound_vs_wall_ms against the wall time
+//   since Play.
+// - shown_drift_ms / shown_drift_max_ms: the sound against the picture on the screen when the
+//   player measured it: the frame of the last paint finished by then, whose middle is the mark
+//   (a frame stands for 33 ms of media, so a sound within the frame it shows is at most 17 ms
+//   off). This is what the viewer hears against what they see: the published playhead leads the
+//   clock, and the picture of a position is shown only once painted.
 // The tests' null sink renders two seconds ahead while nothing plays and takes a new stream
 // only after that, where a real device starts it at once; a quiet stream held open for the run
 // keeps the sink in short blocks, so that the first run does not measure the sink.
@@ -52,6 +54,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -163,8 +166,9 @@ public:
                    const std::function<bool()>& stopped) override {
         SharedTimelineClock().WaitUntil(time, lock, wake, stopped);
     }
-    // The clock's own time at `time` of a run from 0 at normal speed.
-    double ClockTime(double time) const { return std::floor(time - Start.load()); }
+    // The clock's own time at `time` of a run from 0 at normal speed: it starts one frame (33
+    // ms) after its first reading, when the UI thread took the start and started the sound.
+    double ClockTime(double time) const { return std::floor(time - Start.load() - 33); }
     // The playhead it publishes then at 30 fps: the start of the frame after the one it is in.
     double PlayHeadAt(double time) const {
         return std::nearbyint((std::nearbyint(ClockTime(time) / GridMs) + 1) * GridMs);
@@ -195,15 +199,31 @@ struct Tally {
     QElapsedTimer Steady;
     int SteadyPaints = 0;
     Spread Drift, Shown, VsClock, VsWall;
-    int DriftSamples = 0;
+    int DriftSamples = 0, ShownSamples = 0;
+    // When each paint of a new project time finished (monotonic ms), and that time.
+    std::map<double, std::int32_t> PaintEnds;
+
+    // The project time of the picture on the screen at `time`, or nothing before the first.
+    std::optional<std::int32_t> ShownAt(double time) const {
+        auto after = PaintEnds.upper_bound(time);
+        if (after == PaintEnds.begin())
+            return std::nullopt;
+        return std::prev(after)->second;
+    }
 };
 
-// Counts the canvas's paints of a new project time.
+// Counts the canvas's paints of a new project time, and stamps when each one finished: it runs
+// the paint itself, then keeps the event from the canvas.
 class PaintCounter : public QObject {
 public:
     PaintCounter(TRProject& project, Tally& tally) : FProject(project), FTally(tally) {}
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && FProject.TimePosition() != FTally.LastPainted) {
+            watched->removeEventFilter(this);
+            QCoreApplication::sendEvent(watched, event);
+            watched->installEventFilter(this);
+            FTally.PaintEnds.emplace(platform::system::monotonicMilliseconds(),
+                                     FProject.TimePosition());
             FTally.LastPainted = FProject.TimePosition();
             FTally.Painted.insert(FTally.LastPainted);
             ++FTally.NewPaints;
@@ -211,6 +231,7 @@ public:
                 FTally.Steady.start();
             else if (FTally.Steady.isValid())
                 ++FTally.SteadyPaints;
+            return true;
         }
         return false;
     }
@@ -262,9 +283,12 @@ void BM_Playback(benchmark::State& state) {
                 const double waited = platform::system::monotonicMilliseconds() - measured;
                 tally.Drift.Add(double(played) - clock.PlayHeadAt(measured));
                 tally.VsClock.Add(double(played) - clock.ClockTime(measured));
-                tally.Shown.Add(double(played) + waited - editor.GetPlayHead());
                 tally.VsWall.Add(double(played) - (double(wall.elapsed()) - waited));
                 ++tally.DriftSamples;
+                if (const auto shown = tally.ShownAt(measured)) {
+                    tally.Shown.Add(double(played) - (*shown + GridMs / 2));
+                    ++tally.ShownSamples;
+                }
             };
         wall.start();
         editor.Play();
@@ -288,6 +312,7 @@ void BM_Playback(benchmark::State& state) {
         total.VsClock.Add(tally.VsClock);
         total.VsWall.Add(tally.VsWall);
         total.DriftSamples += tally.DriftSamples;
+        total.ShownSamples += tally.ShownSamples;
         state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
     }
     const double fps = total.NewPaints / seconds;
@@ -300,8 +325,10 @@ void BM_Playback(benchmark::State& state) {
         const double n = total.DriftSamples;
         state.counters["drift_ms"] = total.Drift.Sum / n;
         state.counters["drift_max_ms"] = total.Drift.Max;
-        state.counters["shown_drift_ms"] = total.Shown.Sum / n;
-        state.counters["shown_drift_max_ms"] = total.Shown.Max;
+        if (total.ShownSamples > 0) {
+            state.counters["shown_drift_ms"] = total.Shown.Sum / total.ShownSamples;
+            state.counters["shown_drift_max_ms"] = total.Shown.Max;
+        }
         state.counters["sound_vs_clock_ms"] = total.VsClock.Sum / n;
         state.counters["sound_vs_wall_ms"] = total.VsWall.Sum / n;
     }

@@ -708,7 +708,13 @@ void TEditor::SetPlayHead(std::int32_t time) {
     const auto t = std::int32_t(std::nearbyint(frames * (1000.0 / fps)));
     ActiveProject->SetTimePosition(t);
     ActiveProject->InterfaceOptions.Timeline_PlayHead = t;
-    Scene->update();
+    // While playing, the canvas paints before the clock goes on and before any sound starts: the
+    // first picture of a run, which makes every object's effects afresh, is then on the screen
+    // when the sound and the clock start, instead of being painted while both run on.
+    if (Player->Running())
+        Scene->repaint();
+    else
+        Scene->update();
     Timeline.PlayHead = t;
     // While the playhead moves with the player or the mouse the inspector waits.
     if (!EditorServices().Playing())

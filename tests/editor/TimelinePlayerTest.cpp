@@ -1,9 +1,11 @@
 // The playback clock on a clock the tests move: positions on the frame grid one frame ahead of
 // the clock, the speed scaling real time (a speed below 1 is normal speed), time counted from
-// when the UI thread took the start, the end handed over once and the thread kept until Stop,
-// Play ignored while a run exists, and Stop returning while a position waits for the UI
-// thread. The expected times are worked out by hand from the rules: position = start of the
-// frame after Round(P × fps / 1000), P = start + E × speed / 1000.
+// one frame (in real time) after the UI thread took the start, so that the sound started then
+// is as far ahead of the clock as the positions are; the end handed over once and the thread
+// kept until Stop, Play ignored while a run exists, and Stop returning while a position waits
+// for the UI thread. The expected times are worked out by hand from the rules: position = start
+// of the frame after Round(P × fps / 1000) and never before the start, P = start + (E - L) ×
+// speed / 1000 (truncated), L = Round(10^6 / (fps × speed)).
 #include "editor/UTimelinePlayer.h"
 
 #include <QCoreApplication>
@@ -68,25 +70,29 @@ struct RunCase {
 
 TEST_F(TimelinePlayer, RunsOnTheFrameGridAtTheGivenSpeed) {
     const RunCase cases[] = {
-        // Start and one frame ahead at once; 17 ms of timeline time round to frame 1.
-        {"normal", 0, 200, 30, 1000, false, {{0, 0}, {0, 33}, {17, 67}, {50, 100}}, {151, 200}},
-        // A quarter of real time: 17 ms of timeline time take 68 ms; frame 4.5 rounds to 4.
-        {"quarter", 0, 200, 30, 250, false, {{0, 0}, {0, 33}, {68, 67}, {200, 100}}, {604, 200}},
-        {"zero speed is normal", 0, 200, 30, 0, false, {{0, 0}, {0, 33}, {17, 67}}, {151, 200}},
-        {"negative speed is normal", 0, 200, 30, -1, false, {{0, 0}, {0, 33}}, {151, 200}},
-        // 1 fps: positions jump a whole second; frame 2.5 rounds to 2, 3.5 to 4.
+        // L = 33: the clock stands at -16 (frame 0) 17 ms after the start was taken, at 17
+        // (frame 1) after 50; frame 4.5 rounds to 4, so the end waits for 151 (184 ms).
+        {"normal", 0, 200, 30, 1000, false, {{0, 0}, {17, 33}, {50, 67}, {83, 100}}, {184, 200}},
+        // A quarter of real time, L = 133: -16 ms of timeline time is -64 ms of real time, 17 is
+        // 68 and 151 is 604.
+        {"quarter", 0, 200, 30, 250, false, {{0, 0}, {69, 33}, {201, 67}, {333, 100}}, {737, 200}},
+        {"zero speed is normal", 0, 200, 30, 0, false, {{0, 0}, {17, 33}, {50, 67}}, {184, 200}},
+        {"negative speed is normal", 0, 200, 30, -1, false, {{0, 0}, {17, 33}}, {184, 200}},
+        // 1 fps, L = 1000: positions jump a whole second; frame 0.5 rounds to 0, 1.5 to 2, 2.5
+        // to 2 and 3.5 to 4. While the clock stands before the start (frame 0 ends at 1000, a
+        // position before 1234) the start stands.
         {"1 fps",
          1234,
          5000,
          1,
          1000,
          false,
-         {{0, 1234}, {0, 2000}, {266, 3000}, {1267, 4000}},
-         {2266, 5000}},
+         {{0, 1234}, {267, 2000}, {1266, 3000}, {2267, 4000}},
+         {3266, 5000}},
         // At the end already: the start is published, the next pass is the end.
         {"at the end", 5000, 5000, 30, 1000, false, {{0, 5000}}, {0, 5000}},
-        // Restoring hands the position before over at the end.
-        {"restore", 0, 200, 30, 2000, true, {{0, 0}, {0, 33}, {9, 67}}, {76, 700}},
+        // Restoring hands the position before over at the end (double speed, L = 17).
+        {"restore", 0, 200, 30, 2000, true, {{0, 0}, {9, 33}, {26, 67}}, {93, 700}},
     };
     for (const RunCase& run : cases) {
         SCOPED_TRACE(run.Name);
@@ -109,7 +115,7 @@ TEST_F(TimelinePlayer, RunsOnTheFrameGridAtTheGivenSpeed) {
 }
 
 // The UI thread takes 500 ms over the start position (a first paint, starting the sound): the
-// clock counts from when it was taken, so the next position is one frame on, not 533.
+// clock counts from a frame after it was taken, so the next position is one frame on, not 533.
 TEST_F(TimelinePlayer, TheClockStartsWhenTheStartPositionWasTaken) {
     TTimelinePlayer player(
         [this](std::int32_t value) {
@@ -125,8 +131,8 @@ TEST_F(TimelinePlayer, TheClockStartsWhenTheStartPositionWasTaken) {
     RunToEnd();
     ASSERT_GE(positions_.size(), 4u);
     EXPECT_EQ(std::vector<Published>(positions_.begin(), positions_.begin() + 4),
-              (std::vector<Published>{{0, 0}, {500, 33}, {517, 67}, {550, 100}}));
-    EXPECT_EQ(ends_[0], (Published{651, 200}));
+              (std::vector<Published>{{0, 0}, {517, 33}, {550, 67}, {583, 100}}));
+    EXPECT_EQ(ends_[0], (Published{684, 200}));
     player.Stop();
 }
 
