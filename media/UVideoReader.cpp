@@ -149,6 +149,11 @@ void TVideoReaderEx::GetFrame(int timeMs, uint8_t* dst) {
         FVideoReader->GetFrame(MF_SOURCE_READER_FIRST_VIDEO_STREAM, timeMs, dst);
 }
 
+void TVideoReaderEx::DecodeAhead() {
+    if (IsValid())
+        FVideoReader->DecodeAhead();
+}
+
 void TVideoReaderEx::GetFrame(int timeMs, const TFrameTarget& target) {
     if (IsValid() && target.Bits && target.Width >= FVideoReader->FWidth &&
         target.Height >= FVideoReader->FHeight && target.Pitch >= FVideoReader->FWidth * 4)

@@ -63,6 +63,9 @@ public:
     virtual void GetFrame(int timeMs, const TFrameTarget& target);
     // Begin time of frame `index` (1-based) of the reader's table; 0 outside it.
     virtual int GetBeginTime(int index) const;
+    // The pictures after the one last fetched are about to be asked for in order (a video
+    // starts to play): a reader that decodes ahead starts now rather than at the next fetch.
+    virtual void DecodeAhead() {}
 
     int FWidth = 0;
     int FHeight = 0;
@@ -104,6 +107,9 @@ public:
     void GetFrame(int timeMs, uint8_t* dst);
     // The picture at timeMs into a premultiplied target (animated GIF and WebP only).
     void GetFrame(int timeMs, const TFrameTarget& target);
+
+    // See TVideoReader::DecodeAhead.
+    void DecodeAhead();
 
     TVideoReader* Reader() const { return FVideoReader.get(); }
 

@@ -87,9 +87,14 @@ std::optional<TVideoReaderSource::TSampleSpan> TVideoReaderSource::ReadTo(int64_
         return span;
     span->Time -= FSourceOffset;
     FHeldEnd = span->Time + span->Duration;
-    if (forward && !FEnded && !FPrefetch)
-        FPrefetch = std::make_unique<TVideoPrefetch>(*preader, FWidth, FHeight);
+    if (forward)
+        DecodeAhead();
     return span;
+}
+
+void TVideoReaderSource::DecodeAhead() {
+    if (FHolding && !FSought && !FEnded && !FPrefetch)
+        FPrefetch = std::make_unique<TVideoPrefetch>(*preader, FWidth, FHeight);
 }
 
 std::optional<TVideoReaderSource::TSampleSpan> TVideoReaderSource::ReadToSource(int64_t target) {

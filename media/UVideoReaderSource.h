@@ -20,6 +20,9 @@ public:
     // A worker decodes the next pictures ahead: the reader is reading forward, picture after
     // picture, as while a video plays.
     bool Prefetching() const { return FPrefetch != nullptr; }
+    // Starts decoding ahead from the held picture, unless a seek came after it or the stream
+    // ended there.
+    void DecodeAhead() override;
 
 protected:
     // Time and duration (100 ns) of the sample a read took.

@@ -3,6 +3,7 @@
 #include "core/URFormHooks.h"
 #include "core/URProject.h"
 #include "core/URPropMediaSpeed.h"
+#include "core/URScenePaint.h"
 #include "core/URTempFolders.h"
 #include "objects/URPropAudio.h"
 #include "objects/URPropPlacement.h"
@@ -77,6 +78,10 @@ void TRVideo::UpdateMediaFrame() {
     const std::int32_t time = GetMediaTime(FTimePosition);
     if (time != FLastFrameTime)
         FetchFrame(time);
+    // Playing, the next pictures are wanted in order from here: decoding them ahead starts with
+    // the first frame instead of waiting on the decoder at the second.
+    if (ScenePlaybackActive())
+        readerex->DecodeAhead();
 }
 
 void TRVideo::CloseMedia() {

@@ -226,6 +226,22 @@ TEST_P(VideoReaderPrefetch, DecodesAheadWhilePlayingForward) {
     EXPECT_EQ(frameAt(reader->GetDurationMs() + 100), 89) << "past the end";
 }
 
+// Told that playing starts, the reader decodes ahead from the picture it holds, before the second
+// read; not before it holds one.
+TEST_P(VideoReaderPrefetch, DecodesAheadFromTheHeldPictureWhenPlayingStarts) {
+    reader->DecodeAhead();
+    EXPECT_FALSE(prefetching()) << "no picture held yet";
+    play({{0, false, "the first picture"}});
+    reader->DecodeAhead();
+    EXPECT_TRUE(prefetching()) << "from the first picture";
+    play({{1, true, "from the worker"},
+          {2, true, "from the worker"},
+          {1, false, "back: a seek stops the worker"}});
+    reader->DecodeAhead();
+    EXPECT_TRUE(prefetching()) << "from the picture sought";
+    play({{2, true, "from the worker"}, {3, true, "from the worker"}});
+}
+
 TEST_P(VideoReaderPrefetch, ClosesWhileTheWorkerDecodes) {
     for (int pause : {0, 15}) {
         reader = std::make_unique<TVideoReaderEx>(path);

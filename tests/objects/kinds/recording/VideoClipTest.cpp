@@ -11,6 +11,7 @@
 #include "objects/kinds/URVideo.h"
 #include "tests/objects/kinds/KindsTestSupport.h"
 #include "tests/objects/kinds/recording/RecordingFiles.h"
+#include "tests/support/ScenePlaying.h"
 #include "tests/support/audio/AudioFixtures.h"
 #include "tests/support/media/MediaFixtures.h"
 
@@ -185,6 +186,27 @@ TEST_F(VideoClip, PlayingForwardShowsEachFrameFromTheDecoderAhead) {
     EXPECT_EQ(ShownStamp(*video, 300), 9);
     EXPECT_EQ(ShownStamp(*video, 340), 10);
     EXPECT_TRUE(prefetching());
+    video.reset();
+}
+
+// While the editor plays, the clip's first frame already starts decoding ahead, so that the
+// second frame does not wait for the decoder; a still frame does not.
+TEST_F(VideoClip, PlayingDecodesAheadFromTheFirstFrame) {
+    fixtures::writeVideo(Outside("clip.mp4"), {});
+    auto video = Make<TRVideo>(otVideo);
+    std::int32_t w = 0, h = 0;
+    ASSERT_TRUE(video->LoadMedia(Outside("clip.mp4"), w, h, QString()));
+    const auto prefetching = [&video] {
+        return static_cast<TVideoReaderSource*>(video->Reader()->Reader())->Prefetching();
+    };
+    EXPECT_EQ(ShownStamp(*video, 100), 3);
+    EXPECT_EQ(ShownStamp(*video, 34), 1) << "still, back: sought";
+    EXPECT_FALSE(prefetching());
+    SetScenePlaying(true);
+    EXPECT_EQ(ShownStamp(*video, 34), 1) << "playing from the frame shown";
+    EXPECT_TRUE(prefetching());
+    EXPECT_EQ(ShownStamp(*video, 67), 2);
+    SetScenePlaying(false);
     video.reset();
 }
 
