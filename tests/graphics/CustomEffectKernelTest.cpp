@@ -633,3 +633,49 @@ TEST(CustomEffectKernels, LongSpinArcsStayCloseToTheirSamples) {
         EXPECT_LE(total / (4.0 * c.area.width() * c.area.height()), 1.25) << c.what;
     }
 }
+
+// Every pixel of the radial blur against its samples worked out directly, on a picture with
+// transparent and half-clear columns, about centres inside, on an edge and beyond a corner,
+// within a radius that reaches past the picture or holds all of it.
+TEST(CustomEffectKernels, RadialBlurOfEveryPixelAveragesItsSamples) {
+    FactoryPtr f = Factory::create();
+    QString tag;
+    ASSERT_FALSE(RegisterCustomEffects(tag, true, CustomEffectRegistrations(f)));
+    constexpr int W = 21, H = 13;
+    const BitmapPtr input = bitmapFrom(W, H, [](int x, int y) {
+        const int alpha = x % 5 == 0 ? 0 : (x % 5 == 1 ? 128 : 255);
+        return straight(alpha, (37 * x + 11 * y) % 256, (5 * y * y) % 256, (3 * x + y) % 256);
+    });
+    const ImageTile src = input->render(input->bounds());
+    struct Case {
+        const char* what;
+        float size, cx, cy, radius;
+    };
+    const Case cases[] = {
+        {"centre inside", 1.5f, 8.25f, 6.5f, 0},
+        {"centre on the right edge, the whole way", 2, 21, 4.75f, 0},
+        {"centre beyond the top left corner", 0.7f, -12.5f, -6.25f, 0},
+        {"a radius reaching past the picture", 1, 18.5f, 10.5f, 9},
+        {"a radius holding the picture", 2, 10.5f, 6.5f, 40},
+    };
+    for (const Case& c : cases) {
+        const EffectPtr e = effectOn(f, CLSID_CERadialblur, input);
+        ASSERT_TRUE(e->setValue(0, c.size));
+        ASSERT_TRUE(e->setValue(1, Vector2{c.cx, c.cy}));
+        ASSERT_TRUE(e->setValue(2, c.radius));
+        const ImageTile out = e->render(input->bounds());
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool beyond =
+                    c.radius > 0 && std::hypot(x + 0.5 - c.cx, y + 0.5 - c.cy) > c.radius;
+                const uint32_t expected =
+                    beyond
+                        ? src.pixelAt(x, y)
+                        : meanOfSamples(src, radialSamples(x + 0.5, y + 0.5, c.cx, c.cy, c.size));
+                const uint32_t got = out.pixelAt(x, y);
+                EXPECT_TRUE(near(got, expected, 2))
+                    << c.what << " at (" << x << ", " << y << "): " << hex(got).toStdString()
+                    << ", expected " << hex(expected).toStdString();
+            }
+    }
+}
