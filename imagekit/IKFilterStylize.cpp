@@ -3,7 +3,9 @@
 #include "imagekit/IKKernelFilter.h"
 #include "platform/kitdevice/VectorClones.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kd = platform::kitdevice;
 
@@ -26,12 +28,17 @@ void ConvolutionPixels(const kd::PixelSpan& span, kd::Color4* out) {
         out[k] = {IKSat(out[k].r), IKSat(out[k].g), IKSat(out[k].b), IKSat(out[k].a)};
 }
 
+// The texture coordinate of the centre of block `block` of `scale` texels along a side of `size`.
+inline float BlockCentre(float block, float scale, float size) {
+    return (block * scale + scale / 2) / size;
+}
+
 // The texture coordinate of the centre of the block of `scale` texels holding each of `count`
 // coordinates from `start`, `step` apart, along a side of `size` texels.
 TAVRIN_VECTOR_CLONES void BlockCentres(float start, float step, float size, float scale, int count,
                                        float* out) {
     for (int k = 0; k < count; ++k)
-        out[k] = (std::floor((start + step * float(k)) * size / scale) * scale + scale / 2) / size;
+        out[k] = BlockCentre(std::floor((start + step * float(k)) * size / scale), scale, size);
 }
 
 // Samples each block's centre once for the run of pixels inside it.
@@ -57,6 +64,87 @@ void PixellatePixels(const kd::PixelSpan& span, kd::Color4* out) {
         one.v = v[k];
         one.sample(0, out + k);
     }
+}
+
+// The block of `scale` texels holding texel `i` along a side of `size` texels: floor(p / scale)
+// for p = uv x size, uv being the texture coordinate of the texel's centre, as the pixel
+// function works it out.
+int BlockOf(int i, float scale, float size) {
+    const float uv = (float(i) + 0.5f) / size;
+    return int(std::floor(uv * size / scale));
+}
+
+// The 8-bit colours of the blocks along one block row, each the sample at its block's centre,
+// kept for the next rows of the same draw and block row.
+class BlockRowColours {
+public:
+    // The colours of the block row holding texel row `y`, one a block from the texture's left
+    // edge; worked out unless this thread has just done so for the same draw.
+    const std::uint32_t* Of(const TIKTexel& texel, float scale, std::uint64_t draw) {
+        const int blockRow = BlockOf(texel.Y, scale, float(texel.Texture->height()));
+        if (draw != FDraw || blockRow != FBlockRow) {
+            FDraw = draw;
+            FBlockRow = blockRow;
+            Sample(texel, scale);
+        }
+        return FPixels.data();
+    }
+
+private:
+    void Sample(const TIKTexel& texel, float scale) {
+        const kd::Texture& texture = *texel.Texture;
+        const float width = float(texture.width());
+        const auto blocks = std::size_t(BlockOf(texture.width() - 1, scale, width) + 1);
+        FU.resize(blocks);
+        FV.assign(blocks, BlockCentre(float(FBlockRow), scale, float(texture.height())));
+        for (std::size_t b = 0; b < blocks; ++b)
+            FU[b] = BlockCentre(float(b), scale, width);
+        FColors.resize(blocks);
+        kd::samplePoints(texture, texel.Sampler, FU.data(), FV.data(), int(blocks), FColors.data());
+        FPixels.resize(blocks);
+        std::transform(FColors.begin(), FColors.end(), FPixels.begin(),
+                       [](const kd::Color4& c) { return IKPixelBytes(c); });
+    }
+
+    std::uint64_t FDraw = 0;
+    int FBlockRow = 0;
+    std::vector<float> FU;
+    std::vector<float> FV;
+    std::vector<kd::Color4> FColors;
+    std::vector<std::uint32_t> FPixels;
+};
+
+// The first texel after `i`'s block, before `end`: where the block's far edge lies, made sure
+// of with the rule that places each texel.
+int BlockEnd(int i, int end, float scale, float size) {
+    const int block = BlockOf(i, scale, size);
+    int next = std::clamp(int(std::ceil(float(block + 1) * scale - 0.5f)), i + 1, end);
+    while (next < end && BlockOf(next, scale, size) == block)
+        ++next;
+    while (next - 1 > i && BlockOf(next - 1, scale, size) != block)
+        --next;
+    return next;
+}
+
+// A run reading the input one to one inside it: each block's colour, worked out once per block
+// row, fills the block's pixels.
+bool PixellateRow(const kd::PixelSpan& span, std::uint8_t* dst, kd::BlendMode blend) {
+    const auto texel = IKShiftedTexel(span, 0, 0, 0);
+    if (blend != kd::BlendMode::Disable || !texel || texel->X < 0 || texel->Y < 0 ||
+        texel->X + span.count > texel->Texture->width() || texel->Y >= texel->Texture->height())
+        return false;
+    const auto scale = span.constant<float>(0);
+    thread_local BlockRowColours colours;
+    const std::uint32_t* pixels = colours.Of(*texel, scale, span.draw);
+    auto* out = reinterpret_cast<std::uint32_t*>(dst) - texel->X;
+    const int end = texel->X + span.count;
+    const float width = float(texel->Texture->width());
+    for (int i = texel->X; i < end;) {
+        const int next = BlockEnd(i, end, scale, width);
+        std::fill(out + i, out + next, pixels[BlockOf(i, scale, width)]);
+        i = next;
+    }
+    return true;
 }
 
 } // namespace
@@ -89,7 +177,9 @@ TIKImage* TIKConvolution3X3Filter::GetOutputImage() {
 
 TIKPixellateFilter::TIKPixellateFilter()
     : FKernel(&Kernel("TIKPixellateFilter", [] {
-          return IKBuildKernel("TIKPixellateFilter", PixellatePixels, 16, {{"InputScale", 0, 4}});
+          return IKBuildKernel("TIKPixellateFilter",
+                               {kd::flipVertex, PixellatePixels, PixellateRow}, ptPixel, 16,
+                               {{"InputScale", 0, 4}});
       })) {
     Defaults();
 }
