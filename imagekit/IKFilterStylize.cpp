@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace kd = platform::kitdevice;
@@ -74,31 +75,61 @@ int BlockOf(int i, float scale, float size) {
     return int(std::floor(uv * size / scale));
 }
 
-// The 8-bit colours of the blocks along one block row, each the sample at its block's centre,
-// kept for the next rows of the same draw and block row.
-class BlockRowColours {
+// What the rows of one draw share: where the blocks lie along a texel row, and the 8-bit colours
+// of the blocks of the block row the thread drew last, each the sample at its block's centre.
+class PixellateBlocks {
 public:
-    // The colours of the block row holding texel row `y`, one a block from the texture's left
-    // edge; worked out unless this thread has just done so for the same draw.
-    const std::uint32_t* Of(const TIKTexel& texel, float scale, std::uint64_t draw) {
-        const int blockRow = BlockOf(texel.Y, scale, float(texel.Texture->height()));
-        if (draw != FDraw || blockRow != FBlockRow) {
+    // Brings the blocks up to date for the draw and texel row of `texel`: the runs once a draw,
+    // the colours once a block row.
+    void Prepare(const TIKTexel& texel, float scale, std::uint64_t draw) {
+        const kd::Texture& texture = *texel.Texture;
+        const int blockRow = BlockOf(texel.Y, scale, float(texture.height()));
+        if (draw != FDraw) {
             FDraw = draw;
-            FBlockRow = blockRow;
-            Sample(texel, scale);
+            Place(texture.width(), scale);
+        } else if (blockRow == FBlockRow) {
+            return;
         }
-        return FPixels.data();
+        FBlockRow = blockRow;
+        Sample(texel, scale);
+    }
+
+    // Fills the pixels of texels [x, x + count) of the row with their blocks' colours.
+    void Fill(int x, int count, std::uint32_t* out) const {
+        const int end = x + count;
+        auto run = std::prev(std::upper_bound(FRuns.begin(), FRuns.end(), x,
+                                              [](int i, const Run& r) { return i < r.First; }));
+        for (int i = x; i < end; ++run) {
+            const int next = std::min(std::next(run)->First, end);
+            std::fill(out + (i - x), out + (next - x), FPixels[std::size_t(run->Block)]);
+            i = next;
+        }
     }
 
 private:
+    // The texels from First on lie in Block; the last run ends the row.
+    struct Run {
+        int First;
+        int Block;
+    };
+
+    void Place(int width, float scale) {
+        FRuns.clear();
+        for (int i = 0; i < width; ++i) {
+            const int block = BlockOf(i, scale, float(width));
+            if (FRuns.empty() || FRuns.back().Block != block)
+                FRuns.push_back({i, block});
+        }
+        FRuns.push_back({width, FRuns.back().Block + 1});
+    }
+
     void Sample(const TIKTexel& texel, float scale) {
         const kd::Texture& texture = *texel.Texture;
-        const float width = float(texture.width());
-        const auto blocks = std::size_t(BlockOf(texture.width() - 1, scale, width) + 1);
+        const auto blocks = std::size_t(FRuns.back().Block);
         FU.resize(blocks);
         FV.assign(blocks, BlockCentre(float(FBlockRow), scale, float(texture.height())));
         for (std::size_t b = 0; b < blocks; ++b)
-            FU[b] = BlockCentre(float(b), scale, width);
+            FU[b] = BlockCentre(float(b), scale, float(texture.width()));
         FColors.resize(blocks);
         kd::samplePoints(texture, texel.Sampler, FU.data(), FV.data(), int(blocks), FColors.data());
         FPixels.resize(blocks);
@@ -108,23 +139,12 @@ private:
 
     std::uint64_t FDraw = 0;
     int FBlockRow = 0;
+    std::vector<Run> FRuns;
     std::vector<float> FU;
     std::vector<float> FV;
     std::vector<kd::Color4> FColors;
     std::vector<std::uint32_t> FPixels;
 };
-
-// The first texel after `i`'s block, before `end`: where the block's far edge lies, made sure
-// of with the rule that places each texel.
-int BlockEnd(int i, int end, float scale, float size) {
-    const int block = BlockOf(i, scale, size);
-    int next = std::clamp(int(std::ceil(float(block + 1) * scale - 0.5f)), i + 1, end);
-    while (next < end && BlockOf(next, scale, size) == block)
-        ++next;
-    while (next - 1 > i && BlockOf(next - 1, scale, size) != block)
-        --next;
-    return next;
-}
 
 // A run reading the input one to one inside it: each block's colour, worked out once per block
 // row, fills the block's pixels.
@@ -133,17 +153,9 @@ bool PixellateRow(const kd::PixelSpan& span, std::uint8_t* dst, kd::BlendMode bl
     if (blend != kd::BlendMode::Disable || !texel || texel->X < 0 || texel->Y < 0 ||
         texel->X + span.count > texel->Texture->width() || texel->Y >= texel->Texture->height())
         return false;
-    const auto scale = span.constant<float>(0);
-    thread_local BlockRowColours colours;
-    const std::uint32_t* pixels = colours.Of(*texel, scale, span.draw);
-    auto* out = reinterpret_cast<std::uint32_t*>(dst) - texel->X;
-    const int end = texel->X + span.count;
-    const float width = float(texel->Texture->width());
-    for (int i = texel->X; i < end;) {
-        const int next = BlockEnd(i, end, scale, width);
-        std::fill(out + i, out + next, pixels[BlockOf(i, scale, width)]);
-        i = next;
-    }
+    thread_local PixellateBlocks blocks;
+    blocks.Prepare(*texel, span.constant<float>(0), span.draw);
+    blocks.Fill(texel->X, span.count, reinterpret_cast<std::uint32_t*>(dst));
     return true;
 }
 
