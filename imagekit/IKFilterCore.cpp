@@ -64,8 +64,8 @@ template <bool Vertical> void GaussianPixels(const kd::PixelSpan& span, kd::Colo
 }
 
 // The taps of a pass over whole texels: the weights of byte values, read from the pass's
-// constants, and where each tap reads for a run.
-class WholeTexelTaps {
+// constants, and where each tap reads for a run, in channels of type T.
+template <class T> class WholeTexelTaps {
 public:
     explicit WholeTexelTaps(const kd::PixelSpan& span)
         : FTaps(std::clamp(span.constant<std::int32_t>(0) - 1, 0, kMaxTaps)),
@@ -78,7 +78,7 @@ public:
     // Texels from the centre to the farthest tap.
     int Reach() const { return FTaps * int(FStep); }
     // The taps of a run whose channels `d` texels along the pass lie at `at(d)`.
-    template <class At> TIKSymmetricTaps Reading(At at) {
+    template <class At> TIKSymmetricTaps<T> Reading(At at) {
         const int step = int(FStep);
         for (int i = 1; i <= FTaps; ++i) {
             FAhead[i - 1] = at(i * step);
@@ -92,8 +92,8 @@ private:
     int FTaps;
     float FStep;
     float FScaled[kMaxTaps + 1];
-    const std::uint8_t* FAhead[kMaxTaps];
-    const std::uint8_t* FBehind[kMaxTaps];
+    const T* FAhead[kMaxTaps];
+    const T* FBehind[kMaxTaps];
 };
 
 // What the taps read outside the input: transparent black, a row of the widest texture.
@@ -118,18 +118,22 @@ void CopyBorderedTexels(const kd::Texture& texture, int x, int y, int count, std
 }
 
 // A horizontal pass over whole texels: the texel row, with transparent black past its ends as
-// far as the taps reach, in a line of its own that every tap reads at its distance.
+// far as the taps reach, in a line of its own that every tap reads at its distance, its
+// channels converted to floats once for all the taps.
 bool GaussianRowH(const kd::PixelSpan& span, std::uint8_t* dst, kd::BlendMode blend) {
     const auto first = IKShiftedTexel(span, 0, 0, 0);
-    WholeTexelTaps taps(span);
+    WholeTexelTaps<float> taps(span);
     if (!first || blend != kd::BlendMode::Disable || !taps.WholeStep())
         return false;
-    const kd::Texture& texture = *first->Texture;
     const int reach = taps.Reach();
+    const int texels = span.count + 2 * reach;
     thread_local std::vector<std::uint8_t> line;
-    line.resize(std::size_t(span.count + 2 * reach) * 4);
-    CopyBorderedTexels(texture, first->X - reach, first->Y, span.count + 2 * reach, line.data());
-    const std::uint8_t* centre = line.data() + std::size_t(reach) * 4;
+    thread_local std::vector<float> values;
+    line.resize(std::size_t(texels) * 4);
+    values.resize(line.size());
+    CopyBorderedTexels(*first->Texture, first->X - reach, first->Y, texels, line.data());
+    IKChannelValues(line.data(), texels * 4, values.data());
+    const float* centre = values.data() + std::size_t(reach) * 4;
     IKSumSymmetricTaps(taps.Reading([centre](int d) { return centre + std::ptrdiff_t(d) * 4; }),
                        span.count * 4, dst);
     return true;
@@ -139,7 +143,7 @@ bool GaussianRowH(const kd::PixelSpan& span, std::uint8_t* dst, kd::BlendMode bl
 // or transparent black above and below the texture.
 bool GaussianRowV(const kd::PixelSpan& span, std::uint8_t* dst, kd::BlendMode blend) {
     const auto first = IKShiftedTexel(span, 0, 0, 0);
-    WholeTexelTaps taps(span);
+    WholeTexelTaps<std::uint8_t> taps(span);
     if (!first || blend != kd::BlendMode::Disable || !taps.WholeStep() || first->X < 0 ||
         first->X + span.count > first->Texture->width())
         return false;
