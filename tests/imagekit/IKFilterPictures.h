@@ -4,6 +4,7 @@
 #include "imagekit/IKFilter.h"
 
 #include <QImage>
+#include <array>
 #include <functional>
 
 namespace ikfilters {
@@ -16,6 +17,18 @@ inline std::unique_ptr<TIKImage> Picture(int width, int height,
         for (int x = 0; x < width; ++x)
             picture.setPixel(x, y, pixel(x, y));
     return TIKImage::CreateWithGPBitmap(picture);
+}
+
+// Premultiplied pixels of every kind: opaque, translucent and fully transparent.
+inline QRgb Speckled(int x, int y) {
+    const int alpha = (x * 73 + y * 151) % 5 == 0 ? 0 : (x * 41 + y * 97 + 30) % 256;
+    return qRgba((x * 29 + y * 7) % (alpha + 1), (x * 13 + y * 53) % (alpha + 1),
+                 (x * 5 + y * 31) % (alpha + 1), alpha);
+}
+
+// Red, green, blue and alpha.
+inline std::array<int, 4> Channels(QRgb p) {
+    return {qRed(p), qGreen(p), qBlue(p), qAlpha(p)};
 }
 
 inline std::unique_ptr<TIKImage> Solid(int width, int height, QRgb color) {
