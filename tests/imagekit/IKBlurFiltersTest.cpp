@@ -165,17 +165,15 @@ TEST(IKBlurFilters, PassesSumTheWeightedPixelsOfTheirFormula) {
             const int margin = c.radius == 0 ? 0 : int(std::ceil(c.radius * 3));
             ASSERT_EQ(out.size(), QSize(c.width + (vertical ? 0 : 2 * margin),
                                         c.height + (vertical ? 2 * margin : 0)));
-            for (int y = 0; y < out.height(); ++y)
-                for (int x = 0; x < out.width(); ++x) {
-                    const auto got = Channels(out.pixel(x, y));
-                    const auto expected =
-                        Channels(PassPixel(x, y, vertical, c.radius, margin, c.width, c.height));
-                    for (std::size_t k = 0; k < 4; ++k)
-                        ASSERT_NEAR(got[k], expected[k], 1)
-                            << c.width << "x" << c.height << " radius " << c.radius
-                            << (vertical ? " vertical" : " horizontal") << " at " << x << "," << y
-                            << " channel " << k;
-                }
+            const auto expected = [&](int x, int y) {
+                const auto pixel =
+                    Channels(PassPixel(x, y, vertical, c.radius, margin, c.width, c.height));
+                return std::array<double, 4>{double(pixel[0]), double(pixel[1]), double(pixel[2]),
+                                             double(pixel[3])};
+            };
+            ExpectPixels(out, expected, 1,
+                         std::to_string(c.width) + "x" + std::to_string(c.height) + " radius " +
+                             std::to_string(c.radius) + (vertical ? " vertical" : " horizontal"));
         }
     }
 }

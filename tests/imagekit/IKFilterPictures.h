@@ -6,6 +6,8 @@
 #include <QImage>
 #include <array>
 #include <functional>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace ikfilters {
 
@@ -29,6 +31,21 @@ inline QRgb Speckled(int x, int y) {
 // Red, green, blue and alpha.
 inline std::array<int, 4> Channels(QRgb p) {
     return {qRed(p), qGreen(p), qBlue(p), qAlpha(p)};
+}
+
+// Every channel of every pixel of `out` within `tolerance` of `expected(x, y)` (red, green,
+// blue and alpha, 0..255); the first pixel off fails the test, named with `what`.
+inline void ExpectPixels(const QImage& out,
+                         const std::function<std::array<double, 4>(int, int)>& expected,
+                         double tolerance, const std::string& what) {
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const auto got = Channels(out.pixel(x, y));
+            const auto want = expected(x, y);
+            for (std::size_t k = 0; k < 4; ++k)
+                ASSERT_NEAR(got[k], want[k], tolerance)
+                    << what << " at " << x << "," << y << " channel " << k;
+        }
 }
 
 inline std::unique_ptr<TIKImage> Solid(int width, int height, QRgb color) {

@@ -191,15 +191,12 @@ TEST(IKPatternFilters, PixellateTakesEveryBlockFromItsCentre) {
         const auto centre = [&c](int i) {
             return std::floor((i + 0.5) / c.scale) * c.scale + c.scale / 2 - 0.5;
         };
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) {
-                const auto expected = SpeckledSample(centre(x), centre(y), c.width, c.height);
-                const auto got = Channels(out.pixel(x, y));
-                for (std::size_t k = 0; k < 4; ++k)
-                    ASSERT_NEAR(got[k], expected[k], 0.5 + 1e-3)
-                        << c.width << "x" << c.height << " scale " << c.scale << " at " << x << ","
-                        << y << " channel " << k;
-            }
+        ExpectPixels(
+            out,
+            [&](int x, int y) { return SpeckledSample(centre(x), centre(y), c.width, c.height); },
+            0.5 + 1e-3,
+            std::to_string(c.width) + "x" + std::to_string(c.height) + " scale " +
+                std::to_string(c.scale));
     }
 }
 
