@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+using platform::kitdevice::BlendMode;
 using platform::kitdevice::Color4;
 using platform::kitdevice::PixelSpan;
 
@@ -16,13 +17,43 @@ TAVRIN_VECTOR_CLONES void InvertPixels(const PixelSpan& span, Color4* out) {
     });
 }
 
+// The BT.709 luma of `c` times the intensity, tinted with `color`; the alpha stays.
+inline Color4 Monochrome(const Color4& c, const Color4& color, float intensity) {
+    const float y = (0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b) * intensity;
+    return Color4{y * color.r, y * color.g, y * color.b, c.a};
+}
+
 TAVRIN_VECTOR_CLONES void MonochromePixels(const PixelSpan& span, Color4* out) {
     const auto color = span.constant<Color4>(0);
     const auto intensity = span.constant<float>(16);
-    IKMapPixels(span, out, [&](const Color4& c) {
-        const float y = (0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b) * intensity;
-        return Color4{y * color.r, y * color.g, y * color.b, c.a};
-    });
+    IKMapPixels(span, out, [&](const Color4& c) { return Monochrome(c, color, intensity); });
+}
+
+// The pixel function and the store of its colours in one pass over the texels (BGRA), which
+// reads them as the sampler does.
+TAVRIN_VECTOR_CLONES void MonochromeTexels(const std::uint8_t* __restrict texels, int count,
+                                           Color4 color, float intensity,
+                                           std::uint8_t* __restrict dst) {
+    using platform::kitdevice::quantize;
+    using platform::kitdevice::unitValue;
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* p = texels + 4 * i;
+        const Color4 c{unitValue(float(p[2])), unitValue(float(p[1])), unitValue(float(p[0])),
+                       unitValue(float(p[3]))};
+        const Color4 m = Monochrome(c, color, intensity);
+        dst[4 * i] = quantize(m.b);
+        dst[4 * i + 1] = quantize(m.g);
+        dst[4 * i + 2] = quantize(m.r);
+        dst[4 * i + 3] = quantize(m.a);
+    }
+}
+
+bool MonochromeRow(const PixelSpan& span, std::uint8_t* dst, BlendMode blend) {
+    const std::uint8_t* texels = span.texels(0);
+    if (!texels || blend != BlendMode::Disable)
+        return false;
+    MonochromeTexels(texels, span.count, span.constant<Color4>(0), span.constant<float>(16), dst);
+    return true;
 }
 
 TAVRIN_VECTOR_CLONES void PosterizePixels(const PixelSpan& span, Color4* out) {
@@ -65,8 +96,9 @@ TIKImage* TIKColorInvertFilter::GetOutputImage() {
 
 TIKColorMonochromeFilter::TIKColorMonochromeFilter()
     : FKernel(&Kernel("TIKColorMonochromeFilter", [] {
-          return IKBuildKernel("TIKColorMonochromeFilter", MonochromePixels, 32,
-                               {{"InputColor", 0, 16}, {"InputIntensity", 16, 4}});
+          return IKBuildKernel("TIKColorMonochromeFilter",
+                               {platform::kitdevice::flipVertex, MonochromePixels, MonochromeRow},
+                               ptPixel, 32, {{"InputColor", 0, 16}, {"InputIntensity", 16, 4}});
       })) {
     Defaults();
 }

@@ -1,9 +1,14 @@
 #include "imagekit/IKFilterCore.h"
 
 #include "imagekit/IKKernelFilter.h"
+#include "imagekit/IKSymmetricTaps.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace kd = platform::kitdevice;
 
@@ -58,6 +63,100 @@ template <bool Vertical> void GaussianPixels(const kd::PixelSpan& span, kd::Colo
     sum.Colors(span.count, 1, out);
 }
 
+// The taps of a pass over whole texels: the weights of byte values, read from the pass's
+// constants, and where each tap reads for a run, in channels of type T.
+template <class T> class WholeTexelTaps {
+public:
+    explicit WholeTexelTaps(const kd::PixelSpan& span)
+        : FTaps(std::clamp(span.constant<std::int32_t>(0) - 1, 0, kMaxTaps)),
+          FStep(span.constant<float>(4)) {
+        for (int i = 0; i <= FTaps; ++i)
+            FScaled[i] = span.constant<float>(16 + 16 * i) / 255.0f;
+    }
+    // Taps lie whole texels apart.
+    bool WholeStep() const { return FStep >= 1 && FStep <= 3 && FStep == std::floor(FStep); }
+    // Texels from the centre to the farthest tap.
+    int Reach() const { return FTaps * int(FStep); }
+    // The taps of a run whose channels `d` texels along the pass lie at `at(d)`.
+    template <class At> TIKSymmetricTaps<T> Reading(At at) {
+        const int step = int(FStep);
+        for (int i = 1; i <= FTaps; ++i) {
+            FAhead[i - 1] = at(i * step);
+            FBehind[i - 1] = at(-i * step);
+        }
+        return {at(0), FAhead, FBehind, FScaled, FTaps};
+    }
+
+private:
+    static constexpr int kMaxTaps = 99;
+    int FTaps;
+    float FStep;
+    float FScaled[kMaxTaps + 1];
+    const T* FAhead[kMaxTaps];
+    const T* FBehind[kMaxTaps];
+};
+
+// What the taps read outside the input: transparent black, a row of the widest texture.
+const std::uint8_t* TransparentRow() {
+    static const std::array<std::uint8_t, std::size_t(kd::kMaxTextureSize) * 4> zeros{};
+    return zeros.data();
+}
+
+// The `count` texels of row `y` from column `x`, transparent black outside the texture.
+void CopyBorderedTexels(const kd::Texture& texture, int x, int y, int count, std::uint8_t* out) {
+    const int from = std::clamp(x, 0, texture.width());
+    const int to = std::clamp(x + count, from, texture.width());
+    if (y < 0 || y >= texture.height() || to == from) {
+        std::memset(out, 0, std::size_t(count) * 4);
+        return;
+    }
+    const std::size_t before = std::size_t(from - x) * 4;
+    const std::size_t inside = std::size_t(to - from) * 4;
+    std::memset(out, 0, before);
+    std::memcpy(out + before, texture.row(y) + std::size_t(from) * 4, inside);
+    std::memset(out + before + inside, 0, std::size_t(count) * 4 - before - inside);
+}
+
+// A horizontal pass over whole texels: the texel row, with transparent black past its ends as
+// far as the taps reach, in a line of its own that every tap reads at its distance, its
+// channels converted to floats once for all the taps.
+bool GaussianRowH(const kd::PixelSpan& span, std::uint8_t* dst, kd::BlendMode blend) {
+    const auto first = IKShiftedTexel(span, 0, 0, 0);
+    WholeTexelTaps<float> taps(span);
+    if (!first || blend != kd::BlendMode::Disable || !taps.WholeStep())
+        return false;
+    const int reach = taps.Reach();
+    const int texels = span.count + 2 * reach;
+    thread_local std::vector<std::uint8_t> line;
+    thread_local std::vector<float> values;
+    line.resize(std::size_t(texels) * 4);
+    values.resize(line.size());
+    CopyBorderedTexels(*first->Texture, first->X - reach, first->Y, texels, line.data());
+    IKChannelValues(line.data(), texels * 4, values.data());
+    const float* centre = values.data() + std::size_t(reach) * 4;
+    IKSumSymmetricTaps(taps.Reading([centre](int d) { return centre + std::ptrdiff_t(d) * 4; }),
+                       span.count * 4, dst);
+    return true;
+}
+
+// A vertical pass over whole texels inside the texture's columns: each tap reads its texel row,
+// or transparent black above and below the texture.
+bool GaussianRowV(const kd::PixelSpan& span, std::uint8_t* dst, kd::BlendMode blend) {
+    const auto first = IKShiftedTexel(span, 0, 0, 0);
+    WholeTexelTaps<std::uint8_t> taps(span);
+    if (!first || blend != kd::BlendMode::Disable || !taps.WholeStep() || first->X < 0 ||
+        first->X + span.count > first->Texture->width())
+        return false;
+    const kd::Texture& texture = *first->Texture;
+    const auto row = [&](int d) {
+        const int y = first->Y + d;
+        return (y < 0 || y >= texture.height()) ? TransparentRow()
+                                                : texture.row(y) + std::size_t(first->X) * 4;
+    };
+    IKSumSymmetricTaps(taps.Reading(row), span.count * 4, dst);
+    return true;
+}
+
 // Sets the weights of a pass: the input copied for radius 0; otherwise taps q pixels apart
 // with the weights of radius / q, so that the blur's deviation stays the radius in pixels.
 void PrepareGaussian(TIKProgram& program, float radius) {
@@ -76,8 +175,9 @@ void PrepareGaussian(TIKProgram& program, float radius) {
         program.SetValue("Weights", kernel.Weight(i), i);
 }
 
-std::unique_ptr<TIKProgram> GaussianKernel(const char* name, kd::PixelFunction pixel) {
-    return IKBuildKernel(name, pixel, 1604,
+std::unique_ptr<TIKProgram> GaussianKernel(const char* name, kd::PixelFunction pixel,
+                                           kd::RowFunction row) {
+    return IKBuildKernel(name, {kd::flipVertex, pixel, row}, ptPixel, 1604,
                          {{"KernelSize", 0, 4}, {"Quality", 4, 4}, {"Weights", 16, 1588}});
 }
 
@@ -249,8 +349,8 @@ TIKImage* TIKRotationFilter::GetOutputImage() {
 }
 
 TIKCustomGaussionFilter::TIKCustomGaussionFilter(const char* kernelName, kd::PixelFunction pixel,
-                                                 bool vertical)
-    : FKernel(&Kernel(kernelName, [=] { return GaussianKernel(kernelName, pixel); })),
+                                                 kd::RowFunction row, bool vertical)
+    : FKernel(&Kernel(kernelName, [=] { return GaussianKernel(kernelName, pixel, row); })),
       FVertical(vertical) {}
 
 void TIKCustomGaussionFilter::Assign(TIKImage* image, float radius) {
@@ -277,10 +377,10 @@ TIKImage* TIKCustomGaussionFilter::GetOutputImage() {
 }
 
 TIKGaussianHFilter::TIKGaussianHFilter()
-    : TIKCustomGaussionFilter("TIKGaussianHFilter", GaussianPixels<false>, false) {}
+    : TIKCustomGaussionFilter("TIKGaussianHFilter", GaussianPixels<false>, GaussianRowH, false) {}
 
 TIKGaussianVFilter::TIKGaussianVFilter()
-    : TIKCustomGaussionFilter("TIKGaussianVFilter", GaussianPixels<true>, true) {}
+    : TIKCustomGaussionFilter("TIKGaussianVFilter", GaussianPixels<true>, GaussianRowV, true) {}
 
 TIKGaussianBlurBase::TIKGaussianBlurBase(bool clamp)
     : FBlurV(std::make_unique<TIKGaussianVFilter>()) {

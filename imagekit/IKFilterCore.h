@@ -118,7 +118,7 @@ public:
 
 protected:
     TIKCustomGaussionFilter(const char* kernelName, platform::kitdevice::PixelFunction pixel,
-                            bool vertical);
+                            platform::kitdevice::RowFunction row, bool vertical);
 
     TIKImage* FInputImage = nullptr;
     float FInputRadius = 0;

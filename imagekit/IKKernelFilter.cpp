@@ -86,18 +86,12 @@ struct TexelWindow {
 };
 
 std::optional<TexelWindow> ShiftedTexels(const kd::PixelSpan& span, int slot, float dx, float dy) {
-    const kd::TextureBinding& binding = (*span.textures)[std::size_t(slot)];
-    if (!binding.texture)
+    const auto first = IKShiftedTexel(span, slot, dx, dy);
+    if (!first)
         return std::nullopt;
-    const kd::Texture& texture = *binding.texture;
-    const float fx = span.u * float(texture.width()) + dx;
-    const float fy = span.v * float(texture.height()) + dy;
-    if (span.dv != 0.0f || std::fabs(span.du * float(texture.width()) - 1.0f) >= 1e-6f ||
-        binding.sampler.address != kd::Address::Border || !WholeTexels(dx) || !WholeTexels(dy) ||
-        !NearTexelCentre(fx) || !NearTexelCentre(fy))
-        return std::nullopt;
-    const int x = int(std::floor(fx));
-    const int y = int(std::floor(fy));
+    const kd::Texture& texture = *first->Texture;
+    const int x = first->X;
+    const int y = first->Y;
     TexelWindow window{&texture, y, std::max(x, 0), 0, 0};
     window.To =
         (y < 0 || y >= texture.height()) ? window.From : std::min(x + span.count, texture.width());
@@ -114,6 +108,20 @@ const std::uint8_t* WindowTexels(const TexelWindow& w) {
 }
 
 } // namespace
+
+std::optional<TIKTexel> IKShiftedTexel(const kd::PixelSpan& span, int slot, float dx, float dy) {
+    const kd::TextureBinding& binding = (*span.textures)[std::size_t(slot)];
+    if (!binding.texture)
+        return std::nullopt;
+    const kd::Texture& texture = *binding.texture;
+    const float fx = span.u * float(texture.width()) + dx;
+    const float fy = span.v * float(texture.height()) + dy;
+    if (span.dv != 0.0f || std::fabs(span.du * float(texture.width()) - 1.0f) >= 1e-6f ||
+        binding.sampler.address != kd::Address::Border || !WholeTexels(dx) || !WholeTexels(dy) ||
+        !NearTexelCentre(fx) || !NearTexelCentre(fy))
+        return std::nullopt;
+    return TIKTexel{&texture, binding.sampler, int(std::floor(fx)), int(std::floor(fy))};
+}
 
 void IKSampleShifted(const kd::PixelSpan& span, int slot, float dx, float dy, kd::Color4* out) {
     if (const auto window = ShiftedTexels(span, slot, dx, dy)) {

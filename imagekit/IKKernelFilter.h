@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QTransform>
 #include <initializer_list>
+#include <optional>
 
 // One variable of a kernel's pixel-stage constants ("RenderParams").
 struct TIKConstantLayout {
@@ -46,6 +47,19 @@ void IKMapPixels(const platform::kitdevice::PixelSpan& span, platform::kitdevice
     for (int i = 0; i < span.count; ++i)
         out[i] = f(out[i]);
 }
+
+// A texel of a bound texture: its column and row may lie outside the texture.
+struct TIKTexel {
+    const platform::kitdevice::Texture* Texture;
+    platform::kitdevice::SamplerState Sampler;
+    int X;
+    int Y;
+};
+
+// When the span moved by (dx, dy) whole texels reads the bordered input of `slot` one texel a
+// pixel along a row, at texel centres, the texel under its first pixel; nullopt otherwise.
+std::optional<TIKTexel> IKShiftedTexel(const platform::kitdevice::PixelSpan& span, int slot,
+                                       float dx, float dy);
 
 // Samples the input of `slot` along the span moved by (dx, dy) texels. When every sample lands
 // on a texel centre the texels are read directly, which is what the sampler returns there.

@@ -4,6 +4,7 @@
 #include "platform/render/Parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -365,6 +366,8 @@ void Device::drawIndexed(const Vertex* vertices, const std::uint16_t* indices, i
     PixelSpan base;
     base.textures = &textures_;
     base.constants = pixelConstants ? pixelConstants->data() : zeroConstants();
+    static std::atomic<std::uint64_t> draws{0};
+    base.draw = ++draws;
     drawTriangles(triangles, {*target_, *program_, blend_, base});
 }
 

@@ -39,6 +39,10 @@ struct PixelSpan {
     float v = 0;
     float du = 0;
     float dv = 0;
+    /// The draw the span belongs to, a number no other draw of the process had: what a row
+    /// function works out for one row may serve the next rows of the same draw, whose textures
+    /// and constants stay as they are.
+    std::uint64_t draw = 0;
 
     /// Samples the texture bound at `slot` along the span (transparent black when none).
     void sample(int slot, Color4* out) const;

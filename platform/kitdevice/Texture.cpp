@@ -164,17 +164,20 @@ struct SampleBlock {
     int y0[kSampleBlock];
 };
 
-// Places the block of samples `start`..`start + kSampleBlock` and asks the cache for their texels
-// (clamped into the texture), both rows: a turned picture's samples read a new texel row every
-// pixel or two, where the processor's own prefetching does not follow, and asked for a block
-// ahead, the texels arrive while the block before is drawn.
-[[gnu::always_inline]] inline void placeSamples(const Texture& t, float u, float v, float du,
-                                                float dv, int start, SampleBlock& b) {
+// Places the block of samples `start`..`start + kSampleBlock`, sample i at the texture coordinate
+// `at(i)`, and asks the cache for their texels (clamped into the texture), both rows: a turned
+// picture's samples read a new texel row every pixel or two, where the processor's own
+// prefetching does not follow, and asked for a block ahead, the texels arrive while the block
+// before is drawn.
+template <class At>
+[[gnu::always_inline]] inline void placeSamples(const Texture& t, At at, int start,
+                                                SampleBlock& b) {
     const auto w = float(t.width());
     const auto h = float(t.height());
     for (int k = 0; k < kSampleBlock; ++k) {
-        b.x[k] = (u + du * float(start + k)) * w - 0.5f;
-        b.y[k] = (v + dv * float(start + k)) * h - 0.5f;
+        const auto [u, v] = at(start + k);
+        b.x[k] = u * w - 0.5f;
+        b.y[k] = v * h - 0.5f;
         const float fx0 = std::floor(b.x[k]);
         const float fy0 = std::floor(b.y[k]);
         b.x0[k] = int(fx0);
@@ -191,17 +194,43 @@ struct SampleBlock {
     }
 }
 
-// The bilinear samples of a span, each handed to `put(i, bgra)`. Always inlined, so that each
-// clone of a loop calling it compiles it for its instruction set.
-template <class Put>
-[[gnu::always_inline]] inline void linearSamples(const Texture& t, Address address, float u,
-                                                 float v, float du, float dv, int count, Put put) {
+// A texture coordinate per sample.
+struct Coordinate {
+    float u;
+    float v;
+};
+
+// The coordinates of a span: from (u, v), stepping (du, dv).
+struct SpanCoordinates {
+    float u;
+    float v;
+    float du;
+    float dv;
+    Coordinate operator()(int i) const { return {u + du * float(i), v + dv * float(i)}; }
+};
+
+// Coordinates listed one by one; a block reaching past the list repeats its last one.
+struct ListedCoordinates {
+    const float* u;
+    const float* v;
+    int count;
+    Coordinate operator()(int i) const {
+        const int k = std::min(i, count - 1);
+        return {u[k], v[k]};
+    }
+};
+
+// The bilinear samples at the coordinates `at(i)`, i < count, each handed to `put(i, bgra)`.
+// Always inlined, so that each clone of a loop calling it compiles it for its instruction set.
+template <class At, class Put>
+[[gnu::always_inline]] inline void linearSamples(const Texture& t, Address address, At at,
+                                                 int count, Put put) {
     SampleBlock blocks[2];
-    placeSamples(t, u, v, du, dv, 0, blocks[0]);
+    placeSamples(t, at, 0, blocks[0]);
     for (int start = 0, which = 0; start < count; start += kSampleBlock, which ^= 1) {
         const SampleBlock& b = blocks[which];
         if (start + kSampleBlock < count)
-            placeSamples(t, u, v, du, dv, start + kSampleBlock, blocks[which ^ 1]);
+            placeSamples(t, at, start + kSampleBlock, blocks[which ^ 1]);
         const int n = std::min(kSampleBlock, count - start);
         for (int k = 0; k < n; ++k) {
             if (b.x0[k] >= 0 && b.y0[k] >= 0 && b.x0[k] < t.width() - 1 &&
@@ -217,15 +246,23 @@ template <class Put>
 
 TAVRIN_VECTOR_CLONES void linearSpan(const Texture& t, Address address, float u, float v, float du,
                                      float dv, int count, Color4* out) {
-    linearSamples(t, address, u, v, du, dv, count, [out](int i, const Floats4& c) {
+    linearSamples(t, address, SpanCoordinates{u, v, du, dv}, count, [out](int i, const Floats4& c) {
         out[i] = {c[2], c[1], c[0], c[3]};
     });
+}
+
+TAVRIN_VECTOR_CLONES void linearPoints(const Texture& t, Address address, const float* u,
+                                       const float* v, int count, Color4* out) {
+    linearSamples(t, address, ListedCoordinates{u, v, count}, count,
+                  [out](int i, const Floats4& c) {
+                      out[i] = {c[2], c[1], c[0], c[3]};
+                  });
 }
 
 // The samples rounded to 8 bits as quantize() does, on the four channels at once.
 TAVRIN_VECTOR_CLONES void linearSpanBytes(const Texture& t, Address address, float u, float v,
                                           float du, float dv, int count, std::uint8_t* dst) {
-    linearSamples(t, address, u, v, du, dv, count, [dst](int i, const Floats4& c) {
+    linearSamples(t, address, SpanCoordinates{u, v, du, dv}, count, [dst](int i, const Floats4& c) {
         const Floats4 scaled = c * 255.0f + 0.5f;
         const Floats4 low = 0.0f < scaled ? scaled : 0.0f;
         const auto bytes = Bytes16(__builtin_convertvector(low < 255.0f ? low : 255.0f, Ints4));
@@ -293,6 +330,24 @@ bool sampleSpanBytes(const Texture& texture, SamplerState sampler, float u, floa
         return false;
     linearSpanBytes(texture, sampler.address, u, v, du, dv, count, dst);
     return true;
+}
+
+void samplePoints(const Texture& texture, SamplerState sampler, const float* u, const float* v,
+                  int count, Color4* out) {
+    if (count <= 0)
+        return;
+    if (sampler.filter == Filter::Linear) {
+        linearPoints(texture, sampler.address, u, v, count, out);
+        return;
+    }
+    const auto& unit = unitTable();
+    for (int i = 0; i < count; ++i) {
+        const int x = addressIndex(int(std::floor(u[i] * float(texture.width()))), texture.width(),
+                                   sampler.address);
+        const int y = addressIndex(int(std::floor(v[i] * float(texture.height()))),
+                                   texture.height(), sampler.address);
+        out[i] = texel(texture, x, y, unit);
+    }
 }
 
 void sampleSpan(const Texture& texture, SamplerState sampler, float u, float v, float du, float dv,

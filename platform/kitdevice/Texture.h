@@ -69,6 +69,13 @@ private:
 void sampleSpan(const Texture& texture, SamplerState sampler, float u, float v, float du, float dv,
                 int count, Color4* out);
 
+/// Samples at each of the `count` texture coordinates (u[i], v[i]) on its own, as the sampler
+/// reads a point: bilinear between the texel centres around it, or the texel it lies in. Near a
+/// texel centre the bilinear sample differs from that texel by much less than an 8-bit step, so
+/// it rounds to the same bytes as a span's sample there.
+void samplePoints(const Texture& texture, SamplerState sampler, const float* u, const float* v,
+                  int count, Color4* out);
+
 /// Samples as sampleSpan() does and writes each colour rounded to 8 bits as quantize() does, as
 /// `count` BGRA pixels at `dst`: the bytes a copy of the samples would leave. Only for a linear
 /// sampler between texel centres, where the samples are worth the shortcut; false otherwise,

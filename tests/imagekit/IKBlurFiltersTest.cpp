@@ -2,10 +2,13 @@
 // worked out from the Gaussian weights and the box blur's sixteen samples.
 #include "imagekit/IKFilterBlur.h"
 #include "imagekit/IKFilterCore.h"
+#include "imagekit/IKSymmetricTaps.h"
 #include "tests/imagekit/IKFilterPictures.h"
 
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace ikfilters;
 
@@ -114,6 +117,117 @@ TEST(IKBlurFilters, FlatPicturesFadeAtTheirEdges) {
             EXPECT_EQ(qAlpha(out.pixel(0, 0)), 0);
         }
     }
+}
+
+// One pass worked out from its formula: Weights[0] times the pixel plus Weights[i] times the
+// two pixels i x Quality away along the pass, transparent outside the picture, the picture
+// sitting `margin` pixels into the output. Radius 0 copies the picture.
+QRgb PassPixel(int x, int y, bool vertical, float radius, int margin, int width, int height) {
+    const auto at = [&](int d) {
+        const int ix = vertical ? x : x - margin + d;
+        const int iy = vertical ? y - margin + d : y;
+        return ix < 0 || iy < 0 || ix >= width || iy >= height ? std::array<int, 4>{}
+                                                               : Channels(Speckled(ix, iy));
+    };
+    if (radius == 0) {
+        const auto copy = at(0);
+        return qRgba(copy[0], copy[1], copy[2], copy[3]);
+    }
+    const int q = radius < 20 ? 1 : (radius < 50 ? 2 : 3);
+    TIKGaussianKernel kernel;
+    IKGaussianKernel(kernel, radius / float(q));
+    std::array<double, 4> sum{};
+    for (int i = -kernel.Radius; i <= kernel.Radius; ++i)
+        for (std::size_t c = 0; c < 4; ++c)
+            sum[c] += kernel.Weight(std::abs(i)) * at(i * q)[c];
+    return qRgba(Byte(sum[0] / 255), Byte(sum[1] / 255), Byte(sum[2] / 255), Byte(sum[3] / 255));
+}
+
+// Each pass against its formula, on pictures narrower than the kernel, of odd sizes and of
+// widths that fill no whole vector.
+TEST(IKBlurFilters, PassesSumTheWeightedPixelsOfTheirFormula) {
+    struct Case {
+        int width;
+        int height;
+        float radius;
+    };
+    const Case cases[] = {{1, 1, 2}, {3, 2, 5}, {37, 5, 5}, {9, 23, 1.5f}, {70, 3, 20}, {5, 4, 0}};
+    for (const Case& c : cases) {
+        auto input = Picture(c.width, c.height, Speckled);
+        for (const bool vertical : {false, true}) {
+            std::unique_ptr<TIKCustomGaussionFilter> pass;
+            if (vertical)
+                pass = std::make_unique<TIKGaussianVFilter>();
+            else
+                pass = std::make_unique<TIKGaussianHFilter>();
+            pass->Assign(input.get(), c.radius);
+            const QImage out = Rendered(*pass);
+            const int margin = c.radius == 0 ? 0 : int(std::ceil(c.radius * 3));
+            ASSERT_EQ(out.size(), QSize(c.width + (vertical ? 0 : 2 * margin),
+                                        c.height + (vertical ? 2 * margin : 0)));
+            const auto expected = [&](int x, int y) {
+                const auto pixel =
+                    Channels(PassPixel(x, y, vertical, c.radius, margin, c.width, c.height));
+                return std::array<double, 4>{double(pixel[0]), double(pixel[1]), double(pixel[2]),
+                                             double(pixel[3])};
+            };
+            ExpectPixels(out, expected, 1,
+                         std::to_string(c.width) + "x" + std::to_string(c.height) + " radius " +
+                             std::to_string(c.radius) + (vertical ? " vertical" : " horizontal"));
+        }
+    }
+}
+
+// The vectorised sums against the formula, for runs of every length up to past two whole
+// blocks and for 0 to 15 taps, reading bytes and reading their values as floats.
+TEST(IKBlurFilters, SymmetricTapSumsFollowTheFormula) {
+    constexpr int kChannels = 76;
+    constexpr int kTaps = 15;
+    // Row r of the source is tap r - kTaps: behind, centre, ahead.
+    std::vector<std::uint8_t> bytes((2 * kTaps + 1) * kChannels);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = std::uint8_t(i * 89 % 256);
+    std::vector<float> values(bytes.size());
+    IKChannelValues(bytes.data(), int(bytes.size()), values.data());
+    const auto row = [](auto& source, int tap) {
+        return source.data() + (tap + kTaps) * kChannels;
+    };
+    std::array<float, kTaps + 1> scaled{};
+    for (int i = 0; i <= kTaps; ++i)
+        scaled[std::size_t(i)] = float(kTaps + 1 - i) / float(2 * (kTaps + 1) * (kTaps + 1)) / 255;
+    for (const int taps : {0, 1, 4, kTaps})
+        for (int channels = 0; channels <= kChannels; ++channels) {
+            std::array<const std::uint8_t*, kTaps> aheadBytes{};
+            std::array<const std::uint8_t*, kTaps> behindBytes{};
+            std::array<const float*, kTaps> aheadValues{};
+            std::array<const float*, kTaps> behindValues{};
+            for (int i = 1; i <= taps; ++i) {
+                aheadBytes[std::size_t(i - 1)] = row(bytes, i);
+                behindBytes[std::size_t(i - 1)] = row(bytes, -i);
+                aheadValues[std::size_t(i - 1)] = row(values, i);
+                behindValues[std::size_t(i - 1)] = row(values, -i);
+            }
+            std::vector<std::uint8_t> fromBytes(std::size_t(channels) + 1, 77);
+            std::vector<std::uint8_t> fromValues(std::size_t(channels) + 1, 77);
+            IKSumSymmetricTaps(TIKSymmetricTaps<std::uint8_t>{row(bytes, 0), aheadBytes.data(),
+                                                              behindBytes.data(), scaled.data(),
+                                                              taps},
+                               channels, fromBytes.data());
+            IKSumSymmetricTaps(TIKSymmetricTaps<float>{row(values, 0), aheadValues.data(),
+                                                       behindValues.data(), scaled.data(), taps},
+                               channels, fromValues.data());
+            for (int c = 0; c < channels; ++c) {
+                double sum = double(scaled[0]) * row(bytes, 0)[c];
+                for (int i = 1; i <= taps; ++i)
+                    sum += double(scaled[std::size_t(i)]) * (row(bytes, i)[c] + row(bytes, -i)[c]);
+                ASSERT_NEAR(fromBytes[std::size_t(c)], Byte(sum), 1)
+                    << taps << " taps, " << channels << " channels, channel " << c;
+                ASSERT_EQ(fromValues[std::size_t(c)], fromBytes[std::size_t(c)]) << c;
+            }
+            // Nothing past the run is written.
+            EXPECT_EQ(fromBytes[std::size_t(channels)], 77);
+            EXPECT_EQ(fromValues[std::size_t(channels)], 77);
+        }
 }
 
 TEST(IKBlurFilters, OnlyTheGrowingBlurFailsPastTheLargestTexture) {

@@ -4,7 +4,10 @@
 #include "imagekit/IKFilter.h"
 
 #include <QImage>
+#include <array>
 #include <functional>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace ikfilters {
 
@@ -16,6 +19,33 @@ inline std::unique_ptr<TIKImage> Picture(int width, int height,
         for (int x = 0; x < width; ++x)
             picture.setPixel(x, y, pixel(x, y));
     return TIKImage::CreateWithGPBitmap(picture);
+}
+
+// Premultiplied pixels of every kind: opaque, translucent and fully transparent.
+inline QRgb Speckled(int x, int y) {
+    const int alpha = (x * 73 + y * 151) % 5 == 0 ? 0 : (x * 41 + y * 97 + 30) % 256;
+    return qRgba((x * 29 + y * 7) % (alpha + 1), (x * 13 + y * 53) % (alpha + 1),
+                 (x * 5 + y * 31) % (alpha + 1), alpha);
+}
+
+// Red, green, blue and alpha.
+inline std::array<int, 4> Channels(QRgb p) {
+    return {qRed(p), qGreen(p), qBlue(p), qAlpha(p)};
+}
+
+// Every channel of every pixel of `out` within `tolerance` of `expected(x, y)` (red, green,
+// blue and alpha, 0..255); the first pixel off fails the test, named with `what`.
+inline void ExpectPixels(const QImage& out,
+                         const std::function<std::array<double, 4>(int, int)>& expected,
+                         double tolerance, const std::string& what) {
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const auto got = Channels(out.pixel(x, y));
+            const auto want = expected(x, y);
+            for (std::size_t k = 0; k < 4; ++k)
+                ASSERT_NEAR(got[k], want[k], tolerance)
+                    << what << " at " << x << "," << y << " channel " << k;
+        }
 }
 
 inline std::unique_ptr<TIKImage> Solid(int width, int height, QRgb color) {

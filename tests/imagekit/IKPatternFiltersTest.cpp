@@ -5,6 +5,7 @@
 #include "imagekit/IKFilterStylize.h"
 #include "tests/imagekit/IKFilterPictures.h"
 
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -150,6 +151,53 @@ TEST(IKPatternFilters, Pixellate) {
     out = Rendered(pixellate);
     EXPECT_EQ(out.pixel(0, 0), out.pixel(7, 7));
     EXPECT_NE(out.pixel(7, 7), out.pixel(8, 7));
+}
+
+// The bilinear sample at (x, y) in texels of the speckled picture, transparent outside it.
+std::array<double, 4> SpeckledSample(double x, double y, int width, int height) {
+    const auto texel = [&](int tx, int ty) {
+        return tx < 0 || ty < 0 || tx >= width || ty >= height ? std::array<int, 4>{}
+                                                               : Channels(Speckled(tx, ty));
+    };
+    const int x0 = int(std::floor(x));
+    const int y0 = int(std::floor(y));
+    const double fx = x - x0;
+    const double fy = y - y0;
+    std::array<double, 4> mixed{};
+    for (std::size_t c = 0; c < 4; ++c) {
+        const double top = texel(x0, y0)[c] * (1 - fx) + texel(x0 + 1, y0)[c] * fx;
+        const double bottom = texel(x0, y0 + 1)[c] * (1 - fx) + texel(x0 + 1, y0 + 1)[c] * fx;
+        mixed[c] = top * (1 - fy) + bottom * fy;
+    }
+    return mixed;
+}
+
+// Every pixel against the formula: the sample at the centre of its block, for scales that do not
+// divide the sides, blocks larger than the picture and transparent pixels.
+TEST(IKPatternFilters, PixellateTakesEveryBlockFromItsCentre) {
+    struct Case {
+        int width;
+        int height;
+        float scale;
+    };
+    const Case cases[] = {{13, 7, 3}, {5, 3, 8}, {16, 16, 4}, {11, 9, 2.6f}, {1, 1, 1}, {19, 4, 5}};
+    for (const Case& c : cases) {
+        auto input = Picture(c.width, c.height, Speckled);
+        TIKPixellateFilter pixellate;
+        pixellate.SetValue("InputImage", ImageValue(input.get()));
+        pixellate.SetValue("InputScale", TIKValue(double(c.scale)));
+        const QImage out = Rendered(pixellate);
+        ASSERT_EQ(out.size(), QSize(c.width, c.height));
+        const auto centre = [&c](int i) {
+            return std::floor((i + 0.5) / c.scale) * c.scale + c.scale / 2 - 0.5;
+        };
+        ExpectPixels(
+            out,
+            [&](int x, int y) { return SpeckledSample(centre(x), centre(y), c.width, c.height); },
+            0.5 + 1e-3,
+            std::to_string(c.width) + "x" + std::to_string(c.height) + " scale " +
+                std::to_string(c.scale));
+    }
 }
 
 // Light above-left of a diagonal edge, dark below-right: the pixels within reach of it gain

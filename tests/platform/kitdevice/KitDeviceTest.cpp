@@ -69,12 +69,44 @@ TEST(Sampler, PointAndLinearSamplesPerAddressMode) {
         {Filter::Linear, Address::Clamp, 0.375f, 125, 255},
     };
     const auto texture = twoTexels();
+    const float v = 0.5f;
     for (const SampleCase& c : cases) {
-        Color4 out;
-        sampleSpan(*texture, {c.filter, c.address}, c.u, 0.5f, 0, 0, 1, &out);
-        EXPECT_NEAR(out.r * 255, c.red, 1e-3) << "u " << c.u << " address " << int(c.address);
-        EXPECT_NEAR(out.a * 255, c.alpha, 1e-3) << "u " << c.u;
+        Color4 spanned;
+        sampleSpan(*texture, {c.filter, c.address}, c.u, v, 0, 0, 1, &spanned);
+        Color4 listed;
+        samplePoints(*texture, {c.filter, c.address}, &c.u, &v, 1, &listed);
+        for (const Color4& out : {spanned, listed}) {
+            EXPECT_NEAR(out.r * 255, c.red, 1e-3) << "u " << c.u << " address " << int(c.address);
+            EXPECT_NEAR(out.a * 255, c.alpha, 1e-3) << "u " << c.u;
+        }
     }
+}
+
+// Listed points, more than one block of them, each sampled as a span of one would sample it.
+TEST(Sampler, ListedPointsSampleEachOnItsOwn) {
+    auto texture = Texture::create(5, 3);
+    for (int i = 0; i < 5 * 3 * 4; ++i)
+        texture->bits()[i] = std::uint8_t(i * 37 % 256);
+    std::vector<float> u;
+    std::vector<float> v;
+    for (int k = 0; k < 37; ++k) {
+        u.push_back(float(k % 9) * 0.15f - 0.1f);
+        v.push_back(float(k % 7) * 0.2f - 0.15f);
+    }
+    for (const Filter filter : {Filter::Point, Filter::Linear})
+        for (const Address address : {Address::Wrap, Address::Border, Address::Clamp}) {
+            std::vector<Color4> listed(u.size());
+            samplePoints(*texture, {filter, address}, u.data(), v.data(), int(u.size()),
+                         listed.data());
+            for (std::size_t k = 0; k < u.size(); ++k) {
+                Color4 one;
+                sampleSpan(*texture, {filter, address}, u[k], v[k], 0, 0, 1, &one);
+                EXPECT_NEAR(listed[k].r, one.r, 1e-6) << k;
+                EXPECT_NEAR(listed[k].g, one.g, 1e-6) << k;
+                EXPECT_NEAR(listed[k].b, one.b, 1e-6) << k;
+                EXPECT_NEAR(listed[k].a, one.a, 1e-6) << k;
+            }
+        }
 }
 
 TEST(Sampler, SpansStepAlongTheRow) {
