@@ -8,6 +8,12 @@
 #include <benchmark/benchmark.h>
 
 inline int RunEditorBenchmarks(int argc, char** argv) {
+    // Without a session bus the bus library starts dbus-launch in a child process when the
+    // editor first asks for the bus. The fork leaves every page of the process copy-on-write,
+    // so the frames painted next fault page by page (30 ms for a full-HD picture), which a
+    // desktop session, whose bus exists, never sees: an address that leads nowhere stands in.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tavrin-bench-bus");
     QApplication app(argc, argv);
     kindsbench::RegisterKindsAndEffects();
     benchmark::Initialize(&argc, argv);

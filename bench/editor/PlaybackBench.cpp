@@ -2,8 +2,11 @@
 // shown window (needs DISPLAY and a sound server): a full-frame video with sound under a
 // picture and ten shapes and texts, played from 0 for a few seconds of wall time. Reported per
 // run:
-// - fps: the canvas's paints of a new playhead position per second (not the clock's ticks),
-//   and of_goal, that rate over the 30 fps the clock publishes;
+// - fps: the canvas's paints of a new playhead position per second (not the clock's ticks), from
+//   the first position after the start to the last painted, and of_goal, that rate over the 30
+//   fps the clock publishes;
+// - start_ms: from Play to the paint of that first position after the start: the start's own
+//   paint, then one frame, which the clock waits for before it moves;
 // - skipped: frames of the 30 fps grid from 0 to the playhead reached that were never painted;
 // - steady_fps: the same rate from the playhead's first second on. Every object starts with its
 //   transition in, whose blur and scale change each frame, so every object's shadow and blur
@@ -52,6 +55,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <map>
@@ -189,15 +193,22 @@ struct Spread {
     }
 };
 
+// Pictures shown one after another, and the time from the first to the last.
+struct Rate {
+    int Frames = 0;
+    double Ms = 0;
+    void Add(const Rate& other) {
+        Frames += other.Frames;
+        Ms += other.Ms;
+    }
+    double PerSecond() const { return Ms > 0 ? 1000.0 * Frames / Ms : 0; }
+};
+
 // What one run saw.
 struct Tally {
     std::set<std::int32_t> Painted;
     std::int32_t LastPainted = -1;
-    int NewPaints = 0;
     int Skipped = 0;
-    // From the first paint of a playhead at SteadyFromMs on.
-    QElapsedTimer Steady;
-    int SteadyPaints = 0;
     Spread Drift, Shown, VsClock, VsWall;
     int DriftSamples = 0, ShownSamples = 0;
     // When each paint of a new project time finished (monotonic ms), and that time.
@@ -209,6 +220,16 @@ struct Tally {
         if (after == PaintEnds.begin())
             return std::nullopt;
         return std::prev(after)->second;
+    }
+
+    // The paints that followed the first paint of a position at or after `from`, up to the last.
+    Rate RateFrom(std::int32_t from) const {
+        const auto first = std::find_if(PaintEnds.begin(), PaintEnds.end(),
+                                        [from](const auto& paint) { return paint.second >= from; });
+        if (first == PaintEnds.end())
+            return {};
+        return {int(std::distance(first, PaintEnds.end())) - 1,
+                PaintEnds.rbegin()->first - first->first};
     }
 };
 
@@ -226,11 +247,6 @@ public:
                                      FProject.TimePosition());
             FTally.LastPainted = FProject.TimePosition();
             FTally.Painted.insert(FTally.LastPainted);
-            ++FTally.NewPaints;
-            if (FTally.LastPainted >= SteadyFromMs && !FTally.Steady.isValid())
-                FTally.Steady.start();
-            else if (FTally.Steady.isValid())
-                ++FTally.SteadyPaints;
             return true;
         }
         return false;
@@ -252,7 +268,8 @@ void BM_Playback(benchmark::State& state) {
     if (withVideo)
         KeepSinkInShortBlocks();
     Tally total;
-    double seconds = 0, steadySeconds = 0;
+    Rate moving, steady;
+    double startMs = 0;
     StopwatchClock clock;
     for (auto _ : state) {
         auto owned = std::make_unique<TRProject>();
@@ -291,21 +308,23 @@ void BM_Playback(benchmark::State& state) {
                 }
             };
         wall.start();
+        const double pressed = platform::system::monotonicMilliseconds();
         editor.Play();
         QEventLoop loop;
         QTimer::singleShot(PlayMs, &loop, &QEventLoop::quit);
         loop.exec();
         const std::int32_t reached = editor.GetPlayHead();
         editor.Stop();
-        seconds += double(wall.nsecsElapsed()) / 1e9;
-        if (tally.Steady.isValid())
-            steadySeconds += double(tally.Steady.nsecsElapsed()) / 1e9;
-        total.SteadyPaints += tally.SteadyPaints;
         editor.Scene->removeEventFilter(&counter);
+        moving.Add(tally.RateFrom(1));
+        steady.Add(tally.RateFrom(SteadyFromMs));
+        if (const auto first = std::find_if(tally.PaintEnds.begin(), tally.PaintEnds.end(),
+                                            [](const auto& paint) { return paint.second > 0; });
+            first != tally.PaintEnds.end())
+            startMs += first->first - pressed;
         if (video)
             video->AudioTrack().Player()->OnPosition = nullptr;
 
-        total.NewPaints += tally.NewPaints;
         total.Skipped += int(std::lround(reached / GridMs)) + 1 - int(tally.Painted.size());
         total.Drift.Add(tally.Drift);
         total.Shown.Add(tally.Shown);
@@ -315,11 +334,10 @@ void BM_Playback(benchmark::State& state) {
         total.ShownSamples += tally.ShownSamples;
         state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
     }
-    const double fps = total.NewPaints / seconds;
-    state.counters["fps"] = fps;
-    state.counters["of_goal"] = fps / 30;
-    if (steadySeconds > 0)
-        state.counters["steady_fps"] = total.SteadyPaints / steadySeconds;
+    state.counters["fps"] = moving.PerSecond();
+    state.counters["of_goal"] = moving.PerSecond() / 30;
+    state.counters["start_ms"] = startMs / double(state.iterations());
+    state.counters["steady_fps"] = steady.PerSecond();
     state.counters["skipped"] = double(total.Skipped) / double(state.iterations());
     if (total.DriftSamples > 0) {
         const double n = total.DriftSamples;
