@@ -105,10 +105,12 @@ TEST_F(ClickPreview, EachReleaseSoundsOnceAtItsTime) {
     }
     ASSERT_FALSE(heard.empty()) << "the sink's monitor delivers nothing";
     heard.clear();
-    // The editor's playback: the play head moves every 30 ms and the sounds follow it.
+    // The editor's playback: the play head follows the clock in 30 ms steps and the sounds
+    // follow it. After a stall of a busy machine the play head jumps to the clock's step, as the
+    // editor's does, rather than catching up step by step, which would bring the sounds closer.
     QElapsedTimer clock;
     clock.start();
-    for (std::int32_t t = 0; t <= 1000; t += 30) {
+    for (std::int32_t t = 0; t <= 1000; t = std::int32_t(clock.elapsed() / 30 * 30)) {
         project->SetTimePosition(t);
         project->PlayAudio();
         while (clock.elapsed() < t + 30) {
@@ -126,7 +128,7 @@ TEST_F(ClickPreview, EachReleaseSoundsOnceAtItsTime) {
     ASSERT_EQ(onsets.size(), 2u) << "one sound per release, heard at "
                                  << testing::PrintToString(onsets);
     // The releases are 304 ms apart; the play head finds them within one 30 ms step, and a
-    // busy machine delays a step now and then.
+    // busy machine delays one now and then.
     EXPECT_NEAR(onsets[1] - onsets[0], 304, 80);
 }
 
