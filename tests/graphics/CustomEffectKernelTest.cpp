@@ -41,6 +41,13 @@ struct KernelCase {
     BitmapPtr second = nullptr;
 };
 
+// A factory with the program's custom effects registered; null when they do not register.
+FactoryPtr customEffectsFactory() {
+    FactoryPtr f = Factory::create();
+    QString tag;
+    return RegisterCustomEffects(tag, true, CustomEffectRegistrations(f)) ? nullptr : f;
+}
+
 // Red, green / blue, white.
 BitmapPtr quad() {
     return bitmapFrom(2, 2, [](int x, int y) {
@@ -328,9 +335,8 @@ std::vector<KernelCase> cases() {
 } // namespace
 
 TEST(CustomEffectKernels, CaseTable) {
-    FactoryPtr f = Factory::create();
-    QString tag;
-    ASSERT_FALSE(RegisterCustomEffects(tag, true, CustomEffectRegistrations(f)));
+    const FactoryPtr f = customEffectsFactory();
+    ASSERT_TRUE(f);
     for (const KernelCase& c : cases()) {
         const EffectPtr e = effectOn(f, c.id, c.input);
         ASSERT_TRUE(e) << c.what;
@@ -349,9 +355,8 @@ TEST(CustomEffectKernels, CaseTable) {
 }
 
 TEST(CustomEffectKernels, WarpsDrawARegionAsTheWholeImageDoes) {
-    FactoryPtr f = Factory::create();
-    QString tag;
-    ASSERT_FALSE(RegisterCustomEffects(tag, true, CustomEffectRegistrations(f)));
+    const FactoryPtr f = customEffectsFactory();
+    ASSERT_TRUE(f);
     const BitmapPtr input = noiseBitmap(40, 30);
     struct Case {
         QUuid id;
@@ -376,9 +381,8 @@ TEST(CustomEffectKernels, WarpsDrawARegionAsTheWholeImageDoes) {
 // hides all of it, with or without a border of any type. The values are set as the circle,
 // rectangle and wipe transitions set them for a picture of W x H.
 TEST(CustomEffectKernels, CircularMasksAreFullyOpenAtTheEndAndClosedAtTheStart) {
-    FactoryPtr f = Factory::create();
-    QString tag;
-    ASSERT_FALSE(RegisterCustomEffects(tag, true, CustomEffectRegistrations(f)));
+    const FactoryPtr f = customEffectsFactory();
+    ASSERT_TRUE(f);
     constexpr float W = 9, H = 6;
     const BitmapPtr input = noiseBitmap(int(W), int(H));
     struct Mask {
@@ -511,9 +515,8 @@ std::vector<std::array<double, 2>> radialSamples(double x, double y, double cx, 
 // The blurs against their sampling worked out directly (sines per sample, double precision)
 // on varied pixels, at the centre, near it, at the corners and beyond the picture's half.
 TEST(CustomEffectKernels, BlursAverageTheSamplesOfADirectComputation) {
-    FactoryPtr f = Factory::create();
-    QString tag;
-    ASSERT_FALSE(RegisterCustomEffects(tag, true, CustomEffectRegistrations(f)));
+    const FactoryPtr f = customEffectsFactory();
+    ASSERT_TRUE(f);
     constexpr int W = 48, H = 36;
     const BitmapPtr input = noiseBitmap(W, H);
     const ImageTile src = input->render(input->bounds());
@@ -571,9 +574,8 @@ TEST(CustomEffectKernels, BlursAverageTheSamplesOfADirectComputation) {
 // sampled where it comes near the pixels asked for: centres outside the picture and parts of
 // it check that no arc reaches a part of a ring left out.
 TEST(CustomEffectKernels, LongSpinArcsStayCloseToTheirSamples) {
-    FactoryPtr f = Factory::create();
-    QString tag;
-    ASSERT_FALSE(RegisterCustomEffects(tag, true, CustomEffectRegistrations(f)));
+    const FactoryPtr f = customEffectsFactory();
+    ASSERT_TRUE(f);
     constexpr int W = 96, H = 72;
     const BitmapPtr input = bitmapFrom(W, H, [](int x, int y) {
         const double a = 200 + 55 * std::sin(x / 9.0 + y / 13.0);
@@ -638,9 +640,8 @@ TEST(CustomEffectKernels, LongSpinArcsStayCloseToTheirSamples) {
 // transparent and half-clear columns, about centres inside, on an edge and beyond a corner,
 // within a radius that reaches past the picture or holds all of it.
 TEST(CustomEffectKernels, RadialBlurOfEveryPixelAveragesItsSamples) {
-    FactoryPtr f = Factory::create();
-    QString tag;
-    ASSERT_FALSE(RegisterCustomEffects(tag, true, CustomEffectRegistrations(f)));
+    const FactoryPtr f = customEffectsFactory();
+    ASSERT_TRUE(f);
     constexpr int W = 21, H = 13;
     const BitmapPtr input = bitmapFrom(W, H, [](int x, int y) {
         const int alpha = x % 5 == 0 ? 0 : (x % 5 == 1 ? 128 : 255);

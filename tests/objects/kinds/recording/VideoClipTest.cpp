@@ -89,6 +89,19 @@ protected:
         return files;
     }
 
+    // A clip of a video whose frames carry their numbers, loaded; null when it does not load.
+    std::unique_ptr<TRVideo> StampedClip() {
+        fixtures::writeVideo(Outside("clip.mp4"), {});
+        auto video = Make<TRVideo>(otVideo);
+        std::int32_t w = 0, h = 0;
+        return video->LoadMedia(Outside("clip.mp4"), w, h, QString()) ? std::move(video) : nullptr;
+    }
+
+    // Whether the clip's reader decodes ahead on a worker.
+    static bool DecodesAhead(TRVideo& video) {
+        return static_cast<TVideoReaderSource*>(video.Reader()->Reader())->Prefetching();
+    }
+
     // The number stamped on the frame the clip shows at project time `time`.
     static int ShownStamp(TRVideo& video, std::int32_t time) {
         video.SetTimePosition(time);
@@ -166,13 +179,9 @@ TEST_F(VideoClip, AFileThatIsNoVideoIsReportedOnce) {
 // over the frame of each project time; jumping back shows the right frame and stops the worker,
 // and the clip can be reopened or freed while a worker runs.
 TEST_F(VideoClip, PlayingForwardShowsEachFrameFromTheDecoderAhead) {
-    fixtures::writeVideo(Outside("clip.mp4"), {});
-    auto video = Make<TRVideo>(otVideo);
-    std::int32_t w = 0, h = 0;
-    ASSERT_TRUE(video->LoadMedia(Outside("clip.mp4"), w, h, QString()));
-    const auto prefetching = [&video] {
-        return static_cast<TVideoReaderSource*>(video->Reader()->Reader())->Prefetching();
-    };
+    auto video = StampedClip();
+    ASSERT_TRUE(video);
+    const auto prefetching = [&video] { return DecodesAhead(*video); };
     // The playhead on the 30 fps grid, one frame of the clip per step.
     for (int frame = 0; frame < 30; ++frame)
         EXPECT_EQ(ShownStamp(*video, frame * 100 / 3 + 1), frame) << "playing";
@@ -192,13 +201,9 @@ TEST_F(VideoClip, PlayingForwardShowsEachFrameFromTheDecoderAhead) {
 // While the editor plays, the clip's first frame already starts decoding ahead, so that the
 // second frame does not wait for the decoder; a still frame does not.
 TEST_F(VideoClip, PlayingDecodesAheadFromTheFirstFrame) {
-    fixtures::writeVideo(Outside("clip.mp4"), {});
-    auto video = Make<TRVideo>(otVideo);
-    std::int32_t w = 0, h = 0;
-    ASSERT_TRUE(video->LoadMedia(Outside("clip.mp4"), w, h, QString()));
-    const auto prefetching = [&video] {
-        return static_cast<TVideoReaderSource*>(video->Reader()->Reader())->Prefetching();
-    };
+    auto video = StampedClip();
+    ASSERT_TRUE(video);
+    const auto prefetching = [&video] { return DecodesAhead(*video); };
     EXPECT_EQ(ShownStamp(*video, 100), 3);
     EXPECT_EQ(ShownStamp(*video, 34), 1) << "still, back: sought";
     EXPECT_FALSE(prefetching());
