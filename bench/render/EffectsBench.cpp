@@ -314,7 +314,8 @@ std::vector<KernelCase> kernels() {
 
 // Every custom effect as the transitions set it halfway (t = 0.5) with their defaults (border
 // size 10, centre in the middle, white border of the alpha gradient type), as the image effect
-// group sets the members that only it uses, and the cursor effects as the cursor lens (zoom 2,
+// group sets the members that only it uses (the spin blur at its default intensity 0.1, Size
+// 0.314, and at Size 1.5), and the cursor effects as the cursor lens (zoom 2,
 // size 100) and the click ripple set them; and whole-frame versions of the cursor effects.
 // Beside them, on the same frames, the Gaussian blur of deviation 20 (and 2, the image effect's
 // default): no custom effect should cost more than twice the blur of deviation 20 (counter
@@ -351,6 +352,7 @@ std::vector<KernelCase> customEffects(const FrameSize& size) {
          CLSID_CESpinBlur,
          {{0, (1 - t) * border / 100}, {1, c}, {2, lens}, {3, w}, {4, h}}},
         {"SpinBlur_ImageEffect", CLSID_CESpinBlur, {{0, 1.5f}, {1, c}}},
+        {"SpinBlur_ImageEffectDefault", CLSID_CESpinBlur, {{0, 0.314f}, {1, c}}},
         {"Fisheyelens",
          CLSID_CEFisheyelens,
          {{0, (1 - t) * border / 100}, {1, c}, {2, lens}, {3, 0.0f}}},

@@ -174,19 +174,20 @@ int parallelThreads() {
     return threads;
 }
 
-int bandCount(int count, int pixelsPerRow, int bandsPerThread) {
+namespace {
+
+// Bands of at least `minPerBand` of the `count` rows or items.
+int bandsOf(int count, int pixelsEach, int bandsPerThread, int minPerBand) {
     if (count <= 0)
         return 0;
-    const long pixels = long(count) * std::max(pixelsPerRow, 1);
+    const long pixels = long(count) * std::max(pixelsEach, 1);
     const int threads = parallelThreads();
     if (pixels < kMinParallelPixels || threads == 1)
         return 1;
-    return std::clamp(count / kMinRowsPerBand, 1, threads * std::max(bandsPerThread, 1));
+    return std::clamp(count / minPerBand, 1, threads * std::max(bandsPerThread, 1));
 }
 
-void parallelRows(int count, int pixelsPerRow, const std::function<void(int, int)>& rows,
-                  int bandsPerThread) {
-    const int bands = bandCount(count, pixelsPerRow, bandsPerThread);
+void runBands(int count, int bands, const std::function<void(int, int)>& rows) {
     if (bands <= 1) {
         if (count > 0)
             rows(0, count);
@@ -196,6 +197,22 @@ void parallelRows(int count, int pixelsPerRow, const std::function<void(int, int
     Helpers::shared().offer(shared);
     shared->work();
     shared->wait();
+}
+
+} // namespace
+
+int bandCount(int count, int pixelsPerRow, int bandsPerThread) {
+    return bandsOf(count, pixelsPerRow, bandsPerThread, kMinRowsPerBand);
+}
+
+void parallelRows(int count, int pixelsPerRow, const std::function<void(int, int)>& rows,
+                  int bandsPerThread) {
+    runBands(count, bandCount(count, pixelsPerRow, bandsPerThread), rows);
+}
+
+void parallelItems(int count, int pixelsEach, const std::function<void(int, int)>& items,
+                   int bandsPerThread) {
+    runBands(count, bandsOf(count, pixelsEach, bandsPerThread, 1), items);
 }
 
 } // namespace platform::render

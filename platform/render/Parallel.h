@@ -24,6 +24,11 @@ int parallelThreads();
 void parallelRows(int count, int pixelsPerRow, const std::function<void(int first, int last)>& rows,
                   int bandsPerThread = 2);
 
+/// parallelRows() for `count` items of `pixelsEach` pixels each, such as the tiles of a picture:
+/// an item is worth many rows, so a band may hold a single one.
+void parallelItems(int count, int pixelsEach, const std::function<void(int first, int last)>& items,
+                   int bandsPerThread = 2);
+
 /// The number of bands parallelRows() would split `count` rows of `pixelsPerRow` pixels into.
 int bandCount(int count, int pixelsPerRow, int bandsPerThread = 2);
 

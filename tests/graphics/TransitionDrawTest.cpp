@@ -295,24 +295,26 @@ TEST_F(TransitionDraw, LensKindsHalfWay) {
         // (15.5, 15.5): d = 10.61, angle 4 x 0.337^2 = 0.455 rad (26 deg), from 45 to 71 deg:
         // (11.45, 18.03), kept inside the picture at (11.45, 15.5): still blue.
         {"Swirl", 40, false, quarters, 15, 15, Blue},
-        // Strength (1 - 0.5) x 200 / 100 = 1: each pixel averages samples spread evenly over
-        // the first quarter of its way to (8.5, 8.5), so on row 8 the ramp gives the value
-        // at the segment's middle.
-        // (15.5, 8.5): 15.5 .. 13.75, middle 14.625: 16 x 14.125 = 226 (was 240).
-        {"Radial Blur", 200, true, ramp, 15, 8, opaque(226, 0, 0)},
-        // (0.5, 8.5): 0.5 .. 2.5, middle 1.5: 16 (was 0).
-        {"Radial Blur", 200, true, ramp, 0, 8, opaque(16, 0, 0)},
+        // Strength (1 - 0.5) x 200 / 100 = 1: each pixel averages 8 samples (one per pixel of
+        // the longest way, 12.02 / 4 = 3.005, and one, as a power of two) from it towards
+        // (8.5, 8.5), at the fractions f^0 .. f^7 of its distance, f^7 = 1 - 1 / 4: on row 8
+        // the ramp gives the value at their mean, (1 - f^8) / (8 (1 - f)) = 0.870 of the
+        // distance.
+        // (15.5, 8.5): 8.5 + 7 x 0.870 = 14.59: 16 x 14.09 = 225 (was 240).
+        {"Radial Blur", 200, true, ramp, 15, 8, opaque(225, 0, 0)},
+        // (0.5, 8.5): 8.5 - 8 x 0.870 = 1.54: 16 x 1.04 = 17 (was 0).
+        {"Radial Blur", 200, true, ramp, 0, 8, opaque(17, 0, 0)},
         // Column 8 runs along the ramp's constant direction, the centre pixel stays put: 128.
         {"Radial Blur", 200, true, ramp, 8, 0, opaque(128, 0, 0)},
         {"Radial Blur", 200, true, ramp, 8, 8, opaque(128, 0, 0)},
-        // Spin (1 - 0.5) x 800 / 100 = 4 rad: each pixel averages ceil(d x 0.5) + 1 samples
-        // spread evenly over an arc of 4 / 8 = 0.5 rad (28.6 deg) about (8.5, 8.5) centred
-        // on it.
-        // (15.5, 7.5): d = 7.07 at -8.13 deg, 5 samples at -22.45, -15.29, -8.13, -0.97 and
-        // 6.19 deg, rows 8.5 + 7.07 sin: 5.80, 6.64, 7.50 (red), 8.38 (0.12 red, 0.88
-        // purple: 143, 0, 113) and 9.26 (0.24 purple, 0.76 blue: 30, 0, 225); the mean is
-        // ((3 x 255 + 143 + 30) / 5, 0, (113 + 225) / 5) = (188, 0, 68).
-        {"Spin Blur", 800, true, bands, 15, 7, opaque(188, 0, 68)},
+        // Spin (1 - 0.5) x 800 / 100 = 4 rad: each pixel averages 8 samples (one per pixel of
+        // the longest arc, 12.02 x 0.5 = 6.01, as a power of two) spread evenly over an arc of
+        // 4 / 8 = 0.5 rad (28.6 deg) about (8.5, 8.5) centred on it.
+        // (15.5, 7.5): d = 7.07 at -8.13 deg, samples from -22.45 to 6.19 deg every 4.09 deg,
+        // on rows 8.5 + 7.07 sin: 5.80, 6.27, 6.76, 7.25 (red), 7.75 (0.25 purple: 223, 0,
+        // 32), 8.25 (0.75 purple: 159, 0, 97), 8.76 (0.26 blue: 95, 0, 161) and 9.26 (0.76
+        // blue: 30, 0, 225); the mean is (191, 0, 64).
+        {"Spin Blur", 800, true, bands, 15, 7, opaque(191, 0, 64)},
         // (15.5, 8.5): the arc lies evenly about the purple row, red and blue balance out.
         {"Spin Blur", 800, true, bands, 15, 8, Purple},
         // (15.5, 4.5): d = 8.06 at -29.7 deg, the arc's lowest sample at -15.4 deg is on

@@ -1,0 +1,377 @@
+#include "graphics/URSampleCascade.h"
+
+#include "graphics/URCustomShading.h"
+#include "platform/render/KernelMath.h"
+#include "platform/render/Parallel.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+using platform::render::ImageTile;
+using platform::render::kPixelRun;
+using platform::render::Matrix3x2;
+using platform::render::PointF;
+using platform::render::RectF;
+using platform::render::RectL;
+using platform::render::TileReader;
+
+namespace shading {
+
+namespace {
+
+Matrix3x2 turnAbout(PointF c, double angle) {
+    const double s = std::sin(angle), k = std::cos(angle);
+    return {float(k),
+            float(s),
+            float(-s),
+            float(k),
+            float(c.x - c.x * k + c.y * s),
+            float(c.y - c.x * s - c.y * k)};
+}
+
+Matrix3x2 zoomAbout(PointF c, double scale) {
+    return {float(scale), 0, 0, float(scale), float(c.x * (1 - scale)), float(c.y * (1 - scale))};
+}
+
+bool finiteMap(const Matrix3x2& m) {
+    return std::isfinite(m.m11) && std::isfinite(m.m12) && std::isfinite(m.m21) &&
+           std::isfinite(m.m22) && std::isfinite(m.dx) && std::isfinite(m.dy);
+}
+
+bool finitePass(const CascadePass& pass) {
+    return finiteMap(pass.second) && (!pass.first || finiteMap(*pass.first));
+}
+
+// The pixels whose values the samples of the pixels of `r` under `map` read: their positions'
+// bounding box, and the neighbours of a bilinear sample.
+RectL readBy(const RectL& r, const Matrix3x2& map) {
+    return RectL::covering(map.transformRect(r.toRectF())).inflated(1);
+}
+
+// The region pass k must cover for the passes after it to find what they read, last pass
+// first: the output's region, then each pass's reach added to the one after it. Kept within
+// `limit`, beyond which samples read transparent.
+std::vector<RectL> passRegions(const SampleCascade& c, const RectL& output, const RectL& limit) {
+    std::vector<RectL> regions(c.passes.size());
+    RectL r = output;
+    for (size_t k = c.passes.size(); k-- > 0;) {
+        regions[k] = r;
+        const CascadePass& pass = c.passes[k];
+        RectL reach = r.united(readBy(r, pass.second));
+        if (pass.first)
+            reach = reach.united(readBy(r, *pass.first));
+        r = reach.intersected(limit);
+    }
+    return regions;
+}
+
+// The mean of two packed pixels, each byte rounded up or down.
+uint32_t meanUp(uint32_t a, uint32_t b) {
+    return (a | b) - (((a ^ b) >> 1) & 0x7f7f7f7fu);
+}
+uint32_t meanDown(uint32_t a, uint32_t b) {
+    return (a & b) + (((a ^ b) >> 1) & 0x7f7f7f7fu);
+}
+
+// How far out positions in 1/256 pixel go at most: 2^22 pixels.
+constexpr int64_t kFarFixed = int64_t(1) << 30;
+
+// One pass over runs of pixels: reads `src` (the input or the pass before), writes runs of its
+// own picture.
+class Pass {
+public:
+    Pass(const SampleCascade& c, size_t index, const ImageTile& src)
+        : pass_(c.passes[index]), src_(src), reader_(src), roundUp_(index % 2 == 0) {
+        if (index == 0)
+            limitTo(c.limitWidth, c.limitHeight);
+        else
+            limitTo(0, 0);
+    }
+
+    void operator()(int32_t x, int32_t y, int count, uint32_t* dst) const {
+        std::array<uint32_t, kPixelRun> second, first;
+        sample(pass_.second, x, y, count, second.data());
+        const uint32_t* a = first.data();
+        if (pass_.first)
+            sample(*pass_.first, x, y, count, first.data());
+        else
+            a = pixels(x, y, count, first.data());
+        if (roundUp_)
+            for (int i = 0; i < count; ++i)
+                dst[i] = meanUp(a[i], second[size_t(i)]);
+        else
+            for (int i = 0; i < count; ++i)
+                dst[i] = meanDown(a[i], second[size_t(i)]);
+    }
+
+private:
+    // The bilinear samples of `src` at `map` of the centres of `count` pixels from (x, y). The
+    // positions step along the row in 1/2^24 pixel from an exact start, so that a pixel's
+    // sample does not depend on where its run starts.
+    void sample(const Matrix3x2& map, int32_t x, int32_t y, int count, uint32_t* out) const {
+        std::array<int32_t, kPixelRun> fx, fy;
+        const double row = double(y) + 0.5, first = double(x) + 0.5;
+        // Moved by half a pixel, and by half of 1/256 so that the shift rounds.
+        constexpr int64_t kRounding = 1 << 15;
+        positions(fine(first * map.m11 + row * map.m21 + map.dx - 0.5) + kRounding, fine(map.m11),
+                  count, lowX_, highX_, fx.data());
+        positions(fine(first * map.m12 + row * map.m22 + map.dy - 0.5) + kRounding, fine(map.m12),
+                  count, lowY_, highY_, fy.data());
+        reader_.bilinearRun(fx.data(), fy.data(), count, out);
+    }
+
+    // `v` pixels in 1/2^24 pixel, kept within 2^28 pixels.
+    static int64_t fine(double v) {
+        constexpr double kUnit = 1 << 24, kFar = double(int64_t(1) << 52);
+        return int64_t(std::clamp(v * kUnit, -kFar, kFar));
+    }
+
+    // (start + i x step) / 2^16 rounded down, for i from 0 to `count` - 1 (and on to a multiple
+    // of four), limited to low .. high: the positions in 1/256 pixel. Worked out in 32-bit
+    // lanes as whole and fractional parts apart, exactly as in 64 bits for positions within
+    // 2^21 pixels of the origin and steps below 2^4 pixels; farther ones stay far.
+    static void positions(int64_t start, int64_t step, int count, int64_t low, int64_t high,
+                          int32_t* out) {
+        constexpr int64_t kFar = int64_t(1) << 45, kLongest = int64_t(1) << 28;
+        start = std::clamp(start, -kFar, kFar);
+        step = std::clamp(step, -kLongest, kLongest);
+        const auto stepWhole = int32_t(step >> 16), stepPart = int32_t(step & 0xffff);
+        LaneInts whole = int32_t(start >> 16) + LaneInts{0, 1, 2, 3} * stepWhole;
+        LaneInts part = int32_t(start & 0xffff) + LaneInts{0, 1, 2, 3} * stepPart;
+        const auto lowest = int32_t(low), highest = int32_t(high);
+        // Unlimited positions stay within 2^29 + 2^19 of the origin, inside the far bounds.
+        const bool limited = low > -kFarFixed || high < kFarFixed;
+        for (int i = 0; i < count; i += 4, whole += 4 * stepWhole, part += 4 * stepPart) {
+            LaneInts v = whole + (part >> 16);
+            if (limited) {
+                v = v < lowest ? lowest : v;
+                v = v > highest ? highest : v;
+            }
+            std::memcpy(out + i, &v, sizeof v);
+        }
+    }
+
+    // The bounds of the samples' positions in 1/256 pixel: the image's pixel centres when
+    // limited, else far out.
+    void limitTo(float width, float height) {
+        lowX_ = lowY_ = -kFarFixed;
+        highX_ = highY_ = kFarFixed;
+        if (!(width > 0 && height > 0))
+            return;
+        lowX_ = lowY_ = 0;
+        highX_ = int64_t(std::floor((std::max(width - 0.5f, 0.5f) - 0.5) * 256 + 0.5));
+        highY_ = int64_t(std::floor((std::max(height - 0.5f, 0.5f) - 0.5) * 256 + 0.5));
+    }
+
+    // The `count` pixels of `src` from (x, y): in place where the source holds them all.
+    const uint32_t* pixels(int32_t x, int32_t y, int count, uint32_t* room) const {
+        if (src_.region.contains(RectL{x, y, x + count, y + 1}) && !src_.pixels.isNull())
+            return src_.row(y) + (x - src_.region.left);
+        for (int i = 0; i < count; ++i)
+            room[i] = reader_.packedAt(x + i, y);
+        return room;
+    }
+
+    const CascadePass& pass_;
+    const ImageTile& src_;
+    TileReader reader_;
+    bool roundUp_;
+    int64_t lowX_ = 0, highX_ = 0, lowY_ = 0, highY_ = 0;
+};
+
+// The pixels of a run farther from the centre than the radius take their input back.
+void keepBeyond(const SampleCascade& c, const TileReader& in, int32_t x, int32_t y, int count,
+                uint32_t* dst) {
+    const float dy = float(y) + 0.5f - c.centre.y;
+    for (int i = 0; i < count; ++i)
+        if (length(float(x + i) + 0.5f - c.centre.x, dy) > c.radius)
+            dst[i] = in.packedAt(x + i, y);
+}
+
+// A picture over `region` in memory kept from run to run on the calling thread (fresh memory
+// costs a page fault per 4 KB): a tile's scratch picture for pass k, two taking turns.
+ImageTile scratchTile(size_t k, const RectL& region) {
+    thread_local std::array<std::vector<uint32_t>, 2> stores;
+    std::vector<uint32_t>& store = stores[k % 2];
+    const auto width = int(region.width()), height = int(region.height());
+    if (store.size() < size_t(region.area()))
+        store.resize(size_t(region.area()));
+    return {QImage(reinterpret_cast<uchar*>(store.data()), width, height, width * 4,
+                   QImage::Format_ARGB32_Premultiplied),
+            region};
+}
+
+// Writable pixels of a picture, taken once: the tiles write from several threads.
+struct Pixels {
+    uint32_t* corner;
+    ptrdiff_t stride;
+    RectL region;
+
+    explicit Pixels(ImageTile& tile)
+        : corner(tile.region.isEmpty() ? nullptr : tile.mutableRow(tile.region.top)),
+          stride(tile.pixels.bytesPerLine() / 4), region(tile.region) {}
+
+    uint32_t* at(int32_t x, int32_t y) const {
+        return corner + (ptrdiff_t(y - region.top) * stride + (x - region.left));
+    }
+};
+
+// Calls `runs(x, y, count, dst)` for the runs of every row of `area` in `to`.
+template <class Runs> void fill(const Pixels& to, const RectL& area, const Runs& runs) {
+    for (int32_t y = area.top; y < area.bottom; ++y)
+        for (int32_t x = area.left; x < area.right; x += kPixelRun)
+            runs(x, y, int(std::min<int64_t>(area.right - x, kPixelRun)), to.at(x, y));
+}
+
+// Whether some pixel centre of `r` may lie farther than the radius from the centre.
+bool reachesBeyond(const SampleCascade& c, const RectL& r) {
+    if (!(c.radius > 0))
+        return false;
+    const double across =
+        std::max(std::abs(r.left + 0.5 - c.centre.x), std::abs(r.right - 0.5 - c.centre.x));
+    const double down =
+        std::max(std::abs(r.top + 0.5 - c.centre.y), std::abs(r.bottom - 0.5 - c.centre.y));
+    // With room for the rounding of the distances in single precision.
+    return std::hypot(across, down) >= c.radius * (1 - 1e-6) - 1e-3;
+}
+
+// Runs the passes over `area` of the output, the ones before the last over what its samples
+// reach, each into a picture from `scratch(k, region)`; `fillArea(pixels, region, runs)` fills a
+// region of a picture in runs.
+template <class Scratch, class FillArea>
+void runPasses(const SampleCascade& c, const ImageTile& in, const Pixels& out, const RectL& area,
+               const RectL& limit, const Scratch& scratch, const FillArea& fillArea) {
+    const std::vector<RectL> regions = passRegions(c, area, limit);
+    const TileReader input(in);
+    const bool beyond = reachesBeyond(c, area);
+    ImageTile previous;
+    for (size_t k = 0; k + 1 < c.passes.size(); ++k) {
+        ImageTile next = scratch(k, regions[k]);
+        fillArea(Pixels(next), regions[k], Pass(c, k, k == 0 ? in : previous));
+        previous = std::move(next);
+    }
+    const Pass last(c, c.passes.size() - 1, c.passes.size() == 1 ? in : previous);
+    fillArea(out, area, [&](int32_t x, int32_t y, int count, uint32_t* dst) {
+        last(x, y, count, dst);
+        if (beyond)
+            keepBeyond(c, input, x, y, count, dst);
+    });
+}
+
+// Tiles of this many pixels a side: two scratch pictures of a tile and what its samples reach
+// fit a core's cache.
+constexpr int32_t kTile = 256;
+
+// The tiles' passes one after the other on each thread, the pictures in between staying in the
+// core's cache.
+void runTiles(const SampleCascade& c, const ImageTile& in, const Pixels& out, const RectL& area,
+              const RectL& limit) {
+    const auto across = int((area.width() + kTile - 1) / kTile);
+    const auto down = int((area.height() + kTile - 1) / kTile);
+    platform::render::parallelItems(
+        across * down, kTile * kTile * int(c.passes.size()),
+        [&](int first, int last) {
+            for (int t = first; t < last; ++t) {
+                const int32_t left = area.left + t % across * kTile;
+                const int32_t top = area.top + t / across * kTile;
+                runPasses(
+                    c, in, out, RectL{left, top, left + kTile, top + kTile}.intersected(area),
+                    limit, scratchTile,
+                    [](const Pixels& to, const RectL& r, const auto& runs) { fill(to, r, runs); });
+            }
+        },
+        platform::render::kUnevenBandsPerThread);
+}
+
+// Each pass over the whole area, its rows in parallel: for samples that reach far, which would
+// make the tiles' passes cover many times their own pixels.
+void runWhole(const SampleCascade& c, const ImageTile& in, const Pixels& out, const RectL& area,
+              const RectL& limit) {
+    const auto inParallel = [](const Pixels& to, const RectL& region, const auto& runs) {
+        platform::render::parallelRows(
+            int(region.height()), int(region.width()) * int(platform::render::kComputedPixelCost),
+            [&](int first, int last) {
+                fill(to, RectL{region.left, region.top + first, region.right, region.top + last},
+                     runs);
+            },
+            platform::render::kUnevenBandsPerThread);
+    };
+    const auto fresh = [](size_t, const RectL& region) {
+        QImage none;
+        return ImageTile::reuse(none, region);
+    };
+    runPasses(c, in, out, area, limit, fresh, inParallel);
+}
+
+// How far the passes' samples reach from the pixels of `area` in all, at most.
+double reachOf(const SampleCascade& c, const RectL& area) {
+    const RectF r = area.toRectF();
+    auto farthest = [&](const Matrix3x2& m) {
+        double most = 0;
+        for (const PointF p : {PointF{r.left, r.top}, PointF{r.right, r.top},
+                               PointF{r.left, r.bottom}, PointF{r.right, r.bottom}}) {
+            const PointF q = m.transformPoint(p);
+            most = std::max(most, std::hypot(double(q.x) - p.x, double(q.y) - p.y));
+        }
+        return most;
+    };
+    double reach = 0;
+    for (const CascadePass& pass : c.passes)
+        reach += 1 + std::max(farthest(pass.second), pass.first ? farthest(*pass.first) : 0.0);
+    return reach;
+}
+
+} // namespace
+
+std::vector<CascadePass> turnPasses(PointF centre, double arc, int count) {
+    const double step = arc / (count - 1);
+    std::vector<CascadePass> passes{
+        {turnAbout(centre, -arc / 2), turnAbout(centre, step - arc / 2)}};
+    for (int k = 2; k < count; k *= 2)
+        passes.push_back({std::nullopt, turnAbout(centre, step * k)});
+    return passes;
+}
+
+std::vector<CascadePass> zoomPasses(PointF centre, double nearest, int count) {
+    const double f = std::pow(nearest, 1.0 / (count - 1));
+    std::vector<CascadePass> passes;
+    for (int k = 1; k < count; k *= 2)
+        passes.push_back({std::nullopt, zoomAbout(centre, std::pow(f, k))});
+    return passes;
+}
+
+float farthestFrom(const RectL& r, PointF centre, float radius) {
+    const double across = std::max(std::abs(r.left - centre.x), std::abs(r.right - centre.x));
+    const double down = std::max(std::abs(r.top - centre.y), std::abs(r.bottom - centre.y));
+    const auto d = float(std::hypot(across, down));
+    return radius > 0 ? std::min(d, radius) : d;
+}
+
+int cascadeSamples(float want, int most) {
+    int n = 2;
+    while (n < most && float(n) < want)
+        n *= 2;
+    return n;
+}
+
+void runCascade(const SampleCascade& c, const ImageTile& in, ImageTile& out) {
+    const RectL disc = discArea(c.centre.x, c.centre.y, c.radius);
+    if (!disc.contains(out.region) || !std::all_of(c.passes.begin(), c.passes.end(), finitePass))
+        copy(in, out);
+    const RectL area = out.region.intersected(disc);
+    if (area.isEmpty() || !std::all_of(c.passes.begin(), c.passes.end(), finitePass))
+        return;
+    // Samples beyond the input read transparent (or its edges, when limited) however far out;
+    // a pass covers no more than the input's size around it.
+    const RectL limit = in.region.inflated(
+        int32_t(std::min<int64_t>(std::max(in.region.width(), in.region.height()), 1 << 24)));
+    const Pixels pixels(out);
+    if (reachOf(c, area) <= kTile / 4.0)
+        runTiles(c, in, pixels, area, limit);
+    else
+        runWhole(c, in, pixels, area, limit);
+}
+
+} // namespace shading
