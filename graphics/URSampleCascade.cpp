@@ -1,6 +1,7 @@
 #include "graphics/URSampleCascade.h"
 
 #include "graphics/URCustomShading.h"
+#include "platform/kitdevice/VectorClones.h"
 #include "platform/render/KernelMath.h"
 #include "platform/render/Parallel.h"
 
@@ -75,8 +76,44 @@ uint32_t meanDown(uint32_t a, uint32_t b) {
     return (a & b) + (((a ^ b) >> 1) & 0x7f7f7f7fu);
 }
 
+// The means of `count` pairs of packed pixels, rounded up or down.
+TAVRIN_VECTOR_CLONES void means(const uint32_t* a, const uint32_t* b, int count, bool up,
+                                uint32_t* dst) {
+    if (up)
+        for (int i = 0; i < count; ++i)
+            dst[i] = meanUp(a[i], b[i]);
+    else
+        for (int i = 0; i < count; ++i)
+            dst[i] = meanDown(a[i], b[i]);
+}
+
 // How far out positions in 1/256 pixel go at most: 2^22 pixels.
 constexpr int64_t kFarFixed = int64_t(1) << 30;
+
+// (start + i x step) / 2^16 rounded down, for i from 0 to `count` - 1 (and on to a multiple
+// of four), limited to low .. high: the positions in 1/256 pixel. Worked out in 32-bit
+// lanes as whole and fractional parts apart, exactly as in 64 bits for positions within
+// 2^21 pixels of the origin and steps below 2^4 pixels; farther ones stay far.
+TAVRIN_VECTOR_CLONES void positions(int64_t start, int64_t step, int count, int64_t low,
+                                    int64_t high, int32_t* out) {
+    constexpr int64_t kFar = int64_t(1) << 45, kLongest = int64_t(1) << 28;
+    start = std::clamp(start, -kFar, kFar);
+    step = std::clamp(step, -kLongest, kLongest);
+    const auto stepWhole = int32_t(step >> 16), stepPart = int32_t(step & 0xffff);
+    LaneInts whole = int32_t(start >> 16) + LaneInts{0, 1, 2, 3} * stepWhole;
+    LaneInts part = int32_t(start & 0xffff) + LaneInts{0, 1, 2, 3} * stepPart;
+    const auto lowest = int32_t(low), highest = int32_t(high);
+    // Unlimited positions stay within 2^29 + 2^19 of the origin, inside the far bounds.
+    const bool limited = low > -kFarFixed || high < kFarFixed;
+    for (int i = 0; i < count; i += 4, whole += 4 * stepWhole, part += 4 * stepPart) {
+        LaneInts v = whole + (part >> 16);
+        if (limited) {
+            v = v < lowest ? lowest : v;
+            v = v > highest ? highest : v;
+        }
+        std::memcpy(out + i, &v, sizeof v);
+    }
+}
 
 // One pass over runs of pixels: reads `src` (the input or the pass before), writes runs of its
 // own picture.
@@ -98,12 +135,7 @@ public:
             sample(*pass_.first, x, y, count, first.data());
         else
             a = pixels(x, y, count, first.data());
-        if (roundUp_)
-            for (int i = 0; i < count; ++i)
-                dst[i] = meanUp(a[i], second[size_t(i)]);
-        else
-            for (int i = 0; i < count; ++i)
-                dst[i] = meanDown(a[i], second[size_t(i)]);
+        means(a, second.data(), count, roundUp_, dst);
     }
 
 private:
@@ -126,31 +158,6 @@ private:
     static int64_t fine(double v) {
         constexpr double kUnit = 1 << 24, kFar = double(int64_t(1) << 52);
         return int64_t(std::clamp(v * kUnit, -kFar, kFar));
-    }
-
-    // (start + i x step) / 2^16 rounded down, for i from 0 to `count` - 1 (and on to a multiple
-    // of four), limited to low .. high: the positions in 1/256 pixel. Worked out in 32-bit
-    // lanes as whole and fractional parts apart, exactly as in 64 bits for positions within
-    // 2^21 pixels of the origin and steps below 2^4 pixels; farther ones stay far.
-    static void positions(int64_t start, int64_t step, int count, int64_t low, int64_t high,
-                          int32_t* out) {
-        constexpr int64_t kFar = int64_t(1) << 45, kLongest = int64_t(1) << 28;
-        start = std::clamp(start, -kFar, kFar);
-        step = std::clamp(step, -kLongest, kLongest);
-        const auto stepWhole = int32_t(step >> 16), stepPart = int32_t(step & 0xffff);
-        LaneInts whole = int32_t(start >> 16) + LaneInts{0, 1, 2, 3} * stepWhole;
-        LaneInts part = int32_t(start & 0xffff) + LaneInts{0, 1, 2, 3} * stepPart;
-        const auto lowest = int32_t(low), highest = int32_t(high);
-        // Unlimited positions stay within 2^29 + 2^19 of the origin, inside the far bounds.
-        const bool limited = low > -kFarFixed || high < kFarFixed;
-        for (int i = 0; i < count; i += 4, whole += 4 * stepWhole, part += 4 * stepPart) {
-            LaneInts v = whole + (part >> 16);
-            if (limited) {
-                v = v < lowest ? lowest : v;
-                v = v > highest ? highest : v;
-            }
-            std::memcpy(out + i, &v, sizeof v);
-        }
     }
 
     // The bounds of the samples' positions in 1/256 pixel: the image's pixel centres when
