@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 using platform::render::ImageTile;
 using platform::render::kPixelRun;
@@ -21,20 +22,6 @@ using platform::render::TileReader;
 namespace shading {
 
 namespace {
-
-Matrix3x2 turnAbout(PointF c, double angle) {
-    const double s = std::sin(angle), k = std::cos(angle);
-    return {float(k),
-            float(s),
-            float(-s),
-            float(k),
-            float(c.x - c.x * k + c.y * s),
-            float(c.y - c.x * s - c.y * k)};
-}
-
-Matrix3x2 zoomAbout(PointF c, double scale) {
-    return {float(scale), 0, 0, float(scale), float(c.x * (1 - scale)), float(c.y * (1 - scale))};
-}
 
 bool finiteMap(const Matrix3x2& m) {
     return std::isfinite(m.m11) && std::isfinite(m.m12) && std::isfinite(m.m21) &&
@@ -334,18 +321,23 @@ double reachOf(const SampleCascade& c, const RectL& area) {
 
 std::vector<CascadePass> turnPasses(PointF centre, double arc, int count) {
     const double step = arc / (count - 1);
-    std::vector<CascadePass> passes{
-        {turnAbout(centre, -arc / 2), turnAbout(centre, step - arc / 2)}};
+    // Matrix3x2 turns by degrees.
+    auto turn = [centre](double angle) {
+        return Matrix3x2::rotation(float(angle * 180 / std::numbers::pi), centre);
+    };
+    std::vector<CascadePass> passes{{turn(-arc / 2), turn(step - arc / 2)}};
     for (int k = 2; k < count; k *= 2)
-        passes.push_back({std::nullopt, turnAbout(centre, step * k)});
+        passes.push_back({std::nullopt, turn(step * k)});
     return passes;
 }
 
 std::vector<CascadePass> zoomPasses(PointF centre, double nearest, int count) {
     const double f = std::pow(nearest, 1.0 / (count - 1));
     std::vector<CascadePass> passes;
-    for (int k = 1; k < count; k *= 2)
-        passes.push_back({std::nullopt, zoomAbout(centre, std::pow(f, k))});
+    for (int k = 1; k < count; k *= 2) {
+        const auto scale = float(std::pow(f, k));
+        passes.push_back({std::nullopt, Matrix3x2::scale(scale, scale, centre)});
+    }
     return passes;
 }
 
@@ -365,10 +357,11 @@ int cascadeSamples(float want, int most) {
 
 void runCascade(const SampleCascade& c, const ImageTile& in, ImageTile& out) {
     const RectL disc = discArea(c.centre.x, c.centre.y, c.radius);
-    if (!disc.contains(out.region) || !std::all_of(c.passes.begin(), c.passes.end(), finitePass))
+    const bool finite = std::all_of(c.passes.begin(), c.passes.end(), finitePass);
+    if (!disc.contains(out.region) || !finite)
         copy(in, out);
     const RectL area = out.region.intersected(disc);
-    if (area.isEmpty() || !std::all_of(c.passes.begin(), c.passes.end(), finitePass))
+    if (area.isEmpty() || !finite)
         return;
     // Samples beyond the input read transparent (or its edges, when limited) however far out;
     // a pass covers no more than the input's size around it.
