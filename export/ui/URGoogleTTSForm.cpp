@@ -163,6 +163,10 @@ bool TGoogleTTSForm::ExecuteGoogleTTS(const QString& AFilename, const QString& A
     return FResult;
 }
 
+TRCloudThread* TGoogleTTSForm::CloudThread() const {
+    return FCloudThread;
+}
+
 void TGoogleTTSForm::StartConverting() {
     lbDescription->setText(QStringLiteral("Converting..."));
     ShowPage(pageMessage);

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QEventLoop>
+#include <QPointer>
 
 class QLabel;
 class QLineEdit;
@@ -23,6 +24,8 @@ public:
     // One conversion into AFilename; true when the service's audio was written there.
     bool ExecuteGoogleTTS(const QString& AFilename, const QString& AText, const QString& ALanguage,
                           const QString& AVoice, const QString& ARate, const QString& AVolume);
+    // The worker of the last conversion until it has ended and deleted itself.
+    TRCloudThread* CloudThread() const;
 
     QStackedWidget* pages;
     QWidget* pageMessage;
@@ -53,7 +56,8 @@ private:
     void Finish();
     void StopWorker();
 
-    TRCloudThread* FCloudThread = nullptr;
+    // Cleared when the worker deletes itself after it ended.
+    QPointer<TRCloudThread> FCloudThread;
     bool FThreadWorking = false;
     bool FResult = false;
     // Runs while a conversion with a stored key goes on unseen.

@@ -80,6 +80,9 @@ TFramePropClosedCaptioning::TFramePropClosedCaptioning(QWidget* parent)
       FExport(CommandButton("btnExport", "Export", "Export Captions")),
       FImport(CommandButton("btnImport", "Import", "Import Captions")) {
     FFont->setObjectName("cbfontname");
+    // The width is the frame's, not the longest family name: it must not change with the fonts
+    // a machine happens to have installed.
+    FFont->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     FFont->setMinimumWidth(Scaled(200, this));
     for (int i = 0; i < 4; ++i) {
         FColors[i] = new TRColorButton;

@@ -5,6 +5,8 @@
 #include "export/ui/URGoogleTTSForm.h"
 #include "tests/export/SpeechCloudTest.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,7 +115,17 @@ protected:
             }
         });
         poll.start(20);
-        return form.ExecuteGoogleTTS(target_, "Hello", "en-US", "en-US-Standard-A", "1", "0");
+        const bool converted =
+            form.ExecuteGoogleTTS(target_, "Hello", "en-US", "en-US-Standard-A", "1", "0");
+        // The worker outlives the form's wait: let it end and delete itself before the next run.
+        const QPointer<TRCloudThread> worker = form.CloudThread();
+        QDeadlineTimer deadline(20000);
+        while (worker && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(worker.isNull()) << "the worker never ended";
+        return converted;
     }
 
     QString target_ = dir_.filePath("tts.wav");

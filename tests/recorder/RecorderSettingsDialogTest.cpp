@@ -12,6 +12,7 @@
 #include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecorderSettings.h"
 #include "recorder/ui/URVideoRecorderSettings.h"
+#include "tests/support/GoldenImage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -666,7 +667,7 @@ TEST_F(SettingsDialogTest, TheMicrophoneVolumeIsTheDevicesOwn) {
     RunScreen(true, [&] {
         EXPECT_DOUBLE_EQ(screen.audio->edVolume->Value(), double(0.4f) * 100);
         EXPECT_TRUE(volumes.empty()) << "showing the volume sets nothing";
-        QTest::qWait(500); // the track bar's slide to the shown volume
+        WaitForAnimations(); // the track bar's slide to the shown volume
         screen.audio->edVolume->Edit()->setValue(70);
         screen.reject();
     });

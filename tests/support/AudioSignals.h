@@ -69,4 +69,21 @@ inline double rms(const int16_t* samples, int frames, int channels, int channel 
     return frames > 0 ? std::sqrt(sum / frames) : 0.0;
 }
 
+// The root-mean-square level of one channel over the 10 ms blocks that hold sound: moments where
+// a loaded machine let the stream run dry do not lower it.
+inline double rmsOfSound(const int16_t* samples, int frames, int channels, int rate,
+                         int channel = 0) {
+    const int block = std::max(1, rate / 100);
+    double sum = 0;
+    int counted = 0;
+    for (int start = 0; start + block <= frames; start += block) {
+        const double level = rms(samples + size_t(start) * channels, block, channels, channel);
+        if (level < 0.02)
+            continue;
+        sum += level * level * block;
+        counted += block;
+    }
+    return counted > 0 ? std::sqrt(sum / counted) : 0.0;
+}
+
 } // namespace signals

@@ -1,11 +1,20 @@
 #pragma once
 // Golden images of forms and widgets: written once with TAVRIN_UPDATE_GOLDEN=1 and looked at,
 // later compared channel by channel. TAVRIN_GALLERY_DIR keeps a copy of every picture taken.
+//
+// Tests share one X server and run side by side: another test's window may take the keyboard
+// focus or leave the pointer over a shot. A shot therefore never shows hover or focus states,
+// and waits for the program's own animations (slides, panels opening) to end instead of
+// sleeping for a guessed time.
+
+#include "core/IKAnimation.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -44,8 +53,33 @@ inline void ExpectGolden(const QImage& image, const QString& folder, const QStri
         << name.toStdString();
 }
 
-// Renders a widget at a device pixel ratio.
+// Takes hover and keyboard focus off `widget` and its children, so that a shot does not depend
+// on where another test left the pointer or which window the X server activated. A popup holds
+// the keyboard for as long as it is open, so its focus is part of its look and stays.
+inline void ClearPointerAndFocusStates(QWidget& widget) {
+    const bool keepFocus = widget.window()->windowType() == Qt::Popup;
+    widget.setAttribute(Qt::WA_UnderMouse, false);
+    for (QWidget* child : widget.findChildren<QWidget*>()) {
+        if (child->window() != widget.window())
+            continue; // a window of its own (a popup opened from the shot) keeps its states
+        child->setAttribute(Qt::WA_UnderMouse, false);
+        if (!keepFocus)
+            child->clearFocus();
+    }
+}
+
+// Waits until the user interface's animations have ended (track bars slid to their values,
+// group panels opened); the deadline is only a safety net for a busy machine.
+inline void WaitForAnimations(int timeoutMs = 20000) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (IKAnimationRunCount() > 0 && !deadline.hasExpired())
+        QTest::qWait(10);
+    EXPECT_EQ(IKAnimationRunCount(), 0) << "animations still running";
+}
+
+// Renders a widget at a device pixel ratio, without hover or focus states.
 inline QImage RenderWidget(QWidget& widget, qreal ratio) {
+    ClearPointerAndFocusStates(widget);
     QImage image(widget.size() * ratio, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::black);

@@ -57,6 +57,7 @@ bool WriteSteppedTone(const QString& path) {
 
 class PlayheadSound : public testing::Test {
 protected:
+    static QString SinkName() { return soundserver::processSinkName("tavrin_playhead_sound"); }
     static void SetUpTestSuite() {
         RegisterEngineKinds();
         RegisterDrawableKinds();
@@ -65,10 +66,10 @@ protected:
         SKIP_WITHOUT_SOUND_SERVER();
         // A sink of the test's own, the default one of this process; it mixes a stream in whole
         // even when it starts while the sink plays.
-        sink_ = std::make_unique<soundserver::NullSink>("tavrin_playhead_sound",
+        sink_ = std::make_unique<soundserver::NullSink>(SinkName(),
                                                         soundserver::NullSink::Rewinds::Off);
         ASSERT_TRUE(sink_->loaded());
-        qputenv("PULSE_SINK", "tavrin_playhead_sound");
+        qputenv("PULSE_SINK", SinkName().toUtf8());
     }
     void TearDown() override {
         if (!sink_)
@@ -120,7 +121,8 @@ TEST_F(PlayheadSound, AClipSoundsFromTheMediaTimeUnderThePlayhead) {
         editor.UpdatePlaybackSpeedComponents(c.Speed, c.KeepPitch);
         editor.SetPlayHead(PlayHead);
 
-        platform::audio::CaptureStream monitor({Rate, 2}, "tavrin_playhead_sound.monitor", 10);
+        platform::audio::CaptureStream monitor({Rate, 2}, (SinkName() + ".monitor").toStdString(),
+                                               10);
         editor.Play();
         // A sixth of a second heard stays inside the second step at every speed.
         const int frames = Rate / 6;

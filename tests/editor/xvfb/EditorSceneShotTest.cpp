@@ -15,6 +15,7 @@
 #include "objects/kinds/URKindsRegistry.h"
 #include "tests/editor/CommandTestSupport.h"
 #include "tests/objects/SceneTestContext.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/StyleScope.h"
 
 #include <QDir>
@@ -87,7 +88,7 @@ TEST(EditorSceneShot, RotatedPictureSelectedOnTheCanvas) {
         text->Get<TRPropText>(ptText, true)->FFontSize = 48;
         editor.SetPlayHead(1000);
         editor.SetSelectedObject(image, true);
-        QTest::qWait(400);
+        WaitForAnimations();
 
         QImage shot(editor.size(), QImage::Format_RGB32);
         editor.render(&shot);

@@ -59,7 +59,7 @@ TEST(EditorWindowShot, EmptyAndWithAnImageInBothLayouts) {
         SettingsRecord.PropertiesLayout = layout;
         editor.Inspector()->ArrangePropertiesPages(layout, otBase);
         editor.Inspector()->SetPropertiesPagesHeight(editor.Inspector()->height(), otBase);
-        QTest::qWait(400); // the group panels finish opening
+        WaitForAnimations(); // the group panels finish opening
         TFramePropName* name = editor.Inspector()->Page(otImage).NameFrame;
         EXPECT_EQ(name->NameEdit()->text(), "Screenshot.png");
         EXPECT_EQ(editor.Inspector()->currentWidget(),

@@ -73,22 +73,22 @@ TEST_F(IntroPageShot, RecordingsAndRecentProjects) {
         return page->Model(TRIntroPage::pageRecordings)->rowCount(list->rootIndex()) == 5;
     }));
     list->setCurrentIndex(page->Model(TRIntroPage::pageRecordings)->index(1, 0, list->rootIndex()));
-    QTest::qWait(200);
-    const QImage recordings = editor.grab().toImage();
-    KeepInGallery(recordings, "intro_recordings.png");
+    WaitForAnimations();
+    KeepInGallery(editor.grab().toImage(), "intro_recordings.png");
 
     page->PageButton(TRIntroPage::pageProjects)->click();
-    QTest::qWait(100);
-    const QImage projects = editor.grab().toImage();
+    // The first tile's thumbnail shows the package's picture colour once it has been read.
+    QWidget* image = page->Tile(0)->Image();
+    const QPoint centre = image->mapTo(&editor, QPoint(image->width() / 2, image->height() / 3));
+    QImage projects;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        projects = editor.grab().toImage();
+        return Near(projects.pixelColor(centre * projects.devicePixelRatio()), 0x3A6EA5, 12);
+    }));
     KeepInGallery(projects, "intro_projects.png");
-
     // The page's background is the window colour.
     const QPoint corner = page->mapTo(&editor, QPoint(page->width() - 4, 4));
     EXPECT_TRUE(Near(projects.pixelColor(corner), TRStyleColors::Window, 2));
-    // The first tile's thumbnail shows the package's picture colour.
-    QWidget* image = page->Tile(0)->Image();
-    const QPoint centre = image->mapTo(&editor, QPoint(image->width() / 2, image->height() / 3));
-    EXPECT_TRUE(Near(projects.pixelColor(centre * projects.devicePixelRatio()), 0x3A6EA5, 12));
     EXPECT_TRUE(page->Tile(3)->Missing());
     EXPECT_TRUE(page->Tile(4)->isHidden());
 }

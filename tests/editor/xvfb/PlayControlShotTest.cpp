@@ -47,10 +47,9 @@ TEST(PlayControlShot, PlayerBarAndMenus) {
     KeepInGallery(stopped, "player_bar_stopped.png");
     EXPECT_EQ(HighlightPixels(editor.PlayButton()->grab().toImage()), 0);
     editor.Play();
-    QTest::qWait(100);
-    const QImage playing = bar->grab().toImage();
-    KeepInGallery(playing, "player_bar_playing.png");
-    EXPECT_GT(HighlightPixels(editor.PlayButton()->grab().toImage()), 20);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return HighlightPixels(editor.PlayButton()->grab().toImage()) > 20; }));
+    KeepInGallery(bar->grab().toImage(), "player_bar_playing.png");
     editor.Stop();
 
     const std::pair<QMenu*, const char*> menus[] = {

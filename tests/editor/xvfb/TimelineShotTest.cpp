@@ -9,6 +9,7 @@
 #include "objects/URPropPlacement.h"
 #include "tests/editor/CommandTestSupport.h"
 #include "tests/editor/TimelineTestSupport.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/StyleScope.h"
 
 #include <QDir>
@@ -60,7 +61,7 @@ TEST(TimelineShot, ClipsOnSeveralTracksAndARotatedImageSelected) {
     editor.SetPlayHead(2000);
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
-    QTest::qWait(300);
+    WaitForAnimations();
     const QImage shot = editor.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QString folder = qEnvironmentVariable("TAVRIN_GALLERY_DIR");
     if (!folder.isEmpty())

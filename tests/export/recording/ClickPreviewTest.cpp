@@ -56,11 +56,12 @@ std::vector<int> ClickOnsetsMs(const std::vector<int16_t>& heard) {
 
 class ClickPreview : public RecordingFolderTest {
 protected:
+    static QString SinkName() { return soundserver::processSinkName("tavrin_clicks"); }
     void SetUp() override {
         // Tests run side by side: this one plays into a sink of its own, named before the
         // process's connection to the server is made (it reads the name once).
-        qputenv("PULSE_SINK", "tavrin_clicks");
-        sink_ = std::make_unique<soundserver::NullSink>("tavrin_clicks",
+        qputenv("PULSE_SINK", SinkName().toUtf8());
+        sink_ = std::make_unique<soundserver::NullSink>(SinkName(),
                                                         soundserver::NullSink::Rewinds::Off);
         SKIP_WITHOUT_SOUND_SERVER();
         ASSERT_TRUE(sink_->loaded());
@@ -86,7 +87,7 @@ TEST_F(ClickPreview, EachReleaseSoundsOnceAtItsTime) {
             recording = object.get();
     ASSERT_TRUE(recording);
     ASSERT_TRUE(static_cast<TRScreenRecorder*>(recording)->ClickPlayer());
-    platform::audio::CaptureStream monitor({44100, 2}, "tavrin_clicks.monitor");
+    platform::audio::CaptureStream monitor({44100, 2}, (SinkName() + ".monitor").toStdString());
     std::vector<int16_t> heard, chunk(8820);
     const auto listen = [&] {
         const size_t got = monitor.read(chunk.data(), chunk.size() * 2) / 2;

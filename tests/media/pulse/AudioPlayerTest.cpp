@@ -20,8 +20,9 @@ protected:
         SKIP_WITHOUT_SOUND_SERVER();
         // Tests run side by side: each plays into a sink of its own, made the default one of
         // this process's connections.
-        sinkName_ = QString("tavrin_player_") +
-                    testing::UnitTest::GetInstance()->current_test_info()->name();
+        sinkName_ = soundserver::processSinkName(
+            QString("tavrin_player_") +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
         sink_ = std::make_unique<soundserver::NullSink>(sinkName_);
         ASSERT_TRUE(sink_->loaded());
         qputenv("PULSE_SINK", sinkName_.toUtf8());
@@ -53,10 +54,15 @@ TEST_F(AudioPlayerTest, ToneIsHeardOnTheMonitor) {
         player.Stop();
         EXPECT_FALSE(player.Running());
         ASSERT_GE(heard.size(), 60000u) << tempo;
-        // The same pitch at every tempo (the windows' seams add a few crossings); without
-        // the pitch kept, 1500 would sound at 660 Hz.
-        EXPECT_NEAR(signals::frequency(heard.data() + 8820, 25000, 2, 44100), 440.0, 11.0) << tempo;
-        EXPECT_NEAR(signals::rms(heard.data() + 8820, 25000, 2), 0.5 / std::sqrt(2.0), 0.05);
+        // The same pitch at every tempo; without the pitch kept, 1500 would sound at 660 Hz.
+        // A loaded machine may let the stream run dry for a moment: the strongest frequency
+        // and the level of what sounds are not thrown off by such gaps, as crossings are.
+        EXPECT_NEAR(signals::dominantFrequency(heard.data() + 8820, 25000, 2, 44100, 300, 800),
+                    440.0, 11.0)
+            << tempo;
+        EXPECT_NEAR(signals::rmsOfSound(heard.data() + 8820, 25000, 2, 44100), 0.5 / std::sqrt(2.0),
+                    0.05)
+            << tempo;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/audio/Connection.h"
 #include "platform/audio/Stream.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
@@ -42,6 +43,12 @@ inline QString pactl(const QStringList& arguments) {
 // by rewriting what it had already rendered ahead, but its monitor has already passed that on:
 // a short sound there is heard cut, or not at all. `Rewinds::Off` mixes new streams in after
 // what was rendered instead, so the monitor hears every sound whole, a little later.
+// A sink name of this process's own: the same test runs alone and inside its whole executable at
+// the same time, and two players in one sink would be heard summed.
+inline QString processSinkName(const QString& base) {
+    return base + "_" + QString::number(QCoreApplication::applicationPid());
+}
+
 class NullSink {
 public:
     enum class Rewinds { On, Off };

@@ -37,9 +37,7 @@ TEST(CursorFrameShotTest, EverySubPanelOpen) {
     frame->setAttribute(Qt::WA_ShowWithoutActivating);
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-    QTest::qWait(500); // the editors' slides to their values end
-    for (QWidget* child : frame->findChildren<QWidget*>())
-        child->clearFocus();
+    WaitForAnimations(); // the editors' slides to their values end
     const QString folder = QString::fromUtf8(kTestsSourceDir) + "/properties/golden";
     ExpectGolden(RenderWidget(*frame, 1.0), folder, "cursor_frame.png");
 }

@@ -272,9 +272,7 @@ TEST_F(DrawerForm, WindowWithADrawing) {
     form->setAttribute(Qt::WA_ShowWithoutActivating);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    QTest::qWait(200);
-    for (QWidget* child : form->findChildren<QWidget*>())
-        child->clearFocus();
+    WaitForAnimations();
     ExpectGolden(RenderWidget(*form, 1.0),
                  QString::fromUtf8(kTestsSourceDir) + "/properties/golden", "drawing_editor.png");
 }
@@ -297,9 +295,7 @@ TEST(DrawingFrameShot, GroupWithADrawingExpanded) {
     frame.setAttribute(Qt::WA_ShowWithoutActivating);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    QTest::qWait(200);
-    for (QWidget* child : frame.findChildren<QWidget*>())
-        child->clearFocus();
+    WaitForAnimations();
     ExpectGolden(RenderWidget(frame, 1.0),
                  QString::fromUtf8(kTestsSourceDir) + "/properties/golden", "drawing_frame.png");
 }

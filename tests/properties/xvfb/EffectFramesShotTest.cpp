@@ -47,10 +47,7 @@ TEST(EffectFramesShotTest, EveryFrameExpanded) {
         frame->setAttribute(Qt::WA_ShowWithoutActivating);
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-        QTest::qWait(500); // the editors' slides to their values end
-        // Keyboard focus depends on the window manager's activation: leave it out of the shot.
-        for (QWidget* child : frame->findChildren<QWidget*>())
-            child->clearFocus();
+        WaitForAnimations(); // the editors' slides to their values end
         ExpectGolden(RenderWidget(*frame, 1.0), folder, QString("%1_frame.png").arg(name));
     }
 }

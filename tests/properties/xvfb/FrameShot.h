@@ -16,9 +16,10 @@ inline void Shoot(TFramePropBase& frame, TRObject* object, TRPropBase* group, co
     if (group)
         group->SetExpanded(true);
     frame.ShowProperties(object, group);
+    frame.setAttribute(Qt::WA_ShowWithoutActivating);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    QTest::qWait(600); // the value editors slide to their values
+    WaitForAnimations(); // the value editors slide to their values
     ExpectGolden(RenderWidget(frame, 1.0),
                  QString::fromUtf8(kTestsSourceDir) + "/properties/golden",
                  QString::fromLatin1(name));

@@ -26,8 +26,7 @@ void Shoot(TFramePropBase& frame, TRObject* object, TRPropBase* group, const cha
     frame.ShowProperties(object, group);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    QTest::qWait(400); // the editors' slides end
-    IKAnimationTick();
+    WaitForAnimations(); // the editors' slides end
     ExpectGolden(RenderWidget(frame, 1), QString::fromUtf8(kTestsSourceDir) + "/properties/golden",
                  name);
 }

@@ -42,9 +42,7 @@ TEST(TextAnimationFrameShotTest, CustomAndRevealKinds) {
         frame.setAttribute(Qt::WA_ShowWithoutActivating);
         frame.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-        QTest::qWait(600); // the value editors slide to their values
-        for (QWidget* child : frame.findChildren<QWidget*>())
-            child->clearFocus();
+        WaitForAnimations(); // the value editors slide to their values
         ExpectGolden(RenderWidget(frame, 1.0),
                      QString::fromUtf8(kTestsSourceDir) + "/properties/golden",
                      QString::fromLatin1(name));

@@ -28,8 +28,9 @@ protected:
         SKIP_WITHOUT_SOUND_SERVER();
         // Each test plays into a sink of its own, the default one of this process; the sink
         // mixes a stream in whole even when it starts while the sink plays.
-        sinkName_ = QString("tavrin_preview_") +
-                    testing::UnitTest::GetInstance()->current_test_info()->name();
+        sinkName_ = soundserver::processSinkName(
+            QString("tavrin_preview_") +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
         sink_ =
             std::make_unique<soundserver::NullSink>(sinkName_, soundserver::NullSink::Rewinds::Off);
         ASSERT_TRUE(sink_->loaded());
