@@ -346,7 +346,8 @@ void TrecordWindow::StartRecording() {
         overlay()->hide();
     UpdateRegion();
     update();
-    if (fullScreen())
+    // Drawing on the whole screen keeps the frame: it shows the drawing.
+    if (fullScreen() && !FDrawMode)
         hide();
 }
 
