@@ -90,7 +90,10 @@ QString recordingsFolder() {
 } // namespace
 
 TRRecorder::TRRecorder(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    // The minimise function tells the window manager that the tool bar may be iconified: a
+    // full-screen recording minimises it so that it is not recorded.
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint) {
     setObjectName("RRecorder");
     setWindowTitle("Recorder");
     setAttribute(Qt::WA_ShowWithoutActivating);

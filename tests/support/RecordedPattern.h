@@ -100,7 +100,8 @@ inline void ExpectOnlyThePattern(const QString& file, QPoint origin) {
     std::vector<uint8_t> picture(size_t(size.width()) * size.height() * 4);
     for (const int timeMs : {0, reader.GetDurationMs() - 1}) {
         reader.GetFrame(timeMs, picture.data());
-        EXPECT_EQ(NotThePattern(picture, size, origin), QStringList())
-            << "picture at " << timeMs << " ms";
+        const QStringList wrong = NotThePattern(picture, size, origin);
+        EXPECT_TRUE(wrong.isEmpty()) << "picture at " << timeMs << " ms, not the pattern at "
+                                     << wrong.join(" ").toStdString();
     }
 }

@@ -58,6 +58,9 @@ int main(int argc, char** argv) {
     recorder.PopulateMicMenu();
     recorder.PopulateSCMenu();
     QTimer::singleShot(0, &recorder, [&] {
+        // REC is pressed on a tool bar the window manager shows.
+        if (!QTest::qWaitForWindowExposed(&recorder))
+            report("exposed", false);
         recorder.OpenDevicesNow();
         recorder.StartClicked();
         report("minimised", !shown(recorder));
