@@ -344,8 +344,10 @@ void TrecordWindow::StartRecording() {
     panel->hide();
     if (overlay())
         overlay()->hide();
-    UpdateRegion();
-    update();
+    // The drawing layer is composed again without the handles, and shown at once: the first
+    // picture is grabbed next.
+    ForceRepaint();
+    repaint();
     // Drawing on the whole screen keeps the frame: it shows the drawing.
     if (fullScreen() && !FDrawMode)
         hide();
@@ -355,7 +357,7 @@ void TrecordWindow::StopRecording() {
     panel->show();
     if (overlay())
         overlay()->hide();
-    UpdateRegion();
+    ForceRepaint();
 }
 
 void TrecordWindow::ShowFrame(bool AShow) {
