@@ -3,10 +3,12 @@
 // disk.
 
 #include "FakeEngines.h"
+#include "core/UREditorServices.h"
 #include "core/URFormHooks.h"
 #include "core/ui/URMessageBox.h"
 #include "platform/system/NamedMutex.h"
 #include "recorder/URRecordingRun.h"
+#include "recorder/ui/URLinkLabel.h"
 #include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecordDrawer.h"
 #include "recorder/ui/URRecordWindow.h"
@@ -22,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -786,6 +789,46 @@ TEST_F(ToolbarWindowsTest, TheWritingLightsBlinkWithTheWrittenSizes) {
     EXPECT_FALSE(cameraShown);
     EXPECT_EQ(screenAlpha, 20);
     EXPECT_EQ(cameraAlpha, 0);
+}
+
+} // namespace
+
+namespace {
+
+// What the tool bar tells the editor.
+struct FolderServices : TREditorServices {
+    TRProject* ActiveProject() const override { return nullptr; }
+    void RepaintScene() override {}
+    void ShowRecordingsFolder() override { shown << "recordings"; }
+    void ShowImagesFolder() override { shown << "images"; }
+    QStringList shown;
+};
+
+// A name and a folder confirmed in the video recorder's dialog during a run: the recording is
+// written there under that name, and the editor's recordings and images lists show their
+// folders.
+TEST_F(ToolbarSettingsTest, ANameConfirmedDuringTheRunNamesTheRecordingAndShowsItsFolder) {
+    FolderServices services;
+    InstallEditorServices(&services);
+    QTemporaryDir other;
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.CountdownSeconds = 0;
+    run(true, {[this] { recorder->OpenDevicesNow(); },
+               [&] {
+                   QTimer::singleShot(0, [&] {
+                       videoDialog.output.edFilename->setText("Renamed.mp4");
+                       videoDialog.output.edFolder->SetPath(other.path());
+                       videoDialog.SaveButton()->click();
+                   });
+                   recorder->SettingsButton()->click();
+               },
+               [this] { recorder->StartClicked(); }, [this] { recorder->StopButton()->click(); }});
+    InstallEditorServices(nullptr);
+    // The screenshot name is kept too, so the images list shows its folder again.
+    EXPECT_EQ(services.shown, (QStringList{"recordings", "images"}));
+    EXPECT_EQ(recorder->filename_recording, "Renamed");
+    EXPECT_EQ(engines.factory.log.lastOptions.OutputFileName,
+              QDir(other.path()).filePath("Renamed"));
 }
 
 } // namespace
