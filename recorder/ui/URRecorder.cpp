@@ -1101,6 +1101,8 @@ void TRRecorder::TimerRecTick() {
 void TRRecorder::sizeChanged(TRSizeSource source) {
     if (source == TRSizeSource::Screen || source == TRSizeSource::Recording)
         pScreenRec->Blink();
+    // The camera's light shows only with its preview, which the user may hide meanwhile.
+    pCameraRec->setVisible(btnCamera->isChecked() && previewCamera && previewCamera->isVisible());
     if (source == TRSizeSource::Camera || source == TRSizeSource::Recording)
         pCameraRec->Blink();
     updateSize();
