@@ -183,6 +183,10 @@ QStringList RecorderRunFiles(bool videoMode, const QString& folder, const TRRunN
     return files;
 }
 
+int RecorderFormHeight(double ADpiY, int normal) {
+    return ADpiY > 1.1 ? int(std::trunc(ADpiY * 99)) + 1 : normal;
+}
+
 int RecorderStartWidth(double ADpi) {
     return int(std::trunc(ADpi * 685)) + 1;
 }

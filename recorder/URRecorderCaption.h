@@ -41,6 +41,9 @@ struct TRRunNames {
 bool RecorderRunNames(const QDateTime& start, bool videoMode, const QString& AVideoName,
                       TRRunNames& names, QString& AError);
 
+// The tool bar's height: `normal` up to 110 % of 96 DPI; above, grown with the DPI.
+int RecorderFormHeight(double ADpiY, int normal);
+
 // Every file a run may have written, for removal when it is abandoned.
 QStringList RecorderRunFiles(bool videoMode, const QString& folder, const TRRunNames& names);
 

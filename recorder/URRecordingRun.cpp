@@ -30,6 +30,9 @@ TRRecordingRun::TRRecordingRun(TSettingsRecord& settings, TRRunSetup setup)
 }
 
 TRRecordingRun::~TRRecordingRun() {
+    // Whatever is still open closes quietly: the run's steps ended with its stop.
+    Breadcrumb = nullptr;
+    Info = nullptr;
     Stop();
 }
 
@@ -296,23 +299,37 @@ uint32_t TRRecordingRun::WrittenKB() const {
     return sum;
 }
 
-bool TRRecordingRun::Stop() {
+bool TRRecordingRun::Stop(const QString& caption, int seconds) {
+    const QString tail = caption + "_" + QString::number(seconds);
+    // Each engine's step is noted before it closes, so that a hang names its engine.
+    const auto closing = [this](const QString& crumb, bool open, const char* text) {
+        step(crumb);
+        if (open && Info)
+            Info(QString::fromLatin1(text));
+        return open;
+    };
     if (FVideo)
         FVideo->SetCursorSource(nullptr);
+    step("StopRecording_Terminate:" + caption);
     for (TRRecorderEngine* engine : std::initializer_list<TRRecorderEngine*>{
              FScreen.get(), FCamera.get(), FMic.get(), FSound.get(), FVideo.get()})
         if (engine)
             engine->Terminate();
-    if (FScreen)
+    if (closing("StopRecording_Screen:" + tail, FScreen != nullptr,
+                "Closing the screen recorder..."))
         FScreen->StopRecord();
     FScreen.reset();
-    if (FCamera)
+    if (closing("StopRecording_Camera:" + tail, FCamera != nullptr,
+                "Closing the camera recorder..."))
         FCamera->SetRecording(false);
     CloseCamera();
+    closing("StopRecording_Mic:" + tail, FMic != nullptr, "Closing the voice recorder...");
     CloseMic();
+    closing("StopRecording_Sound:" + tail, FSound != nullptr, "Closing the sound recorder...");
     CloseSound();
     bool written = true;
-    if (FVideo) {
+    if (closing("StopRecording_VideoRecorder:" + tail, FVideo != nullptr,
+                "Closing the video recorder...")) {
         written = FVideo->Stop();
         FOutputFile = written ? FVideo->FileName() : QString();
     }

@@ -48,9 +48,10 @@ public:
     void Start(bool AScreen, const QRect& AInput);
     void Pause();
     void Resume();
-    // Stops and frees every engine (also when nothing records). False when the compositor
-    // ran and wrote no file.
-    bool Stop();
+    // Stops and frees every engine (also when nothing records), noting each step with the tool
+    // bar's caption and the recorded seconds and telling which engine closes. False when the
+    // compositor ran and wrote no file.
+    bool Stop(const QString& caption = QString(), int seconds = 0);
 
     bool Recording() const { return FRecording; }
     bool Paused() const { return FPaused; }
@@ -61,6 +62,11 @@ public:
     uint32_t WrittenKB() const;
     uint32_t SizeOf(TRSizeSource source) const { return FSizes[size_t(source)]; }
     QString OutputFile() const { return FOutputFile; }
+    // Where the output and side files of a recording still to start go.
+    void SetOutput(const QString& recordingsFolder, const TRRunNames& names) {
+        FSetup.RecordingsFolder = recordingsFolder;
+        FSetup.Names = names;
+    }
 
     void ToggleMicMute();
     void SetMicVolume(int value);
@@ -72,6 +78,8 @@ public:
     std::function<void(int width, int height, const uint8_t* buffer)> OnCameraFrame;
     // Breadcrumbs; by default the step is recorded in the settings.
     std::function<void(const QString& step)> Breadcrumb;
+    // The line the waiting form shows while an engine closes.
+    std::function<void(const QString& info)> Info;
     // The shared clock in ms; by default the performance counter.
     std::function<int64_t()> NowMs;
 

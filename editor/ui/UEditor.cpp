@@ -90,6 +90,13 @@ public:
     TRProject* ActiveProject() const override { return FEditor.ActiveProject; }
     void RepaintScene() override { FEditor.Scene->update(); }
     void RepaintTimeline() override { FEditor.pTimeline->update(); }
+    void ShowRecordingsFolder() override {
+        FEditor.ShowIntroFolder(TRIntroPage::pageRecordings,
+                                SettingsRecord.RecordingsFolders.Slots[1].text());
+    }
+    void ShowImagesFolder() override {
+        FEditor.ShowIntroFolder(TRIntroPage::pageImages, GetImagesFolder(SettingsRecord));
+    }
     void ProjectViewChanged(TRProject& project) override {
         if (&project != FEditor.ActiveProject)
             return;

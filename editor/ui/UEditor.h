@@ -442,6 +442,8 @@ private:
     // False (after telling the user) when the temporary root lacks room for `size` bytes.
     bool EnoughSpaceToOpen(std::int64_t size);
     void ShowIntroWhenIdle();
+    // The intro page's list of `page` is built again and shows `folder`.
+    void ShowIntroFolder(TRIntroPage::TRPage page, const QString& folder);
     // ---- dialog commands (UEditorDialogs.cpp) ----
     void CreateDialogActions();
     // The object Timing works on: a selected timeline object without a multi-selection.

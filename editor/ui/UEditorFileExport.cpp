@@ -93,8 +93,7 @@ void TEditor::ExportFrameCommand() {
         return;
     const QString folder = QFileInfo(chosen).absolutePath();
     AddImagesFolder(SettingsRecord, folder);
-    panelIntro->PopulateMenuList(TRIntroPage::pageImages);
-    panelIntro->SetListFolder(TRIntroPage::pageImages, folder);
+    ShowIntroFolder(TRIntroPage::pageImages, folder);
     SettingsRecord.FrameExportFilter = filterIndex;
     const QString error = ActiveProject->ExportFrame(FrameExportFile(chosen, filterIndex), false);
     if (!error.isEmpty())

@@ -73,6 +73,11 @@ void TEditor::ShowIntroWhenIdle() {
         UpdateInterface();
 }
 
+void TEditor::ShowIntroFolder(TRIntroPage::TRPage page, const QString& folder) {
+    panelIntro->PopulateMenuList(page);
+    panelIntro->SetListFolder(page, folder);
+}
+
 bool TEditor::EnoughSpaceToOpen(std::int64_t size) {
     const std::int64_t free = EditorDialogs().FreeDiskSpace(TempRoot);
     if (free < 0 || free >= size)

@@ -265,8 +265,7 @@ void TEditor::QuickRecordCommand() {
     Step(ActiveProject, "NewVR_End" + Digit(recorded));
     if (recorded) {
         const QString file = QDir(folder).filePath(RecordedFileName(baseName, sources));
-        panelIntro->PopulateMenuList(TRIntroPage::pageRecordings);
-        panelIntro->SetListFolder(TRIntroPage::pageRecordings, folder);
+        ShowIntroFolder(TRIntroPage::pageRecordings, folder);
         if (QTreeView* list = panelIntro->List(TRIntroPage::pageRecordings)) {
             const QModelIndex item = panelIntro->Model(TRIntroPage::pageRecordings)->index(file);
             if (item.isValid()) {

@@ -218,6 +218,26 @@ void activateWindow(std::uint32_t window, const char* display) {
     d.sendToRoot(window, d.atom("_NET_ACTIVE_WINDOW"), {SourcePager, XCB_CURRENT_TIME, 0});
 }
 
+bool windowShown(std::uint32_t window, const char* display) {
+    Display d(display);
+    if (!d.ok())
+        return false;
+    // The top-most ancestor below the root is the window manager's frame (or the window).
+    xcb_window_t top = window;
+    for (;;) {
+        auto tree = reply(xcb_query_tree_reply(d.c(), xcb_query_tree(d.c(), top), nullptr));
+        if (!tree || tree->parent == d.root() || tree->parent == XCB_WINDOW_NONE)
+            break;
+        top = tree->parent;
+    }
+    const auto mapped = [&d](xcb_window_t w) {
+        auto attributes = reply(
+            xcb_get_window_attributes_reply(d.c(), xcb_get_window_attributes(d.c(), w), nullptr));
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    };
+    return mapped(window) || (top != window && mapped(top));
+}
+
 bool compositingManagerRunning(const char* display) {
     Display d(display);
     if (!d.ok())

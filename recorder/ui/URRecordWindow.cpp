@@ -344,9 +344,12 @@ void TrecordWindow::StartRecording() {
     panel->hide();
     if (overlay())
         overlay()->hide();
-    UpdateRegion();
-    update();
-    if (fullScreen())
+    // The drawing layer is composed again without the handles, and shown at once: the first
+    // picture is grabbed next.
+    ForceRepaint();
+    repaint();
+    // Drawing on the whole screen keeps the frame: it shows the drawing.
+    if (fullScreen() && !FDrawMode)
         hide();
 }
 
@@ -354,7 +357,7 @@ void TrecordWindow::StopRecording() {
     panel->show();
     if (overlay())
         overlay()->hide();
-    UpdateRegion();
+    ForceRepaint();
 }
 
 void TrecordWindow::ShowFrame(bool AShow) {

@@ -12,6 +12,8 @@
 #include "recorder/URDrawer.h"
 #include "recorder/URRecordingRun.h"
 #include "recorder/ui/URPreviewCamera.h"
+#include "recorder/ui/URRecordDrawer.h"
+#include "recorder/ui/URRecordEffect.h"
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorderIcons.h"
 #include "recorder/ui/URRecorderWidgets.h"
@@ -41,6 +43,8 @@ constexpr int OpenDevicesDelayMs = 100;
 constexpr int CountdownStepMs = 50;
 constexpr int RecordTickMs = 1000;
 constexpr int TitleHeight = 26;
+// Between the capture frame and the drawing tool bar beside it.
+constexpr int DrawerGap = 5;
 
 const QString MicHint = "Record voice-over narration";
 const QString SoundHint = "Record system sound";
@@ -86,12 +90,16 @@ QString recordingsFolder() {
 } // namespace
 
 TRRecorder::TRRecorder(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    // The minimise function tells the window manager that the tool bar may be iconified: a
+    // full-screen recording minimises it so that it is not recorded.
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint) {
     setObjectName("RRecorder");
     setWindowTitle("Recorder");
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFont(QFont("Segoe UI", 9));
     Devices = TRRecorderDevices::System();
+    Breadcrumb = [this](const QString& text) { SaveLastStep(SettingsRecord, ActiveProject, text); };
     AskUser = [this](const QString& text, int buttons, int icon) {
         TRMessageBox box(this);
         return box.Execute(text, buttons, icon);
@@ -219,6 +227,10 @@ void TRRecorder::buildStartPage() {
     connect(btnMic, &QToolButton::clicked, this, &TRRecorder::micToggled);
     connect(btnSound, &QToolButton::clicked, this, &TRRecorder::soundToggled);
     connect(PopupMenuScreen, &QMenu::triggered, this, &TRRecorder::screenMenuAction);
+    connect(PopupMenuCamera, &QMenu::aboutToShow, this, [this] {
+        if (itemPreviewCamera)
+            itemPreviewCamera->setChecked(previewCamera && previewCamera->isVisible());
+    });
     btnTimer = toolButton(pageStart, "3 s", TRRecorderIcon::Timer, "Countdown Timer");
     buildTimerMenu();
     btnDraw = toolButton(pageStart, "Draw", TRRecorderIcon::Draw, "Click to draw");
@@ -268,6 +280,8 @@ void TRRecorder::buildRecordPage() {
         if (FRun)
             FRun->ToggleMicMute();
     });
+    pScreenRec = new TRBlinkLight(pageRecord);
+    pCameraRec = new TRBlinkLight(pageRecord);
     pbmic = new TRLevelBar(pageRecord);
     pbsound = new TRLevelBar(pageRecord);
     ltime = new QLabel("00:00:00", pageRecord);
@@ -281,7 +295,9 @@ void TRRecorder::buildRecordPage() {
     row->addWidget(btnStop);
     row->addWidget(divider(pageRecord));
     row->addWidget(imgScreen);
+    row->addWidget(pScreenRec);
     row->addWidget(imgCamera);
+    row->addWidget(pCameraRec);
     row->addWidget(imgMic);
     row->addWidget(pbmic);
     row->addWidget(imgsound);
@@ -322,6 +338,11 @@ TrecordWindow* TRRecorder::Frame() const {
     return self->ownFrame.get();
 }
 
+void TRRecorder::step(const QString& text) const {
+    if (Breadcrumb)
+        Breadcrumb(text);
+}
+
 int TRRecorder::ask(const QString& text, int buttons, int icon) {
     return AskUser ? AskUser(text, buttons, icon) : TRMessageBox::IDOK;
 }
@@ -345,7 +366,7 @@ void TRRecorder::sizeForDpi(int clientWidth) {
     setFixedWidth(clientWidth);
     const int pageHeight = int(std::trunc(dpiY * 61)) + 1;
     pageViewer->setFixedHeight(pageHeight);
-    setFixedHeight(pageHeight + TitleHeight + 2);
+    setFixedHeight(RecorderFormHeight(dpiY, pageHeight + TitleHeight + 2));
 }
 
 bool TRRecorder::prepareNames(const QString& AVR_FileName) {
@@ -373,6 +394,7 @@ void TRRecorder::resetForRun() {
     putDrawButton(pageStart, btnTimer);
     FDock = {};
     btnDraw->setChecked(false);
+    hidePreview();
     FCameraBitmap = QImage();
     FAudioMicMute = false;
     FAudioMicVolume = 0;
@@ -410,6 +432,16 @@ void TRRecorder::placeFrame() {
     }
     frame->ForceVisibleOnScreen();
     frame->SourceButton()->setMenu(PopupMenuScreen);
+    const TRRectI preview = SettingsRecord.PreviewCameraRect;
+    if (previewCamera && !(preview == TRRectI{0, 0, 0, 0}))
+        previewCamera->move(preview.Left, preview.Top);
+    if (drawerbuttons) {
+        const TRRectI drawing = SettingsRecord.DrawerButtonsRect;
+        const QRect bounds = frame->frameGeometry();
+        drawerbuttons->move(drawing == TRRectI{0, 0, 0, 0}
+                                ? QPoint(bounds.left() + bounds.width() + DrawerGap, bounds.top())
+                                : QPoint(drawing.Left, drawing.Top));
+    }
     showAlignment();
     const TRRectI toolbar = SettingsRecord.RecorderRect;
     if (!(toolbar == TRRectI{0, 0, 0, 0}))
@@ -418,7 +450,7 @@ void TRRecorder::placeFrame() {
 
 bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool& AMic,
                          bool& ASound, const QString& AVR_FileName) {
-    SaveLastStep(SettingsRecord, ActiveProject, "Recorder_Ex_Start");
+    step("Recorder_Ex_Start");
     if (waylandSession()) {
         inform("Screen recording needs an X11 session.");
         return false;
@@ -431,21 +463,21 @@ bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
         FMutex.reset();
         return false;
     }
-    SaveLastStep(SettingsRecord, ActiveProject, "Recorder_Ex_Go");
-    SaveLastStep(SettingsRecord, ActiveProject, "Recorder_Ex_Init");
+    step("Recorder_Ex_Go");
+    step("Recorder_Ex_Init");
     RecordToVideo = ARecordToVideo;
     AScreen = ACamera = AMic = ASound = false;
     if (!prepareNames(AVR_FileName)) {
         FMutex.reset();
         return false;
     }
+    FFilesBefore.Clear();
+    FFilesBefore.Note(runFiles());
     TRRunSetup setup{RecordToVideo, DirTempProject, recordingsFolder(), Names,
                      Devices.HardwareH264 && Devices.HardwareH264()};
     FRun = std::make_unique<TRRecordingRun>(SettingsRecord, setup);
-    FRun->Breadcrumb = [this](const QString& text) {
-        SaveLastStep(SettingsRecord, ActiveProject, text);
-    };
-    FRun->OnSize = [this](TRSizeSource, uint32_t) { sizeChanged(); };
+    FRun->Breadcrumb = [this](const QString& text) { step(text); };
+    FRun->OnSize = [this](TRSizeSource source, uint32_t) { sizeChanged(source); };
     FRun->OnMicLevel = [this](int level) {
         btnMic->SetLevel(level);
         pbmic->SetLevel(level);
@@ -471,7 +503,7 @@ bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     placeFrame();
     startDrawer();
     UpdateCaption();
-    SaveLastStep(SettingsRecord, ActiveProject, "Recorder_Ex_Show");
+    step("Recorder_Ex_Show");
     screenshotslist.clear();
     Recording = false;
     TimerButtons.start();
@@ -481,14 +513,15 @@ bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     stopDrawer();
     UnregisterHotkeys();
 
-    SaveLastStep(SettingsRecord, ActiveProject, "Recorder_Ex_UnShow");
+    step("Recorder_Ex_UnShow");
     TimerButtons.stop();
     FRun.reset();
     FCameraBitmap = QImage();
+    hidePreview();
     if (previewCamera)
         previewCamera->CleanUpBackgroundMemory();
     const bool ok = CloseTag == 1 && !stopFailed;
-    SaveLastStep(SettingsRecord, ActiveProject, "Recorder_Ex_Out_" + digit(ok));
+    step("Recorder_Ex_Out_" + digit(ok));
     SettingsRecord.RecordScreen = btnScreen->isChecked();
     SettingsRecord.RecordCamera = btnCamera->isChecked();
     SettingsRecord.RecordMic = btnMic->isChecked();
@@ -503,7 +536,7 @@ bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     }
     FMutex.reset();
     Recording = false;
-    SaveLastStep(SettingsRecord, ActiveProject, "Recorder_Ex_End_" + digit(ok));
+    step("Recorder_Ex_End_" + digit(ok));
     return ok;
 }
 
@@ -514,7 +547,7 @@ void TRRecorder::OpenDevicesNow() {
 
 void TRRecorder::openDevices() {
     TSettingsRecord& s = SettingsRecord;
-    SaveLastStep(s, ActiveProject, "TimerButtonsTimer_Screen_" + digit(s.RecordScreen));
+    step("TimerButtonsTimer_Screen_" + digit(s.RecordScreen));
     btnScreen->setChecked(s.RecordScreen != 0);
     if (btnScreen->isChecked()) {
         if (s.FullScreen)
@@ -523,27 +556,29 @@ void TRRecorder::openDevices() {
             ShowRecordWindow(true);
     }
     UpdateBtnDrawState();
-    SaveLastStep(s, ActiveProject, "TimerButtonsTimer_Camera_" + digit(s.RecordCamera));
+    step("TimerButtonsTimer_Camera_" + digit(s.RecordCamera));
     if (!btnCamera->isEnabled())
         s.RecordCamera = 0;
     btnCamera->setChecked(s.RecordCamera != 0);
-    if (btnCamera->isChecked() && !startCamera())
-        btnCamera->setChecked(false);
-    SaveLastStep(s, ActiveProject, "TimerButtonsTimer_Mic_" + digit(s.RecordMic));
+    if (btnCamera->isChecked())
+        cameraOpened(startCamera());
+    else
+        stopCamera();
+    step("TimerButtonsTimer_Mic_" + digit(s.RecordMic));
     if (btnMic->isEnabled()) {
         btnMic->setChecked(s.RecordMic != 0);
         btnMic->isChecked() ? startMic() : stopMic();
     }
-    SaveLastStep(s, ActiveProject, "TimerButtonsTimer_Sound_" + digit(s.RecordSound));
+    step("TimerButtonsTimer_Sound_" + digit(s.RecordSound));
     if (btnSound->isEnabled()) {
         btnSound->setChecked(s.RecordSound != 0);
         btnSound->isChecked() ? startSound() : stopSound();
     }
-    SaveLastStep(s, ActiveProject, "TimerButtonsTimer_Update");
+    step("TimerButtonsTimer_Update");
     UpdateCaption();
     TryRePosition();
     raise();
-    SaveLastStep(s, ActiveProject, "TimerButtonsTimer_End_" + digit(RecordToVideo));
+    step("TimerButtonsTimer_End_" + digit(RecordToVideo));
 }
 
 void TRRecorder::ShowRecordWindow(bool AShow) {
@@ -551,7 +586,12 @@ void TRRecorder::ShowRecordWindow(bool AShow) {
 }
 
 void TRRecorder::KeepWindowsTopMost() {
-    raise();
+    if (previewCamera && previewCamera->isVisible())
+        previewCamera->raise();
+    if (!isMinimized())
+        raise();
+    if (drawerbuttons && drawerbuttons->isVisible())
+        drawerbuttons->raise();
 }
 
 void TRRecorder::screenToggled(bool down) {
@@ -568,26 +608,47 @@ void TRRecorder::screenToggled(bool down) {
     }
     UpdateBtnDrawState();
     UpdateCaption();
+    if (previewCamera) {
+        previewCamera->UpdateState();
+        if (!previewCamera->isVisible() && btnCamera->isChecked())
+            showPreview();
+    }
     raise();
 }
 
 void TRRecorder::cameraToggled(bool down) {
-    SaveLastStep(SettingsRecord, ActiveProject, "Click Camera Button");
-    if (down && !startCamera())
-        btnCamera->setChecked(false);
-    if (!btnCamera->isChecked())
+    step("Click Camera Button");
+    if (down)
+        cameraOpened(startCamera());
+    else
         stopCamera();
     UpdateCaption();
 }
 
+void TRRecorder::cameraOpened(bool opened) {
+    btnCamera->setChecked(opened);
+    opened ? showPreview() : hidePreview();
+}
+
+void TRRecorder::showPreview() {
+    // Shown when the run records a video (the overlay's place) or the user keeps it on.
+    if (previewCamera)
+        previewCamera->ShowAnimate(false);
+}
+
+void TRRecorder::hidePreview() {
+    if (previewCamera)
+        previewCamera->HideAnimate();
+}
+
 void TRRecorder::micToggled(bool down) {
-    SaveLastStep(SettingsRecord, ActiveProject, "Click Mic Button");
+    step("Click Mic Button");
     down ? startMic() : stopMic();
     UpdateCaption();
 }
 
 void TRRecorder::soundToggled(bool down) {
-    SaveLastStep(SettingsRecord, ActiveProject, "Click Sound Button");
+    step("Click Sound Button");
     down ? startSound() : stopSound();
     UpdateCaption();
 }
@@ -642,6 +703,7 @@ void TRRecorder::stopCamera() {
         FRun->CloseCamera();
     FCameraBitmap = QImage();
     btnCamera->setToolTip(CameraHint);
+    hidePreview();
 }
 
 void TRRecorder::startMic() {
@@ -761,7 +823,7 @@ void TRRecorder::StartClicked() {
         return;
     if (!checkFolder())
         return;
-    SaveLastStep(SettingsRecord, ActiveProject, "Click Start Record");
+    step("Click Start Record");
     if (SettingsRecord.CountdownSeconds <= 0)
         startRecording();
     else
@@ -814,14 +876,17 @@ void TRRecorder::storeLayout() {
     else
         AddRecentArea(SettingsRecord, stored(frame->GetCaptureRect()));
     SettingsRecord.RecorderRect = stored(frameGeometry());
+    if (previewCamera)
+        SettingsRecord.PreviewCameraRect = stored(previewCamera->frameGeometry());
+    if (drawerbuttons)
+        SettingsRecord.DrawerButtonsRect = stored(drawerbuttons->frameGeometry());
 }
 
 void TRRecorder::startRecording() {
     const bool screen = btnScreen->isChecked(), camera = btnCamera->isChecked(),
                mic = btnMic->isChecked(), sound = btnSound->isChecked();
-    SaveLastStep(SettingsRecord, ActiveProject,
-                 "Recorder Start Record_" + digit(screen) + "_" + digit(camera) + "_" + digit(mic) +
-                     "_" + digit(sound));
+    step("Recorder Start Record_" + digit(screen) + "_" + digit(camera) + "_" + digit(mic) + "_" +
+         digit(sound));
     pageViewer->setCurrentWidget(pageRecord);
     titleSettings->setVisible(false);
     titleAlignment->setVisible(false);
@@ -832,16 +897,25 @@ void TRRecorder::startRecording() {
     imgsound->setEnabled(sound);
     pbmic->Active = mic;
     pbsound->Active = sound;
+    pScreenRec->setVisible(screen);
+    pCameraRec->setVisible(camera && previewCamera && previewCamera->isVisible());
     UpdateCaption();
     TrecordWindow* frame = Frame();
     frame->StartRecording();
-    KeepWindowsTopMost();
-    if (!SettingsRecord.FullScreen || !screen)
+    if (SettingsRecord.FullScreen && screen)
+        minimiseForRecording();
+    else
         dockForRecording();
+    KeepWindowsTopMost();
     storeLayout();
+    // Nothing of the recorder may be in the first picture: the size panel and the handles
+    // left the frame's shape, and a frame hidden in full screen must be gone from the screen.
+    waitUntilGone({frame, recordEffect}, 0);
     const QRect input = SettingsRecord.FullScreen
                             ? frame->GetFullScreenRect(SettingsRecord.FullScreenDisplay)
                             : frame->GetCaptureRect();
+    // The names or the folder may have changed in a settings dialog since the run began.
+    FFilesBefore.Note(runFiles());
     FRun->Start(screen, input);
     recSeconds = 0;
     ltime->setText(RecorderTimeText(0));
@@ -857,7 +931,11 @@ void TRRecorder::pauseClicked(bool down) {
         FRun->Pause();
         TimerRec.stop();
         btnPause->setText("Resume");
+        restoreApplication();
     } else {
+        // The whole screen is recorded again: the tool bar steps out of it first.
+        if (SettingsRecord.FullScreen && btnScreen->isChecked())
+            minimiseForRecording();
         FRun->Resume();
         TimerRec.start();
         btnPause->setText("Pause");
@@ -865,7 +943,12 @@ void TRRecorder::pauseClicked(bool down) {
 }
 
 void TRRecorder::stopClicked() {
-    SaveLastStep(SettingsRecord, ActiveProject, "Click Stop Record");
+    step("Click Stop Record");
+    // Paused first: the tool bar coming back must not be recorded.
+    if (FRun)
+        FRun->Pause();
+    TimerRec.stop();
+    restoreApplication();
     stopRun();
     CloseTag = 1;
     QDialog::done(QDialog::Accepted);
@@ -903,23 +986,34 @@ void TRRecorder::keepTracksInProject(TRProject& project) {
 
 void TRRecorder::stopRun() {
     const QString caption = windowTitle();
-    SaveLastStep(SettingsRecord, ActiveProject, "StopRecording_Start:" + caption);
-    TimerRec.stop();
-    TimercountDown.stop();
-    if (!FRun)
+    step("StopRecording_Start:" + caption);
+    if (!FRun) {
+        TimerRec.stop();
+        TimercountDown.stop();
         return;
+    }
     const bool wasRecording = FRun->Recording();
     FRun->Pause();
-    TRWaitingReporter* waiting = wasRecording ? InstalledWaiting() : nullptr;
+    TRWaitingReporter* waiting = InstalledWaiting();
     if (waiting)
         waiting->Show();
-    const bool written = FRun->Stop();
+    FRun->Info = [waiting](const QString& info) {
+        if (waiting)
+            waiting->UpdateInfo(info);
+    };
+    const bool written = FRun->Stop(caption, recSeconds);
+    FRun->Info = nullptr;
+    step("StopRecording_Window:" + caption);
     ShowRecordWindow(false);
     Frame()->StopRecording();
     Frame()->hide();
-    if (waiting)
+    TimerRec.stop();
+    TimercountDown.stop();
+    if (waiting) {
+        waiting->UpdateInfo(QString());
         waiting->Close();
-    SaveLastStep(SettingsRecord, ActiveProject, "StopRecording_End:" + caption);
+    }
+    step("StopRecording_End:" + caption);
     if (wasRecording && !written) {
         // The editor must never be handed a file the live recorder did not write.
         stopFailed = true;
@@ -928,10 +1022,15 @@ void TRRecorder::stopRun() {
     }
 }
 
+QStringList TRRecorder::runFiles() const {
+    return RecorderRunFiles(RecordToVideo, RecordToVideo ? recordingsFolder() : DirTempProject,
+                            Names);
+}
+
 void TRRecorder::deleteTempFiles() {
-    const QString folder = RecordToVideo ? recordingsFolder() : DirTempProject;
-    for (const QString& file : RecorderRunFiles(RecordToVideo, folder, Names))
-        if (QFileInfo::exists(file) && !IsFileLocked(file))
+    FFilesBefore.Note(runFiles());
+    for (const QString& file : FFilesBefore.Written())
+        if (!IsFileLocked(file))
             QFile::remove(file);
 }
 
@@ -941,7 +1040,7 @@ void TRRecorder::settle(const std::function<void()>& then) {
 
 void TRRecorder::reject() {
     const int index = pageViewer->currentIndex();
-    SaveLastStep(SettingsRecord, ActiveProject, "RRecorderFormClose_" + QString::number(index));
+    step("RRecorderFormClose_" + QString::number(index));
     if (pageViewer->currentWidget() != pageRecord) {
         stopRun();
         deleteTempFiles();
@@ -999,16 +1098,25 @@ void TRRecorder::TimerRecTick() {
     }
 }
 
-void TRRecorder::sizeChanged() {
+void TRRecorder::sizeChanged(TRSizeSource source) {
+    if (source == TRSizeSource::Screen || source == TRSizeSource::Recording)
+        pScreenRec->Blink();
+    // The camera's light shows only with its preview, which the user may hide meanwhile.
+    pCameraRec->setVisible(btnCamera->isChecked() && previewCamera && previewCamera->isVisible());
+    if (source == TRSizeSource::Camera || source == TRSizeSource::Recording)
+        pCameraRec->Blink();
     updateSize();
 }
 
 void TRRecorder::updateSize() {
     if (!FRun)
         return;
-    const uint32_t written = FRun->WrittenKB();
-    QString text = RecorderSizeText(written, false);
+    const QString written = RecorderSizeText(FRun->WrittenKB(), false);
+    QString text = written;
     if (const auto free = Devices.FreeKB(DirTempProject))
         text += " / " + RecorderSizeText(*free, true);
-    lsize->setText(text);
+    // Right-aligned to the time; where it would reach over the sound level bar, only the
+    // written part is shown.
+    const int left = ltime->geometry().right() + 1 - lsize->fontMetrics().horizontalAdvance(text);
+    lsize->setText(left < pbsound->geometry().right() + 1 ? written : text);
 }

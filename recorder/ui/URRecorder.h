@@ -8,6 +8,8 @@
 #include "core/URSettings.h"
 #include "recorder/URRecorderCaption.h"
 #include "recorder/URRecorderDevices.h"
+#include "recorder/URRecordingRun.h"
+#include "recorder/URRunFiles.h"
 #include "recorder/URSettingsStore.h"
 #include "recorder/URToolbarDocking.h"
 
@@ -24,6 +26,7 @@ class QToolButton;
 class TAudioPlayer;
 class TRMeterButton;
 class TRLevelBar;
+class TRBlinkLight;
 class TRCountdownDial;
 class TRRecordingRun;
 class TRDrawer;
@@ -76,6 +79,9 @@ public:
     // TRMessageBox) and the pause before a resume or a deletion.
     TRRecorderDevices Devices;
     std::function<int(const QString& text, int buttons, int icon)> AskUser;
+    // Where the run notes each risky step, so that a crash or a hang leaves the last one behind;
+    // by default in the settings.
+    std::function<void(const QString& step)> Breadcrumb;
     int SettleMs = 500;
 
     // The parts tests drive and read.
@@ -92,11 +98,14 @@ public:
     QToolButton* StopButton() const { return btnStop; }
     QMenu* ScreenMenu() const { return PopupMenuScreen; }
     QMenu* CameraMenu() const { return PopupMenuCamera; }
+    QAction* PreviewCameraItem() const { return itemPreviewCamera; }
     QMenu* MicMenu() const { return PopupMenuMic; }
     QMenu* SoundMenu() const { return PopupMenuSC; }
     QMenu* AlignmentMenu() const { return PopupMenuAlignment; }
     QToolButton* AlignmentButton() const { return titleAlignment; }
     QString SizeText() const;
+    TRBlinkLight* ScreenWriting() const { return pScreenRec; }
+    TRBlinkLight* CameraWriting() const { return pCameraRec; }
     QString TimeText() const;
     int SizeAlpha() const { return FSizeAlpha; }
     TRRecordingRun* Run() const { return FRun.get(); }
@@ -167,6 +176,13 @@ private:
     void stopDrawer();
     void registerToolHotkeys(bool on);
     void dockForRecording();
+    // Minimises the application so that the tool bar is not recorded, and waits until it went
+    // (at least the settling time).
+    void minimiseForRecording();
+    void restoreApplication();
+    // Waits until the window system shows none of the hidden or minimised `windows` any more,
+    // at least `atLeastMs`.
+    void waitUntilGone(const QList<QWidget*>& windows, int atLeastMs);
     void ensureHotKeys();
     // Grabs one key of the settings' table; the failure line, or empty.
     QString grabHotkey(int index, std::initializer_list<QToolButton*> hinted, bool always = false);
@@ -179,6 +195,7 @@ private:
     void sizeForDpi(int clientWidth);
     void placeFrame();
     bool prepareNames(const QString& AVR_FileName);
+    void step(const QString& text) const;
     int ask(const QString& text, int buttons, int icon);
     void inform(const QString& text);
 
@@ -203,10 +220,12 @@ private:
     void stopClicked();
     void stopRun();
     void keepTracksInProject(TRProject& project);
+    // The files this run may write, and what of them was there before it wrote anything.
+    QStringList runFiles() const;
     void deleteTempFiles();
     void settle(const std::function<void()>& then);
     void updateSize();
-    void sizeChanged();
+    void sizeChanged(TRSizeSource source);
     void micVolume(int volume, bool mute);
     void storeLayout();
 
@@ -214,6 +233,8 @@ private:
     void applyVideoRecorderSettings();
     // Closes the sources a confirmed dialog reopens, before the settings change under them.
     void closeChosenSources(const TRSourceValues& v);
+    // The editor shows the recordings or images folder a confirmed dialog put first.
+    void showFolders(const TRStoredFolders& folders);
     // Shows the frame and reopens the sources the way the stored settings now say.
     void applySources(const TRSourceValues& v, bool screenWasDown);
     void applyScreenSource(bool chosen, bool screenWasDown);
@@ -221,6 +242,12 @@ private:
 
     void screenMenuAction(QAction* action);
     void cameraFormatChosen(QAction* action);
+    // "Preview Camera": shows or hides the preview of the open camera and keeps the choice.
+    void previewCameraClick();
+    // The Camera button follows whether the camera opened; the preview shows with it.
+    void cameraOpened(bool opened);
+    void showPreview();
+    void hidePreview();
     // Runs the webcam quality dialog for the camera of a camera menu item.
     void cameraQualityClick(const QString& title);
     void micChosen(QAction* action);
@@ -248,10 +275,12 @@ private:
     QMenu *PopupMenuScreen = nullptr, *PopupMenuCamera = nullptr, *PopupMenuMic = nullptr,
           *PopupMenuSC = nullptr, *PopupMenuTimer = nullptr, *PopupMenuAlignment = nullptr;
     QAction* micMute = nullptr;
+    QAction* itemPreviewCamera = nullptr;
     TRCountdownDial* progress = nullptr;
     QLabel* lbHotkeys = nullptr;
     QToolButton *imgScreen = nullptr, *imgCamera = nullptr, *imgMic = nullptr, *imgsound = nullptr;
     TRLevelBar *pbmic = nullptr, *pbsound = nullptr;
+    TRBlinkLight *pScreenRec = nullptr, *pCameraRec = nullptr;
     QLabel *ltime = nullptr, *lsize = nullptr;
 
     QTimer TimerButtons, TimercountDown, TimerRec;
@@ -264,6 +293,7 @@ private:
     int FAudioMicVolume = 0;
     bool stopFailed = false;
 
+    TRRunFileStamps FFilesBefore;
     std::unique_ptr<TRRecordingRun> FRun;
     std::unique_ptr<platform::system::NamedMutex> FMutex;
     std::unique_ptr<platform::system::HotKeys> FHotKeys;

@@ -1,5 +1,6 @@
 // The tool bar's Settings button: the dialog of the current mode, and a confirmed dialog's
 // values copied into the settings and applied to the frame and the open sources.
+#include "core/UREditorServices.h"
 #include "recorder/URRecordingRun.h"
 #include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecordWindow.h"
@@ -22,7 +23,7 @@ void TRRecorder::applyScreenRecorderSettings() {
     const bool screenWasDown = btnScreen->isChecked();
     closeChosenSources(v.Sources);
     const bool hardware = Devices.HardwareH264 && Devices.HardwareH264();
-    StoreScreenDialog(SettingsRecord, v, false, hardware);
+    showFolders(StoreScreenDialog(SettingsRecord, v, false, hardware));
     applySources(v.Sources, screenWasDown);
     UpdateCaption();
 }
@@ -43,12 +44,22 @@ void TRRecorder::applyVideoRecorderSettings() {
     const TRVideoDialogValues v = dialog->Values();
     const bool screenWasDown = btnScreen->isChecked();
     closeChosenSources(v.Sources);
-    StoreVideoDialog(SettingsRecord, v, false);
+    showFolders(StoreVideoDialog(SettingsRecord, v, false));
     const QString name = RecordingBaseName(v.Output.FileName);
     if (!name.isEmpty())
-        filename_recording = name;
+        filename_recording = Names.Recording = name;
+    // The output goes where and by the name the dialog says.
+    if (FRun)
+        FRun->SetOutput(SettingsRecord.RecordingsFolders.Slots[1].text(), Names);
     applySources(v.Sources, screenWasDown);
     UpdateCaption();
+}
+
+void TRRecorder::showFolders(const TRStoredFolders& folders) {
+    if (folders.Recordings)
+        EditorServices().ShowRecordingsFolder();
+    if (folders.Images)
+        EditorServices().ShowImagesFolder();
 }
 
 void TRRecorder::closeChosenSources(const TRSourceValues& v) {
@@ -92,14 +103,7 @@ void TRRecorder::applyCameraSource(bool chosen) {
         return;
     }
     PopulateCameraMenu();
-    const bool open = startCamera();
-    btnCamera->setChecked(open);
-    if (!previewCamera)
-        return;
-    if (open)
-        previewCamera->ShowAnimate(false);
-    else
-        previewCamera->HideAnimate();
+    cameraOpened(startCamera());
 }
 
 void TRRecorder::applySources(const TRSourceValues& v, bool screenWasDown) {

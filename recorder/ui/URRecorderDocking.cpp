@@ -1,20 +1,35 @@
 // The recorder tool bar docking beside the capture area, so that it is not recorded; its own
 // moves are told apart from the user's drags by the place it last docked at.
 
+#include "platform/capture/Windows.h"
 #include "recorder/URToolbarDocking.h"
+#include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorder.h"
+#include "recorder/ui/URRecorderWidgets.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMoveEvent>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
+
+namespace {
+
+// How often the window system is asked whether a window went, and for how long at most.
+constexpr int PollMs = 10;
+constexpr int GoneLimitMs = 2000;
+
+} // namespace
 
 void TRRecorder::TryRePosition() {
     TrecordWindow* frame = Frame();
+    // Only the camera is recorded: the tool bar keeps clear of its overlay, the preview.
+    const bool cameraOnly = !btnScreen->isChecked() && btnCamera->isChecked() && previewCamera;
     TRDockPlace place{frameGeometry(),
-                      frame->GetCaptureRect(),
+                      cameraOnly ? previewCamera->frameGeometry() : frame->GetCaptureRect(),
                       frame->GetFullScreenRect(SettingsRecord.FullScreenDisplay),
                       {}};
     for (QScreen* screen : QGuiApplication::screens())
@@ -29,13 +44,39 @@ void TRRecorder::TryRePosition() {
 void TRRecorder::dockForRecording() {
     FDock.reposition = true;
     TryRePosition();
-    if (FDock.lastreposition != DockInside)
-        return;
     // No room beside the area: the tool bar would be recorded, so it steps aside.
+    if (FDock.lastreposition == DockInside)
+        minimiseForRecording();
+}
+
+void TRRecorder::minimiseForRecording() {
     showMinimized();
-    QEventLoop wait;
-    QTimer::singleShot(SettleMs, &wait, &QEventLoop::quit);
-    wait.exec();
+    waitUntilGone({this}, SettleMs);
+}
+
+void TRRecorder::restoreApplication() {
+    if (isMinimized())
+        showNormal();
+}
+
+void TRRecorder::waitUntilGone(const QList<QWidget*>& windows, int atLeastMs) {
+    // The round trip makes the server take every request made so far (a new shape, an unmap,
+    // an iconify); a window manager then still has to take the window's frame away.
+    QGuiApplication::sync();
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    const auto leaving = [](QWidget* w) {
+        return w && (!w->isVisible() || w->isMinimized()) && w->internalWinId() &&
+               platform::capture::windowShown(uint32_t(w->internalWinId()));
+    };
+    const auto shown = [&] { return x11 && std::any_of(windows.begin(), windows.end(), leaving); };
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < atLeastMs ||
+           (shown() && waited.elapsed() < atLeastMs + GoneLimitMs)) {
+        QEventLoop wait;
+        QTimer::singleShot(PollMs, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
 }
 
 void TRRecorder::moveEvent(QMoveEvent* event) {

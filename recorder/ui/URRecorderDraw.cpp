@@ -25,8 +25,10 @@ void TRRecorder::startDrawer() {
     FDrawer = std::make_unique<TRDrawer>(SettingsRecord);
     Frame()->SetDrawMode(false);
     Frame()->drawer = FDrawer.get();
-    if (drawerbuttons)
+    if (drawerbuttons) {
         drawerbuttons->Init();
+        drawerbuttons->ForceVisibleOnScreen();
+    }
 }
 
 void TRRecorder::stopDrawer() {

@@ -5,6 +5,7 @@
 #include "core/URPropProjectSize.h"
 #include "recorder/URRecordingRun.h"
 #include "recorder/ui/URCameraQuality.h"
+#include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorder.h"
 #include "recorder/ui/URRecorderIcons.h"
@@ -269,6 +270,7 @@ void TRRecorder::screenMenuAction(QAction* action) {
 void TRRecorder::PopulateCameraMenu() {
     TSettingsRecord& s = SettingsRecord;
     PopupMenuCamera->clear();
+    itemPreviewCamera = nullptr;
     const QStringList cameras = Devices.Cameras();
     btnCamera->setEnabled(!cameras.isEmpty());
     if (cameras.isEmpty())
@@ -323,12 +325,25 @@ void TRRecorder::PopulateCameraMenu() {
                 UpdateCaption();
             });
         }
-        QAction* preview = PopupMenuCamera->addAction("Preview Camera");
-        preview->setCheckable(true);
-        preview->setChecked(s.CameraPreview != 0);
-        connect(preview, &QAction::triggered, this,
-                [preview] { SettingsRecord.CameraPreview = preview->isChecked() ? 1 : 0; });
+        itemPreviewCamera = PopupMenuCamera->addAction("Preview Camera");
+        itemPreviewCamera->setCheckable(true);
+        itemPreviewCamera->setChecked(s.CameraPreview != 0);
+        connect(itemPreviewCamera, &QAction::triggered, this, &TRRecorder::previewCameraClick);
     }
+}
+
+void TRRecorder::previewCameraClick() {
+    // The item's own toggle is undone: the tick shows the preview's state.
+    const bool shown = previewCamera && previewCamera->isVisible();
+    itemPreviewCamera->setChecked(shown);
+    if (!previewCamera || !FRun || !FRun->CameraOpen() || !btnScreen->isChecked())
+        return;
+    if (shown)
+        previewCamera->HideAnimate();
+    else
+        previewCamera->ShowAnimate(true);
+    SettingsRecord.CameraPreview = shown ? 0 : 1;
+    itemPreviewCamera->setChecked(!shown);
 }
 
 void TRRecorder::cameraQualityClick(const QString& title) {
@@ -358,8 +373,7 @@ void TRRecorder::cameraFormatChosen(QAction* action) {
     }
     if (!menuByProgram) {
         stopCamera();
-        const bool opened = startCamera();
-        btnCamera->setChecked(opened);
+        cameraOpened(startCamera());
     }
     UpdateCaption();
 }

@@ -90,6 +90,34 @@ void TRLevelBar::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(0, height() - h, width(), h), gradient);
 }
 
+TRBlinkLight::TRBlinkLight(QWidget* parent) : QWidget(parent) {
+    setFixedSize(10, 10);
+}
+
+void TRBlinkLight::Blink() {
+    constexpr int Step = 20, Top = 160;
+    // The turn takes a step of its own at either end.
+    if (!FFalling && FAlpha <= Top - Step) {
+        FAlpha += Step;
+    } else if (!FFalling) {
+        FAlpha = Top;
+        FFalling = true;
+    } else if (FAlpha >= Step) {
+        FAlpha -= Step;
+    } else {
+        FAlpha = 0;
+        FFalling = false;
+    }
+    update();
+}
+
+void TRBlinkLight::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(QColor(255, 60, 60, FAlpha));
+    painter.setBrush(QColor(230, 30, 30, FAlpha));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 TRCountdownDial::TRCountdownDial(QWidget* parent) : QWidget(parent) {
     setFixedSize(58, 58);
 }

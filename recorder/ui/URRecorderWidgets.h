@@ -43,6 +43,23 @@ private:
     int FLevel = 0;
 };
 
+// A 10 x 10 "writing" light: each written piece of a track moves its alpha one step up to 160
+// and back down to 0, so that it blinks while data arrives and rests when none does.
+class TRBlinkLight : public QWidget {
+    Q_OBJECT
+public:
+    explicit TRBlinkLight(QWidget* parent = nullptr);
+    void Blink();
+    int Alpha() const { return FAlpha; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int FAlpha = 0;
+    bool FFalling = false;
+};
+
 // The countdown: a ring filling clockwise and the seconds left in its middle.
 class TRCountdownDial : public QWidget {
     Q_OBJECT

@@ -122,9 +122,12 @@ public:
         lastScreen = screen.get();
         return screen;
     }
+    TRRecorderCameraEngine* lastCamera = nullptr;
     std::unique_ptr<TRRecorderCameraEngine> CreateCamera() override {
         log.add("camera", "Create");
-        return std::make_unique<FakeCamera>(log, "camera");
+        auto camera = std::make_unique<FakeCamera>(log, "camera");
+        lastCamera = camera.get();
+        return camera;
     }
     std::unique_ptr<TRRecorderAudioEngine> CreateAudio() override {
         return std::make_unique<FakeAudio>(log, "audio");

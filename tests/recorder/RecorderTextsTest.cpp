@@ -69,6 +69,9 @@ TEST(RecorderCaptionTest, WidthsAt144Dpi) {
     EXPECT_EQ(RecorderStartWidth(1.5), 1028);
     EXPECT_EQ(RecorderRecordWidth(1.5), 788);
     EXPECT_EQ(RecorderStartWidth(1.0), 686);
+    // The tool bar grows in height only above 110 %: Trunc(1.5 x 99) + 1.
+    EXPECT_EQ(RecorderFormHeight(1.5, 120), 149);
+    EXPECT_EQ(RecorderFormHeight(1.1, 97), 97);
 }
 
 TEST(RecorderCaptionTest, SizesAndTimes) {

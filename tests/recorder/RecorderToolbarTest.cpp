@@ -3,13 +3,19 @@
 // disk.
 
 #include "FakeEngines.h"
+#include "core/UREditorServices.h"
+#include "core/URFormHooks.h"
 #include "core/ui/URMessageBox.h"
 #include "platform/system/NamedMutex.h"
 #include "recorder/URRecordingRun.h"
+#include "recorder/ui/URLinkLabel.h"
+#include "recorder/ui/URPreviewCamera.h"
+#include "recorder/ui/URRecordDrawer.h"
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorder.h"
 #include "recorder/ui/URRecorderIcons.h"
 #include "recorder/ui/URRecorderSettings.h"
+#include "recorder/ui/URRecorderWidgets.h"
 #include "recorder/ui/URSettingsPages.h"
 #include "recorder/ui/URVideoRecorderSettings.h"
 
@@ -18,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -252,33 +259,61 @@ TEST(RecorderAlignmentGlyph, TheBarShowsTheDockingSide) {
     }
 }
 
-TEST_F(RecorderToolbarTest, ClosingInTheCountdownDeletesExactlyTheRunsFiles) {
+TEST_F(RecorderToolbarTest, ClosingInTheCountdownDeletesExactlyTheFilesTheRunWrote) {
     SettingsRecord.RecordScreen = 1;
     SettingsRecord.RecordMic = 1;
     SettingsRecord.CountdownSeconds = 3;
-    for (const char* name : {"screen.tvf", "screen.mp4", "screen.tcf", "camera.mp4", "mic.m4a",
-                             "sound.m4a", "project.xml", "camera.tvf"})
+    // An earlier recording's tracks in the folder are not this run's.
+    for (const char* name : {"screen.tvf", "screen.tcf", "project.xml", "camera.tvf"})
         touch(name);
+    const QStringList written{"screen.mp4", "camera.mp4", "mic.m4a", "sound.m4a"};
     QWidget* pageWhenClosed = nullptr;
     const bool ok =
         run(false, {[this] { recorder->OpenDevicesNow(); }, [this] { recorder->StartClicked(); },
-                    [this, &pageWhenClosed] {
+                    [&] {
+                        for (const QString& name : written)
+                            touch(name);
                         pageWhenClosed = recorder->Pages()->currentWidget();
                         recorder->close();
                     }});
     EXPECT_FALSE(ok);
     EXPECT_EQ(pageWhenClosed, recorder->PageCountDown());
-    for (const char* gone :
-         {"screen.tvf", "screen.mp4", "screen.tcf", "camera.mp4", "mic.m4a", "sound.m4a"})
-        EXPECT_FALSE(exists(gone)) << gone;
-    EXPECT_TRUE(exists("project.xml"));
-    EXPECT_TRUE(exists("camera.tvf"));
+    for (const QString& gone : written)
+        EXPECT_FALSE(exists(gone)) << gone.toStdString();
+    for (const char* kept : {"screen.tvf", "screen.tcf", "project.xml", "camera.tvf"})
+        EXPECT_TRUE(exists(kept)) << kept;
     EXPECT_FALSE(screen);
     EXPECT_TRUE(engines.factory.log.calls.contains("mic.Stop"));
     EXPECT_FALSE(engines.factory.log.calls.contains("screen.Create")); // never recorded
     // The sources are stored also when the run is abandoned.
     EXPECT_EQ(SettingsRecord.RecordScreen, 1);
     EXPECT_EQ(SettingsRecord.RecordMic, 1);
+}
+
+// A name the user typed that matches an older recording: closing the tool bar before the
+// recording started deletes nothing of it, on the start page as in the countdown.
+TEST_F(RecorderToolbarTest, AnAbandonedRunKeepsTheOlderFilesOfTheTypedName) {
+    SettingsRecord.RecordScreen = 1;
+    for (const int countdown : {0, 3}) {
+        SCOPED_TRACE(countdown);
+        SettingsRecord.CountdownSeconds = countdown;
+        const QStringList older{"Talk.mp4", "Talk.m4a", "Talk.gif", "Talk.webp"};
+        for (const QString& name : older)
+            touch(name);
+        run(true,
+            {[this] { recorder->OpenDevicesNow(); },
+             [this, countdown] {
+                 if (countdown)
+                     recorder->StartClicked();
+                 recorder->close();
+             }},
+            "Talk");
+        for (const QString& name : older) {
+            QFile file(QDir(folder.path()).filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+            EXPECT_EQ(file.readAll(), "x");
+        }
+    }
 }
 
 TEST_F(RecorderToolbarTest, ClosingWhileRecordingAndAnsweringNoResumesAfterAPause) {
@@ -532,6 +567,268 @@ TEST_F(ToolbarSettingsTest, TheVideoRecordersDialogInVideoMode) {
     EXPECT_EQ(SettingsRecord.OutputFramePS, 25);
     // Without a ticked camera the overlay is not copied.
     EXPECT_EQ(SettingsRecord.CameraScale, 4);
+}
+
+} // namespace
+
+namespace {
+
+// The tool bar's companions: the webcam preview and the drawing tool bar, with the steps a stop
+// leaves behind and the line the waiting form shows meanwhile.
+class ToolbarWindowsTest : public RecorderToolbarTest, public TRWaitingReporter {
+protected:
+    void SetUp() override {
+        RecorderToolbarTest::SetUp();
+        recorder->Breadcrumb = [this](const QString& step) { steps << step; };
+        InstallWaiting(this);
+        TSettingsRecord& s = SettingsRecord;
+        s.RecordScreen = s.RecordCamera = 1;
+        s.RecordMic = s.RecordSound = 0;
+        s.CountdownSeconds = 0;
+        s.RecentAreas[0] = {200, 100, 600, 400};
+    }
+    void TearDown() override {
+        InstallWaiting(nullptr);
+        RecorderToolbarTest::TearDown();
+    }
+    void Show() override { infos << "(shown)"; }
+    void UpdateInfo(const QString& info) override { infos << info; }
+    void Close() override { infos << "(closed)"; }
+
+    QStringList stepsFrom(const QString& prefix) const {
+        QStringList found;
+        for (const QString& step : steps)
+            if (step.startsWith(prefix))
+                found << step;
+        return found;
+    }
+
+    TpreviewCamera preview;
+    Tdrawerbuttons drawing;
+    QStringList steps, infos;
+};
+
+// The preview shows with the open camera when the run records a video or the user keeps it on,
+// goes with the Camera button and with the end of the run.
+TEST_F(ToolbarWindowsTest, ThePreviewFollowsTheCameraThroughARun) {
+    const struct {
+        bool video;
+        int keepPreview;
+        bool shown;
+    } cases[] = {{false, 0, false}, {false, 1, true}, {true, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "video " << c.video << ", kept " << c.keepPreview);
+        SettingsRecord.RecordCamera = 1;
+        SettingsRecord.CameraPreview = uint8_t(c.keepPreview);
+        bool afterOpen = !c.shown, afterUp = true, afterDown = !c.shown, recording = !c.shown;
+        const bool ok = run(c.video, {[&] {
+                                          recorder->OpenDevicesNow();
+                                          afterOpen = preview.isVisible();
+                                          recorder->CameraButton()->click();
+                                          afterUp = preview.isVisible();
+                                          recorder->CameraButton()->click();
+                                          afterDown = preview.isVisible();
+                                      },
+                                      [&] {
+                                          recorder->StartClicked();
+                                          recording = preview.isVisible();
+                                      },
+                                      [this] { recorder->StopButton()->click(); }});
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(afterOpen, c.shown);
+        EXPECT_FALSE(afterUp);
+        EXPECT_EQ(afterDown, c.shown);
+        EXPECT_EQ(recording, c.shown);
+        EXPECT_FALSE(preview.isVisible());
+    }
+    // A camera that cannot be opened shows no preview.
+    engines.factory.log.cameraResult = -1;
+    bool shownWithoutCamera = true;
+    run(true, {[&] {
+                   recorder->OpenDevicesNow();
+                   shownWithoutCamera = preview.isVisible();
+               },
+               [this] { recorder->close(); }});
+    EXPECT_FALSE(shownWithoutCamera);
+    EXPECT_FALSE(recorder->CameraButton()->isChecked());
+}
+
+// "Preview Camera" shows and hides the open camera's preview while the screen is recorded, keeps
+// the choice, and its tick tells whether the preview shows.
+TEST_F(ToolbarWindowsTest, ThePreviewCameraItemShowsAndHidesThePreview) {
+    SettingsRecord.CameraPreview = 0;
+    QList<bool> shown, kept, ticked;
+    const auto note = [&] {
+        shown << preview.isVisible();
+        kept << (SettingsRecord.CameraPreview != 0);
+        ticked << recorder->PreviewCameraItem()->isChecked();
+    };
+    run(false, {[&] {
+                    recorder->OpenDevicesNow();
+                    note();
+                    recorder->PreviewCameraItem()->trigger();
+                    note();
+                    recorder->PreviewCameraItem()->trigger();
+                    note();
+                    // Without the screen the item changes nothing.
+                    recorder->ScreenButton()->click();
+                    recorder->PreviewCameraItem()->trigger();
+                    note();
+                },
+                [this] { recorder->close(); }});
+    EXPECT_EQ(shown, (QList<bool>{false, true, false, false}));
+    EXPECT_EQ(kept, (QList<bool>{false, true, false, false}));
+    EXPECT_EQ(ticked, (QList<bool>{false, true, false, false}));
+}
+
+// The preview and the drawing tool bar take their stored places (the drawing tool bar, without
+// one, 5 pixels right of the frame), and a recording's start stores where they are.
+TEST_F(ToolbarWindowsTest, ThePreviewAndTheDrawingToolBarKeepTheirPlaces) {
+    SettingsRecord.CameraPreview = 1;
+    SettingsRecord.PreviewCameraRect = {40, 60, 360, 300};
+    const struct {
+        TRRectI stored;
+        QPoint at; // the frame's window is (199, 99) to (600, 400)
+    } cases[] = {{{}, {199 + 402 + 5, 99}}, {{500, 20, 532, 488}, {500, 20}}};
+    for (const auto& c : cases) {
+        SettingsRecord.DrawerButtonsRect = c.stored;
+        QPoint previewAt, drawingAt;
+        run(false, {[&] {
+                        previewAt = preview.pos();
+                        drawingAt = drawing.pos();
+                        recorder->OpenDevicesNow();
+                    },
+                    [this] {
+                        recorder->StartClicked();
+                        preview.move(50, 70);
+                    },
+                    [this] { recorder->StopButton()->click(); }});
+        EXPECT_EQ(previewAt, QPoint(40, 60));
+        EXPECT_EQ(drawingAt, c.at);
+        const QRect d = drawing.frameGeometry();
+        EXPECT_EQ(SettingsRecord.DrawerButtonsRect,
+                  (TRRectI{d.left(), d.top(), d.left() + d.width(), d.top() + d.height()}));
+        // Stored when the recording started, before the later move.
+        const QRect p(QPoint(40, 60), preview.size());
+        EXPECT_EQ(SettingsRecord.PreviewCameraRect,
+                  (TRRectI{p.left(), p.top(), p.left() + p.width(), p.top() + p.height()}));
+        SettingsRecord.PreviewCameraRect = {40, 60, 360, 300};
+    }
+}
+
+// With only the camera, the tool bar docks beside the preview, the overlay of the recording.
+TEST_F(ToolbarWindowsTest, ACameraOnlyRunDocksBesideThePreview) {
+    SettingsRecord.RecordScreen = 0;
+    SettingsRecord.CameraPreview = 1;
+    SettingsRecord.PreviewCameraRect = {40, 60, 360, 300};
+    SettingsRecord.RecorderRect = {100, 100, 700, 190}; // over the preview
+    QRect previewBounds, toolbar;
+    run(false, {[&] {
+                    recorder->OpenDevicesNow();
+                    previewBounds = preview.frameGeometry();
+                    toolbar = recorder->frameGeometry();
+                },
+                [this] { recorder->close(); }});
+    EXPECT_EQ(toolbar.topLeft(),
+              QPoint(previewBounds.left(), previewBounds.top() + previewBounds.height() + 5));
+}
+
+// A stop notes each engine before it closes, with the caption and the recorded seconds, and
+// the waiting form says which engine closes.
+TEST_F(ToolbarWindowsTest, StoppingNotesEveryStepAndNamesTheClosingEngine) {
+    TSettingsRecord& s = SettingsRecord;
+    s.RecordMic = s.RecordSound = 1;
+    QString caption;
+    const bool ok = run(true, {[this] { recorder->OpenDevicesNow(); },
+                               [&] {
+                                   recorder->StartClicked();
+                                   infos.clear();
+                                   caption = recorder->windowTitle();
+                                   recorder->StopButton()->click();
+                               }});
+    EXPECT_TRUE(ok);
+    ASSERT_FALSE(caption.isEmpty());
+    const QString c = caption, t = caption + "_0";
+    EXPECT_EQ(stepsFrom("StopRecording_"),
+              (QStringList{"StopRecording_Start:" + c, "StopRecording_Terminate:" + c,
+                           "StopRecording_Screen:" + t, "StopRecording_Camera:" + t,
+                           "StopRecording_Mic:" + t, "StopRecording_Sound:" + t,
+                           "StopRecording_VideoRecorder:" + t, "StopRecording_Window:" + c,
+                           "StopRecording_End:" + c}));
+    EXPECT_EQ(infos, (QStringList{"(shown)", "Closing the screen recorder...",
+                                  "Closing the camera recorder...", "Closing the voice recorder...",
+                                  "Closing the sound recorder...", "Closing the video recorder...",
+                                  "", "(closed)"}));
+}
+
+// The writing lights blink with the written sizes: up by 20 to 160, a turn, down by 20 to 0, a
+// turn; the camera's only while its preview shows.
+TEST_F(ToolbarWindowsTest, TheWritingLightsBlinkWithTheWrittenSizes) {
+    TRBlinkLight light;
+    QList<int> alphas;
+    for (int i = 0; i < 20; ++i) {
+        light.Blink();
+        alphas << light.Alpha();
+    }
+    EXPECT_EQ(alphas, (QList<int>{20,  40,  60, 80, 100, 120, 140, 160, 160, 140,
+                                  120, 100, 80, 60, 40,  20,  0,   0,   20,  40}));
+    SettingsRecord.CameraPreview = 0;
+    bool screenShown = false, cameraShown = true;
+    int screenAlpha = 0, cameraAlpha = 0;
+    run(false, {[this] { recorder->OpenDevicesNow(); },
+                [&] {
+                    recorder->StartClicked();
+                    screenShown = recorder->ScreenWriting()->isVisibleTo(recorder->PageRecord());
+                    cameraShown = recorder->CameraWriting()->isVisibleTo(recorder->PageRecord());
+                    engines.factory.lastScreen->OnReceiveSize(10);
+                    screenAlpha = recorder->ScreenWriting()->Alpha();
+                    cameraAlpha = recorder->CameraWriting()->Alpha();
+                    recorder->StopButton()->click();
+                }});
+    EXPECT_TRUE(screenShown);
+    EXPECT_FALSE(cameraShown);
+    EXPECT_EQ(screenAlpha, 20);
+    EXPECT_EQ(cameraAlpha, 0);
+}
+
+} // namespace
+
+namespace {
+
+// What the tool bar tells the editor.
+struct FolderServices : TREditorServices {
+    TRProject* ActiveProject() const override { return nullptr; }
+    void RepaintScene() override {}
+    void ShowRecordingsFolder() override { shown << "recordings"; }
+    void ShowImagesFolder() override { shown << "images"; }
+    QStringList shown;
+};
+
+// A name and a folder confirmed in the video recorder's dialog during a run: the recording is
+// written there under that name, and the editor's recordings and images lists show their
+// folders.
+TEST_F(ToolbarSettingsTest, ANameConfirmedDuringTheRunNamesTheRecordingAndShowsItsFolder) {
+    FolderServices services;
+    InstallEditorServices(&services);
+    QTemporaryDir other;
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.CountdownSeconds = 0;
+    run(true, {[this] { recorder->OpenDevicesNow(); },
+               [&] {
+                   QTimer::singleShot(0, [&] {
+                       videoDialog.output.edFilename->setText("Renamed.mp4");
+                       videoDialog.output.edFolder->SetPath(other.path());
+                       videoDialog.SaveButton()->click();
+                   });
+                   recorder->SettingsButton()->click();
+               },
+               [this] { recorder->StartClicked(); }, [this] { recorder->StopButton()->click(); }});
+    InstallEditorServices(nullptr);
+    // The screenshot name is kept too, so the images list shows its folder again.
+    EXPECT_EQ(services.shown, (QStringList{"recordings", "images"}));
+    EXPECT_EQ(recorder->filename_recording, "Renamed");
+    EXPECT_EQ(engines.factory.log.lastOptions.OutputFileName,
+              QDir(other.path()).filePath("Renamed"));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The recording commands with the real recorder tool bar: the screen and a sine source as the
 // microphone are recorded for two seconds. Record && Edit makes a project of the capture size
 // holding the recording; a recording whose tracks cannot be loaded keeps them in their folder
-// and tells the user where; Quick Record shows the summary of the file it wrote.
+// and tells the user where; Quick Record shows the summary of the file it wrote. Whatever the
+// start path, the recording holds the screen and nothing of the recorder's own windows.
 
 #include "app/URRecorderLink.h"
 #include "capture/URCaptureEngines.h"
@@ -19,6 +20,7 @@
 #include "recorder/ui/URVideoRecorderSettings.h"
 #include "tests/editor/CommandTestSupport.h"
 #include "tests/platform/audio/SoundServer.h"
+#include "tests/support/RecordedPattern.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -174,6 +176,32 @@ TEST_F(EditorRecording, ARecordingThatFailsToLoadKeepsItsFolderAndSaysSo) {
         ASSERT_TRUE(track.open(QIODevice::ReadOnly)) << name.toStdString();
         EXPECT_EQ(track.readAll(), QByteArray(700, 'x'));
     }
+}
+
+// Each start path records the area over a pattern: its first and its last picture show the
+// pattern alone, without the frame's size panel and handles or the tool bar.
+TEST_F(EditorRecording, NoStartPathRecordsTheRecordersOwnWindows) {
+    const QPoint origin(40, 30); // the capture area's top-left corner
+    PatternWindow pattern(QRect(20, 20, 480, 300));
+    // The tool bar starts over the area: the docking moves it out.
+    SettingsRecord.RecorderRect = {100, 100, 700, 190};
+    QString tracks = dir_.filePath("tracks");
+    QDir().mkpath(tracks);
+    const auto keepScreenTrack = [&](const QString& name) {
+        return [this, tracks, name] {
+            QFile::copy(recorder_->DirTempProject + "screen.mp4", QDir(tracks).filePath(name));
+        };
+    };
+    Record("actNewSR", keepScreenTrack("new.mp4"));
+    ASSERT_NE(editor_->ActiveProject, nullptr);
+    Record("actaddScreenRecording", keepScreenTrack("insert.mp4"));
+    SettingsRecord.OutputFormat = 1;
+    Record("actNewVideo");
+    ASSERT_TRUE(messages_.Messages.isEmpty()) << messages_.Messages.join("; ").toStdString();
+    ExpectOnlyThePattern(QDir(tracks).filePath("new.mp4"), origin);
+    ExpectOnlyThePattern(QDir(tracks).filePath("insert.mp4"), origin);
+    ASSERT_EQ(summaries_.size(), 1);
+    ExpectOnlyThePattern(summaries_[0], origin);
 }
 
 TEST_F(EditorRecording, QuickRecordShowsTheSummaryOfTheFileItWrote) {

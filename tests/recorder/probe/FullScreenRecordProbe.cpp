@@ -1,0 +1,78 @@
+// A second process for the full-screen recording test: the recorder tool bar with the real
+// capture engines on the display (with a window manager) the test laid out. It records the whole
+// screen into the folder named first, pausing once, and prints what it saw of the tool bar:
+//   minimised <0|1>   when the recording started
+//   restored <0|1>    while paused
+//   minimised <0|1>   after resuming
+//   recorded <0|1>    the run ended with Stop
+
+#include "capture/URCaptureEngines.h"
+#include "core/URSettings.h"
+#include "core/ui/URMessageBox.h"
+#include "platform/capture/Windows.h"
+#include "recorder/ui/URRecordWindow.h"
+#include "recorder/ui/URRecorder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+
+namespace {
+
+bool shown(QWidget& w) {
+    return w.internalWinId() && platform::capture::windowShown(uint32_t(w.internalWinId()));
+}
+
+void report(const char* what, bool value) {
+    std::printf("%s %d\n", what, value ? 1 : 0);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    InstallCaptureEngines();
+    SetDefaultSettings(SettingsRecord);
+    TSettingsRecord& s = SettingsRecord;
+    s.FullScreen = 1;
+    s.FullScreenDisplay = 0;
+    s.RecordScreen = 1;
+    s.RecordCamera = s.RecordMic = s.RecordSound = 0;
+    s.CountdownSeconds = 0;
+    s.CaptureMode = 1;
+    s.CaptureRate = 10;
+    TrecordWindow frame;
+    TRRecorder recorder;
+    recorder.MutexName =
+        QString("Tavrin_Recorder_Probe_%1").arg(QCoreApplication::applicationPid());
+    recorder.DirTempProject = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/";
+    recorder.Devices.Cameras = [] { return QStringList(); };
+    recorder.Devices.AudioDevices = [](int) { return QStringList(); };
+    recorder.AskUser = [](const QString&, int, int) { return int(TRMessageBox::IDOK); };
+    recorder.PopulateMicMenu();
+    recorder.PopulateSCMenu();
+    QTimer::singleShot(0, &recorder, [&] {
+        // REC is pressed on a tool bar the window manager shows.
+        if (!QTest::qWaitForWindowExposed(&recorder))
+            report("exposed", false);
+        recorder.OpenDevicesNow();
+        recorder.StartClicked();
+        report("minimised", !shown(recorder));
+        QTest::qWait(800);
+        recorder.PauseButton()->click();
+        report("restored", QTest::qWaitFor([&] { return shown(recorder); }, 3000));
+        recorder.PauseButton()->click();
+        report("minimised", !shown(recorder));
+        QTest::qWait(800);
+        recorder.StopButton()->click();
+    });
+    bool screen = false, camera = false, mic = false, sound = false;
+    report("recorded", recorder.Execute(false, screen, camera, mic, sound));
+    return 0;
+}
