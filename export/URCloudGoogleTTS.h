@@ -19,6 +19,7 @@ struct TRGoogleSpeechAnswer {
     QByteArray Audio;
 };
 TRGoogleSpeechAnswer ReadGoogleSpeechAnswer(QByteArray reply);
+
 // Forgets the stored key; the next cloud conversion asks for one.
 void ResetGoogleSpeechKey();
 

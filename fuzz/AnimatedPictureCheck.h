@@ -31,6 +31,12 @@ template <class Reader> void CheckForwardAndBack(const QString& path, int maxFra
     ahead.OpenFile(path, 0, 0);
     if (!ahead.FIsValid)
         return;
+    // Frames are drawn on a large canvas by the same code as on a small one, only at a cost
+    // (under the fuzzer's instrumentation, seconds per frame) that would leave no time to try
+    // other inputs: only what the canvas is sized by is checked for those.
+    constexpr std::int64_t MaxDrawnPixels = 1 << 20;
+    if (std::int64_t(ahead.FWidth) * ahead.FHeight > MaxDrawnPixels)
+        return;
     std::vector<int> forward;
     for (int frame = 1; frame <= ahead.FNrFrames && frame <= maxFrames; ++frame)
         forward.push_back(frame);
@@ -43,6 +49,21 @@ template <class Reader> void CheckForwardAndBack(const QString& path, int maxFra
     for (std::size_t i = 0; i < forward.size(); ++i)
         if (inOrder[i] != reversed[forward.size() - 1 - i])
             std::abort();
+}
+
+// The bytes as a picture file read both ways: as a still picture (`readStill(path, error)` gives
+// a picture or an error, never both; `frameCount(path)` is asked too) and as an animation.
+template <class Reader, class ReadStill, class FrameCount>
+void CheckPictureFile(const char* name, const std::uint8_t* data, std::size_t size,
+                      ReadStill readStill, FrameCount frameCount) {
+    const QString path = WriteScratchFile(name, data, size);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (readStill(path, error).isNull() == error.isEmpty())
+        std::abort();
+    frameCount(path);
+    CheckForwardAndBack<Reader>(path, 16);
 }
 
 } // namespace fuzz

@@ -6,13 +6,7 @@
 #include "platform/imaging/GifCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QString path = fuzz::WriteScratchFile("in.gif", data, size);
-    if (path.isEmpty())
-        return 0;
-    QString error;
-    if (platform::imaging::readGif(path, error).isNull() == error.isEmpty())
-        std::abort();
-    platform::imaging::gifFrameCount(path);
-    fuzz::CheckForwardAndBack<TVideoReaderGIF>(path, 16);
+    fuzz::CheckPictureFile<TVideoReaderGIF>("in.gif", data, size, platform::imaging::readGif,
+                                            platform::imaging::gifFrameCount);
     return 0;
 }

@@ -6,13 +6,7 @@
 #include "platform/imaging/WebPCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QString path = fuzz::WriteScratchFile("in.webp", data, size);
-    if (path.isEmpty())
-        return 0;
-    QString error;
-    if (platform::imaging::readWebP(path, error).isNull() == error.isEmpty())
-        std::abort();
-    platform::imaging::webPFrameCount(path);
-    fuzz::CheckForwardAndBack<TVideoReaderWEBP>(path, 16);
+    fuzz::CheckPictureFile<TVideoReaderWEBP>("in.webp", data, size, platform::imaging::readWebP,
+                                             platform::imaging::webPFrameCount);
     return 0;
 }
