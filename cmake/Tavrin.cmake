@@ -24,6 +24,16 @@ if(TAVRIN_SANITIZE)
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
+# The fuzz build instruments every library for the fuzzer's coverage and checks it with the
+# sanitizers, so a fault anywhere below a parser is found, not only in the parser's own unit.
+if(TAVRIN_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "TAVRIN_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
 
 # tavrin_library(<name> [WIDGETS] SOURCES ... [LIBS ...])
 # A static library of one source folder. Engine libraries must not take WIDGETS; the forms

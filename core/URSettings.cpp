@@ -5,7 +5,6 @@
 #include "core/URUtils.h"
 #include "platform/system/Registry.h"
 
-#include <QDataStream>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -344,18 +343,21 @@ void SetDefaultSettings(TSettingsRecord& s) {
 
 // ---- load and save ----
 
+bool ReadSettingsRecord(const QByteArray& data, TSettingsRecord& settings) {
+    if (data.size() != SettingsRecordSize) {
+        SetDefaultSettings(settings);
+        return false;
+    }
+    std::memcpy(&settings, data.constData(), SettingsRecordSize);
+    ValidateSettings(settings);
+    return true;
+}
+
 bool LoadSettings(TSettingsRecord& settings) {
     const platform::system::RegistryKey key(SettingsKeyName);
     const auto data =
         key.exists() ? key.readBinary(SettingsValueName, SettingsRecordSize) : std::nullopt;
-    if (!data || data->size() != SettingsRecordSize) {
-        SetDefaultSettings(settings);
-        return false;
-    }
-    QDataStream stream(*data);
-    stream.readRawData(reinterpret_cast<char*>(&settings), SettingsRecordSize);
-    ValidateSettings(settings);
-    return true;
+    return ReadSettingsRecord(data.value_or(QByteArray()), settings);
 }
 
 bool SaveSettings(TSettingsRecord& settings) {

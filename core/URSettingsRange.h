@@ -4,7 +4,13 @@
 
 #include "core/URSettings.h"
 
+#include <QByteArray>
+
 // Puts back the default of each field outside its range (durations, sizes, counts, choices,
 // flags, rectangles, the temporary folder), so that nothing computed from the record
 // overflows or divides by zero and no object ends before it starts.
 void ValidateSettings(TSettingsRecord& settings);
+
+// The record of stored bytes with every field brought into its range; false, with the
+// defaults applied, unless the bytes are one whole record.
+bool ReadSettingsRecord(const QByteArray& data, TSettingsRecord& settings);

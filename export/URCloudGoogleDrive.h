@@ -81,6 +81,10 @@ public:
     TRGoogleDriveItem* CreateFolderEx(const QString& folderParent, const QString& folderName);
     bool Rename(TRCloudItem* item, const QString& newName);
     QString FindRootFolder();
+    // The items of one page of a listing, appended to `list`.
+    void ReadListing(const QJsonObject& reply, TRGoogleDriveItems& list) const;
+    // Places the listed items under the root folder, and below them their children, in GDrive.
+    void BuildFolderTree(TRGoogleDriveItems& list);
 
 protected:
     platform::net::LoopbackAnswer TakeRedirect(const QUrlQuery& query) override;
@@ -88,8 +92,6 @@ protected:
 private:
     void ExchangeCode();
     QByteArray VendorStatusPage(const QString& status) const;
-    void ReadListing(const QJsonObject& reply, TRGoogleDriveItems& list) const;
-    void BuildFolderTree(TRGoogleDriveItems& list);
     void AddChildItems(TRGoogleDriveItems& list, TRGoogleDriveItem& folder);
     void TakeRootLinks(const QJsonObject& folder);
 };

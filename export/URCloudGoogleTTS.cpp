@@ -32,6 +32,18 @@ QByteArray GoogleSpeechRequest(const QString& text, const QString& lang, const Q
     return body.Text();
 }
 
+TRGoogleSpeechAnswer ReadGoogleSpeechAnswer(QByteArray reply) {
+    TRGoogleSpeechAnswer answer;
+    // Line breaks may split the audio's base64 text.
+    answer.Text = QString::fromUtf8(reply.replace('\n', QByteArray()));
+    const QJsonDocument json = QJsonDocument::fromJson(answer.Text.toUtf8());
+    answer.IsObject = json.isObject();
+    const QString audio = json.object().value(QStringLiteral("audioContent")).toString();
+    answer.HasAudio = !audio.isEmpty();
+    answer.Audio = QByteArray::fromBase64(audio.toLatin1());
+    return answer;
+}
+
 void ResetGoogleSpeechKey() {
     TRTokenStore({TPersistLocation::plRegistry, "GoogleTTS", "Software\\Tavrin"})
         .Write(QStringLiteral("KEY"), QString());
@@ -50,15 +62,12 @@ bool TRGoogleTTS::Convert(const QString& gfilename, const QString& text, const Q
                   headers, GoogleSpeechRequest(text, lang, voice, rate, volume), reply);
     if (status == 0)
         return false; // the network failed; the worker has heard it
-    // Line breaks may split the audio's base64 text.
-    const QString answer = QString::fromUtf8(reply.replace('\n', QByteArray()));
-    const QJsonDocument json = QJsonDocument::fromJson(answer.toUtf8());
-    if (!json.isObject())
+    const TRGoogleSpeechAnswer answer = ReadGoogleSpeechAnswer(reply);
+    if (!answer.IsObject)
         return false;
-    const QString audio = json.object().value(QStringLiteral("audioContent")).toString();
-    if (status / 100 != 2 || audio.isEmpty()) {
-        ErrorMessage = answer;
+    if (status / 100 != 2 || !answer.HasAudio) {
+        ErrorMessage = answer.Text;
         return false;
     }
-    return WriteAudio(gfilename, QByteArray::fromBase64(audio.toLatin1()));
+    return WriteAudio(gfilename, answer.Audio);
 }

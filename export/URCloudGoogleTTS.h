@@ -10,6 +10,16 @@
 QByteArray GoogleSpeechRequest(const QString& text, const QString& lang, const QString& voice,
                                const QString& rate, const QString& volume);
 
+// The reply body of a synthesis request: its text without line breaks, whether that is a JSON
+// object, and the audio its "audioContent" member carries in base64.
+struct TRGoogleSpeechAnswer {
+    QString Text;
+    bool IsObject = false;
+    bool HasAudio = false;
+    QByteArray Audio;
+};
+TRGoogleSpeechAnswer ReadGoogleSpeechAnswer(QByteArray reply);
+
 // Forgets the stored key; the next cloud conversion asks for one.
 void ResetGoogleSpeechKey();
 

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QStandardPaths>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -37,9 +38,10 @@ QString jsonText(const QJsonValue& value) {
     case QJsonValue::Bool:
         return value.toBool() ? "true" : "false";
     case QJsonValue::Double: {
+        // Whole numbers within 64 bits are written as integers; larger ones cannot be cast.
         const double number = value.toDouble();
-        return number == double(qint64(number)) ? QString::number(qint64(number))
-                                                : QString::number(number, 'g', 17);
+        const bool whole = number >= -0x1p63 && number < 0x1p63 && number == std::trunc(number);
+        return whole ? QString::number(qint64(number)) : QString::number(number, 'g', 17);
     }
     case QJsonValue::Object:
         return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));

@@ -167,22 +167,26 @@ TRCloudItem* TRYoutube::CreateFolder(TRCloudItem* parent, const QString& folderN
         above->SetFolder(std::make_unique<TRYoutubeItems>(above));
     TRYoutubeItems* into = above ? static_cast<TRYoutubeItems*>(above->Folder()) : GDrive();
     TRYoutubeItem* folder = into->Add();
-    folder->ItemType = TRCloudItemType::ciFolder;
-    folder->FileName = GetJSONProp(reply, "title");
-    folder->ID = GetJSONProp(reply, "id");
-    folder->MimeType = GetJSONProp(reply, "mimeType");
-    folder->DownloadURL = GetJSONProp(reply, "downloadUrl");
-    folder->CreationDate = IsoToDateTime(GetJSONProp(reply, "createdDate"));
-    folder->ModifiedDate = IsoToDateTime(GetJSONProp(reply, "modifiedDate"));
+    ReadYoutubeFolder(reply, *folder);
+    folder->SetFolder(std::make_unique<TRYoutubeItems>(folder));
+    return folder;
+}
+
+void ReadYoutubeFolder(const QJsonObject& reply, TRYoutubeItem& folder) {
+    folder.ItemType = TRCloudItemType::ciFolder;
+    folder.FileName = GetJSONProp(reply, "title");
+    folder.ID = GetJSONProp(reply, "id");
+    folder.MimeType = GetJSONProp(reply, "mimeType");
+    folder.DownloadURL = GetJSONProp(reply, "downloadUrl");
+    folder.CreationDate = IsoToDateTime(GetJSONProp(reply, "createdDate"));
+    folder.ModifiedDate = IsoToDateTime(GetJSONProp(reply, "modifiedDate"));
     const QJsonObject first = reply.value("parents").toArray().first().toObject();
-    folder->ParentID = GetJSONProp(first, "id");
-    folder->ParentRoot = first.value("isRoot").toBool();
+    folder.ParentID = GetJSONProp(first, "id");
+    folder.ParentRoot = first.value("isRoot").toBool();
     QStringList owners;
     for (const QJsonValue& owner : reply.value("ownerNames").toArray())
         owners << owner.toString();
-    folder->Owners = owners.join(',');
-    folder->SetFolder(std::make_unique<TRYoutubeItems>(folder));
-    return folder;
+    folder.Owners = owners.join(',');
 }
 
 bool TRYoutube::Delete(TRCloudItem* item) {

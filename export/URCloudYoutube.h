@@ -5,6 +5,7 @@
 
 #include "export/URCloudGoogleDrive.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <memory>
 
@@ -19,6 +20,9 @@ class TRYoutubeItems : public TRCloudItemsOf<TRYoutubeItem> {
 public:
     using TRCloudItemsOf::TRCloudItemsOf;
 };
+
+// The fields of a new folder from the service's reply to its creation.
+void ReadYoutubeFolder(const QJsonObject& reply, TRYoutubeItem& folder);
 
 class TRYoutube : public TRGoogleStorage {
 public:

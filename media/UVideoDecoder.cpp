@@ -156,8 +156,12 @@ bool TVideoDecoder::DecodeToCoef(const uint8_t* PInput, std::size_t Size) {
     FHasKeyFrame = false; // until this frame's rows are decoded completely
     if (!BuildRows(tables))
         return false;
+    // A key frame stands alone: what it leaves out is blank, not what the frame decoded before
+    // it left, so that its picture is the same however a seek reached it.
+    if (key)
+        std::memset(BufferCoef.Data(), 0, BufferCoef.Size());
     for (TLineData& line : ArrayLines)
-        line.Dirty = line.Dirty || line.RowSize > 0;
+        line.Dirty = key || line.Dirty || line.RowSize > 0;
     std::vector<char> ok(Nr_decode_threads, 0);
     RunCodecTasks(Nr_decode_threads, MultiThread,
                   [&](int j) { ok[j] = DecodeRowsProc(ArrayThreadsDecData[j]); });

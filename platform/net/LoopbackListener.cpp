@@ -34,10 +34,7 @@ QByteArray readTarget(QTcpSocket& socket) {
             return {};
         head += socket.readAll();
     }
-    const QList<QByteArray> parts = head.left(head.indexOf("\r\n")).split(' ');
-    if (parts.size() != 3 || parts[0] != "GET" || !parts[1].startsWith('/'))
-        return {};
-    return parts[1];
+    return RequestTarget(head);
 }
 
 void answer(QTcpSocket& socket, const LoopbackAnswer& reply) {
@@ -60,6 +57,13 @@ bool serve(QTcpSocket& socket, const LoopbackHandler& handler) {
 }
 
 } // namespace
+
+QByteArray RequestTarget(const QByteArray& head) {
+    const QList<QByteArray> parts = head.left(head.indexOf("\r\n")).split(' ');
+    if (parts.size() != 3 || parts[0] != "GET" || !parts[1].startsWith('/'))
+        return {};
+    return parts[1];
+}
 
 LoopbackListener::~LoopbackListener() {
     stop();

@@ -20,6 +20,10 @@ struct LoopbackAnswer {
 
 using LoopbackHandler = std::function<LoopbackAnswer(const QByteArray& target)>;
 
+// The target of a request head's first line "GET <target> HTTP/x"; empty when that line is
+// anything else.
+QByteArray RequestTarget(const QByteArray& head);
+
 class LoopbackListener {
 public:
     LoopbackListener() = default;

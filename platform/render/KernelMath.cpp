@@ -37,8 +37,9 @@ void TileReader::bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t
 }
 
 #if defined(__x86_64__)
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// On the functions themselves rather than by pragma, so that clang (the fuzz build) compiles
+// them for AVX2 as GCC does.
+#define TAVRIN_AVX2 __attribute__((target("avx2")))
 
 namespace {
 
@@ -58,8 +59,8 @@ const std::array<std::array<int16_t, 8>, 257>& pairWeights() {
 // Two samples, one in each 128-bit half: their four channels in 32 bits, 0..255. `top` points at
 // a sample's top left pixel, the one `stride` pixels below it under; weighed as PixelSum does in
 // exact integers, across by (256 - wx) and wx, down by (256 - wy) and wy, rounded from 1/65536.
-__m256i twoSamples(const uint32_t* topA, int32_t wxA, int32_t wyA, const uint32_t* topB,
-                   int32_t wxB, int32_t wyB, ptrdiff_t stride) {
+TAVRIN_AVX2 __m256i twoSamples(const uint32_t* topA, int32_t wxA, int32_t wyA, const uint32_t* topB,
+                               int32_t wxB, int32_t wyB, ptrdiff_t stride) {
     // A sample's top pair in the low eight bytes of its half, its bottom pair in the high ones.
     auto pairs = [stride](const uint32_t* top) {
         return _mm_castpd_si128(
@@ -89,7 +90,8 @@ __m256i twoSamples(const uint32_t* topA, int32_t wxA, int32_t wyA, const uint32_
 
 } // namespace
 
-int TileReader::bilinearInsideAvx2(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const {
+TAVRIN_AVX2 int TileReader::bilinearInsideAvx2(const int32_t* x, const int32_t* y, int n,
+                                               uint32_t* dst) const {
     // Whether four samples read only pixels of the tile: unsigned column < innerWidth and row <
     // innerHeight, compared as signed after a flip.
     const __m128i flip = _mm_set1_epi32(INT32_MIN);
@@ -126,7 +128,7 @@ int TileReader::bilinearInsideAvx2(const int32_t* x, const int32_t* y, int n, ui
     return i;
 }
 
-#pragma GCC pop_options
+#undef TAVRIN_AVX2
 #else
 int TileReader::bilinearInsideAvx2(const int32_t*, const int32_t*, int, uint32_t*) const {
     return 0;
