@@ -83,6 +83,7 @@ void TRRecordingRun::CloseCamera() {
         return;
     FCamera->OnReceiveData = nullptr;
     FCamera->Stop();
+    FFailures << FCamera->Failures();
     FCamera.reset();
 }
 
@@ -236,6 +237,7 @@ void TRRecordingRun::Start(bool AScreen, const QRect& AInput) {
     if (FRecording || !factory())
         return;
     FSizes.fill(0);
+    FFailures.clear();
     if (FSetup.VideoMode)
         startCompositor(AScreen, AInput.size());
     step("Recorder Start Record_Screen");
@@ -303,8 +305,10 @@ bool TRRecordingRun::Stop() {
              FScreen.get(), FCamera.get(), FMic.get(), FSound.get(), FVideo.get()})
         if (engine)
             engine->Terminate();
-    if (FScreen)
+    if (FScreen) {
         FScreen->StopRecord();
+        FFailures << FScreen->Failures();
+    }
     FScreen.reset();
     if (FCamera)
         FCamera->SetRecording(false);
@@ -315,6 +319,7 @@ bool TRRecordingRun::Stop() {
     if (FVideo) {
         written = FVideo->Stop();
         FOutputFile = written ? FVideo->FileName() : QString();
+        FFailures << FVideo->Failures();
     }
     FVideo.reset();
     FRecording = false;

@@ -10,6 +10,7 @@
 #include "recorder/URRecorderCaption.h"
 
 #include <QRect>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -61,6 +62,8 @@ public:
     uint32_t WrittenKB() const;
     uint32_t SizeOf(TRSizeSource source) const { return FSizes[size_t(source)]; }
     QString OutputFile() const { return FOutputFile; }
+    // What went wrong with the tracks of the last recording, one sentence each (after Stop).
+    QStringList Failures() const { return FFailures; }
 
     void ToggleMicMute();
     void SetMicVolume(int value);
@@ -97,4 +100,5 @@ private:
     int64_t FStartTime = 0, FPausedTime = 0, FLastPauseTime = 0;
     bool FRecording = false, FPaused = false;
     QString FOutputFile;
+    QStringList FFailures;
 };

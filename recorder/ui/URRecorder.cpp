@@ -926,6 +926,8 @@ void TRRecorder::stopRun() {
         inform("The video recorder could not write the recording.\n" +
                QDir(recordingsFolder()).filePath(Names.Recording));
     }
+    if (wasRecording && !FRun->Failures().isEmpty())
+        inform(FRun->Failures().join(QLatin1Char('\n')));
 }
 
 void TRRecorder::deleteTempFiles() {
