@@ -256,7 +256,7 @@ void TMFScreenRecorder::StopScreenThread(const QString& prefix) {
                  Breadcrumb, StopLimitMs);
     // A worker left behind keeps its output stage; from now on it reaches neither the size
     // receiver nor the live recorder's mailbox, which are freed after the stop.
-    FLink->Cut();
+    FLink->Cut(StopLimitMs);
 }
 
 void TMFScreenRecorder::StopCursorThread(const QString& prefix) {

@@ -4,6 +4,7 @@
 #include "platform/system/Messages.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -18,20 +19,21 @@ int64_t FrameSlot(int64_t mt, int fps) {
 
 void TScreenOutputLink::SetScreenData(const uint8_t* picture, int width, int height, int stride) {
     std::lock_guard lock(FLock);
-    if (FMailbox)
+    if (!FCut && FMailbox)
         FMailbox->SetScreenData(picture, width, height, stride);
 }
 
 void TScreenOutputLink::PostSize(int64_t kilobytes) {
     std::lock_guard lock(FLock);
-    platform::system::postMessage(FSizeReceiver, platform::system::msg::ScreenRecorderFileSize,
-                                  kilobytes);
+    if (!FCut)
+        platform::system::postMessage(FSizeReceiver, platform::system::msg::ScreenRecorderFileSize,
+                                      kilobytes);
 }
 
-void TScreenOutputLink::Cut() {
-    std::lock_guard lock(FLock);
-    FMailbox = nullptr;
-    FSizeReceiver = nullptr;
+void TScreenOutputLink::Cut(int waitMs) {
+    FCut = true;
+    if (FLock.try_lock_for(std::chrono::milliseconds(waitMs)))
+        FLock.unlock();
 }
 
 TScreenOutput::TScreenOutput(const TScreenOutputParams& params, ResultSink result,

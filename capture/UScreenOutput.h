@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,13 +36,16 @@ public:
         : FMailbox(mailbox), FSizeReceiver(sizeReceiver) {}
     void SetScreenData(const uint8_t* picture, int width, int height, int stride);
     void PostSize(int64_t kilobytes);
-    // Waits for a hand-over in progress; none follows.
-    void Cut();
+    // No hand-over begins after the cut; one in progress is waited for up to waitMs. One that
+    // takes longer is inside a mailbox whose own worker hangs, and a hung worker is never
+    // freed.
+    void Cut(int waitMs);
 
 private:
-    mutable std::mutex FLock;
-    TRBufferMailbox* FMailbox;
-    QObject* FSizeReceiver;
+    std::timed_mutex FLock;
+    std::atomic<bool> FCut{false};
+    TRBufferMailbox* const FMailbox;
+    QObject* const FSizeReceiver;
 };
 
 struct TScreenOutputParams {

@@ -38,15 +38,14 @@ void collectStreamVolume(pa_context*, const pa_source_output_info* info, int eol
     }
 }
 
-struct Completion {
-    Connection* connection;
-    bool success = false;
-};
-
-void complete(pa_context*, int success, void* userdata) {
-    auto* completion = static_cast<Completion*>(userdata);
-    completion->success = success != 0;
-    completion->connection->signal();
+// The stream's source output as the server reports it now.
+StreamVolume queryVolume(Connection& connection, pa_stream* stream) {
+    StreamVolume query{&connection, std::nullopt, {}};
+    connection.run([&] {
+        return pa_context_get_source_output_info(connection.context(), pa_stream_get_index(stream),
+                                                 collectStreamVolume, &query);
+    });
+    return query;
 }
 
 } // namespace
@@ -217,20 +216,11 @@ size_t CaptureStream::read(void* data, size_t maxBytes) {
 }
 
 std::optional<Volume> CaptureStream::volume() {
-    StreamVolume query{connection_.get(), std::nullopt, {}};
-    connection_->run([&] {
-        return pa_context_get_source_output_info(
-            connection_->context(), pa_stream_get_index(stream_), collectStreamVolume, &query);
-    });
-    return query.volume;
+    return queryVolume(*connection_, stream_).volume;
 }
 
 bool CaptureStream::setVolume(float scalar) {
-    StreamVolume query{connection_.get(), std::nullopt, {}};
-    connection_->run([&] {
-        return pa_context_get_source_output_info(
-            connection_->context(), pa_stream_get_index(stream_), collectStreamVolume, &query);
-    });
+    StreamVolume query = queryVolume(*connection_, stream_);
     if (!query.volume || query.raw.channels == 0)
         return false;
     const double clamped = std::clamp(double(scalar), 0.0, 1.0);

@@ -280,7 +280,7 @@ TEST(ScreenOutput, LiveModeHandsEveryPictureToTheMailboxAndWritesNoFile) {
     output.Close(100);
     EXPECT_EQ(mailbox.Firsts, (std::vector<int>{1, 2, 3}));
     // Once the owner cut the link, a late picture reaches nothing.
-    params.Link->Cut();
+    params.Link->Cut(1000);
     TScreenOutput late(
         params, [](int32_t, int) {}, [] { return false; });
     late.Prepare();

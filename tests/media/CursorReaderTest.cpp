@@ -9,6 +9,12 @@
 
 namespace {
 
+void PutInt(QByteArray& bytes, int value) {
+    char data[4];
+    qToLittleEndian(int32_t(value), data);
+    bytes.append(data, 4);
+}
+
 struct Sample {
     int time, x, y;
     uint32_t buttons;
@@ -34,11 +40,7 @@ public:
     QByteArray bytes;
 
 private:
-    void put(int value) {
-        char data[4];
-        qToLittleEndian(int32_t(value), data);
-        bytes.append(data, 4);
-    }
+    void put(int value) { PutInt(bytes, value); }
 };
 
 TCursorReader load(int shapes, const std::vector<Sample>& samples) {
@@ -110,11 +112,7 @@ TEST(CursorReader, ShapesThatDoNotFitTheirBufferAreShapeZero) {
     };
     const auto track = [](const std::vector<Shape>& shapes) {
         QByteArray bytes;
-        const auto put = [&](int value) {
-            char data[4];
-            qToLittleEndian(int32_t(value), data);
-            bytes.append(data, 4);
-        };
+        const auto put = [&](int value) { PutInt(bytes, value); };
         put(int(shapes.size()));
         for (const Shape& shape : shapes) {
             for (int value : {shape.type, shape.width, shape.height, shape.pitch, 0, 0})
@@ -230,11 +228,7 @@ public:
     QByteArray bytes;
 
 private:
-    void put(int value) {
-        char data[4];
-        qToLittleEndian(int32_t(value), data);
-        bytes.append(data, 4);
-    }
+    void put(int value) { PutInt(bytes, value); }
 };
 
 // A recording killed at any moment leaves an unfinished track: everything up to its last whole
