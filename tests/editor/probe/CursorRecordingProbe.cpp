@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
     recorder.SetParams(QRect(0, 0, 320, 240), folder.filePath("screen"), ScreenModeTVF, false,
                        CaptureMethodChanges, 30, 80, 0, nullptr);
     recorder.StartRecord();
+    // The cursor worker listens for buttons once it has asked the server for the pointer's
+    // shape (status 3): a click before that would go unseen.
+    while (recorder.CursorRecorderThread()->m_status() < 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     recorder.SetStartTime(CaptureClockMs());
     recorder.SetRecording(true);
     for (int i = 0;; ++i) {
