@@ -5,7 +5,6 @@
 #include "platform/system/Clock.h"
 
 #include <chrono>
-#include <mutex>
 #include <utility>
 
 int64_t CaptureClockMs() {
@@ -66,6 +65,17 @@ void TCaptureWorker::SetResult(int32_t hr, int step) {
         return;
     FStep = step;
     FHr = hr;
+}
+
+QString TCaptureWorker::Failure() const {
+    std::lock_guard lock(FFailureLock);
+    return FFailure;
+}
+
+void TCaptureWorker::SetFailure(const QString& text) {
+    std::lock_guard lock(FFailureLock);
+    if (FFailure.isEmpty())
+        FFailure = text;
 }
 
 int64_t TCaptureWorker::MediaTime() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
     bool Recording() const { return FRecording; }
     virtual QString GetStatus() const;
 
+    // Why the worker's track could not be written, in words for the user; empty while all is
+    // well.
+    QString Failure() const;
+
     int m_status() const { return FStatus; }
     int32_t m_hr() const { return FHr; }
     int m_step() const { return FStep; }
@@ -54,6 +59,8 @@ protected:
     void SetStatus(int status) { FStatus = status; }
     // Keeps the first failing result and its call site; later ones are ignored.
     void SetResult(int32_t hr, int step);
+    // Keeps the first failure of the worker's track.
+    void SetFailure(const QString& text);
     // Media time of a sample taken now: 0 for the worker's first, else now - start - pauses.
     int64_t MediaTime();
     // Media time of the recording's end: pause time - start - pauses.
@@ -71,6 +78,8 @@ private:
     std::atomic<int32_t> FHr{0};
     std::atomic<int> FStep{0};
     bool FFirst = true;
+    mutable std::mutex FFailureLock;
+    QString FFailure;
 };
 
 // Stores one breadcrumb of a stop (by default the settings record's step, written to disk).

@@ -11,6 +11,25 @@
 using platform::capture::PointerImage;
 using platform::capture::PointerWatcher;
 
+namespace {
+
+void PutShape(TLittleEndianWriter& out, const TPointerShape& shape) {
+    for (uint32_t v :
+         {shape._Type, shape.Width, shape.Height, shape.Pitch, uint32_t(shape.HotSpot.x()),
+          uint32_t(shape.HotSpot.y()), uint32_t(shape.PointerShapeBuffer.size())})
+        out.U32(v);
+    out.Bytes(reinterpret_cast<const uint8_t*>(shape.PointerShapeBuffer.constData()),
+              shape.PointerShapeBuffer.size());
+}
+
+void PutSample(TLittleEndianWriter& out, const TCursorRecord& c) {
+    for (uint32_t v : {uint32_t(c.Time), uint32_t(c.Position.x()), uint32_t(c.Position.y()),
+                       c.Buttons, uint32_t(c.Pointer)})
+        out.U32(v);
+}
+
+} // namespace
+
 TCursorRecorderThread::TCursorRecorderThread(QPoint origin, const QString& outputFileName,
                                              int framePS, int, uint8_t, const QByteArray& display)
     : FOrigin(origin), FOutputFileName(outputFileName), FFramePS(framePS), FDisplay(display) {
@@ -26,6 +45,7 @@ int TCursorRecorderThread::SampleInterval(int framePS) {
 
 void TCursorRecorderThread::Execute() {
     SetStatus(1);
+    OpenJournal();
     PointerWatcher watcher(FDisplay.isEmpty() ? nullptr : FDisplay.constData());
     SetStatus(2);
     const auto interval = std::chrono::milliseconds(SampleInterval(FFramePS));
@@ -64,11 +84,18 @@ void TCursorRecorderThread::SampleCursor(uint32_t AButtons, QPoint position) {
     sample.Position = position - FOrigin;
     sample.Buttons = AButtons;
     sample.Pointer = m_hidden ? -2 : m_lastPointer;
+    JournalSample(sample);
     // A sample holding both releases counts as a left click.
-    if (AButtons & TCursorReader::LeftButtonUp)
+    switch (TCursorReader::ClickButton(sample)) {
+    case TCursorReader::LeftButtonUp:
         m_lastLC.Time = sample.Time, m_lastLC.Position = sample.Position;
-    else if (AButtons & TCursorReader::RightButtonUp)
+        break;
+    case TCursorReader::RightButtonUp:
         m_lastRC.Time = sample.Time, m_lastRC.Position = sample.Position;
+        break;
+    default:
+        break;
+    }
     FCursors.push_back(sample);
 }
 
@@ -98,6 +125,7 @@ void TCursorRecorderThread::UpdatePointer(PointerWatcher& watcher) {
             return;
         }
     }
+    JournalShape(shape);
     FPointers.push_back(shape);
     FSerials.push_back(image.serial);
     m_lastPointer = int(FPointers.size()) - 1;
@@ -151,26 +179,52 @@ QByteArray TCursorRecorderThread::CursorFileBytes(const std::vector<TPointerShap
                                                   const std::vector<TCursorRecord>& cursors) {
     TLittleEndianWriter out;
     out.U32(uint32_t(pointers.size()));
-    for (const TPointerShape& shape : pointers) {
-        for (uint32_t v :
-             {shape._Type, shape.Width, shape.Height, shape.Pitch, uint32_t(shape.HotSpot.x()),
-              uint32_t(shape.HotSpot.y()), uint32_t(shape.PointerShapeBuffer.size())})
-            out.U32(v);
-        out.Bytes(reinterpret_cast<const uint8_t*>(shape.PointerShapeBuffer.constData()),
-                  shape.PointerShapeBuffer.size());
-    }
+    for (const TPointerShape& shape : pointers)
+        PutShape(out, shape);
     out.U32(uint32_t(cursors.size()));
     for (const TCursorRecord& c : cursors)
-        for (uint32_t v : {uint32_t(c.Time), uint32_t(c.Position.x()), uint32_t(c.Position.y()),
-                           c.Buttons, uint32_t(c.Pointer)})
-            out.U32(v);
+        PutSample(out, c);
     return out.Data();
+}
+
+void TCursorRecorderThread::OpenJournal() {
+    if (FOutputFileName.trimmed().isEmpty())
+        return;
+    FJournal.setFileName(FOutputFileName + QStringLiteral(".tcf"));
+    if (!FJournal.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    TLittleEndianWriter head;
+    head.U32(uint32_t(TCursorReader::UnfinishedHead));
+    WriteJournal(head);
+}
+
+void TCursorRecorderThread::WriteJournal(const TLittleEndianWriter& records) {
+    // Each record reaches the file at once: a recording killed at any moment keeps it.
+    if (FJournal.isOpen() &&
+        (FJournal.write(records.Data()) != records.Data().size() || !FJournal.flush()))
+        FJournal.close();
+}
+
+void TCursorRecorderThread::JournalShape(const TPointerShape& shape) {
+    TLittleEndianWriter record;
+    record.U32(uint32_t(TCursorReader::ShapeRecord));
+    PutShape(record, shape);
+    WriteJournal(record);
+}
+
+void TCursorRecorderThread::JournalSample(const TCursorRecord& sample) {
+    TLittleEndianWriter record;
+    record.U32(uint32_t(TCursorReader::SampleRecord));
+    PutSample(record, sample);
+    WriteJournal(record);
 }
 
 void TCursorRecorderThread::SaveCursorFile() {
     if (FOutputFileName.trimmed().isEmpty())
         return;
-    // Sampling has ended; the track is complete before it gets its real name.
+    // Sampling has ended; the finished track replaces the unfinished one whole, so that one
+    // of the two is there at every moment.
+    FJournal.close();
     QSaveFile file(FOutputFileName + QStringLiteral(".tcf"));
     if (!file.open(QIODevice::WriteOnly))
         return;

@@ -1,18 +1,22 @@
 #pragma once
 // The cursor worker of a screen recording: a sample of the pointer's position and shape every
 // 1000 div fps - 5 ms and one at every button transition, the pointer shapes met (each stored
-// once), and on its end the cursor-track file "<base>.tcf". The live compositor asks it for the
-// cursor at a media time instead while a live recording runs.
+// once), and the cursor-track file "<base>.tcf": unfinished, written record by record while the
+// recording runs, and replaced by the finished track on its end. The live compositor asks it
+// for the cursor at a media time instead while a live recording runs.
 
 #include "capture/UCaptureWorker.h"
 #include "capture/URCursorSource.h"
 #include "media/UCursorReader.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QPoint>
 #include <QString>
 #include <mutex>
 #include <vector>
+
+class TLittleEndianWriter;
 
 namespace platform::capture {
 class PointerWatcher;
@@ -46,6 +50,11 @@ private:
     void SampleCursor(uint32_t AButtons, QPoint position);
     void UpdatePointer(platform::capture::PointerWatcher& watcher);
     void SaveCursorFile();
+    // The unfinished track, one record at a time.
+    void OpenJournal();
+    void WriteJournal(const TLittleEndianWriter& records);
+    void JournalShape(const TPointerShape& shape);
+    void JournalSample(const TCursorRecord& sample);
 
     QPoint FOrigin;
     QString FOutputFileName;
@@ -59,4 +68,5 @@ private:
     int m_lastPointer = -1;
     bool m_hidden = false;
     TCursorRecord m_lastLC, m_lastRC;
+    QFile FJournal;
 };

@@ -77,12 +77,15 @@ QString TMFAudioRecorderThread::DeviceId() const {
     return FDeviceId;
 }
 
+// The microphone's volume and mute are this recording's own (its stream at the sound server):
+// the device keeps what the user set for every other program, and the change ends with the
+// recording.
 int TMFAudioRecorderThread::Volume() const {
-    const QString id = DeviceId();
-    if (FDeviceType != AudioDeviceMicrophone || id.isEmpty())
+    std::lock_guard lock(FStreamLock);
+    if (FDeviceType != AudioDeviceMicrophone || !FStream)
         return 0;
     try {
-        const auto volume = audio::deviceVolume(audio::Flow::Capture, id.toStdString());
+        const auto volume = FStream->volume();
         return volume ? Percent(volume->scalar) : 0;
     } catch (const audio::AudioError&) {
         return 0;
@@ -90,25 +93,36 @@ int TMFAudioRecorderThread::Volume() const {
 }
 
 void TMFAudioRecorderThread::SetVolume(int APercent) {
-    const QString id = DeviceId();
-    if (FDeviceType != AudioDeviceMicrophone || id.isEmpty())
+    std::lock_guard lock(FStreamLock);
+    if (FDeviceType != AudioDeviceMicrophone || !FStream)
         return;
     try {
-        audio::setDeviceVolume(audio::Flow::Capture, id.toStdString(), float(APercent) / 100);
+        FStream->setVolume(float(APercent) / 100);
+        PostVolume();
     } catch (const audio::AudioError&) {
     }
 }
 
 void TMFAudioRecorderThread::ToggleMute() {
-    const QString id = DeviceId();
-    if (FDeviceType != AudioDeviceMicrophone || id.isEmpty())
+    std::lock_guard lock(FStreamLock);
+    if (FDeviceType != AudioDeviceMicrophone || !FStream)
         return;
     try {
         // The mute that is read is the one that is written, so a second toggle undoes the first.
-        if (const auto volume = audio::deviceVolume(audio::Flow::Capture, id.toStdString()))
-            audio::setDeviceMute(audio::Flow::Capture, id.toStdString(), !volume->muted);
+        if (const auto volume = FStream->volume())
+            FStream->setMute(!volume->muted);
+        PostVolume();
     } catch (const audio::AudioError&) {
     }
+}
+
+void TMFAudioRecorderThread::PostVolume() {
+    if (!FHWin)
+        return;
+    if (const auto volume = FStream->volume())
+        platform::system::postMessage(FHWin, msg::EndpointVolumeChange,
+                                      std::llrint(double(volume->scalar) * 100),
+                                      volume->muted ? 1 : 0);
 }
 
 bool TMFAudioRecorderThread::CreateRecorder() {
@@ -126,14 +140,13 @@ bool TMFAudioRecorderThread::CreateRecorder() {
         // own rate; more than two channels are mixed down to stereo by the server as well.
         const audio::StreamFormat format{device->sampleRate,
                                          std::clamp(device->channels, 1, DestChannels)};
-        FStream = std::make_unique<audio::CaptureStream>(format, id, FragmentMs);
+        auto stream = std::make_unique<audio::CaptureStream>(format, id, FragmentMs);
         FSamplesPerSecSource = format.sampleRate;
         FNumChannelsSource = format.channels;
-        if (FDeviceType == AudioDeviceMicrophone && FHWin) {
-            FVolumeCallback = std::make_unique<TMFVolumeCallback>(eCapture, FDeviceId, FHWin);
-            if (const auto volume = audio::deviceVolume(audio::Flow::Capture, id))
-                FVolumeCallback->OnNotify(volume->scalar, volume->muted);
-        }
+        std::lock_guard lock(FStreamLock);
+        FStream = std::move(stream);
+        if (FDeviceType == AudioDeviceMicrophone)
+            PostVolume();
         return true;
     } catch (const audio::AudioError& error) {
         std::lock_guard lock(FInfoLock);
@@ -171,8 +184,10 @@ void TMFAudioRecorderThread::Execute() {
     SetStatus(6);
     Finish();
     SetStatus(8);
-    FStream.reset();
-    FVolumeCallback.reset();
+    {
+        std::lock_guard lock(FStreamLock);
+        FStream.reset();
+    }
     SetStatus(9);
 }
 

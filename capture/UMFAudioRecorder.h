@@ -24,7 +24,6 @@
 class TCircleBufferThread;
 class TMFAudioResampler;
 class TMFEncoder;
-class TMFVolumeCallback;
 namespace platform::audio {
 class CaptureStream;
 }
@@ -51,11 +50,12 @@ public:
 
     // The live video recorder's ring; every converted packet also goes there while recording.
     void SetVRBuffer(TCircleBufferThread* ABuffer) { FVRBuffer = ABuffer; }
-    // The recording device's volume in percent (0 for system sound or an unknown device).
+    // The volume in percent of this recording's own stream from the microphone (0 for system
+    // sound or before the stream is open); the device's own volume is left as it is.
     int Volume() const;
-    // Sets the recording device's volume (microphone only).
+    // Sets the stream's volume and posts it (microphone only).
     void SetVolume(int APercent);
-    // Flips the recording device's mute (microphone only).
+    // Flips the stream's mute and posts it (microphone only).
     void ToggleMute();
 
     // The device could not be opened; nothing is recorded.
@@ -79,6 +79,8 @@ private:
     bool CreateRecorder();
     void CaptureLoop();
     void PostLevel(const int16_t* samples, size_t count);
+    // Posts the stream's volume and mute to the window (FStreamLock held).
+    void PostVolume();
     // Advances the recording clock; returns the frames the track should hold by now.
     int64_t ExpectedFrames();
     // Converts a packet into the hold.
@@ -99,8 +101,8 @@ private:
     const int FSamplesPerSecDest;
     std::atomic<int> FSamplesPerSecSource{0}, FNumChannelsSource{0};
 
+    mutable std::mutex FStreamLock; // FStream's creation and end against the volume calls
     std::unique_ptr<platform::audio::CaptureStream> FStream;
-    std::unique_ptr<TMFVolumeCallback> FVolumeCallback;
     std::unique_ptr<TMFAudioResampler> FResampler;
     std::vector<int16_t> pBufferAudio;          // one second of source frames
     std::vector<int16_t> pBufferAudioResampled; // converted frames of one packet

@@ -52,6 +52,12 @@ void TMFScreenRecorderThread::Execute() {
     SetStatus(9);
 }
 
+void TMFScreenRecorderThread::Prepare(TScreenOutput& output) {
+    output.Prepare();
+    if (!output.StartError().isEmpty())
+        SetFailure(QStringLiteral("The screen track could not be written: ") + output.StartError());
+}
+
 bool TMFScreenRecorderThread::Regain(ScreenGrabber& grabber) {
     if (grabber.rebuild())
         return true;
@@ -66,7 +72,7 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
     // only be overwritten in its mailbox, so changes within a period share one picture.
     const int livePeriod = FOutput.Mode == ScreenModeLive ? 1000 / std::max(1, FOutput.FramePS) : 0;
     int64_t nextGrab = 0;
-    output.Prepare();
+    Prepare(output);
     SetStatus(1);
     while (!Terminated()) {
         if (!FRecording) {
@@ -104,7 +110,7 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
     const int period = 1000 / std::max(1, FOutput.FramePS);
     std::vector<uint8_t> picture(std::size_t(grabber.stride()) * FCaptureRect.height(), 0);
     FHasChanges = true;
-    output.Prepare();
+    Prepare(output);
     SetStatus(1);
     while (!Terminated()) {
         if (!FRecording) {
@@ -156,8 +162,7 @@ std::unique_ptr<TMFScreenRecorderThread> TMFScreenRecorder::CreateScreenThread()
     output.FramePS = FFramePS;
     output.Quality = FQuality;
     output.BackupTimeMs = FBackupTimeMs;
-    output.Mailbox = FVideoRecorderThread;
-    output.SizeReceiver = FHWinSize.get();
+    output.Link = FLink;
     return std::make_unique<TMFScreenRecorderThread>(FCaptureRect, output, FCaptureMethod, Display);
 }
 
@@ -178,6 +183,8 @@ void TMFScreenRecorder::StartRecord() {
             // A failing size display must not disturb the recording.
         }
     });
+    FLink = std::make_shared<TScreenOutputLink>(FVideoRecorderThread, FHWinSize.get());
+    FFailures.clear();
     FCursorRecorderThread = CreateCursorThread();
     FScreenRecorderThread = CreateScreenThread();
     FCursorRecorderThread->Start();
@@ -243,8 +250,13 @@ void TMFScreenRecorder::StopScreenThread(const QString& prefix) {
     if (!thread.HasChanges())
         SendCaptureReport(QStringLiteral("Error:") + step + QStringLiteral("_changes_") +
                           thread.LastStrError());
+    if (const QString failure = thread.Failure(); !failure.isEmpty())
+        FFailures << failure;
     FinishWorker(std::move(FScreenRecorderThread), prefix, QStringLiteral(":ScreenRecorderThread"),
                  Breadcrumb, StopLimitMs);
+    // A worker left behind keeps its output stage; from now on it reaches neither the size
+    // receiver nor the live recorder's mailbox, which are freed after the stop.
+    FLink->Cut(StopLimitMs);
 }
 
 void TMFScreenRecorder::StopCursorThread(const QString& prefix) {

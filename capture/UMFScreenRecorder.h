@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,7 @@ private:
     void ExecutePaced(platform::capture::ScreenGrabber& grabber, TScreenOutput& output);
     // Rebuilds a lost grabber; false (after 10 ms) while that fails.
     bool Regain(platform::capture::ScreenGrabber& grabber);
+    void Prepare(TScreenOutput& output);
     void SetLastStrError(const QString& text);
 
     QRect FCaptureRect;
@@ -79,6 +81,10 @@ public:
     // Ends both workers with a breadcrumb at every step and reports failures.
     void StopRecord();
 
+    // What went wrong with the tracks of the last recording, for the user (valid after the
+    // stop).
+    QStringList Failures() const { return FFailures; }
+
     TCursorRecorderThread* CursorRecorderThread() const { return FCursorRecorderThread.get(); }
     TMFScreenRecorderThread* ScreenRecorderThread() const { return FScreenRecorderThread.get(); }
 
@@ -101,6 +107,8 @@ protected:
     TRBufferMailbox* FVideoRecorderThread = nullptr;
     int FBackupTimeMs = 0;
     std::unique_ptr<platform::system::MessageReceiver> FHWinSize;
+    std::shared_ptr<TScreenOutputLink>
+        FLink; // the screen worker's way to FHWinSize and the mailbox
 
 private:
     void StopScreenThread(const QString& prefix);
@@ -108,4 +116,5 @@ private:
 
     std::unique_ptr<TCursorRecorderThread> FCursorRecorderThread;
     std::unique_ptr<TMFScreenRecorderThread> FScreenRecorderThread;
+    QStringList FFailures;
 };

@@ -8,6 +8,7 @@
 #include "platform/system/Messages.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace camera = platform::camera;
@@ -175,13 +176,30 @@ void TMFWebCamRecorderThread::StartEncoder() {
     FEncoder->UseVFR = false;
     FEncoder->SetParams(EW, EH, std::max(FWebCamFormat.FPS, 1), FQuality, false, 44100, 96,
                         FFileName);
-    SetResult(FEncoder->StartEncode(), 1);
+    if (const int32_t hr = FEncoder->StartEncode(); hr != MF_S_OK) {
+        // A failed encoder never moves its clock: the camera goes on for the preview and the
+        // live recorder, and nothing is written.
+        SetResult(hr, 1);
+        const QString reason = FEncoder->LastError();
+        SetFailure(QStringLiteral("The camera track could not be written: ") +
+                   (reason.isEmpty() ? QStringLiteral("the encoder did not start") : reason));
+        FEncoder.reset();
+    }
 }
 
 void TMFWebCamRecorderThread::FillGapsTo(int64_t t, int step) {
-    while ((FEncoder->SampleVideoStart() + FEncoder->SampleVideoDuration()) / 10'000 < t &&
-           (step != 3 || !Terminated()))
+    // While recording at most ten minutes of slots per frame and never past a stop; the end
+    // fills up to the recording's length. A clock that does not move ends either.
+    const bool recording = step == 3;
+    const int64_t maxSlots = recording ? int64_t(std::max(FWebCamFormat.FPS, 1)) * 600 : INT64_MAX;
+    for (int64_t n = 0; n < maxSlots && (!recording || !Terminated()); ++n) {
+        const int64_t start = FEncoder->SampleVideoStart();
+        if ((start + FEncoder->SampleVideoDuration()) / 10'000 >= t)
+            return;
         SetResult(FEncoder->AddVideoFrame(nullptr), step);
+        if (FEncoder->SampleVideoStart() == start)
+            return;
+    }
 }
 
 void TMFWebCamRecorderThread::Record(int64_t frameTime) {
@@ -256,6 +274,7 @@ void TMFWebCamRecorder::ShowPreview() {
 int32_t TMFWebCamRecorder::Start(int AQuality, bool ARecording) {
     if (FWebCamThread)
         Stop();
+    FFailures.clear();
     FQuality = AQuality;
     using platform::system::MessageReceiver;
     FHWin = std::make_unique<MessageReceiver>();
@@ -339,6 +358,8 @@ void TMFWebCamRecorder::Stop() {
         if (thread.OpenFailed())
             SendCaptureReport(QStringLiteral("Error:") + step + QStringLiteral("_open_") +
                               thread.OpenError());
+        if (const QString failure = thread.Failure(); !failure.isEmpty())
+            FFailures << failure;
         if (!FinishWorker(std::move(FWebCamThread), prefix, QStringLiteral(":CameraRecorderThread"),
                           Breadcrumb, StopLimitMs)) {
             // A worker that did not end still writes into the ring and posts to the windows.

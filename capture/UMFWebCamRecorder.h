@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -126,6 +127,9 @@ public:
     void Stop();
 
     TMFWebCamRecorderThread* WebCamThread() const { return FWebCamThread.get(); }
+    // What went wrong with the camera track of the last recording, for the user (valid after
+    // the stop).
+    QStringList Failures() const { return FFailures; }
 
     // One BGRA frame of the camera's size, first row at the top (on the thread that called
     // Start).
@@ -148,4 +152,5 @@ private:
     std::unique_ptr<TCircleBufferThread> FCircleBufferCapture;
     std::vector<uint8_t> FBufferARGB;
     std::unique_ptr<TMFWebCamRecorderThread> FWebCamThread;
+    QStringList FFailures;
 };

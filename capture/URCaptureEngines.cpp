@@ -21,6 +21,7 @@ public:
     void SetTotalPause(int64_t value) override { engine.SetTotalPause(value); }
     void SetRecording(bool value) override { engine.SetRecording(value); }
     void Terminate() override { engine.Terminate(); }
+    QStringList Failures() const override { return engine.Failures(); }
 
     Engine engine;
 

@@ -371,6 +371,7 @@ void TRVideoRecorderThread::RunQueue() {
         SetResult(queue.m_hr(), queue.m_step());
     FResult->Written = queue.WroteFile() && QFileInfo::exists(queue.FileName());
     FResult->FileName = queue.FileName();
+    FResult->DroppedFrames = queue.Dropped();
 }
 
 TRVideoRecorder::TRVideoRecorder() = default;
@@ -398,6 +399,7 @@ int32_t TRVideoRecorder::Start(bool) {
     });
     FHWinSize = std::move(receiver);
     FFileName.clear();
+    FFailures.clear();
     FVideoRecorderThread = CreateThread(FHWinSize.get());
     FVideoRecorderThread->Start();
     return 0;
@@ -418,17 +420,30 @@ bool TRVideoRecorder::Stop() {
             SendCaptureReport(QStringLiteral("Error:") + step + QStringLiteral("_wf_") + status +
                               QStringLiteral(" : ") + FData.OutputFileName + QStringLiteral(".") +
                               QString::number(FData.OutputFormat));
+        // The result is read only once the worker has ended.
         if (FinishWorker(std::move(FVideoRecorderThread), prefix,
-                         QStringLiteral(":VideoRecorderThread"), Breadcrumb, StopLimitMs) &&
-            result->Written) {
-            written = true;
-            FFileName = result->FileName;
+                         QStringLiteral(":VideoRecorderThread"), Breadcrumb, StopLimitMs)) {
+            ReportDroppedFrames(result->DroppedFrames, step);
+            if (result->Written) {
+                written = true;
+                FFileName = result->FileName;
+            }
         }
     }
     Breadcrumb(step + QStringLiteral("_DeallocateHWnd"));
     FHWinSize.reset();
     Breadcrumb(step + QStringLiteral("_EndStop"));
     return written;
+}
+
+void TRVideoRecorder::ReportDroppedFrames(int dropped, const QString& step) {
+    if (dropped <= 0)
+        return;
+    SendCaptureReport(QStringLiteral("Error:") + step + QStringLiteral("_dropped_") +
+                      QString::number(dropped));
+    FFailures << QStringLiteral("%1 frames were left out of the recording: the encoder could not "
+                                "keep up.")
+                     .arg(dropped);
 }
 
 void TRVideoRecorder::Terminate() {

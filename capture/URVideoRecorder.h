@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,7 @@ public:
 struct TRVideoRecordingResult {
     bool Written = false; // the file was written and closed
     QString FileName;
+    int DroppedFrames = 0; // GIF and WebP: frames left out while the encoder was behind
 };
 
 class TRVideoRecorderThread : public TCaptureWorker, public TRBufferMailbox {
@@ -136,6 +138,8 @@ public:
     TRVideoRecorderThread* VideoRecorderThread() const { return FVideoRecorderThread.get(); }
     // The file the last recording wrote; empty when none.
     QString FileName() const { return FFileName; }
+    // What went wrong with the last recording's output, for the user (valid after the stop).
+    QStringList Failures() const { return FFailures; }
 
     std::function<void(int sizeKB)> OnReceiveSize;
     TBreadcrumbSink Breadcrumb = DefaultBreadcrumbSink();
@@ -146,7 +150,10 @@ protected:
     TRVideoRecorderOptions FData;
 
 private:
+    void ReportDroppedFrames(int dropped, const QString& step);
+
     std::unique_ptr<QObject> FHWinSize;
     std::unique_ptr<TRVideoRecorderThread> FVideoRecorderThread;
     QString FFileName;
+    QStringList FFailures;
 };

@@ -4,6 +4,8 @@
 #include "platform/system/Messages.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -13,6 +15,25 @@ int ScreenQStep(int quality) {
 
 int64_t FrameSlot(int64_t mt, int fps) {
     return mt * fps / 1000;
+}
+
+void TScreenOutputLink::SetScreenData(const uint8_t* picture, int width, int height, int stride) {
+    std::lock_guard lock(FLock);
+    if (!FCut && FMailbox)
+        FMailbox->SetScreenData(picture, width, height, stride);
+}
+
+void TScreenOutputLink::PostSize(int64_t kilobytes) {
+    std::lock_guard lock(FLock);
+    if (!FCut)
+        platform::system::postMessage(FSizeReceiver, platform::system::msg::ScreenRecorderFileSize,
+                                      kilobytes);
+}
+
+void TScreenOutputLink::Cut(int waitMs) {
+    FCut = true;
+    if (FLock.try_lock_for(std::chrono::milliseconds(waitMs)))
+        FLock.unlock();
 }
 
 TScreenOutput::TScreenOutput(const TScreenOutputParams& params, ResultSink result,
@@ -35,7 +56,14 @@ void TScreenOutput::Prepare() {
         FEncoder->UseVFR = false;
         FEncoder->SetParams(FW2, FH2, FParams.FramePS, FParams.Quality, false, 44100, 96,
                             FParams.FileName);
-        FResult(FEncoder->StartEncode(), 1);
+        if (const int32_t hr = FEncoder->StartEncode(); hr != MF_S_OK) {
+            // A failed encoder never moves its clock: nothing can be written.
+            FResult(hr, 1);
+            FStartError = FEncoder->LastError();
+            if (FStartError.isEmpty())
+                FStartError = QStringLiteral("the encoder did not start");
+            FEncoder.reset();
+        }
     }
 }
 
@@ -78,8 +106,8 @@ void TScreenOutput::AddPaced(const uint8_t* picture, int64_t mt) {
         PostSize(mt);
     } else if (FParams.Mode == ScreenModeMP4) {
         AddConstantRate(picture, mt);
-    } else if (FParams.Mode == ScreenModeLive && FParams.Mailbox) {
-        FParams.Mailbox->SetScreenData(picture, FParams.Width, FParams.Height, Stride());
+    } else if (FParams.Mode == ScreenModeLive && FParams.Link) {
+        FParams.Link->SetScreenData(picture, FParams.Width, FParams.Height, Stride());
     }
 }
 
@@ -131,6 +159,16 @@ void TScreenOutput::FillSlot(int pictureStep, int gapStep) {
     }
 }
 
+void TScreenOutput::FillTo(int64_t untilMs, int64_t maxSlots, bool stoppable, int pictureStep,
+                           int gapStep) {
+    for (int64_t n = 0; n < maxSlots && SlotEndMs() < untilMs && !(stoppable && FStopping()); ++n) {
+        const int64_t before = FEncoder->SampleVideoStart();
+        FillSlot(pictureStep, gapStep);
+        if (FEncoder->SampleVideoStart() == before)
+            return;
+    }
+}
+
 void TScreenOutput::AddConstantRate(const uint8_t* picture, int64_t mt) {
     if (!FEncoder)
         return;
@@ -138,8 +176,9 @@ void TScreenOutput::AddConstantRate(const uint8_t* picture, int64_t mt) {
         CopyToEncoderPicture(picture);
         FWritten = false;
     } else {
-        while (SlotEndMs() < mt && !FStopping())
-            FillSlot(2, 3);
+        // At most ten minutes of slots per picture: a clock far ahead is caught up over the
+        // following pictures instead of holding the capture loop.
+        FillTo(mt, int64_t(FParams.FramePS) * 600, true, 2, 3);
         CopyToEncoderPicture(picture);
         Encode(FEncoderPicture.data(), 4);
         FWritten = true;
@@ -158,8 +197,7 @@ void TScreenOutput::Close(int64_t endMs) {
     }
     if (FEncoder) {
         // The tail reaches the recording's end, so the video is never shorter than its sound.
-        while (SlotEndMs() < endMs)
-            FillSlot(5, 6);
+        FillTo(endMs, INT64_MAX, false, 5, 6);
         Encode(FEncoderPicture.data(), 7);
         FResult(FEncoder->StopEncode(), 8);
         FEncoder.reset();
@@ -167,12 +205,11 @@ void TScreenOutput::Close(int64_t endMs) {
 }
 
 void TScreenOutput::PostSize(int64_t mt) {
-    if (!FParams.SizeReceiver || mt <= FLastSizeTime + 500)
+    if (!FParams.Link || mt <= FLastSizeTime + 500)
         return;
     const int64_t bytes = FEncoder ? int64_t(FEncoder->GetVideoCompressedSize())
                           : FQueue ? FQueue->Bytes()
                                    : 0;
-    platform::system::postMessage(FParams.SizeReceiver,
-                                  platform::system::msg::ScreenRecorderFileSize, bytes / 1024);
+    FParams.Link->PostSize(bytes / 1024);
     FLastSizeTime = mt;
 }

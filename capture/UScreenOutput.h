@@ -9,9 +9,11 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // The screen-video quantiser step of a quality 0..100: Trunc((100 - Q) × 20 / 50), clamped to
@@ -25,6 +27,27 @@ int64_t FrameSlot(int64_t mt, int fps);
 
 enum : uint8_t { ScreenModeTVF = 0, ScreenModeMP4 = 1, ScreenModeLive = 255 };
 
+// What the output stage reaches outside the worker: the live recorder's mailbox and the
+// receiver of the output size, both owned by others. The owner cuts the link before it frees
+// them; a worker that outlived its stop then reaches nothing.
+class TScreenOutputLink {
+public:
+    TScreenOutputLink(TRBufferMailbox* mailbox, QObject* sizeReceiver)
+        : FMailbox(mailbox), FSizeReceiver(sizeReceiver) {}
+    void SetScreenData(const uint8_t* picture, int width, int height, int stride);
+    void PostSize(int64_t kilobytes);
+    // No hand-over begins after the cut; one in progress is waited for up to waitMs. One that
+    // takes longer is inside a mailbox whose own worker hangs, and a hung worker is never
+    // freed.
+    void Cut(int waitMs);
+
+private:
+    std::timed_mutex FLock;
+    std::atomic<bool> FCut{false};
+    TRBufferMailbox* const FMailbox;
+    QObject* const FSizeReceiver;
+};
+
 struct TScreenOutputParams {
     int Width = 0;
     int Height = 0;
@@ -34,8 +57,8 @@ struct TScreenOutputParams {
     int FramePS = 30;
     int Quality = 80;
     int BackupTimeMs = 0;
-    TRBufferMailbox* Mailbox = nullptr; // mode 255
-    QObject* SizeReceiver = nullptr;    // receives the output size in kilobytes
+    // The mailbox of mode 255 and the receiver of the output size in kilobytes.
+    std::shared_ptr<TScreenOutputLink> Link;
 };
 
 class TScreenOutput {
@@ -53,8 +76,10 @@ public:
     // The H.264 encoder of mode 1 (tests install a fake).
     EncoderFactory CreateEncoder;
 
-    // Opens the file or the encoder.
+    // Opens the file or the encoder. An encoder that cannot start is dropped: the stage then
+    // writes nothing, and StartError says why.
     void Prepare();
+    QString StartError() const { return FStartError; }
     // The picture to capture into (Stride() bytes per row). Handing it to AddChanged passes it
     // on without a copy; a picture that did not come from here is copied.
     uint8_t* Canvas();
@@ -78,6 +103,9 @@ private:
     void CopyToEncoderPicture(const uint8_t* picture);
     // Adds the encoder picture once (step `pictureStep`), later a gap (step `gapStep`).
     void FillSlot(int pictureStep, int gapStep);
+    // Fills slots until the slot in progress reaches untilMs, at most maxSlots of them, and
+    // stops early when the encoder's clock does not move or, if `stoppable`, the worker stops.
+    void FillTo(int64_t untilMs, int64_t maxSlots, bool stoppable, int pictureStep, int gapStep);
     int64_t SlotEndMs() const;
     void Encode(const uint8_t* picture, int step);
     void PostSize(int64_t mt);
@@ -95,4 +123,5 @@ private:
     int64_t FPendingTime = 0;
     bool FWritten = false;
     int64_t FLastSizeTime = 0;
+    QString FStartError;
 };

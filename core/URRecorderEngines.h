@@ -9,6 +9,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,9 @@ public:
     virtual void SetRecording(bool value) = 0;
     // Asks the workers to end, without waiting.
     virtual void Terminate() = 0;
+    // What went wrong with this engine's tracks or output, one sentence each for the user;
+    // read after the stop.
+    virtual QStringList Failures() const { return {}; }
 
     std::function<void(int sizeKB)> OnReceiveSize;
 };

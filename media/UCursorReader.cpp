@@ -76,41 +76,77 @@ bool TCursorReader::Load(const QByteArray& data) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     TLittleEndianReader in(buffer);
+    int32_t shapes = 0;
+    if (in.I32(shapes) && shapes == UnfinishedHead) {
+        LoadUnfinished(in);
+    } else if (!LoadFinished(in, shapes)) {
+        Reset();
+        return false;
+    }
+    Complete();
+    FErrorText.clear();
+    return true;
+}
+
+bool TCursorReader::LoadFinished(TLittleEndianReader& in, int32_t shapes) {
     // Every count must fit the bytes that follow it, so a damaged count cannot allocate more
     // than the file holds.
-    int32_t shapes = 0;
-    if (!in.I32(shapes) || shapes < 0 || int64_t(shapes) * ShapeHeaderBytes > in.Remaining()) {
+    if (shapes < 0 || int64_t(shapes) * ShapeHeaderBytes > in.Remaining()) {
         FErrorText = QStringLiteral("The cursor track is damaged: bad shape count");
         return false;
     }
     FPointers.resize(size_t(shapes));
     for (TPointerShape& shape : FPointers)
         if (!readShape(in, shape)) {
-            Reset();
             FErrorText = QStringLiteral("The cursor track is damaged: a shape is cut off");
             return false;
         }
-    // A damaged shape stands as shape 0 (none when shape 0 is the damaged one).
-    for (TPointerShape& shape : FPointers)
-        if (!isSound(shape))
-            shape = &shape == &FPointers[0] ? TPointerShape{} : FPointers[0];
     int32_t samples = 0;
     if (!in.I32(samples) || samples < 0 || int64_t(samples) * SampleBytes > in.Remaining()) {
-        Reset();
         FErrorText = QStringLiteral("The cursor track is damaged: bad sample count");
         return false;
     }
     FCursors.resize(size_t(samples));
-    for (TCursorRecord& sample : FCursors) {
+    for (TCursorRecord& sample : FCursors)
         readSample(in, sample);
+    return true;
+}
+
+// Whole records up to the end, a cut-off record or a kind that is not known: what follows a
+// damaged record cannot be placed, and a killed recording ends in the middle of one.
+void TCursorReader::LoadUnfinished(TLittleEndianReader& in) {
+    int32_t kind = 0;
+    while (in.I32(kind)) {
+        if (kind == ShapeRecord) {
+            TPointerShape shape;
+            if (!readShape(in, shape))
+                return;
+            FPointers.push_back(std::move(shape));
+        } else if (kind == SampleRecord) {
+            TCursorRecord sample;
+            if (!readSample(in, sample))
+                return;
+            // Samples go forward in time; one that does not belongs to a damaged record.
+            if (!FCursors.empty() && sample.Time < FCursors.back().Time)
+                return;
+            FCursors.push_back(sample);
+        } else {
+            return;
+        }
+    }
+}
+
+void TCursorReader::Complete() {
+    // A damaged shape stands as shape 0 (none when shape 0 is the damaged one).
+    for (TPointerShape& shape : FPointers)
+        if (!isSound(shape))
+            shape = &shape == &FPointers[0] ? TPointerShape{} : FPointers[0];
+    for (const TCursorRecord& sample : FCursors)
         if (IsClick(sample))
             FClicks.push_back(sample);
-    }
-    FNrCursors = samples;
+    FNrCursors = int(FCursors.size());
     FNrClicks = int(FClicks.size());
-    FDurationMs = samples > 0 ? FCursors.back().Time : 0;
-    FErrorText.clear();
-    return true;
+    FDurationMs = FCursors.empty() ? 0 : FCursors.back().Time;
 }
 
 int TCursorReader::FindSample(int timeMs) const {
@@ -119,13 +155,14 @@ int TCursorReader::FindSample(int timeMs) const {
     return std::max(found, 0);
 }
 
-// The latest sample at or before `found` with this button's release, looking back over the
-// click window and, last, the first sample beyond it.
+// The latest sample at or before `found` that is this button's click, looking back over the
+// click window and, last, the first sample beyond it. The first sample of a track is never a
+// click here: it is where the recording began, not an event.
 const TCursorRecord* TCursorReader::RecentClick(int found, uint32_t button) const {
     const int foundTime = FCursors[size_t(found)].Time;
-    for (int i = found; i >= 0; --i) {
+    for (int i = found; i >= 1; --i) {
         const TCursorRecord& sample = FCursors[size_t(i)];
-        if (sample.Buttons & button)
+        if (ClickButton(sample) == button)
             return &sample;
         if (int64_t(foundTime) - sample.Time > ClickWindowMs)
             break;
@@ -144,8 +181,8 @@ bool TCursorReader::GetCursor(int timeMs, TCursorState& state) const {
     state.Cursor = sample;
     const bool isLast = found == FNrCursors - 1;
     // Between two samples the pointer moves on the line joining them; before the first sample
-    // it stays at the first position.
-    if (!isLast && timeMs > sample.Time) {
+    // it follows the line through the first two backwards.
+    if (!isLast) {
         const TCursorRecord& next = FCursors[size_t(found) + 1];
         if (next.Time != sample.Time) {
             const double fraction =

@@ -1,6 +1,12 @@
 // The cursor track of a screen recording (".tcf"): pointer shapes, then timed samples of the
 // pointer's position, button transitions and shape. Answers where the pointer was at a time,
 // which shape it showed and which clicks happened shortly before.
+//
+// A finished track holds the shape count and the shapes, then the sample count and the
+// samples. While a recording runs its track is unfinished: a head of -1 (no count can be
+// negative), then records in the order they were taken, each a kind (1 a shape, 2 a sample)
+// followed by the shape or the sample as a finished track lays them out. An unfinished track
+// is read up to its last whole record, so a recording that was killed keeps what it took.
 #pragma once
 
 #include <QByteArray>
@@ -8,6 +14,8 @@
 #include <QString>
 #include <cstdint>
 #include <vector>
+
+class TLittleEndianReader;
 
 // One sample, 20 bytes in the file.
 struct TCursorRecord {
@@ -39,6 +47,9 @@ struct TCursorState {
 
 class TCursorReader {
 public:
+    static constexpr int32_t UnfinishedHead = -1;
+    static constexpr int32_t ShapeRecord = 1;
+    static constexpr int32_t SampleRecord = 2;
     static constexpr uint32_t LeftButtonUp = 2;
     static constexpr uint32_t RightButtonUp = 8;
     // How far back before the sample in force clicks are still reported.
@@ -54,8 +65,13 @@ public:
     QString ErrorText() const { return FErrorText; }
 
     // A click is a sample whose button transitions contain a left-up or a right-up.
-    static bool IsClick(const TCursorRecord& sample) {
-        return sample.Buttons & (LeftButtonUp | RightButtonUp);
+    static bool IsClick(const TCursorRecord& sample) { return ClickButton(sample) != 0; }
+    // The one click a sample stands for: LeftButtonUp when it holds a left-up (also beside a
+    // right-up), else RightButtonUp when it holds a right-up, else 0.
+    static uint32_t ClickButton(const TCursorRecord& sample) {
+        if (sample.Buttons & LeftButtonUp)
+            return LeftButtonUp;
+        return sample.Buttons & RightButtonUp;
     }
 
     std::vector<TCursorRecord> FCursors; // ascending time
@@ -67,6 +83,10 @@ public:
 
 private:
     void Reset();
+    bool LoadFinished(TLittleEndianReader& in, int32_t shapes);
+    void LoadUnfinished(TLittleEndianReader& in);
+    // Stands damaged shapes in for shape 0 and gathers the clicks and the duration.
+    void Complete();
     int FindSample(int timeMs) const;
     const TCursorRecord* RecentClick(int found, uint32_t button) const;
 

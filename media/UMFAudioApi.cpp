@@ -32,6 +32,14 @@ std::optional<audio::DeviceInfo> findByIdOrName(int AFlow, const QString& AName)
     return std::nullopt;
 }
 
+// The device of a volume routine: a name that matches nothing (a stored device that is gone)
+// means the flow's default device; nothing when there is none either.
+std::optional<audio::DeviceInfo> findOrDefault(int AFlow, const QString& AName) {
+    if (auto device = findByIdOrName(AFlow, AName))
+        return device;
+    return audio::findDevice(toFlow(AFlow), audio::defaultDeviceId(toFlow(AFlow)));
+}
+
 QString number(double value) {
     return QLocale().toString(value, 'g', 15);
 }
@@ -121,7 +129,7 @@ int GetAudioDeviceVolume(int AFlow, const QString& AName, float& AVolume, int& A
     AVolume = 0;
     AMute = 0;
     try {
-        const auto device = findByIdOrName(AFlow, AName);
+        const auto device = findOrDefault(AFlow, AName);
         if (!device)
             return AudioDeviceNotFound;
         const auto volume = audio::deviceVolume(toFlow(AFlow), device->id);
@@ -137,7 +145,7 @@ int GetAudioDeviceVolume(int AFlow, const QString& AName, float& AVolume, int& A
 
 int SetAudioDeviceVolume(int AFlow, const QString& AName, float AVolume) {
     try {
-        const auto device = findByIdOrName(AFlow, AName);
+        const auto device = findOrDefault(AFlow, AName);
         if (!device)
             return AudioDeviceNotFound;
         return audio::setDeviceVolume(toFlow(AFlow), device->id, AVolume) ? AudioDeviceOk

@@ -43,8 +43,9 @@ bool IsDefaultAudioDeviceUsable(int AFlow);
 // The id of the device whose id or else whose name is AName (the first in the server's
 // order); empty when none.
 QString GetAudioDeviceId(int AFlow, const QString& AName);
-// The master volume (0..1) and mute flag of the device named by id or name. A device that is
-// not found is reported (AudioDeviceNotFound), never replaced by the default device.
+// The master volume (0..1) and mute flag of the device named by id or name. A name that
+// matches no device means the flow's default device; AudioDeviceNotFound only when there is
+// no default device either.
 int GetAudioDeviceVolume(int AFlow, const QString& AName, float& AVolume, int& AMute);
 int SetAudioDeviceVolume(int AFlow, const QString& AName, float AVolume);
 // Appends the device report: the recording devices, then the playback devices, each with its

@@ -86,6 +86,7 @@ void TRRecordingRun::CloseCamera() {
         return;
     FCamera->OnReceiveData = nullptr;
     FCamera->Stop();
+    FFailures << FCamera->Failures();
     FCamera.reset();
 }
 
@@ -239,6 +240,7 @@ void TRRecordingRun::Start(bool AScreen, const QRect& AInput) {
     if (FRecording || !factory())
         return;
     FSizes.fill(0);
+    FFailures.clear();
     if (FSetup.VideoMode)
         startCompositor(AScreen, AInput.size());
     step("Recorder Start Record_Screen");
@@ -316,8 +318,10 @@ bool TRRecordingRun::Stop(const QString& caption, int seconds) {
         if (engine)
             engine->Terminate();
     if (closing("StopRecording_Screen:" + tail, FScreen != nullptr,
-                "Closing the screen recorder..."))
+                "Closing the screen recorder...")) {
         FScreen->StopRecord();
+        FFailures << FScreen->Failures();
+    }
     FScreen.reset();
     if (closing("StopRecording_Camera:" + tail, FCamera != nullptr,
                 "Closing the camera recorder..."))
@@ -332,6 +336,7 @@ bool TRRecordingRun::Stop(const QString& caption, int seconds) {
                 "Closing the video recorder...")) {
         written = FVideo->Stop();
         FOutputFile = written ? FVideo->FileName() : QString();
+        FFailures << FVideo->Failures();
     }
     FVideo.reset();
     FRecording = false;

@@ -10,6 +10,7 @@
 #include "recorder/URRecorderCaption.h"
 
 #include <QRect>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -67,6 +68,8 @@ public:
         FSetup.RecordingsFolder = recordingsFolder;
         FSetup.Names = names;
     }
+    // What went wrong with the tracks of the last recording, one sentence each (after Stop).
+    QStringList Failures() const { return FFailures; }
 
     void ToggleMicMute();
     void SetMicVolume(int value);
@@ -105,4 +108,5 @@ private:
     int64_t FStartTime = 0, FPausedTime = 0, FLastPauseTime = 0;
     bool FRecording = false, FPaused = false;
     QString FOutputFile;
+    QStringList FFailures;
 };

@@ -26,11 +26,14 @@ constexpr std::int32_t ClickWindowMs = 34;
 constexpr std::int64_t ClickHoldMs = 100;
 
 TRClick ClickOf(const TCursorRecord& sample) {
-    if (sample.Buttons & TCursorReader::LeftButtonUp)
+    switch (TCursorReader::ClickButton(sample)) {
+    case TCursorReader::LeftButtonUp:
         return TRClick::Left;
-    if (sample.Buttons & TCursorReader::RightButtonUp)
+    case TCursorReader::RightButtonUp:
         return TRClick::Right;
-    return TRClick::None;
+    default:
+        return TRClick::None;
+    }
 }
 
 // The cursor group's switch and volume (percent) of a click's sound; off without a group.

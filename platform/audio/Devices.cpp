@@ -66,17 +66,6 @@ void collectServer(pa_context*, const pa_server_info* info, void* userdata) {
     defaults->connection->signal();
 }
 
-struct Completion {
-    Connection* connection;
-    bool success = false;
-};
-
-void complete(pa_context*, int success, void* userdata) {
-    auto* completion = static_cast<Completion*>(userdata);
-    completion->success = success != 0;
-    completion->connection->signal();
-}
-
 } // namespace
 
 double volumeToDb(float scalar) {

@@ -1,7 +1,9 @@
-// How the server's sink and source records become the layer's device descriptions; shared by
-// the device queries and the device events.
+// How the server's sink and source records become the layer's device descriptions, and the
+// answer to a request that only succeeds or fails; shared by the device queries, the device
+// events and the streams.
 #pragma once
 
+#include "platform/audio/Connection.h"
 #include "platform/audio/Devices.h"
 
 #include <pulse/introspect.h>
@@ -39,6 +41,18 @@ inline Volume volumeOf(const pa_cvolume& volume, bool muted) {
     for (unsigned c = 0; c < volume.channels; ++c)
         result.channels.push_back(scalarOf(volume.values[c]));
     return result;
+}
+
+// Whether a request succeeded; `complete` is its callback and wakes the waiting thread.
+struct Completion {
+    Connection* connection;
+    bool success = false;
+};
+
+inline void complete(pa_context*, int success, void* userdata) {
+    auto* completion = static_cast<Completion*>(userdata);
+    completion->success = success != 0;
+    completion->connection->signal();
 }
 
 } // namespace platform::audio

@@ -2,9 +2,12 @@
 
 #include "platform/audio/Connection.h"
 #include "platform/audio/Devices.h"
+#include "platform/audio/ServerRecords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <pulse/introspect.h>
 #include <pulse/stream.h>
 
 namespace platform::audio {
@@ -17,6 +20,32 @@ void signalConnection(pa_stream*, void* userdata) {
 
 void signalOnSuccess(pa_stream*, int, void* userdata) {
     static_cast<Connection*>(userdata)->signal();
+}
+
+struct StreamVolume {
+    Connection* connection;
+    std::optional<Volume> volume;
+    pa_cvolume raw{};
+};
+
+void collectStreamVolume(pa_context*, const pa_source_output_info* info, int eol, void* userdata) {
+    auto* query = static_cast<StreamVolume*>(userdata);
+    if (eol == 0 && info) {
+        query->raw = info->volume;
+        query->volume = volumeOf(info->volume, info->mute != 0);
+    } else {
+        query->connection->signal();
+    }
+}
+
+// The stream's source output as the server reports it now.
+StreamVolume queryVolume(Connection& connection, pa_stream* stream) {
+    StreamVolume query{&connection, std::nullopt, {}};
+    connection.run([&] {
+        return pa_context_get_source_output_info(connection.context(), pa_stream_get_index(stream),
+                                                 collectStreamVolume, &query);
+    });
+    return query;
 }
 
 } // namespace
@@ -184,6 +213,35 @@ size_t CaptureStream::read(void* data, size_t maxBytes) {
         moved += n;
     }
     return moved;
+}
+
+std::optional<Volume> CaptureStream::volume() {
+    return queryVolume(*connection_, stream_).volume;
+}
+
+bool CaptureStream::setVolume(float scalar) {
+    StreamVolume query = queryVolume(*connection_, stream_);
+    if (!query.volume || query.raw.channels == 0)
+        return false;
+    const double clamped = std::clamp(double(scalar), 0.0, 1.0);
+    pa_cvolume_set(&query.raw, query.raw.channels,
+                   pa_volume_t(std::lround(clamped * PA_VOLUME_NORM)));
+    Completion completion{connection_.get()};
+    connection_->run([&] {
+        return pa_context_set_source_output_volume(connection_->context(),
+                                                   pa_stream_get_index(stream_), &query.raw,
+                                                   complete, &completion);
+    });
+    return completion.success;
+}
+
+bool CaptureStream::setMute(bool muted) {
+    Completion completion{connection_.get()};
+    connection_->run([&] {
+        return pa_context_set_source_output_mute(
+            connection_->context(), pa_stream_get_index(stream_), muted, complete, &completion);
+    });
+    return completion.success;
 }
 
 } // namespace platform::audio

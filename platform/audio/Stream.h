@@ -2,9 +2,12 @@
 // recording device (a sink's monitor records what the sink plays).
 #pragma once
 
+#include "platform/audio/Devices.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct pa_stream;
@@ -84,6 +87,14 @@ public:
 
     // Moves up to `maxBytes` of what has arrived (whole frames); returns the bytes moved.
     size_t read(void* data, size_t maxBytes);
+
+    // The volume and mute of this stream alone (the server's source output), which change
+    // what this program records and nothing else; the device keeps its own. Nothing / false
+    // when the server refuses.
+    std::optional<Volume> volume();
+    // Sets every channel of the stream to `scalar` (clamped to 0..1).
+    bool setVolume(float scalar);
+    bool setMute(bool muted);
 
 private:
     std::string pending_; // bytes of the last server fragment not yet taken

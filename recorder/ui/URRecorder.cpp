@@ -1020,6 +1020,8 @@ void TRRecorder::stopRun() {
         inform("The video recorder could not write the recording.\n" +
                QDir(recordingsFolder()).filePath(Names.Recording));
     }
+    if (wasRecording && !FRun->Failures().isEmpty())
+        inform(FRun->Failures().join(QLatin1Char('\n')));
 }
 
 QStringList TRRecorder::runFiles() const {

@@ -131,27 +131,35 @@ struct Mp4Run {
     int width = 0, height = 0;
 };
 
+// Like the real encoder, one that failed to start takes nothing and never moves its clock.
 class FakeEncoder : public TMFEncoder {
 public:
     FakeEncoder(Mp4Run* run, int32_t startResult) : Run(run), StartResult(startResult) {}
     int32_t StartEncode() override {
-        FSampleVideoDuration = SlotTime(1, FVideoFramePS);
         Run->width = Width();
         Run->height = Height();
+        Started = StartResult == MF_S_OK;
+        if (Started)
+            FSampleVideoDuration = SlotTime(1, FVideoFramePS);
+        else
+            FLastError = QStringLiteral("refused");
         return StartResult;
     }
     int32_t AddVideoFrame(const uint8_t* picture) override {
+        if (!Started)
+            return MF_S_NOTHING;
         Run->calls.push_back(picture ? "P" + std::to_string(picture[0]) : "G");
         PassSlots(1);
         return 0;
     }
-    int32_t StopEncode() override { return 0; }
+    int32_t StopEncode() override { return Started ? MF_S_OK : MF_S_NOTHING; }
     Mp4Run* Run;
     int32_t StartResult;
+    bool Started = false;
 };
 
 Mp4Run RunMp4(const std::vector<int>& times, int64_t endMs, int fps = 30, int32_t startResult = 0,
-              int width = W, int height = H) {
+              int width = W, int height = H, QString* startError = nullptr) {
     Mp4Run run;
     TScreenOutputParams params;
     params.Width = width;
@@ -167,6 +175,8 @@ Mp4Run RunMp4(const std::vector<int>& times, int64_t endMs, int fps = 30, int32_
     for (std::size_t i = 0; i < times.size(); ++i)
         output.AddChanged(std::vector<uint8_t>(bytes, uint8_t(10 * (i + 1))).data(), times[i]);
     output.Close(endMs);
+    if (startError)
+        *startError = output.StartError();
     return run;
 }
 
@@ -201,15 +211,44 @@ TEST(ScreenOutput, Mp4TailReachesTheRecordingsEndWithoutACap) {
     EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), "G"), 35998);
 }
 
-TEST(ScreenOutput, Mp4UsesEvenSizeAndReportsTheFailingStep) {
-    const Mp4Run run = RunMp4({}, 0, 30, int32_t(0xC00D36B4), 17, 11);
-    ASSERT_FALSE(run.results.empty());
-    EXPECT_EQ(run.results.front(), std::make_pair(int32_t(0xC00D36B4), 1));
+TEST(ScreenOutput, Mp4UsesEvenSizeAndEndsWithTheGreyStartPicture) {
+    const Mp4Run run = RunMp4({}, 0, 30, MF_S_OK, 17, 11);
     EXPECT_EQ(run.width, 16);
     EXPECT_EQ(run.height, 10);
     // With nothing captured the grey start picture is the only one (step 7), then the stop.
     EXPECT_EQ(run.calls, Calls({{"P128", 1}}));
     EXPECT_EQ(run.results.back().second, 8);
+}
+
+// An encoder that cannot start is dropped: pictures over an hour of recording and the stop
+// all return at once, nothing is written, and the failing step and its reason are kept.
+TEST(ScreenOutput, Mp4EncoderThatFailsToStartWritesNothingAndNeverHolds) {
+    QString startError;
+    const Mp4Run run =
+        RunMp4({0, 1000, 3600 * 1000}, 3600 * 1000, 30, int32_t(0xC00D36B4), W, H, &startError);
+    ASSERT_EQ(run.results.size(), 1u);
+    EXPECT_EQ(run.results.front(), std::make_pair(int32_t(0xC00D36B4), 1));
+    EXPECT_TRUE(run.calls.empty());
+    EXPECT_EQ(startError, QStringLiteral("refused"));
+}
+
+// A clock far behind a picture is caught up by at most ten minutes of slots per picture.
+TEST(ScreenOutput, Mp4CatchUpTakesAtMostTenMinutesOfSlotsPerPicture) {
+    Mp4Run run;
+    TScreenOutputParams params;
+    params.Width = W;
+    params.Height = H;
+    params.Mode = ScreenModeMP4;
+    params.FramePS = 1;
+    TScreenOutput output(
+        params, [&](int32_t hr, int step) { run.results.emplace_back(hr, step); },
+        [] { return false; });
+    output.CreateEncoder = [&] { return std::make_unique<FakeEncoder>(&run, MF_S_OK); };
+    output.Prepare();
+    output.AddChanged(Flat(1).data(), 0);
+    output.AddChanged(Flat(2).data(), 3600 * 1000);
+    // 1 fps: the first picture, 600 gap slots, then the new picture.
+    EXPECT_EQ(run.calls, Calls({{"P1", 1}, {"G", 600}, {"P2", 1}}));
 }
 
 class FakeMailbox : public TRBufferMailbox {
@@ -231,7 +270,7 @@ TEST(ScreenOutput, LiveModeHandsEveryPictureToTheMailboxAndWritesNoFile) {
     params.Height = H;
     params.Mode = ScreenModeLive;
     params.FileName = dir.filePath(QStringLiteral("screen"));
-    params.Mailbox = &mailbox;
+    params.Link = std::make_shared<TScreenOutputLink>(&mailbox, nullptr);
     TScreenOutput output(
         params, [](int32_t, int) {}, [] { return false; });
     output.Prepare();
@@ -239,6 +278,13 @@ TEST(ScreenOutput, LiveModeHandsEveryPictureToTheMailboxAndWritesNoFile) {
     output.AddChanged(Flat(2).data(), 5);
     output.AddPaced(Flat(3).data(), 40);
     output.Close(100);
+    EXPECT_EQ(mailbox.Firsts, (std::vector<int>{1, 2, 3}));
+    // Once the owner cut the link, a late picture reaches nothing.
+    params.Link->Cut(1000);
+    TScreenOutput late(
+        params, [](int32_t, int) {}, [] { return false; });
+    late.Prepare();
+    late.AddChanged(Flat(4).data(), 200);
     EXPECT_EQ(mailbox.Firsts, (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }

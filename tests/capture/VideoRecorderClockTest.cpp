@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
+#include <climits>
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
@@ -79,7 +80,7 @@ public:
             Worker->Terminate();
     }
     std::atomic<int64_t> FNow{0};
-    int64_t End = 0;
+    std::atomic<int64_t> End{0};
     TCaptureWorker* Worker = nullptr;
     std::function<void(int64_t, int64_t)> OnAdvance;
 };
@@ -394,6 +395,78 @@ TEST(VideoRecorderClock, AStopWithoutAFileSaysSo) {
     EXPECT_TRUE(reports[0].endsWith("88990001_10 : " + huge.OutputFileName + ".1"))
         << reports[0].toStdString();
     EXPECT_TRUE(reports[1].contains(small.OutputFileName)) << reports[1].toStdString();
+}
+
+// A GIF encoder that takes its first frame only once the recording has ended, then the rest
+// at once: the queue fills its two seconds and drops the others.
+class SlowGifRecorder : public TRVideoRecorder {
+public:
+    std::shared_ptr<TestClock> Clock = std::make_shared<TestClock>();
+    std::atomic<int> Encoded{0};
+
+protected:
+    class SlowEncoder : public TMFEncoder {
+    public:
+        explicit SlowEncoder(SlowGifRecorder& owner) : FOwner(owner) {}
+        int32_t StartEncode() override { return MF_S_OK; }
+        int32_t AddVideoFrameFromRecording(const uint8_t*, int) override {
+            while (FOwner.Clock->FNow < FOwner.Clock->End)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++FOwner.Encoded;
+            return MF_S_OK;
+        }
+        int32_t StopEncode() override { return MF_S_OK; }
+
+    private:
+        SlowGifRecorder& FOwner;
+    };
+
+    std::unique_ptr<TRVideoRecorderThread> CreateThread(QObject* receiver) override {
+        auto thread = std::make_unique<TRVideoRecorderThread>(FData, receiver, Clock);
+        Clock->Worker = thread.get();
+        thread->CreateQueueEncoder = [this](int) { return std::make_unique<SlowEncoder>(*this); };
+        return thread;
+    }
+};
+
+TEST(VideoRecorderClock, AGifQueueBehindItsEncoderCountsTheFramesItDroppedAndSaysSo) {
+    std::vector<QString> reports;
+    SetServerMessageSink([&](const QString& status, bool) {
+        reports.push_back(status);
+        return QString();
+    });
+    TRVideoRecorderOptions o = TinyScreen(10);
+    o.OutputFormat = VideoOutputGIF;
+    o.OutputFrameGIF = 10;
+    SlowGifRecorder recorder;
+    recorder.Breadcrumb = [](const QString&) {};
+    recorder.Clock->End = INT64_MAX;
+    recorder.SetParams(o);
+    recorder.Start();
+    const std::vector<uint8_t> picture(16 * 8 * 4, 0x80);
+    recorder.VideoRecorderThread()->SetScreenData(picture.data(), 16, 8, 64);
+    recorder.SetStartTime(recorder.Clock->FNow);
+    recorder.SetRecording(true);
+    // The test's clock ends the worker five seconds of its time on.
+    recorder.Clock->End = recorder.Clock->FNow + 5000;
+    while (recorder.Clock->FNow < recorder.Clock->End)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    recorder.Stop();
+    SetServerMessageSink(nullptr);
+    // Five seconds at 10 frames per second: the encoder took the two seconds the queue held
+    // (and the frame it was working on); every other frame was dropped and counted.
+    ASSERT_EQ(recorder.Failures().size(), 1);
+    const QString failure = recorder.Failures()[0];
+    const int dropped = failure.section(' ', 0, 0).toInt();
+    EXPECT_EQ(failure, QStringLiteral("%1 frames were left out of the recording: the encoder "
+                                      "could not keep up.")
+                           .arg(dropped));
+    EXPECT_GE(recorder.Encoded, 20);
+    EXPECT_LE(recorder.Encoded, 21);
+    EXPECT_NEAR(dropped + recorder.Encoded, 50, 2);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(reports.back().endsWith("_dropped_" + QString::number(dropped)))
+        << reports.back().toStdString();
 }
 
 } // namespace

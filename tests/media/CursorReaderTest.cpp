@@ -9,6 +9,12 @@
 
 namespace {
 
+void PutInt(QByteArray& bytes, int value) {
+    char data[4];
+    qToLittleEndian(int32_t(value), data);
+    bytes.append(data, 4);
+}
+
 struct Sample {
     int time, x, y;
     uint32_t buttons;
@@ -34,11 +40,7 @@ public:
     QByteArray bytes;
 
 private:
-    void put(int value) {
-        char data[4];
-        qToLittleEndian(int32_t(value), data);
-        bytes.append(data, 4);
-    }
+    void put(int value) { PutInt(bytes, value); }
 };
 
 TCursorReader load(int shapes, const std::vector<Sample>& samples) {
@@ -54,15 +56,24 @@ TCursorState at(const TCursorReader& reader, int timeMs) {
     return state;
 }
 
-TEST(CursorReader, InterpolatesBetweenSamplesAndHoldsOutsideThem) {
-    const TCursorReader reader = load(1, {{10, 100, 100, 0, 0}, {50, 140, 60, 0, 0}});
-    EXPECT_EQ(reader.FDurationMs, 50);
-    EXPECT_EQ(at(reader, 20).Cursor.Position, QPoint(110, 90));
-    EXPECT_EQ(at(reader, 20).Cursor.Time, 10);
-    EXPECT_EQ(at(reader, 50).Cursor.Position, QPoint(140, 60));
+TEST(CursorReader, InterpolatesBetweenSamplesAndHoldsAfterTheLast) {
+    const TCursorReader reader = load(1, {{0, 100, 100, 0, 0}, {40, 140, 60, 0, 0}});
+    EXPECT_EQ(reader.FDurationMs, 40);
+    EXPECT_EQ(at(reader, 10).Cursor.Position, QPoint(110, 90));
+    EXPECT_EQ(at(reader, 10).Cursor.Time, 0);
+    EXPECT_EQ(at(reader, 40).Cursor.Position, QPoint(140, 60));
     EXPECT_EQ(at(reader, 900).Cursor.Position, QPoint(140, 60));
-    // Before the first sample the pointer stays where that sample has it.
-    EXPECT_EQ(at(reader, 0).Cursor.Position, QPoint(100, 100));
+}
+
+TEST(CursorReader, BeforeTheFirstSampleFollowsTheFirstTwoBackwards) {
+    const TCursorReader reader = load(1, {{10, 100, 100, 0, 0}, {50, 140, 100, 0, 0}});
+    const TCursorState state = at(reader, 0);
+    EXPECT_EQ(state.Cursor.Position, QPoint(90, 100));
+    EXPECT_EQ(state.Cursor.Time, 10);
+    // A lone sample, or a second one at the same time, gives no line: the first position.
+    EXPECT_EQ(at(load(1, {{10, 100, 100, 0, 0}}), 0).Cursor.Position, QPoint(100, 100));
+    EXPECT_EQ(at(load(1, {{10, 100, 100, 0, 0}, {10, 140, 100, 0, 0}}), 0).Cursor.Position,
+              QPoint(100, 100));
 }
 
 TEST(CursorReader, SamplesOfTheSameTimeTakeTheLaterOne) {
@@ -101,11 +112,7 @@ TEST(CursorReader, ShapesThatDoNotFitTheirBufferAreShapeZero) {
     };
     const auto track = [](const std::vector<Shape>& shapes) {
         QByteArray bytes;
-        const auto put = [&](int value) {
-            char data[4];
-            qToLittleEndian(int32_t(value), data);
-            bytes.append(data, 4);
-        };
+        const auto put = [&](int value) { PutInt(bytes, value); };
         put(int(shapes.size()));
         for (const Shape& shape : shapes) {
             for (int value : {shape.type, shape.width, shape.height, shape.pitch, 0, 0})
@@ -157,9 +164,23 @@ TEST(CursorReader, ReportsRecentClicks) {
     EXPECT_EQ(at(reader, 2600).LastRCTime, 1200);
     // At the last sample no click is reported.
     EXPECT_EQ(at(reader, 3000).LastLCTime, -1);
-    // A click on the very first sample is found like any other.
+    // The scan never examines the first sample.
     const TCursorReader first = load(1, {{0, 0, 0, 8, 0}, {500, 0, 0, 0, 0}, {600, 0, 0, 0, 0}});
-    EXPECT_EQ(at(first, 500).LastRCTime, 0);
+    EXPECT_EQ(at(first, 0).LastRCTime, -1);
+    EXPECT_EQ(at(first, 500).LastRCTime, -1);
+}
+
+// A sample holding both a left-up and a right-up is one left click: in the drawn state, in the
+// click list and in the click kind the click sounds use.
+TEST(CursorReader, BothReleasesInOneSampleAreOneLeftClick) {
+    const TCursorReader reader =
+        load(1, {{0, 0, 0, 0, 0}, {100, 7, 7, 2 | 8, 0}, {200, 0, 0, 0, 0}, {300, 0, 0, 0, 0}});
+    const TCursorState state = at(reader, 200);
+    EXPECT_EQ(state.LastLCTime, 100);
+    EXPECT_EQ(state.LastLCcursor.Position, QPoint(7, 7));
+    EXPECT_EQ(state.LastRCTime, -1);
+    ASSERT_EQ(reader.FNrClicks, 1);
+    EXPECT_EQ(TCursorReader::ClickButton(reader.FClicks[0]), TCursorReader::LeftButtonUp);
 }
 
 TEST(CursorReader, AnEmptyTrackAnswersNothing) {
@@ -186,6 +207,76 @@ TEST(CursorReader, ReadsTheTrackAtItsOffsetInAFile) {
     EXPECT_EQ(reader.FNrCursors, 0);
 }
 
+// An unfinished track as a recording writes it: the head -1, then records of a kind (1 a shape,
+// 2 a sample) and the shape or sample in the finished layout.
+class UnfinishedWriter {
+public:
+    UnfinishedWriter() { put(-1); }
+    UnfinishedWriter& shape(int type) {
+        put(1);
+        for (int value : {type, 2, 2, 8, 1, 1, 16})
+            put(value);
+        bytes.append(QByteArray(16, char(type)));
+        return *this;
+    }
+    UnfinishedWriter& sample(const Sample& s) {
+        put(2);
+        for (int value : {s.time, s.x, s.y, int(s.buttons), s.pointer})
+            put(value);
+        return *this;
+    }
+    QByteArray bytes;
+
+private:
+    void put(int value) { PutInt(bytes, value); }
+};
+
+// A recording killed at any moment leaves an unfinished track: everything up to its last whole
+// record is read, shapes met on the way included.
+TEST(CursorReader, AnUnfinishedTrackIsReadUpToItsLastWholeRecord) {
+    UnfinishedWriter track;
+    track.shape(82)
+        .sample({0, 10, 10, 0, 0})
+        .sample({30, 40, 10, 0, 0})
+        .shape(84)
+        .sample({60, 40, 40, 2, 1})
+        .sample({90, 40, 40, 8, 1})
+        .sample({120, 70, 40, 0, 1});
+    const QByteArray whole = track.bytes;
+    for (int cut : {0, 1, 19, 23}) {
+        TCursorReader reader;
+        ASSERT_TRUE(reader.Load(whole.left(whole.size() - cut))) << cut;
+        // Cutting into the last record loses that record only.
+        ASSERT_EQ(reader.FNrCursors, cut == 0 ? 5 : 4) << cut;
+        ASSERT_EQ(reader.FPointers.size(), 2u);
+        EXPECT_EQ(reader.FPointers[1]._Type, 84u);
+        EXPECT_EQ(reader.FNrClicks, 2);
+        EXPECT_EQ(reader.FDurationMs, cut == 0 ? 120 : 90);
+        EXPECT_EQ(at(reader, 15).Cursor.Position, QPoint(25, 10));
+        const TCursorState state = at(reader, 90);
+        EXPECT_EQ(state.Pointer._Type, 84u);
+        if (cut == 0) {
+            EXPECT_EQ(state.LastLCTime, 60);
+            EXPECT_EQ(state.LastRCTime, 90);
+        }
+    }
+    // Only the head: an empty track.
+    TCursorReader empty;
+    ASSERT_TRUE(empty.Load(UnfinishedWriter().bytes));
+    EXPECT_EQ(empty.FNrCursors, 0);
+    // A record of an unknown kind, or a sample going back in time, ends the track there.
+    QByteArray unknown = UnfinishedWriter().sample({0, 1, 1, 0, 0}).bytes;
+    unknown.append(QByteArray("\x07\0\0\0", 4));
+    unknown.append(UnfinishedWriter().sample({10, 2, 2, 0, 0}).bytes.mid(4));
+    TCursorReader stopped;
+    ASSERT_TRUE(stopped.Load(unknown));
+    EXPECT_EQ(stopped.FNrCursors, 1);
+    TCursorReader backwards;
+    ASSERT_TRUE(
+        backwards.Load(UnfinishedWriter().sample({50, 1, 1, 0, 0}).sample({20, 2, 2, 0, 0}).bytes));
+    EXPECT_EQ(backwards.FNrCursors, 1);
+}
+
 struct Damage {
     const char* name;
     QByteArray (*make)();
@@ -205,7 +296,8 @@ constexpr qsizetype SampleCountAt = 4 + 28 + 16;
 
 const Damage damages[] = {
     {"Empty", [] { return QByteArray(); }},
-    {"NegativeShapeCount", [] { return withInt(sound(), 0, -1); }},
+    // -1 is the head of an unfinished track; any other negative count is damage.
+    {"NegativeShapeCount", [] { return withInt(sound(), 0, -2); }},
     {"HugeShapeCount", [] { return withInt(sound(), 0, 0x7FFFFFFF); }},
     {"ShapeBufferPastTheEnd", [] { return withInt(sound(), 4 + 24, 0x7FFFFFF0); }},
     {"NegativeSampleCount", [] { return withInt(sound(), SampleCountAt, -5); }},

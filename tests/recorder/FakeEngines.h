@@ -4,6 +4,7 @@
 
 #include "core/URRecorderEngines.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -17,6 +18,7 @@ struct FakeEngineLog {
     int lastScreenMode = -1;
     int lastScreenRate = -1;
     QRect lastScreenRect;
+    QMap<QString, QStringList> failures; // what each engine reports after its stop, by name
 
     void add(const QString& engine, const QString& call, const QString& value = {}) {
         calls << engine + "." + call + (value.isEmpty() ? QString() : " " + value);
@@ -39,6 +41,7 @@ public:
     void SetTotalPause(int64_t v) override { log.add(name, "TotalPause", QString::number(v)); }
     void SetRecording(bool v) override { log.add(name, "Recording", v ? "true" : "false"); }
     void Terminate() override { log.add(name, "Terminate"); }
+    QStringList Failures() const override { return log.failures.value(name); }
 
 protected:
     FakeEngineLog& log;

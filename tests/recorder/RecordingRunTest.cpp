@@ -172,4 +172,23 @@ TEST_F(RecordingRunTest, ACameraThatDoesNotStartIsNotKept) {
     EXPECT_FALSE(run->CameraOpen());
 }
 
+// What the engines report after their stop is gathered for the user, screen first, and a new
+// run starts without the old reports.
+TEST_F(RecordingRunTest, TheStopGathersWhatTheEnginesReportFailed) {
+    engines.factory.log.failures["screen"] = {"The screen track could not be written: a"};
+    engines.factory.log.failures["camera"] = {"The camera track could not be written: b"};
+    engines.factory.log.failures["video"] = {"3 frames were left out of the recording: c"};
+    auto run = makeRun(true);
+    ASSERT_EQ(run->OpenCamera(), 0);
+    run->Start(true, QRect(0, 0, 64, 64));
+    run->Stop();
+    EXPECT_EQ(run->Failures(), (QStringList{"The screen track could not be written: a",
+                                            "The camera track could not be written: b",
+                                            "3 frames were left out of the recording: c"}));
+    engines.factory.log.failures.clear();
+    run->Start(true, QRect(0, 0, 64, 64));
+    run->Stop();
+    EXPECT_TRUE(run->Failures().isEmpty());
+}
+
 } // namespace

@@ -408,3 +408,52 @@ TEST_F(WebCamRecorderTest, PlanarFramesAreCroppedPlaneByPlaneToTheEvenSize) {
 }
 
 } // namespace
+
+namespace {
+
+// The real H.264 encoder refusing to start (a folder that cannot be made, a picture too small
+// to encode): the preview goes on while recording, the stop ends the worker within a second,
+// no file is left and the failure names the camera track.
+TEST_F(WebCamRecorderTest, AnEncoderThatCannotStartKeepsThePreviewAndSaysWhichTrackFailed) {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    struct Case {
+        const char* name;
+        QString file;
+        int side;
+    } cases[] = {{"unwritable folder", dir.filePath("not-a-folder/camera"), 16},
+                 {"impossible size", dir.filePath("tiny"), 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakecam::Cameras cameras(
+            {Camera(YUYV, c.side * 2, c.side, [=](int k, auto& bytes, int64_t& due) {
+                bytes.assign(size_t(c.side) * c.side * 4, uint8_t(k));
+                due = k * 33;
+                return true;
+            })});
+        recorder.SetParams("Test Cam", Format(MFVideoFormat_YUY2, c.side * 2, c.side), 0, c.file,
+                           false);
+        recorder.StopLimitMs = 1000;
+        recorder.Start(80, false);
+        ASSERT_TRUE(PumpUntil([this] { return !preview.empty(); }));
+        recorder.SetStartTime(CaptureClockMs());
+        recorder.SetRecording(true);
+        // Preview frames keep coming while the failed track records.
+        ASSERT_TRUE(PumpUntil([this] { return recorder.WebCamThread()->m_hr() != 0; }));
+        preview.clear();
+        EXPECT_TRUE(PumpUntil([this] { return !preview.empty(); }));
+        recorder.Terminate();
+        recorder.Stop();
+        EXPECT_TRUE(TakeAbandonedWorkers().empty());
+        ASSERT_EQ(recorder.Failures().size(), 1);
+        EXPECT_TRUE(recorder.Failures()[0].startsWith("The camera track could not be written: "))
+            << recorder.Failures()[0].toStdString();
+        EXPECT_FALSE(QFile::exists(c.file + ".mp4"));
+        preview.clear();
+        reports.clear();
+    }
+}
+
+} // namespace

@@ -286,10 +286,47 @@ TEST_F(AudioRecorderTest, LevelsArriveWithoutRecordingAndStopLeavesNoFile) {
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(AudioRecorderTest, VolumeAndMuteReadAndWriteTheSource) {
+// What pactl says of a source's volume and mute, and of the mute and volume of the streams
+// recording from it.
+struct PactlView {
+    QString sourceVolume, sourceMute;
+    QStringList streams; // "<mute>|<volume>" of each source output on the source
+};
+
+PactlView ViewSource(const QString& source) {
+    PactlView view;
+    view.sourceVolume = soundserver::pactl({"get-source-volume", source}).trimmed();
+    view.sourceMute = soundserver::pactl({"get-source-mute", source}).trimmed();
+    const auto device = audio::findDevice(audio::Flow::Capture, source.toStdString());
+    if (!device)
+        return view;
+    const QString list = soundserver::pactl({"list", "source-outputs"});
+    for (const QString& block : list.split("Source Output #", Qt::SkipEmptyParts)) {
+        QString mute, volume;
+        bool onSource = false;
+        for (const QString& raw : block.split('\n')) {
+            const QString line = raw.trimmed();
+            if (line == QStringLiteral("Source: %1").arg(device->index))
+                onSource = true;
+            else if (line.startsWith("Mute:"))
+                mute = line.mid(5).trimmed();
+            else if (line.startsWith("Volume:"))
+                volume = line.section('/', 1, 1).trimmed(); // the first channel's percent
+        }
+        if (onSource)
+            view.streams << mute + '|' + volume;
+    }
+    return view;
+}
+
+// The recorder's slider and mute act on its own stream: the source keeps its volume and mute.
+TEST_F(AudioRecorderTest, VolumeAndMuteChangeOnlyTheRecordingsOwnStream) {
     SKIP_WITHOUT_SOUND_SERVER();
     soundserver::SineSource sine("tavrin_rec_sine3");
     ASSERT_TRUE(sine.Loaded());
+    const PactlView before = ViewSource("tavrin_rec_sine3");
+    ASSERT_FALSE(before.sourceVolume.isEmpty());
+    ASSERT_TRUE(before.streams.isEmpty());
     TMFAudioRecorder recorder;
     recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000, QString(), true,
                        "tavrin_rec_sine3");
@@ -298,28 +335,50 @@ TEST_F(AudioRecorderTest, VolumeAndMuteReadAndWriteTheSource) {
     recorder.OnVolume = [&](int volume, int mute) { volumes.emplace_back(volume, mute); };
     recorder.Breadcrumb = [](const QString&) {};
     recorder.Start(false);
-    // The state at open arrives first.
+    // The stream's state at open arrives first.
     ASSERT_TRUE(PumpUntil([&] { return !volumes.empty(); }));
     EXPECT_EQ(volumes.front(), std::make_pair(100, 0));
-
-    soundserver::pactl({"set-source-mute", "tavrin_rec_sine3", "1"});
-    EXPECT_TRUE(PumpUntil([&] { return volumes.back().second == 1; }));
-
-    const auto muted = [] {
-        return audio::deviceVolume(audio::Flow::Capture, "tavrin_rec_sine3")->muted;
-    };
-    recorder.ToggleMute();
-    EXPECT_FALSE(muted());
-    recorder.ToggleMute();
-    EXPECT_TRUE(muted());
-    recorder.ToggleMute();
-    EXPECT_FALSE(muted());
+    EXPECT_EQ(ViewSource("tavrin_rec_sine3").streams, QStringList{"no|100%"});
 
     recorder.SetVolume(40);
     EXPECT_EQ(recorder.Volume(), 40);
     EXPECT_TRUE(PumpUntil([&] { return volumes.back() == std::make_pair(40, 0); }));
+    recorder.ToggleMute();
+    EXPECT_TRUE(PumpUntil([&] { return volumes.back() == std::make_pair(40, 1); }));
+    PactlView during = ViewSource("tavrin_rec_sine3");
+    EXPECT_EQ(during.streams, QStringList{"yes|40%"});
+    EXPECT_EQ(during.sourceVolume, before.sourceVolume);
+    EXPECT_EQ(during.sourceMute, before.sourceMute);
+    // A second toggle undoes the first.
+    recorder.ToggleMute();
+    EXPECT_TRUE(PumpUntil([&] { return volumes.back() == std::make_pair(40, 0); }));
+    EXPECT_EQ(ViewSource("tavrin_rec_sine3").streams, QStringList{"no|40%"});
     recorder.Terminate();
     recorder.Stop();
+    const PactlView after = ViewSource("tavrin_rec_sine3");
+    EXPECT_EQ(after.sourceVolume, before.sourceVolume);
+    EXPECT_EQ(after.sourceMute, before.sourceMute);
+    EXPECT_TRUE(after.streams.isEmpty());
+}
+
+// A stored microphone that is gone: the recording comes from the default source.
+TEST_F(AudioRecorderTest, AMicrophoneNameThatMatchesNothingRecordsTheDefaultSource) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    TMFAudioRecorder recorder;
+    recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000, dir.filePath("mic"), true,
+                       "a microphone that was unplugged");
+    recorder.OnLevel = [](int) {};
+    recorder.Breadcrumb = [](const QString&) {};
+    recorder.Start(false);
+    ASSERT_TRUE(PumpUntil([&] {
+        return recorder.RecorderThread() && !recorder.RecorderThread()->DeviceId().isEmpty();
+    }));
+    EXPECT_EQ(recorder.RecorderThread()->DeviceId().toStdString(),
+              audio::defaultDeviceId(audio::Flow::Capture));
+    EXPECT_FALSE(recorder.RecorderThread()->OpenFailed());
+    recorder.Terminate();
+    recorder.Stop();
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(AudioRecorderTest, ASourceThatGoesAwayGivesSilenceToTheEnd) {

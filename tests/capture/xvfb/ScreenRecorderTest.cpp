@@ -198,6 +198,56 @@ TEST_F(ScreenRecording, Mp4HasEvenSizeReachesTheEndAndShowsThePanels) {
     EXPECT_GT(Psnr(picture, Expected(0)), 30.0);
 }
 
+// The real H.264 encoder refusing to start (a folder that cannot be made, a picture too small
+// to encode): the stop ends both workers within a second, the cursor track is written, no file
+// of the screen track is left and the failure names the screen track.
+TEST_F(ScreenRecording, Mp4WhoseEncoderCannotStartStopsAtOnceAndSaysWhichTrackFailed) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    QFile blocker(Dir.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    struct Case {
+        const char* name;
+        QString base;
+        QRect area;
+    } cases[] = {{"unwritable folder", Dir.filePath("not-a-folder/screen"), Area},
+                 {"impossible size", Dir.filePath("tiny"), QRect(Area.topLeft(), QSize(1, 1))}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XPainter painter(server.Display);
+        TMFScreenRecorder recorder;
+        recorder.Display = server.Display;
+        recorder.Breadcrumb = [](const QString&) {};
+        recorder.StopLimitMs = 1000;
+        recorder.SetParams(c.area, c.base, ScreenModeMP4, false, CaptureMethodChanges, 30, 100, 0,
+                           nullptr);
+        recorder.StartRecord();
+        // The start has failed once the worker has reached its capture loop.
+        for (int i = 0; i < 2000 && recorder.ScreenRecorderThread()->m_status() < 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        recorder.SetStartTime(CaptureClockMs());
+        recorder.SetRecording(true);
+        for (int k = 1; k < 5; ++k) {
+            painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(k));
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+        recorder.SetRecording(false);
+        recorder.SetPauseTime(CaptureClockMs());
+        recorder.Terminate();
+        recorder.StopRecord();
+        EXPECT_TRUE(TakeAbandonedWorkers().empty());
+        ASSERT_EQ(recorder.Failures().size(), 1);
+        EXPECT_TRUE(recorder.Failures()[0].startsWith("The screen track could not be written: "))
+            << recorder.Failures()[0].toStdString();
+        EXPECT_FALSE(QFile::exists(c.base + ".mp4"));
+        TakeReports();
+    }
+    // The cursor track beside the tiny picture was written whole.
+    TCursorReader cursor;
+    EXPECT_TRUE(cursor.OpenFile(Dir.filePath("tiny.tcf"))) << cursor.ErrorText().toStdString();
+}
+
 class CountingMailbox : public TRBufferMailbox {
 public:
     void SetScreenData(const uint8_t* picture, int width, int height, int) override {

@@ -1,5 +1,6 @@
 #include "media/UMFApi.h"
 #include "media/UMFAudioApi.h"
+#include "platform/audio/Devices.h"
 #include "platform/system/Messages.h"
 #include "tests/platform/audio/SoundServer.h"
 
@@ -37,7 +38,7 @@ TEST(AudioEndpoints, DevicesLoopbackAndDefault) {
     EXPECT_FALSE(hasDevice(GetAudioDevices(eRender), "tavrin_listed_sink"));
 }
 
-TEST(AudioEndpoints, VolumeByIdOrNameAndNotFound) {
+TEST(AudioEndpoints, VolumeByIdOrNameAndTheDefaultForAnUnknownName) {
     SKIP_WITHOUT_SOUND_SERVER();
     soundserver::NullSink first("tavrin_twin_a"), second("tavrin_twin_b");
     ASSERT_TRUE(first.loaded() && second.loaded());
@@ -53,14 +54,19 @@ TEST(AudioEndpoints, VolumeByIdOrNameAndNotFound) {
     ASSERT_EQ(GetAudioDeviceVolume(eRender, "tavrin_twin_b", volume, mute), AudioDeviceOk);
     EXPECT_NEAR(volume, 0.75f, 1e-4);
 
-    // A device that is not there is reported and the default device is left alone.
-    float before = 0, after = 0;
-    GetAudioDeviceVolume(eRender, "tavrin_null", before, mute);
-    EXPECT_EQ(SetAudioDeviceVolume(eRender, "no such device", 0.1f), AudioDeviceNotFound);
-    EXPECT_EQ(GetAudioDeviceVolume(eRender, "no such device", volume, mute), AudioDeviceNotFound);
-    EXPECT_EQ(volume, 0.0f);
-    GetAudioDeviceVolume(eRender, "tavrin_null", after, mute);
-    EXPECT_EQ(before, after);
+    // A name that matches nothing (a stored device that is gone) reads and sets the default
+    // device. The default is shared with other tests: it is set to the volume it has.
+    const QString defaultSink =
+        QString::fromStdString(platform::audio::defaultDeviceId(platform::audio::Flow::Render));
+    ASSERT_FALSE(defaultSink.isEmpty());
+    float own = -1;
+    int ownMute = -1;
+    ASSERT_EQ(GetAudioDeviceVolume(eRender, defaultSink, own, ownMute), AudioDeviceOk);
+    EXPECT_EQ(GetAudioDeviceVolume(eRender, "no such device", volume, mute), AudioDeviceOk);
+    EXPECT_EQ(volume, own);
+    EXPECT_EQ(mute, ownMute);
+    EXPECT_EQ(SetAudioDeviceVolume(eRender, "no such device", own), AudioDeviceOk);
+    EXPECT_EQ(GetAudioDeviceId(eRender, "no such device"), QString());
 }
 
 TEST(AudioEndpoints, ReportListsRecordingThenPlayback) {
