@@ -90,6 +90,5 @@ private:
     QByteArray VendorStatusPage(const QString& status) const;
     void ReadListing(const QJsonObject& reply, TRGoogleDriveItems& list) const;
     void BuildFolderTree(TRGoogleDriveItems& list);
-    void AddChildItems(TRGoogleDriveItems& list, TRGoogleDriveItem& folder);
     void TakeRootLinks(const QJsonObject& folder);
 };
