@@ -45,7 +45,7 @@ void BM_LayOutParagraph(benchmark::State& state) {
 void BM_LayOutLines(benchmark::State& state) {
     QString text;
     for (int i = 0; i < state.range(0); ++i)
-        text += QStringLiteral("Line %1 of the caption\r\n").arg(i);
+        text += QString::number(i) + QStringLiteral("\r\n"); // short: all within one layout
     const TextFormatPtr f = format();
     for (auto _ : state) {
         const auto layout = TextLayoutBox::create(text, f, kWidth, kHeight);
