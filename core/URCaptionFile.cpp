@@ -3,6 +3,7 @@
 #include "core/URObject.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -66,6 +67,20 @@ bool parseTimeLine(const QString& line, TRCaptionRecord& caption) {
     return true;
 }
 
+// The 8-bit code page of old files: Latin-1 but for the printable characters in 0x80..0x9F.
+QString fromWindows1252(const QByteArray& bytes) {
+    static constexpr char16_t High[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        text[i] = QChar(byte >= 0x80 && byte < 0xA0 ? High[byte - 0x80] : char16_t(byte));
+    }
+    return text;
+}
+
 QString decodeText(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
@@ -75,7 +90,7 @@ QString decodeText(const QByteArray& bytes) {
         return QStringDecoder(QStringConverter::Utf16BE)(bytes.mid(2));
     QStringDecoder utf8(QStringConverter::Utf8);
     const QString text = utf8(bytes);
-    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+    return utf8.hasError() ? fromWindows1252(bytes) : text;
 }
 
 // Lines ended by CR LF, LF or CR; a break at the very end starts no further line.
@@ -97,49 +112,62 @@ QStringList captionLines(const QString& caption) {
     return lines.isEmpty() ? QStringList{QString()} : lines;
 }
 
+// An index line: a whole number of any size and sign.
+bool isIndex(const QString& line) {
+    const qsizetype first = line.startsWith('-') || line.startsWith('+') ? 1 : 0;
+    return line.size() > first &&
+           std::all_of(line.begin() + first, line.end(), [](QChar c) { return c.isDigit(); });
+}
+
 class TRSubRipParser {
 public:
     explicit TRSubRipParser(const QStringList& lines) : lines_(lines) {}
 
+    // Each entry is an optional index line, the time line and its text lines up to a blank line
+    // or the end of the file. An entry that the end of the file cuts off before its time line
+    // or its first text line is incomplete and ignored without an error.
     TRSubRipRead Parse() {
         TRSubRipRead result;
         while (true) {
             // Blank lines between entries are skipped, so that the blank line after an empty
-            // caption's text is not taken for the next number line.
+            // caption's text is not taken for the next index line.
             skipBlankLines();
-            // An entry needs four lines (number, times, text and the closing empty
-            // line); an incomplete last entry is ignored without an error.
-            if (lines_.size() - i_ < 4)
+            if (i_ == lines_.size())
                 return result;
-            TRCaptionRecord caption;
-            if (!readNumber(result.Captions.size() + 1) || !parseTimeLine(lines_[i_], caption)) {
-                result.ErrorLine = int(i_ + 1);
-                return result;
+            const QString first = trimmedLine(lines_[i_]);
+            if (!first.contains(QLatin1String("-->"))) {
+                if (!isIndex(first))
+                    return failed(result);
+                if (++i_ == lines_.size())
+                    return result;
             }
-            ++i_;
-            caption.Caption = readText();
-            result.Captions.push_back(caption);
+            TRCaptionRecord caption;
+            if (!parseTimeLine(lines_[i_], caption))
+                return failed(result);
+            const qsizetype timeLine = ++i_;
+            std::optional<QString> text = readText();
+            if (!text)
+                return result;
+            caption.Caption = std::move(*text);
+            mendInverted(caption, timeLine, result.Notes);
+            result.Captions.push_back(std::move(caption));
         }
     }
 
 private:
+    TRSubRipRead& failed(TRSubRipRead& result) const {
+        result.ErrorLine = int(i_ + 1);
+        return result;
+    }
+
     void skipBlankLines() {
         while (i_ < lines_.size() && trimmedLine(lines_[i_]).isEmpty())
             ++i_;
     }
 
-    bool readNumber(std::size_t expected) {
-        bool ok = false;
-        const qlonglong number = trimmedLine(lines_[i_]).toLongLong(&ok);
-        if (!ok || number != qlonglong(expected))
-            return false;
-        ++i_;
-        return true;
-    }
-
-    // The lines up to the next empty one, joined with CR LF. When the lines run
-    // out before an empty one, the caption keeps an empty text.
-    QString readText() {
+    // The lines up to the next empty one or the end of the file, joined with CR LF; nothing
+    // when the file ends before any text line.
+    std::optional<QString> readText() {
         QStringList text;
         while (i_ < lines_.size()) {
             const QString line = trimmedLine(lines_[i_++]);
@@ -147,7 +175,19 @@ private:
                 return text.join(QLatin1String(CrLf));
             text << line;
         }
-        return {};
+        if (text.isEmpty())
+            return std::nullopt;
+        return text.join(QLatin1String(CrLf));
+    }
+
+    // A cue that ends before it starts is read the right way round, and said so.
+    static void mendInverted(TRCaptionRecord& caption, qsizetype timeLine, QStringList& notes) {
+        if (caption.TimeEnd >= caption.TimeStart)
+            return;
+        std::swap(caption.TimeStart, caption.TimeEnd);
+        notes << QStringLiteral("The caption at line %1 ends before it starts; its times were "
+                                "swapped.")
+                     .arg(timeLine);
     }
 
     const QStringList& lines_;
@@ -197,11 +237,24 @@ void SaveSubRipFile(const QString& fileName, const TRCaptionRecords& captions) {
 }
 
 TRSubRipRead LoadSubRipFile(const QString& fileName) {
+    const auto refuse = [&fileName](const QString& why) {
+        throw std::runtime_error(
+            QStringLiteral("Cannot read %1: %2").arg(fileName, why).toStdString());
+    };
+    // Only a file of its own: a pipe would wait for a writer, a device never end.
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile())
+        refuse(QStringLiteral("it is not a regular file."));
+    if (info.size() > MaxSubRipFileBytes)
+        refuse(QStringLiteral("it is larger than %1 MB.").arg(MaxSubRipFileBytes >> 20));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()).toStdString());
-    return ReadSubRip(file.readAll());
+        refuse(file.errorString());
+    // The size is checked again on what is read: the file may have grown since.
+    const QByteArray bytes = file.read(MaxSubRipFileBytes + 1);
+    if (bytes.size() > MaxSubRipFileBytes)
+        refuse(QStringLiteral("it is larger than %1 MB.").arg(MaxSubRipFileBytes >> 20));
+    return ReadSubRip(bytes);
 }
 
 QString SubRipImportError(const QString& fileName, int line) {

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -17,11 +18,16 @@ struct TRCaptionRecord {
 using TRCaptionRecords = std::vector<TRCaptionRecord>;
 
 // What a read found: the complete captions before the first failing line, and that line
-// (1-based; 0 when the whole text was read).
+// (1-based; 0 when the whole text was read), and what was mended on the way (one sentence
+// each).
 struct TRSubRipRead {
     TRCaptionRecords Captions;
     int ErrorLine = 0;
+    QStringList Notes;
 };
+
+// The largest caption file read: far beyond any real one, small enough to hold in memory.
+inline constexpr qint64 MaxSubRipFileBytes = qint64(64) << 20;
 
 // Orders captions by start time; captions that start together keep their order.
 void SortCaptionsByStart(TRCaptionRecords& captions);
@@ -31,14 +37,17 @@ QString FormatSubRipTime(std::int32_t milliseconds);
 // numbered from 1 in order of start time (captions that start together keep their order).
 QByteArray WriteSubRip(TRCaptionRecords captions);
 // Reads the bytes of a file: a byte-order mark selects UTF-8 or UTF-16; without one the bytes
-// are UTF-8, or Latin-1 where they are no valid UTF-8. Blank lines between entries are skipped;
-// an entry needs four lines (number, times, text, closing empty line), so an incomplete last
-// entry is ignored, and a last entry whose closing empty line is missing keeps an empty text.
+// are UTF-8, or Windows-1252 where they are no valid UTF-8. Blank lines between entries are
+// skipped. An entry is an index line of any number (or none), the time line and its text lines
+// up to a blank line or the end of the file; one that ends before its first text line is
+// ignored. A cue that ends before it starts is swapped, with a note. Pure: bytes in, captions
+// out, in time linear in the size.
 TRSubRipRead ReadSubRip(const QByteArray& bytes);
 
 // Writes the file; throws std::runtime_error when it cannot be written.
 void SaveSubRipFile(const QString& fileName, const TRCaptionRecords& captions);
-// Reads the file; throws std::runtime_error when it cannot be read.
+// Reads the file; throws std::runtime_error when it cannot be read, is no regular file (a pipe,
+// a device) or is larger than MaxSubRipFileBytes.
 TRSubRipRead LoadSubRipFile(const QString& fileName);
 // The message of a failed import: "Cannot import <file> file." CR "Parse error at line N."
 QString SubRipImportError(const QString& fileName, int line);

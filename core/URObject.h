@@ -130,6 +130,8 @@ public:
     // ---- time span and track ----
     std::int32_t TimeStart() const { return FTimeStart; }
     void SetTimeStartField(std::int32_t value) { FTimeStart = value; }
+    // The end as given, not snapped to a frame (captions keep their files' milliseconds).
+    void SetTimeEndField(std::int32_t value) { FTimeEnd = value; }
     std::int32_t TimeEnd() const { return FTimeEnd; }
     // Stores the end on the frame grid.
     void SetTimeEnd(std::int32_t value);

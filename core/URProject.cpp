@@ -153,8 +153,20 @@ TRObject* TRProject::FindObjectByUniqueID(std::int32_t uniqueId) {
     return nullptr;
 }
 
+TRBatchAdding::TRBatchAdding(TRProject& project) : FProject(project) {
+    FProject.FReadingIds.emplace();
+    FProject.FReadingIds->fill(1);
+    for (const auto& object : FProject.FObjects)
+        FProject.NoteReadingId(*object);
+}
+
+TRBatchAdding::~TRBatchAdding() {
+    FProject.FReadingIds.reset();
+}
+
+// From the end: the object asked for is most often the one just added.
 std::int32_t TRProject::IndexOfObject(const TRObject* object) const {
-    for (std::size_t i = 0; i < FObjects.size(); ++i)
+    for (std::size_t i = FObjects.size(); i-- > 0;)
         if (FObjects[i].get() == object)
             return static_cast<std::int32_t>(i);
     return -1;

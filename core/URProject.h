@@ -395,8 +395,22 @@ private:
     // they are added, so that every new object gets an id (and track 0) in constant time; the
     // stored id and track replace both.
     std::optional<std::array<std::int32_t, ObjectTypeCount>> FReadingIds;
+    friend class TRBatchAdding;
     TRProjectExportOptions FExportOptions;
     bool m_Modified = false;
     QString FTempFolderError;
     TRUndoHistory FHistory{*this};
+};
+
+// While it lives, objects added to the project get their ids in constant time and track 0, as
+// while a description is read: for adding many at once, each then placed by the caller.
+class TRBatchAdding {
+public:
+    explicit TRBatchAdding(TRProject& project);
+    ~TRBatchAdding();
+    TRBatchAdding(const TRBatchAdding&) = delete;
+    TRBatchAdding& operator=(const TRBatchAdding&) = delete;
+
+private:
+    TRProject& FProject;
 };

@@ -482,13 +482,8 @@ void TRProject::ReadInterfaceOptions(const QDomElement& element) {
 }
 
 void TRProject::ReadObjects(const TRObjectSource& objects) {
-    FReadingIds.emplace();
-    FReadingIds->fill(1);
-    for (const auto& object : FObjects)
-        NoteReadingId(*object);
     // Ends the reading mode however the read ends (a damaged element throws).
-    const std::unique_ptr<TRProject, void (*)(TRProject*)> reading(
-        this, [](TRProject* project) { project->FReadingIds.reset(); });
+    const TRBatchAdding reading(*this);
     for (std::int32_t i = 0;; ++i) {
         std::optional<std::unique_ptr<TRObject>> next = objects.Next();
         if (!next)

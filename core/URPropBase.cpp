@@ -3,6 +3,8 @@
 #include "core/URPropRegistry.h"
 #include "core/URXmlValues.h"
 
+#include <algorithm>
+
 namespace {
 
 TRPropertiesObject Row(std::initializer_list<TRPropertyType> types) {
@@ -263,14 +265,20 @@ void ReadXmlFields(const QDomElement& element, const std::function<void(TRPropFi
     visit(reader);
 }
 
+std::int32_t TRMarkerKey::LegacyCode() const {
+    return std::int32_t(
+        std::clamp<std::int64_t>(std::int64_t(Type) * 1000 + Id, INT32_MIN, INT32_MAX));
+}
+
 void TRMarkerKey::Visit(TRPropFields& fields) {
     std::int32_t code = LegacyCode();
     fields.Int("MarkerCode", code);
     // A file of a version without type and id names the marker by its code alone.
     if (code != LegacyCode())
         *this = FromLegacyCode(code);
-    fields.Int("MarkerType", Type);
-    fields.Int("MarkerId", Id);
+    // Types are object kinds up to the end marker; ids count from 0.
+    fields.IntIn("MarkerType", Type, 0, EndType);
+    fields.IntIn("MarkerId", Id, 0, INT32_MAX);
 }
 
 TRPropBase::TRPropBase(TRPropertyType type) : FPropertyType(type) {}

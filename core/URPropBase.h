@@ -117,7 +117,8 @@ struct TRMarkerKey {
     static TRMarkerKey Beginning() { return {}; }
     static TRMarkerKey End() { return {EndType, 0}; }
     static TRMarkerKey FromLegacyCode(std::int32_t code) { return {code / 1000, code % 1000}; }
-    std::int32_t LegacyCode() const { return Type * 1000 + Id; }
+    // Held to the integer range: a type and id read from a file may be anything.
+    std::int32_t LegacyCode() const;
     bool operator==(const TRMarkerKey&) const = default;
     // "MarkerCode", then "MarkerType" and "MarkerId", which win when present.
     void Visit(TRPropFields& fields);
@@ -152,6 +153,16 @@ public:
     virtual void Float(const char* name, float& value) = 0;
     virtual void Text(const char* name, QString& value) = 0;
     virtual void Color(const char* name, TColor& value) = 0;
+    // An integer held to lo..hi whatever the file says, so that no later arithmetic on it
+    // can overflow or ask for more than the group can draw.
+    void IntIn(const char* name, std::int32_t& value, std::int32_t lo, std::int32_t hi) {
+        Int(name, value);
+        value = value < lo ? lo : value > hi ? hi : value;
+    }
+    void FloatIn(const char* name, float& value, float lo, float hi) {
+        Float(name, value);
+        value = value < lo ? lo : value > hi ? hi : value;
+    }
     // An enumeration or byte stored as an integer; a read value outside 0..last is ignored.
     template <class E> void Enum(const char* name, E& value, E last) {
         auto number = static_cast<std::int32_t>(value);

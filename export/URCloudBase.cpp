@@ -1,5 +1,6 @@
 #include "export/URCloudBase.h"
 
+#include "export/URCloudEndpoints.h"
 #include "export/URCloudHelpers.h"
 #include "export/URCloudOAuth.h"
 #include "platform/system/Clock.h"
@@ -17,17 +18,31 @@ namespace {
 
 const char* const UserAgent = "Mozilla/5.001 (windows; U; NT4.0; en-US; rv:1.0) Gecko/25250101";
 const char* const Boundary = "TavrinBoundary";
+const QString TooLargeReply = QStringLiteral("The reply of the service is too large.");
+
+bool isCredential(const QByteArray& line) {
+    const QByteArray name = line.left(line.indexOf(':')).trimmed().toLower();
+    return name == "authorization" || name == "x-goog-api-key";
+}
+
+// The header lines that may go to `url`: credentials only to the services' own https hosts,
+// so an address a server hands back (a download link, a redirect) never receives a token.
+QList<QByteArray> linesFor(const QString& url, QList<QByteArray> lines) {
+    if (!IsCloudServiceAddress(url))
+        lines.removeIf(isCredential);
+    return lines;
+}
 
 // One line per header, whether or not its value carries its own line end. Line breaks are
 // taken out of a value, so no value can start a header of its own.
-QList<QByteArray> headerLines(const TCoreCloudHeaders& headers) {
+QList<QByteArray> headerLines(const QString& url, const TCoreCloudHeaders& headers) {
     QList<QByteArray> lines;
     for (const TCoreCloudHeader& header : headers) {
         QString value = header.value;
         value.remove('\r').remove('\n');
         lines.append((header.header + ": " + value).toUtf8());
     }
-    return lines;
+    return linesFor(url, lines);
 }
 
 QString failureText(const char* call, const HttpReply& reply) {
@@ -80,10 +95,8 @@ HttpRequest uploadRequest(const QString& url, const QString& customheaders,
     request.method = isCommand(command, {hcPost, hcPostMultiPart}) ? "POST" : "PUT";
     const QString resource = RemoveServer(url);
     request.url = "https://" + ExtractServer(url) + (resource.startsWith('/') ? resource : "/");
-    if (command == hcPost)
-        request.headers = octetStreamHeaders(customheaders);
-    else
-        request.headers = HeaderLines(customheaders);
+    request.headers = linesFor(request.url, command == hcPost ? octetStreamHeaders(customheaders)
+                                                              : HeaderLines(customheaders));
     if (multipart)
         request.headers.append(QByteArray("Content-Type: multipart/related; boundary=") + Boundary);
     const QByteArray b1 = multipart ? QByteArray("--") + Boundary + "\r\n" : QByteArray();
@@ -232,14 +245,17 @@ void TRCloudBase::GetLinks(TRCloudItem*, QString&, QString&, QString&) {}
 
 // Requests.
 
-platform::net::HttpOptions TRCloudBase::Options() const {
+platform::net::HttpOptions TRCloudBase::Options(qint64 maxBodyBytes) const {
     platform::net::HttpOptions options = FHttpOptions;
     options.userAgent = FAgent;
+    options.maxBodyBytes = maxBodyBytes;
     return options;
 }
 
 void TRCloudBase::ReportFailure(const HttpReply& reply) {
-    if (const char* call = failedCall(reply.failure))
+    if (reply.failure == HttpFailure::TooLarge)
+        DoConnectionError(TooLargeReply);
+    else if (const char* call = failedCall(reply.failure))
         DoConnectionError(failureText(call, reply));
 }
 
@@ -250,10 +266,10 @@ int TRCloudBase::SendWithBody(const QByteArray& method, bool http10, const QStri
     request.method = method;
     request.http10 = http10;
     request.url = "https://" + serverName + resource;
-    request.headers = headerLines(headers);
+    request.headers = headerLines(request.url, headers);
     if (postData)
         request.body = HttpBody{*postData, {}, {}};
-    const HttpReply reply = platform::net::send(request, response, Options());
+    const HttpReply reply = platform::net::send(request, response, Options(MaxAnswerBytes));
     ReportFailure(reply);
     return reply.status;
 }
@@ -279,10 +295,10 @@ int TRCloudBase::HttpsDelete(const QString& serverName, const QString& resource,
 
 HttpReply TRCloudBase::Get(const QString& url, const TCoreCloudHeaders& headers,
                            const std::function<void(const char*, qsizetype)>& sink, qint64 size,
-                           bool reportProgress) {
+                           bool reportProgress, qint64 maxBodyBytes) {
     HttpRequest request;
     request.url = url;
-    request.headers = headerLines(headers);
+    request.headers = headerLines(url, headers);
     request.headers.append("Cache-Control: no-cache");
     const HttpReply reply = platform::net::send(
         request,
@@ -293,9 +309,11 @@ HttpReply TRCloudBase::Get(const QString& url, const TCoreCloudHeaders& headers,
                 DoDownloadProgress(url, soFar.received, size, cancel);
             return true;
         },
-        Options());
+        Options(maxBodyBytes));
     if (reply.failure == HttpFailure::Start)
         DoConnectionError("Unable to initialize Wininet");
+    else if (reply.failure == HttpFailure::TooLarge)
+        DoConnectionError(TooLargeReply);
     else if (!reply.completed())
         DoConnectionError(QString("Cannot open URL %1").arg(url));
     return reply;
@@ -307,10 +325,10 @@ QByteArray TRCloudBase::HttpsGet(const QString& url) {
 
 QByteArray TRCloudBase::HttpsGet(const QString& url, const TCoreCloudHeaders& headers) {
     QByteArray body;
-    Get(
+    const HttpReply reply = Get(
         url, headers, [&body](const char* data, qsizetype count) { body.append(data, count); }, 0,
-        false);
-    return body;
+        false, MaxAnswerBytes);
+    return reply.failure == HttpFailure::TooLarge ? QByteArray() : body;
 }
 
 QByteArray TRCloudBase::HttpsGet(const QString& url, const QString& fileName, qint64 size) {
@@ -320,21 +338,33 @@ QByteArray TRCloudBase::HttpsGet(const QString& url, const QString& fileName, qi
 
 bool TRCloudBase::HttpsGetFile(const QString& url, const TCoreCloudHeaders& headers,
                                const QString& fileName, qint64 size) {
-    QByteArray body;
-    const HttpReply reply = Get(
-        url, headers, [&body](const char* data, qsizetype count) { body.append(data, count); },
-        size, true);
-    if (!reply.succeeded())
-        return false;
+    // Streamed into the file, which replaces the old one only once the whole reply is in.
     QSaveFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit();
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    bool written = true;
+    const HttpReply reply = Get(
+        url, headers,
+        [&](const char* data, qsizetype count) {
+            written = written && file.write(data, count) == count;
+        },
+        size, true, 0);
+    if (!reply.succeeded() || !written) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 QByteArray TRCloudBase::HttpsGet(const QString& url, QIODevice& stream, qint64 size) {
+    GetInto(url, stream, size, 0);
+    return {};
+}
+
+void TRCloudBase::GetInto(const QString& url, QIODevice& stream, qint64 size, qint64 maxBodyBytes) {
     Get(
         url, {}, [&stream](const char* data, qsizetype count) { stream.write(data, count); }, size,
-        true);
-    return {};
+        true, maxBodyBytes);
 }
 
 QByteArray TRCloudBase::HttpsPut(const QString& url, const QString& tgtdir, const QString& tgtfn,
@@ -351,7 +381,7 @@ QByteArray TRCloudBase::HttpsPut(const QString& url, const QString& tgtdir, cons
         return !cancel;
     };
     QByteArray response;
-    const HttpReply reply = platform::net::send(request, response, Options());
+    const HttpReply reply = platform::net::send(request, response, Options(MaxAnswerBytes));
     if (reply.failure == HttpFailure::Cancelled)
         return {};
     if (!reply.completed()) {
@@ -365,7 +395,7 @@ QByteArray TRCloudBase::HttpsPut(const QString& url, const QString& tgtdir, cons
 QJsonObject TRCloudBase::GetJSONObject(const QString& url) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    HttpsGet(url, buffer, 0);
+    GetInto(url, buffer, 0, MaxAnswerBytes);
     return ParseJSONObject(buffer.data());
 }
 

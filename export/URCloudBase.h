@@ -152,8 +152,13 @@ public:
     virtual void GetLinks(TRCloudItem* item, QString& downloadLink, QString& shareLink,
                           QString& mediaLink);
 
+    // The longest answer kept in memory (JSON, short texts); longer ones are refused as a
+    // connection error. Downloads go to their file as they arrive and have no such limit.
+    static constexpr qint64 MaxAnswerBytes = 16 * 1024 * 1024;
+
     // Requests. ServerName is a host name (with a port when not 443), Resource a path with its
-    // query; the status code is returned, not judged.
+    // query; the status code is returned, not judged. Credentials (Authorization, API keys) go
+    // only to the services' own https hosts and are left out of any other request.
     int HttpsPost(const QString& serverName, const QString& resource,
                   const TCoreCloudHeaders& headers, const QByteArray& postData,
                   QByteArray& response);
@@ -229,8 +234,9 @@ private:
     // A GET into the sink; a failure to complete is reported once.
     platform::net::HttpReply Get(const QString& url, const TCoreCloudHeaders& headers,
                                  const std::function<void(const char*, qsizetype)>& sink,
-                                 qint64 size, bool reportProgress);
-    platform::net::HttpOptions Options() const;
+                                 qint64 size, bool reportProgress, qint64 maxBodyBytes);
+    void GetInto(const QString& url, QIODevice& stream, qint64 size, qint64 maxBodyBytes);
+    platform::net::HttpOptions Options(qint64 maxBodyBytes) const;
     void ReportFailure(const platform::net::HttpReply& reply);
 
     platform::net::HttpOptions FHttpOptions;

@@ -3,6 +3,7 @@
 #include "core/URServerMessages.h"
 #include "export/URCloudHelpers.h"
 
+#include <QUrl>
 #include <map>
 #include <mutex>
 
@@ -65,4 +66,29 @@ void SetCloudBaseAddress(TRCloudEndpoint role, const QString& address) {
 
 QString CloudServer(TRCloudEndpoint role) {
     return ExtractServer(CloudBaseAddress(role));
+}
+
+namespace {
+
+// Scheme, host and port as one comparable text; empty for anything but a plain https address.
+QString httpsOrigin(const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().compare("https", Qt::CaseInsensitive) != 0 ||
+        url.host().isEmpty() || !url.userInfo().isEmpty())
+        return {};
+    return url.host().toLower() + ':' + QString::number(url.port(443));
+}
+
+} // namespace
+
+bool IsCloudServiceAddress(const QString& url) {
+    const QString origin = httpsOrigin(url);
+    if (origin.isEmpty())
+        return false;
+    for (const TRCloudEndpoint role :
+         {TRCloudEndpoint::GoogleApi, TRCloudEndpoint::GoogleAccounts, TRCloudEndpoint::GoogleOAuth,
+          TRCloudEndpoint::TextToSpeech, TRCloudEndpoint::YoutubeUpload, TRCloudEndpoint::Vendor})
+        if (httpsOrigin(CloudBaseAddress(role)) == origin)
+            return true;
+    return false;
 }

@@ -20,3 +20,6 @@ QString CloudBaseAddress(TRCloudEndpoint role);
 void SetCloudBaseAddress(TRCloudEndpoint role, const QString& address);
 // The host name (with its port when it has one) of a role, as the request functions take it.
 QString CloudServer(TRCloudEndpoint role);
+// Whether `url` is an https address on the host and port of one of the roles: the only
+// addresses an access token or key is sent to.
+bool IsCloudServiceAddress(const QString& url);

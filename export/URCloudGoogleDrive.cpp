@@ -3,7 +3,9 @@
 #include "export/URCloudHelpers.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
+#include <vector>
 
 namespace {
 
@@ -169,8 +171,9 @@ void TRGoogleDrive::GetAccountInfo() {
     bool usedOk = false;
     const qint64 total = GetJSONProp(about, "quotaBytesTotal").toLongLong(&totalOk);
     const qint64 used = GetJSONProp(about, "quotaBytesUsedAggregate").toLongLong(&usedOk);
+    // Both held to 0 and above, so the difference cannot overflow whatever the server says.
     if (totalOk && usedOk)
-        Quota = total - used;
+        Quota = std::max<qint64>(total, 0) - std::max<qint64>(used, 0);
 }
 
 void TRGoogleDrive::ReadListing(const QJsonObject& reply, TRGoogleDriveItems& list) const {
@@ -210,26 +213,40 @@ void TRGoogleDrive::GetDriveInfo() {
     BuildFolderTree(list);
 }
 
+// Depth first in list order, as the listing names the parents: each folder's children are
+// found through an index of the listing by parent, and the walk keeps its own stack, so that
+// any number of items in any depth is placed in linear time without deep recursion.
 void TRGoogleDrive::BuildFolderTree(TRGoogleDriveItems& list) {
+    QHash<QString, std::vector<int>> children;
+    for (int i = 0; i < list.Count(); ++i)
+        children[list.Items(i)->ParentID].push_back(i);
+    struct Open {
+        TRGoogleDriveItem* folder;
+        const std::vector<int>* children;
+        std::size_t next = 0;
+    };
+    std::vector<Open> stack;
+    const auto descend = [&](TRGoogleDriveItem& copy) {
+        const auto found = children.constFind(copy.ID);
+        if (copy.IsFolder() && found != children.constEnd())
+            stack.push_back({&copy, &*found});
+    };
     for (int i = 0; i < list.Count(); ++i) {
         TRGoogleDriveItem& item = *list.Items(i);
-        if (!item.ParentRoot)
+        if (!item.ParentRoot || item.InTree)
             continue;
-        TRGoogleDriveItem& copy = PlaceTreeCopy(*GDrive(), item);
-        if (copy.IsFolder())
-            AddChildItems(list, copy);
-    }
-}
-
-void TRGoogleDrive::AddChildItems(TRGoogleDriveItems& list, TRGoogleDriveItem& folder) {
-    for (int i = 0; i < list.Count(); ++i) {
-        TRGoogleDriveItem& item = *list.Items(i);
-        if (item.InTree || item.ParentID != folder.ID)
-            continue;
-        TRGoogleDriveItem& copy =
-            PlaceTreeCopy(*static_cast<TRGoogleDriveItems*>(folder.Folder()), item);
-        if (copy.IsFolder())
-            AddChildItems(list, copy);
+        descend(PlaceTreeCopy(*GDrive(), item));
+        while (!stack.empty()) {
+            Open& top = stack.back();
+            if (top.next == top.children->size()) {
+                stack.pop_back();
+                continue;
+            }
+            TRGoogleDriveItem& child = *list.Items((*top.children)[top.next++]);
+            if (child.InTree)
+                continue;
+            descend(PlaceTreeCopy(*static_cast<TRGoogleDriveItems*>(top.folder->Folder()), child));
+        }
     }
 }
 

@@ -92,6 +92,5 @@ protected:
 private:
     void ExchangeCode();
     QByteArray VendorStatusPage(const QString& status) const;
-    void AddChildItems(TRGoogleDriveItems& list, TRGoogleDriveItem& folder);
     void TakeRootLinks(const QJsonObject& folder);
 };

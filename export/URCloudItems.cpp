@@ -19,6 +19,25 @@ void TRCloudItem::SetFolder(std::unique_ptr<TRCloudItems> folder) {
     FFolder = std::move(folder);
 }
 
+TRCloudItems::~TRCloudItems() {
+    Clear();
+}
+
+void TRCloudItems::Clear() {
+    std::vector<std::unique_ptr<TRCloudItem>> doomed = std::move(items_);
+    items_.clear();
+    while (!doomed.empty()) {
+        const std::unique_ptr<TRCloudItem> item = std::move(doomed.back());
+        doomed.pop_back();
+        // The item's own collection is emptied here, so its destructor has nothing to descend.
+        if (TRCloudItems* folder = item->Folder()) {
+            for (auto& inner : folder->items_)
+                doomed.push_back(std::move(inner));
+            folder->items_.clear();
+        }
+    }
+}
+
 TRCloudItem* TRCloudItems::Add() {
     return Insert(Count());
 }

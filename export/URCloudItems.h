@@ -44,7 +44,7 @@ private:
 class TRCloudItems {
 public:
     TRCloudItems() = default;
-    virtual ~TRCloudItems() = default;
+    virtual ~TRCloudItems();
     TRCloudItems(const TRCloudItems&) = delete;
     TRCloudItems& operator=(const TRCloudItems&) = delete;
 
@@ -58,7 +58,8 @@ public:
     int Count() const { return int(items_.size()); }
     // The position of an item in this collection; -1 when it is not here.
     int IndexOf(const TRCloudItem* item) const;
-    void Clear() { items_.clear(); }
+    // Removes every item; folders nested to any depth are taken apart without recursion.
+    void Clear();
 
 protected:
     virtual std::unique_ptr<TRCloudItem> GetItemClass() const;

@@ -3,6 +3,8 @@
 #include "platform/system/Clock.h"
 
 #include <cmath>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -112,12 +114,26 @@ void TRCloudThread::run() {
         if (isInterruptionRequested() || command.message == CT_QUIT)
             break;
         if (FStorageType > 0 && FStorage)
-            Execute(command);
+            ExecuteGuarded(command);
         if (isInterruptionRequested())
             break;
         msleep(50);
     }
     platform::system::postMessage(FParentHandle.data(), CN_THREADENDED);
+}
+
+// Whatever a service answers, nothing thrown ends the thread: it becomes the connection error
+// the window is told about.
+void TRCloudThread::ExecuteGuarded(const Command& command) {
+    try {
+        Execute(command);
+    } catch (const std::bad_alloc&) {
+        FStorage.load()->DoConnectionError(QStringLiteral("Not enough memory for the reply."));
+    } catch (const std::exception& error) {
+        FStorage.load()->DoConnectionError(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        FStorage.load()->DoConnectionError(QStringLiteral("The request failed."));
+    }
 }
 
 void TRCloudThread::Execute(const Command& command) {

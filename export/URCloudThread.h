@@ -108,6 +108,7 @@ private:
     void Configure(TRCloudStorage* client, const QString& section);
     void Queue(Command command);
     Command Take();
+    void ExecuteGuarded(const Command& command);
     void Execute(const Command& command);
     void CheckLogin();
     void Upload();

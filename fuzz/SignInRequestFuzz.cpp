@@ -1,6 +1,7 @@
-// Any bytes as the head of the browser's request to the sign-in listener. A target taken from it
-// is the second word of a "GET" first line and starts with "/"; the Google clients' redirect
-// handler then answers it without finishing a sign-in that was never started.
+// Any bytes as what the browser sent the sign-in listener so far. A complete request's target is
+// the second word of a "GET" first line and starts with "/", within the head's size limit; the
+// Google clients' redirect handler then answers it without finishing a sign-in that was never
+// started.
 #include "export/URCloudGoogle.h"
 #include "platform/net/LoopbackListener.h"
 
@@ -25,9 +26,11 @@ void require(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray head(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QByteArray target = platform::net::RequestTarget(head);
-    if (target.isEmpty())
+    const platform::net::LoopbackRequest request = platform::net::ParseLoopbackRequest(head);
+    if (request.state != platform::net::LoopbackRequest::State::Complete)
         return 0;
+    const QByteArray& target = request.target;
+    require(head.indexOf("\r\n\r\n") + 4 <= platform::net::LoopbackHeadLimit);
     require(target.startsWith('/') && !target.contains(' ') && !target.contains("\r\n"));
     require(head.startsWith("GET " + target + ' '));
     static UnstartedSignIn client;

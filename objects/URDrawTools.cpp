@@ -155,8 +155,9 @@ private:
     void PaintArrowHead(const TRArrowShape& arrow) {
         const QPoint &p0 = FTool.Points[0], &p1 = FTool.Points[1];
         const double w = ArrowHeadHalfWidth * FWidth / arrow.Length;
-        const PointF c1{float(arrow.Base.x + w * (p0.y() - p1.y())),
-                        float(arrow.Base.y + w * (p1.x() - p0.x()))};
+        // Differences in double: the points may lie at opposite ends of the integer range.
+        const PointF c1{float(arrow.Base.x + w * (double(p0.y()) - p1.y())),
+                        float(arrow.Base.y + w * (double(p1.x()) - p0.x()))};
         const PointF c2{2 * arrow.Base.x - c1.x, 2 * arrow.Base.y - c1.y};
         const GeometryPtr head =
             Polyline(std::vector<PointF>{c1, ToPointF(p1), c2}, FigureEnd::Closed);
@@ -209,7 +210,7 @@ bool IsToolDrawable(const TRDrawToolEditor& tool) {
 }
 
 float ToolWidth(const TRDrawToolEditor& tool) {
-    return float(std::max(tool.Size, 1));
+    return float(std::clamp(tool.Size, 1, MaxToolSize));
 }
 
 float GetToolLength(const TRDrawToolEditor& tool) {

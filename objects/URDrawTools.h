@@ -27,13 +27,22 @@ struct TRDrawToolEditor {
 };
 using TRDrawToolEditorArray = std::vector<TRDrawToolEditor>;
 
+// What one drawing holds at most, and the ranges its values are held to when read: a stroke
+// width or badge unit the editor's sizes fit into, badge numbers of five digits, and points
+// well outside any media frame yet far from the integer limits.
+inline constexpr std::size_t MaxDrawingTools = 10000;
+inline constexpr std::size_t MaxDrawingPoints = 1000000;
+inline constexpr std::int32_t MaxToolSize = 255;
+inline constexpr std::int32_t MaxBadgeNumber = 99999;
+inline constexpr std::int32_t MaxPointCoordinate = 1000000;
+
 // A time budget that draws every tool completely.
 inline constexpr std::int32_t DrawEverything = 10000000;
 
 // Whether the tool is drawn and timed at all: a kind from line to numbering with at least the
 // two points every such kind uses. Others (also damaged ones from a file) are kept but skipped.
 bool IsToolDrawable(const TRDrawToolEditor& tool);
-// The stroke width (or badge unit) a tool is drawn with: never below 1.
+// The stroke width (or badge unit) a tool is drawn with: 1..MaxToolSize.
 float ToolWidth(const TRDrawToolEditor& tool);
 // The length in media pixels that drawing the tool covers (0 for tools that are not drawn).
 float GetToolLength(const TRDrawToolEditor& tool);

@@ -6,12 +6,12 @@ TRPropClosedCaptioning::TRPropClosedCaptioning()
 void TRPropClosedCaptioning::VisitFields(TRPropFields& fields) {
     fields.Text("FontName", FFontName);
     fields.Color("FontColor", FFontColor);
-    fields.Float("FontSize", FFontSize);
+    fields.FloatIn("FontSize", FFontSize, MinFontSize, MaxFontSize);
     fields.Color("OutlineColor", FOutlineColor);
-    fields.Float("OutlineSize", FOutlineSize);
+    fields.FloatIn("OutlineSize", FOutlineSize, 0, MaxOutlineSize);
     fields.Color("BackColor", FBackColor);
-    fields.Float("BackOpacity", FBackOpacity);
+    fields.FloatIn("BackOpacity", FBackOpacity, 0, MaxOpacity);
     fields.Color("WindowColor", FWindowColor);
-    fields.Float("WindowOpacity", FWindowOpacity);
+    fields.FloatIn("WindowOpacity", FWindowOpacity, 0, MaxOpacity);
     fields.Enum("AlignmentH", FAlignmentH, std::uint8_t{255});
 }

@@ -7,6 +7,11 @@ class TRPropClosedCaptioning : public TRPropBase {
 public:
     TRPropClosedCaptioning();
 
+    // The ranges the frame offers; a file's values are held to them.
+    static constexpr float MinFontSize = 14, MaxFontSize = 192;
+    static constexpr float MaxOutlineSize = 20;
+    static constexpr float MaxOpacity = 100;
+
     QString FFontName = QStringLiteral("Arial");
     TColor FFontColor = 0xFFFFFF;
     float FFontSize = 32;

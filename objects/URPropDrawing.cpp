@@ -1,27 +1,46 @@
 #include "objects/URPropDrawing.h"
 
+#include "core/UREasing.h"
+#include "core/URObject.h"
 #include "core/URScenePaint.h"
 #include "core/URXmlValues.h"
 #include "platform/render/ContextState.h"
+
+#include <algorithm>
 
 using namespace platform::render;
 
 namespace {
 
-std::int32_t ReadInt(const QDomElement& element, const char* name) {
+// The attribute held to lo..hi; 0 when it is missing or damaged.
+std::int32_t ReadInt(const QDomElement& element, const char* name, std::int32_t lo,
+                     std::int32_t hi) {
     std::int32_t value = 0;
     XmlReadInt(element, QString::fromLatin1(name), value);
-    return value;
+    return std::clamp(value, lo, hi);
 }
 
-TRDrawToolEditor ReadTool(const QDomElement& element) {
+[[noreturn]] void RefuseDrawing(const char* what, std::size_t limit) {
+    throw TRDamagedProject(QStringLiteral("A drawing holds more than %1 %2.")
+                               .arg(limit)
+                               .arg(QLatin1String(what))
+                               .toStdString());
+}
+
+// Reads one tool; `points` counts the points of the whole drawing so far.
+TRDrawToolEditor ReadTool(const QDomElement& element, std::size_t& points) {
     TRDrawToolEditor tool;
-    tool.Tool = static_cast<TRDrawTool>(ReadInt(element, "Type"));
-    tool.Color = static_cast<TColor>(ReadInt(element, "Color"));
-    tool.Size = ReadInt(element, "Size");
-    tool.Number = ReadInt(element, "Number");
-    for (QDomElement p = element.firstChildElement(); !p.isNull(); p = p.nextSiblingElement())
-        tool.Points.emplace_back(ReadInt(p, "X"), ReadInt(p, "Y"));
+    const std::int32_t kind = ReadInt(element, "Type", INT32_MIN, INT32_MAX);
+    tool.Tool = kind >= dtNone && kind <= dtEnd ? static_cast<TRDrawTool>(kind) : dtNone;
+    tool.Color = static_cast<TColor>(ReadInt(element, "Color", INT32_MIN, INT32_MAX));
+    tool.Size = ReadInt(element, "Size", 0, MaxToolSize);
+    tool.Number = ReadInt(element, "Number", 0, MaxBadgeNumber);
+    for (QDomElement p = element.firstChildElement(); !p.isNull(); p = p.nextSiblingElement()) {
+        if (++points > MaxDrawingPoints)
+            RefuseDrawing("points", MaxDrawingPoints);
+        tool.Points.emplace_back(ReadInt(p, "X", -MaxPointCoordinate, MaxPointCoordinate),
+                                 ReadInt(p, "Y", -MaxPointCoordinate, MaxPointCoordinate));
+    }
     return tool;
 }
 
@@ -44,8 +63,8 @@ TRPropDrawing::TRPropDrawing() : TRPropBase(ptDrawing) {}
 
 void TRPropDrawing::VisitFields(TRPropFields& fields) {
     fields.Bool("Animate", FAnimate);
-    fields.Int("Speed", FSpeed);
-    fields.Int("Ease", FEase);
+    fields.IntIn("Speed", FSpeed, MinDrawingSpeed, MaxDrawingSpeed);
+    fields.IntIn("Ease", FEase, 0, EaseCurveCount - 1);
 }
 
 QDomElement TRPropDrawing::SaveToXML(QDomNode parent) const {
@@ -57,9 +76,14 @@ QDomElement TRPropDrawing::SaveToXML(QDomNode parent) const {
 
 void TRPropDrawing::OpenFromXML(const QDomElement& element, bool paste) {
     TRPropBase::OpenFromXML(element, paste);
-    ClearTools();
-    for (QDomElement t = element.firstChildElement(); !t.isNull(); t = t.nextSiblingElement())
-        FTools.push_back(ReadTool(t));
+    TRDrawToolEditorArray tools;
+    std::size_t points = 0;
+    for (QDomElement t = element.firstChildElement(); !t.isNull(); t = t.nextSiblingElement()) {
+        if (tools.size() == MaxDrawingTools)
+            RefuseDrawing("tools", MaxDrawingTools);
+        tools.push_back(ReadTool(t, points));
+    }
+    FTools = std::move(tools);
 }
 
 std::int32_t TRPropDrawing::DrawDuration() const {

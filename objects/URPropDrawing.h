@@ -7,6 +7,10 @@
 
 class TRPropDrawing : public TRPropBase {
 public:
+    // The speeds in percent the frame offers; a file's speed is held to them.
+    static constexpr std::int32_t MinDrawingSpeed = 25;
+    static constexpr std::int32_t MaxDrawingSpeed = 400;
+
     TRPropDrawing();
 
     bool FAnimate = false;
@@ -17,7 +21,9 @@ public:
     void VisitFields(TRPropFields& fields) override;
     QDomElement SaveToXML(QDomNode parent) const override;
     // Every child element is a tool and every child of a tool a point, whatever their names;
-    // missing values read as 0. The tools are always replaced, also when pasting.
+    // missing values read as 0 and every value is held to its range. The tools are always
+    // replaced, also when pasting. Throws TRDamagedProject (keeping the tools) for more than
+    // MaxDrawingTools tools or MaxDrawingPoints points.
     void OpenFromXML(const QDomElement& element, bool paste) override;
 
     void ClearTools() { FTools.clear(); }

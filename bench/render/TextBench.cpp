@@ -39,6 +39,27 @@ void BM_LayOutParagraph(benchmark::State& state) {
     state.SetLabel("characters/s");
 }
 
+// A caption-like text of many short lines laid out and asked where each line's ends lie, as the
+// caption's bands are; the time per line should not grow with the number of lines (compare
+// 1,000 with 10,000 lines).
+void BM_LayOutLines(benchmark::State& state) {
+    QString text;
+    for (int i = 0; i < state.range(0); ++i)
+        text += QString::number(i) + QStringLiteral("\r\n"); // short: all within one layout
+    const TextFormatPtr f = format();
+    for (auto _ : state) {
+        const auto layout = TextLayoutBox::create(text, f, kWidth, kHeight);
+        int position = 0;
+        for (const LineMetrics& line : layout->lineMetrics()) {
+            benchmark::DoNotOptimize(layout->hitTestTextPosition(position));
+            position += line.length;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetLabel("lines/s");
+}
+BENCHMARK(BM_LayOutLines)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 void BM_QtLayOutParagraph(benchmark::State& state) {
     const QString text = paragraph();
     for (auto _ : state) {

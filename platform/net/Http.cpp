@@ -1,6 +1,7 @@
 #include "platform/net/Http.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 #include <curl/curl.h>
 #include <memory>
@@ -85,9 +86,13 @@ private:
 
 struct Transfer {
     const BodySink* sink;
+    qint64 maxBodyBytes = 0;
     BodyReader* reader = nullptr;
     HttpReply reply;
     bool aborted = false;
+    bool tooLarge = false;
+
+    bool exceeds(qint64 bytes) const { return maxBodyBytes > 0 && bytes > maxBodyBytes; }
 };
 
 // Each response (one per redirect) starts with its status line; its Content-Length replaces the
@@ -106,6 +111,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         const qint64 length = line.mid(colon + 1).trimmed().toLongLong(&ok);
         if (ok && length >= 0)
             transfer->reply.contentLength = length;
+        // Refused before a byte of the body arrives (a redirect's own body is never kept).
+        if (ok && transfer->exceeds(length) && transfer->reply.status / 100 != 3) {
+            transfer->tooLarge = true;
+            return 0;
+        }
     }
     return size * count;
 }
@@ -114,6 +124,10 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
     transfer->reply.received += qint64(bytes);
+    if (transfer->exceeds(transfer->reply.received)) {
+        transfer->tooLarge = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
     if (!(*transfer->sink)(data, qsizetype(bytes), transfer->reply)) {
         transfer->aborted = true;
         return CURL_WRITEFUNC_ERROR;
@@ -123,6 +137,14 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 
 size_t onRead(char* buffer, size_t size, size_t count, void* user) {
     return static_cast<Transfer*>(user)->reader->read(buffer, size * count);
+}
+
+bool carriesCredentials(const HttpRequest& request) {
+    return std::any_of(request.headers.begin(), request.headers.end(), [](const QByteArray& line) {
+        return line.left(line.indexOf(':'))
+                   .trimmed()
+                   .compare("authorization", Qt::CaseInsensitive) == 0;
+    });
 }
 
 using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
@@ -167,6 +189,8 @@ void configureMethod(CURL* curl, const Texts& texts, const HttpRequest& request,
         curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
     } else {
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        if (carriesCredentials(request))
+            curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     }
     if (request.method != "GET" || transfer.reader)
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, texts.method.constData());
@@ -192,7 +216,10 @@ HttpReply failed(HttpFailure failure, int code, const QString& error) {
 
 void judge(Transfer& transfer, CURLcode code) {
     HttpReply& reply = transfer.reply;
-    if (transfer.aborted || (transfer.reader && transfer.reader->cancelled())) {
+    if (transfer.tooLarge) {
+        reply.failure = HttpFailure::TooLarge;
+        reply.error = "The reply is larger than allowed.";
+    } else if (transfer.aborted || (transfer.reader && transfer.reader->cancelled())) {
         reply.failure = HttpFailure::Cancelled;
         reply.error = "The transfer was stopped.";
     } else if (code != CURLE_OK) {
@@ -210,7 +237,7 @@ void judge(Transfer& transfer, CURLcode code) {
 
 HttpReply send(const HttpRequest& request, const BodySink& sink, const HttpOptions& options) {
     initializeOnce();
-    Transfer transfer{&sink};
+    Transfer transfer{&sink, options.maxBodyBytes};
     std::optional<BodyReader> reader;
     if (request.body) {
         reader.emplace(*request.body, request.progress);

@@ -5,6 +5,8 @@
 // response. Redirects are followed for requests without a body (HTTP and HTTPS only), TLS
 // certificates and host names are always verified, the system's proxy settings apply (never to
 // the loopback addresses), and a server that stops sending is given up after a bounded wait.
+// A request that carries an Authorization header is redirected only to https addresses, and curl
+// never hands such a header to another host.
 
 #include <QByteArray>
 #include <QList>
@@ -24,6 +26,8 @@ struct HttpOptions {
     int maxRedirects = 5;
     // A PEM file of the certificate authorities to trust instead of the system's (tests).
     QString caFile;
+    // Give up when the body announces or reaches more bytes than this; 0: no limit.
+    qint64 maxBodyBytes = 0;
 };
 
 // Where a request that did not complete stopped.
@@ -34,6 +38,7 @@ enum class HttpFailure {
     Send,      // connecting, the TLS handshake or sending failed: no response arrived
     Receive,   // the response began but its body did not arrive whole
     Cancelled, // the caller stopped the transfer
+    TooLarge,  // the body is longer than the options allow
 };
 
 struct HttpReply {

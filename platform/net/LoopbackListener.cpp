@@ -1,17 +1,17 @@
 #include "platform/net/LoopbackListener.h"
 
+#include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <future>
-#include <memory>
 
 namespace platform::net {
 
 namespace {
 
 constexpr int PollMs = 50;
-constexpr int ReadMs = 2000;
-constexpr qsizetype MaxHead = 16 * 1024;
+constexpr int WriteMs = 2000;
 
 QByteArray reasonOf(int status) {
     switch (status) {
@@ -26,43 +26,99 @@ QByteArray reasonOf(int status) {
     }
 }
 
-// The request line's target; empty when the head did not arrive whole and well-formed.
-QByteArray readTarget(QTcpSocket& socket) {
-    QByteArray head;
-    while (!head.contains("\r\n\r\n") && head.size() < MaxHead) {
-        if (!socket.waitForReadyRead(ReadMs))
-            return {};
-        head += socket.readAll();
+// The connections of one listening run, on the listener's thread: each reads its head under its
+// own deadline, and the first finishing answer ends the run.
+class Session {
+public:
+    Session(QTcpServer& server, QEventLoop& loop, const LoopbackHandler& handler)
+        : server_(server), loop_(loop), handler_(handler) {
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] { acceptPending(); });
+        server_.setMaxPendingConnections(LoopbackListener::MaxConnections);
     }
-    return RequestTarget(head);
-}
 
-void answer(QTcpSocket& socket, const LoopbackAnswer& reply) {
-    QByteArray text = "HTTP/1.1 " + QByteArray::number(reply.status) + " " +
-                      reasonOf(reply.status) + "\r\nContent-Length: 0\r\nConnection: close\r\n";
-    if (!reply.location.isEmpty())
-        text += "Location: " + reply.location + "\r\n";
-    socket.write(text + "\r\n");
-    socket.waitForBytesWritten(ReadMs);
-    socket.disconnectFromHost();
-}
+    // The connections still open go with the run (their count is kept until the last one).
+    ~Session() { qDeleteAll(server_.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
-// Serves one connection; true when its answer finished the sign-in.
-bool serve(QTcpSocket& socket, const LoopbackHandler& handler) {
-    const QByteArray target = readTarget(socket);
-    const LoopbackAnswer reply =
-        target.isEmpty() ? LoopbackAnswer{400, {}, false} : handler(target);
-    answer(socket, reply);
-    return reply.finished;
-}
+    bool finished() const { return finished_; }
+
+private:
+    void acceptPending() {
+        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+            socket->setParent(&server_);
+            if (open_ >= LoopbackListener::MaxConnections) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            serve(socket);
+        }
+    }
+
+    void serve(QTcpSocket* socket) {
+        ++open_;
+        socket->setReadBufferSize(LoopbackHeadLimit + 1);
+        auto* deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QObject::destroyed, [this] { --open_; });
+        deadline->start(LoopbackListener::ReadDeadline);
+        read(socket);
+    }
+
+    void read(QTcpSocket* socket) {
+        if (finished_ || socket->property("answered").toBool())
+            return;
+        QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+        const LoopbackRequest request = ParseLoopbackRequest(head);
+        if (request.state == LoopbackRequest::State::Incomplete) {
+            socket->setProperty("head", head);
+            return;
+        }
+        socket->setProperty("answered", true);
+        const LoopbackAnswer reply = request.state == LoopbackRequest::State::Complete
+                                         ? handler_(request.target)
+                                         : LoopbackAnswer{400, {}, false};
+        socket->write(LoopbackAnswerText(reply));
+        if (reply.finished) {
+            // The browser must get the answer before the run ends and the socket closes.
+            socket->waitForBytesWritten(WriteMs);
+            finished_ = true;
+            loop_.quit();
+        }
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer& server_;
+    QEventLoop& loop_;
+    const LoopbackHandler& handler_;
+    int open_ = 0;
+    bool finished_ = false;
+};
 
 } // namespace
 
-QByteArray RequestTarget(const QByteArray& head) {
-    const QList<QByteArray> parts = head.left(head.indexOf("\r\n")).split(' ');
-    if (parts.size() != 3 || parts[0] != "GET" || !parts[1].startsWith('/'))
-        return {};
-    return parts[1];
+LoopbackRequest ParseLoopbackRequest(const QByteArray& received) {
+    using State = LoopbackRequest::State;
+    const qsizetype end = received.indexOf("\r\n\r\n");
+    if (end < 0 || end + 4 > LoopbackHeadLimit)
+        return {received.size() >= LoopbackHeadLimit ? State::Malformed : State::Incomplete, {}};
+    const QList<QByteArray> parts = received.left(received.indexOf("\r\n")).split(' ');
+    if (parts.size() != 3 || parts[0] != "GET" || !parts[1].startsWith('/') ||
+        !parts[2].startsWith("HTTP/"))
+        return {State::Malformed, {}};
+    return {State::Complete, parts[1]};
+}
+
+QByteArray LoopbackAnswerText(const LoopbackAnswer& answer) {
+    QByteArray text = "HTTP/1.1 " + QByteArray::number(answer.status) + " " +
+                      reasonOf(answer.status) + "\r\nContent-Length: 0\r\nConnection: close\r\n";
+    if (!answer.location.isEmpty())
+        text += "Location: " + answer.location + "\r\n";
+    return text + "\r\n";
 }
 
 LoopbackListener::~LoopbackListener() {
@@ -77,6 +133,8 @@ bool LoopbackListener::start(quint16 port, LoopbackHandler handler,
     std::future<quint16> boundPort = bound.get_future();
     thread_ = std::thread([this, port, handler = std::move(handler), timeout,
                            timedOut = std::move(timedOut), &bound] {
+        // The loop first: it gives the thread the event dispatcher the server's notifiers need.
+        QEventLoop loop;
         QTcpServer server;
         if (!server.listen(QHostAddress::LocalHost, port)) {
             bound.set_value(0);
@@ -84,19 +142,26 @@ bool LoopbackListener::start(quint16 port, LoopbackHandler handler,
         }
         running_ = true;
         bound.set_value(server.serverPort());
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        bool finished = false;
-        while (!finished && !stop_) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                if (timedOut)
-                    timedOut();
-                break;
-            }
-            if (!server.waitForNewConnection(PollMs))
-                continue;
-            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-            finished = serve(*socket, handler);
-        }
+        Session session(server, loop, handler);
+        QTimer expiry;
+        expiry.setSingleShot(true);
+        expiry.setTimerType(Qt::PreciseTimer);
+        bool expired = false;
+        QObject::connect(&expiry, &QTimer::timeout, [&] {
+            expired = true;
+            loop.quit();
+        });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (stop_)
+                loop.quit();
+        });
+        expiry.start(timeout);
+        poll.start(PollMs);
+        if (!stop_)
+            loop.exec();
+        if (expired && !session.finished() && !stop_ && timedOut)
+            timedOut();
         running_ = false;
     });
     port_ = boundPort.get();

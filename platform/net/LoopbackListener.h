@@ -1,8 +1,9 @@
 #pragma once
 // A small HTTP listener on 127.0.0.1 for the browser's return from a sign-in page. It serves on a
-// thread of its own, one request at a time: the handler turns the request's path and query into
-// an answer, and the listener stops after the first answer that finishes the sign-in, after its
-// time-out, or when told.
+// thread of its own, every connection at once (a browser opens several: the page and its icon):
+// each must send its request head within a read deadline and a size cap, or it is closed. The
+// handler turns the request's path and query into an answer, and the listener stops after the
+// first answer that finishes the sign-in, at its time-out, or when told.
 
 #include <QByteArray>
 #include <atomic>
@@ -20,12 +21,25 @@ struct LoopbackAnswer {
 
 using LoopbackHandler = std::function<LoopbackAnswer(const QByteArray& target)>;
 
-// The target of a request head's first line "GET <target> HTTP/x"; empty when that line is
-// anything else.
-QByteArray RequestTarget(const QByteArray& head);
+// What the listener makes of the bytes a client sent so far.
+struct LoopbackRequest {
+    enum class State { Incomplete, Complete, Malformed } state = State::Incomplete;
+    QByteArray target; // the request line's target of a complete GET
+};
+// A request head ends with an empty line, fits in LoopbackHeadLimit bytes and starts with
+// "GET <target starting with /> HTTP/x". Pure: bytes in, verdict out.
+inline constexpr qsizetype LoopbackHeadLimit = 16 * 1024;
+LoopbackRequest ParseLoopbackRequest(const QByteArray& received);
+// The whole answer as sent, status line to the empty line.
+QByteArray LoopbackAnswerText(const LoopbackAnswer& answer);
 
 class LoopbackListener {
 public:
+    // How long one connection may take to send its request head.
+    static constexpr std::chrono::milliseconds ReadDeadline{2000};
+    // Connections served at once; further ones wait in the system's queue.
+    static constexpr int MaxConnections = 16;
+
     LoopbackListener() = default;
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;

@@ -92,7 +92,9 @@ ParagraphAlignment paragraphAlignmentFromByte(int value) {
 std::shared_ptr<TextFormat> TextFormat::create(const TextFormatProperties& props) {
     if (!(props.size > 0) || !std::isfinite(props.size))
         return nullptr;
-    return std::shared_ptr<TextFormat>(new TextFormat(props));
+    TextFormatProperties held = props;
+    held.size = std::min(held.size, maxEmSize);
+    return std::shared_ptr<TextFormat>(new TextFormat(held));
 }
 
 QFont TextFormat::font() const {
@@ -190,7 +192,10 @@ std::shared_ptr<TextLayoutBox> TextLayoutBox::create(const QString& text, TextFo
 }
 
 void TextLayoutBox::layOut(const QString& source) {
-    QString text = source;
+    QString text = source.left(maxLayoutLength);
+    // Never half a surrogate pair at the cut.
+    if (text.size() < source.size() && !text.isEmpty() && text.back().isHighSurrogate())
+        text.chop(1);
     text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     text.replace(QLatin1Char('\r'), QChar::LineSeparator);
@@ -225,16 +230,22 @@ void TextLayoutBox::layOut(const QString& source) {
         offsetY_ = 0;
         break;
     }
+    // One boundary finder for the whole text: made per line, it would cost the whole text's
+    // length on every line.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     for (int i = 0; i < qtLayout_.lineCount(); ++i)
-        collectRuns(qtLayout_.lineAt(i), text);
+        collectRuns(qtLayout_.lineAt(i), text, graphemes);
 }
 
 // Glyph runs are assembled grapheme by grapheme, so every glyph knows the characters it shows.
-void TextLayoutBox::collectRuns(const QTextLine& line, const QString& text) {
+void TextLayoutBox::collectRuns(const QTextLine& line, const QString& text,
+                                QTextBoundaryFinder& graphemes) {
     const float baseline = static_cast<float>(line.y() + line.ascent()) + offsetY_;
-    const int lineEnd = line.textStart() + line.textLength();
+    // Asking for the glyphs of one grapheme costs time growing with its place in the line, so
+    // only the start of a very long (unwrapped) line gets glyphs: the rest lies far outside any
+    // picture.
+    const int lineEnd = line.textStart() + std::min(line.textLength(), int(maxGlyphedLineLength));
     Run* run = nullptr;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     graphemes.setPosition(line.textStart());
     for (int start = line.textStart(); start < lineEnd;) {
         int end = graphemes.toNextBoundary();
@@ -338,10 +349,7 @@ TextPositionHit TextLayoutBox::hitTestTextPosition(int textPosition) const {
     TextPositionHit hit;
     const int length = static_cast<int>(qtLayout_.text().size());
     hit.textPosition = std::clamp(textPosition, 0, std::max(length - 1, 0));
-    const int lineIndex =
-        qtLayout_.lineCount() > 0
-            ? std::max(qtLayout_.lineForTextPosition(hit.textPosition).lineNumber(), 0)
-            : -1;
+    const int lineIndex = qtLayout_.lineCount() > 0 ? lineIndexOf(hit.textPosition) : -1;
     if (lineIndex < 0)
         return hit;
     const QTextLine line = qtLayout_.lineAt(lineIndex);
@@ -357,6 +365,20 @@ TextPositionHit TextLayoutBox::hitTestTextPosition(int textPosition) const {
     const QList<QGlyphRun> runs = line.glyphRuns(hit.textPosition, 1);
     hit.bidiLevel = !runs.isEmpty() && runs.first().isRightToLeft() ? 1 : 0;
     return hit;
+}
+
+// The last line starting at or before the position, found by halving: the lines lie in text
+// order, and a search line by line would make asking for every line's ends quadratic.
+int TextLayoutBox::lineIndexOf(int textPosition) const {
+    int low = 0, high = qtLayout_.lineCount() - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (qtLayout_.lineAt(middle).textStart() <= textPosition)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
 }
 
 RectF TextLayoutBox::inkBounds() const {

@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QString>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <memory>
 #include <mutex>
@@ -47,7 +48,10 @@ struct TextFormatProperties {
 
 class TextFormat {
 public:
-    /// nullptr when the size is not positive or not finite.
+    /// The largest em size in DIPs: far above any text on a screen, far below sizes whose
+    /// outlines the rasteriser cannot hold.
+    static constexpr float maxEmSize = 4096;
+    /// nullptr when the size is not positive or not finite; larger sizes are held to maxEmSize.
     static std::shared_ptr<TextFormat> create(const TextFormatProperties& props);
 
     const TextFormatProperties& properties() const { return props_; }
@@ -174,8 +178,16 @@ struct TextPositionHit {
 /// A laid-out text. Immutable once created, apart from its decorations.
 class TextLayoutBox : public TextLayout {
 public:
+    /// The most characters one layout holds: the rest of a longer text is left out, so that no
+    /// object's text can take unbounded time on every paint.
+    static constexpr qsizetype maxLayoutLength = 100000;
+    /// The most characters of one line that are drawn: tens of thousands of pixels at any
+    /// readable size. Metrics and hit tests still cover the whole line.
+    static constexpr qsizetype maxGlyphedLineLength = 1024;
+
     /// nullptr without a format. A line break starts a new line; maximum width and height are
-    /// DIPs (the width is where lines wrap and align; the height aligns the paragraph).
+    /// DIPs (the width is where lines wrap and align; the height aligns the paragraph). Text
+    /// beyond maxLayoutLength characters is left out.
     static std::shared_ptr<TextLayoutBox> create(const QString& text, TextFormatPtr format,
                                                  float maxWidth, float maxHeight);
 
@@ -207,7 +219,8 @@ private:
     };
     TextLayoutBox() = default;
     void layOut(const QString& text);
-    void collectRuns(const QTextLine& line, const QString& text);
+    void collectRuns(const QTextLine& line, const QString& text, QTextBoundaryFinder& graphemes);
+    int lineIndexOf(int textPosition) const;
 
     TextFormatPtr format_;
     float maxWidth_ = 0, maxHeight_ = 0;

@@ -27,8 +27,8 @@ namespace {
 const TREditorRow FontSizeRow = {
     "edFontSize",
     "Font Size",
-    14,
-    192,
+    int(TRPropClosedCaptioning::MinFontSize),
+    int(TRPropClosedCaptioning::MaxFontSize),
     "",
     32,
     5,
@@ -39,7 +39,7 @@ const TREditorRow OutlineRow = {
     "edOutlineSize",
     "Size",
     0,
-    20,
+    int(TRPropClosedCaptioning::MaxOutlineSize),
     "px",
     0,
     1,
@@ -49,7 +49,8 @@ const TREditorRow OutlineRow = {
 // The background and the window show their opacity alike, each from its own field.
 template <float TRPropClosedCaptioning::*Field> TREditorRow OpacityRow(const char* name) {
     const QList<int> snaps = {0, 25, 50, 75, 100};
-    return {name, "Opacity", 0, 100, "%", 100, 5, snaps, 1, FieldOf<TRPropClosedCaptioning, Field>};
+    return {name, "Opacity", 0, int(TRPropClosedCaptioning::MaxOpacity), "%", 100,
+            5,    snaps,     1, FieldOf<TRPropClosedCaptioning, Field>};
 }
 const TREditorRow BackOpacityRow =
     OpacityRow<&TRPropClosedCaptioning::FBackOpacity>("edBackOpacity");
@@ -144,8 +145,8 @@ QString TFramePropClosedCaptioning::ImportFile(const QString& fileName) {
     if (!project)
         return {};
     try {
-        const int line = ImportProjectCaptions(*project, fileName);
-        return line == 0 ? QString() : SubRipImportError(QFileInfo(fileName).fileName(), line);
+        return CaptionImportMessage(QFileInfo(fileName).fileName(),
+                                    ImportProjectCaptions(*project, fileName));
     } catch (const std::exception& error) {
         return QString::fromLocal8Bit(error.what());
     }

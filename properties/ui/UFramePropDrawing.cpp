@@ -72,7 +72,7 @@ TFramePropDrawing::TFramePropDrawing(QWidget* parent)
 }
 
 void TFramePropDrawing::Init() {
-    edSpeed->SetMinMaxValues(25, 400);
+    edSpeed->SetMinMaxValues(TRPropDrawing::MinDrawingSpeed, TRPropDrawing::MaxDrawingSpeed);
     edSpeed->SetUM("%");
     edSpeed->SetDefaultValue(100);
     edSpeed->SetSnapDelta(10);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -100,8 +101,6 @@ TEST(SubRipReadTest, MalformedFilesNameTheFailingLine) {
     const QByteArray one = "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n";
     const QByteArray two = one + "2\n00:00:03,000 --> 00:00:04,000\nTwo\n\n";
     const MalformedCase cases[] = {
-        {"numbered 1, 2, 4", two + "4\n00:00:05,000 --> 00:00:06,000\nFour\n\n", 9, 2},
-        {"first number not 1", "2\n00:00:01,000 --> 00:00:02,000\nx\n\n", 1, 0},
         {"number not a number", one + "two\n00:00:03,000 --> 00:00:04,000\nx\n\n", 5, 1},
         {"single hyphen", one + "2\n00:00:03,000 - 00:00:04,000\nx\n\n", 6, 1},
         {"no arrow at all", "1\n00:00:01,000\nx\n\n", 2, 0},
@@ -114,7 +113,7 @@ TEST(SubRipReadTest, MalformedFilesNameTheFailingLine) {
         {"time beyond the stored limit", "1\n999999:00:00,000 --> 999999:00:01,000\nx\n\n", 2, 0},
         {"text where a number belongs", one + "Stray text\n00:00:03,000 --> 00:00:04,000\nx\n\n", 5,
          1},
-        {"negative number", "-1\n00:00:01,000 --> 00:00:02,000\nx\n\n", 1, 0},
+        {"index with a fraction", "1.5\n00:00:01,000 --> 00:00:02,000\nx\n\n", 1, 0},
     };
     for (const MalformedCase& c : cases) {
         const TRSubRipRead read = readText(c.text);
@@ -123,26 +122,27 @@ TEST(SubRipReadTest, MalformedFilesNameTheFailingLine) {
     }
 }
 
-// Fewer than four lines left (number, times, text, closing empty line) end the
-// reading without an error; a last entry whose closing empty line is missing counts, with an
-// empty text.
-TEST(SubRipReadTest, IncompleteEndsAreNoError) {
+// The end of the file ends the last entry as a blank line does; an entry cut off before its
+// time line or its first text line is ignored without an error.
+TEST(SubRipReadTest, TheEndOfTheFileEndsTheLastEntry) {
     const QByteArray one = "1\n00:00:01,000 --> 00:00:02,000\nx\n\n";
     const struct {
         const char* name;
         QByteArray text;
         TRCaptionRecords captions;
     } cases[] = {
-        {"three lines", "1\n00:00:01,000 --> 00:00:02,000\nA\n", {}},
-        {"three lines, no break at the end", "1\n00:00:01,000 --> 00:00:02,000\nA", {}},
+        {"three lines", "1\n00:00:01,000 --> 00:00:02,000\nA\n", {{1000, 2000, "A"}}},
+        {"three lines, no break at the end",
+         "1\n00:00:01,000 --> 00:00:02,000\nA",
+         {{1000, 2000, "A"}}},
         {"no text", "1\n00:00:01,000 --> 00:00:02,000\n", {}},
         {"a lone number line", one + "2\n", {{1000, 2000, "x"}}},
         {"last text without its line break",
          one + "2\n00:00:03,000 --> 00:00:04,000\ny",
-         {{1000, 2000, "x"}}},
+         {{1000, 2000, "x"}, {3000, 4000, "y"}}},
         {"two text lines, no closing empty line",
          "1\n00:00:01,000 --> 00:00:02,000\nA\nB\n",
-         {{1000, 2000, ""}}},
+         {{1000, 2000, "A\r\nB"}}},
     };
     for (const auto& c : cases) {
         const TRSubRipRead read = readText(c.text);
@@ -151,6 +151,69 @@ TEST(SubRipReadTest, IncompleteEndsAreNoError) {
     }
     EXPECT_EQ(readText("").Captions.size(), 0u);
     EXPECT_EQ(readText(Bom + "\r\n\r\n").ErrorLine, 0);
+}
+
+// Files as tools write them: each must give all its entries.
+TEST(SubRipReadTest, EveryEntryOfCommonVariantsIsRead) {
+    const QByteArray three = "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n"
+                             "2\n00:00:03,000 --> 00:00:04,000\nTwo\nlines\n\n"
+                             "3\n00:00:05,000 --> 00:00:06,000\nThree";
+    QByteArray crlf = three;
+    crlf.replace("\n", "\r\n");
+    QByteArray noIndexes = three;
+    noIndexes.replace("1\n", "").replace("\n2\n", "\n").replace("\n3\n", "\n");
+    const struct {
+        const char* name;
+        QByteArray text;
+        std::size_t entries;
+    } cases[] = {
+        {"no final blank line", three, 3},
+        {"CR LF", crlf + "\r\n", 3},
+        {"CR LF without the final blank line", crlf, 3},
+        {"byte-order mark", Bom + crlf, 3},
+        {"overlapping entries",
+         "1\n00:00:01,000 --> 00:00:05,000\nA\n\n2\n00:00:02,000 --> 00:00:03,000\nB\n\n"
+         "3\n00:00:02,500 --> 00:00:09,000\nC\n",
+         3},
+        {"without indexes", noIndexes, 3},
+        {"numbered from 0",
+         "0\n00:00:01,000 --> 00:00:02,000\nA\n\n1\n00:00:03,000 --> 00:00:04,000\nB\n", 2},
+        {"numbered 1, 2, 4, 4, -7 and 10^30",
+         "1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n\n"
+         "4\n00:00:05,000 --> 00:00:06,000\nC\n\n4\n00:00:07,000 --> 00:00:08,000\nD\n\n"
+         "-7\n00:00:09,000 --> 00:00:10,000\nE\n\n1000000000000000000000000000000\n"
+         "00:00:11,000 --> 00:00:12,000\nF\n",
+         6},
+    };
+    for (const auto& c : cases) {
+        const TRSubRipRead read = readText(c.text);
+        EXPECT_EQ(read.ErrorLine, 0) << c.name;
+        EXPECT_EQ(read.Captions.size(), c.entries) << c.name;
+    }
+    const TRSubRipRead noIndex = readText(noIndexes);
+    ASSERT_EQ(noIndex.Captions.size(), 3u);
+    EXPECT_EQ(noIndex.Captions[1], (TRCaptionRecord{3000, 4000, "Two\r\nlines"}));
+}
+
+TEST(SubRipReadTest, Windows1252TextKeepsItsPrintableHighCharacters) {
+    // 0x80 is the euro sign, 0x93/0x94 curly quotes and 0xE9 an e with an acute accent.
+    const TRSubRipRead read = readText("1\r\n00:00:01,000 --> 00:00:02,000\r\n"
+                                       "\x80 5 \x93"
+                                       "caf\xE9\x94\r\n\r\n"
+                                       "2\r\n00:00:03,000 --> 00:00:04,000\r\n\x85");
+    EXPECT_EQ(read.ErrorLine, 0);
+    ASSERT_EQ(read.Captions.size(), 2u);
+    EXPECT_EQ(read.Captions[0].Caption, QStringLiteral(u"\u20AC 5 \u201Ccaf\u00E9\u201D"));
+    EXPECT_EQ(read.Captions[1].Caption, QStringLiteral(u"\u2026"));
+}
+
+TEST(SubRipReadTest, AnInvertedCueIsSwappedWithANote) {
+    const TRSubRipRead read = readText("1\n00:00:01,000 --> 00:00:02,000\nA\n\n"
+                                       "2\n00:00:09,000 --> 00:00:04,500\nB\n\n");
+    EXPECT_EQ(read.ErrorLine, 0);
+    EXPECT_EQ(read.Captions, (TRCaptionRecords{{1000, 2000, "A"}, {4500, 9000, "B"}}));
+    EXPECT_EQ(read.Notes, QStringList{"The caption at line 6 ends before it starts; its times "
+                                      "were swapped."});
 }
 
 TEST(SubRipFileTest, SavesLoadsAndReportsFailures) {
@@ -168,6 +231,35 @@ TEST(SubRipFileTest, SavesLoadsAndReportsFailures) {
     EXPECT_THROW(LoadSubRipFile(dir.filePath("missing.srt")), std::runtime_error);
     EXPECT_EQ(SubRipImportError("/tmp/a.srt", 6),
               "Cannot import /tmp/a.srt file.\rParse error at line 6.");
+}
+
+// Only regular files up to the limit are read: a pipe would wait for a writer forever and a
+// device never ends.
+TEST(SubRipFileTest, PipesDevicesAndHugeFilesAreRefused) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.srt");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.srt");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString huge = dir.filePath("huge.srt");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(MaxSubRipFileBytes + 1)); // sparse: costs no disk
+    }
+    const std::pair<QString, const char*> cases[] = {
+        {fifo, "it is not a regular file."},
+        {zero, "it is not a regular file."},
+        {huge, "it is larger than 64 MB."},
+    };
+    for (const auto& [path, why] : cases) {
+        try {
+            LoadSubRipFile(path);
+            ADD_FAILURE() << path.toStdString();
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()), "Cannot read " + path + ": " + why);
+        }
+    }
 }
 
 // A deterministic stand-in for the fuzzer of the reader (which needs clang): mutated files

@@ -326,3 +326,23 @@ TEST_F(CloudRequests, NetworkFailuresAreReportedOnceWithStatusZero) {
     EXPECT_EQ(errors_.size(), 1u);
     EXPECT_NE(client_.LastError(), 0);
 }
+
+// Credentials go only to an https address on the host and port of one of the services.
+TEST_F(CloudRequests, OnlyTheServicesOwnHttpsHostsAreServiceAddresses) {
+    const struct {
+        QString url;
+        bool own;
+    } cases[] = {
+        {server_.base() + "/x", true},
+        {"HTTPS://" + server_.host() + "/x", true},
+        {"http://" + server_.host() + "/x", false},
+        {"https://127.0.0.1:" + QString::number(TlsTestServer::closedPort()) + "/x", false},
+        {"https://evil.test/x", false},
+        {"https://u:p@" + server_.host() + "/x", false},
+        {"ftp://" + server_.host() + "/x", false},
+        {"not an address", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsCloudServiceAddress(c.url), c.own) << c.url.toStdString();
+}

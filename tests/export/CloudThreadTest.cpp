@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <gtest/gtest.h>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -292,4 +294,42 @@ TEST(CloudThread, NotificationsToAReceiverThatIsGoneAreLost) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_FALSE(worker) << "the worker ends and deletes itself";
+}
+
+namespace {
+
+// A client whose service answers with more than memory holds, or with something that throws.
+class ThrowingClient : public ScriptedClient {
+public:
+    explicit ThrowingClient(bool outOfMemory)
+        : ScriptedClient(Script{}), outOfMemory_(outOfMemory) {}
+    void GetDriveInfo() override {
+        if (outOfMemory_)
+            throw std::bad_alloc();
+        throw std::runtime_error("the answer makes no sense");
+    }
+
+private:
+    bool outOfMemory_;
+};
+
+} // namespace
+
+// Whatever a client throws stays in the worker: the window hears of a connection error, and the
+// worker goes on to its end.
+TEST(CloudThread, NothingThrownEscapesTheWorker) {
+    for (const bool outOfMemory : {true, false}) {
+        Receiver receiver;
+        TRCloudClientMakers makers;
+        makers.googleDrive = [outOfMemory] {
+            return std::make_unique<ThrowingClient>(outOfMemory);
+        };
+        QPointer<TRCloudThread> worker = new TRCloudThread(&receiver, makers);
+        worker->SetStorageType(StorageGoogleDrive);
+        worker->Post(CT_GETACCOUNT);
+        worker->Post(CT_QUIT);
+        runToEnd(worker, receiver.notes);
+        EXPECT_EQ(receiver.notes, (std::vector<Note>{{CN_CONNECTIONERROR}, {CN_THREADENDED}}))
+            << outOfMemory;
+    }
 }

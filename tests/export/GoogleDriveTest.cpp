@@ -1,6 +1,7 @@
 #include "export/URCloudEndpoints.h"
 #include "export/URCloudGoogleDrive.h"
 #include "export/URCloudHelpers.h"
+#include "tests/export/DriveQueries.h"
 #include "tests/support/net/TlsTestServer.h"
 
 #include <QFile>
@@ -14,14 +15,8 @@ const TRCloudEndpoint AllRoles[] = {TRCloudEndpoint::GoogleApi,     TRCloudEndpo
                                     TRCloudEndpoint::YoutubeUpload, TRCloudEndpoint::Vendor};
 
 const QByteArray Files = "/drive/v3/files/";
-const QByteArray RootQuery =
-    "/drive/v3/files/?q=trashed%3Dfalse%20and%20%27root%27%20in%20parents%20and%20mimeType%20%3D%20"
-    "%27application%2Fvnd.google-apps.folder%27&fields=files%28id%2Cname%2CmimeType%2Cparents%2C"
-    "webViewLink%2CwebContentLink%29";
-const QByteArray ListQuery =
-    "/drive/v3/files/?q=trashed%3Dfalse%20and%20not%20%27root%27%20in%20parents&fields="
-    "nextPageToken%2Cfiles%28id%2Cname%2CmimeType%2Cparents%2CwebViewLink%2CwebContentLink%29"
-    "&orderBy=name&pageSize=1000";
+const QByteArray RootQuery = DriveRootQuery;
+const QByteArray ListQuery = DriveListQuery;
 const QByteArray Folder = "application/vnd.google-apps.folder";
 
 // A Drive client on the fake server with the token "tok" valid for an hour on a clock the test
@@ -333,6 +328,21 @@ TEST_F(GoogleDrive, AccountNameAndFreeSpace) {
          "Bo",
          16000000000},
         {"no object: nothing changes", {200, "[1]", {}}, "Bo", 16000000000},
+        // Numbers at the ends of the range cannot overflow the difference.
+        {"extremes",
+         {200,
+          R"({"name":"Cy","quotaBytesTotal":"9223372036854775807",)"
+          R"("quotaBytesUsedAggregate":"-9223372036854775808"})",
+          {}},
+         "Cy",
+         INT64_MAX},
+        {"more used than there is",
+         {200,
+          R"({"name":"Di","quotaBytesTotal":"-9223372036854775808",)"
+          R"("quotaBytesUsedAggregate":"9223372036854775807"})",
+          {}},
+         "Di",
+         -INT64_MAX},
     };
     for (const Case& c : cases) {
         server_.route("GET", "/drive/v2/about", c.reply);
@@ -371,4 +381,62 @@ TEST_F(GoogleDrive, AFileIsSharedAndItsThreeLinksReturned) {
     EXPECT_EQ(download, "");
     EXPECT_EQ(share, "");
     EXPECT_EQ(server_.requests().size(), 3u);
+}
+
+// A JSON answer beyond the cap is refused as a connection error instead of filling memory; a
+// file download has no such cap and goes to its file as it arrives.
+TEST_F(GoogleDrive, HugeAnswersAreRefusedAndDownloadsStreamed) {
+    std::vector<QString> errors;
+    drive_->OnConnectionError = [&errors](TRCloudBase*, const QString& text) {
+        errors.push_back(text);
+    };
+    const QByteArray huge = R"({"name":")" + QByteArray(TRCloudBase::MaxAnswerBytes, 'a') + R"("})";
+    server_.route("GET", "/drive/v2/about", {200, huge, {}});
+    drive_->UserName = "kept";
+    drive_->GetAccountInfo();
+    EXPECT_EQ(drive_->UserName, "kept");
+    EXPECT_EQ(errors, std::vector<QString>{"The reply of the service is too large."});
+
+    server_.route("GET", "/big", {200, huge, {}});
+    const QString target = dir_.filePath("big");
+    ASSERT_TRUE(drive_->HttpsGetFile(server_.base() + "/big", {}, target, 0));
+    EXPECT_EQ(QFile(target).size(), huge.size());
+}
+
+// Malformed and deeply nested answers leave the listing empty; a chain of nested folders is
+// built to its last link and taken apart again without recursion.
+TEST_F(GoogleDrive, ListingsOfAnyShapeAreBuiltWithoutRecursion) {
+    server_.route("GET", RootQuery, {200, R"({"files":[{"id":"R","name":"Tavrin"}]})", {}});
+    const QByteArray replies[] = {"",
+                                  "{",
+                                  "[1]",
+                                  R"({"files":7})",
+                                  QByteArray(100000, '['),
+                                  R"({"files":[{"id":{"deep":[[[]]]},"parents":[[]]}]})"};
+    for (const QByteArray& reply : replies) {
+        server_.route("GET", ListQuery, {200, reply, {}});
+        drive_->GetDriveInfo();
+        EXPECT_EQ(drive_->GDrive()->Count(), 0) << reply.left(40).toStdString();
+    }
+
+    constexpr int Depth = 20000;
+    QByteArray files;
+    for (int i = Depth - 1; i >= 0; --i) { // children before their parents
+        const QByteArray parent = i == 0 ? QByteArray("R") : "f" + QByteArray::number(i - 1);
+        files += R"({"id":"f)" + QByteArray::number(i) + R"(","mimeType":")" + Folder +
+                 R"(","parents":[")" + parent + R"("]},)";
+    }
+    files.chop(1);
+    server_.route("GET", ListQuery, {200, R"({"files":[)" + files + "]}", {}});
+    drive_->GetDriveInfo();
+    int depth = 0;
+    for (TRGoogleDriveItems* level = drive_->GDrive(); level->Count() > 0;
+         level = static_cast<TRGoogleDriveItems*>(level->Items(0)->Folder())) {
+        ASSERT_EQ(level->Count(), 1);
+        ASSERT_EQ(level->Items(0)->ID, "f" + QString::number(depth));
+        ++depth;
+    }
+    EXPECT_EQ(depth, Depth);
+    drive_->GDrive()->Clear();
+    EXPECT_EQ(drive_->GDrive()->Count(), 0);
 }

@@ -3,6 +3,7 @@
 #include "export/URCloudHelpers.h"
 #include "export/URCloudYoutube.h"
 #include "tests/export/CloudNotes.h"
+#include "tests/platform/net/LocalHttpServer.h"
 #include "tests/support/net/TlsTestServer.h"
 
 #include <QCryptographicHash>
@@ -276,4 +277,59 @@ TEST(YoutubeSelection, OnlyStorageTypeFiveSelectsTheYoutubeClient) {
     worker->Post(CT_QUIT);
     runToEnd(worker, receiver.notes);
     SetCloudClientMakers(saved);
+}
+
+namespace {
+
+// A PEM file trusting the authorities of both servers.
+QString TrustBoth(const QTemporaryDir& dir, const TlsTestServer& a, const TlsTestServer& b) {
+    QByteArray pem;
+    for (const QString& file : {a.caFile(), b.caFile()}) {
+        QFile in(file);
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        pem += in.readAll() + "\n";
+    }
+    const QString path = dir.filePath("both.pem");
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(pem) == pem.size());
+    return path;
+}
+
+} // namespace
+
+// A download link the service hands back may point anywhere: only the service's own https hosts
+// get the token. Another https host is asked without it, plain http never gets it, and a
+// redirect neither takes it to another host nor down to plain http.
+TEST_F(Youtube, TheTokenNeverLeavesTheServicesOwnHttpsHosts) {
+    TlsTestServer other;
+    client_->SetCertificateAuthorities(TrustBoth(dir_, server_, other));
+    LocalHttpServer plain({{"/v", {200, "frames"}}});
+    other.route("GET", "/v", {200, "frames", {}});
+    server_.route("GET", "/to-other", {302, "", {"Location: " + other.base().toUtf8() + "/v"}});
+    server_.route("GET", "/to-http", {302, "", {"Location: " + plain.url("/v").toUtf8()}});
+    const struct {
+        const char* name;
+        QString link;
+        bool downloaded;
+    } cases[] = {
+        {"another https host", other.base() + "/v", true},
+        {"plain http", plain.url("/v"), true},
+        {"redirected to another host", server_.base() + "/to-other", true},
+        {"redirected down to http", server_.base() + "/to-http", false},
+    };
+    TRYoutubeItem video;
+    int file = 0;
+    for (const auto& c : cases) {
+        video.DownloadURL = c.link;
+        EXPECT_EQ(client_->Download(&video, dir_.filePath(QString::number(++file))), c.downloaded)
+            << c.name;
+    }
+    ASSERT_EQ(other.requests().size(), 2u);
+    for (const TlsRequest& request : other.requests())
+        EXPECT_FALSE(request.hasHeader("Authorization"));
+    // Only the direct plain request arrived: the redirect to http was refused.
+    ASSERT_EQ(plain.requests().size(), 1u);
+    EXPECT_FALSE(plain.requests()[0].toLower().contains("authorization"));
+    for (const TlsRequest& request : server_.requests())
+        EXPECT_EQ(request.header("Authorization"), "Bearer tok");
 }

@@ -2,6 +2,7 @@
 // the tools, the group's XML (any child is a tool, missing values are 0, damaged tools are kept
 // but never drawn), and the tools rendered over a media frame whole and partly drawn.
 #include "core/UREasing.h"
+#include "core/URObject.h"
 #include "core/URXmlValues.h"
 #include "objects/URPropDrawing.h"
 #include "tests/objects/SceneTestContext.h"
@@ -182,6 +183,50 @@ TEST(DrawingXml, DamagedToolsAreKeptAndSavedAgain) {
     EXPECT_TRUE(again.HasPoints());
     // Only the size-0 line counts: 10 px at 100 %.
     EXPECT_EQ(again.DrawDuration(), 10);
+}
+
+// Every value a file gives is held to what the editor can make: sizes the badge and stroke
+// menus fit in, five-digit badge numbers, points far outside any frame but far from the integer
+// limits, the frame's speeds and the known easing curves.
+TEST(DrawingXml, ExtremeValuesAreHeldToTheirRanges) {
+    QDomDocument doc;
+    const QDomElement e = Parse(
+        "<Property Type='37' Speed='-2147483648' Ease='2147483647'>"
+        "<Tool Type='2147483647' Color='-1' Size='2147483647' Number='2147483647'>"
+        "<Point X='2147483647' Y='-2147483648'/><Point X='-2147483648' Y='2147483647'/></Tool>"
+        "<Tool Type='-7' Size='-2147483648' Number='-2147483648'/>"
+        "<Tool Type='7' Size='99999999999999' Number='12'><Point X='1' Y='2'/></Tool>"
+        "</Property>",
+        doc);
+    TRPropDrawing group;
+    group.OpenFromXML(e, false);
+    EXPECT_EQ(group.FSpeed, TRPropDrawing::MinDrawingSpeed);
+    EXPECT_EQ(group.FEase, EaseCurveCount - 1);
+    ASSERT_EQ(group.FTools.size(), 3u);
+    EXPECT_EQ(group.FTools[0],
+              (TRDrawToolEditor{
+                  dtNone, {{1000000, -1000000}, {-1000000, 1000000}}, 0xFFFFFFFF, 255, 99999}));
+    EXPECT_EQ(group.FTools[1], (TRDrawToolEditor{dtNone, {}, 0, 0, 0}));
+    // A number beyond the integer range is no number: the attribute reads as missing.
+    EXPECT_EQ(group.FTools[2], (TRDrawToolEditor{dtNumbering, {{1, 2}}, 0, 0, 12}));
+}
+
+// More tools than a drawing holds refuse the description with a message; the group keeps what
+// it had.
+TEST(DrawingXml, MoreToolsThanADrawingHoldsAreRefused) {
+    QDomDocument doc;
+    QDomElement e = doc.createElement("Property");
+    for (std::size_t i = 0; i <= MaxDrawingTools; ++i)
+        e.appendChild(doc.createElement("Tool"));
+    TRPropDrawing group;
+    group.FTools = {Tool(dtLine, {{0, 0}, {5, 5}})};
+    try {
+        group.OpenFromXML(e, false);
+        ADD_FAILURE() << "read";
+    } catch (const TRDamagedProject& damage) {
+        EXPECT_STREQ(damage.what(), "A drawing holds more than 10000 tools.");
+    }
+    EXPECT_EQ(group.FTools, (TRDrawToolEditorArray{Tool(dtLine, {{0, 0}, {5, 5}})}));
 }
 
 // ---- drawing ----
@@ -390,6 +435,28 @@ TEST_F(DrawingRender, DamagedToolsAreSkippedWithoutTakingTime) {
     // Size 0 draws 1 px wide, half of it within 50 ms.
     EXPECT_GT(R(image, 40, 60), 100);
     EXPECT_EQ(R(image, 80, 60), 0);
+}
+
+// Every kind at the ends of what a file can give, and arrows straight from the editor at the
+// ends of the integer range: drawn whole and partly without overflow or crash, the huge badge
+// included.
+TEST_F(DrawingRender, ExtremeToolsDrawWithoutOverflow) {
+    QDomDocument doc;
+    QString xml = "<Property Type='37'>";
+    for (int kind = dtLine; kind <= dtNumbering; ++kind)
+        xml += QString("<Tool Type='%1' Size='2147483647' Number='-2147483648'>"
+                       "<Point X='-2147483648' Y='2147483647'/><Point X='60' Y='50'/>"
+                       "<Point X='2147483647' Y='-2147483648'/></Tool>")
+                   .arg(kind);
+    TRPropDrawing group;
+    group.OpenFromXML(Parse(xml + "</Property>", doc), false);
+    TRDrawToolEditorArray tools = group.FTools;
+    tools.push_back(Tool(dtArrow, {{INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}}, INT32_MAX));
+    tools.push_back(Tool(dtArrow, {{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}}, INT32_MIN));
+    tools.push_back(Tool(dtNumbering, {{0, 0}, {60, 50}}, INT32_MAX, Red, INT32_MIN));
+    for (const std::int32_t time : {DrawEverything, 1, 100000})
+        EXPECT_FALSE(Render(tools, time).isNull()) << time;
+    EXPECT_GT(group.DrawDuration(), 0);
 }
 
 } // namespace

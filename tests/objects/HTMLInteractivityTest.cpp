@@ -153,6 +153,38 @@ TEST_F(HTMLInteractivity, MarkersAreFoundByTypeAndId) {
                               "{\"time\":3000,\"action\":2,\"gototime\":7000}]");
 }
 
+// Marker values at the ends of the integer range are held to the types and ids there are, so
+// the legacy code computed from them cannot overflow.
+TEST_F(HTMLInteractivity, ExtremeMarkerValuesAreHeldToTheirRange) {
+    const struct {
+        const char* code;
+        const char* type;
+        const char* id;
+        TRMarkerKey key;
+    } cases[] = {
+        {"0", "2147483647", "2147483647", {TRMarkerKey::EndType, INT32_MAX}},
+        {"0", "-2147483648", "-2147483648", {0, 0}},
+        {"2147483647", nullptr, nullptr, {TRMarkerKey::EndType, 647}},
+        {"-2147483648", nullptr, nullptr, {0, 0}},
+    };
+    QDomDocument document;
+    for (const auto& c : cases) {
+        QDomElement element = document.createElement("Property");
+        element.setAttribute("MarkerCode", c.code);
+        if (c.type) {
+            element.setAttribute("MarkerType", c.type);
+            element.setAttribute("MarkerId", c.id);
+        }
+        TRPropInteractivity read;
+        read.OpenFromXML(element, false);
+        EXPECT_EQ(read.FMarker, c.key) << c.code << " " << (c.type ? c.type : "");
+        const QDomElement written = read.SaveToXML(document.createElement("Objects"));
+        EXPECT_EQ(written.attribute("MarkerCode"),
+                  QString::number(std::clamp<std::int64_t>(
+                      std::int64_t(c.key.Type) * 1000 + c.key.Id, INT32_MIN, INT32_MAX)));
+    }
+}
+
 // Type and id are written beside the legacy code and read first; a file with the code alone
 // still names its marker.
 TEST_F(HTMLInteractivity, MarkerKeysTravelThroughTheGroupsXml) {

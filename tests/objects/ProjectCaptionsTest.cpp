@@ -75,22 +75,22 @@ QString WriteFile(const QTemporaryDir& dir, const QByteArray& bytes) {
     return path;
 }
 
-// Captions land at the playhead plus their times (snapped to frames at the end), as one undo
-// step, and switch the project's captions on.
+// Captions land at the playhead plus their exact times, as one undo step, and switch the
+// project's captions on.
 TEST_F(ProjectCaptions, ImportAddsCaptionObjectsAtThePlayheadAsOneStep) {
     project.GetProperty(ptClosedCaptioning, true)->SetChecked(false);
     project.SetTimePosition(10000);
     QTemporaryDir dir;
-    const int line = ImportProjectCaptions(
+    const TRCaptionImport import = ImportProjectCaptions(
         project, WriteFile(dir, "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\nline two\r\n\r\n"
                                 "2\r\n00:00:03,000 --> 00:00:04,000\r\nTwo\r\n\r\n"));
-    EXPECT_EQ(line, 0);
+    EXPECT_EQ(import.ErrorLine, 0);
+    EXPECT_TRUE(import.Notes.isEmpty());
     EXPECT_EQ(Captions(project), (std::vector<ImportedCaption>{{11000, 12000, "One\r\nline two"},
                                                                {13000, 14000, "Two"}}));
     EXPECT_EQ(project.TimePosition(), 10000);
     EXPECT_TRUE(project.Modified());
     EXPECT_TRUE(project.GetProperty(ptClosedCaptioning, true)->Checked());
-    // The project's end lies on the frame grid.
     EXPECT_NEAR(project.TimeEnd(), 14000, 34);
     project.History_Undo();
     EXPECT_TRUE(Captions(project).empty());
@@ -98,23 +98,83 @@ TEST_F(ProjectCaptions, ImportAddsCaptionObjectsAtThePlayheadAsOneStep) {
     EXPECT_EQ(Captions(project).size(), 2u);
 }
 
+// Off the frame grid at both ends: an import and an export give back the very same times.
+TEST_F(ProjectCaptions, ImportThenExportKeepsEveryMillisecond) {
+    QTemporaryDir dir;
+    const QByteArray text = "\xEF\xBB\xBF"
+                            "1\r\n00:00:01,001 --> 00:00:02,189\r\nA\r\n\r\n"
+                            "2\r\n00:01:00,017 --> 00:01:03,983\r\nB\r\n\r\n";
+    EXPECT_EQ(ImportProjectCaptions(project, WriteFile(dir, text)).ErrorLine, 0);
+    const QString path = dir.filePath("out.srt");
+    ExportProjectCaptions(project, path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text);
+}
+
+// Overlapping captions go to different tracks, clear of the objects already there; captions
+// after one another share one.
+TEST_F(ProjectCaptions, OverlappingCaptionsGetTracksOfTheirOwn) {
+    Add(otImage, 0, 100000, "on track 0");
+    QTemporaryDir dir;
+    ImportProjectCaptions(project, WriteFile(dir, "1\n00:00:01,000 --> 00:00:05,000\nA\n\n"
+                                                  "2\n00:00:02,000 --> 00:00:03,000\nB\n\n"
+                                                  "3\n00:00:06,000 --> 00:00:07,000\nC\n"));
+    std::vector<std::int32_t> tracks;
+    for (const auto& object : project.Objects())
+        if (object->ObjectType() == otCaption)
+            tracks.push_back(object->Track());
+    EXPECT_EQ(tracks, (std::vector<std::int32_t>{1, 2, 1}));
+}
+
+// Times that with the playhead would pass the latest time a project holds are cut there, with
+// a note; an inverted cue is swapped, with a note.
+TEST_F(ProjectCaptions, CuesPastTheLimitAreCutAndInvertedOnesSwapped) {
+    project.SetTimePosition(MaxStoredTimeMs - 1500);
+    QTemporaryDir dir;
+    const TRCaptionImport import =
+        ImportProjectCaptions(project, WriteFile(dir, "1\n00:00:01,000 --> 00:00:00,000\nA\n\n"
+                                                      "2\n00:00:01,000 --> 00:00:02,000\nB\n\n"
+                                                      "3\n00:00:03,000 --> 00:00:04,000\nC\n"));
+    EXPECT_EQ(import.ErrorLine, 0);
+    const std::int32_t p = MaxStoredTimeMs - 1500;
+    EXPECT_EQ(Captions(project),
+              (std::vector<ImportedCaption>{{p, p + 1000, "A"},
+                                            {p + 1000, MaxStoredTimeMs, "B"},
+                                            {MaxStoredTimeMs, MaxStoredTimeMs, "C"}}));
+    EXPECT_EQ(import.Notes,
+              (QStringList{"The caption at line 2 ends before it starts; its times were swapped.",
+                           "Caption 2 reaches past the latest time a project holds; it was cut "
+                           "short there.",
+                           "Caption 3 reaches past the latest time a project holds; it was cut "
+                           "short there."}));
+    EXPECT_EQ(CaptionImportMessage("in.srt", import), import.Notes.join('\r'));
+    EXPECT_EQ(CaptionImportMessage("in.srt", {4, {"x"}}),
+              "Cannot import in.srt file.\rParse error at line 4.\rx");
+    // What was imported is written and read back as it stands.
+    const QString path = dir.filePath("out.srt");
+    ExportProjectCaptions(project, path);
+    EXPECT_EQ(LoadSubRipFile(path).Captions, CollectProjectCaptions(project));
+}
+
 // A broken third entry: the two before it are added, the line of its time row is reported.
 TEST_F(ProjectCaptions, ImportStopsAtABrokenEntryKeepingThoseBefore) {
     QTemporaryDir dir;
-    const int line =
+    const TRCaptionImport import =
         ImportProjectCaptions(project, WriteFile(dir, "1\n00:00:01,000 --> 00:00:02,000\nA\n\n"
                                                       "2\n00:00:02,000 --> 00:00:03,000\nB\n\n"
                                                       "3\n00:00:03,000 - 00:00:04,000\nC\n\n"));
-    EXPECT_EQ(line, 10);
+    EXPECT_EQ(import.ErrorLine, 10);
     EXPECT_EQ(Captions(project),
               (std::vector<ImportedCaption>{{1000, 2000, "A"}, {2000, 3000, "B"}}));
 }
 
-// A file of three lines adds nothing, returns 0 and is no step to undo.
-TEST_F(ProjectCaptions, ImportOfThreeLinesChangesNothing) {
+// A file with no complete entry adds nothing, reports nothing and is no step to undo.
+TEST_F(ProjectCaptions, ImportOfNoCompleteEntryChangesNothing) {
     QTemporaryDir dir;
-    EXPECT_EQ(
-        ImportProjectCaptions(project, WriteFile(dir, "1\n00:00:01,000 --> 00:00:02,000\nA\n")), 0);
+    EXPECT_EQ(ImportProjectCaptions(project, WriteFile(dir, "1\n00:00:01,000 --> 00:00:02,000\n"))
+                  .ErrorLine,
+              0);
     EXPECT_TRUE(Captions(project).empty());
     EXPECT_FALSE(project.Modified());
     EXPECT_FALSE(project.History_CanUndo());

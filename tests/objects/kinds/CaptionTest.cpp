@@ -14,6 +14,7 @@
 #include "tests/support/SourcePaths.h"
 #include "tests/support/audio/AudioFixtures.h"
 
+#include <QDomDocument>
 #include <QFile>
 #include <QPainter>
 
@@ -137,6 +138,30 @@ TEST_F(CaptionTest, EveryLineGetsABandOfItsOwn) {
     EXPECT_TRUE(Near(At(frame, bands[1].left + 2, y2), HalfBlue));
     EXPECT_EQ(At(frame, bands[1].left + 2, 351), Clear);
     EXPECT_EQ(caption.GetText(), text);
+}
+
+// A style from a file with values no frame can set is held to the frame's ranges, and a
+// caption of many lines under it is drawn.
+TEST_F(CaptionTest, ExtremeStyleValuesAreHeldToTheFramesRanges) {
+    QDomDocument document;
+    QDomElement element = document.createElement("Property");
+    element.setAttribute("FontSize", "3e38");
+    element.setAttribute("OutlineSize", "-3e38");
+    element.setAttribute("BackOpacity", "1e9");
+    element.setAttribute("WindowOpacity", "-5");
+    style_->OpenFromXML(element, false);
+    EXPECT_EQ(style_->FFontSize, TRPropClosedCaptioning::MaxFontSize);
+    EXPECT_EQ(style_->FOutlineSize, 0);
+    EXPECT_EQ(style_->FBackOpacity, TRPropClosedCaptioning::MaxOpacity);
+    EXPECT_EQ(style_->FWindowOpacity, 0);
+    element.setAttribute("FontSize", "1");
+    style_->OpenFromXML(element, false);
+    EXPECT_EQ(style_->FFontSize, TRPropClosedCaptioning::MinFontSize);
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("line %1\r\n").arg(i);
+    Add(text);
+    EXPECT_FALSE(Frame().isNull());
 }
 
 TEST_F(CaptionTest, ALineOfBlanksGetsNoBand) {

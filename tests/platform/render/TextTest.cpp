@@ -56,6 +56,43 @@ TEST(Text, FormatRefusesSizesThatCannotBeDrawn) {
                   nullptr)
             << size;
     EXPECT_EQ(TextLayoutBox::create(QStringLiteral("x"), nullptr, 10, 10), nullptr);
+    // Sizes beyond any screen are held to the largest one.
+    for (float size : {5000.f, 3.4e38f})
+        EXPECT_EQ(Format(size)->properties().size, TextFormat::maxEmSize) << size;
+}
+
+// One layout holds a bounded text: the rest of a longer one is left out, never half a
+// surrogate pair; only the start of a very long line gets glyphs; the lines of a long text
+// are found where they are.
+TEST(Text, ALayoutHoldsABoundedTextAndFindsEachLine) {
+    const qsizetype limit = TextLayoutBox::maxLayoutLength;
+    QString text(limit + 50, QChar('a'));
+    auto cut = TextLayoutBox::create(text, Format(10, WordWrapping::NoWrap), 100, 100);
+    EXPECT_EQ(cut->hitTestTextPosition(int(limit) + 10).textPosition, int(limit) - 1);
+    text[limit - 1] = QChar(0xD83D); // a pair across the cut
+    text[limit] = QChar(0xDE00);
+    cut = TextLayoutBox::create(text, Format(10, WordWrapping::NoWrap), 100, 100);
+    EXPECT_EQ(cut->hitTestTextPosition(int(limit) + 10).textPosition, int(limit) - 2);
+    RecordingRenderer recorder;
+    cut->draw(recorder, nullptr, {});
+    std::size_t glyphs = 0;
+    for (const GlyphRun& run : recorder.runs)
+        glyphs += run.glyphIndices.size();
+    EXPECT_EQ(glyphs, std::size_t(TextLayoutBox::maxGlyphedLineLength));
+
+    QStringList many;
+    for (int i = 0; i < 300; ++i)
+        many << QStringLiteral("line");
+    const QString lines = many.join('\n');
+    auto layout = TextLayoutBox::create(lines, Format(10), 500, 100);
+    const std::vector<LineMetrics> metrics = layout->lineMetrics();
+    int position = 0;
+    float top = 0;
+    for (std::size_t i = 0; i < metrics.size(); ++i) {
+        EXPECT_NEAR(layout->hitTestTextPosition(position).point.y, top, 0.01) << i;
+        position += metrics[i].length;
+        top += metrics[i].height;
+    }
 }
 
 TEST(Text, LinesWrapAtWordsAndBreaks) {
