@@ -1,6 +1,7 @@
 #include "objects/URPropDrawing.h"
 
 #include "core/URScenePaint.h"
+#include "core/URXmlOut.h"
 #include "core/URXmlValues.h"
 #include "platform/render/ContextState.h"
 
@@ -8,34 +9,36 @@ using namespace platform::render;
 
 namespace {
 
-std::int32_t ReadInt(const QDomElement& element, const char* name) {
+std::int32_t ReadInt(const TRXmlNode& element, const char* name) {
     std::int32_t value = 0;
-    XmlReadInt(element, QString::fromLatin1(name), value);
+    XmlReadInt(element, QLatin1String(name), value);
     return value;
 }
 
-TRDrawToolEditor ReadTool(const QDomElement& element) {
+TRDrawToolEditor ReadTool(const TRXmlNode& element) {
     TRDrawToolEditor tool;
     tool.Tool = static_cast<TRDrawTool>(ReadInt(element, "Type"));
     tool.Color = static_cast<TColor>(ReadInt(element, "Color"));
     tool.Size = ReadInt(element, "Size");
     tool.Number = ReadInt(element, "Number");
-    for (QDomElement p = element.firstChildElement(); !p.isNull(); p = p.nextSiblingElement())
+    for (TRXmlNode p = element.FirstChild(); !p.IsNull(); p = p.NextSibling())
         tool.Points.emplace_back(ReadInt(p, "X"), ReadInt(p, "Y"));
     return tool;
 }
 
-void WriteTool(QDomElement parent, const TRDrawToolEditor& tool) {
-    QDomElement element = XmlAppendChild(parent, QStringLiteral("Tool"));
-    XmlSetInt(element, QStringLiteral("Type"), tool.Tool);
-    XmlSetInt(element, QStringLiteral("Color"), static_cast<std::int32_t>(tool.Color));
-    XmlSetInt(element, QStringLiteral("Size"), tool.Size);
-    XmlSetInt(element, QStringLiteral("Number"), tool.Number);
+void WriteTool(TRXmlOut& out, const TRDrawToolEditor& tool) {
+    out.Start(QStringLiteral("Tool"));
+    out.Int(QLatin1String("Type"), tool.Tool);
+    out.Int(QLatin1String("Color"), static_cast<std::int32_t>(tool.Color));
+    out.Int(QLatin1String("Size"), tool.Size);
+    out.Int(QLatin1String("Number"), tool.Number);
     for (const QPoint& p : tool.Points) {
-        QDomElement point = XmlAppendChild(element, QStringLiteral("Point"));
-        XmlSetInt(point, QStringLiteral("X"), p.x());
-        XmlSetInt(point, QStringLiteral("Y"), p.y());
+        out.Start(QStringLiteral("Point"));
+        out.Int(QLatin1String("X"), p.x());
+        out.Int(QLatin1String("Y"), p.y());
+        out.End();
     }
+    out.End();
 }
 
 } // namespace
@@ -48,17 +51,15 @@ void TRPropDrawing::VisitFields(TRPropFields& fields) {
     fields.Int("Ease", FEase);
 }
 
-QDomElement TRPropDrawing::SaveToXML(QDomNode parent) const {
-    QDomElement element = TRPropBase::SaveToXML(parent);
+void TRPropDrawing::WriteChildren(TRXmlOut& out) const {
     for (const TRDrawToolEditor& tool : FTools)
-        WriteTool(element, tool);
-    return element;
+        WriteTool(out, tool);
 }
 
-void TRPropDrawing::OpenFromXML(const QDomElement& element, bool paste) {
-    TRPropBase::OpenFromXML(element, paste);
+void TRPropDrawing::ReadXml(const TRXmlNode& element, bool paste) {
+    TRPropBase::ReadXml(element, paste);
     ClearTools();
-    for (QDomElement t = element.firstChildElement(); !t.isNull(); t = t.nextSiblingElement())
+    for (TRXmlNode t = element.FirstChild(); !t.IsNull(); t = t.NextSibling())
         FTools.push_back(ReadTool(t));
 }
 

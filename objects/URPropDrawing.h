@@ -15,10 +15,9 @@ public:
     TRDrawToolEditorArray FTools;
 
     void VisitFields(TRPropFields& fields) override;
-    QDomElement SaveToXML(QDomNode parent) const override;
     // Every child element is a tool and every child of a tool a point, whatever their names;
     // missing values read as 0. The tools are always replaced, also when pasting.
-    void OpenFromXML(const QDomElement& element, bool paste) override;
+    void ReadXml(const TRXmlNode& element, bool paste) override;
 
     void ClearTools() { FTools.clear(); }
     bool HasPoints() const { return !FTools.empty(); }
@@ -32,4 +31,7 @@ public:
     // outside the scene context's drawing pass and leaves that pass as it found it.
     void DrawTo(const platform::render::BitmapPtr& source, std::int32_t drawTime,
                 platform::render::BitmapPtr& destination) const;
+
+protected:
+    void WriteChildren(TRXmlOut& out) const override;
 };
