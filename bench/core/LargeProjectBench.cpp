@@ -12,23 +12,24 @@
 // The objects are of types 2 to 15 in turn, two seconds long, a new one each second on each
 // of 50 tracks, so that 100 overlap at any time; none has media. The ratio counters compare with
 // the bare run of the same size, which is registered first.
+#include "../support/ResidentMemory.h"
 #include "../support/Stopwatch.h"
 #include "core/URProject.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
 #include "core/URTempFolders.h"
+#include "core/URUtils.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <benchmark/benchmark.h>
-#include <fstream>
-#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,22 +52,6 @@ void Register() {
         return true;
     }();
     (void)done;
-}
-
-// A figure of /proc/self/status ("VmRSS:", "VmHWM:") in megabytes.
-double StatusMB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(field.size())) / 1024.0;
-    return 0;
-}
-
-// Hands freed memory back and resets the high-water mark to what is resident now.
-double ResetPeakMemory() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return StatusMB("VmRSS:");
 }
 
 // One token of the description as the bare writer writes it: an element's start with its
@@ -252,7 +237,7 @@ void BM_WriteDescription(benchmark::State& state, int objects) {
     QString error;
     const std::unique_ptr<TRProject> project = OpenSaved(f, error);
     if (!error.isEmpty()) {
-        state.SkipWithError(error.toStdString());
+        state.SkipWithError(qPrintable(error));
         return;
     }
     const double resident = ResetPeakMemory();
@@ -306,7 +291,7 @@ void BM_OpenDescription(benchmark::State& state, int objects) {
         seconds += watch.seconds();
         state.PauseTiming();
         if (!error.isEmpty())
-            state.SkipWithError(error.toStdString());
+            state.SkipWithError(qPrintable(error));
         malloc_trim(0);
         held = std::max(held, (StatusMB("VmRSS:") - before) * 1024 / objects);
         opened.reset();
