@@ -1,6 +1,6 @@
 // Saving and opening projects of 10,000 and 100,000 objects (1,000,000 with
-// TAVRIN_BENCH_MILLION=1: about 3 GB of description and several GB of memory), each beside the
-// same work done bare:
+// TAVRIN_BENCH_MILLION=1: 3 GB of description and about 8 GB of memory; its open is refused, as
+// every description over 1 GB is), each beside the same work done bare:
 //  - BM_WriteDescription writes project.xml as every save and recovery copy does;
 //    BM_BareXmlWrite writes the same elements and attributes, taken from that file as
 //    ready-made texts, with QXmlStreamWriter into a file of its own. Goal: within 3x.
@@ -112,12 +112,17 @@ struct LargeProject {
     explicit LargeProject(int objects) : Objects(objects) {
         Register();
         TempRoot = dir.path() + "/QMBTemp/";
-        TRProject project;
+        Project = std::make_unique<TRProject>();
+        TRProject& project = *Project;
         project.TempFolder = NewProjectTempFolder();
         for (int i = 0; i < objects; ++i) {
             // Each object overlaps the next one on its track and the 49 others around it.
             const std::int32_t start = (i / Tracks) * 1000;
-            auto object = CreateObjectOfType(&project, otShape + i % (otEnd - otShape));
+            // Made outside the project, which would look for a free id and track among all
+            // the objects made before: the id and track are set here.
+            const int kinds = otEnd - otShape;
+            auto object = CreateObjectOfType(nullptr, otShape + i % kinds);
+            object->SetObjectId(i / kinds + 1);
             object->SetTimeStartField(start);
             object->SetTimeEnd(start + 2000);
             object->SetTrack(i % Tracks);
@@ -131,11 +136,12 @@ struct LargeProject {
         Description = Folder + "project.xml";
         Tokens = ReadTokens(Description);
         Bytes = QFileInfo(Description).size();
-        DeleteTempFolder(project.TempFolder);
     }
 
     int Objects;
     QTemporaryDir dir;
+    // The project as built, which the save benches write again.
+    std::unique_ptr<TRProject> Project;
     QString Folder;
     QString Description;
     qint64 Bytes = 0;
@@ -234,17 +240,11 @@ void BM_BareXmlWrite(benchmark::State& state, int objects) {
 
 void BM_WriteDescription(benchmark::State& state, int objects) {
     LargeProject& f = Fixture(objects);
-    QString error;
-    const std::unique_ptr<TRProject> project = OpenSaved(f, error);
-    if (!error.isEmpty()) {
-        state.SkipWithError(qPrintable(error));
-        return;
-    }
     const double resident = ResetPeakMemory();
     double seconds = 0;
     for (auto _ : state) {
         const Stopwatch watch;
-        if (!project->AutoSave())
+        if (!f.Project->AutoSave())
             state.SkipWithError("save failed");
         seconds += watch.seconds();
     }
