@@ -4,6 +4,7 @@
 
 #include <QDomDocument>
 #include <algorithm>
+#include <string_view>
 
 // ---- TRXmlOut ----
 
@@ -36,11 +37,15 @@ void TRXmlOut::BoolElement(const QString& name, bool value) {
 void TRXmlStreamOut::WriteAttributes() {
     if (FAttributes.empty())
         return;
-    // Sorted by name with the value set last kept, as a document writes them.
+    // Sorted by name with the value set last kept, as a document writes them. The names are
+    // ASCII: their bytes sort as their text does.
+    const auto name = [](const auto& attribute) {
+        return std::string_view(attribute.first.data(), std::size_t(attribute.first.size()));
+    };
     std::stable_sort(FAttributes.begin(), FAttributes.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+                     [&](const auto& a, const auto& b) { return name(a) < name(b); });
     for (auto it = FAttributes.begin(); it != FAttributes.end(); ++it)
-        if (std::next(it) == FAttributes.end() || std::next(it)->first != it->first)
+        if (std::next(it) == FAttributes.end() || name(*std::next(it)) != name(*it))
             FWriter.writeAttribute(QString(it->first), it->second);
     FAttributes.clear();
 }
