@@ -6,6 +6,7 @@
 #include "core/URPropTransition.h"
 #include "core/URSettings.h"
 #include "core/URUtils.h"
+#include "core/URXmlOut.h"
 #include "core/URXmlValues.h"
 #include "platform/render/ContextState.h"
 
@@ -21,23 +22,25 @@ std::int32_t CreationCounter = 1;
 
 constexpr int AnimationFramesPerSecond = 30;
 
+const QString KeyframesElement = QStringLiteral("Transformations");
+
 // A media, cursor or audio name read from a file must name a file of the project's folder:
 // anything else could make the package collect files from outside it.
-void ReadFileName(const QDomElement& element, const QString& attribute, QString& name) {
+void ReadFileName(const TRXmlNode& element, QLatin1String attribute, QString& name) {
     QString value;
     if (!XmlReadText(element, attribute, value))
         return;
     if (!value.isEmpty() && !IsPlainFileName(value))
-        throw TRDamagedProject("\"" + attribute.toStdString() +
+        throw TRDamagedProject("\"" + std::string(attribute.data(), attribute.size()) +
                                "\" is not a plain file name: " + value.toStdString());
     name = value;
 }
 
 // Loads `group` from the first "Property" child of `container`, whatever its type.
-void ReadFirstGroup(const QDomElement& container, TRPropBase* group) {
-    const QDomElement child = container.firstChildElement();
-    if (group && !child.isNull())
-        group->OpenFromXML(child, false);
+void ReadFirstGroup(const TRXmlNode& container, TRPropBase* group) {
+    const TRXmlNode child = container.FirstChild();
+    if (group && !child.IsNull())
+        group->ReadXml(child, false);
 }
 
 } // namespace
@@ -69,7 +72,6 @@ TRObject::TRObject(TRProject* project, TRObjectType objectType)
     FTrOut = std::make_unique<TRPropTransitionOut>();
     FAudioV = CreatePropertyGroup(ptAudioV);
     FMediaSpeed = std::make_unique<TRPropMediaSpeed>();
-    m_animation_prop = NewPropertyList();
 }
 
 TRObject::~TRObject() = default;
@@ -164,6 +166,10 @@ TRPropBase* TRObject::GetProperty(TRPropertyType type, bool forShowProperties) {
         return cur;
     const TRTransformation& target = FTransformations[index + 1];
     TRPropBase* next = target.Properties->GetProperty(type);
+    // The eased groups are made on the first animation that needs them: an object that is
+    // never painted in an animation keeps none.
+    if (!m_animation_prop)
+        m_animation_prop = NewPropertyList();
     TRPropBase* dst = m_animation_prop->GetProperty(type);
     if (!cur || !next || !dst)
         return cur;
@@ -292,119 +298,104 @@ QString TRObject::OpenFromFile(const QString&) {
 
 // ---- XML ----
 
-// Everything of the object element but its keyframes, which come last.
-QDomElement TRObject::SaveOwnPartsToXML(QDomNode parent) const {
-    QDomElement element = XmlAppendChild(parent, QStringLiteral("Object"));
-    XmlSetInt(element, QStringLiteral("Version"), 1);
-    XmlSetInt(element, QStringLiteral("Type"), FObjectType);
-    XmlSetInt(element, QStringLiteral("Id"), FObjectId);
-    XmlSetText(element, QStringLiteral("Name"), FObjectName);
-    XmlSetBool(element, QStringLiteral("Marker"), FMarker);
-    XmlSetBool(element, QStringLiteral("Visibility"), FVisibility);
-    XmlSetInt(element, QStringLiteral("TimeStart"), FTimeStart);
-    XmlSetInt(element, QStringLiteral("TimeEnd"), FTimeEnd);
-    XmlSetInt(element, QStringLiteral("Track"), FTrack);
-    XmlSetText(element, QStringLiteral("MediaName"), FMediaName);
-    XmlSetInt(element, QStringLiteral("MediaOffset"), FMediaOffset);
-    XmlSetInt(element, QStringLiteral("MediaStart"), FMediaStart);
-    XmlSetInt(element, QStringLiteral("MediaEnd"), FMediaEnd);
-    XmlSetText(element, QStringLiteral("CursorName"), FCursorName);
-    XmlSetText(element, QStringLiteral("AudioName"), FAudioName);
-    const QDomElement transitions = XmlAppendChild(element, QStringLiteral("Transitions"));
-    FTrIn->SaveToXML(transitions);
-    FTrOut->SaveToXML(transitions);
-    const QDomElement audio = XmlAppendChild(element, QStringLiteral("Audio"));
+void TRObject::WriteXml(TRXmlOut& out) const {
+    out.Start(QStringLiteral("Object"));
+    out.Int(QLatin1String("Version"), 1);
+    out.Int(QLatin1String("Type"), FObjectType);
+    out.Int(QLatin1String("Id"), FObjectId);
+    out.Attribute(QLatin1String("Name"), FObjectName);
+    out.Bool(QLatin1String("Marker"), FMarker);
+    out.Bool(QLatin1String("Visibility"), FVisibility);
+    out.Int(QLatin1String("TimeStart"), FTimeStart);
+    out.Int(QLatin1String("TimeEnd"), FTimeEnd);
+    out.Int(QLatin1String("Track"), FTrack);
+    out.Attribute(QLatin1String("MediaName"), FMediaName);
+    out.Int(QLatin1String("MediaOffset"), FMediaOffset);
+    out.Int(QLatin1String("MediaStart"), FMediaStart);
+    out.Int(QLatin1String("MediaEnd"), FMediaEnd);
+    out.Attribute(QLatin1String("CursorName"), FCursorName);
+    out.Attribute(QLatin1String("AudioName"), FAudioName);
+    out.Start(QStringLiteral("Transitions"));
+    FTrIn->WriteXml(out);
+    FTrOut->WriteXml(out);
+    out.End();
+    out.Start(QStringLiteral("Audio"));
     if (FAudioV)
-        FAudioV->SaveToXML(audio);
-    FMediaSpeed->SaveToXML(XmlAppendChild(element, QStringLiteral("MediaSpeed")));
-    return element;
-}
-
-namespace {
-
-const QString KeyframesElement = QStringLiteral("Transformations");
-
-QDomElement SaveKeyframeToXML(QDomNode parent, const TRTransformation& keyframe) {
-    QDomElement item = XmlAppendChild(parent, QStringLiteral("Transformation"));
-    XmlSetInt(item, QStringLiteral("Time"), keyframe.Time);
-    XmlSetInt(item, QStringLiteral("Duration"), keyframe.AnimateDuration);
-    XmlSetInt(item, QStringLiteral("Ease"), keyframe.Ease);
-    keyframe.Properties->SaveToXML(item);
-    return item;
-}
-
-} // namespace
-
-QDomElement TRObject::SaveToXML(QDomNode parent) const {
-    QDomElement element = SaveOwnPartsToXML(parent);
-    const QDomElement keyframes = XmlAppendChild(element, KeyframesElement);
-    for (const TRTransformation& keyframe : FTransformations)
-        SaveKeyframeToXML(keyframes, keyframe);
-    return element;
+        FAudioV->WriteXml(out);
+    out.End();
+    out.Start(QStringLiteral("MediaSpeed"));
+    FMediaSpeed->WriteXml(out);
+    out.End();
+    out.Start(KeyframesElement);
+    for (const TRTransformation& keyframe : FTransformations) {
+        out.Start(QStringLiteral("Transformation"));
+        out.Int(QLatin1String("Time"), keyframe.Time);
+        out.Int(QLatin1String("Duration"), keyframe.AnimateDuration);
+        out.Int(QLatin1String("Ease"), keyframe.Ease);
+        keyframe.Properties->WriteXml(out);
+        out.End();
+    }
+    out.End();
+    out.End();
 }
 
 void TRObject::WriteXml(QXmlStreamWriter& writer, QChar decimal) const {
-    const QDomDocument head = XmlNewDocument(QStringLiteral("Part"), decimal);
-    const QDomElement element = SaveOwnPartsToXML(head.documentElement());
-    XmlWriteStartElement(writer, element);
-    for (QDomNode part = element.firstChild(); !part.isNull(); part = part.nextSibling())
-        XmlWriteElement(writer, part);
-    writer.writeStartElement(KeyframesElement);
-    for (const TRTransformation& keyframe : FTransformations) {
-        const QDomDocument piece = XmlNewDocument(QStringLiteral("Part"), decimal);
-        XmlWriteElement(writer, SaveKeyframeToXML(piece.documentElement(), keyframe));
-    }
-    writer.writeEndElement();
-    writer.writeEndElement();
+    TRXmlStreamOut out(writer, decimal);
+    WriteXml(out);
 }
 
-void TRObject::ReadAttributes(const QDomElement& element) {
+QDomElement TRObject::SaveToXML(QDomNode parent) const {
+    TRXmlDomOut out(std::move(parent));
+    WriteXml(out);
+    return out.Top();
+}
+
+void TRObject::ReadAttributes(const TRXmlNode& element) {
     // The type is fixed by the class the factory made for the element's "Type": a different
     // value here would leave keyframes built for another kind.
-    XmlReadInt(element, QStringLiteral("Id"), FObjectId);
-    XmlReadText(element, QStringLiteral("Name"), FObjectName);
-    XmlReadBool(element, QStringLiteral("Marker"), FMarker);
-    XmlReadBool(element, QStringLiteral("Visibility"), FVisibility);
-    XmlReadInt(element, QStringLiteral("TimeStart"), FTimeStart);
-    XmlReadInt(element, QStringLiteral("TimeEnd"), FTimeEnd);
-    XmlReadInt(element, QStringLiteral("Track"), FTrack);
-    ReadFileName(element, QStringLiteral("MediaName"), FMediaName);
-    XmlReadInt(element, QStringLiteral("MediaOffset"), FMediaOffset);
-    XmlReadInt(element, QStringLiteral("MediaStart"), FMediaStart);
-    XmlReadInt(element, QStringLiteral("MediaEnd"), FMediaEnd);
-    ReadFileName(element, QStringLiteral("CursorName"), FCursorName);
-    ReadFileName(element, QStringLiteral("AudioName"), FAudioName);
+    XmlReadInt(element, QLatin1String("Id"), FObjectId);
+    XmlReadText(element, QLatin1String("Name"), FObjectName);
+    XmlReadBool(element, QLatin1String("Marker"), FMarker);
+    XmlReadBool(element, QLatin1String("Visibility"), FVisibility);
+    XmlReadInt(element, QLatin1String("TimeStart"), FTimeStart);
+    XmlReadInt(element, QLatin1String("TimeEnd"), FTimeEnd);
+    XmlReadInt(element, QLatin1String("Track"), FTrack);
+    ReadFileName(element, QLatin1String("MediaName"), FMediaName);
+    XmlReadInt(element, QLatin1String("MediaOffset"), FMediaOffset);
+    XmlReadInt(element, QLatin1String("MediaStart"), FMediaStart);
+    XmlReadInt(element, QLatin1String("MediaEnd"), FMediaEnd);
+    ReadFileName(element, QLatin1String("CursorName"), FCursorName);
+    ReadFileName(element, QLatin1String("AudioName"), FAudioName);
 }
 
-void TRObject::ReadObjectGroups(const QDomElement& element) {
-    const QDomElement transitions = element.firstChildElement(QStringLiteral("Transitions"));
-    for (QDomElement child = transitions.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement()) {
+void TRObject::ReadObjectGroups(const TRXmlNode& element) {
+    const TRXmlNode transitions = element.FirstChild(QLatin1String("Transitions"));
+    for (TRXmlNode child = transitions.FirstChild(); !child.IsNull(); child = child.NextSibling()) {
         std::int32_t type = 0;
-        if (!XmlReadInt(child, QStringLiteral("Type"), type))
+        if (!XmlReadInt(child, QLatin1String("Type"), type))
             continue;
         if (type == ptTrIn)
-            FTrIn->OpenFromXML(child, false);
+            FTrIn->ReadXml(child, false);
         else if (type == ptTrOut)
-            FTrOut->OpenFromXML(child, false);
+            FTrOut->ReadXml(child, false);
     }
-    ReadFirstGroup(element.firstChildElement(QStringLiteral("Audio")), FAudioV.get());
-    ReadFirstGroup(element.firstChildElement(QStringLiteral("MediaSpeed")), FMediaSpeed.get());
+    ReadFirstGroup(element.FirstChild(QLatin1String("Audio")), FAudioV.get());
+    ReadFirstGroup(element.FirstChild(QLatin1String("MediaSpeed")), FMediaSpeed.get());
 }
 
-void TRObject::ReadKeyframe(const QDomElement& item) {
+void TRObject::ReadKeyframe(const TRXmlNode& item) {
     TRTransformation keyframe;
-    XmlReadInt(item, QStringLiteral("Time"), keyframe.Time);
-    XmlReadInt(item, QStringLiteral("Duration"), keyframe.AnimateDuration);
-    XmlReadInt(item, QStringLiteral("Ease"), keyframe.Ease);
+    XmlReadInt(item, QLatin1String("Time"), keyframe.Time);
+    XmlReadInt(item, QLatin1String("Duration"), keyframe.AnimateDuration);
+    XmlReadInt(item, QLatin1String("Ease"), keyframe.Ease);
     keyframe.Properties = NewPropertyList();
-    keyframe.Properties->OpenFromXML(item);
+    keyframe.Properties->ReadXml(item);
     FTransformations.push_back(std::move(keyframe));
 }
 
-void TRObject::ReadTransformations(const QDomElement& transformations) {
-    for (QDomElement child = transformations.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement())
+void TRObject::ReadTransformations(const TRXmlNode& transformations) {
+    for (TRXmlNode child = transformations.FirstChild(); !child.IsNull();
+         child = child.NextSibling())
         ReadKeyframe(child);
 }
 
@@ -438,14 +429,19 @@ void TRObject::SanitizeTimes() {
 }
 
 void TRObject::OpenFromXML(const QDomElement& element) {
-    if (element.isNull())
+    const TRXmlTree tree = TRXmlTree::FromDom(element);
+    ReadXml(tree.Root());
+}
+
+void TRObject::ReadXml(const TRXmlNode& element) {
+    if (element.IsNull())
         return;
     if (!std::exchange(FStreamedRead, false))
         ClearTransformations();
     ReadAttributes(element);
     ReadObjectGroups(element);
-    m_animation_prop = NewPropertyList();
-    ReadTransformations(element.firstChildElement(KeyframesElement));
+    m_animation_prop.reset();
+    ReadTransformations(element.FirstChild(KeyframesElement));
     if (FTransformations.empty())
         AddNewTransformation(0);
     SanitizeTimes();

@@ -221,18 +221,21 @@ public:
         return false;
     }
     virtual QString SaveToFile(const QString& fileName);
-    virtual QDomElement SaveToXML(QDomNode parent) const;
-    // The element TRObject::SaveToXML makes, written keyframe by keyframe: an object of many
-    // keyframes is never held as one document. Numbers use `decimal`.
+    // Writes the object's "Object" element, keyframes last, each part once as it is made: no
+    // document of the object is built. Numbers use `decimal` on a stream.
+    void WriteXml(TRXmlOut& out) const;
     void WriteXml(QXmlStreamWriter& writer, QChar decimal) const;
+    // The same element appended to a document node.
+    QDomElement SaveToXML(QDomNode parent) const;
     virtual QString OpenFromFile(const QString& fileName);
     // Throws TRDamagedProject for a media, cursor or audio name that is not a plain file name.
-    virtual void OpenFromXML(const QDomElement& element);
+    virtual void ReadXml(const TRXmlNode& element);
+    void OpenFromXML(const QDomElement& element);
     // An element read as a stream hands its keyframes over one at a time, before the rest of
     // it: BeginStreamedRead drops the object's keyframes, ReadKeyframe reads each, and the
     // next OpenFromXML reads the rest of the element and keeps them.
     void BeginStreamedRead();
-    void ReadKeyframe(const QDomElement& item);
+    void ReadKeyframe(const TRXmlNode& item);
     // The media, cursor and audio files the object names that are missing from `folder`.
     QStringList MissingMediaFiles(const QString& folder) const;
     // False when the last OpenFromXML could not open the object's media.
@@ -410,9 +413,8 @@ private:
     std::int32_t KeyframeAt(std::int32_t rel) const;
     // Whether `time` (project ms) falls into the animation towards a later keyframe.
     bool InAnimationAt(std::int32_t time) const;
-    void ReadAttributes(const QDomElement& element);
-    void ReadObjectGroups(const QDomElement& element);
-    void ReadTransformations(const QDomElement& transformations);
-    QDomElement SaveOwnPartsToXML(QDomNode parent) const;
+    void ReadAttributes(const TRXmlNode& element);
+    void ReadObjectGroups(const TRXmlNode& element);
+    void ReadTransformations(const TRXmlNode& transformations);
     void SanitizeTimes();
 };

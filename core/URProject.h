@@ -89,6 +89,7 @@ inline TRMarkerKey MarkerKey(const TRObject& object) {
 inline constexpr int SearchedTrackCount = 101;
 
 class TRXmlElementStream;
+class TRXmlTree;
 
 class TRProject;
 // Hooks that higher layers install: the constructor of an object kind and the defaults that a
@@ -147,14 +148,12 @@ public:
     // Saves the package; empty on success or cancel, else the error text. A blank name saves
     // to Path + FileName.
     QString SaveToFile(const QString& fileName) override;
-    // Writes the project's children into the root element `parent` and returns it.
-    QDomElement SaveToXML(QDomNode parent) const override;
     // Fills a fresh project from a package or a recovery folder; empty on success or cancel,
     // else the error text. A failed recovery open never deletes the recovery folder. After an
     // error the project holds what was read before the damage was found: discard it.
     QString OpenFromFile(const QString& fileName) override;
     // Reads the children of the "Project" element.
-    void OpenFromXML(const QDomElement& element) override;
+    void ReadXml(const TRXmlNode& element) override;
     // Writes the recovery copy TempFolder + "project.xml"; a failed write keeps the earlier one,
     // and a project without a folder writes nothing (false).
     bool AutoSave() const;
@@ -361,17 +360,17 @@ private:
     };
     TRSceneCache& SceneCache();
     std::unique_ptr<TRSceneCache> FSceneCache;
-    void SaveOwnPartsToXML(QDomNode parent) const;
-    QByteArray DescriptionBytes() const;
-    QString WriteDescription(const QByteArray& bytes) const;
+    // The attributes and children of the "Project" element, written into the element open last.
+    void WriteProjectElement(TRXmlOut& out) const;
+    QString WriteDescription() const;
     QString EnsureTempFolder();
     void ForgetInClipboard();
     void TakeTargetName(const QString& fileName);
     QString PackProject(const QString& packageFile);
     QString CopyPackage(const QString& packageFile);
     QString ReadDescription();
-    void ReadExportOptions(const QDomElement& element);
-    void ReadInterfaceOptions(const QDomElement& element);
+    void ReadExportOptions(const TRXmlNode& element);
+    void ReadInterfaceOptions(const TRXmlNode& element);
     // The object elements of a description one by one (null at the end), and how much of the
     // description has been read (0..1) for the progress.
     struct TRObjectSource {
@@ -379,11 +378,12 @@ private:
         std::function<std::optional<std::unique_ptr<TRObject>>()> Next;
         std::function<double()> Done;
     };
-    std::unique_ptr<TRObject> ReadObject(const QDomElement& element);
-    std::optional<std::unique_ptr<TRObject>> ReadStreamedObject(TRXmlElementStream& stream);
+    std::unique_ptr<TRObject> ReadObject(const TRXmlNode& element);
+    std::optional<std::unique_ptr<TRObject>> ReadStreamedObject(TRXmlElementStream& stream,
+                                                                TRXmlTree& tree);
     void ReadObjects(const TRObjectSource& objects);
-    void ReadParts(const QDomElement& object, const QDomElement& exportOptions,
-                   const QDomElement& interface, const TRObjectSource& objects);
+    void ReadParts(const TRXmlNode& object, const TRXmlNode& exportOptions,
+                   const TRXmlNode& interface, const TRObjectSource& objects);
     void ReadStream(TRXmlElementStream& stream, qint64 size);
     void NoteReadingId(const TRObject& object);
     TRRecordedTracks RecordedTracks() const;

@@ -8,10 +8,11 @@
 #include "core/URPropTransition.h"
 #include "core/URSettings.h"
 #include "core/URUtils.h"
+#include "core/URXmlValues.h"
 
-#include <QDomDocument>
 #include <QPolygonF>
 #include <QSet>
+#include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -87,26 +88,27 @@ std::int32_t ScaledSnap(std::int32_t value, float factor) {
 } // namespace
 
 QByteArray ObjectSnapshot(const TRObject& object) {
-    QDomDocument document;
-    QDomElement root = document.createElement(QStringLiteral("Objects"));
-    document.appendChild(root);
-    object.SaveToXML(root);
-    return document.toByteArray(1);
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
+    writer.writeStartElement(QStringLiteral("Objects"));
+    object.WriteXml(writer, QChar('.'));
+    writer.writeEndElement();
+    return bytes;
 }
 
 std::unique_ptr<TRObject> CopyFromSnapshot(TRProject& project, const QByteArray& snapshot) {
-    QDomDocument document;
-    if (!document.setContent(snapshot))
+    TRXmlTree tree;
+    if (!tree.Parse(snapshot))
         return nullptr;
-    const QDomElement element =
-        document.documentElement().firstChildElement(QStringLiteral("Object"));
-    const int type = element.attribute(QStringLiteral("Type"), QStringLiteral("0")).toInt();
+    const TRXmlNode element = tree.Root().FirstChild(QLatin1String("Object"));
+    std::int32_t type = 0;
+    XmlReadInt(element, QLatin1String("Type"), type);
     std::unique_ptr<TRObject> copy = CreateObjectOfType(&project, type);
     if (!copy)
         return nullptr;
     const std::int32_t id = copy->ObjectId();
     const QString name = copy->ObjectName();
-    copy->OpenFromXML(element);
+    copy->ReadXml(element);
     copy->SetObjectId(id);
     copy->SetObjectName(name);
     return copy;

@@ -10,6 +10,7 @@
 #include "core/URSettings.h"
 #include "core/URTempFolders.h"
 #include "core/URUtils.h"
+#include "core/URXmlOut.h"
 #include "core/URXmlStream.h"
 #include "core/URXmlValues.h"
 #include "platform/system/DiskSpace.h"
@@ -254,82 +255,58 @@ bool CopyInChunks(const QString& source, const QString& target) {
 
 // ---- writing ----
 
-// The project's own object element and its export and interface options.
-void TRProject::SaveOwnPartsToXML(QDomNode parent) const {
-    TRObject::SaveToXML(parent);
+// The root's attributes, the project's own object element, its export and interface options and
+// its objects, each written once as it is made.
+void TRProject::WriteProjectElement(TRXmlOut& out) const {
+    out.Attribute(QLatin1String("Version"), VersionAttribute());
+    out.Attribute(QLatin1String("OS"), OsAttribute());
+    TRObject::WriteXml(out);
     TRProjectExportOptions exportOptions = FExportOptions;
-    WriteXmlFields(XmlAppendChild(parent, QStringLiteral("Export")),
-                   [&](TRPropFields& f) { VisitExportFields(f, exportOptions); });
+    out.Start(QStringLiteral("Export"));
+    WriteXmlFields(out, [&](TRPropFields& f) { VisitExportFields(f, exportOptions); });
+    out.End();
     TRProjectInterfaceOptions interfaceOptions = InterfaceOptions;
-    WriteXmlFields(XmlAppendChild(parent, QStringLiteral("Interface")),
-                   [&](TRPropFields& f) { VisitInterfaceFields(f, interfaceOptions); });
-}
-
-QDomElement TRProject::SaveToXML(QDomNode parent) const {
-    SaveOwnPartsToXML(parent);
+    out.Start(QStringLiteral("Interface"));
+    WriteXmlFields(out, [&](TRPropFields& f) { VisitInterfaceFields(f, interfaceOptions); });
+    out.End();
     Breadcrumb(this, QStringLiteral("SaveXML_Objects"));
-    const QDomElement objects = XmlAppendChild(parent, QStringLiteral("Objects"));
+    out.Start(QStringLiteral("Objects"));
     for (const auto& object : FObjects)
-        object->SaveToXML(objects);
+        object->WriteXml(out);
+    out.End();
     Breadcrumb(this, QStringLiteral("SaveXML_End"));
-    return parent.toElement();
 }
-
-namespace {
-
-// A document of the root element alone: what values written under it look up (the decimal
-// separator) is found there.
-QDomDocument ProjectRoot(QChar decimal) {
-    QDomDocument document = XmlNewDocument(QStringLiteral("Project"), decimal);
-    QDomElement root = document.documentElement();
-    XmlSetText(root, QStringLiteral("Version"), VersionAttribute());
-    XmlSetText(root, QStringLiteral("OS"), OsAttribute());
-    return document;
-}
-
-} // namespace
 
 QDomDocument TRProject::ProjectDocument(QChar decimal) const {
-    QDomDocument document = ProjectRoot(decimal);
-    SaveToXML(document.documentElement());
+    QDomDocument document = XmlNewDocument(QStringLiteral("Project"), decimal);
+    TRXmlDomOut out(document.documentElement());
+    WriteProjectElement(out);
     return document;
 }
 
-// Written object by object and keyframe by keyframe, so that a project of a hundred thousand
-// objects is never held as one document; the bytes are those of ProjectDocument written whole.
-QByteArray TRProject::DescriptionBytes() const {
-    const QChar decimal = SystemDecimalSeparator();
-    const QDomDocument head = ProjectRoot(decimal);
-    const QDomElement root = head.documentElement();
-    SaveOwnPartsToXML(root);
-    QByteArray bytes;
-    QXmlStreamWriter writer(&bytes);
-    XmlStartWriting(writer);
-    XmlWriteStartElement(writer, root);
-    for (QDomNode part = root.firstChild(); !part.isNull(); part = part.nextSibling())
-        XmlWriteElement(writer, part);
-    Breadcrumb(this, QStringLiteral("SaveXML_Objects"));
-    writer.writeStartElement(QStringLiteral("Objects"));
-    for (const auto& object : FObjects)
-        object->WriteXml(writer, decimal);
-    Breadcrumb(this, QStringLiteral("SaveXML_End"));
-    writer.writeEndElement();
-    writer.writeEndElement();
-    writer.writeEndDocument();
-    return bytes;
-}
-
-// Replaces the description only with a whole new one.
-QString TRProject::WriteDescription(const QByteArray& bytes) const {
+// Written element by element into the file as the objects are walked: a project of a hundred
+// thousand objects is never held as one document or one text; the bytes are those of
+// ProjectDocument written whole. The description is replaced only with a whole new one.
+QString TRProject::WriteDescription() const {
     QSaveFile file(TempFolder + DescriptionFile);
-    if (TempFolder.isEmpty() || !file.open(QIODevice::WriteOnly) ||
-        file.write(bytes) != bytes.size())
+    if (TempFolder.isEmpty() || !file.open(QIODevice::WriteOnly))
         return XmlError;
-    return file.commit() ? QString() : XmlError;
+    const QChar decimal = SystemDecimalSeparator();
+    QXmlStreamWriter writer(&file);
+    XmlStartWriting(writer);
+    {
+        TRXmlStreamOut out(writer, decimal);
+        out.Start(QStringLiteral("Project"));
+        out.Attribute(QLatin1String("Decimal"), QString(decimal));
+        WriteProjectElement(out);
+        out.End();
+    }
+    writer.writeEndDocument();
+    return !writer.hasError() && file.commit() ? QString() : XmlError;
 }
 
 bool TRProject::AutoSave() const {
-    return !TempFolder.isEmpty() && WriteDescription(DescriptionBytes()).isEmpty();
+    return !TempFolder.isEmpty() && WriteDescription().isEmpty();
 }
 
 void TRProject::TakeTargetName(const QString& fileName) {
@@ -414,9 +391,8 @@ QString TRProject::SaveToFile(const QString& fileName) {
         return QStringLiteral("Invalid file path.");
     Breadcrumb(this, QStringLiteral("Save_XML_Start"));
     Breadcrumb(this, QStringLiteral("Save_XML_Save"));
-    const QByteArray description = DescriptionBytes();
     Breadcrumb(this, QStringLiteral("Save_XML_SaveToFile"));
-    QString result = WriteDescription(description);
+    QString result = WriteDescription();
     // A description that is not there after writing cannot be packed: the save failed.
     if (result.isEmpty() && !QFileInfo::exists(TempFolder + DescriptionFile))
         result = XmlError;
@@ -445,9 +421,9 @@ QString TRProject::SaveToFile(const QString& fileName) {
 
 // ---- reading ----
 
-void TRProject::ReadExportOptions(const QDomElement& element) {
+void TRProject::ReadExportOptions(const TRXmlNode& element) {
     float videoSpeed = 0;
-    if (XmlReadFloat(element, QStringLiteral("VideoSpeed"), videoSpeed))
+    if (XmlReadFloat(element, QLatin1String("VideoSpeed"), videoSpeed))
         FExportOptions.MediaSpeed =
             static_cast<std::int32_t>(std::lround(std::clamp(double(videoSpeed) * 10, -1e9, 1e9)));
     ReadXmlFields(element, [&](TRPropFields& f) { VisitExportFields(f, FExportOptions); });
@@ -456,14 +432,14 @@ void TRProject::ReadExportOptions(const QDomElement& element) {
     ValidateExportOptions(FExportOptions);
 }
 
-void TRProject::ReadInterfaceOptions(const QDomElement& element) {
+void TRProject::ReadInterfaceOptions(const TRXmlNode& element) {
     TRProjectInterfaceOptions& o = InterfaceOptions;
-    if (!element.hasAttribute(QStringLiteral("DesignColor")))
+    if (!element.HasAttribute(QLatin1String("DesignColor")))
         o.DateCreated = TodayDayNumber();
     ReadXmlFields(element, [&](TRPropFields& f) { VisitInterfaceFields(f, o); });
     std::int32_t perFrame = -1;
-    if (!element.hasAttribute(QStringLiteral("Timeline_PixelPS")) &&
-        XmlReadInt(element, QStringLiteral("Timeline_PixelPF"), perFrame)) {
+    if (!element.HasAttribute(QLatin1String("Timeline_PixelPS")) &&
+        XmlReadInt(element, QLatin1String("Timeline_PixelPF"), perFrame)) {
         if (perFrame == 0)
             o.Timeline_PixelPS = 1;
         else if (perFrame >= 1 && perFrame <= 10)
@@ -503,87 +479,84 @@ void TRProject::ReadObjects(const TRObjectSource& objects) {
     MissingMedia.removeDuplicates();
 }
 
-std::unique_ptr<TRObject> TRProject::ReadObject(const QDomElement& element) {
+std::unique_ptr<TRObject> TRProject::ReadObject(const TRXmlNode& element) {
     std::int32_t type = 0;
-    XmlReadInt(element, QStringLiteral("Type"), type);
+    XmlReadInt(element, QLatin1String("Type"), type);
     std::unique_ptr<TRObject> object = CreateObjectOfType(this, type);
     if (object)
-        object->OpenFromXML(element);
+        object->ReadXml(element);
     return object;
 }
 
 // The keyframes are read one by one as the stream passes them: an object of twenty thousand
-// keyframes is never held as one document. None when the element could not be walked.
-std::optional<std::unique_ptr<TRObject>> TRProject::ReadStreamedObject(TRXmlElementStream& stream) {
+// keyframes is never held whole. None when the element could not be walked.
+std::optional<std::unique_ptr<TRObject>> TRProject::ReadStreamedObject(TRXmlElementStream& stream,
+                                                                       TRXmlTree& tree) {
     std::int32_t type = 0;
-    TextToInt(stream.Attribute(QStringLiteral("Type")), type);
+    TextToInt(stream.Attribute(QLatin1String("Type")), type);
     std::unique_ptr<TRObject> object = CreateObjectOfType(this, type);
     if (!object)
         return object;
     object->BeginStreamedRead();
-    const QDomDocument document =
-        stream.Take(QStringLiteral("Transformations"),
-                    [&](const QDomElement& keyframe) { object->ReadKeyframe(keyframe); });
-    const QDomElement element = document.documentElement().firstChildElement();
-    if (element.isNull())
+    if (!stream.Take(tree, QStringLiteral("Transformations"),
+                     [&](const TRXmlNode& keyframe) { object->ReadKeyframe(keyframe); }))
         return std::nullopt;
-    object->OpenFromXML(element);
+    object->ReadXml(tree.Root());
     return object;
 }
 
-void TRProject::ReadParts(const QDomElement& object, const QDomElement& exportOptions,
-                          const QDomElement& interface, const TRObjectSource& objects) {
-    TRObject::OpenFromXML(object);
+void TRProject::ReadParts(const TRXmlNode& object, const TRXmlNode& exportOptions,
+                          const TRXmlNode& interface, const TRObjectSource& objects) {
+    TRObject::ReadXml(object);
     ReadExportOptions(exportOptions);
     ReadInterfaceOptions(interface);
     ReadObjects(objects);
     UpdateTimeEnd();
 }
 
-void TRProject::OpenFromXML(const QDomElement& element) {
-    const QDomElement objects = element.firstChildElement(QStringLiteral("Objects"));
+void TRProject::ReadXml(const TRXmlNode& element) {
+    const TRXmlNode objects = element.FirstChild(QLatin1String("Objects"));
     std::int32_t count = 0;
-    for (QDomElement child = objects.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement())
+    for (TRXmlNode child = objects.FirstChild(); !child.IsNull(); child = child.NextSibling())
         ++count;
-    QDomElement next = objects.firstChildElement();
+    TRXmlNode next = objects.FirstChild();
     std::int32_t read = 0;
     const TRObjectSource source{[&]() -> std::optional<std::unique_ptr<TRObject>> {
-                                    if (next.isNull())
+                                    if (next.IsNull())
                                         return std::nullopt;
-                                    const QDomElement current = next;
-                                    next = next.nextSiblingElement();
+                                    const TRXmlNode current = next;
+                                    next = next.NextSibling();
                                     ++read;
                                     return ReadObject(current);
                                 },
                                 [&] { return count > 0 ? double(read) / count : 1.0; }};
-    ReadParts(element.firstChildElement(QStringLiteral("Object")),
-              element.firstChildElement(QStringLiteral("Export")),
-              element.firstChildElement(QStringLiteral("Interface")), source);
+    ReadParts(element.FirstChild(QLatin1String("Object")),
+              element.FirstChild(QLatin1String("Export")),
+              element.FirstChild(QLatin1String("Interface")), source);
 }
 
 // The project's own parts are small and taken whole; the objects, which can be a hundred
-// thousand, one at a time, so that no document of the whole description is ever built.
+// thousand, one at a time into one tree reused for each, so that no tree of the whole
+// description is ever built.
 void TRProject::ReadStream(TRXmlElementStream& stream, qint64 size) {
-    std::map<QString, QDomDocument> parts;
+    std::map<QString, TRXmlTree> parts;
     bool atObjects = false;
     while (!atObjects && stream.NextChild()) {
-        atObjects = stream.Name() == QStringLiteral("Objects");
+        atObjects = stream.Name() == QLatin1String("Objects");
         if (!atObjects && !parts.contains(stream.Name()))
-            parts[stream.Name()] = stream.Take();
+            stream.Take(parts[stream.Name()]);
     }
     if (atObjects)
         stream.Enter();
+    TRXmlTree tree;
     const TRObjectSource source{
         [&]() -> std::optional<std::unique_ptr<TRObject>> {
             if (!atObjects || !stream.NextChild())
                 return std::nullopt;
-            return ReadStreamedObject(stream);
+            return ReadStreamedObject(stream, tree);
         },
         [&] { return size > 0 ? std::min(1.0, double(stream.Offset()) / double(size)) : 1.0; }};
-    const auto part = [&](const char* name) {
-        return parts[QString::fromLatin1(name)].documentElement().firstChildElement();
-    };
+    const auto part = [&](const char* name) { return parts[QString::fromLatin1(name)].Root(); };
     ReadParts(part("Object"), part("Export"), part("Interface"), source);
 }
 

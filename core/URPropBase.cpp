@@ -1,6 +1,8 @@
 #include "core/URPropBase.h"
 
 #include "core/URPropRegistry.h"
+#include "core/URXmlOut.h"
+#include "core/URXmlTree.h"
 #include "core/URXmlValues.h"
 
 #include <algorithm>
@@ -200,31 +202,27 @@ const QString TypeAttribute = QStringLiteral("Type");
 
 class TRXmlFieldWriter final : public TRPropFields {
 public:
-    explicit TRXmlFieldWriter(QDomElement element) : FElement(element) {}
+    explicit TRXmlFieldWriter(TRXmlOut& out) : FOut(out) {}
     void Int(const char* name, std::int32_t& value) override {
-        XmlSetInt(FElement, QLatin1String(name), value);
+        FOut.Int(QLatin1String(name), value);
     }
-    void Bool(const char* name, bool& value) override {
-        XmlSetBool(FElement, QLatin1String(name), value);
-    }
-    void Float(const char* name, float& value) override {
-        XmlSetFloat(FElement, QLatin1String(name), value);
-    }
+    void Bool(const char* name, bool& value) override { FOut.Bool(QLatin1String(name), value); }
+    void Float(const char* name, float& value) override { FOut.Float(QLatin1String(name), value); }
     void Text(const char* name, QString& value) override {
-        XmlSetText(FElement, QLatin1String(name), value);
+        FOut.Attribute(QLatin1String(name), value);
     }
     // Colours are 32-bit integers in the file, written with their sign.
     void Color(const char* name, TColor& value) override {
-        XmlSetInt(FElement, QLatin1String(name), static_cast<std::int32_t>(value));
+        FOut.Int(QLatin1String(name), static_cast<std::int32_t>(value));
     }
 
 private:
-    QDomElement FElement;
+    TRXmlOut& FOut;
 };
 
 class TRXmlFieldReader final : public TRPropFields {
 public:
-    TRXmlFieldReader(const QDomElement& element, bool paste) : FElement(element), FPaste(paste) {}
+    TRXmlFieldReader(const TRXmlNode& element, bool paste) : FElement(element), FPaste(paste) {}
     void Int(const char* name, std::int32_t& value) override {
         XmlReadInt(FElement, QLatin1String(name), value);
     }
@@ -239,28 +237,29 @@ public:
     }
     // Colours read back whether they were written signed or unsigned.
     void Color(const char* name, TColor& value) override {
-        if (!FElement.hasAttribute(QLatin1String(name)))
+        const std::optional<QStringView> text = FElement.Attribute(QLatin1String(name));
+        if (!text)
             return;
         bool ok = false;
-        const qint64 number = FElement.attribute(QLatin1String(name)).trimmed().toLongLong(&ok);
+        const qint64 number = text->trimmed().toLongLong(&ok);
         if (ok && number >= INT32_MIN && number <= UINT32_MAX)
             value = static_cast<TColor>(number);
     }
     bool Pasting() const override { return FPaste; }
 
 private:
-    QDomElement FElement;
+    const TRXmlNode& FElement;
     bool FPaste;
 };
 
 } // namespace
 
-void WriteXmlFields(QDomElement element, const std::function<void(TRPropFields&)>& visit) {
-    TRXmlFieldWriter writer(std::move(element));
+void WriteXmlFields(TRXmlOut& out, const std::function<void(TRPropFields&)>& visit) {
+    TRXmlFieldWriter writer(out);
     visit(writer);
 }
 
-void ReadXmlFields(const QDomElement& element, const std::function<void(TRPropFields&)>& visit) {
+void ReadXmlFields(const TRXmlNode& element, const std::function<void(TRPropFields&)>& visit) {
     TRXmlFieldReader reader(element, false);
     visit(reader);
 }
@@ -295,33 +294,45 @@ void TRPropBase::EaseTo(float, const TRPropBase*, TRPropBase*) const {}
 
 void TRPropBase::VisitFields(TRPropFields&) {}
 
-QDomElement TRPropBase::SaveToXML(QDomNode parent) const {
-    QDomElement element = XmlAppendChild(parent, PropertyElement);
-    XmlSetInt(element, TypeAttribute, FPropertyType);
-    XmlSetInt(element, QStringLiteral("Version"), FVersion);
-    XmlSetBool(element, QStringLiteral("UseCheckBox"), FUseCheckBox);
-    XmlSetBool(element, QStringLiteral("Checked"), FChecked);
-    XmlSetBool(element, QStringLiteral("Expanded"), FExpanded);
-    TRXmlFieldWriter writer(element);
+void TRPropBase::WriteXml(TRXmlOut& out) const {
+    out.Start(PropertyElement);
+    out.Int(QLatin1String("Type"), FPropertyType);
+    out.Int(QLatin1String("Version"), FVersion);
+    out.Bool(QLatin1String("UseCheckBox"), FUseCheckBox);
+    out.Bool(QLatin1String("Checked"), FChecked);
+    out.Bool(QLatin1String("Expanded"), FExpanded);
+    TRXmlFieldWriter writer(out);
     // Writing walks the same field list as reading; the visit itself changes nothing.
     const_cast<TRPropBase*>(this)->VisitFields(writer);
-    return element;
+    WriteChildren(out);
+    out.End();
 }
 
-void TRPropBase::OpenFromXML(const QDomElement& element, bool paste) {
+void TRPropBase::WriteChildren(TRXmlOut&) const {}
+
+QDomElement TRPropBase::SaveToXML(QDomNode parent) const {
+    TRXmlDomOut out(std::move(parent));
+    WriteXml(out);
+    return out.Top();
+}
+
+void TRPropBase::ReadXml(const TRXmlNode& element, bool paste) {
     if (!paste)
-        XmlReadBool(element, QStringLiteral("UseCheckBox"), FUseCheckBox);
-    XmlReadBool(element, QStringLiteral("Checked"), FChecked);
-    XmlReadBool(element, QStringLiteral("Expanded"), FExpanded);
+        XmlReadBool(element, QLatin1String("UseCheckBox"), FUseCheckBox);
+    XmlReadBool(element, QLatin1String("Checked"), FChecked);
+    XmlReadBool(element, QLatin1String("Expanded"), FExpanded);
     TRXmlFieldReader reader(element, paste);
     VisitFields(reader);
 }
 
+void TRPropBase::OpenFromXML(const QDomElement& element, bool paste) {
+    const TRXmlTree tree = TRXmlTree::FromDom(element);
+    ReadXml(tree.Root(), paste);
+}
+
 void TRPropBase::CopyFrom(const TRPropBase& source) {
-    QDomDocument document = XmlNewDocument(QStringLiteral("Transformation"));
-    source.SaveToXML(document.documentElement());
-    const QDomDocument copy = XmlReparse(document);
-    OpenFromXML(copy.documentElement().firstChildElement(PropertyElement), false);
+    const TRXmlTree copy = XmlWrittenCopy([&](TRXmlOut& out) { source.WriteXml(out); });
+    ReadXml(copy.Root(), false);
 }
 
 std::unique_ptr<TRPropBase> TRPropBase::Clone() const {
@@ -381,52 +392,63 @@ TRPropBase* TRPropList::GetProperty(TRPropertyType type) const {
     return type < SlotCount ? FPropsArray[type].get() : nullptr;
 }
 
-QDomElement TRPropList::SaveToXML(QDomElement element) const {
-    XmlSetInt(element, QStringLiteral("ObjectType"), FObjectType);
+void TRPropList::WriteXml(TRXmlOut& out) const {
+    out.Int(QLatin1String("ObjectType"), FObjectType);
     for (const auto& group : FPropsArray)
         if (group)
-            group->SaveToXML(element);
+            group->WriteXml(out);
+}
+
+QDomElement TRPropList::SaveToXML(QDomElement element) const {
+    TRXmlDomOut out(element);
+    WriteXml(out);
     return element;
 }
 
-void TRPropList::ReadGroups(const QDomElement& element, const TRPropertiesChecked* pasted) {
-    for (QDomElement child = element.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement()) {
+void TRPropList::ReadGroups(const TRXmlNode& element, const TRPropertiesChecked* pasted) {
+    for (TRXmlNode child = element.FirstChild(); !child.IsNull(); child = child.NextSibling()) {
         std::int32_t type = -1;
         if (!XmlReadInt(child, TypeAttribute, type) || type < 0 || type >= ptEnd)
             continue;
         TRPropBase* group = FPropsArray[type].get();
         if (!group || (pasted && !(*pasted)[type]))
             continue;
-        group->OpenFromXML(child, pasted != nullptr);
+        group->ReadXml(child, pasted != nullptr);
     }
 }
 
-void TRPropList::OpenFromXML(const QDomElement& element) {
+void TRPropList::ReadXml(const TRXmlNode& element) {
     std::int32_t objectType = 0;
-    if (XmlReadInt(element, QStringLiteral("ObjectType"), objectType) && objectType >= 0 &&
+    if (XmlReadInt(element, QLatin1String("ObjectType"), objectType) && objectType >= 0 &&
         objectType < ObjectTypeCount)
         FObjectType = static_cast<TRObjectType>(objectType);
     ReadGroups(element, nullptr);
 }
 
+void TRPropList::OpenFromXML(const QDomElement& element) {
+    const TRXmlTree tree = TRXmlTree::FromDom(element);
+    ReadXml(tree.Root());
+}
+
 namespace {
 
-// The source list written and parsed again, so groups copy exactly what they save.
-QDomDocument WrittenCopy(const TRPropList& source) {
-    QDomDocument document = XmlNewDocument(QStringLiteral("Transformation"));
-    source.SaveToXML(document.documentElement());
-    return XmlReparse(document);
+// The source list written and read again, so groups copy exactly what they save.
+TRXmlTree WrittenList(const TRPropList& source) {
+    return XmlWrittenCopy([&](TRXmlOut& out) {
+        out.Start(QStringLiteral("Transformation"));
+        source.WriteXml(out);
+        out.End();
+    });
 }
 
 } // namespace
 
 void TRPropList::CopyFrom(const TRPropList* source) {
     if (source)
-        OpenFromXML(WrittenCopy(*source).documentElement());
+        ReadXml(WrittenList(*source).Root());
 }
 
 void TRPropList::PasteFrom(const TRPropList* source, const TRPropertiesChecked& props) {
     if (source)
-        ReadGroups(WrittenCopy(*source).documentElement(), &props);
+        ReadGroups(WrittenList(*source).Root(), &props);
 }

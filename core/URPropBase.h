@@ -174,10 +174,13 @@ public:
     virtual bool Pasting() const { return false; }
 };
 
-// Walks a set of fields as the attributes of `element`: writing sets every attribute, reading
-// takes those present that convert cleanly.
-void WriteXmlFields(QDomElement element, const std::function<void(TRPropFields&)>& visit);
-void ReadXmlFields(const QDomElement& element, const std::function<void(TRPropFields&)>& visit);
+class TRXmlOut;
+class TRXmlNode;
+
+// Walks a set of fields as the attributes of an element: writing sets every attribute of the
+// element open last, reading takes those present that convert cleanly.
+void WriteXmlFields(TRXmlOut& out, const std::function<void(TRPropFields&)>& visit);
+void ReadXmlFields(const TRXmlNode& element, const std::function<void(TRPropFields&)>& visit);
 
 class TRPropBase {
 public:
@@ -200,10 +203,13 @@ public:
     // Writes into `destination` the state between this group and `to` at the eased position
     // `pos` (0..1). Groups that do not animate keep this empty behaviour.
     virtual void EaseTo(float pos, const TRPropBase* to, TRPropBase* destination) const;
+    // Writes the group's "Property" element: its attributes, then what WriteChildren adds.
+    void WriteXml(TRXmlOut& out) const;
     // Appends the group's "Property" element to `parent` and returns it.
-    virtual QDomElement SaveToXML(QDomNode parent) const;
+    QDomElement SaveToXML(QDomNode parent) const;
     // Reads the group from its "Property" element; missing attributes keep their values.
-    virtual void OpenFromXML(const QDomElement& element, bool paste);
+    virtual void ReadXml(const TRXmlNode& element, bool paste);
+    void OpenFromXML(const QDomElement& element, bool paste);
 
     // Makes this group equal to `source` (same type) through the XML form.
     void CopyFrom(const TRPropBase& source);
@@ -214,6 +220,9 @@ public:
     virtual void VisitFields(TRPropFields& fields);
 
 protected:
+    // The child elements of the group's element, after its attributes; the base has none.
+    virtual void WriteChildren(TRXmlOut& out) const;
+
     TRPropertyType FPropertyType;
     std::int32_t FVersion = 1;
     bool FUseCheckBox = true;
@@ -252,8 +261,10 @@ public:
         return dynamic_cast<T*>(GetProperty(type));
     }
 
-    // Sets "ObjectType" on `element` and appends every group in ascending type order.
+    // Sets "ObjectType" on the element open last and adds every group in ascending type order.
+    void WriteXml(TRXmlOut& out) const;
     QDomElement SaveToXML(QDomElement element) const;
+    void ReadXml(const TRXmlNode& element);
     void OpenFromXML(const QDomElement& element);
     // Every group that both lists hold takes the source's values (through the XML form).
     void CopyFrom(const TRPropList* source);
@@ -262,7 +273,7 @@ public:
     void PasteFrom(const TRPropList* source, const TRPropertiesChecked& props);
 
 private:
-    void ReadGroups(const QDomElement& element, const TRPropertiesChecked* pasted);
+    void ReadGroups(const TRXmlNode& element, const TRPropertiesChecked* pasted);
 
     TRObjectType FObjectType = otBase;
     std::array<std::unique_ptr<TRPropBase>, SlotCount> FPropsArray;

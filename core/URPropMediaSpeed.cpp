@@ -19,7 +19,7 @@ void TRPropMediaSpeed::VisitFields(TRPropFields& fields) {
     fields.Bool("PreservePitch", FPreservePitch);
 }
 
-void TRPropMediaSpeed::OpenFromXML(const QDomElement& element, bool paste) {
-    TRPropBase::OpenFromXML(element, paste);
+void TRPropMediaSpeed::ReadXml(const TRXmlNode& element, bool paste) {
+    TRPropBase::ReadXml(element, paste);
     FSpeed = ClampMediaSpeed(FSpeed);
 }

@@ -11,8 +11,8 @@ void TRPropProjectSize::VisitFields(TRPropFields& fields) {
     fields.Int("OriginalHeight", OriginalHeight);
 }
 
-void TRPropProjectSize::OpenFromXML(const QDomElement& element, bool paste) {
-    TRPropBase::OpenFromXML(element, paste);
+void TRPropProjectSize::ReadXml(const TRXmlNode& element, bool paste) {
+    TRPropBase::ReadXml(element, paste);
     for (std::int32_t* side : {&Width, &Height, &OriginalWidth, &OriginalHeight})
         *side = std::clamp(*side, MinProjectSide, MaxProjectSide);
 }

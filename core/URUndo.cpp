@@ -1,9 +1,8 @@
 #include "core/URUndo.h"
 
 #include "core/URProject.h"
+#include "core/URProjectEdit.h"
 #include "core/URXmlValues.h"
-
-#include <QDomDocument>
 
 namespace {
 
@@ -29,11 +28,11 @@ UndoClass ClassOf(TUndoType type) {
 }
 
 // The "Object" element of a snapshot; null when the snapshot does not parse.
-QDomElement SnapshotElement(QDomDocument& document, const QByteArray& snapshot) {
-    if (!document.setContent(snapshot))
+TRXmlNode SnapshotElement(TRXmlTree& tree, const QByteArray& snapshot) {
+    if (!tree.Parse(snapshot))
         return {};
-    const QDomElement root = document.documentElement();
-    return root.tagName() == ObjectsElement ? root.firstChildElement(ObjectElement) : QDomElement();
+    const TRXmlNode root = tree.Root();
+    return root.Name() == ObjectsElement ? root.FirstChild(ObjectElement) : TRXmlNode();
 }
 
 // The length an undo or redo leaves the project: the one the group's action had on that side,
@@ -51,25 +50,21 @@ TRObject* TRUndoHistory::ObjectOf(const TUndoRec& record) const {
 }
 
 // The project itself is recorded as its own object element only: its children are recorded
-// one by one. Written keyframe by keyframe, with the separator a snapshot is read with.
+// one by one. Written as a save writes it, with the separator a snapshot is read with.
 void TRUndoHistory::SaveObject(TUndoRec& record, const TRObject& object) const {
-    record.UMStream.clear();
-    QXmlStreamWriter writer(&record.UMStream);
-    writer.writeStartElement(ObjectsElement);
-    object.WriteXml(writer, QChar('.'));
-    writer.writeEndElement();
+    record.UMStream = ObjectSnapshot(object);
 }
 
 void TRUndoHistory::UpdateObject(TRObject& object, const QByteArray& snapshot) const {
-    QDomDocument document;
-    const QDomElement element = SnapshotElement(document, snapshot);
-    if (element.isNull())
+    TRXmlTree tree;
+    const TRXmlNode element = SnapshotElement(tree, snapshot);
+    if (element.IsNull())
         return;
     try {
         if (&object == &FProject)
-            object.TRObject::OpenFromXML(element);
+            object.TRObject::ReadXml(element);
         else
-            object.OpenFromXML(element);
+            object.ReadXml(element);
     } catch (const TRDamagedProject&) {
         // A snapshot the history wrote itself; a damaged one leaves the object as it is.
     }
@@ -185,15 +180,15 @@ void TRUndoHistory::ChangeObject(std::int32_t oldUniqueId, std::int32_t newUniqu
 }
 
 bool TRUndoHistory::OpenObject(TUndoRec& record) {
-    QDomDocument document;
-    const QDomElement element = SnapshotElement(document, record.UMStream);
+    TRXmlTree tree;
+    const TRXmlNode element = SnapshotElement(tree, record.UMStream);
     std::int32_t type = 0;
-    XmlReadInt(element, QStringLiteral("Type"), type);
+    XmlReadInt(element, QLatin1String("Type"), type);
     std::unique_ptr<TRObject> object = CreateObjectOfType(&FProject, type);
     if (!object)
         return false;
     try {
-        object->OpenFromXML(element);
+        object->ReadXml(element);
     } catch (const TRDamagedProject&) {
         return false;
     }

@@ -2,23 +2,11 @@
 
 #include <utility>
 
-namespace {
-
-QDomElement NewElement(QDomDocument& document, const QString& name,
-                       const QXmlStreamAttributes& attributes) {
-    QDomElement element = document.createElement(name);
-    for (const QXmlStreamAttribute& attribute : attributes)
-        element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
-    return element;
-}
-
-} // namespace
-
 bool TRXmlElementStream::ReadRoot() {
     if (!FReader.readNextStartElement())
         return false;
-    FRootName = Name();
-    FRootAttributes = FReader.attributes();
+    const QStringView decimal = FReader.attributes().value(QLatin1String("Decimal"));
+    FDecimal = decimal.size() == 1 ? decimal.at(0) : QChar('.');
     FDepth = 1;
     return true;
 }
@@ -50,24 +38,19 @@ bool TRXmlElementStream::NextChild() {
     return false;
 }
 
-QDomDocument TRXmlElementStream::NewRootCopy() const {
-    QDomDocument document;
-    document.appendChild(NewElement(document, FRootName, FRootAttributes));
-    return document;
-}
-
 bool TRXmlElementStream::TakeStreamed(const TRStreamed& streamed, int baseDepth) {
-    QDomDocument piece = NewRootCopy();
-    if (!Build(piece, piece.documentElement(), baseDepth, nullptr))
+    FStreamedTree.Clear(FDecimal);
+    if (!Build(FStreamedTree, baseDepth, nullptr))
         return false;
-    streamed.Take(piece.documentElement().firstChildElement());
+    streamed.Take(FStreamedTree.Root());
     return true;
 }
 
-bool TRXmlElementStream::Build(QDomDocument& document, QDomElement parent, int baseDepth,
-                               const TRStreamed* streamed) {
+bool TRXmlElementStream::Build(TRXmlTree& tree, int baseDepth, const TRStreamed* streamed) {
     // Depth 1 is the element built, 2 its children, 3 the streamed grandchildren.
     constexpr int StreamedDepth = 3;
+    // Whether the element open at each depth up to the streamed parent is that parent.
+    bool inStreamedParent = false;
     for (int depth = 0;;) {
         switch (FReader.tokenType()) {
         case QXmlStreamReader::StartElement:
@@ -75,22 +58,24 @@ bool TRXmlElementStream::Build(QDomDocument& document, QDomElement parent, int b
                 FTooDeep = true;
                 return false;
             }
-            if (streamed && depth == StreamedDepth && parent.tagName() == streamed->Parent) {
+            if (inStreamedParent && depth == StreamedDepth) {
                 if (!TakeStreamed(*streamed, baseDepth + StreamedDepth - 1))
                     return false;
                 --depth;
                 break;
             }
-            parent =
-                parent.appendChild(NewElement(document, Name(), FReader.attributes())).toElement();
+            if (streamed && depth == StreamedDepth - 1)
+                inStreamedParent = FReader.name() == streamed->Parent;
+            tree.Open(FReader.name(), FReader.attributes());
             break;
         case QXmlStreamReader::EndElement:
-            parent = parent.parentNode().toElement();
-            --depth;
+            tree.Close();
+            if (--depth < StreamedDepth - 1)
+                inStreamedParent = false;
             break;
         case QXmlStreamReader::Characters:
             if (!FReader.isWhitespace())
-                parent.appendChild(document.createTextNode(FReader.text().toString()));
+                tree.AddText(FReader.text());
             break;
         default:
             break;
@@ -100,15 +85,16 @@ bool TRXmlElementStream::Build(QDomDocument& document, QDomElement parent, int b
     }
 }
 
-QDomDocument TRXmlElementStream::Take(const QString& streamedParent,
-                                      const std::function<void(const QDomElement&)>& streamed) {
+bool TRXmlElementStream::Take(TRXmlTree& tree, const QString& streamedParent,
+                              const std::function<void(const TRXmlNode&)>& streamed) {
     FStepped = false;
-    QDomDocument document = NewRootCopy();
+    tree.Clear(FDecimal);
     const TRStreamed streaming{streamedParent, streamed};
-    if (!Build(document, document.documentElement(), FDepth,
-               streamed && !streamedParent.isEmpty() ? &streaming : nullptr))
-        return {};
-    return document;
+    if (!Build(tree, FDepth, streamed && !streamedParent.isEmpty() ? &streaming : nullptr)) {
+        tree.Clear(FDecimal);
+        return false;
+    }
+    return true;
 }
 
 // Elements passed over are held to the same depth as those taken: a file nested a million deep

@@ -1,8 +1,9 @@
 #pragma once
-// Reads a large XML file one element at a time: the elements a caller takes are copied into
-// small documents of their own, so that memory follows the largest element taken, not the file.
+// Reads a large XML file one element at a time: the elements a caller takes are read into a
+// tree of the caller's, so that memory follows the largest element taken, not the file.
 
-#include <QDomDocument>
+#include "core/URXmlTree.h"
+
 #include <QIODevice>
 #include <QXmlStreamReader>
 #include <functional>
@@ -20,20 +21,17 @@ public:
     bool NextChild();
     // The name of the element stepped to.
     QString Name() const { return FReader.name().toString(); }
-    // A document of the element stepped to, whole, as the only child of a copy of the root (its
-    // attributes only), so that what a reader looks up on the root (the decimal separator)
-    // reads as in the file. Empty when the element nests too deeply.
+    // Reads the element stepped to, whole, into `tree` (emptied first), whose numbers then use
+    // the separator the file's root records. False (the tree emptied) when it nests too deeply
+    // or the file is damaged within it.
     //
     // With `streamedParent`, the children of the taken element's child of that name are not
-    // kept: each is handed to `streamed`, in a document of its own like the one Take returns,
-    // as soon as it has been read, so that an element of many such children is never held
-    // whole.
-    QDomDocument Take(const QString& streamedParent = {},
-                      const std::function<void(const QDomElement&)>& streamed = {});
+    // kept: each is handed to `streamed`, in a tree of its own, as soon as it has been read, so
+    // that an element of many such children is never held whole.
+    bool Take(TRXmlTree& tree, const QString& streamedParent = {},
+              const std::function<void(const TRXmlNode&)>& streamed = {});
     // An attribute of the element stepped to; empty when it has none.
-    QString Attribute(const QString& name) const {
-        return FReader.attributes().value(name).toString();
-    }
+    QStringView Attribute(QLatin1String name) const { return FReader.attributes().value(name); }
     // Walks the children of the element stepped to; after its end NextChild goes on in its
     // parent.
     void Enter();
@@ -48,14 +46,12 @@ public:
 private:
     struct TRStreamed {
         const QString& Parent;
-        const std::function<void(const QDomElement&)>& Take;
+        const std::function<void(const TRXmlNode&)>& Take;
     };
 
-    QDomDocument NewRootCopy() const;
-    // Builds the element the reader is on into `parent`; `baseDepth` is the depth of `parent`
-    // in the file. False when it nests too deeply.
-    bool Build(QDomDocument& document, QDomElement parent, int baseDepth,
-               const TRStreamed* streamed);
+    // Reads the element the reader is on into `tree`; `baseDepth` is the depth of its parent in
+    // the file. False when it nests too deeply.
+    bool Build(TRXmlTree& tree, int baseDepth, const TRStreamed* streamed);
     bool TakeStreamed(const TRStreamed& streamed, int baseDepth);
     void PassOver(int depth);
     // Passes over the element stepped to unless it was taken or entered.
@@ -63,8 +59,8 @@ private:
     bool Failed() const { return FTooDeep || FReader.hasError(); }
 
     QXmlStreamReader FReader;
-    QXmlStreamAttributes FRootAttributes;
-    QString FRootName;
+    QChar FDecimal = QChar('.'); // the separator the root records
+    TRXmlTree FStreamedTree;     // reused for each streamed child
     int FMaxDepth;
     int FDepth = 0;        // the depth of the element being walked
     bool FStepped = false; // on the start of an element neither taken nor entered

@@ -1,5 +1,7 @@
 #include "core/URXmlValues.h"
 
+#include "core/URXmlOut.h"
+
 #include <QLocale>
 #include <QXmlStreamWriter>
 #include <cmath>
@@ -25,19 +27,23 @@ QString FloatToText(double value, QChar separator) {
     return text;
 }
 
-bool TextToFloat(const QString& text, QChar separator, double& value) {
-    QString plain = text.trimmed();
-    if (separator != QChar('.'))
-        plain.replace(separator, QChar('.'));
+bool TextToFloat(QStringView text, QChar separator, double& value) {
     bool ok = false;
-    const double parsed = QLocale::c().toDouble(plain, &ok);
+    double parsed = 0;
+    if (separator == QChar('.')) {
+        parsed = QLocale::c().toDouble(text.trimmed(), &ok);
+    } else {
+        QString plain = text.trimmed().toString();
+        plain.replace(separator, QChar('.'));
+        parsed = QLocale::c().toDouble(plain, &ok);
+    }
     if (!ok || !std::isfinite(parsed))
         return false;
     value = parsed;
     return true;
 }
 
-bool TextToInt(const QString& text, std::int32_t& value) {
+bool TextToInt(QStringView text, std::int32_t& value) {
     bool ok = false;
     const int parsed = text.trimmed().toInt(&ok);
     if (ok)
@@ -45,8 +51,8 @@ bool TextToInt(const QString& text, std::int32_t& value) {
     return ok;
 }
 
-bool TextToBool(const QString& text, bool& value) {
-    const QString word = text.trimmed();
+bool TextToBool(QStringView text, bool& value) {
+    const QStringView word = text.trimmed();
     if (word.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
         value = true;
         return true;
@@ -76,34 +82,20 @@ QDomElement XmlAppendChild(QDomNode parent, const QString& name) {
     return child;
 }
 
-void XmlSetInt(QDomElement& element, const QString& name, std::int32_t value) {
-    element.setAttribute(name, QString::number(value));
+bool XmlReadInt(const TRXmlNode& element, QAnyStringView name, std::int32_t& value) {
+    const std::optional<QStringView> text = element.Attribute(name);
+    return text && TextToInt(*text, value);
 }
 
-void XmlSetBool(QDomElement& element, const QString& name, bool value) {
-    element.setAttribute(name, value ? QStringLiteral("true") : QStringLiteral("false"));
-}
-
-void XmlSetFloat(QDomElement& element, const QString& name, double value) {
-    element.setAttribute(name, FloatToText(value, XmlDecimalSeparator(element)));
-}
-
-void XmlSetText(QDomElement& element, const QString& name, const QString& value) {
-    element.setAttribute(name, value);
-}
-
-bool XmlReadInt(const QDomElement& element, const QString& name, std::int32_t& value) {
-    return element.hasAttribute(name) && TextToInt(element.attribute(name), value);
-}
-
-bool XmlReadBool(const QDomElement& element, const QString& name, bool& value) {
-    return element.hasAttribute(name) && TextToBool(element.attribute(name), value);
+bool XmlReadBool(const TRXmlNode& element, QAnyStringView name, bool& value) {
+    const std::optional<QStringView> text = element.Attribute(name);
+    return text && TextToBool(*text, value);
 }
 
 namespace {
 
 // A number beyond the float range is damage like any other: it would turn into infinity.
-bool TextToSingle(const QString& text, QChar separator, float& value) {
+bool TextToSingle(QStringView text, QChar separator, float& value) {
     double parsed = 0;
     if (!TextToFloat(text, separator, parsed) ||
         std::fabs(parsed) > double(std::numeric_limits<float>::max()))
@@ -114,43 +106,27 @@ bool TextToSingle(const QString& text, QChar separator, float& value) {
 
 } // namespace
 
-bool XmlReadFloat(const QDomElement& element, const QString& name, float& value) {
-    return element.hasAttribute(name) &&
-           TextToSingle(element.attribute(name), XmlDecimalSeparator(element), value);
+bool XmlReadFloat(const TRXmlNode& element, QAnyStringView name, float& value) {
+    const std::optional<QStringView> text = element.Attribute(name);
+    return text && TextToSingle(*text, element.Decimal(), value);
 }
 
-bool XmlReadText(const QDomElement& element, const QString& name, QString& value) {
-    if (!element.hasAttribute(name))
+bool XmlReadText(const TRXmlNode& element, QAnyStringView name, QString& value) {
+    const std::optional<QStringView> text = element.Attribute(name);
+    if (!text)
         return false;
-    value = element.attribute(name);
+    value = text->toString();
     return true;
 }
 
-namespace {
-
-void AppendTextElement(QDomNode parent, const QString& name, const QString& text) {
-    QDomElement child = XmlAppendChild(parent, name);
-    child.appendChild(OwnerDocument(parent).createTextNode(text));
+bool XmlReadFloatElement(const TRXmlNode& parent, QAnyStringView name, float& value) {
+    const TRXmlNode child = parent.FirstChild(name);
+    return !child.IsNull() && TextToSingle(child.Text(), parent.Decimal(), value);
 }
 
-} // namespace
-
-void XmlAppendFloatElement(QDomNode parent, const QString& name, double value) {
-    AppendTextElement(parent, name, FloatToText(value, XmlDecimalSeparator(parent)));
-}
-
-void XmlAppendBoolElement(QDomNode parent, const QString& name, bool value) {
-    AppendTextElement(parent, name, value ? QStringLiteral("true") : QStringLiteral("false"));
-}
-
-bool XmlReadFloatElement(const QDomElement& parent, const QString& name, float& value) {
-    const QDomElement child = parent.firstChildElement(name);
-    return !child.isNull() && TextToSingle(child.text(), XmlDecimalSeparator(parent), value);
-}
-
-bool XmlReadBoolElement(const QDomElement& parent, const QString& name, bool& value) {
-    const QDomElement child = parent.firstChildElement(name);
-    return !child.isNull() && TextToBool(child.text(), value);
+bool XmlReadBoolElement(const TRXmlNode& parent, QAnyStringView name, bool& value) {
+    const TRXmlNode child = parent.FirstChild(name);
+    return !child.IsNull() && TextToBool(child.Text(), value);
 }
 
 QDomDocument XmlNewDocument(const QString& rootName, QChar decimal) {
@@ -162,10 +138,17 @@ QDomDocument XmlNewDocument(const QString& rootName, QChar decimal) {
     return document;
 }
 
-QDomDocument XmlReparse(const QDomDocument& document) {
-    QDomDocument copy;
-    copy.setContent(document.toByteArray(2));
-    return copy;
+TRXmlTree XmlWrittenCopy(const std::function<void(TRXmlOut&)>& write) {
+    QByteArray bytes;
+    {
+        QXmlStreamWriter writer(&bytes);
+        XmlStartWriting(writer);
+        TRXmlStreamOut out(writer, QChar('.'));
+        write(out);
+    }
+    TRXmlTree tree;
+    tree.Parse(bytes);
+    return tree;
 }
 
 void XmlStartWriting(QXmlStreamWriter& writer) {
@@ -173,6 +156,8 @@ void XmlStartWriting(QXmlStreamWriter& writer) {
     writer.setAutoFormattingIndent(2);
     writer.writeStartDocument();
 }
+
+namespace {
 
 void XmlWriteStartElement(QXmlStreamWriter& writer, const QDomElement& element) {
     writer.writeStartElement(element.nodeName());
@@ -199,6 +184,8 @@ void XmlWriteElement(QXmlStreamWriter& writer, const QDomNode& node) {
         XmlWriteElement(writer, child);
     writer.writeEndElement();
 }
+
+} // namespace
 
 QByteArray XmlDocumentBytes(const QDomDocument& document) {
     QByteArray bytes;

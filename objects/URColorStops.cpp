@@ -1,5 +1,6 @@
 #include "objects/URColorStops.h"
 
+#include "core/URXmlOut.h"
 #include "core/URXmlValues.h"
 
 #include <algorithm>
@@ -17,27 +18,27 @@ void TRColorStops::SetColor(int index, TColor color, float position, float opaci
         FColors[index] = {color, position, opacity};
 }
 
-void TRColorStops::SaveToXML(QDomElement& element) const {
+void TRColorStops::WriteXml(TRXmlOut& out) const {
     for (const TRColor& stop : FColors) {
-        QDomElement child = XmlAppendChild(element, QStringLiteral("Color"));
-        XmlSetInt(child, QStringLiteral("Color"), static_cast<std::int32_t>(stop.Color));
-        XmlSetFloat(child, QStringLiteral("Position"), stop.Position);
-        XmlSetFloat(child, QStringLiteral("Opacity"), stop.Opacity);
+        out.Start(QStringLiteral("Color"));
+        out.Int(QLatin1String("Color"), static_cast<std::int32_t>(stop.Color));
+        out.Float(QLatin1String("Position"), stop.Position);
+        out.Float(QLatin1String("Opacity"), stop.Opacity);
+        out.End();
     }
 }
 
-void TRColorStops::OpenFromXML(const QDomElement& element, bool padSingle) {
-    if (element.firstChildElement().isNull())
+void TRColorStops::ReadXml(const TRXmlNode& element, bool padSingle) {
+    if (element.FirstChild().IsNull())
         return;
     FColors.clear();
     TRColor running{0, 0, 1};
-    for (QDomElement child = element.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement()) {
+    for (TRXmlNode child = element.FirstChild(); !child.IsNull(); child = child.NextSibling()) {
         std::int32_t color = static_cast<std::int32_t>(running.Color);
-        if (XmlReadInt(child, QStringLiteral("Color"), color))
+        if (XmlReadInt(child, QLatin1String("Color"), color))
             running.Color = static_cast<TColor>(color);
-        XmlReadFloat(child, QStringLiteral("Position"), running.Position);
-        XmlReadFloat(child, QStringLiteral("Opacity"), running.Opacity);
+        XmlReadFloat(child, QLatin1String("Position"), running.Position);
+        XmlReadFloat(child, QLatin1String("Opacity"), running.Opacity);
         FColors.push_back(running);
     }
     if (padSingle && FColors.size() == 1)

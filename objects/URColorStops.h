@@ -28,11 +28,11 @@ public:
     int GetNrColors() const { return static_cast<int>(FColors.size()); }
 
     // One "Color" child per stop, in list order.
-    void SaveToXML(QDomElement& element) const;
+    void WriteXml(TRXmlOut& out) const;
     // Every child of the element gives a stop; an attribute it lacks repeats the previous
     // stop's value. An element without children keeps the stops. With `padSingle`, a list read
     // with a single stop repeats it, for the groups whose animation fades two stops.
-    void OpenFromXML(const QDomElement& element, bool padSingle = true);
+    void ReadXml(const TRXmlNode& element, bool padSingle = true);
 
     // Stops 0 and 1 between `from` and `to` at `pos` into this list: the colours of `from`,
     // positions and opacities interpolated. Further stops keep their values.
@@ -50,17 +50,18 @@ template <class Group> class TRPropWithStops : public Group {
 public:
     using Group::Group;
 
-    QDomElement SaveToXML(QDomNode parent) const override {
-        QDomElement element = Group::SaveToXML(parent);
-        FColors.SaveToXML(element);
-        return element;
-    }
-    void OpenFromXML(const QDomElement& element, bool paste) override {
-        Group::OpenFromXML(element, paste);
-        FColors.OpenFromXML(element);
+    void ReadXml(const TRXmlNode& element, bool paste) override {
+        Group::ReadXml(element, paste);
+        FColors.ReadXml(element);
     }
 
     TRColorStops FColors;
+
+protected:
+    void WriteChildren(TRXmlOut& out) const override {
+        Group::WriteChildren(out);
+        FColors.WriteXml(out);
+    }
 };
 
 // a + pos (b - a), worked out in double precision.

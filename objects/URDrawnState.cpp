@@ -1,7 +1,7 @@
 #include "objects/URDrawnState.h"
 
 #include "core/URObject.h"
-#include "core/URXmlValues.h"
+#include "core/URXmlOut.h"
 #include "objects/URColorStops.h"
 #include "objects/URPropDrawing.h"
 #include "objects/URPropPlacement.h"
@@ -60,9 +60,9 @@ void PutChildren(TRStateWriter& writer, const TRPropBase& group, QByteArray& byt
     else if (const auto* shape = dynamic_cast<const TRPropWithStops<TRPropShape>*>(&group))
         PutStops(writer, shape->FColors);
     else if (dynamic_cast<const TRPropDrawing*>(&group)) {
-        QDomDocument document = XmlNewDocument(QStringLiteral("Drawing"));
-        group.SaveToXML(document.documentElement());
-        bytes.append(document.toByteArray(-1));
+        QXmlStreamWriter xml(&bytes);
+        TRXmlStreamOut out(xml, QChar('.'));
+        group.WriteXml(out);
     }
 }
 

@@ -8,7 +8,7 @@ void TRPropAudioTTS::VisitFields(TRPropFields& fields) {
     FTTSRecord.Visit(fields);
 }
 
-void TRPropAudioTTS::OpenFromXML(const QDomElement& element, bool paste) {
-    TRPropBase::OpenFromXML(element, paste);
+void TRPropAudioTTS::ReadXml(const TRXmlNode& element, bool paste) {
+    TRPropBase::ReadXml(element, paste);
     FText = WithCrLfLines(FText);
 }

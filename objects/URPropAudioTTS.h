@@ -7,7 +7,7 @@ class TRPropAudioTTS : public TRPropBase {
 public:
     TRPropAudioTTS();
 
-    void OpenFromXML(const QDomElement& element, bool paste) override;
+    void ReadXml(const TRXmlNode& element, bool paste) override;
 
     TRSpeechSettings FTTSRecord;
     QString FText = QStringLiteral("Sample text");

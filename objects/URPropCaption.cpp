@@ -12,7 +12,7 @@ void TRPropCaption::VisitFields(TRPropFields& fields) {
     FTTSRecord.Visit(fields);
 }
 
-void TRPropCaption::OpenFromXML(const QDomElement& element, bool paste) {
-    TRPropBase::OpenFromXML(element, paste);
+void TRPropCaption::ReadXml(const TRXmlNode& element, bool paste) {
+    TRPropBase::ReadXml(element, paste);
     FCaption = WithCrLfLines(FCaption);
 }

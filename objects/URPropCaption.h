@@ -7,7 +7,7 @@ class TRPropCaption : public TRPropBase {
 public:
     TRPropCaption();
 
-    void OpenFromXML(const QDomElement& element, bool paste) override;
+    void ReadXml(const TRXmlNode& element, bool paste) override;
 
     QString FCaption = QStringLiteral("Caption");
     bool FBold = false;

@@ -3,6 +3,7 @@
 #include "core/UREasing.h"
 #include "core/URObject.h"
 #include "core/URScenePaint.h"
+#include "core/URXmlOut.h"
 #include "core/URXmlValues.h"
 #include "platform/render/ContextState.h"
 
@@ -13,10 +14,10 @@ using namespace platform::render;
 namespace {
 
 // The attribute held to lo..hi; 0 when it is missing or damaged.
-std::int32_t ReadInt(const QDomElement& element, const char* name, std::int32_t lo,
+std::int32_t ReadInt(const TRXmlNode& element, const char* name, std::int32_t lo,
                      std::int32_t hi) {
     std::int32_t value = 0;
-    XmlReadInt(element, QString::fromLatin1(name), value);
+    XmlReadInt(element, QLatin1String(name), value);
     return std::clamp(value, lo, hi);
 }
 
@@ -28,14 +29,14 @@ std::int32_t ReadInt(const QDomElement& element, const char* name, std::int32_t 
 }
 
 // Reads one tool; `points` counts the points of the whole drawing so far.
-TRDrawToolEditor ReadTool(const QDomElement& element, std::size_t& points) {
+TRDrawToolEditor ReadTool(const TRXmlNode& element, std::size_t& points) {
     TRDrawToolEditor tool;
     const std::int32_t kind = ReadInt(element, "Type", INT32_MIN, INT32_MAX);
     tool.Tool = kind >= dtNone && kind <= dtEnd ? static_cast<TRDrawTool>(kind) : dtNone;
     tool.Color = static_cast<TColor>(ReadInt(element, "Color", INT32_MIN, INT32_MAX));
     tool.Size = ReadInt(element, "Size", 0, MaxToolSize);
     tool.Number = ReadInt(element, "Number", 0, MaxBadgeNumber);
-    for (QDomElement p = element.firstChildElement(); !p.isNull(); p = p.nextSiblingElement()) {
+    for (TRXmlNode p = element.FirstChild(); !p.IsNull(); p = p.NextSibling()) {
         if (++points > MaxDrawingPoints)
             RefuseDrawing("points", MaxDrawingPoints);
         tool.Points.emplace_back(ReadInt(p, "X", -MaxPointCoordinate, MaxPointCoordinate),
@@ -44,17 +45,19 @@ TRDrawToolEditor ReadTool(const QDomElement& element, std::size_t& points) {
     return tool;
 }
 
-void WriteTool(QDomElement parent, const TRDrawToolEditor& tool) {
-    QDomElement element = XmlAppendChild(parent, QStringLiteral("Tool"));
-    XmlSetInt(element, QStringLiteral("Type"), tool.Tool);
-    XmlSetInt(element, QStringLiteral("Color"), static_cast<std::int32_t>(tool.Color));
-    XmlSetInt(element, QStringLiteral("Size"), tool.Size);
-    XmlSetInt(element, QStringLiteral("Number"), tool.Number);
+void WriteTool(TRXmlOut& out, const TRDrawToolEditor& tool) {
+    out.Start(QStringLiteral("Tool"));
+    out.Int(QLatin1String("Type"), tool.Tool);
+    out.Int(QLatin1String("Color"), static_cast<std::int32_t>(tool.Color));
+    out.Int(QLatin1String("Size"), tool.Size);
+    out.Int(QLatin1String("Number"), tool.Number);
     for (const QPoint& p : tool.Points) {
-        QDomElement point = XmlAppendChild(element, QStringLiteral("Point"));
-        XmlSetInt(point, QStringLiteral("X"), p.x());
-        XmlSetInt(point, QStringLiteral("Y"), p.y());
+        out.Start(QStringLiteral("Point"));
+        out.Int(QLatin1String("X"), p.x());
+        out.Int(QLatin1String("Y"), p.y());
+        out.End();
     }
+    out.End();
 }
 
 } // namespace
@@ -67,18 +70,16 @@ void TRPropDrawing::VisitFields(TRPropFields& fields) {
     fields.IntIn("Ease", FEase, 0, EaseCurveCount - 1);
 }
 
-QDomElement TRPropDrawing::SaveToXML(QDomNode parent) const {
-    QDomElement element = TRPropBase::SaveToXML(parent);
+void TRPropDrawing::WriteChildren(TRXmlOut& out) const {
     for (const TRDrawToolEditor& tool : FTools)
-        WriteTool(element, tool);
-    return element;
+        WriteTool(out, tool);
 }
 
-void TRPropDrawing::OpenFromXML(const QDomElement& element, bool paste) {
-    TRPropBase::OpenFromXML(element, paste);
+void TRPropDrawing::ReadXml(const TRXmlNode& element, bool paste) {
+    TRPropBase::ReadXml(element, paste);
     TRDrawToolEditorArray tools;
     std::size_t points = 0;
-    for (QDomElement t = element.firstChildElement(); !t.isNull(); t = t.nextSiblingElement()) {
+    for (TRXmlNode t = element.FirstChild(); !t.IsNull(); t = t.NextSibling()) {
         if (tools.size() == MaxDrawingTools)
             RefuseDrawing("tools", MaxDrawingTools);
         tools.push_back(ReadTool(t, points));

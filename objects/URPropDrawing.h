@@ -19,12 +19,11 @@ public:
     TRDrawToolEditorArray FTools;
 
     void VisitFields(TRPropFields& fields) override;
-    QDomElement SaveToXML(QDomNode parent) const override;
     // Every child element is a tool and every child of a tool a point, whatever their names;
     // missing values read as 0 and every value is held to its range. The tools are always
     // replaced, also when pasting. Throws TRDamagedProject (keeping the tools) for more than
     // MaxDrawingTools tools or MaxDrawingPoints points.
-    void OpenFromXML(const QDomElement& element, bool paste) override;
+    void ReadXml(const TRXmlNode& element, bool paste) override;
 
     void ClearTools() { FTools.clear(); }
     bool HasPoints() const { return !FTools.empty(); }
@@ -38,4 +37,7 @@ public:
     // outside the scene context's drawing pass and leaves that pass as it found it.
     void DrawTo(const platform::render::BitmapPtr& source, std::int32_t drawTime,
                 platform::render::BitmapPtr& destination) const;
+
+protected:
+    void WriteChildren(TRXmlOut& out) const override;
 };

@@ -1,5 +1,6 @@
 #include "objects/URPropPlacement.h"
 
+#include "core/URXmlOut.h"
 #include "core/URXmlValues.h"
 #include "graphics/URCEOpacity.h"
 #include "graphics/UREffectGroup.h"
@@ -16,19 +17,20 @@ double Lerp(double from, double to, float pos) {
     return from + pos * (to - from);
 }
 
-void AppendSize(QDomElement& parent, const QString& name, const QSizeF& size) {
-    QDomElement element = XmlAppendChild(parent, name);
-    XmlSetFloat(element, QStringLiteral("Width"), size.width());
-    XmlSetFloat(element, QStringLiteral("Height"), size.height());
+void AppendSize(TRXmlOut& out, const QString& name, const QSizeF& size) {
+    out.Start(name);
+    out.Float(QLatin1String("Width"), size.width());
+    out.Float(QLatin1String("Height"), size.height());
+    out.End();
 }
 
-void ReadSize(const QDomElement& parent, const QString& name, QSizeF& size) {
-    const QDomElement element = parent.firstChildElement(name);
+void ReadSize(const TRXmlNode& parent, QLatin1String name, QSizeF& size) {
+    const TRXmlNode element = parent.FirstChild(name);
     float width = static_cast<float>(size.width());
     float height = static_cast<float>(size.height());
-    if (XmlReadFloat(element, QStringLiteral("Width"), width))
+    if (XmlReadFloat(element, QLatin1String("Width"), width))
         size.setWidth(width);
-    if (XmlReadFloat(element, QStringLiteral("Height"), height))
+    if (XmlReadFloat(element, QLatin1String("Height"), height))
         size.setHeight(height);
 }
 
@@ -56,46 +58,45 @@ void TRPropPlacement::EaseTo(float pos, const TRPropBase* to, TRPropBase* destin
     result->FLocked = true;
 }
 
-QDomElement TRPropPlacement::SaveToXML(QDomNode parent) const {
-    QDomElement element = TRPropBase::SaveToXML(parent);
-    QDomElement position = XmlAppendChild(element, QStringLiteral("Position"));
-    XmlSetFloat(position, QStringLiteral("X"), FPosition.x());
-    XmlSetFloat(position, QStringLiteral("Y"), FPosition.y());
-    AppendSize(element, QStringLiteral("Size"), FSize);
-    XmlAppendFloatElement(element, QStringLiteral("RotationX"), FRotationX);
-    XmlAppendFloatElement(element, QStringLiteral("RotationY"), FRotationY);
-    XmlAppendFloatElement(element, QStringLiteral("RotationZ"), FRotationZ);
+void TRPropPlacement::WriteChildren(TRXmlOut& out) const {
+    out.Start(QStringLiteral("Position"));
+    out.Float(QLatin1String("X"), FPosition.x());
+    out.Float(QLatin1String("Y"), FPosition.y());
+    out.End();
+    AppendSize(out, QStringLiteral("Size"), FSize);
+    out.FloatElement(QStringLiteral("RotationX"), FRotationX);
+    out.FloatElement(QStringLiteral("RotationY"), FRotationY);
+    out.FloatElement(QStringLiteral("RotationZ"), FRotationZ);
     // The flag is reset whenever the rotation matrix is computed, so it is always saved off.
-    XmlAppendBoolElement(element, QStringLiteral("IntrinsicRotations"), false);
-    XmlAppendFloatElement(element, QStringLiteral("Opacity"), FOpacity);
-    XmlAppendFloatElement(element, QStringLiteral("Scale"), FScale);
-    XmlAppendBoolElement(element, QStringLiteral("AspectRatio"), FAspectRatio);
-    AppendSize(element, QStringLiteral("OriginalSize"), FOriginalSize);
-    XmlAppendBoolElement(element, QStringLiteral("Locked"), FLocked);
-    return element;
+    out.BoolElement(QStringLiteral("IntrinsicRotations"), false);
+    out.FloatElement(QStringLiteral("Opacity"), FOpacity);
+    out.FloatElement(QStringLiteral("Scale"), FScale);
+    out.BoolElement(QStringLiteral("AspectRatio"), FAspectRatio);
+    AppendSize(out, QStringLiteral("OriginalSize"), FOriginalSize);
+    out.BoolElement(QStringLiteral("Locked"), FLocked);
 }
 
-void TRPropPlacement::OpenFromXML(const QDomElement& element, bool paste) {
-    TRPropBase::OpenFromXML(element, paste);
-    const QDomElement position = element.firstChildElement(QStringLiteral("Position"));
+void TRPropPlacement::ReadXml(const TRXmlNode& element, bool paste) {
+    TRPropBase::ReadXml(element, paste);
+    const TRXmlNode position = element.FirstChild(QLatin1String("Position"));
     float x = static_cast<float>(FPosition.x());
     float y = static_cast<float>(FPosition.y());
-    if (XmlReadFloat(position, QStringLiteral("X"), x))
+    if (XmlReadFloat(position, QLatin1String("X"), x))
         FPosition.setX(x);
-    if (XmlReadFloat(position, QStringLiteral("Y"), y))
+    if (XmlReadFloat(position, QLatin1String("Y"), y))
         FPosition.setY(y);
-    ReadSize(element, QStringLiteral("Size"), FSize);
-    XmlReadFloatElement(element, QStringLiteral("RotationX"), FRotationX);
-    XmlReadFloatElement(element, QStringLiteral("RotationY"), FRotationY);
+    ReadSize(element, QLatin1String("Size"), FSize);
+    XmlReadFloatElement(element, QLatin1String("RotationX"), FRotationX);
+    XmlReadFloatElement(element, QLatin1String("RotationY"), FRotationY);
     // "Rotation" is the older name of the in-plane rotation.
-    XmlReadFloatElement(element, QStringLiteral("Rotation"), FRotationZ);
-    XmlReadFloatElement(element, QStringLiteral("RotationZ"), FRotationZ);
-    XmlReadBoolElement(element, QStringLiteral("IntrinsicRotations"), FIntrinsicRotations);
-    XmlReadFloatElement(element, QStringLiteral("Opacity"), FOpacity);
-    XmlReadFloatElement(element, QStringLiteral("Scale"), FScale);
-    XmlReadBoolElement(element, QStringLiteral("AspectRatio"), FAspectRatio);
-    ReadSize(element, QStringLiteral("OriginalSize"), FOriginalSize);
-    XmlReadBoolElement(element, QStringLiteral("Locked"), FLocked);
+    XmlReadFloatElement(element, QLatin1String("Rotation"), FRotationZ);
+    XmlReadFloatElement(element, QLatin1String("RotationZ"), FRotationZ);
+    XmlReadBoolElement(element, QLatin1String("IntrinsicRotations"), FIntrinsicRotations);
+    XmlReadFloatElement(element, QLatin1String("Opacity"), FOpacity);
+    XmlReadFloatElement(element, QLatin1String("Scale"), FScale);
+    XmlReadBoolElement(element, QLatin1String("AspectRatio"), FAspectRatio);
+    ReadSize(element, QLatin1String("OriginalSize"), FOriginalSize);
+    XmlReadBoolElement(element, QLatin1String("Locked"), FLocked);
 }
 
 QSizeF TRPropPlacement::GetScaledSize() const {

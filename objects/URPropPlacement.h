@@ -36,8 +36,7 @@ public:
     // Position, size, rotations, opacity and scale move linearly (no angle wrap-around); the
     // flags and the original size come from this side; the interpolated placement is locked.
     void EaseTo(float pos, const TRPropBase* to, TRPropBase* destination) const override;
-    QDomElement SaveToXML(QDomNode parent) const override;
-    void OpenFromXML(const QDomElement& element, bool paste) override;
+    void ReadXml(const TRXmlNode& element, bool paste) override;
 
     QSizeF GetScaledSize() const;
     // Size := value / Scale; nothing when Scale is 0.
@@ -98,4 +97,7 @@ private:
 
     mutable platform::render::EffectPtr FOpacityEffect;
     mutable platform::render::EffectPtr FTransform3DEffect;
+
+protected:
+    void WriteChildren(TRXmlOut& out) const override;
 };

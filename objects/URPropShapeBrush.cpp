@@ -24,9 +24,9 @@ void TRPropShapeBrush::EaseTo(float pos, const TRPropBase* to, TRPropBase* desti
     result->FColors.CopyFirstTwo(FColors);
 }
 
-void TRPropShapeBrush::OpenFromXML(const QDomElement& element, bool paste) {
-    TRPropShape::OpenFromXML(element, paste);
-    FColors.OpenFromXML(element, false);
+void TRPropShapeBrush::ReadXml(const TRXmlNode& element, bool paste) {
+    TRPropShape::ReadXml(element, paste);
+    FColors.ReadXml(element, false);
 }
 
 platform::render::BrushPtr TRPropShapeBrush::Brush(float width, float height,

@@ -25,7 +25,7 @@ public:
     // The shape's attributes, then "Style", "Rotation", "Opacity" and "Thickness".
     void VisitFields(TRPropFields& fields) override;
     // The stops are read as they stand: a single "Color" child gives a single stop.
-    void OpenFromXML(const QDomElement& element, bool paste) override;
+    void ReadXml(const TRXmlNode& element, bool paste) override;
 
 protected:
     explicit TRPropShapeBrush(TRPropertyType type);

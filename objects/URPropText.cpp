@@ -45,15 +45,15 @@ void TRPropText::VisitFields(TRPropFields& fields) {
         fields.Text("Text", FText);
 }
 
-void TRPropText::OpenFromXML(const QDomElement& element, bool paste) {
-    TRPropBrush::OpenFromXML(element, paste);
+void TRPropText::ReadXml(const TRXmlNode& element, bool paste) {
+    TRPropBrush::ReadXml(element, paste);
     std::int32_t alignment = 0;
-    if (XmlReadInt(element, QStringLiteral("Alignment"), alignment) && alignment >= 0 &&
+    if (XmlReadInt(element, QLatin1String("Alignment"), alignment) && alignment >= 0 &&
         alignment <= 255)
         FAlignmentH = static_cast<std::uint8_t>(alignment);
-    const bool typed = element.hasAttribute(QStringLiteral("BitmapType")) &&
-                       element.hasAttribute(QStringLiteral("BitmapID"));
-    if (!typed && element.hasAttribute(QStringLiteral("BitmapCode"))) {
+    const bool typed = element.HasAttribute(QLatin1String("BitmapType")) &&
+                       element.HasAttribute(QLatin1String("BitmapID"));
+    if (!typed && element.HasAttribute(QLatin1String("BitmapCode"))) {
         FBitmapType = static_cast<TRObjectType>(static_cast<std::uint8_t>(FBitmapCode / 1000));
         FBitmapID = FBitmapCode % 1000;
     }

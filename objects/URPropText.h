@@ -36,7 +36,7 @@ public:
     // Besides the attributes: "Alignment" of older files sets the horizontal alignment, a
     // media choice without "BitmapType" and "BitmapID" is decoded from "BitmapCode", and a text
     // without any CR has its LF line breaks made CR LF.
-    void OpenFromXML(const QDomElement& element, bool paste) override;
+    void ReadXml(const TRXmlNode& element, bool paste) override;
 
     std::int32_t FBitmapCode = 0;
     QString FFontName = QStringLiteral("Segoe UI");

@@ -1,8 +1,11 @@
 // Opening and saving projects of 1,000, 10,000 and 100,000 objects and one object of 20,000
-// keyframes, beside reading the same project.xml with QXmlStreamReader alone. Time and peak
-// memory ("peak_MB": how far the run raised the resident high-water mark above what was
-// resident before it, the saved project held for the benches excluded) should grow linearly
-// with the objects.
+// keyframes, beside reading the same project.xml with QXmlStreamReader alone, several runs of
+// each. Every object has three keyframes, and every fourth names one of a few media files of
+// the package, so that the package holds media and opening checks them. Time and peak memory
+// ("peak_MB": how far the run raised the resident high-water mark above what was resident
+// before it, the saved project held for the benches excluded) should grow linearly with the
+// objects.
+#include "../support/ResidentMemory.h"
 #include "core/URProject.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
@@ -15,8 +18,6 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
-#include <fstream>
-#include <malloc.h>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int KeyframeProject = 0; // the argument that stands for one object of 20,000 keyframes
 constexpr int ManyKeyframes = 20000;
+constexpr int MediaFiles = 8;
+constexpr int MediaKilobytes = 64;
 
 void Register() {
     static const bool done = [] {
@@ -34,24 +37,6 @@ void Register() {
         return true;
     }();
     (void)done;
-}
-
-// A figure of /proc/self/status ("VmRSS:", "VmHWM:") in megabytes.
-double StatusMB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(field.size())) / 1024.0;
-    return 0;
-}
-
-// Resets the resident high-water mark to what is resident now and returns that, so that each
-// run reports its own peak above it. Memory freed before (building the fixture) is handed back
-// first, or the run would reuse it unseen.
-double ResetPeakMemory() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return StatusMB("VmRSS:");
 }
 
 struct SavedProject {
@@ -67,11 +52,20 @@ struct SavedProject {
                 object->AddNewTransformation(k * 100);
             project->AddObject(std::move(object));
         }
+        const QByteArray media(MediaKilobytes * 1024, 'm');
+        for (int m = 0; m < MediaFiles && objects > 0; ++m) {
+            QFile file(project->TempFolder + QString("media%1.mp4").arg(m));
+            file.open(QIODevice::WriteOnly);
+            file.write(media);
+        }
         for (int i = 0; i < objects; ++i) {
             auto object = CreateObjectOfType(project.get(), otShape + i % (otEnd - otShape));
             object->SetTimeStartField(i * 100);
             object->SetTimeEnd(i * 100 + 5000);
             object->AddNewTransformation(1000);
+            object->AddNewTransformation(3000);
+            if (i % 4 == 0)
+                object->SetMediaName(QString("media%1.mp4").arg(i / 4 % MediaFiles));
             project->AddObject(std::move(object));
         }
         QDir().mkpath(dir.path() + "/out/");
@@ -162,7 +156,7 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark((std::string(name) + size).c_str(), function, objects)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
-                ->Iterations(1);
+                ->Iterations(objects >= 100000 ? 2 : 5);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -225,7 +225,8 @@ TEST_F(Objects, XmlRoundTrip) {
     QDomDocument document = XmlNewDocument("Project");
     document.documentElement().setAttribute("Decimal", ",");
     const QDomElement element = object->SaveToXML(document.documentElement());
-    const QDomDocument copy = XmlReparse(document);
+    QDomDocument copy;
+    ASSERT_TRUE(copy.setContent(XmlDocumentBytes(document)));
     EXPECT_NE(copy.toString().indexOf("CenterX=\"0,5\""), -1);
 
     TRObject read(nullptr, otShape);

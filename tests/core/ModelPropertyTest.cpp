@@ -91,9 +91,9 @@ TEST_F(PropertyGroups, ReadingNumbersLeavesTheProcessLocaleAlone) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const std::string cLocale = std::setlocale(LC_NUMERIC, nullptr);
     double value = 0;
-    EXPECT_TRUE(TextToFloat("2,5", QChar(','), value));
+    EXPECT_TRUE(TextToFloat(u"2,5", QChar(','), value));
     EXPECT_EQ(value, 2.5);
-    EXPECT_TRUE(TextToFloat("1.25", QChar('.'), value));
+    EXPECT_TRUE(TextToFloat(u"1.25", QChar('.'), value));
     EXPECT_EQ(value, 1.25);
     EXPECT_EQ(FloatToText(1.5, QChar('.')), "1.5");
     EXPECT_EQ(cLocale, std::setlocale(LC_NUMERIC, nullptr));
@@ -109,18 +109,18 @@ TEST_F(PropertyGroups, DamagedValuesKeepTheCurrentValue) {
                            {"", false},    {" 7.5 ", true}, {"1e3", true}};
     for (const Case& c : floats) {
         double value = -1;
-        EXPECT_EQ(TextToFloat(c.text, QChar('.'), value), c.parses) << c.text;
+        EXPECT_EQ(TextToFloat(QString::fromLatin1(c.text), QChar('.'), value), c.parses) << c.text;
         if (!c.parses) {
             EXPECT_EQ(value, -1) << c.text;
         }
     }
     bool flag = false;
-    EXPECT_TRUE(TextToBool("TRUE", flag) && flag);
-    EXPECT_TRUE(TextToBool("0", flag) && !flag);
-    EXPECT_TRUE(TextToBool("-1", flag) && flag);
-    EXPECT_FALSE(TextToBool("yes", flag));
+    EXPECT_TRUE(TextToBool(u"TRUE", flag) && flag);
+    EXPECT_TRUE(TextToBool(u"0", flag) && !flag);
+    EXPECT_TRUE(TextToBool(u"-1", flag) && flag);
+    EXPECT_FALSE(TextToBool(u"yes", flag));
     std::int32_t number = 4;
-    EXPECT_FALSE(TextToInt("12x", number));
+    EXPECT_FALSE(TextToInt(u"12x", number));
     EXPECT_EQ(number, 4);
 }
 

@@ -377,7 +377,9 @@ TEST_F(ObjectXmlTest, ObjectElementKeepsEveryFieldGroupAndKeyframe) {
         object->SaveToXML(document.documentElement());
         const QByteArray written = document.toByteArray(2);
         std::unique_ptr<TRObject> copy = CreateObjectOfType(project.get(), object->ObjectType());
-        copy->OpenFromXML(XmlReparse(document).documentElement().firstChildElement("Object"));
+        QDomDocument parsed;
+        ASSERT_TRUE(parsed.setContent(written));
+        copy->OpenFromXML(parsed.documentElement().firstChildElement("Object"));
         QDomDocument again = XmlNewDocument("Objects");
         copy->SaveToXML(again.documentElement());
         EXPECT_EQ(again.toByteArray(2), written) << object->ObjectName().toStdString();

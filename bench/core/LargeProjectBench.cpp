@@ -1,0 +1,329 @@
+// Saving and opening projects of 10,000 and 100,000 objects (1,000,000 with
+// TAVRIN_BENCH_MILLION=1: 3 GB of description and about 8 GB of memory; its open is refused, as
+// every description over 1 GB is), each beside the same work done bare:
+//  - BM_WriteDescription writes project.xml as every save and recovery copy does;
+//    BM_BareXmlWrite writes the same elements and attributes, taken from that file as
+//    ready-made texts, with QXmlStreamWriter into a file of its own. Goal: within 3x.
+//  - BM_OpenDescription opens the description from the project's folder (no package to
+//    unpack); BM_BareXmlParse reads every token and attribute of the same file with
+//    QXmlStreamReader. Goal: within 3x.
+//  - "held_KB_per_object" is what the opened project, never painted, keeps resident per
+//    object (goal: at most 2 KB); "peak_MB" how far the run raised the resident high-water mark.
+// The objects are of types 2 to 15 in turn, two seconds long, a new one each second on each
+// of 50 tracks, so that 100 overlap at any time; none has media. The ratio counters compare with
+// the bare run of the same size, which is registered first.
+#include "../support/ResidentMemory.h"
+#include "../support/Stopwatch.h"
+#include "core/URProject.h"
+#include "core/URServerMessages.h"
+#include "core/URSettings.h"
+#include "core/URTempFolders.h"
+#include "core/URUtils.h"
+#include "objects/URObjectsRegistry.h"
+#include "objects/kinds/URKindsRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int Tracks = 50;
+
+void Register() {
+    static const bool done = [] {
+        SetDefaultSettings(SettingsRecord);
+        SetSettingsSaveEnabled(false);
+        SetServerMessageSink([](const QString&, bool) { return QString(); });
+        RegisterEngineKinds();
+        RegisterDrawableKinds();
+        // No recording to recover: opening a folder reads its description alone.
+        RecordedTracksLoader = nullptr;
+        return true;
+    }();
+    (void)done;
+}
+
+// One token of the description as the bare writer writes it: an element's start with its
+// attributes, its text, or its end.
+struct XmlToken {
+    QXmlStreamReader::TokenType Type;
+    QString Name;
+    std::vector<std::pair<QString, QString>> Attributes;
+};
+using XmlTokens = std::vector<XmlToken>;
+
+// The tokens of the file's head (up to the "Objects" start) and of its first object of each
+// type, read once from the description the program wrote.
+struct DescriptionTokens {
+    XmlTokens Head;
+    std::map<int, XmlTokens> ObjectOfType;
+};
+
+DescriptionTokens ReadTokens(const QString& file) {
+    QFile input(file);
+    input.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&input);
+    DescriptionTokens tokens;
+    XmlTokens* target = &tokens.Head;
+    XmlTokens current;
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const auto type = reader.readNext();
+        XmlToken token{type, {}, {}};
+        if (type == QXmlStreamReader::StartElement) {
+            ++depth;
+            token.Name = reader.name().toString();
+            for (const QXmlStreamAttribute& a : reader.attributes())
+                token.Attributes.emplace_back(a.name().toString(), a.value().toString());
+            if (depth == 3) {
+                const int kind = reader.attributes().value(QLatin1String("Type")).toInt();
+                target = tokens.ObjectOfType.contains(kind) ? nullptr : &tokens.ObjectOfType[kind];
+            }
+        } else if (type == QXmlStreamReader::EndElement) {
+            --depth;
+        } else if (type == QXmlStreamReader::Characters && !reader.isWhitespace()) {
+            token.Name = reader.text().toString();
+        } else {
+            continue;
+        }
+        if (target)
+            target->push_back(std::move(token));
+        if (type == QXmlStreamReader::StartElement && depth == 2 &&
+            token.Name == QLatin1String("Objects"))
+            target = nullptr;
+        if (type == QXmlStreamReader::EndElement && depth == 2)
+            target = nullptr;
+    }
+    return tokens;
+}
+
+struct LargeProject {
+    explicit LargeProject(int objects) : Objects(objects) {
+        Register();
+        TempRoot = dir.path() + "/QMBTemp/";
+        Project = std::make_unique<TRProject>();
+        TRProject& project = *Project;
+        project.TempFolder = NewProjectTempFolder();
+        for (int i = 0; i < objects; ++i) {
+            // Each object overlaps the next one on its track and the 49 others around it.
+            const std::int32_t start = (i / Tracks) * 1000;
+            // Made outside the project, which would look for a free id and track among all
+            // the objects made before: the id and track are set here.
+            const int kinds = otEnd - otShape;
+            auto object = CreateObjectOfType(nullptr, otShape + i % kinds);
+            object->SetObjectId(i / kinds + 1);
+            object->SetTimeStartField(start);
+            object->SetTimeEnd(start + 2000);
+            object->SetTrack(i % Tracks);
+            project.AddObject(std::move(object));
+        }
+        Description = project.TempFolder + "project.xml";
+        Folder = dir.path() + "/saved/";
+        QDir().mkpath(Folder);
+        if (!project.AutoSave() || !QFile::rename(Description, Folder + "project.xml"))
+            throw std::runtime_error("cannot write the bench project");
+        Description = Folder + "project.xml";
+        Tokens = ReadTokens(Description);
+        Bytes = QFileInfo(Description).size();
+    }
+
+    int Objects;
+    QTemporaryDir dir;
+    // The project as built, which the save benches write again.
+    std::unique_ptr<TRProject> Project;
+    QString Folder;
+    QString Description;
+    qint64 Bytes = 0;
+    DescriptionTokens Tokens;
+};
+
+// One size in memory at a time.
+LargeProject& Fixture(int objects) {
+    static std::unique_ptr<LargeProject> fixture;
+    if (!fixture || fixture->Objects != objects) {
+        fixture.reset();
+        fixture = std::make_unique<LargeProject>(objects);
+    }
+    return *fixture;
+}
+
+// The seconds of the bare run of each size and side ("parse", "write").
+std::map<std::pair<int, std::string>, double>& BareSeconds() {
+    static std::map<std::pair<int, std::string>, double> seconds;
+    return seconds;
+}
+
+void Report(benchmark::State& state, const LargeProject& f, double residentBefore, double seconds,
+            const char* bareSide) {
+    const double perIteration =
+        seconds / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["peak_MB"] = StatusMB("VmHWM:") - residentBefore;
+    state.counters["xml_MB"] = double(f.Bytes) / (1 << 20);
+    state.counters["us_per_object"] = perIteration * 1e6 / f.Objects;
+    auto& bare = BareSeconds();
+    if (!bareSide)
+        return;
+    if (const auto found = bare.find({f.Objects, bareSide}); found != bare.end())
+        state.counters["x_bare"] = perIteration / found->second;
+}
+
+void WriteTokens(QXmlStreamWriter& writer, const XmlTokens& tokens) {
+    for (const XmlToken& token : tokens) {
+        switch (token.Type) {
+        case QXmlStreamReader::StartElement:
+            writer.writeStartElement(token.Name);
+            for (const auto& [name, value] : token.Attributes)
+                writer.writeAttribute(name, value);
+            break;
+        case QXmlStreamReader::EndElement:
+            writer.writeEndElement();
+            break;
+        default:
+            writer.writeCharacters(token.Name);
+            break;
+        }
+    }
+}
+
+// The saved project opened from a new folder below the temporary root that holds a hard link
+// to its description, as a recovery open reads it: no package to unpack. The folder goes with
+// the project.
+std::unique_ptr<TRProject> OpenSaved(const LargeProject& f, QString& error) {
+    const QString folder = NewProjectTempFolder();
+    ReleaseTempFolder(folder);
+    auto opened = std::make_unique<TRProject>();
+    if (::link(QFile::encodeName(f.Description).constData(),
+               QFile::encodeName(folder + "project.xml").constData()) != 0)
+        error = QStringLiteral("cannot link the description");
+    else
+        error = opened->OpenFromFile(folder);
+    return opened;
+}
+
+void BM_BareXmlWrite(benchmark::State& state, int objects) {
+    LargeProject& f = Fixture(objects);
+    const double resident = ResetPeakMemory();
+    const QString file = f.dir.path() + "/bare.xml";
+    double seconds = 0;
+    for (auto _ : state) {
+        const Stopwatch watch;
+        QSaveFile out(file);
+        out.open(QIODevice::WriteOnly);
+        QXmlStreamWriter writer(&out);
+        writer.setAutoFormatting(true);
+        writer.setAutoFormattingIndent(2);
+        writer.writeStartDocument();
+        WriteTokens(writer, f.Tokens.Head);
+        const int kinds = otEnd - otShape;
+        for (int i = 0; i < objects; ++i)
+            WriteTokens(writer, f.Tokens.ObjectOfType[otShape + i % kinds]);
+        writer.writeEndDocument();
+        if (!out.commit())
+            state.SkipWithError("bare write failed");
+        seconds += watch.seconds();
+    }
+    BareSeconds()[{objects, "write"}] = seconds / double(state.iterations());
+    Report(state, f, resident, seconds, nullptr);
+    QFile::remove(file);
+}
+
+void BM_WriteDescription(benchmark::State& state, int objects) {
+    LargeProject& f = Fixture(objects);
+    const double resident = ResetPeakMemory();
+    double seconds = 0;
+    for (auto _ : state) {
+        const Stopwatch watch;
+        if (!f.Project->AutoSave())
+            state.SkipWithError("save failed");
+        seconds += watch.seconds();
+    }
+    Report(state, f, resident, seconds, "write");
+}
+
+void BM_BareXmlParse(benchmark::State& state, int objects) {
+    LargeProject& f = Fixture(objects);
+    const double resident = ResetPeakMemory();
+    double seconds = 0;
+    for (auto _ : state) {
+        const Stopwatch watch;
+        QFile input(f.Description);
+        input.open(QIODevice::ReadOnly);
+        QXmlStreamReader reader(&input);
+        qint64 values = 0;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            for (const QXmlStreamAttribute& attribute : reader.attributes())
+                values += attribute.value().size();
+        }
+        benchmark::DoNotOptimize(values);
+        if (reader.hasError())
+            state.SkipWithError("bare parse failed");
+        seconds += watch.seconds();
+    }
+    BareSeconds()[{objects, "parse"}] = seconds / double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * f.Bytes);
+    Report(state, f, resident, seconds, nullptr);
+}
+
+void BM_OpenDescription(benchmark::State& state, int objects) {
+    LargeProject& f = Fixture(objects);
+    const double resident = ResetPeakMemory();
+    double seconds = 0;
+    double held = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double before = ResetPeakMemory();
+        state.ResumeTiming();
+        const Stopwatch watch;
+        QString error;
+        std::unique_ptr<TRProject> opened = OpenSaved(f, error);
+        seconds += watch.seconds();
+        state.PauseTiming();
+        if (!error.isEmpty())
+            state.SkipWithError(qPrintable(error));
+        malloc_trim(0);
+        held = std::max(held, (StatusMB("VmRSS:") - before) * 1024 / objects);
+        opened.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * f.Bytes);
+    Report(state, f, resident, seconds, "parse");
+    state.counters["held_KB_per_object"] = held;
+}
+
+} // namespace
+
+// Registered size by size, bare runs first, so that one project is built and held at a time
+// and each ratio has its bare run.
+int main(int argc, char** argv) {
+    std::vector<int> sizes{10000, 100000};
+    if (qEnvironmentVariableIntValue("TAVRIN_BENCH_MILLION") == 1)
+        sizes.push_back(1000000);
+    using Bench = void (*)(benchmark::State&, int);
+    const std::pair<const char*, Bench> benches[] = {{"BM_BareXmlParse/", BM_BareXmlParse},
+                                                     {"BM_OpenDescription/", BM_OpenDescription},
+                                                     {"BM_BareXmlWrite/", BM_BareXmlWrite},
+                                                     {"BM_WriteDescription/", BM_WriteDescription}};
+    for (const int objects : sizes)
+        for (const auto& [name, function] : benches)
+            benchmark::RegisterBenchmark((std::string(name) + std::to_string(objects)).c_str(),
+                                         function, objects)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(objects >= 1000000 ? 1 : 3);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
