@@ -562,17 +562,18 @@ QSize TRProject::ExportFrameSize(std::int32_t width, std::int32_t height, bool a
 
 namespace {
 
-// Marks the project as exporting, its progress bar at the start, and puts both back when the
-// scope ends.
+// Marks the project as exporting (or not), its progress bar at the start, and puts both back
+// when the scope ends.
 class ExportingScope {
 public:
-    explicit ExportingScope(TRProject& project) : project_(project), progress_(project.Progress) {
-        project_.Exporting = true;
+    ExportingScope(TRProject& project, bool exporting)
+        : project_(project), progress_(project.Progress), exporting_(project.Exporting) {
+        project_.Exporting = exporting;
         project_.Progress = 0;
     }
     ~ExportingScope() {
         project_.Progress = progress_;
-        project_.Exporting = false;
+        project_.Exporting = exporting_;
     }
     ExportingScope(const ExportingScope&) = delete;
     ExportingScope& operator=(const ExportingScope&) = delete;
@@ -580,6 +581,7 @@ public:
 private:
     TRProject& project_;
     float progress_;
+    bool exporting_;
 };
 
 } // namespace
@@ -608,7 +610,9 @@ QString TRProject::ExportFrame(const QString& fileName, bool asThumb) {
     bool drawn = false;
     {
         const ContextStateGuard guard(*dc);
-        const ExportingScope exporting(*this);
+        // A thumbnail shows the frame as the canvas does at rest: the objects whole, not at the
+        // start of the transitions that bring them in.
+        const ExportingScope exporting(*this, !asThumb);
         dc->setTarget(target);
         dc->setTransform(Matrix3x2::scale(k, k) *
                          Matrix3x2::translation(float(size.width() / 2), float(size.height() / 2)));

@@ -267,6 +267,8 @@ void TEditor::QuickRecordCommand() {
         const QString file = QDir(folder).filePath(RecordedFileName(baseName, sources));
         panelIntro->PopulateMenuList(TRIntroPage::pageRecordings);
         panelIntro->SetListFolder(TRIntroPage::pageRecordings, folder);
+        // The list saw the file while it was being written: its size is read again.
+        panelIntro->ReloadList(TRIntroPage::pageRecordings);
         if (QTreeView* list = panelIntro->List(TRIntroPage::pageRecordings)) {
             const QModelIndex item = panelIntro->Model(TRIntroPage::pageRecordings)->index(file);
             if (item.isValid()) {
