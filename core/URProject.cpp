@@ -11,9 +11,14 @@
 #include <QDate>
 #include <QPolygonF>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <algorithm>
 
 namespace {
+
+// True while a thumbnail is painted: the frame as the canvas shows it at rest (no transition
+// steps), without the canvas's own tint around the frame.
+bool PaintingThumbnail = false;
 
 std::array<TRObjectCreator, ObjectTypeCount>& ObjectCreators() {
     static std::array<TRObjectCreator, ObjectTypeCount> creators{};
@@ -487,7 +492,7 @@ void TRProject::PaintOnScene(bool, bool paintAll, bool drawBackground, const TRO
             object->PaintOnScene(false, true);
     }
     PaintProgressBar(*dc, r);
-    if (!Exporting)
+    if (!Exporting && !PaintingThumbnail)
         PaintOutside(*dc, r);
 }
 
@@ -613,6 +618,7 @@ QString TRProject::ExportFrame(const QString& fileName, bool asThumb) {
         // A thumbnail shows the frame as the canvas does at rest: the objects whole, not at the
         // start of the transitions that bring them in.
         const ExportingScope exporting(*this, !asThumb);
+        const QScopedValueRollback thumbnail(PaintingThumbnail, asThumb);
         dc->setTarget(target);
         dc->setTransform(Matrix3x2::scale(k, k) *
                          Matrix3x2::translation(float(size.width() / 2), float(size.height() / 2)));
