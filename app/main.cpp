@@ -126,7 +126,8 @@ TRCheckResult runChecks(const QStringList& arguments) {
     if ((result = CheckEffects(failed, tag)))
         return result;
     StartupStep = "CheckMediaFoundation";
-    if ((result = CheckMediaFoundation(mediaAvailable(), IsWindowsServer())))
+    const bool media = mediaAvailable();
+    if ((result = CheckMediaFoundation(media, IsWindowsServer(), MFMissingComponents())))
         return result;
     StartupStep = "CheckStyle";
     return CheckStyle(applyStyle());
@@ -230,8 +231,9 @@ int main(int argc, char** argv) {
     InstallExportCommandForms();
     InstallSpeechEditorDialog();
     InstallCaptureEngines();
+    // Only the name: a display name would be appended to every window's own title, which
+    // already names the program.
     QApplication::setApplicationName("Tavrin");
-    QApplication::setApplicationDisplayName("Tavrin");
     sendStartReport();
     SaveLastStep(SettingsRecord, nullptr, "Start");
     TestEncodersASync();

@@ -5,6 +5,7 @@
 #include "core/URPropMediaSpeed.h"
 #include "core/URPropTransition.h"
 #include "core/URSettings.h"
+#include "core/URTimelineClip.h"
 #include "core/URUtils.h"
 #include "core/URXmlOut.h"
 #include "core/URXmlValues.h"
@@ -602,7 +603,8 @@ TRTransformedPoints TRObject::GetTransformedPoints() {
 }
 
 TRHitScene TRObject::TestHitOnScene(int x, int y, const Matrix3x2* matrix) {
-    if (FTimePosition < FTimeStart || FTimePosition > FTimeEnd || !FVisibility)
+    // A hidden object stays clickable, so that it can be selected and shown again.
+    if (FTimePosition < FTimeStart || FTimePosition > FTimeEnd)
         return hsNone;
     const float delta = GetDeltaBorder();
     auto* placement = dynamic_cast<TRPlacementSource*>(GetProperty(ptPlacement));
@@ -643,7 +645,13 @@ void TRObject::PaintMouseOverRectangle(const Brush& brush, float strokeWidth) {
     auto* placement = dynamic_cast<TRPlacementSource*>(GetProperty(ptPlacement));
     if (!dc || !placement || (FProject && FProject->SelectedObject == this))
         return;
-    dc->drawGeometry(*OutlineGeometry(*placement, GetDeltaBorder() + 2), brush, strokeWidth);
+    // A hidden object's outline takes the timeline's zoom-source colour: it marks a place, not
+    // something drawn.
+    const TRTimelineControl* control = TimelineControl();
+    const Brush& outline = !FVisibility && control && control->m_brush_zoomsource
+                               ? *control->m_brush_zoomsource
+                               : brush;
+    dc->drawGeometry(*OutlineGeometry(*placement, GetDeltaBorder() + 2), outline, strokeWidth);
 }
 
 float TRObject::CreateBitmaps(bool mediaBitmap) {

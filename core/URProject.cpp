@@ -11,9 +11,14 @@
 #include <QDate>
 #include <QPolygonF>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <algorithm>
 
 namespace {
+
+// True while a thumbnail is painted: the frame as the canvas shows it at rest (no transition
+// steps), without the canvas's own tint around the frame.
+bool PaintingThumbnail = false;
 
 std::array<TRObjectCreator, ObjectTypeCount>& ObjectCreators() {
     static std::array<TRObjectCreator, ObjectTypeCount> creators{};
@@ -499,7 +504,7 @@ void TRProject::PaintOnScene(bool, bool paintAll, bool drawBackground, const TRO
             object->PaintOnScene(false, true);
     }
     PaintProgressBar(*dc, r);
-    if (!Exporting)
+    if (!Exporting && !PaintingThumbnail)
         PaintOutside(*dc, r);
 }
 
@@ -574,17 +579,18 @@ QSize TRProject::ExportFrameSize(std::int32_t width, std::int32_t height, bool a
 
 namespace {
 
-// Marks the project as exporting, its progress bar at the start, and puts both back when the
-// scope ends.
+// Marks the project as exporting (or not), its progress bar at the start, and puts both back
+// when the scope ends.
 class ExportingScope {
 public:
-    explicit ExportingScope(TRProject& project) : project_(project), progress_(project.Progress) {
-        project_.Exporting = true;
+    ExportingScope(TRProject& project, bool exporting)
+        : project_(project), progress_(project.Progress), exporting_(project.Exporting) {
+        project_.Exporting = exporting;
         project_.Progress = 0;
     }
     ~ExportingScope() {
         project_.Progress = progress_;
-        project_.Exporting = false;
+        project_.Exporting = exporting_;
     }
     ExportingScope(const ExportingScope&) = delete;
     ExportingScope& operator=(const ExportingScope&) = delete;
@@ -592,6 +598,7 @@ public:
 private:
     TRProject& project_;
     float progress_;
+    bool exporting_;
 };
 
 } // namespace
@@ -620,7 +627,10 @@ QString TRProject::ExportFrame(const QString& fileName, bool asThumb) {
     bool drawn = false;
     {
         const ContextStateGuard guard(*dc);
-        const ExportingScope exporting(*this);
+        // A thumbnail shows the frame as the canvas does at rest: the objects whole, not at the
+        // start of the transitions that bring them in.
+        const ExportingScope exporting(*this, !asThumb);
+        const QScopedValueRollback thumbnail(PaintingThumbnail, asThumb);
         dc->setTarget(target);
         dc->setTransform(Matrix3x2::scale(k, k) *
                          Matrix3x2::translation(float(size.width() / 2), float(size.height() / 2)));

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QThreadPool>
@@ -256,17 +257,29 @@ int CompareVersions(const QString& a, const QString& b) {
     return 0;
 }
 
-void CopySamples() {
+void CopySamples(QObject* context, std::function<void(const QStringList& copied)> copied) {
     if (!SettingsRecord.CopySamplesPending)
         return;
     SettingsRecord.CopySamplesPending = 0;
     const QString from = SamplesFolder;
     const QString to = ProjectsFolder;
-    QThreadPool::globalInstance()->start([from, to] {
-        for (const char* name : {"Sample - Interactivity.qmb", "Sample - Contact.qmb"})
-            if (QFileInfo::exists(from + name) && !QFileInfo::exists(to + name))
-                QFile::copy(from + name, to + name); // never replaces a file
-    });
+    QThreadPool::globalInstance()->start(
+        [from, to, context = QPointer<QObject>(context), copied = std::move(copied)] {
+            QStringList written;
+            for (const char* name : {"Sample - Interactivity.qmb", "Sample - Contact.qmb"})
+                if (QFileInfo::exists(from + name) && !QFileInfo::exists(to + name) &&
+                    QFile::copy(from + name, to + name)) // never replaces a file
+                    written << to + name;
+            // The context is looked at only on the application's thread.
+            if (copied)
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [context, copied, written] {
+                        if (context)
+                            copied(written);
+                    },
+                    Qt::QueuedConnection);
+        });
 }
 
 bool IsModernBrowserEngine() {

@@ -8,6 +8,9 @@
 // Nothing sent carries a user's folder: paths are cut to their file names before they leave.
 
 #include <QString>
+#include <QStringList>
+
+class QObject;
 #include <cstdint>
 #include <functional>
 
@@ -60,7 +63,9 @@ QString ReadLatestVersion();
 int CompareVersions(const QString& a, const QString& b);
 
 // Copies the sample projects into the projects folder once, in the background, never over
-// files of the same name.
-void CopySamples();
+// files of the same name. `copied` then runs on `context`'s thread with the files written
+// (unless `context` is gone by then).
+void CopySamples(QObject* context = nullptr,
+                 std::function<void(const QStringList& copied)> copied = {});
 // The program opens web pages in the default browser, which is always modern enough.
 bool IsModernBrowserEngine();

@@ -107,9 +107,15 @@ TRCheckResult CheckEffects(bool failed, const QString& tag) {
     return TRStartupFailure{tag, true, CantRunText, false};
 }
 
-TRCheckResult CheckMediaFoundation(bool mediaAvailable, bool isServer) {
+TRCheckResult CheckMediaFoundation(bool mediaAvailable, bool isServer, const QString& missing) {
     if (mediaAvailable)
         return std::nullopt;
+    // The user can act on a named part: what is missing and which package brings it.
+    if (!missing.isEmpty())
+        return TRStartupFailure{"_mf", true,
+                                requirementsText("FFmpeg with " + missing) +
+                                    "Please install the packages named above.",
+                                true};
     const QString advice = isServer ? "Please install Desktop Experience and Media Foundation on "
                                       "Windows Server."
                                     : "Please install Media Feature Pack.";

@@ -58,7 +58,9 @@ bool RegisterCustomEffects(QString& tag, bool factoryExists,
                            const std::vector<TRCustomEffectRegistration>& registrations);
 TRCheckResult CheckEffects(bool failed, const QString& tag);
 
-TRCheckResult CheckMediaFoundation(bool mediaAvailable, bool isServer);
+// `missing` names the media components not found, each with the package that brings it.
+TRCheckResult CheckMediaFoundation(bool mediaAvailable, bool isServer,
+                                   const QString& missing = QString());
 TRCheckResult CheckStyle(bool styleApplied);
 
 // The failure of an exception raised inside the checks.

@@ -26,6 +26,7 @@ struct TRTimelineControl {
     std::shared_ptr<platform::render::StrokeStyle> m_end_strokeStyle;
     std::shared_ptr<platform::render::TextFormat> m_ruler_textFormat, m_object_textFormat;
     platform::render::BrushPtr m_brush_wave; // a finished waveform (m_brush_stop: in analysis)
+    platform::render::BrushPtr m_brush_zoomsource; // the hover outline of a hidden object
     // The clips' captions as last painted: a paint that leaves a clip where it was blits its
     // caption instead of filling its glyphs again. The control starts each paint with
     // nextPaint() of both caches.

@@ -159,9 +159,14 @@ void TRMessageBox::setIcon(int uIcon) {
     QStyle::StandardPixmap pixmap;
     switch (uIcon) {
     case MB_ICONERROR:
-    case MB_ICONWARNING:
         glyph_ = StopGlyph;
         pixmap = QStyle::SP_MessageBoxCritical;
+        break;
+    case MB_ICONWARNING:
+        // Same glyph number as an error, but a question before an edit is no failure: it
+        // shows the warning sign, not the red stop sign.
+        glyph_ = StopGlyph;
+        pixmap = QStyle::SP_MessageBoxWarning;
         break;
     case MB_ICONQUESTION:
         glyph_ = QuestionGlyph;

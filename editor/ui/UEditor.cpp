@@ -138,7 +138,7 @@ public:
     std::int32_t PreviewSpeed() const override { return FEditor.PlaybackSpeed(); }
     bool PreviewPreservePitch() const override { return FEditor.PreserveAudioPitch(); }
     // The volume frame shows the loudness and gain that a finished analysis brought.
-    void UpdateAudioProperties() override { FEditor.FInspector->ShowObjectProperties(); }
+    void UpdateAudioProperties() override { FEditor.FInspector->UpdateAudioProperties(); }
     // The placement frame's align buttons run the Align commands.
     void AlignSelection(std::uint8_t kind) override { FEditor.AlignCommand(kind); }
 
@@ -163,6 +163,8 @@ TEditor::TEditor(QWidget* parent)
         SplashScreen->SetProgress(20, "Creating the canvas");
     CreatePanels(FClient);
     CreateViewControls();
+    if (SplashScreen)
+        SplashScreen->SetProgress(30, "Creating the video player");
     CreatePlayControls();
     CreateMenus();
     CreateTitleTabs();
@@ -180,7 +182,13 @@ TEditor::TEditor(QWidget* parent)
     TimerOpenProject->setInterval(100);
     connect(TimerOpenProject, &QTimer::timeout, this, &TEditor::TimerOpenProjectTimer);
     UpdateInterface();
-    CopySamples();
+    // On the first start the samples are the projects the Projects list offers.
+    CopySamples(this, [this](const QStringList& copied) {
+        for (auto sample = copied.crbegin(); sample != copied.crend(); ++sample)
+            AddRecentProject(SettingsRecord, *sample);
+        if (!copied.isEmpty())
+            UpdateRecentProjects();
+    });
     SaveLastStep(SettingsRecord, ActiveProject, "End_EditorFormCreate");
 }
 
@@ -537,6 +545,18 @@ void TEditor::TimelinePanelResize() {
     edZoomTrack->setGeometry(0, Timeline.TopSpace, bar, ph - bar - Timeline.TopSpace);
     sbVtimeline->setGeometry(pw - bar, 0, bar, ph - bar);
     pTimeline->lower();
+    UpdateVTimelineRange();
+}
+
+void TEditor::UpdateVTimelineRange() {
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int visible = std::max(1, panelTimeline->height() - bar);
+    const int row = Timeline.TrackHeight + Timeline.TrackSpace;
+    const int tracks = (Timeline.NrTracks + 1) * row + Timeline.TopSpace;
+    sbVtimeline->setSingleStep(row);
+    sbVtimeline->setPageStep(std::max(row, visible - Timeline.TopSpace));
+    // Setting a smaller maximum moves the bar, whose handler moves the view along.
+    sbVtimeline->setMaximum(std::max(0, tracks - visible));
 }
 
 void TEditor::SetPSceneSize() {
@@ -599,9 +619,6 @@ void TEditor::EdZoomTimelineChange() {
 
 void TEditor::EdZoomTrackChange() {
     Timeline.TrackHeight = Scaled(edZoomTrack->value(), this);
-    const int maximum = (Timeline.NrTracks + 1) * (Timeline.TrackHeight + Timeline.TrackSpace) +
-                        Timeline.TopSpace - panelTimeline->height();
-    sbVtimeline->setMaximum(qMax(sbVtimeline->pageStep(), maximum));
     TimelinePanelResize();
     pTimeline->update();
 }
@@ -628,11 +645,19 @@ TRProject* TEditor::Project(int slot) const {
     return slot >= 1 && slot <= SlotCount ? Projects[slot].get() : nullptr;
 }
 
+int& TEditor::TimelineStartY(const TRProject* project) {
+    for (int slot = 1; slot <= SlotCount; ++slot)
+        if (Projects[slot].get() == project)
+            return FTimelineStartY[slot];
+    return FTimelineStartY[0];
+}
+
 int TEditor::AddProject(std::unique_ptr<TRProject> project) {
     for (int slot = 1; slot <= SlotCount; ++slot) {
         if (Projects[slot])
             continue;
         Projects[slot] = std::move(project);
+        FTimelineStartY[slot] = 0;
         FProjectActions[slot]->setText(Projects[slot]->ObjectName());
         FProjectActions[slot]->setVisible(true);
         FMenus[6]->setEnabled(true);
@@ -685,6 +710,9 @@ void TEditor::SetActiveProject(TRProject* project) {
     Timeline.StartTime = view.Timeline_StartTime;
     edZoomTrack->setValue(view.Timeline_TrackHeight);
     EdZoomTrackChange();
+    // Each project is seen where it was left; a new one from its first track.
+    sbVtimeline->setValue(TimelineStartY(project));
+    Timeline.StartY = sbVtimeline->value();
     UpdatePlaybackSpeedComponents(view.Timeline_PlaybackSpeed, view.Timeline_PreserverPitch);
     UpdateMAXTimelineHScrollbar();
     SetTimelineScrollPosition();
@@ -701,6 +729,7 @@ void TEditor::StoreViewState() {
     view.Timeline_StartTime = Timeline.StartTime;
     view.Timeline_PixelPS = Timeline.PixelPS;
     view.Timeline_TrackHeight = edZoomTrack->value();
+    TimelineStartY(ActiveProject) = Timeline.StartY;
     view.Timeline_PlaybackSpeed = FPlaybackSpeed;
     view.Timeline_PreserverPitch = PreserveAudioPitch();
 }

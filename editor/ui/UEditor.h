@@ -377,6 +377,11 @@ private:
     void TimelineScroll(int position);
     void PlayerBarResize();
     void TimelinePanelResize();
+    // The vertical scroll bar's range for the tracks' height and the panel's visible height:
+    // at its end the last track stands fully above the horizontal scroll bar.
+    void UpdateVTimelineRange();
+    // The vertical scroll kept for `project`'s slot (a slot 0 for a project in none).
+    int& TimelineStartY(const TRProject* project);
     void TimerOpenProjectTimer();
     // Closes every project (false when one stays open), then ends the session's bookkeeping.
     bool FormClose();
@@ -455,6 +460,8 @@ private:
     std::unique_ptr<TServices> FServices;
     std::unique_ptr<platform::system::SessionEnd> FSessionEnd;
     std::array<std::unique_ptr<TRProject>, SlotCount + 1> Projects;
+    // The timeline's vertical scroll (pixels) of each slot's project while it is open.
+    std::array<int, SlotCount + 1> FTimelineStartY{};
     std::int32_t FPlaybackSpeed = 1000;
     QWidget* FClient;
     QMenuBar* ActionMainMenuBar;

@@ -266,6 +266,8 @@ void TEditor::QuickRecordCommand() {
     if (recorded) {
         const QString file = QDir(folder).filePath(RecordedFileName(baseName, sources));
         ShowIntroFolder(TRIntroPage::pageRecordings, folder);
+        // The list saw the file while it was being written: its size is read again.
+        panelIntro->ReloadList(TRIntroPage::pageRecordings);
         if (QTreeView* list = panelIntro->List(TRIntroPage::pageRecordings)) {
             const QModelIndex item = panelIntro->Model(TRIntroPage::pageRecordings)->index(file);
             if (item.isValid()) {

@@ -68,6 +68,7 @@ public:
     void UpdateMAXTimelineHScrollbar() override { FEditor.UpdateMAXTimelineHScrollbar(); }
     void UpdateLabelTime() override { FEditor.UpdateLabelTime(); }
     void UpdateObjectTimes() override { FEditor.Inspector()->UpdateNameProperties(); }
+    void UpdateObjectSound() override { FEditor.Inspector()->UpdateAudioProperties(); }
 
 private:
     TEditor& FEditor;

@@ -370,16 +370,14 @@ QWidget* TRIntroPage::CreateProjectsPage() {
 
 QWidget* TRIntroPage::CreateFolderPage(TRPage page, const QStringList& masks) {
     TFolderPage& folder = FolderPage(page);
-    folder.Model = new QFileSystemModel(this);
-    folder.Model->setFilter(QDir::Files | QDir::NoDotAndDotDot);
-    folder.Model->setNameFilters(masks);
-    folder.Model->setNameFilterDisables(false);
     folder.List = new QTreeView;
-    folder.List->setModel(folder.Model);
+    AttachModel(page, masks);
     folder.List->setRootIsDecorated(false);
     folder.List->setSortingEnabled(true);
     folder.List->sortByColumn(0, Qt::AscendingOrder);
     folder.List->setStyleSheet(ListSheet);
+    // The name takes what the size, type and date leave, so that a date is never cut.
+    folder.List->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     folder.List->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     folder.List->header()->setStretchLastSection(false);
     folder.Menu = new QMenu(this);
@@ -388,9 +386,29 @@ QWidget* TRIntroPage::CreateFolderPage(TRPage page, const QStringList& masks) {
     connect(folder.Menu, &QMenu::aboutToShow, this, [this, page] { PopulateMenuList(page); });
     connect(folder.List, &QTreeView::doubleClicked, this,
             [this, &folder](const QModelIndex& index) { OpenItem(folder.Model->filePath(index)); });
+    return folder.List;
+}
+
+void TRIntroPage::AttachModel(TRPage page, const QStringList& masks) {
+    TFolderPage& folder = FolderPage(page);
+    QFileSystemModel* former = folder.Model;
+    QItemSelectionModel* formerSelection = folder.List->selectionModel();
+    folder.Model = new QFileSystemModel(this);
+    folder.Model->setFilter(QDir::Files | QDir::NoDotAndDotDot);
+    folder.Model->setNameFilters(masks);
+    folder.Model->setNameFilterDisables(false);
+    folder.List->setModel(folder.Model);
     connect(folder.List->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this, page] { ListClick(page); });
-    return folder.List;
+    if (!folder.Folder.isEmpty())
+        folder.List->setRootIndex(folder.Model->setRootPath(folder.Folder));
+    delete formerSelection;
+    delete former;
+}
+
+void TRIntroPage::ReloadList(TRPage page) {
+    AttachModel(page, FolderPage(page).Model->nameFilters());
+    ListClick(page);
 }
 
 void TRIntroPage::CreateVersionNotice() {

@@ -76,6 +76,8 @@ public:
     void PopulateMenuList(TRPage page);
     // Shows an existing folder in its page's list; a missing one changes nothing.
     void SetListFolder(TRPage page, const QString& folder);
+    // Reads the list's folder anew: sizes and dates of files that grew since it was read.
+    void ReloadList(TRPage page);
     // Opens the page the IntroPage setting names.
     void SetPageIntroViewerPage();
     // Activates a page and stores it in IntroPage.
@@ -130,6 +132,8 @@ private:
     QWidget* CreateItemBar();
     QWidget* CreateProjectsPage();
     QWidget* CreateFolderPage(TRPage page, const QStringList& masks);
+    // A fresh file model on the page's list, which reads every entry anew.
+    void AttachModel(TRPage page, const QStringList& masks);
     void CreateVersionNotice();
     TFolderPage& FolderPage(TRPage page);
     const TFolderPage& FolderPage(TRPage page) const;

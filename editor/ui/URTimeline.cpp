@@ -90,6 +90,8 @@ TRTimeline::TRTimeline(QWidget* parent)
     FControl.m_brush_front = SolidBrush(text, 0.8f);
     FControl.m_brush_selected = SolidBrush(highlight, 1);
     FControl.m_brush_stop = SolidBrush(Qt::red, 0.1f);
+    FControl.m_brush_zoomsource = SolidBrush(Qt::red, 0.7f);
+    FControl.m_brush_wave = SolidBrush(text, 0.2f);
     StrokeStyleProperties dashed;
     dashed.dashCap = CapStyle::Round;
     dashed.dashStyle = DashStyle::Custom;

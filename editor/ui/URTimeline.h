@@ -46,6 +46,8 @@ public:
     virtual void UpdateLabelTime() = 0;
     // The inspector shows the selected object's new times.
     virtual void UpdateObjectTimes() = 0;
+    // The inspector's volume frame follows a clip whose edge moved (its fades fit the span).
+    virtual void UpdateObjectSound() {}
 };
 
 class TRTimeline : public platform::render::SwapChainWidget, public TRTimelineView {

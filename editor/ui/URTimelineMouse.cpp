@@ -313,6 +313,7 @@ void TRTimeline::DragClipEdge(std::int32_t t) {
     hitTime = t;
     FHost->SetPlayHead(t);
     FHost->UpdateObjectTimes();
+    FHost->UpdateObjectSound();
     FProject->History_AddModify(clip, hit == htObjectLeft ? undohtObjectLeft : undohtObjectRight,
                                 undoIncrement);
 }

@@ -84,13 +84,13 @@ QString TRCloudItemForm::ExecuteNewFolder() {
     return Run() ? edit->text() : QString();
 }
 
-QString TRCloudItemForm::ExecuteRename(const QString& name, bool isFolder) {
+QString TRCloudItemForm::ExecuteRename(const QString& name) {
     Prepare(TRCloudIcon::Rename, "Rename", "Rename", name);
     const QString extension = ExtractFileExt(name);
     if (!Run())
         return {};
     QString result = edit->text();
-    if (!isFolder && ExtractFileExt(result).trimmed().isEmpty())
+    if (ExtractFileExt(result).trimmed().isEmpty())
         result += extension;
     return result;
 }

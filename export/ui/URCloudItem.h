@@ -22,10 +22,10 @@ public:
 
     // The name typed for a new folder (untrimmed), or empty when cancelled.
     QString ExecuteNewFolder();
-    // The new name of an item, or empty when cancelled. A file whose new name has no extension
-    // keeps its old one; a folder's name is taken as typed ("Season 1.5" renamed "Season 2"
-    // stays "Season 2").
-    QString ExecuteRename(const QString& name, bool isFolder);
+    // The new name of an item, or empty when cancelled. A new name without an extension keeps
+    // the old one, for files and folders alike ("Season 1.5" renamed "Season 2" becomes
+    // "Season 2.5").
+    QString ExecuteRename(const QString& name);
 
     int Tag = 0;
     TRCloudIcon Icon() const { return FIcon; }

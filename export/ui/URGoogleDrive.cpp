@@ -658,7 +658,7 @@ void TGoogleDrive::btnRenameClick() {
     const auto [node, item] = SelectedItem();
     if (!item)
         return;
-    const QString name = FItemForm->ExecuteRename(node->text(0), IsFolderItem(item)).trimmed();
+    const QString name = FItemForm->ExecuteRename(node->text(0)).trimmed();
     if (!name.isEmpty()) {
         if (Drive()->Rename(item, name)) {
             node->setText(0, name);

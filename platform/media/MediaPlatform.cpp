@@ -43,8 +43,16 @@ std::string key(std::string_view name) {
     return std::string(name);
 }
 
+// The Debian package of the library that holds the component, for the user to install.
+std::string package(const Component& c) {
+    const std::string_view kind = c.kind;
+    if (kind == "decoder" || kind == "encoder")
+        return "libavcodec" + std::to_string(LIBAVCODEC_VERSION_MAJOR);
+    return "libavformat" + std::to_string(LIBAVFORMAT_VERSION_MAJOR);
+}
+
 std::string describe(const Component& c) {
-    return std::string(c.kind) + " " + c.name;
+    return std::string(c.kind) + " " + c.name + " (package " + package(c) + ")";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "properties/ui/UFramePropMediaSpeed.h"
 
+#include "core/UREditorServices.h"
 #include "core/URObject.h"
 #include "core/URProject.h"
 #include "core/URPropMediaSpeed.h"
@@ -73,6 +74,10 @@ void TFramePropMediaSpeed::SaveControls() {
     }
     group->SetPreservePitch(FPreservePitch->isChecked());
     EnablePitch();
+    // Sound and picture started at the old speed would drift apart, and the clip's new length
+    // belongs on the timeline at once.
+    EditorServices().Stop();
+    EditorServices().RepaintTimeline();
 }
 
 void TFramePropMediaSpeed::resizeEvent(QResizeEvent* event) {

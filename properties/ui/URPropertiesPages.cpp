@@ -7,6 +7,7 @@
 #include "core/URSettings.h"
 #include "core/ui/URGPPanelEx.h"
 #include "properties/ui/UFramePropBase.h"
+#include "properties/ui/UFramePropEffect.h"
 #include "properties/ui/UFramePropName.h"
 #include "properties/ui/UFramePropPlacement.h"
 #include "properties/ui/UFramePropShape.h"
@@ -47,6 +48,8 @@ void PrepareFrame(TFramePropBase& frame, TRPropertyType type, TRObjectType objec
         transition->SetSide(type, objectType);
     } else if (auto* placement = dynamic_cast<TFramePropPlacement*>(&frame)) {
         placement->SetObjectType(objectType);
+    } else if (auto* effect = dynamic_cast<TFramePropEffect*>(&frame)) {
+        effect->SetObjectType(objectType);
     }
 }
 
@@ -206,6 +209,8 @@ void TRObjectInspector::ArrangePage(TRObjectType objectType) {
         frame->show();
         placed.push_back({frame, target, top});
     }
+    if (objectType == otProject)
+        ShowMultiSelectFrame();
     setUpdatesEnabled(true);
 }
 
@@ -278,6 +283,14 @@ void TRObjectInspector::ShowFrames(TRObjectType type, TRObject& object) {
     for (const auto& [entry, group] : ownGroups)
         if (page.Frames[entry])
             page.Frames[entry]->ShowProperties(&object, group);
+    if (type == otProject)
+        ShowMultiSelectFrame();
+}
+
+void TRObjectInspector::ShowMultiSelectFrame() {
+    TRProject* project = EditorServices().ActiveProject();
+    if (TFramePropBase* frame = FPages[otProject].Frames[ptMultiSelect])
+        frame->setVisible(project && project->HasMultiSelect());
 }
 
 TRObject* TRObjectInspector::ShownSelection() const {
@@ -302,6 +315,23 @@ void TRObjectInspector::UpdatePlacementProperties() {
 
 void TRObjectInspector::UpdateZoomSourceProperties() {
     UpdateShownFrame<TFramePropZoomSource>(ptZoomSource);
+}
+
+void TRObjectInspector::UpdateAudioProperties() {
+    TRObject* object = ShownSelection();
+    if (!object)
+        return;
+    try {
+        const TRPropertiesPageRecord& page = FPages[object->ObjectType()];
+        if (TFramePropBase* frame = page.Frames[ptAudio]) {
+            if (TRPropBase* group = object->GetProperty(ptAudio, true))
+                frame->ShowProperties(object, group);
+        } else if (TFramePropBase* frame = page.Frames[ptAudioV]) {
+            frame->ShowProperties(object, object->AudioV());
+        }
+    } catch (...) {
+        // A group that cannot be fetched leaves the frame as it was.
+    }
 }
 
 void TRObjectInspector::UpdateNameProperties() {

@@ -54,6 +54,9 @@ public:
     void UpdateZoomSourceProperties();
     // The name header again (time span, name).
     void UpdateNameProperties();
+    // The volume frame again: the sound group of the selected object's keyframe, or for a
+    // video its own sound group (after an analysis ended or a trim).
+    void UpdateAudioProperties();
     // Gives the category tabs of one page (every page for otBase) the height left under the
     // header, and applies the layout.
     void SetPropertiesPagesHeight(int height, TRObjectType objectType);
@@ -72,6 +75,8 @@ private:
     template <class Frame> void UpdateShownFrame(TRPropertyType type);
     void ArrangePage(TRObjectType objectType);
     void ShowFrames(TRObjectType objectType, TRObject& object);
+    // The project page's "Multiple Selection" frame stands only while objects are selected.
+    void ShowMultiSelectFrame();
     QVBoxLayout* Column(TRObjectType objectType) const;
     TRObject* SelectedObject(TRProject& project) const;
     // The active project's selected object when it has a page, else null.

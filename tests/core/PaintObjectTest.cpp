@@ -49,7 +49,7 @@ TEST_F(PaintObject, SceneHitTest) {
     } cases[] = {{"inside", 2000, true, {20, 10}, hsObject},
                  {"near the corner", 2000, true, {39, 19}, hsObject},
                  {"outside", 2000, true, {41, 10}, hsNone},
-                 {"hidden", 2000, false, {20, 10}, hsNone},
+                 {"hidden, still there to be picked", 2000, false, {20, 10}, hsObject},
                  {"before its time", 500, true, {20, 10}, hsNone},
                  {"after its time", 5001, true, {20, 10}, hsNone}};
     for (const Case& c : cases) {

@@ -88,6 +88,14 @@ TEST(StartupChecksTest, FailureTextsAndStatuses) {
     EXPECT_TRUE(media->message.endsWith("Media Foundation feature\r\rPlease install Media "
                                         "Feature Pack."));
     EXPECT_TRUE(CheckMediaFoundation(false, true)->message.endsWith("on Windows Server."));
+    const auto named = CheckMediaFoundation(
+        false, false, "encoder libx264 (package libavcodec59), muxer mp4 (package libavformat59)");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->status, "_mf");
+    EXPECT_EQ(named->message,
+              "Tavrin can't run on your PC.\rSystem requirements:\rFFmpeg with encoder libx264 "
+              "(package libavcodec59), muxer mp4 (package libavformat59)\r\rPlease install the "
+              "packages named above.");
 
     const auto style = CheckStyle(false);
     ASSERT_TRUE(style);

@@ -11,9 +11,15 @@
 #include "core/URUtils.h"
 #include "core/ui/URMessageBox.h"
 #include "editor/ui/UEditor.h"
+#include "editor/ui/UIntroPage.h"
 #include "editor/ui/UREditorDialogs.h"
+#include "graphics/URDX12Base.h"
 #include "objects/URObjectsRegistry.h"
+#include "objects/URPropBackgroundFill.h"
+#include "objects/URPropPlacement.h"
+#include "objects/kinds/URKindsRegistry.h"
 #include "tests/editor/CommandTestSupport.h"
+#include "tests/support/SourcePaths.h"
 
 #include <QAction>
 #include <QDir>
@@ -21,8 +27,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <gtest/gtest.h>
@@ -168,6 +176,93 @@ TEST_F(EditorFiles, SaveAsRenamesTheProjectAndOpeningItAgainIsRefused) {
     EXPECT_EQ(editor_->ActiveProject, editor_->Project(1));
     EXPECT_EQ(editor_->ActiveProject->ObjectName(), "intro");
     EXPECT_FALSE(editor_->ActiveProject->Modified());
+}
+
+// On the first start the two sample projects are copied into the projects folder and stand
+// first in the Projects list, from which they open.
+TEST_F(EditorFiles, TheSamplesOpenFromTheProjectsListOnAFirstStart) {
+    RegisterDrawableKinds();
+    const auto restore = qScopeGuard([samples = SamplesFolder, projects = ProjectsFolder] {
+        SamplesFolder = samples;
+        ProjectsFolder = projects;
+    });
+    SamplesFolder = QString::fromUtf8(kTestsSourceDir) + "/../Depot/Samples/";
+    ProjectsFolder = dir_.filePath("Projects") + '/';
+    SettingsRecord.CopySamplesPending = 1;
+    editor_ = std::make_unique<TEditor>();
+    TRIntroPage& intro = *editor_->IntroPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !intro.Tile(1)->isHidden(); }, 20000));
+    const QString names[] = {"Sample - Interactivity", "Sample - Contact"};
+    for (int tile = 0; tile < 2; ++tile) {
+        SCOPED_TRACE(tile);
+        EXPECT_EQ(intro.Tile(tile)->Button()->text(), names[tile]);
+        EXPECT_FALSE(intro.Tile(tile)->Missing());
+        EXPECT_TRUE(intro.Tile(tile)->HasThumbnail());
+        EXPECT_TRUE(QFileInfo::exists(ProjectFile(names[tile] + ".qmb")));
+    }
+    for (int tile = 0; tile < 2; ++tile) {
+        SCOPED_TRACE(tile);
+        intro.Tile(tile)->Button()->click();
+        ASSERT_NE(editor_->ActiveProject, nullptr) << dialogs_.Messages.join("|").toStdString();
+        EXPECT_EQ(editor_->ActiveProject->ObjectName(), names[tile]);
+        EXPECT_GT(editor_->ActiveProject->Objects().size(), 5u);
+        EXPECT_EQ(editor_->CloseActiveProject(), 1);
+    }
+}
+
+// The Projects list shows a saved project's first frame: the background, a shape and a
+// picture at their places.
+TEST_F(EditorFiles, TheProjectsListShowsTheSavedProjectsFirstFrame) {
+    InitDX();
+    RegisterDrawableKinds();
+    TRProject* project = ShowNewProject(*editor_, 5000, "Frame", QSize(320, 180));
+    const auto fill = [](TRObject& object, TColor color) {
+        auto* group = object.Get<TRPropBackgroundFill>(ptBackgroundFill, true);
+        group->SetChecked(true);
+        group->FColors.BeginAddColors();
+        group->FColors.AddColor(color, 0, 1);
+    };
+    const auto place = [](TRObject& object, QPointF at, QSizeF size) {
+        auto* placement = object.Get<TRPropPlacement>(ptPlacement, true);
+        placement->FSize = placement->FOriginalSize = size;
+        placement->FPosition = at;
+    };
+    fill(*project, 0x00C000); // green (TColor is $00BBGGRR)
+    TRObject* shape = project->AddObject(CreateObjectOfType(project, otShape));
+    shape->SetTimeStartField(0);
+    shape->SetTimeEnd(5000);
+    fill(*shape, 0x0000FF); // red
+    place(*shape, {-80, 0}, {100, 100});
+    QImage blue(100, 100, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    const QString picture = dir_.filePath("blue.png");
+    ASSERT_TRUE(blue.save(picture));
+    std::int32_t w = 0, h = 0;
+    editor_->SetPlayHead(0);
+    TRObject* image = project->AddMedia(otImage, picture, w, h);
+    ASSERT_NE(image, nullptr);
+    image->SetTrack(1);
+    place(*image, {80, 0}, {100, 100});
+    dialogs_.SaveAnswer = ProjectFile("frame");
+    ASSERT_TRUE(editor_->SaveCommand()) << dialogs_.Messages.join("|").toStdString();
+
+    // The 320 x 180 frame, thumbnailed at 240 x 135, fills the tile's 192 x 108 picture: scene
+    // point (x, y) lands at (96 + 0.6 x, 54 + 0.6 y).
+    const TRRecentTile& tile = *editor_->IntroPanel()->Tile(0);
+    ASSERT_EQ(tile.Button()->text(), "frame");
+    ASSERT_TRUE(tile.HasThumbnail());
+    const QImage shown = tile.Image()->grab().toImage();
+    const auto at = [&](double x, double y) {
+        return shown.pixelColor(int(96 + 0.6 * x), int(54 + 0.6 * y));
+    };
+    const auto mostly = [](const QColor& c, int red, int green, int blue) {
+        return std::abs(c.red() - red) < 40 && std::abs(c.green() - green) < 40 &&
+               std::abs(c.blue() - blue) < 40;
+    };
+    EXPECT_TRUE(mostly(at(-80, 0), 255, 0, 0)) << "the shape " << at(-80, 0).name().toStdString();
+    EXPECT_TRUE(mostly(at(80, 0), 0, 0, 255)) << "the picture " << at(80, 0).name().toStdString();
+    EXPECT_TRUE(mostly(at(0, -70), 0, 192, 0))
+        << "the background " << at(0, -70).name().toStdString();
 }
 
 TEST_F(EditorFiles, TooLittleRoomInTheTemporaryRootOpensNothing) {

@@ -2,8 +2,8 @@
 // through the end-of-play timer (a second Play in between does nothing), Stop while stopped
 // touching nothing, muted playback starting no sound, the preview rate's positions snapped to
 // the timeline's 30 fps grid, the speed menu ("100%" disables "Preserve Audio Pitch") and the
-// services reporting playback while the clock runs, and the shown canvas painting each new
-// playhead, still and while playing.
+// services reporting playback while the clock runs, the shown canvas painting each new
+// playhead, still and while playing, frame steps, Play Selection and Replay.
 #include "core/UREditorServices.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
@@ -112,6 +112,55 @@ TEST_F(EditorPlay, PlaysToTheEndWithSoundUnlessMuted) {
         EXPECT_EQ(probe_->Prepared.empty(), muted);
         EXPECT_EQ(probe_->Played == 0, muted) << probe_->Played;
     }
+}
+
+// Next and Previous Frame step a frame of the 30 fps grid (33, 67, 100 ms, ...) and stop at
+// the project's ends.
+TEST_F(EditorPlay, FrameStepsStayOnTheGridAndStopAtTheEnds) {
+    const auto run = [this](const char* name) {
+        editor_->UpdateActions();
+        editor_->Action(name)->trigger();
+        return editor_->GetPlayHead();
+    };
+    editor_->SetPlayHead(0);
+    EXPECT_EQ(run("actGoToNextFrame"), 33);
+    EXPECT_EQ(run("actGoToNextFrame"), 67);
+    EXPECT_EQ(run("actGoToNextFrame"), 100);
+    EXPECT_EQ(run("actGoToPreviousFrame"), 67);
+    EXPECT_EQ(run("actGoToPreviousFrame"), 33);
+    EXPECT_EQ(run("actGoToPreviousFrame"), 0);
+    EXPECT_EQ(run("actGoToPreviousFrame"), 0) << "nothing before the start";
+    editor_->SetPlayHead(1000);
+    EXPECT_EQ(run("actGoToNextFrame"), 1000) << "nothing after the end";
+    EXPECT_EQ(run("actGoToPreviousFrame"), 967);
+}
+
+// Play Selection plays from the smaller to the larger end of the selection at the timeline's
+// rate; Replay plays that range again from wherever the playhead is.
+TEST_F(EditorPlay, PlaySelectionAndReplayPlayTheirRange) {
+    const auto playUntilStopped = [this](const char* name) {
+        editor_->UpdateActions();
+        editor_->Action(name)->trigger();
+        EXPECT_TRUE(editor_->Player->Running()) << name;
+        RunUntil([&] { return !editor_->Player->Running(); });
+    };
+    editor_->Timeline.SelectionStart = 600;
+    editor_->Timeline.SelectionEnd = 300;
+    editor_->SetPlayHead(900);
+    playUntilStopped("actPlaySelection");
+    EXPECT_EQ(project_->StartPlay, 300);
+    EXPECT_EQ(project_->StopPlay, 600);
+    EXPECT_EQ(editor_->GetPlayHead(), 600);
+    EXPECT_EQ(probe_->Prepared, std::vector<std::int32_t>{300});
+
+    editor_->Timeline.ClearSelection();
+    editor_->SetPlayHead(0);
+    probe_->Prepared.clear();
+    playUntilStopped("actReplay");
+    EXPECT_EQ(project_->StartPlay, 300);
+    EXPECT_EQ(project_->StopPlay, 600);
+    EXPECT_EQ(editor_->GetPlayHead(), 600);
+    EXPECT_EQ(probe_->Prepared, std::vector<std::int32_t>{300});
 }
 
 TEST_F(EditorPlay, StopWhileStoppedTouchesNothing) {

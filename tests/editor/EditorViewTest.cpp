@@ -106,6 +106,49 @@ TEST_F(EditorView, TheWheelOverTheTimelineByModifier) {
     }
 }
 
+// The wheel and the scroll bar's arrows bring the last of the 20 tracks fully into view above
+// the horizontal scroll bar, and back to the first.
+TEST_F(EditorView, TheWheelAndTheArrowsReachEveryTrack) {
+    TRTimeline& timeline = editor_->Timeline;
+    ASSERT_EQ(timeline.NrTracks, 20);
+    QScrollBar* bar = editor_->TimelineVScrollBar();
+    for (int step = 0; step < 200 && bar->value() < bar->maximum(); ++step)
+        Wheel(&timeline, -120, {});
+    ASSERT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(timeline.StartY, bar->maximum());
+    // Track 19 starts 19 rows and a gap below the ruler, less the scroll.
+    const int row = timeline.TrackHeight + timeline.TrackSpace;
+    const int top = 19 * row + timeline.TopSpace + timeline.TrackSpace - timeline.StartY;
+    const int visible = editor_->TimelinePanel()->height() - Bar();
+    EXPECT_LE(top + timeline.TrackHeight, visible) << "the last track above the scroll bar";
+    EXPECT_GE(top, timeline.TopSpace) << "and below the ruler";
+    // The arrows step a track row at a time.
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(timeline.StartY, bar->maximum() - row);
+    for (int step = 0; step < 40 && bar->value() > 0; ++step)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(timeline.StartY, 0);
+}
+
+// Each project keeps its own vertical scroll; a project new in the window starts at the top,
+// where a new recording's clips are.
+TEST_F(EditorView, EachProjectKeepsItsOwnVerticalScroll) {
+    QScrollBar* bar = editor_->TimelineVScrollBar();
+    bar->setValue(200);
+    ASSERT_EQ(editor_->Timeline.StartY, 200);
+    auto second = std::make_unique<TRProject>();
+    second->SetTimeEnd(5000);
+    const int slot = editor_->AddProject(std::move(second));
+    editor_->ClickProject(slot);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(editor_->Timeline.StartY, 0);
+    bar->setValue(30);
+    editor_->ClickProject(1);
+    EXPECT_EQ(editor_->Timeline.StartY, 200);
+    editor_->ClickProject(slot);
+    EXPECT_EQ(editor_->Timeline.StartY, 30);
+}
+
 TEST_F(EditorView, TheWheelOverTheCanvasZoomsAndScrolls) {
     QWidget* viewport = editor_->SceneBox()->viewport();
     Wheel(viewport, 120, {});

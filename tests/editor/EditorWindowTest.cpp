@@ -7,9 +7,17 @@
 #include "core/URStartup.h"
 #include "core/URUtils.h"
 #include "editor/ui/UEditor.h"
+#include "media/UAudioWaveForm.h"
 #include "objects/URObjectsRegistry.h"
+#include "objects/URPropAudio.h"
+#include "objects/kinds/URAudio.h"
+#include "objects/kinds/URKindsRegistry.h"
+#include "properties/ui/UFramePropAudio.h"
+#include "properties/ui/URPropertiesPages.h"
 #include "tests/editor/TimelineTestSupport.h"
+#include "tests/support/audio/AudioFixtures.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -64,6 +72,30 @@ TEST_F(EditorWindow, SwitchingProjectsRestoresEachOnesView) {
     EXPECT_EQ(b->InterfaceOptions.Timeline_PlayHead, 900);
     EXPECT_EQ(editor_->TimeLabel()->text(),
               FormatTimeFrames(4500) + " / " + FormatTimeFrames(20000));
+}
+
+// When a sound's analysis ends with normalisation wanted, the shown volume frame switches
+// "Normalize perceived loudness" on and enables it, although the same object stays selected.
+TEST_F(EditorWindow, TheVolumeFrameShowsTheNormalisationAnAnalysisSwitchedOn) {
+    RegisterDrawableKinds();
+    SettingsRecord.NormalizeLoudness = 1;
+    auto owned = std::make_unique<TRProject>();
+    owned->SetTimeEnd(2000);
+    fixtures::writeTone(owned->TempFolder + "tone.wav",
+                        {"wav", "pcm_s16le", 44100, 2, 2.0, 440, 0.5});
+    auto* clip = static_cast<TRAudio*>(owned->AddObject(CreateObjectOfType(owned.get(), otAudio)));
+    ASSERT_TRUE(clip->LoadMediaEx("tone.wav"));
+    TRProject* project = OpenFirst(std::move(owned));
+    ASSERT_NO_FATAL_FAILURE(ShowEditor());
+    editor_->SetSelectedObject(clip, true);
+    auto* frame =
+        dynamic_cast<TFramePropAudio*>(editor_->Inspector()->Page(otAudio).Frames[ptAudio]);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(project->SelectedObject, clip);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clip->AudioTrack().WaveForm()->Completed(); }, 30000));
+    EXPECT_TRUE(clip->Get<TRPropAudio>(ptAudio)->FNormalizeLoudness);
+    EXPECT_TRUE(frame->NormalizeBox()->isChecked());
+    EXPECT_TRUE(frame->NormalizeBox()->isEnabled());
 }
 
 TEST_F(EditorWindow, AStoredZoomOutsideTheTableOpensAtLevelFourteen) {

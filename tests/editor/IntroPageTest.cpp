@@ -110,6 +110,27 @@ TEST_F(IntroPageTest, FolderListsShowTheirMasksOnlySortedByName) {
     }
 }
 
+// A recording that grew after the list first saw it shows its final size once the list is read
+// again.
+TEST_F(IntroPageTest, AReloadedListShowsTheSizeAFileGrewTo) {
+    const QString file = QDir(Path("rec")).filePath("grown.mp4");
+    Touch(file);
+    auto page = MakePage(1);
+    QFileSystemModel* model = page->Model(TRIntroPage::pageRecordings);
+    const auto size = [&] {
+        const QModelIndex item = page->Model(TRIntroPage::pageRecordings)->index(file);
+        return item.siblingAtColumn(1).data().toString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !size().isEmpty(); }));
+    QFile grow(file);
+    ASSERT_TRUE(grow.open(QIODevice::WriteOnly));
+    grow.write(QByteArray(191 * 1024, 'x'));
+    grow.close();
+    page->ReloadList(TRIntroPage::pageRecordings);
+    EXPECT_NE(page->Model(TRIntroPage::pageRecordings), model) << "read anew";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return size() == "191.00 KiB"; })) << size().toStdString();
+}
+
 TEST_F(IntroPageTest, DoubleClickAndPlayOpenTheFileAndOpenFolderShowsTheFolder) {
     Touch(QDir(Path("rec")).filePath("demo.mp4"));
     auto page = MakePage(1);

@@ -76,19 +76,20 @@ TEST_F(SceneMouse, BodyStepsUnderTwoUnitsAddUp) {
     EXPECT_EQ(PositionOf(*object), QPointF(0, 0));
 }
 
-TEST_F(SceneMouse, PressSelectsTheTopmostShownObject) {
+TEST_F(SceneMouse, PressSelectsTheTopmostObjectInItsTimeEvenWhenHidden) {
     TRObject* bottom = AddObject(QSizeF(201, 101));
     TRObject* top = AddObject(QSizeF(101, 51));
     Press({300, 150});
     Release({300, 150});
     EXPECT_EQ(project_->SelectedObject, top);
     EXPECT_EQ(canvas_->SelectionTool().ActiveObject(), top);
-    // Without a selection, so that no handle of the top object is in the way.
+    // Without a selection, so that no handle of the top object is in the way. A hidden object
+    // is still there to be picked (and shown again).
     SelectOnly(nullptr);
     top->SetVisibility(false);
     Press({300, 150});
     Release({300, 150});
-    EXPECT_EQ(project_->SelectedObject, bottom);
+    EXPECT_EQ(project_->SelectedObject, top);
     top->SetVisibility(true);
     top->SetTimeEnd(500); // no longer shown at the playhead (1000)
     project_->SetTimePosition(1000);

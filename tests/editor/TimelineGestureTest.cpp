@@ -5,9 +5,17 @@
 // and the selection hint.
 
 #include "core/URUtils.h"
+#include "media/UAudioWaveForm.h"
+#include "objects/URPropAudio.h"
+#include "objects/kinds/URAudio.h"
+#include "objects/kinds/URKindsRegistry.h"
+#include "properties/ui/UFramePropAudio.h"
+#include "properties/ui/URPropertiesPages.h"
 #include "tests/editor/TimelineTestSupport.h"
+#include "tests/support/audio/AudioFixtures.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -137,6 +145,34 @@ TEST_F(TimelineGesture, EachEditingDragIsUndoneByOneUndo) {
         EXPECT_EQ(Spans(), c.After);
         project_->History_Undo();
     }
+}
+
+// Dragging a sound's edge refreshes the volume frame, which shows the group as it is now.
+TEST_F(TimelineGesture, TrimmingASoundRefreshesTheVolumeFrame) {
+    RegisterDrawableKinds();
+    fixtures::writeTone(project_->TempFolder + "tone.wav",
+                        {"wav", "pcm_s16le", 44100, 2, 4.0, 440, 0.5});
+    auto* sound = static_cast<TRAudio*>(project_->AddObject(CreateObjectOfType(project_, otAudio)));
+    ASSERT_TRUE(sound->LoadMediaEx("tone.wav"));
+    sound->SetTrack(3);
+    sound->SetTimeStartField(0);
+    sound->SetTimeEnd(4000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return sound->AudioTrack().WaveForm()->Completed(); }, 30000));
+    editor_->SetSelectedObject(sound, true);
+    auto* frame =
+        dynamic_cast<TFramePropAudio*>(editor_->Inspector()->Page(otAudio).Frames[ptAudio]);
+    ASSERT_NE(frame, nullptr);
+    auto* volume = sound->Get<TRPropAudio>(ptAudio, true);
+    volume->FNormalizeLoudness = !frame->NormalizeBox()->isChecked(); // behind the frame's back
+    Paint();
+    // Track 3's right edge at 4000 ms: x = 17 + 480, rows 122..149.
+    Press(499, 136);
+    Move(469, 136);
+    Move(439, 136);
+    Release(439, 136);
+    EXPECT_LT(sound->TimeEnd(), 4000);
+    EXPECT_EQ(frame->NormalizeBox()->isChecked(), volume->FNormalizeLoudness);
 }
 
 TEST_F(TimelineGesture, CtrlClickCollectsClipsAndAPlainClickDragsThemTogether) {

@@ -77,18 +77,15 @@ TEST(CloudItemForm, NewFolderAsksForANameAndGivesItUntrimmed) {
 
 TEST(CloudItemForm, RenameKeepsAFilesExtensionOnly) {
     TRCloudItemForm form;
+    // Folders follow the files' rule: "Season 1.5" is a name with the extension ".5".
     struct Case {
         QString old;
-        bool folder;
         QString typed;
         QString result;
     } cases[] = {
-        {"video.mp4", false, "clip", "clip.mp4"},
-        {"video.mp4", false, "clip.webm", "clip.webm"},
-        {"video.mp4", false, " clip ", " clip .mp4"},
-        {"notes", false, "memo", "memo"},
-        {"Season 1.5", true, "Season 2", "Season 2"},
-        {"Season 1.5", true, "Season 2.5", "Season 2.5"},
+        {"video.mp4", "clip", "clip.mp4"},        {"video.mp4", "clip.webm", "clip.webm"},
+        {"video.mp4", " clip ", " clip .mp4"},    {"notes", "memo", "memo"},
+        {"Season 1.5", "Season 2", "Season 2.5"}, {"Season 1.5", "Season 3.0", "Season 3.0"},
     };
     for (const Case& c : cases) {
         QString shown;
@@ -101,13 +98,13 @@ TEST(CloudItemForm, RenameKeepsAFilesExtensionOnly) {
                 form.edit->setText(c.typed);
                 form.btnCreate->click();
             },
-            [&] { return form.ExecuteRename(c.old, c.folder); });
+            [&] { return form.ExecuteRename(c.old); });
         EXPECT_EQ(shown, c.old);
         EXPECT_EQ(form.Icon(), TRCloudIcon::Rename);
         EXPECT_EQ(result, c.result) << c.old.toStdString() << " -> " << c.typed.toStdString();
     }
     const QString cancelled = WithUser(
-        form, [&] { form.btnClose->click(); }, [&] { return form.ExecuteRename("a.mp4", false); });
+        form, [&] { form.btnClose->click(); }, [&] { return form.ExecuteRename("a.mp4"); });
     EXPECT_EQ(cancelled, "");
 }
 

@@ -287,14 +287,14 @@ TEST_F(DriveWizard, NewFolderRenameAndTheirFailures) {
     EXPECT_EQ(boxText, R"({"error":"no room"})");
     EXPECT_EQ(wizard_->MessageBox()->Glyph(), 113) << "the error sign";
 
-    // Rename: a folder's new name as typed, a file keeps its extension.
+    // Rename: a new name without an extension keeps the old one, for a folder as for a file.
     server_.route("PATCH", Files + "F2", {200, R"({"id":"F2"})", {}});
     server_.route("PATCH", Files + "V1", {200, R"({"id":"V1"})", {}});
     struct Case {
         QString node;
         QString typed;
         QString name;
-    } renames[] = {{"Season 1.5", "Season 2", "Season 2"}, {"a.mp4", " b ", "b .mp4"}};
+    } renames[] = {{"Season 1.5", "Season 2", "Season 2.5"}, {"a.mp4", " b ", "b .mp4"}};
     for (const Case& c : renames) {
         Select(c.node);
         QTreeWidgetItem* node = Tree()->currentItem();

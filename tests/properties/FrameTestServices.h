@@ -22,12 +22,16 @@ public:
         guides = true;
     }
     void AlignSelection(std::uint8_t kind) override { aligns.push_back(kind); }
+    void Stop() override { ++stops; }
+    void RepaintTimeline() override { ++timelineRepaints; }
 
     TRProject* project = nullptr;
     int repaints = 0;
     int follows = 0;
     int clears = 0;
     int guideRequests = 0;
+    int stops = 0;
+    int timelineRepaints = 0;
     bool guides = false;
     std::vector<int> aligns;
 };

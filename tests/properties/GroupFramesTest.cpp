@@ -291,8 +291,12 @@ TEST_F(GroupFrames, MediaSpeedAppliesOrRefusesWithOneRecordEitherWay) {
     EXPECT_EQ(LastType(), undoMediaSpeed);
 
     // 243 % snaps to 250 % and is stored per mille; the clip becomes 4 s long. The record of
-    // the same object and kind takes the new state.
+    // the same object and kind takes the new state. Playback stops (its sound would drift from
+    // the picture) and the timeline shows the new length.
+    const int stops = services_.stops, repaints = services_.timelineRepaints;
     frame.SpeedEdit()->TrackBar()->setValue(243);
+    EXPECT_GT(services_.stops, stops);
+    EXPECT_GT(services_.timelineRepaints, repaints);
     EXPECT_EQ(speed->Speed(), 2500);
     EXPECT_EQ(video->TimeEnd(), 4000);
     EXPECT_TRUE(frame.PreservePitch()->isEnabled());

@@ -16,12 +16,15 @@
 #include "objects/URObjectsRegistry.h"
 #include "objects/URPropPlacement.h"
 #include "properties/ui/UFramePropBase.h"
+#include "properties/ui/UFramePropEffect.h"
 #include "properties/ui/UFramePropName.h"
 #include "properties/ui/UFramePropPlacement.h"
 #include "properties/ui/UFramePropProjectSize.h"
 #include "properties/ui/URPropertiesPages.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -152,17 +155,22 @@ TEST_F(Inspector, TheProjectPageIsRefilledWhenTheMultiSelectionStartsOrEnds) {
     auto* frame =
         dynamic_cast<TFramePropProjectSize*>(inspector_.Page(otProject).Frames[ptProjectSize]);
     ASSERT_NE(frame, nullptr);
+    TFramePropBase* multi = inspector_.Page(otProject).Frames[ptMultiSelect];
+    ASSERT_NE(multi, nullptr);
+    // The "Multiple Selection" frame and its align buttons stand only while objects are
+    // selected.
     const struct {
         const char* what;
         int width;
         bool aSelected, bSelected;
         int shown;
+        bool multiShown;
     } steps[] = {
-        {"first fill", 1280, false, false, 1280},
-        {"nothing changed", 1920, false, false, 1280},
-        {"multi-selection starts", 1920, true, true, 1920},
-        {"still multi-selected", 800, true, true, 1920},
-        {"multi-selection ends", 800, true, false, 800},
+        {"first fill", 1280, false, false, 1280, false},
+        {"nothing changed", 1920, false, false, 1280, false},
+        {"multi-selection starts", 1920, true, true, 1920, true},
+        {"still multi-selected", 800, true, true, 1920, true},
+        {"multi-selection ends", 800, true, false, 800, false},
     };
     project_.SelectedObject = nullptr;
     for (const auto& step : steps) {
@@ -171,6 +179,58 @@ TEST_F(Inspector, TheProjectPageIsRefilledWhenTheMultiSelectionStartsOrEnds) {
         b->SetMultiSelect(step.bSelected);
         inspector_.ShowObjectProperties();
         EXPECT_EQ(frame->WidthEdit()->value(), step.shown) << step.what;
+        EXPECT_EQ(multi->isVisible(), step.multiShown) << step.what;
+    }
+    SettingsRecord.PropertiesLayout = 1;
+    inspector_.ArrangePropertiesPages(1, otBase);
+    EXPECT_FALSE(multi->isVisible()) << "a layout switch does not bring it back";
+}
+
+// What the Effect frame offers follows the type of the object the inspector shows (a sketch
+// carries no effect group).
+TEST_F(Inspector, TheEffectFrameOffersTheKindsOfTheShownObjectsType) {
+    const QStringList all = {"Gaussian Blur", "Directional Blur",
+                             "Radial Blur",   "Spin Blur",
+                             "Colorize",      "Grayscale",
+                             "Sepia",         "Emboss",
+                             "Vignette",      "Pixelate",
+                             "Dissolve",      "Genie",
+                             "Magnify",       "Swirl",
+                             "Fisheye Lens"};
+    const auto without = [&all](const QStringList& left) {
+        QStringList kinds = all;
+        for (const QString& name : left)
+            kinds.removeAll(name);
+        return kinds;
+    };
+    const QStringList lensless =
+        without({"Spin Blur", "Genie", "Magnify", "Swirl", "Fisheye Lens"});
+    const struct {
+        TRObjectType type;
+        QStringList kinds;
+        const char* invert; // the flag's caption; null when the row is hidden
+    } cases[] = {
+        {otShape, without({"Magnify"}), "Border"},
+        {otImage, all, "Border"},
+        {otVideo, without({"Magnify"}), "Border"},
+        {otScreenRecorder, without({"Magnify"}), "Border"},
+        {otBlur, without({"Dissolve", "Genie"}), "Invert"},
+        {otText, all, "Border"},
+        {otZoomArea, lensless, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << int(c.type));
+        Select(Add(c.type));
+        auto* frame = dynamic_cast<TFramePropEffect*>(inspector_.Page(c.type).Frames[ptEffect]);
+        ASSERT_NE(frame, nullptr);
+        QStringList kinds;
+        for (int i = 0; i < frame->NameBox()->count(); ++i)
+            kinds << frame->NameBox()->itemText(i);
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_EQ(frame->InvertBox()->parentWidget()->isHidden(), c.invert == nullptr);
+        if (c.invert) {
+            EXPECT_EQ(frame->InvertLabel()->text(), c.invert);
+        }
     }
 }
 

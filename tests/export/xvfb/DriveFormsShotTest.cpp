@@ -120,7 +120,7 @@ TEST(CloudDialogsShot, PromptAndLinks) {
         rename = Shot(prompt);
         prompt.btnClose->click();
     });
-    prompt.ExecuteRename("Summer holiday.mp4", false);
+    prompt.ExecuteRename("Summer holiday.mp4");
     // Shown inside their modal loop, the prompts may or may not take the activation from the
     // window system; they are checked by their pixels.
     ExpectDarkForm(newFolder, "new folder");
