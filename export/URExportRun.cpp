@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <cmath>
 #include <cstring>
 
@@ -281,6 +282,11 @@ bool TRExportRun::Deliver(const QString& ext, TRExportOutcome& outcome) {
 }
 
 TRExportOutcome TRExportRun::Run() {
+    // Every frame of the run is a frame of the video: transitions are drawn and the editor's
+    // decorations around the frame are left out.
+    const bool wasExporting = FProject.Exporting;
+    FProject.Exporting = true;
+    const auto restore = qScopeGuard([&] { FProject.Exporting = wasExporting; });
     TRExportOutcome outcome;
     FReporter.InitSteps({QStringLiteral("Preparing audio..."), QStringLiteral("Building video..."),
                          QStringLiteral("Copying file...")});
