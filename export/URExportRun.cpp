@@ -4,6 +4,7 @@
 #include "core/URScenePaint.h"
 #include "export/URExportAudio.h"
 #include "export/URExportDelivery.h"
+#include "export/URExportEncodeThread.h"
 #include "export/URExportPlan.h"
 #include "export/URFastStartMP4.h"
 #include "export/URHtmlExport.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <cmath>
 #include <cstring>
 
@@ -59,8 +61,14 @@ private:
     bool PrepareAudio();
     bool StartEncoder();
     void RunPass(const TRExportPass& pass);
-    bool PaintFrame(std::int64_t time, float progress);
+    std::int64_t RunFrames(const TRExportPass& pass);
+    // Paints into the bitmap of frame slot `slot` the picture handed to the encoder.
+    void PaintFrame(std::int64_t time, float progress, int slot);
     int32_t EncodeFrame(const Bitmap& frame);
+    // On the encoding thread: the picture of frame slot `slot` and one frame of sound.
+    void EncodeSlot(int slot, std::int64_t time);
+    // Waits for the frame being encoded; false (with the failure reported) when it failed.
+    bool FinishEncoding();
     bool EncodeFrameAt(std::int64_t time, float progress);
     Matrix3x2 CentreTransform() const {
         return Matrix3x2::translation(float(FSize.width() / 2), float(FSize.height() / 2));
@@ -84,15 +92,26 @@ private:
     bool FWithAudio = false;
     int FEncodeStep = 0; // 3 once a picture was handed to the encoder
     std::unique_ptr<TRExportAudio> FAudio;
-    std::shared_ptr<Bitmap> FProjectBitmap;
-    std::shared_ptr<Bitmap> FOutputBitmap;
+    // The picture is painted into one frame slot while the other one is encoded: with the
+    // project's size each slot has its project bitmap, otherwise one project bitmap is drawn
+    // into each slot's output bitmap.
+    std::shared_ptr<Bitmap> FProjectBitmaps[2];
+    std::shared_ptr<Bitmap> FOutputBitmaps[2];
+    int FSlot = 0;               // the slot painted next
     std::vector<uint8_t> FFrame; // only when the encoded picture is wider or taller
     std::unique_ptr<TMFEncoder> FEncoder;
+    // What the encoding thread found wrong with a frame (read after it finished the frame).
+    struct EncodeFailure {
+        int32_t Result = MF_S_OK;
+        bool Audio = false;
+        std::int64_t Time = 0;
+    } FEncodeFailure;
     DeviceContext* FContext = nullptr;
     std::int64_t FTotalFrames = 0;
     int FProgressBase = 5;
     bool FError = false;
     bool FCanceled = false;
+    TRExportEncodeThread FEncodeThread; // last: ends before what its jobs use
 };
 
 bool TRExportRun::Prepare() {
@@ -123,10 +142,15 @@ bool TRExportRun::CreateBitmaps() {
             BitmapProperties{AlphaMode::Premultiplied, 96, 96, BitmapOptions::Target});
     };
     FContext = SceneContext();
-    FProjectBitmap = make(FSize);
-    if (FOptions.VideoSize != 0)
-        FOutputBitmap = make(FOut);
-    if (!FContext || !FProjectBitmap || (FOptions.VideoSize != 0 && !FOutputBitmap))
+    const bool scaled = FOptions.VideoSize != 0;
+    FProjectBitmaps[0] = make(FSize);
+    FProjectBitmaps[1] = scaled ? FProjectBitmaps[0] : make(FSize);
+    if (scaled) {
+        FOutputBitmaps[0] = make(FOut);
+        FOutputBitmaps[1] = FOutputBitmaps[0] ? make(FOut) : nullptr;
+    }
+    if (!FContext || !FProjectBitmaps[0] || !FProjectBitmaps[1] ||
+        (scaled && (!FOutputBitmaps[0] || !FOutputBitmaps[1])))
         return Fail(QStringLiteral("Cannot create the bitmaps ") + Tag() + ']');
     if (FOptions.VideoSize == 0 && FOut != FSize) {
         // The columns and rows added for the encoder show the background colour.
@@ -181,25 +205,25 @@ Matrix3x2 TRExportRun::OutputTransform() const {
            Matrix3x2::translation(float(FOut.width() / 2), float(FOut.height() / 2));
 }
 
-bool TRExportRun::PaintFrame(std::int64_t time, float progress) {
+void TRExportRun::PaintFrame(std::int64_t time, float progress, int slot) {
     const ContextStateGuard guard(*FContext);
-    FContext->setTarget(FProjectBitmap);
+    const std::shared_ptr<Bitmap>& project = FProjectBitmaps[slot];
+    FContext->setTarget(project);
     FContext->setTransform(CentreTransform());
     FContext->beginDraw();
     FProject.PaintOnVideo(std::int32_t(std::min<std::int64_t>(time, INT32_MAX)), progress);
     FContext->endDraw();
     if (FOptions.VideoSize == 0)
-        return true;
-    FContext->setTarget(FOutputBitmap);
+        return;
+    FContext->setTarget(FOutputBitmaps[slot]);
     FContext->setTransform(OutputTransform());
     FContext->beginDraw();
     const TColor c = FOptions.Color;
     FContext->clear(ColorF{float(c & 0xFF) / 255, float((c >> 8) & 0xFF) / 255,
                            float((c >> 16) & 0xFF) / 255, 1});
     const float w = float(FSize.width()) / 2, h = float(FSize.height()) / 2;
-    FContext->drawBitmap(*FProjectBitmap, RectF{-w, -h, w, h}, 1, Interpolation::Cubic);
+    FContext->drawBitmap(*project, RectF{-w, -h, w, h}, 1, Interpolation::Cubic);
     FContext->endDraw();
-    return true;
 }
 
 int32_t TRExportRun::EncodeFrame(const Bitmap& frame) {
@@ -215,23 +239,41 @@ int32_t TRExportRun::EncodeFrame(const Bitmap& frame) {
     return FEncoder->AddVideoFrame(pixels);
 }
 
-// The picture (when the format has one) and the sound (when it has one) of one frame.
-bool TRExportRun::EncodeFrameAt(std::int64_t time, float progress) {
+void TRExportRun::EncodeSlot(int slot, std::int64_t time) {
     if (FWithVideo) {
-        PaintFrame(time, progress);
-        const int32_t result = EncodeFrame(FOutputBitmap ? *FOutputBitmap : *FProjectBitmap);
+        const int32_t result =
+            EncodeFrame(FOutputBitmaps[slot] ? *FOutputBitmaps[slot] : *FProjectBitmaps[slot]);
         if (result != MF_S_OK) {
-            FailFrame(QStringLiteral("video"), result, time);
-            return false;
+            FEncodeFailure = {result, false, time};
+            return;
         }
     }
     if (FWithAudio) {
         const int32_t result = FAudio->AddFrame(*FEncoder);
-        if (result != MF_S_OK) {
-            FailFrame(QStringLiteral("audio"), result, time);
-            return false;
-        }
+        if (result != MF_S_OK)
+            FEncodeFailure = {result, true, time};
     }
+}
+
+bool TRExportRun::FinishEncoding() {
+    FEncodeThread.Wait();
+    if (FEncodeFailure.Result == MF_S_OK)
+        return true;
+    FailFrame(FEncodeFailure.Audio ? QStringLiteral("audio") : QStringLiteral("video"),
+              FEncodeFailure.Result, FEncodeFailure.Time);
+    FEncodeFailure = {};
+    return false;
+}
+
+// The picture (when the format has one) and the sound (when it has one) of one frame: painted
+// here while the frame before is encoded, then handed to the encoding thread.
+bool TRExportRun::EncodeFrameAt(std::int64_t time, float progress) {
+    if (FWithVideo)
+        PaintFrame(time, progress, FSlot);
+    if (!FinishEncoding())
+        return false;
+    FEncodeThread.Start([this, slot = FSlot, time] { EncodeSlot(slot, time); });
+    FSlot = 1 - FSlot;
     return true;
 }
 
@@ -240,22 +282,30 @@ void TRExportRun::RunPass(const TRExportPass& pass) {
         Fail(QStringLiteral("Cannot prepare the audio ") + Tag() + ']');
         return;
     }
+    const std::int64_t done = RunFrames(pass);
+    // The next pass reads other sound; a failure of the last frame ends the run.
+    if (FinishEncoding())
+        FProgressBase += int(std::lround(double(done) * 85 / double(FTotalFrames + 1)));
+}
+
+// The frames of one pass; how many were handed over.
+std::int64_t TRExportRun::RunFrames(const TRExportPass& pass) {
     std::int64_t n = 0;
     for (; n < pass.Frames; ++n) {
         const std::int64_t index = pass.Index(n);
         const std::int64_t time = ExportFrameTime(FRange, pass, index, FOptions.FramePS);
         if (!EncodeFrameAt(time, float(index) / float(pass.Frames)))
-            return;
+            return n;
         if (n % 10 == 0) {
             FReporter.SetProgress(FProgressBase +
                                   int(std::lround(double(n) * 85 / double(FTotalFrames + 1))));
             if (FReporter.Canceled()) {
                 FCanceled = true;
-                return;
+                return n;
             }
         }
     }
-    FProgressBase += int(std::lround(double(n) * 85 / double(FTotalFrames + 1)));
+    return n;
 }
 
 // The page beside an MP4 when the settings ask for one; a page that cannot be made leaves the
@@ -281,6 +331,11 @@ bool TRExportRun::Deliver(const QString& ext, TRExportOutcome& outcome) {
 }
 
 TRExportOutcome TRExportRun::Run() {
+    // Every frame of the run is a frame of the video: transitions are drawn and the editor's
+    // decorations around the frame are left out.
+    const bool wasExporting = FProject.Exporting;
+    FProject.Exporting = true;
+    const auto restore = qScopeGuard([&] { FProject.Exporting = wasExporting; });
     TRExportOutcome outcome;
     FReporter.InitSteps({QStringLiteral("Preparing audio..."), QStringLiteral("Building video..."),
                          QStringLiteral("Copying file...")});

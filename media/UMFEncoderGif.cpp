@@ -1,7 +1,5 @@
 #include "media/UMFEncoderGif.h"
 
-#include "platform/media/GifWriter.h"
-
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
@@ -22,7 +20,9 @@ int GifColoursForQuality(int quality) {
     return std::clamp((quality - 50) * 224 / 50 + 32, GifMinColours, GifMaxColours);
 }
 
-TMFEncoderGIF::TMFEncoderGIF() {
+TMFEncoderGIF::TMFEncoderGIF()
+    : pending([this](QuantisedFrame& frame) { return WritePieces(frame); },
+              [this](const std::exception& error) { return Fail(error); }) {
     FOutputGuid = VideoCodec::Gif;
     FFileNameExt = QStringLiteral(".gif");
     TransparentColor = 0xFF00FF00;
@@ -32,6 +32,7 @@ TMFEncoderGIF::~TMFEncoderGIF() = default;
 
 int32_t TMFEncoderGIF::StartEncode() {
     IsValid = false;
+    pending.Clear();
     encoder.reset();
     if (!FVideo || FVideoFramePS <= 0)
         return Fail(QStringLiteral("a GIF needs a picture size and a frame rate"));
@@ -58,26 +59,43 @@ TFrameRect TMFEncoderGIF::FindChangedRect(const uint8_t* Frame) {
     return TFrameRect{b.MinX, b.MinY, b.MaxX + 1, b.MaxY + 1};
 }
 
-// A delay beyond what one frame can state is split over copies of the same frame, so a picture
-// held for a long time keeps its real length.
-int32_t TMFEncoderGIF::WritePieces(const uint8_t* APixels, const uint8_t* AMask, int64_t delayCs) {
-    const int64_t pieces = std::max<int64_t>(1, (delayCs + GifMaxDelayCs - 1) / GifMaxDelayCs);
+int32_t TMFEncoderGIF::QueuePieces(const uint8_t* APixels, const uint8_t* AMask, int64_t delayCs) {
     const bool keep = UseChanges || UseTransparency;
+    const int width = HeldRect.Width(), height = HeldRect.Height();
     const size_t offset = size_t(HeldRect.Top) * size_t(FWidth) + size_t(HeldRect.Left);
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    std::vector<uint8_t> mask(AMask ? size_t(width) * size_t(height) : 0);
+    for (int y = 0; y < height; ++y) {
+        const size_t from = offset + size_t(y) * size_t(FWidth);
+        std::memcpy(&pixels[size_t(y) * size_t(width) * 4], APixels + from * 4, size_t(width) * 4);
+        if (AMask)
+            std::memcpy(&mask[size_t(y) * size_t(width)], AMask + from, size_t(width));
+    }
     GifFramePicture picture;
     picture.left = HeldRect.Left;
     picture.top = HeldRect.Top;
-    picture.width = HeldRect.Width();
-    picture.height = HeldRect.Height();
-    picture.bgra = APixels + offset * 4;
-    picture.pitch = FWidth * 4;
-    picture.transparent = AMask ? AMask + offset : nullptr;
-    picture.transparentPitch = FWidth;
+    picture.width = width;
+    picture.height = height;
+    picture.pitch = width * 4;
+    picture.transparentPitch = width;
     picture.colours = GifColoursForQuality(FQuality);
     picture.disposal = keep ? LeaveInPlace : RestoreToBackground;
+    return pending.Add(
+        [picture, pixels = std::move(pixels), mask = std::move(mask), delayCs]() mutable {
+            picture.bgra = pixels.data();
+            picture.transparent = mask.empty() ? nullptr : mask.data();
+            return QuantisedFrame{GifWriter::indexFrame(picture), delayCs};
+        });
+}
+
+// A delay beyond what one frame can state is split over copies of the same frame, so a picture
+// held for a long time keeps its real length.
+int32_t TMFEncoderGIF::WritePieces(QuantisedFrame& quantised) {
+    const int64_t delayCs = quantised.DelayCs;
+    const int64_t pieces = std::max<int64_t>(1, (delayCs + GifMaxDelayCs - 1) / GifMaxDelayCs);
     for (int64_t piece = 0; piece < pieces; ++piece) {
-        picture.delayCs = int(delayCs * (piece + 1) / pieces - delayCs * piece / pieces);
-        encoder->writeFrame(picture);
+        quantised.Frame.delayCs = int(delayCs * (piece + 1) / pieces - delayCs * piece / pieces);
+        encoder->writeFrame(quantised.Frame);
     }
     return MF_S_OK;
 }
@@ -88,11 +106,7 @@ int32_t TMFEncoderGIF::WriteFrame(const uint8_t* APixels, const uint8_t* AMask, 
     nrframes += ASlots;
     const int64_t delayCs = (nrframes * 1000 / FVideoFramePS - FSampleVideoStart) / 10;
     FSampleVideoStart += delayCs * 10;
-    try {
-        return WritePieces(APixels, AMask, delayCs);
-    } catch (const std::exception& error) {
-        return Fail(error);
-    }
+    return QueuePieces(APixels, AMask, delayCs);
 }
 
 int32_t TMFEncoderGIF::AddVideoFrame(const uint8_t* Frame) {
@@ -131,6 +145,8 @@ int32_t TMFEncoderGIF::StopEncode() {
     if (!encoder)
         return MF_S_NOTHING;
     int32_t result = WriteLastHeld();
+    if (const int32_t written = pending.FinishAll(); result == MF_S_OK)
+        result = written;
     const bool empty = encoder->framesWritten() == 0;
     try {
         encoder->close();

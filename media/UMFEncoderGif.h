@@ -4,13 +4,11 @@
 #pragma once
 
 #include "media/UMFEncoderHeld.h"
+#include "media/UOrderedWork.h"
+#include "platform/media/GifWriter.h"
 
 #include <memory>
 #include <vector>
-
-namespace platform::media {
-class GifWriter;
-}
 
 // Palette entries for a quality: 32 at 50, 166 at 80, 256 at 100, never fewer than 2 or more
 // than 256.
@@ -41,9 +39,18 @@ private:
     // Writes the `HeldRect` part of `APixels` lasting `ASlots` slots; `AMask` marks pixels to
     // write transparent (null: none).
     int32_t WriteFrame(const uint8_t* APixels, const uint8_t* AMask, int64_t ASlots);
-    int32_t WritePieces(const uint8_t* APixels, const uint8_t* AMask, int64_t delayCs);
+    // A frame quantised on a thread of its own and the delay it lasts.
+    struct QuantisedFrame {
+        platform::media::GifIndexedFrame Frame;
+        int64_t DelayCs = 0;
+    };
+    // Quantises the `HeldRect` part of the pixels (a copy of it) beside the frames before; the
+    // frames are written in order, a long delay split over copies of the frame.
+    int32_t QueuePieces(const uint8_t* APixels, const uint8_t* AMask, int64_t delayCs);
+    int32_t WritePieces(QuantisedFrame& quantised);
 
     std::unique_ptr<platform::media::GifWriter> encoder;
+    TOrderedWork<QuantisedFrame> pending; // frames being quantised, in the order of the file
     // Unchanged pixels of the newest frame (1 each) and of the held frame: with transparency
     // they are written transparent, through a palette entry of their own.
     std::vector<uint8_t> datamodificata;

@@ -24,6 +24,33 @@ EncodedFormat encodedFormatOf(VideoCodec codec) {
     }
 }
 
+uint32_t PixelAt(const uint8_t* row, int x) {
+    uint32_t pixel;
+    std::memcpy(&pixel, row + size_t(x) * 4, 4);
+    return pixel;
+}
+
+// The first column of [from, to) whose pixels differ; `to` when none does.
+int FirstDifferentPixel(const uint8_t* a, const uint8_t* b, int from, int to) {
+    for (int x = from; x < to; ++x)
+        if (PixelAt(a, x) != PixelAt(b, x))
+            return x;
+    return to;
+}
+
+// The last column of [from, to) whose pixels differ; `none` when none does.
+int LastDifferentPixel(const uint8_t* a, const uint8_t* b, int from, int to, int none) {
+    for (int x = to - 1; x >= from; --x)
+        if (PixelAt(a, x) != PixelAt(b, x))
+            return x;
+    return none;
+}
+
+void MarkUnchangedPixels(const uint8_t* a, const uint8_t* b, int width, uint8_t* mask) {
+    for (int x = 0; x < width; ++x)
+        mask[x] = PixelAt(a, x) == PixelAt(b, x) ? 1 : 0;
+}
+
 } // namespace
 
 int64_t BitRateForHeight(int height) {
@@ -53,21 +80,20 @@ int64_t MissedSlots(int timeMs, int64_t writtenMs, int fps, int64_t heldSlots) {
 TChangedBounds FindChangedPixels(const uint8_t* frame, const uint8_t* previous, int width,
                                  int height, uint8_t* unchangedMask) {
     TChangedBounds bounds{width, height, -1, -1};
+    const size_t rowBytes = size_t(width) * 4;
     for (int y = 0; y < height; ++y) {
         const size_t row = size_t(y) * size_t(width);
         const uint8_t* a = frame + row * 4;
         const uint8_t* b = previous + row * 4;
-        for (int x = 0; x < width; ++x) {
-            const bool same = std::memcmp(a + x * 4, b + x * 4, 4) == 0;
-            if (unchangedMask)
-                unchangedMask[row + size_t(x)] = same ? 1 : 0;
-            if (same)
-                continue;
-            bounds.MinX = std::min(bounds.MinX, x);
-            bounds.MaxX = std::max(bounds.MaxX, x);
-            bounds.MinY = std::min(bounds.MinY, y);
-            bounds.MaxY = y;
-        }
+        if (unchangedMask)
+            MarkUnchangedPixels(a, b, width, unchangedMask + row);
+        if (std::memcmp(a, b, rowBytes) == 0)
+            continue;
+        // Only the columns outside the bounds found so far can widen them.
+        bounds.MinX = FirstDifferentPixel(a, b, 0, bounds.MinX);
+        bounds.MaxX = LastDifferentPixel(a, b, bounds.MaxX + 1, width, bounds.MaxX);
+        bounds.MinY = std::min(bounds.MinY, y);
+        bounds.MaxY = y;
     }
     return bounds;
 }

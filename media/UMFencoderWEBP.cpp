@@ -1,7 +1,7 @@
 #include "media/UMFencoderWEBP.h"
 
 #include "media/ULittleEndianWriter.h"
-#include "platform/media/VideoEncoder.h"
+#include "platform/media/WebPFrameEncoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,18 +32,6 @@ void clampEven(int& start, int& size, int limit) {
     }
 }
 
-// The start of `size` elements covering [start, end) inside [0, limit), on an even position;
-// `size` grows by one when moving the start back would uncover `end - 1`.
-int placeEven(int start, int end, int& size, int limit) {
-    start = std::min(start, limit - size);
-    if (start % 2 != 0) {
-        --start;
-        if (start + size < end)
-            ++size;
-    }
-    return start;
-}
-
 // An odd start moves one back and the end one on; odd sizes grow to even; small ones to MinSide.
 void alignEdge(int& start, int& size) {
     if (start % 2 != 0) {
@@ -57,29 +45,15 @@ void alignEdge(int& start, int& size) {
 
 } // namespace
 
-TMFEncoderWEBP::TMFEncoderWEBP() {
+TMFEncoderWEBP::TMFEncoderWEBP()
+    : pending([this](EncodedFrame& frame) { return WriteEncodedFrame(frame); },
+              [this](const std::exception& error) { return Fail(error); }) {
     FInputGuid = PixelFormat::Bgra;
     FOutputGuid = VideoCodec::Vp8;
     FFileNameExt = QStringLiteral(".webp");
 }
 
 TMFEncoderWEBP::~TMFEncoderWEBP() = default;
-
-// VP8 decoders assume BT.601 limited range; every frame is a key frame, as each WebP frame
-// must be, and the encoder gives one frame back per picture.
-VideoEncoderSettings TMFEncoderWEBP::CreateVideoOutputType() {
-    VideoEncoderSettings settings = TMFEncoder::CreateVideoOutputType();
-    settings.width = VideoEncoderWidth;
-    settings.height = VideoEncoderHeight;
-    settings.bitRate =
-        int64_t(std::nearbyint(double(BitRateForHeight(FHeight)) * FQuality / 200.0));
-    settings.gopSize = 1;
-    settings.maxBFrames = 0;
-    settings.colour = ColourEncoding{ColourMatrix::Bt601, ColourRange::Limited};
-    settings.options = {
-        {"lag-in-frames", "0"}, {"auto-alt-ref", "0"}, {"deadline", "good"}, {"cpu-used", "4"}};
-    return settings;
-}
 
 PictureView TMFEncoderWEBP::ConvertFrame(const uint8_t* Source) {
     PictureView view;
@@ -91,26 +65,10 @@ PictureView TMFEncoderWEBP::ConvertFrame(const uint8_t* Source) {
     return view;
 }
 
-int32_t TMFEncoderWEBP::ConfigureVideoEncoder(std::unique_ptr<platform::media::VideoEncoder>& Into,
-                                              int Width, int Height) {
-    Into.reset();
-    VideoEncoderWidth = Width;
-    VideoEncoderHeight = Height;
-    const VideoEncoderSettings settings = CreateVideoOutputType();
-    if (settings.encoder.empty())
-        return E_MF_NO_ENCODER;
-    try {
-        Into = std::make_unique<platform::media::VideoEncoder>(settings);
-    } catch (const std::exception& error) {
-        return Fail(error);
-    }
-    return MF_S_OK;
-}
-
 int32_t TMFEncoderWEBP::TestEncode() {
-    const int32_t result = ConfigureVideoEncoder(WholeEncoder, FWidth, FHeight);
-    WholeEncoder.reset();
-    return result;
+    if (FWidth <= 0 || FHeight <= 0 || FWidth > MaxSide || FHeight > MaxSide)
+        return Fail(QStringLiteral("a WebP picture is 1 to 16383 pixels wide and high"));
+    return MF_S_OK;
 }
 
 int32_t TMFEncoderWEBP::WriteHeader() {
@@ -139,10 +97,7 @@ int32_t TMFEncoderWEBP::StartEncode() {
     destFile.reset();
     if (!FVideo || FWidth > MaxSide || FHeight > MaxSide || FVideoFramePS <= 0)
         return Fail(QStringLiteral("a WebP picture is 1 to 16383 pixels wide and high"));
-    RectEncoder.reset();
-    if (const int32_t result = ConfigureVideoEncoder(WholeEncoder, FWidth, FHeight);
-        result != MF_S_OK)
-        return result;
+    pending.Clear();
     destFile = std::make_unique<QFile>(FileName());
     if (!destFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         const int32_t result = Fail(destFile->errorString());
@@ -177,58 +132,47 @@ TFrameRect TMFEncoderWEBP::FindChangedRect(const uint8_t* Frame) {
     return TFrameRect{left, top, left + width, top + height};
 }
 
-TFrameRect TMFEncoderWEBP::PlaceChangedRect(const TFrameRect& Changed) const {
-    int width = Changed.Width(), height = Changed.Height();
-    if (RectEncoder) {
-        width = std::max(width, RectEncoder->settings().width);
-        height = std::max(height, RectEncoder->settings().height);
-    }
-    const int left = placeEven(Changed.Left, Changed.Right, width, FWidth);
-    const int top = placeEven(Changed.Top, Changed.Bottom, height, FHeight);
-    return TFrameRect{left, top, left + width, top + height};
-}
-
 int32_t TMFEncoderWEBP::WriteVideoSample(const uint8_t* Frame, int Slots) {
-    if (!Animation && framesInFile > 0)
+    if (!Animation && (framesInFile > 0 || !pending.Empty()))
         return Fail(QStringLiteral("a still WebP picture holds one frame"));
-    const bool whole = HeldRect.Width() == FWidth && HeldRect.Height() == FHeight;
-    if (!whole && (!RectEncoder || RectEncoder->settings().width != HeldRect.Width() ||
-                   RectEncoder->settings().height != HeldRect.Height())) {
-        if (const int32_t result =
-                ConfigureVideoEncoder(RectEncoder, HeldRect.Width(), HeldRect.Height());
-            result != MF_S_OK)
-            return result;
-    }
-    platform::media::VideoEncoder& encoder = whole ? *WholeEncoder : *RectEncoder;
-    std::vector<std::vector<uint8_t>> frames;
-    try {
-        frames = encoder.encode(ConvertFrame(Frame), nrframes);
-    } catch (const std::exception& error) {
-        nrframes += Slots;
-        return Fail(error);
-    }
     nrframes += Slots;
-    if (frames.size() != 1)
-        return Fail(QStringLiteral("the VP8 encoder did not give one frame for a picture"));
-    return WriteEncodedFrame(frames.front());
+    EncodedFrame frame;
+    frame.Rect = HeldRect;
+    if (Animation) {
+        frame.DurationMs = nrframes * 1000 / FVideoFramePS - FSampleVideoStart;
+        if (frame.DurationMs > MaxDurationMs)
+            return Fail(QStringLiteral("a WebP frame lasts at most 16777 seconds"));
+        FSampleVideoStart += frame.DurationMs;
+    }
+    // The encoding thread gets its own copy: the held frame changes before it finishes.
+    const PictureView view = ConvertFrame(Frame);
+    const size_t rowBytes = size_t(view.width) * 4;
+    std::vector<uint8_t> pixels(rowBytes * size_t(view.height));
+    for (int y = 0; y < view.height; ++y)
+        std::memcpy(&pixels[size_t(y) * rowBytes], view.planes[0] + size_t(y) * size_t(FWidth) * 4,
+                    rowBytes);
+    return pending.Add([frame, pixels = std::move(pixels), quality = FQuality]() mutable {
+        frame.Payload =
+            encodeWebPFrame(PictureView::contiguous(PixelFormat::Bgra, frame.Rect.Width(),
+                                                    frame.Rect.Height(), pixels.data()),
+                            quality);
+        return frame;
+    });
 }
 
-int32_t TMFEncoderWEBP::WriteEncodedFrame(const std::vector<uint8_t>& payload) {
+int32_t TMFEncoderWEBP::WriteEncodedFrame(const EncodedFrame& frame) {
+    const std::vector<uint8_t>& payload = frame.Payload;
     const uint32_t length = uint32_t(payload.size());
     const bool odd = length % 2 != 0;
     TLittleEndianWriter chunk;
     if (Animation) {
-        const int64_t duration = nrframes * 1000 / FVideoFramePS - FSampleVideoStart;
-        if (duration > MaxDurationMs)
-            return Fail(QStringLiteral("a WebP frame lasts at most 16777 seconds"));
-        FSampleVideoStart += duration;
         chunk.Tag("ANMF");
         chunk.U32(length + 24 + (odd ? 1 : 0));
-        chunk.U24(uint32_t(HeldRect.Left / 2));
-        chunk.U24(uint32_t(HeldRect.Top / 2));
-        chunk.U24(uint32_t(HeldRect.Width() - 1));
-        chunk.U24(uint32_t(HeldRect.Height() - 1));
-        chunk.U24(uint32_t(duration));
+        chunk.U24(uint32_t(frame.Rect.Left / 2));
+        chunk.U24(uint32_t(frame.Rect.Top / 2));
+        chunk.U24(uint32_t(frame.Rect.Width() - 1));
+        chunk.U24(uint32_t(frame.Rect.Height() - 1));
+        chunk.U24(uint32_t(frame.DurationMs));
         chunk.U8(DoNotBlend);
     }
     chunk.Tag("VP8 ");
@@ -244,7 +188,7 @@ int32_t TMFEncoderWEBP::WriteEncodedFrame(const std::vector<uint8_t>& payload) {
 }
 
 int32_t TMFEncoderWEBP::AddVideoFrame(const uint8_t* Frame) {
-    if (!IsValid || !WholeEncoder || !Frame)
+    if (!IsValid || !Frame)
         return MF_S_NOTHING;
     if (UseChanges)
         UseVFR = true;
@@ -259,9 +203,11 @@ int32_t TMFEncoderWEBP::WriteHeldFrame(int64_t Slots) {
 }
 
 int32_t TMFEncoderWEBP::StopEncode() {
-    if (!destFile || !WholeEncoder)
+    if (!destFile)
         return MF_S_NOTHING;
     int32_t result = WriteLastHeld();
+    if (const int32_t written = pending.FinishAll(); result == MF_S_OK)
+        result = written;
     IsValid = false;
     lastdata.clear();
     if (framesInFile == 0) {

@@ -2,6 +2,7 @@
 
 #include "platform/media/MediaPlatform.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -47,6 +48,21 @@ void TVideoPrefetch::Recycle(platform::render::PixelBuffer&& pixels) {
         FSpare.push_back(std::move(pixels));
 }
 
+void TVideoPrefetch::Expect(int64_t time, int64_t step) {
+    std::lock_guard guard(FLock);
+    FExpectedTime = time;
+    FExpectedStep = step;
+}
+
+bool TVideoPrefetch::Expected(int64_t time, int64_t duration) const {
+    if (FExpectedStep <= 0 || duration <= 0)
+        return true;
+    // The first expected time at or after the picture's start.
+    const int64_t k =
+        std::max<int64_t>(1, (time - FExpectedTime + FExpectedStep - 1) / FExpectedStep);
+    return FExpectedTime + k * FExpectedStep < time + duration;
+}
+
 void TVideoPrefetch::Run() {
     ThreadScope media;
     for (;;) {
@@ -76,6 +92,11 @@ std::optional<TDecodedPicture> TVideoPrefetch::ReadNext() {
         TDecodedPicture picture(std::move(result.sample));
         if (picture.Sample.width() != FWidth || picture.Sample.height() != FHeight)
             return picture;
+        {
+            std::lock_guard guard(FLock);
+            if (!Expected(picture.Time, picture.Duration))
+                return picture;
+        }
         platform::render::PixelBuffer pixels = TakeBuffer();
         try {
             FConverter.convert(picture.Sample, static_cast<uint8_t*>(pixels.data()), FWidth * 4);

@@ -52,14 +52,22 @@ public:
     std::optional<TDecodedPicture> Next();
     // Keeps a picture buffer its user is done with for a later picture.
     void Recycle(platform::render::PixelBuffer&& pixels);
+    // The user will ask for the pictures shown at `time` + k × `step` (100 ns, k ≥ 1) next, as
+    // an export at a lower frame rate does: pictures none of those times falls in are handed
+    // over as samples, unconverted (the user converts one itself if it takes it after all). A
+    // step of 0 or less: every picture is converted.
+    void Expect(int64_t time, int64_t step);
     // Stops the worker and waits for it; the pictures it read that nobody took, in order, so
     // that the owner can read on from the decoder without losing any.
     std::deque<TDecodedPicture> Stop();
 
 private:
     void Run();
-    // The next sample converted; nothing at the end of the stream or on a failure.
+    // The next sample, converted when it is expected; nothing at the end of the stream or on a
+    // failure.
     std::optional<TDecodedPicture> ReadNext();
+    // Whether one of the expected times falls in [time, time + duration); under FLock.
+    bool Expected(int64_t time, int64_t duration) const;
     // A buffer for a converted picture: a recycled one, else one from the pixel memory pool,
     // whose large pages spare the worker the page faults of fresh memory while playback starts.
     platform::render::PixelBuffer TakeBuffer();
@@ -74,5 +82,7 @@ private:
     std::vector<platform::render::PixelBuffer> FSpare;
     bool FStop = false;
     bool FEnded = false;
+    int64_t FExpectedTime = 0;
+    int64_t FExpectedStep = 0;
     std::thread FWorker; // last: it starts once everything it uses exists
 };

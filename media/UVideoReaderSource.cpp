@@ -87,8 +87,13 @@ std::optional<TVideoReaderSource::TSampleSpan> TVideoReaderSource::ReadTo(int64_
         return span;
     span->Time -= FSourceOffset;
     FHeldEnd = span->Time + span->Duration;
-    if (forward)
+    if (forward) {
         DecodeAhead();
+        // Reading on in equal steps: the worker converts only the pictures of the next steps.
+        if (FPrefetch && FLastTarget >= 0)
+            FPrefetch->Expect(target + FSourceOffset, target - FLastTarget);
+    }
+    FLastTarget = target;
     return span;
 }
 

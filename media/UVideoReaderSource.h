@@ -74,9 +74,10 @@ private:
     void StopPrefetch();
     // Read past the last target, in order; delivered first by the next reads.
     std::deque<TDecodedPicture> FAhead;
-    bool FSought = false; // a seek came after the last read
-    bool FEnded = false;  // the last read met the end of the stream or a failure
-    int64_t FHeldEnd = 0; // end of the held picture's span (100 ns)
+    bool FSought = false;     // a seek came after the last read
+    bool FEnded = false;      // the last read met the end of the stream or a failure
+    int64_t FHeldEnd = 0;     // end of the held picture's span (100 ns)
+    int64_t FLastTarget = -1; // the time asked for last (100 ns), -1 before the first
     // Declared after the decoder it reads, so that it stops before the decoder goes.
     std::unique_ptr<TVideoPrefetch> FPrefetch;
 };

@@ -4,9 +4,9 @@
 //
 // Every run starts alike: the sources and the package are in the page cache (written by the
 // set-up, never dropped), the target is new (the last run's output is deleted and everything
-// written back to the disk outside the timing), and no one syncs inside it. The external tools
-// are timed from their start, process creation included. Each benchmark times RunCount runs and
-// compares medians.
+// written back to the disk outside the timing, by a sync of the bench's own file system), and no
+// one syncs inside it. The external tools are timed from their start, process creation included.
+// Each benchmark times RunCount runs and compares medians.
 #include "bench/support/Stopwatch.h"
 #include "core/UPackFiles.h"
 #include "core/URServerMessages.h"
@@ -18,9 +18,11 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -85,14 +87,20 @@ bool run(const QString& program, const QStringList& arguments) {
            waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Clears what the last run wrote and writes everything back to the disk, untimed, so that each
-// run writes a new target and none pays for the one before it.
+// Clears what the last run wrote and writes the bench's file system back to the disk, untimed,
+// so that each run writes a new target and none pays for the one before it. Only the file
+// system the bench writes to is synced, not every disk of the machine.
 void freshTarget(const QString& output, bool makeFolder) {
     QFile::remove(output);
     QDir(output).removeRecursively();
     if (makeFolder)
         QDir().mkpath(output);
-    run("sync", {});
+    const int folder = ::open(QFile::encodeName(media().dir.path()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::syncfs(folder);
+        ::close(folder);
+    }
 }
 
 double median(std::vector<double> values) {

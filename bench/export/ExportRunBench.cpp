@@ -1,37 +1,38 @@
-// A whole export of a 1080p30 project with sound to H.264 and AAC beside the ffmpeg command line
-// encoding the same pictures and the same mix-down with the same settings (veryfast, High
-// profile, no B frames, 10 Mbit/s, 4:2:0 BT.709 limited range; AAC at 192 kbit/s), fed raw BGRA
-// rendered once beforehand and the mix-down made once beforehand. The painting and mix-down
-// stages are timed on their own, so the run's time splits into painting, mixing, encoding and
-// the rest (index rewrite and delivery). TAVRIN_BENCH_EXPORT_SECONDS sets the length (60 by
-// default).
-//
-// The project holds only its background until the object kinds exist; its pictures repeat,
-// so the command line is fed one rendered second over and over instead of gigabytes of frames.
+// Whole exports of a real 1080p30 clip with sound (ffmpeg's testsrc2 and a tone, H.264 at
+// 10 Mbit/s) that fades in over its first second and out over its last, beside the ffmpeg
+// command line doing the same job on the same clip:
+// - MP4: x264 veryfast, High profile, no B frames, 10 Mbit/s, 4:2:0 BT.709 limited range, AAC
+//   at 192 kbit/s, index first; ffmpeg transcodes the clip with the same settings.
+// - WebP at 10 fps: ffmpeg's libwebp_anim at the same quality.
+// - GIF at 10 fps: ffmpeg's plain GIF and its palettegen/paletteuse pair.
+// Each benchmark runs the program and its peers alternately TAVRIN_BENCH_RUNS times (3 by
+// default) and reports the medians of wall time and CPU time (all threads; the peer's as a child
+// process), their ratios and the files' sizes. TAVRIN_BENCH_EXPORT_SECONDS sets the clip's
+// length (20 by default). The machine may be shared: compare the ratios, which come from runs
+// made side by side, rather than the absolute times.
 #include "bench/support/OffscreenMain.h"
 #include "core/URProject.h"
+#include "core/URPropTransition.h"
 #include "core/URScenePaint.h"
 #include "core/URSettings.h"
-#include "export/URExportAudio.h"
 #include "export/URExportRun.h"
 #include "graphics/URDX12Base.h"
-#include "media/UAudioReader.h"
-#include "media/UMFAudioResampler.h"
-#include "media/URAudioExporter.h"
 #include "objects/URObjectsRegistry.h"
+#include "objects/kinds/URKindsRegistry.h"
 #include "platform/render/Bitmap.h"
 #include "platform/render/ContextState.h"
 #include "platform/render/DeviceContext.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cmath>
-#include <numbers>
+#include <functional>
+#include <sys/resource.h>
 
 using namespace platform::render;
 
@@ -40,6 +41,7 @@ namespace {
 constexpr int Width = 1920;
 constexpr int Height = 1080;
 constexpr int FramePS = 30;
+constexpr int AnimatedFramePS = 10;
 
 class SilentReporter : public TRExportReporter {
 public:
@@ -54,76 +56,133 @@ public:
 
 int Seconds() {
     const int seconds = qEnvironmentVariableIntValue("TAVRIN_BENCH_EXPORT_SECONDS");
-    return seconds > 0 ? seconds : 60;
+    return seconds > 0 ? seconds : 20;
 }
 
-// A stereo 440 Hz tone as long as the project, written as a WAV file.
-void WriteTone(const QString& name) {
-    QFile file(name);
-    file.open(QIODevice::WriteOnly);
-    WriteWavHeader(TWaveFormat::Pcm16(44100, 2), file);
-    std::vector<int16_t> samples(size_t(44100) * 2);
-    for (int second = 0; second < Seconds(); ++second) {
-        for (size_t i = 0; i < samples.size(); i += 2)
-            samples[i] = samples[i + 1] =
-                int16_t(8000 * std::sin(2 * std::numbers::pi * 440 * double(i / 2) / 44100));
-        file.write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size() * 2));
-    }
-    WriteWavHeader(TWaveFormat::Pcm16(44100, 2), file);
+int Runs() {
+    const int runs = qEnvironmentVariableIntValue("TAVRIN_BENCH_RUNS");
+    return runs > 0 ? runs : 3;
 }
 
-// A sound clip over the whole timeline, as the audio clips will add theirs.
-class ToneClip : public TRObject {
-public:
-    ToneClip(TRProject* project, const QString& file) : TRObject(project, otAudio), FFile(file) {}
-    void AddAudioToVideoExporter(TRAudioExporter& exporter) override {
-        if (FReader.OpenFile(FFile) && FReader.SetFormat(44100, 2, 16))
-            exporter.AddSound(&FReader, 0, std::uint32_t(Seconds() * 30 - 1), 0,
-                              std::uint32_t(Seconds() * 30 - 1), 1.0f);
-    }
+double CpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
-private:
-    QString FFile;
-    TAudioReader FReader;
+// The wall and CPU seconds of one run and the size of what it wrote.
+struct Measure {
+    double Wall = 0;
+    double Cpu = 0;
+    double Bytes = 0;
 };
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A contestant: its name in the counters and one run that returns false when it failed.
+struct Contestant {
+    std::string Name;
+    std::function<bool(Measure&)> Run;
+};
+
+// The clip and the project that shows it full-frame with a fade in and a fade out.
 struct Setup {
     Setup() {
         SetDefaultSettings(SettingsRecord);
         RegisterEngineKinds();
+        RegisterDrawableKinds();
         InitDX();
-        project = std::make_unique<TRProject>();
-        project->SetProjectSize(Width, Height);
-        project->SetTimeEnd(Seconds() * 1000);
         QDir(dir.path()).mkpath("work");
         QDir(dir.path()).mkpath("out");
+        const QString seconds = QString::number(Seconds());
+        made =
+            QProcess::execute("ffmpeg", {"-v",
+                                         "error",
+                                         "-y",
+                                         "-f",
+                                         "lavfi",
+                                         "-i",
+                                         QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
+                                             .arg(Width)
+                                             .arg(Height)
+                                             .arg(FramePS)
+                                             .arg(seconds),
+                                         "-f",
+                                         "lavfi",
+                                         "-i",
+                                         "sine=frequency=440:sample_rate=44100:duration=" + seconds,
+                                         "-c:v",
+                                         "libx264",
+                                         "-preset",
+                                         "veryfast",
+                                         "-b:v",
+                                         "10M",
+                                         "-pix_fmt",
+                                         "yuv420p",
+                                         "-c:a",
+                                         "aac",
+                                         "-shortest",
+                                         Clip()}) == 0;
+        project = std::make_unique<TRProject>();
+        project->SetProjectSize(Width, Height);
         project->TempFolder = dir.filePath("work") + '/';
+        std::int32_t w = 0, h = 0;
+        TRObject* video = made ? project->AddMedia(otVideo, Clip(), w, h) : nullptr;
+        made = video != nullptr;
+        if (video) {
+            for (TRPropTransition* fade :
+                 std::initializer_list<TRPropTransition*>{video->TrIn(), video->TrOut()}) {
+                fade->SetChecked(true);
+                fade->FDuration = 1000;
+            }
+        }
+        project->SetTimeEnd(Seconds() * 1000);
         TRProjectExportOptions& options = project->ExportOptions();
         options.FileName = QStringLiteral("bench");
         options.FilePath = dir.filePath("out") + '/';
         options.FramePS = FramePS;
-        WriteTone(dir.filePath("tone.wav"));
-        project->AddObject(std::make_unique<ToneClip>(project.get(), dir.filePath("tone.wav")));
+        options.FramePSGIF = AnimatedFramePS;
     }
-    // Paints frame `index` and returns its picture.
-    const QImage& Paint(int index) {
-        if (!bitmap)
-            bitmap =
-                Bitmap::create(SizeU{Width, Height}, BitmapProperties{AlphaMode::Premultiplied, 96,
-                                                                      96, BitmapOptions::Target});
-        DeviceContext& context = *SceneContext();
-        const ContextStateGuard guard(context);
-        context.setTarget(bitmap);
-        context.setTransform(Matrix3x2::translation(Width / 2, Height / 2));
-        context.beginDraw();
-        project->PaintOnVideo(index * 1000 / FramePS, float(index) / float(Seconds() * FramePS));
-        context.endDraw();
-        return bitmap->image();
+    QString Clip() const { return dir.filePath("clip.mp4"); }
+    QString Peer(const QString& name) const { return dir.filePath("out/" + name); }
+
+    // Our export in `format`: the delivered file's size.
+    bool Export(int format, Measure& measure) {
+        project->ExportOptions().Format = format;
+        SilentReporter reporter;
+        const double cpu = CpuSeconds(RUSAGE_SELF);
+        QElapsedTimer timer;
+        timer.start();
+        const TRExportOutcome outcome = ExportProjectToFile(project.get(), reporter);
+        measure.Wall = double(timer.nsecsElapsed()) / 1e9;
+        measure.Cpu = CpuSeconds(RUSAGE_SELF) - cpu;
+        measure.Bytes = double(QFileInfo(outcome.File).size());
+        return outcome.Delivered;
+    }
+
+    // ffmpeg on the clip with `arguments` writing `output`.
+    bool Ffmpeg(const QStringList& arguments, const QString& output, Measure& measure) const {
+        const double cpu = CpuSeconds(RUSAGE_CHILDREN);
+        QElapsedTimer timer;
+        timer.start();
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", QStringList{"-y", "-v", "error", "-i", Clip()} + arguments +
+                                   QStringList{output});
+        ffmpeg.waitForFinished(-1);
+        measure.Wall = double(timer.nsecsElapsed()) / 1e9;
+        measure.Cpu = CpuSeconds(RUSAGE_CHILDREN) - cpu;
+        measure.Bytes = double(QFileInfo(output).size());
+        return ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
     }
 
     QTemporaryDir dir;
+    bool made = false;
     std::unique_ptr<TRProject> project;
-    std::shared_ptr<Bitmap> bitmap;
 };
 
 Setup& setup() {
@@ -131,138 +190,122 @@ Setup& setup() {
     return prepared;
 }
 
-double& ProgramSeconds() {
-    static double seconds = 0;
-    return seconds;
+// Runs the contestants one after the other, `Runs()` rounds, and reports each one's medians
+// and its ratios to the first contestant (ours).
+void Compare(benchmark::State& state, const std::vector<Contestant>& contestants) {
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty() || !setup().made) {
+        state.SkipWithError("ffmpeg is not installed or the clip could not be made");
+        return;
+    }
+    std::vector<std::vector<Measure>> measures(contestants.size());
+    for (auto _ : state) {
+        for (int round = 0; round < Runs(); ++round)
+            for (size_t i = 0; i < contestants.size(); ++i) {
+                Measure measure;
+                if (!contestants[i].Run(measure)) {
+                    state.SkipWithError((contestants[i].Name + " failed").c_str());
+                    return;
+                }
+                measures[i].push_back(measure);
+            }
+    }
+    const auto median = [&](size_t i, double Measure::*field) {
+        std::vector<double> values;
+        for (const Measure& m : measures[i])
+            values.push_back(m.*field);
+        return Median(values);
+    };
+    for (size_t i = 0; i < contestants.size(); ++i) {
+        const std::string& name = contestants[i].Name;
+        state.counters[name + " wall s"] = median(i, &Measure::Wall);
+        state.counters[name + " CPU s"] = median(i, &Measure::Cpu);
+        state.counters[name + " MB"] = median(i, &Measure::Bytes) / 1e6;
+        if (i == 0)
+            continue;
+        state.counters["wall ratio to " + name] =
+            median(0, &Measure::Wall) / median(i, &Measure::Wall);
+        state.counters["CPU ratio to " + name] =
+            median(0, &Measure::Cpu) / median(i, &Measure::Cpu);
+        state.counters["size ratio to " + name] =
+            median(0, &Measure::Bytes) / median(i, &Measure::Bytes);
+    }
 }
 
-void Report(benchmark::State& state) {
+void Export_1080p30_MP4(benchmark::State& state) {
+    Setup& s = setup();
+    Compare(state,
+            {{"tavrin", [&](Measure& m) { return s.Export(1, m); }},
+             {"ffmpeg", [&](Measure& m) {
+                  return s.Ffmpeg(
+                      {"-c:v",      "libx264",    "-preset",     "veryfast",     "-profile:v",
+                       "high",      "-bf",        "0",           "-b:v",         "10M",
+                       "-pix_fmt",  "yuv420p",    "-colorspace", "bt709",        "-color_primaries",
+                       "bt709",     "-color_trc", "bt709",       "-color_range", "tv",
+                       "-c:a",      "aac",        "-b:a",        "192k",         "-movflags",
+                       "+faststart"},
+                      s.Peer("peer.mp4"), m);
+              }}});
+}
+
+void Export_1080p10_WebP(benchmark::State& state) {
+    Setup& s = setup();
+    const QString quality = QString::number(s.project->ExportOptions().Quality);
+    Compare(state, {{"tavrin", [&](Measure& m) { return s.Export(7, m); }},
+                    {"ffmpeg libwebp_anim", [&](Measure& m) {
+                         return s.Ffmpeg({"-vf", "fps=10", "-c:v", "libwebp_anim", "-quality",
+                                          quality, "-loop", "0"},
+                                         s.Peer("peer.webp"), m);
+                     }}});
+}
+
+void Export_1080p10_GIF(benchmark::State& state) {
+    Setup& s = setup();
+    Compare(state,
+            {{"tavrin", [&](Measure& m) { return s.Export(6, m); }},
+             {"ffmpeg gif",
+              [&](Measure& m) {
+                  return s.Ffmpeg({"-vf", "fps=10"}, s.Peer("plain.gif"), m);
+              }},
+             {"ffmpeg palettegen", [&](Measure& m) {
+                  return s.Ffmpeg({"-vf", "fps=10,split[a][b];[a]palettegen[p];[b][p]paletteuse"},
+                                  s.Peer("palette.gif"), m);
+              }}});
+}
+
+// The painting alone: every frame of the MP4 run into one bitmap, without encoding.
+void ExportRun_PaintStage(benchmark::State& state) {
+    Setup& s = setup();
+    if (!s.made) {
+        state.SkipWithError("the clip could not be made");
+        return;
+    }
+    const BitmapPtr bitmap =
+        Bitmap::create(SizeU{Width, Height},
+                       BitmapProperties{AlphaMode::Premultiplied, 96, 96, BitmapOptions::Target});
+    DeviceContext& context = *SceneContext();
+    s.project->Exporting = true;
+    for (auto _ : state) {
+        for (int index = 0; index < Seconds() * FramePS; ++index) {
+            const ContextStateGuard guard(context);
+            context.setTarget(bitmap);
+            context.setTransform(Matrix3x2::translation(Width / 2, Height / 2));
+            context.beginDraw();
+            s.project->PaintOnVideo(index * 1000 / FramePS, 0);
+            context.endDraw();
+            benchmark::DoNotOptimize(bitmap->image().constBits());
+        }
+    }
+    s.project->Exporting = false;
     state.counters["frames/s"] = benchmark::Counter(
         double(state.iterations()) * Seconds() * FramePS, benchmark::Counter::kIsRate);
 }
 
-void ExportRun_1080p30_H264(benchmark::State& state) {
-    Setup& prepared = setup();
-    SilentReporter reporter;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const TRExportOutcome outcome = ExportProjectToFile(prepared.project.get(), reporter);
-        ProgramSeconds() = double(timer.nsecsElapsed()) / 1e9;
-        if (!outcome.Delivered)
-            state.SkipWithError(ExportError.toStdString().c_str());
-    }
-    Report(state);
-}
-
-// The mix-down stage alone: the timeline's sound into "ntmp.wav".
-void ExportRun_MixDownStage(benchmark::State& state) {
-    Setup& prepared = setup();
-    for (auto _ : state)
-        if (!MixDownProjectAudio(*prepared.project))
-            state.SkipWithError("the mix-down failed");
-    Report(state);
-}
-
-// The painting stage alone: every frame of the run into one bitmap.
-void ExportRun_PaintStage(benchmark::State& state) {
-    Setup& prepared = setup();
-    for (auto _ : state)
-        for (int index = 0; index < Seconds() * FramePS; ++index)
-            benchmark::DoNotOptimize(prepared.Paint(index).constBits());
-    Report(state);
-}
-
-void FfmpegCommandLine_1080p30_H264(benchmark::State& state) {
-    if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) {
-        state.SkipWithError("ffmpeg is not installed");
-        return;
-    }
-    Setup& prepared = setup();
-    if (!MixDownProjectAudio(*prepared.project)) {
-        state.SkipWithError("the mix-down failed");
-        return;
-    }
-    // One rendered second in a raw file that ffmpeg reads over and over: no pipe between the
-    // two programs takes a share of the time.
-    const QString second = prepared.dir.filePath("second.bgra");
-    {
-        QFile raw(second);
-        raw.open(QIODevice::WriteOnly);
-        for (int index = 0; index < FramePS; ++index) {
-            const QImage& picture = prepared.Paint(index);
-            raw.write(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes());
-        }
-    }
-    const QStringList arguments{"-y",
-                                "-v",
-                                "error",
-                                "-stream_loop",
-                                "-1",
-                                "-f",
-                                "rawvideo",
-                                "-pix_fmt",
-                                "bgra",
-                                "-s",
-                                QStringLiteral("%1x%2").arg(Width).arg(Height),
-                                "-r",
-                                QString::number(FramePS),
-                                "-i",
-                                second,
-                                "-i",
-                                prepared.project->TempFolder + "ntmp.wav",
-                                "-frames:v",
-                                QString::number(Seconds() * FramePS),
-                                "-c:v",
-                                "libx264",
-                                "-preset",
-                                "veryfast",
-                                "-profile:v",
-                                "high",
-                                "-bf",
-                                "0",
-                                "-b:v",
-                                "10M",
-                                "-pix_fmt",
-                                "yuv420p",
-                                "-colorspace",
-                                "bt709",
-                                "-color_primaries",
-                                "bt709",
-                                "-color_trc",
-                                "bt709",
-                                "-color_range",
-                                "tv",
-                                "-c:a",
-                                "aac",
-                                "-b:a",
-                                "192k",
-                                "-shortest",
-                                "-movflags",
-                                "+faststart",
-                                prepared.dir.filePath("cli.mp4")};
-    double seconds = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        QProcess ffmpeg;
-        ffmpeg.start("ffmpeg", arguments);
-        ffmpeg.waitForFinished(-1);
-        seconds = double(timer.nsecsElapsed()) / 1e9;
-        if (ffmpeg.exitCode() != 0)
-            state.SkipWithError("ffmpeg failed");
-    }
-    Report(state);
-    if (ProgramSeconds() > 0 && seconds > 0)
-        state.counters["program overhead %"] = (ProgramSeconds() / seconds - 1.0) * 100.0;
-}
-
 } // namespace
 
-BENCHMARK(ExportRun_1080p30_H264)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(ExportRun_MixDownStage)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Export_1080p30_MP4)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Export_1080p10_WebP)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Export_1080p10_GIF)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(ExportRun_PaintStage)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(FfmpegCommandLine_1080p30_H264)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv) {
     return RunBenchmarksOffscreen(argc, argv);

@@ -104,19 +104,20 @@ Indexed quantise(const GifFramePicture& p) {
     return result;
 }
 
-ColourMap makeColourMap(const std::vector<GifColorType>& colours) {
-    const int entries = 1 << bitsFor(std::max<int>(int(colours.size()), GifMinColours));
+ColourMap makeColourMap(const std::vector<uint8_t>& palette) {
+    const size_t colours = palette.size() / 3;
+    const int entries = 1 << bitsFor(std::max<int>(int(colours), GifMinColours));
     std::vector<GifColorType> padded(size_t(entries), GifColorType{0, 0, 0});
-    std::copy(colours.begin(), colours.end(), padded.begin());
+    for (size_t c = 0; c < colours; ++c)
+        padded[c] = GifColorType{palette[c * 3], palette[c * 3 + 1], palette[c * 3 + 2]};
     ColourMap map(GifMakeMapObject(entries, padded.data()));
     if (!map)
         throw MediaError("out of memory for a GIF palette");
     return map;
 }
 
-void validate(const GifFramePicture& p, int screenWidth, int screenHeight) {
-    if (p.width <= 0 || p.height <= 0 || p.left < 0 || p.top < 0 ||
-        p.left + p.width > screenWidth || p.top + p.height > screenHeight || !p.bgra ||
+void validate(const GifFramePicture& p) {
+    if (p.width <= 0 || p.height <= 0 || p.left < 0 || p.top < 0 || !p.bgra ||
         p.pitch < p.width * 4)
         throw MediaError("the GIF frame does not lie inside the picture");
     if (p.colours < GifMinColours || p.colours > GifMaxColours)
@@ -125,6 +126,15 @@ void validate(const GifFramePicture& p, int screenWidth, int screenHeight) {
         throw MediaError("a GIF frame delay is 0 to 65535 hundredths of a second");
     if (p.transparent && p.transparentPitch < p.width)
         throw MediaError("the transparency mask is narrower than the GIF frame");
+}
+
+void validate(const GifIndexedFrame& f, int screenWidth, int screenHeight) {
+    if (f.width <= 0 || f.height <= 0 || f.left < 0 || f.top < 0 ||
+        f.left + f.width > screenWidth || f.top + f.height > screenHeight ||
+        f.indices.size() != size_t(f.width) * size_t(f.height))
+        throw MediaError("the GIF frame does not lie inside the picture");
+    if (f.delayCs < 0 || f.delayCs > GifMaxDelayCs)
+        throw MediaError("a GIF frame delay is 0 to 65535 hundredths of a second");
 }
 
 } // namespace
@@ -183,29 +193,47 @@ GifWriter::~GifWriter() {
     impl_->closeFile(false);
 }
 
-void GifWriter::writeFrame(const GifFramePicture& picture) {
+GifIndexedFrame GifWriter::indexFrame(const GifFramePicture& picture) {
+    validate(picture);
+    Indexed indexed = quantise(picture);
+    GifIndexedFrame frame;
+    frame.left = picture.left;
+    frame.top = picture.top;
+    frame.width = picture.width;
+    frame.height = picture.height;
+    for (const GifColorType& c : indexed.colours)
+        frame.palette.insert(frame.palette.end(), {c.Red, c.Green, c.Blue});
+    frame.indices = std::move(indexed.indices);
+    frame.transparentIndex = indexed.transparentIndex;
+    frame.delayCs = picture.delayCs;
+    frame.disposal = picture.disposal;
+    return frame;
+}
+
+void GifWriter::writeFrame(const GifIndexedFrame& frame) {
     if (!impl_->file)
         throw MediaError("the GIF file is closed");
-    validate(picture, impl_->width, impl_->height);
-    Indexed indexed = quantise(picture);
-    ColourMap map = makeColourMap(indexed.colours);
+    validate(frame, impl_->width, impl_->height);
+    ColourMap map = makeColourMap(frame.palette);
 
     GraphicsControlBlock control{};
-    control.DisposalMode = picture.disposal;
+    control.DisposalMode = frame.disposal;
     control.UserInputFlag = false;
-    control.DelayTime = picture.delayCs;
-    control.TransparentColor = indexed.transparentIndex;
+    control.DelayTime = frame.delayCs;
+    control.TransparentColor = frame.transparentIndex;
     GifByteType extension[4] = {};
     EGifGCBToExtension(&control, extension);
     impl_->check(EGifPutExtension(impl_->file, GRAPHICS_EXT_FUNC_CODE, 4, extension),
                  "cannot write a GIF frame");
-    impl_->check(EGifPutImageDesc(impl_->file, picture.left, picture.top, picture.width,
-                                  picture.height, false, map.get()),
+    impl_->check(EGifPutImageDesc(impl_->file, frame.left, frame.top, frame.width, frame.height,
+                                  false, map.get()),
                  "cannot write a GIF frame");
-    for (int y = 0; y < picture.height; ++y)
-        impl_->check(EGifPutLine(impl_->file, &indexed.indices[size_t(y) * size_t(picture.width)],
-                                 picture.width),
-                     "cannot write a GIF frame");
+    // giflib takes the rows without changing them, though its interface does not say so.
+    auto* indices = const_cast<GifByteType*>(frame.indices.data());
+    for (int y = 0; y < frame.height; ++y)
+        impl_->check(
+            EGifPutLine(impl_->file, indices + size_t(y) * size_t(frame.width), frame.width),
+            "cannot write a GIF frame");
     ++impl_->frames;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform::media {
 
@@ -25,6 +26,19 @@ struct GifFramePicture {
     int disposal = 1;  // the GIF disposal method: 1 leave in place, 2 restore to background
 };
 
+// A frame quantised to a palette of its own, ready to be written.
+struct GifIndexedFrame {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> palette; // R G B per entry
+    std::vector<uint8_t> indices; // width × height
+    int transparentIndex = -1;    // -1: none
+    int delayCs = 0;
+    int disposal = 1;
+};
+
 // Limits of the GIF format.
 constexpr int GifMaxDelayCs = 65535;
 constexpr int GifMaxColours = 256;
@@ -41,9 +55,14 @@ public:
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
-    // Quantises the picture to its own palette and writes it. Throws MediaError when the frame
-    // lies outside the screen, its settings are out of range or the file cannot be written.
-    void writeFrame(const GifFramePicture& picture);
+    // Quantises the picture to its own palette, on any thread: frames can be quantised side by
+    // side and written in order. Throws MediaError when its settings are out of range.
+    static GifIndexedFrame indexFrame(const GifFramePicture& picture);
+    // Writes a quantised frame. Throws MediaError when the frame lies outside the screen or the
+    // file cannot be written.
+    void writeFrame(const GifIndexedFrame& frame);
+    // Quantises the picture and writes it.
+    void writeFrame(const GifFramePicture& picture) { writeFrame(indexFrame(picture)); }
     // Writes the trailer and closes the file. Throws MediaError when that fails.
     void close();
 

@@ -1,6 +1,13 @@
 // Whole export runs of a small project, checked with ffprobe and a recording reporter.
+#include "core/URPropTransition.h"
 #include "export/URExportDelivery.h"
+#include "graphics/URCustomEffects.h"
+#include "media/UVideoReader.h"
+#include "objects/kinds/URImage.h"
+#include "objects/kinds/URKindsRegistry.h"
 #include "tests/export/ExportTestProject.h"
+
+#include <QImage>
 
 namespace {
 
@@ -92,6 +99,54 @@ TEST_F(ExportRun, FramesComeInTheOrderOfTheModeAndSpeed) {
         for (const QByteArray& picture : exporttest::DecodePictures(Delivered(), 128, 8, 10))
             columns.push_back(exporttest::SquareColumn(picture, 128));
         EXPECT_EQ(columns, c.columns);
+    }
+}
+
+// A picture that covers the frame and fades in over its first second, over the black of a
+// project without a background: the exported video shows it at half its colour half-way through
+// the fade, black at the start and whole after it.
+TEST_F(ExportRun, TheObjectsTransitionsAreDrawn) {
+    RegisterDrawableKinds();
+    for (const TRCustomEffectRegistration& effect : CustomEffectRegistrations())
+        effect.registerEffect(); // the fade is the opacity effect
+    project_->SetProjectSize(64, 48);
+    project_->SetTimeEnd(2000);
+    const QString file = project_->TempFolder + "orange.png";
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 120, 40));
+    ASSERT_TRUE(picture.save(file));
+    auto image = std::make_unique<TRImage>(project_.get(), otImage);
+    std::int32_t width = 0, height = 0;
+    ASSERT_TRUE(image->LoadMedia(file, width, height, {}));
+    image->SetTimeEnd(2000);
+    TRPropTransitionIn* fade = image->TrIn();
+    fade->SetChecked(true);
+    fade->FName = QStringLiteral("Custom");
+    fade->FDuration = 1000;
+    fade->FBorderSize = 0; // no blur with the fade
+    fade->FFade = true;
+    project_->AddObject(std::move(image));
+    ExportExpectingFile();
+    EXPECT_FALSE(project_->Exporting); // the project is editable again
+
+    TVideoReaderEx reader(Delivered());
+    ASSERT_TRUE(reader.IsValid()) << reader.ErrorText().toStdString();
+    ASSERT_EQ(reader.GetWidth(), 64);
+    std::vector<uint8_t> bgra(64 * 48 * 4);
+    struct Key {
+        int timeMs;
+        int red, green, blue;
+    };
+    // Linear fade: opacity = time / 1000 ms over black.
+    for (const Key key : {Key{0, 0, 0, 0}, Key{500, 100, 60, 20}, Key{1500, 200, 120, 40}}) {
+        SCOPED_TRACE(testing::Message() << key.timeMs << " ms");
+        reader.GetFrame(key.timeMs, bgra.data());
+        for (const QPoint at : {QPoint(32, 24), QPoint(8, 8), QPoint(56, 40)}) {
+            const uint8_t* pixel = &bgra[size_t(at.y() * 64 + at.x()) * 4];
+            EXPECT_NEAR(pixel[2], key.red, 4) << at.x() << ',' << at.y();
+            EXPECT_NEAR(pixel[1], key.green, 4) << at.x() << ',' << at.y();
+            EXPECT_NEAR(pixel[0], key.blue, 4) << at.x() << ',' << at.y();
+        }
     }
 }
 

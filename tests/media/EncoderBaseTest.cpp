@@ -11,8 +11,10 @@
 #include "tests/support/media/EncoderChecks.h"
 
 #include <QFile>
+#include <QPoint>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -73,6 +75,46 @@ TEST(EncoderArithmetic, BitRateTables) {
     EXPECT_EQ(GifColoursForQuality(42), 2);
     EXPECT_EQ(GifColoursForQuality(0), 2);
     EXPECT_EQ(GifColoursForQuality(1000), 256);
+}
+
+struct ChangedCase {
+    const char* name;
+    std::vector<QPoint> changed; // pixels of a 9 x 5 picture that differ, in this order
+    TChangedBounds expected;
+};
+
+// The bounds grow with every changed pixel, whatever the order in which rows widen them, and
+// the mask marks exactly the unchanged pixels.
+TEST(EncoderArithmetic, ChangedPixelsAreBoundedAndMasked) {
+    constexpr int W = 9, H = 5;
+    const ChangedCase cases[] = {
+        {"none", {}, {W, H, -1, -1}},
+        {"one", {{4, 2}}, {4, 2, 4, 2}},
+        {"corners", {{0, 0}, {8, 4}}, {0, 0, 8, 4}},
+        {"a lower row reaches further left", {{5, 1}, {2, 3}}, {2, 1, 5, 3}},
+        {"a lower row reaches further right", {{1, 0}, {7, 2}, {3, 4}}, {1, 0, 7, 4}},
+        {"one channel of the last pixel", {{8, 1}}, {8, 1, 8, 1}},
+    };
+    for (const ChangedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> before(size_t(W) * H * 4, 0x40), after = before;
+        for (const QPoint& p : c.changed)
+            after[(size_t(p.y()) * W + size_t(p.x())) * 4 + 3] ^= 1;
+        std::vector<uint8_t> mask(size_t(W) * H, 7);
+        const TChangedBounds b = FindChangedPixels(after.data(), before.data(), W, H, mask.data());
+        EXPECT_EQ(b.MinX, c.expected.MinX);
+        EXPECT_EQ(b.MinY, c.expected.MinY);
+        EXPECT_EQ(b.MaxX, c.expected.MaxX);
+        EXPECT_EQ(b.MaxY, c.expected.MaxY);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool changed = std::count(c.changed.begin(), c.changed.end(), QPoint(x, y));
+                EXPECT_EQ(mask[size_t(y) * W + size_t(x)], changed ? 0 : 1) << x << ',' << y;
+            }
+        const TChangedBounds unmasked = FindChangedPixels(after.data(), before.data(), W, H);
+        EXPECT_EQ(unmasked.MinX, b.MinX);
+        EXPECT_EQ(unmasked.MaxX, b.MaxX);
+    }
 }
 
 TEST(EncoderParams, AudioOnlyExtensions) {

@@ -242,6 +242,18 @@ TEST_P(VideoReaderPrefetch, DecodesAheadFromTheHeldPictureWhenPlayingStarts) {
     play({{2, true, "from the worker"}, {3, true, "from the worker"}});
 }
 
+// Read in steps of three pictures (an export at a third of the clip's rate), the worker hands
+// the pictures in between over unconverted; every picture asked for is still the right one,
+// also when the steps change.
+TEST_P(VideoReaderPrefetch, ReadsInStepsOfSeveralPictures) {
+    std::vector<Step> steps;
+    for (int frame = 0; frame <= 36; frame += 3)
+        steps.push_back({frame, {}, "every third picture"});
+    for (int frame = 37; frame <= 45; ++frame)
+        steps.push_back({frame, {}, "every picture again"});
+    play(steps);
+}
+
 TEST_P(VideoReaderPrefetch, ClosesWhileTheWorkerDecodes) {
     for (int pause : {0, 15}) {
         reader = std::make_unique<TVideoReaderEx>(path);
