@@ -184,9 +184,13 @@ CaptureStream::CaptureStream(const StreamFormat& format, const std::string& devi
     attributes.maxlength = uint32_t(-1);
     attributes.fragsize = uint32_t(int64_t(format.sampleRate) * std::max(fragmentMs, 1) / 1000 *
                                    format.bytesPerFrame());
+    // A named device's recording stays on that device: when it goes away the stream fails
+    // rather than being moved to another device, which would record whatever that one hears.
+    const auto flags = pa_stream_flags_t(
+        PA_STREAM_ADJUST_LATENCY | (deviceId.empty() ? PA_STREAM_NOFLAGS : PA_STREAM_DONT_MOVE));
     Connection::Lock lock(*connection_);
     if (pa_stream_connect_record(stream_, deviceId.empty() ? nullptr : deviceId.c_str(),
-                                 &attributes, PA_STREAM_ADJUST_LATENCY) != 0)
+                                 &attributes, flags) != 0)
         throw AudioError("cannot connect recording: " + connection_->lastError());
     waitUntilReady();
 }

@@ -3,6 +3,7 @@
 // reopen), and the export carries the picture, the pointer and a click at the frame of each
 // release. A folder without a cursor track gives a recording without a pointer; a screen track
 // that cannot be opened leaves every track under its recorder name.
+#include "core/URPropTransition.h"
 #include "export/URExportRun.h"
 #include "objects/kinds/URScreenRecorder.h"
 #include "tests/export/ExportTestProject.h"
@@ -87,6 +88,10 @@ TEST_F(RecordingExport, ARecoveredRecordingShowsItsPointerAndExportsItsClicks) {
     ASSERT_TRUE(OnlyRecording(*reopened));
     ExpectPictureAndPointer(Frame(*reopened, 100), Frame(*reopened, 600), true);
 
+    // The export draws the recording's transitions; these checks are about the pointer over the
+    // picture, so the recording comes in and goes out without them.
+    recording->TrIn()->SetChecked(false);
+    recording->TrOut()->SetChecked(false);
     ASSERT_TRUE(QDir(dir_.path()).mkpath("out"));
     TRProjectExportOptions& options = project->ExportOptions();
     options.FilePath = dir_.filePath("out") + '/';
