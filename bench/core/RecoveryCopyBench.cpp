@@ -5,6 +5,7 @@
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
 #include "core/URTempFolders.h"
+#include "core/URUtils.h"
 #include "objects/URObjectsRegistry.h"
 
 #include <QFile>
