@@ -122,7 +122,7 @@ QString TRExportSummary::UploadFile() const {
 
 // Only an existing local file is opened or shown, never an address or a missing name.
 void TRExportSummary::ViewClick() {
-    if (!ExistingFile(FFileName) || platform::system::openPath(FFileName))
+    if (!ExistingFile(FFileName) || platform::system::openFileWithProgram(FFileName))
         return;
     TRMessageBox box(this);
     if (box.Execute(QDir::toNativeSeparators(FFileName) +

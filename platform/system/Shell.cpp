@@ -92,13 +92,17 @@ void setUrlOpener(UrlOpener opener) {
 }
 
 bool openPath(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::cleanPath(path)));
+}
+
+bool openFileWithProgram(const QString& file) {
     // The opener says within a moment whether any program took the file; one that is still
     // busy after that (an opener that waits for its viewer) has found a program.
     auto* opener = new QProcess(QCoreApplication::instance());
     QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
     QObject::connect(opener, &QProcess::errorOccurred, opener, &QObject::deleteLater);
     opener->setProcessChannelMode(QProcess::ForwardedChannels);
-    opener->start(QStringLiteral("xdg-open"), {QDir::cleanPath(path)});
+    opener->start(QStringLiteral("xdg-open"), {QDir::cleanPath(file)});
     if (!opener->waitForStarted())
         return false;
     if (!opener->waitForFinished(OpenerAnswerMs))
