@@ -60,3 +60,7 @@ QStringList TRRecorderToolbarLink::TakeScreenshots() {
     FRecorder.screenshotslist.clear();
     return files;
 }
+
+void TRRecorderToolbarLink::CloseRecorder() {
+    QMetaObject::invokeMethod(&FRecorder, &TRRecorder::close, Qt::QueuedConnection);
+}

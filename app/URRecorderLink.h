@@ -20,6 +20,7 @@ public:
     bool RecordVideo(const QString& folder, const QString& name, TRRecordedSources& sources,
                      QString& baseName) override;
     QStringList TakeScreenshots() override;
+    void CloseRecorder() override;
 
 private:
     TRRecorder& FRecorder;

@@ -63,6 +63,11 @@ public:
     virtual bool PreviewPreservePitch() const { return true; }
     // Shows the selected object's volume, loudness and gain again in the inspector.
     virtual void UpdateAudioProperties() {}
+    // The canvas zoom with which a project of that size fits the editor's canvas (1 without an
+    // editor).
+    virtual float DesignScale(std::int32_t /*width*/, std::int32_t /*height*/) const {
+        return 1.0f;
+    }
 };
 
 // The installed services, never null.

@@ -528,6 +528,9 @@ void TRProject::SeparateAudioVideo() {
     audio->SetTimeEnd(video->TimeEnd());
     audio->MediaSpeed()->SetSpeed(video->MediaSpeed()->Speed());
     audio->MediaSpeed()->SetPreservePitch(video->MediaSpeed()->PreservePitch());
+    // The sound keeps its volume, loudness and fades.
+    if (TRPropBase* sound = audio->GetProperty(ptAudio); sound && video->AudioV())
+        sound->CopyFrom(*video->AudioV());
     // The clip's own span decides its track, so it lands on a free one.
     audio->SetTrack(GetNextTrack(audio->TimeStart(), audio->TimeEnd()));
     TRObject* added = AddObject(std::move(audio));

@@ -2,6 +2,7 @@
 // settings, the package built from the project's folder, and the recovery copy.
 
 #include "core/UPackFiles.h"
+#include "core/UREditorServices.h"
 #include "core/URFormHooks.h"
 #include "core/URProject.h"
 #include "core/URPropMediaSpeed.h"
@@ -576,6 +577,7 @@ QString TRProject::LoadRecordedTracks() {
         return QStringLiteral("Recovering error!");
     SetProjectSize(width, height);
     SetProjectOriginalSize(width, height);
+    InterfaceOptions.DesignScale = EditorServices().DesignScale(width, height);
     ShrinkTimeEnd();
     return {};
 }

@@ -1,5 +1,7 @@
 #include "export/URExportDelivery.h"
 
+#include "platform/system/UserFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
@@ -9,9 +11,11 @@ namespace {
 bool CopyOnce(const QString& source, const QString& destination) {
     const QString work = ExportCopyWorkName(destination);
     QFile::remove(work);
-    // rename() replaces an older file in one step, so it is never missing meanwhile.
-    if (QFile::copy(source, work) && ::rename(QFile::encodeName(work).constData(),
-                                              QFile::encodeName(destination).constData()) == 0)
+    // The copy takes the work file's private mode; the delivered file is the user's. rename()
+    // replaces an older file in one step, so it is never missing meanwhile.
+    if (QFile::copy(source, work) && platform::system::giveUserFileMode(work) &&
+        ::rename(QFile::encodeName(work).constData(), QFile::encodeName(destination).constData()) ==
+            0)
         return true;
     QFile::remove(work);
     return false;

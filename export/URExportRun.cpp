@@ -27,6 +27,16 @@ QString ExportError;
 
 namespace {
 
+// The name every file of the run is written under, without its extension.
+QString ExportBaseName(const TRProjectExportOptions& options, const QString& projectName) {
+    const QString name = QFileInfo(CleanExportFileName(options.FileName)).completeBaseName();
+    return name.isEmpty() ? CleanExportFileName(projectName) : name;
+}
+
+bool WantsPage(const TRProjectExportOptions& options) {
+    return options.Html && options.Format >= 1 && options.Format <= 4;
+}
+
 // Everything one run holds: the plan, the bitmaps, the frame buffer and the encoder.
 class TRExportRun {
 public:
@@ -121,9 +131,7 @@ bool TRExportRun::Prepare() {
     FExt = format ? format->Ext : QString();
     if (FOptions.Format == 6 || FOptions.Format == 7)
         FOptions.FramePS = FOptions.FramePSGIF;
-    FBaseName = QFileInfo(CleanExportFileName(FOptions.FileName)).completeBaseName();
-    if (FBaseName.isEmpty())
-        FBaseName = CleanExportFileName(FProject.ObjectName());
+    FBaseName = ExportBaseName(FOptions, FProject.ObjectName());
     FRange = ComputeExportRange(FOptions, FProject.TimeEnd(), FOptions.FramePS);
     FPasses =
         ExportPasses(FRange, FOptions.ExportMode, FOptions.MediaSpeed, FOptions.ReversedSpeed);
@@ -163,14 +171,17 @@ bool TRExportRun::CreateBitmaps() {
 }
 
 // The sound goes into every format that carries it when the settings ask for it, and always into
-// the sound-only formats, which would otherwise make an empty file.
+// the sound-only formats, which would otherwise make an empty file. A video whose sound cannot
+// be mixed down is made without it; a sound-only file cannot be.
 bool TRExportRun::PrepareAudio() {
     const TRExportFormat* format = ExportFormat(FOptions.Format);
     if (!format || !format->HasAudio || (!FOptions.Audio && FWithVideo))
         return true;
     FAudio = std::make_unique<TRExportAudio>(FProject, FOptions);
-    if (!FAudio->Prepare(FOptions.ExportMode == 1 || FOptions.ExportMode == 2))
-        return Fail(QStringLiteral("Cannot prepare the audio ") + Tag() + ']');
+    if (!FAudio->Prepare(FOptions.ExportMode == 1 || FOptions.ExportMode == 2)) {
+        FAudio.reset();
+        return FWithVideo || Fail(QStringLiteral("Cannot prepare the audio ") + Tag() + ']');
+    }
     FWithAudio = true;
     return true;
 }
@@ -311,7 +322,7 @@ std::int64_t TRExportRun::RunFrames(const TRExportPass& pass) {
 // The page beside an MP4 when the settings ask for one; a page that cannot be made leaves the
 // video to be delivered alone, with a notice that says why.
 bool TRExportRun::WritePage(TRExportOutcome& outcome) {
-    if (!FOptions.Html || FOptions.Format < 1 || FOptions.Format > 4)
+    if (!WantsPage(FOptions))
         return false;
     QString failure;
     if (WriteHtmlExport(FProject, FOut.width(), FOut.height(), FRange.RangeStart, FRange.RangeEnd,
@@ -382,6 +393,15 @@ QString CleanExportFileName(const QString& name) {
     QString clean = name;
     clean.remove(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|,]")));
     return clean;
+}
+
+QStringList ExportTargets(const TRProjectExportOptions& options, const QString& projectName) {
+    const TRExportFormat* format = ExportFormat(options.Format);
+    const QString base = options.FilePath + ExportBaseName(options, projectName);
+    QStringList targets{base + (format ? format->Ext : QString())};
+    if (WantsPage(options))
+        targets += base + QStringLiteral(".html");
+    return targets;
 }
 
 TRExportOutcome ExportProjectToFile(TRProject* project, TRExportReporter& reporter) {

@@ -8,14 +8,20 @@
 #include "export/URExportReporter.h"
 
 #include <QString>
+#include <QStringList>
 
 class TRProject;
+struct TRProjectExportOptions;
 
 // The text of the last failure (empty after a success, a cancel or a copy given up).
 extern QString ExportError;
 
 // `FileName` without the characters a file name cannot hold on any system.
 QString CleanExportFileName(const QString& name);
+
+// The files an export with `options` writes for a project of that name, in the order they are
+// delivered: the media file and, for an MP4 with the web page, the page beside it.
+QStringList ExportTargets(const TRProjectExportOptions& options, const QString& projectName);
 
 struct TRExportOutcome {
     bool Delivered = false; // the file reached its destination

@@ -1,5 +1,6 @@
 #include "editor/ui/UEditor.h"
 
+#include "core/URExportForms.h"
 #include "core/URFileFilter.h"
 #include "core/URProject.h"
 #include "core/URServerMessages.h"
@@ -13,7 +14,9 @@
 #include "core/ui/URMessageBox.h"
 #include "core/ui/URStyle.h"
 #include "core/ui/USplashScreen.h"
+#include "editor/URRecoveryCopies.h"
 #include "editor/ui/URCommandGuard.h"
+#include "editor/ui/UREditorDialogs.h"
 #include "editor/ui/URScene.h"
 #include "objects/URProjectCaptions.h"
 #include "platform/system/Clock.h"
@@ -25,7 +28,6 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -139,6 +141,9 @@ public:
     bool PreviewPreservePitch() const override { return FEditor.PreserveAudioPitch(); }
     // The volume frame shows the loudness and gain that a finished analysis brought.
     void UpdateAudioProperties() override { FEditor.FInspector->UpdateAudioProperties(); }
+    float DesignScale(std::int32_t width, std::int32_t height) const override {
+        return FEditor.ComputeDesignScale(width, height);
+    }
     // The placement frame's align buttons run the Align commands.
     void AlignSelection(std::uint8_t kind) override { FEditor.AlignCommand(kind); }
 
@@ -181,6 +186,7 @@ TEditor::TEditor(QWidget* parent)
     TimerOpenProject->setSingleShot(true);
     TimerOpenProject->setInterval(100);
     connect(TimerOpenProject, &QTimer::timeout, this, &TEditor::TimerOpenProjectTimer);
+    CreateRecoveryCopies();
     UpdateInterface();
     // On the first start the samples are the projects the Projects list offers.
     CopySamples(this, [this](const QStringList& copied) {
@@ -193,6 +199,7 @@ TEditor::TEditor(QWidget* parent)
 }
 
 TEditor::~TEditor() {
+    FRecoveryCopies.reset();
     DestroyPlayControls();
     InstallEditorServices(nullptr);
     ActiveProject = nullptr;
@@ -864,14 +871,16 @@ void TEditor::ExportCaptions() {
         return;
     EditorServices().Stop();
     const QString name = QFileInfo(ActiveProject->FileName).completeBaseName().toLower();
-    const QString file = QFileDialog::getSaveFileName(
-        this, QString(), QDir(GetVideosFolder(SettingsRecord)).filePath(name + ".srt"),
+    const QString chosen = EditorDialogs().SaveFileName(
+        this, QDir(GetVideosFolder(SettingsRecord)).filePath(name + ".srt"),
         QtFileFilter("SubRip file (*.srt)|*.srt"));
-    if (file.isEmpty())
+    if (chosen.isEmpty())
         return;
+    const QString file = chosen.endsWith(".srt", Qt::CaseInsensitive) ? chosen : chosen + ".srt";
     try {
-        ExportProjectCaptions(*ActiveProject,
-                              file.endsWith(".srt", Qt::CaseInsensitive) ? file : file + ".srt");
+        ExportProjectCaptions(*ActiveProject, file);
+        if (InstalledExportForms().ShowSummary)
+            InstalledExportForms().ShowSummary(file);
     } catch (const std::exception& error) {
         TRMessageBox box(this);
         box.Execute(QString::fromLocal8Bit(error.what()), TRMessageBox::MB_OK,
@@ -939,6 +948,13 @@ bool TEditor::FormClose() {
 }
 
 void TEditor::closeEvent(QCloseEvent* event) {
+    // A running recording is ended by its own tool bar first; the editor stays meanwhile.
+    if (Recording()) {
+        event->ignore();
+        if (TRRecorderLink* recorder = InstalledRecorderLink())
+            recorder->CloseRecorder();
+        return;
+    }
     if (!FormClose()) {
         event->ignore();
         return;

@@ -47,6 +47,7 @@ class TRGPEditEx;
 class TRObject;
 class TRObjectInspector;
 class TRProject;
+class TRRecoveryCopies;
 class TRScene;
 class TRTiming;
 enum TRObjectType : std::uint8_t;
@@ -303,6 +304,8 @@ public:
     void EnableProjectOpening(const QString& commandLineProject, const QString& recoveryFolder);
     // The project or folder the open-project timer chose last.
     QString OpenedProject;
+    // The recovery copies written a moment after the edits (the idle pass notes the changes).
+    TRRecoveryCopies& RecoveryCopies() const { return *FRecoveryCopies; }
 
     // The desktop session ends: every open project is written into its own folder, where the
     // next start finds it to recover, and then a running recording is rescued. Nothing asks and
@@ -440,6 +443,9 @@ private:
     void ShowTimeEdit();
     // ---- projects in and out (UEditorFiles.cpp) ----
     void CreateFileActions();
+    // The recovery copies follow the open projects' undo histories; no copy while a mouse
+    // button is held (a drag), the timeline plays or a project exports.
+    void CreateRecoveryCopies();
     // Asks through the installed dialogs.
     int Ask(const QString& text, int buttons, int icon);
     // Runs the save worker and reports its outcome; true when saved.
@@ -459,6 +465,7 @@ private:
 
     std::unique_ptr<TServices> FServices;
     std::unique_ptr<platform::system::SessionEnd> FSessionEnd;
+    std::unique_ptr<TRRecoveryCopies> FRecoveryCopies;
     std::array<std::unique_ptr<TRProject>, SlotCount + 1> Projects;
     // The timeline's vertical scroll (pixels) of each slot's project while it is open.
     std::array<int, SlotCount + 1> FTimelineStartY{};

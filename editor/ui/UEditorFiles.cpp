@@ -3,6 +3,7 @@
 // menu's commands and the rules that enable them. The rules run when the event loop is about
 // to wait and before the File menu opens.
 
+#include "core/UREditorServices.h"
 #include "core/URFileFilter.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
@@ -10,6 +11,7 @@
 #include "core/URUtils.h"
 #include "core/ui/URDimmer.h"
 #include "core/ui/URMessageBox.h"
+#include "editor/URRecoveryCopies.h"
 #include "editor/ui/UEditor.h"
 #include "editor/ui/UIntroPage.h"
 #include "editor/ui/URCommandGuard.h"
@@ -21,10 +23,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -383,6 +387,26 @@ void TEditor::WatchSessionEnd(std::function<void()> finish) {
                     finish();
                 std::_Exit(0);
             });
+}
+
+void TEditor::CreateRecoveryCopies() {
+    const auto projects = [this] {
+        std::vector<TRProject*> open;
+        for (const auto& project : Projects)
+            if (project)
+                open.push_back(project.get());
+        return open;
+    };
+    const auto busy = [projects] {
+        if (QGuiApplication::mouseButtons() != Qt::NoButton || EditorServices().Playing())
+            return true;
+        const auto open = projects();
+        return std::any_of(open.begin(), open.end(),
+                           [](const TRProject* project) { return project->Exporting; });
+    };
+    FRecoveryCopies = std::make_unique<TRRecoveryCopies>(projects, busy);
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+            FRecoveryCopies.get(), [copies = FRecoveryCopies.get()] { copies->Check(); });
 }
 
 void TEditor::ExitCommand() {

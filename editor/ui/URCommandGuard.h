@@ -49,6 +49,9 @@ public:
     }
     // The files of the screenshots the last run took; the recorder forgets them.
     virtual QStringList TakeScreenshots() { return {}; }
+    // Asks the recorder tool bar to close once the events now waiting are handled, so that a
+    // running recording ends before the editor may close.
+    virtual void CloseRecorder() {}
 };
 
 // Installs the link (null: no recorder, so nothing ever records).

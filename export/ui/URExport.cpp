@@ -12,6 +12,7 @@
 #include "core/ui/URGlyphs.h"
 #include "core/ui/URMessageBox.h"
 #include "core/ui/URStyle.h"
+#include "export/URExportRun.h"
 #include "export/ui/URCloudFormKit.h"
 #include "media/UREncoderProbe.h"
 #include "media/URExportFormats.h"
@@ -523,52 +524,57 @@ void Trexport::LoadRange(bool selection, std::int32_t start, std::int32_t end) {
                           FormatTimeFrames(FProjectEnd));
 }
 
+TRProjectExportOptions Trexport::Collected() const {
+    TRProjectExportOptions options = FProject->ExportOptions();
+    if (const int code = SelectedFormat())
+        options.Format = code;
+    options.FileName = edFilename->text();
+    options.FilePath = FFolder;
+    options.Html = edHtml5->isChecked();
+    options.Html_Controls = edcontrols->isChecked();
+    options.Html_AtStart_Action = cbatstart->currentIndex();
+    options.Html_AtEnd_Action = cbatend->currentIndex();
+    options.Html_AtEnd_URL = edurl->text();
+    if (cbMode->currentIndex() >= 0)
+        options.ExportMode = cbMode->currentIndex();
+    options.MediaSpeed = std::int32_t(std::trunc(edVideoSpeed->Value() * 10));
+    options.ReversedSpeed = std::int32_t(std::trunc(edReverseSpeed->Value() * 10));
+    options.Selection = cbSelection->isChecked();
+    if (options.Selection) {
+        options.SelTimeStart = MsOf(edTimeStart);
+        options.SelTimeEnd = MsOf(edTimeEnd);
+    }
+    options.FramePS = VideoFrameRates[std::size_t(std::max(cbFramerate->currentIndex(), 0))];
+    options.FramePSGIF = GifFrameRates[std::size_t(std::max(cbFramerateGIF->currentIndex(), 0))];
+    options.FrameMode = cbFrameRateMode->currentIndex();
+    options.Quality = std::int32_t(std::trunc(edVideoQuality->Value()));
+    options.AspectRatio = btnAspectRatio->isChecked();
+    options.VideoSize = cbSize->currentIndex();
+    options.Scale = cbScale->currentIndex();
+    if (options.VideoSize == 1) {
+        options.Width = edWidth->value();
+        options.Height = edHeight->value();
+    }
+    options.Color = FColor;
+    options.GifOptimize = cbOptimizeGif->currentIndex();
+    options.GifColor = FGifColor;
+    options.WebPOptimize = cbOptimizeWebP->currentIndex();
+    options.Audio = edAudio->isChecked();
+    options.AudioBitrate = cbAudioBitrate->currentIndex();
+    options.AudioBitrateMP3 = cbAudioBitrateMP3->currentIndex();
+    options.AudioPitch = edAudioPitch->isChecked();
+    options.AudioPitchReversed = edAudioPitchReversed->isChecked();
+    options.AudioNormalizeLoudness = edNormalizeL->isChecked();
+    options.AudioLoudness = float(edAudioLoudness->Value());
+    options.AudioVolume = float(edAudioVolume->Value() / 100);
+    return options;
+}
+
 void Trexport::Store() {
     if (!FProject)
         return;
-    tmpoptions = FProject->ExportOptions();
-    if (const int code = SelectedFormat())
-        tmpoptions.Format = code;
-    tmpoptions.FileName = edFilename->text();
-    tmpoptions.FilePath = FFolder;
+    tmpoptions = Collected();
     AddVideosFolder(SettingsRecord, tmpoptions.FilePath);
-    tmpoptions.Html = edHtml5->isChecked();
-    tmpoptions.Html_Controls = edcontrols->isChecked();
-    tmpoptions.Html_AtStart_Action = cbatstart->currentIndex();
-    tmpoptions.Html_AtEnd_Action = cbatend->currentIndex();
-    tmpoptions.Html_AtEnd_URL = edurl->text();
-    if (cbMode->currentIndex() >= 0)
-        tmpoptions.ExportMode = cbMode->currentIndex();
-    tmpoptions.MediaSpeed = std::int32_t(std::trunc(edVideoSpeed->Value() * 10));
-    tmpoptions.ReversedSpeed = std::int32_t(std::trunc(edReverseSpeed->Value() * 10));
-    tmpoptions.Selection = cbSelection->isChecked();
-    if (tmpoptions.Selection) {
-        tmpoptions.SelTimeStart = MsOf(edTimeStart);
-        tmpoptions.SelTimeEnd = MsOf(edTimeEnd);
-    }
-    tmpoptions.FramePS = VideoFrameRates[std::size_t(std::max(cbFramerate->currentIndex(), 0))];
-    tmpoptions.FramePSGIF = GifFrameRates[std::size_t(std::max(cbFramerateGIF->currentIndex(), 0))];
-    tmpoptions.FrameMode = cbFrameRateMode->currentIndex();
-    tmpoptions.Quality = std::int32_t(std::trunc(edVideoQuality->Value()));
-    tmpoptions.AspectRatio = btnAspectRatio->isChecked();
-    tmpoptions.VideoSize = cbSize->currentIndex();
-    tmpoptions.Scale = cbScale->currentIndex();
-    if (tmpoptions.VideoSize == 1) {
-        tmpoptions.Width = edWidth->value();
-        tmpoptions.Height = edHeight->value();
-    }
-    tmpoptions.Color = FColor;
-    tmpoptions.GifOptimize = cbOptimizeGif->currentIndex();
-    tmpoptions.GifColor = FGifColor;
-    tmpoptions.WebPOptimize = cbOptimizeWebP->currentIndex();
-    tmpoptions.Audio = edAudio->isChecked();
-    tmpoptions.AudioBitrate = cbAudioBitrate->currentIndex();
-    tmpoptions.AudioBitrateMP3 = cbAudioBitrateMP3->currentIndex();
-    tmpoptions.AudioPitch = edAudioPitch->isChecked();
-    tmpoptions.AudioPitchReversed = edAudioPitchReversed->isChecked();
-    tmpoptions.AudioNormalizeLoudness = edNormalizeL->isChecked();
-    tmpoptions.AudioLoudness = float(edAudioLoudness->Value());
-    tmpoptions.AudioVolume = float(edAudioVolume->Value() / 100);
     FProject->SetModified(true);
     FProject->ExportOptions() = tmpoptions;
 }
@@ -657,8 +663,25 @@ void Trexport::btnCreateClick() {
         Message(QStringLiteral("The filename is incorrect.\r") + typed + QStringLiteral("\r"));
         return;
     }
+    if (!ReplaceAllowed())
+        return;
     Tag = 1;
     accept();
+}
+
+// Every file the run would write over is named, one question each; a No keeps them all.
+bool Trexport::ReplaceAllowed() {
+    for (const QString& target : ExportTargets(Collected(), FProject->ObjectName())) {
+        if (!QFileInfo::exists(target))
+            continue;
+        TRMessageBox box(this);
+        if (box.Execute(QDir::toNativeSeparators(target) +
+                            QStringLiteral(" already exists.\rDo you want to replace it?"),
+                        TRMessageBox::MB_YESNO,
+                        TRMessageBox::MB_ICONWARNING) != TRMessageBox::IDYES)
+            return false;
+    }
+    return true;
 }
 
 void Trexport::btnFolderClick() {

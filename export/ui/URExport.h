@@ -35,6 +35,8 @@ public:
     bool Prepare(bool selection, std::int32_t start, std::int32_t end);
     // Writes the controls into the active project's options and marks it modified.
     void Store();
+    // The options the controls show, as Store would write them.
+    TRProjectExportOptions Collected() const;
 
     // The format code of the selected item, 0 without one.
     int SelectedFormat() const;
@@ -138,6 +140,8 @@ private:
     void SetSize(int width, int height);
     void SetFolder(const QString& folder);
     bool Message(const QString& text);
+    // Asks before each existing file the export would replace; false when one is to be kept.
+    bool ReplaceAllowed();
 
     TRProject* FProject = nullptr;
     QString FFolder; // the output folder, shown in edFilePath

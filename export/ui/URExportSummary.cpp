@@ -5,10 +5,12 @@
 #include "core/URSettings.h"
 #include "core/URUtils.h"
 #include "core/ui/URGlyphs.h"
+#include "core/ui/URMessageBox.h"
 #include "core/ui/URStyle.h"
 #include "export/ui/URCloudFormKit.h"
 #include "platform/system/Shell.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -120,8 +122,14 @@ QString TRExportSummary::UploadFile() const {
 
 // Only an existing local file is opened or shown, never an address or a missing name.
 void TRExportSummary::ViewClick() {
-    if (ExistingFile(FFileName))
-        platform::system::openPath(FFileName);
+    if (!ExistingFile(FFileName) || platform::system::openFileWithProgram(FFileName))
+        return;
+    TRMessageBox box(this);
+    if (box.Execute(QDir::toNativeSeparators(FFileName) +
+                        QStringLiteral(" could not be opened: no program opens it.\r"
+                                       "Do you want to open its folder?"),
+                    TRMessageBox::MB_YESNO, TRMessageBox::MB_ICONWARNING) == TRMessageBox::IDYES)
+        OpenClick();
 }
 
 void TRExportSummary::OpenClick() {

@@ -5,7 +5,11 @@
 
 #include <QFile>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -116,9 +120,16 @@ QString writeGif(const QString& fileName, const QImage& image) {
         fixedPalette(image, indexed);
     }
     int error = 0;
-    GifFileType* gif = EGifOpenFileName(QFile::encodeName(fileName).constData(), false, &error);
-    if (!gif)
+    // giflib would create the file for its owner only; a picture is the user's like any file.
+    const int fd = ::open(QFile::encodeName(fileName).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    GifFileType* gif = EGifOpenFileHandle(fd, &error);
+    if (!gif) {
+        ::close(fd);
         return gifError(error);
+    }
     QString cause = encode(gif, image, indexed);
     if (EGifCloseFile(gif, &error) != GIF_OK && cause.isEmpty())
         cause = gifError(error);

@@ -4,7 +4,11 @@
 #include "platform/media/MediaType.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 #include <vector>
 
 namespace platform::media {
@@ -166,9 +170,15 @@ GifWriter::GifWriter(const std::string& path, int width, int height, const std::
     if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide)
         throw MediaError("a GIF picture is 1 to 65535 pixels wide and high");
     int error = 0;
-    impl_->file = EGifOpenFileName(path.c_str(), false, &error);
-    if (!impl_->file)
+    // giflib would create the file for its owner only; a recording is the user's like any file.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw MediaError("cannot create \"" + path + "\": " + std::strerror(errno));
+    impl_->file = EGifOpenFileHandle(fd, &error);
+    if (!impl_->file) {
+        ::close(fd);
         throw MediaError("cannot create \"" + path + "\": " + gifError(error));
+    }
     impl_->width = width;
     impl_->height = height;
     EGifSetGifVersion(impl_->file, true);

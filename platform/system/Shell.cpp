@@ -1,5 +1,6 @@
 #include "platform/system/Shell.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
@@ -13,6 +14,8 @@
 namespace platform::system {
 
 namespace {
+
+constexpr int OpenerAnswerMs = 3000;
 
 QStandardPaths::StandardLocation locationOf(KnownFolder folder) {
     switch (folder) {
@@ -90,6 +93,21 @@ void setUrlOpener(UrlOpener opener) {
 
 bool openPath(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::cleanPath(path)));
+}
+
+bool openFileWithProgram(const QString& file) {
+    // The opener says within a moment whether any program took the file; one that is still
+    // busy after that (an opener that waits for its viewer) has found a program.
+    auto* opener = new QProcess(QCoreApplication::instance());
+    QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+    QObject::connect(opener, &QProcess::errorOccurred, opener, &QObject::deleteLater);
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->start(QStringLiteral("xdg-open"), {QDir::cleanPath(file)});
+    if (!opener->waitForStarted())
+        return false;
+    if (!opener->waitForFinished(OpenerAnswerMs))
+        return opener->state() == QProcess::Running;
+    return opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
 }
 
 bool showInFolder(const QString& file) {

@@ -29,6 +29,8 @@ using UrlOpener = std::function<bool(const QString& url)>;
 void setUrlOpener(UrlOpener opener);
 // Opens a file with its default application, or shows a folder in the file manager.
 bool openPath(const QString& path);
+// Opens a file with the program the desktop has for it (xdg-open); false when none took it.
+bool openFileWithProgram(const QString& file);
 // Shows an existing local file selected in the desktop's file manager (the session bus's
 // org.freedesktop.FileManager1 ShowItems), or opens its folder with xdg-open when no file
 // manager answers. False for a file that does not exist or when neither way worked.

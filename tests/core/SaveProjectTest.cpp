@@ -4,6 +4,7 @@
 #include "CoreTestEnvironment.h"
 #include "SaveTestProject.h"
 #include "core/UPackFiles.h"
+#include "core/UREditorServices.h"
 #include "core/URFormHooks.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
@@ -290,6 +291,45 @@ TEST_F(SaveProjectTest, FailedRecoveryOpenKeepsTheRecoveryFolder) {
     EXPECT_EQ(damaged->OpenFromFile(folder), "The file is not a valid Tavrin project.");
     EXPECT_NE(damaged->TempFolder, folder);
     EXPECT_TRUE(QFileInfo::exists(folder + "screen.tvf"));
+}
+
+// The editor that reports the canvas zoom a recording of 1920 x 1080 fits with.
+class FittingEditor : public TREditorServices {
+public:
+    TRProject* ActiveProject() const override { return nullptr; }
+    void RepaintScene() override {}
+    float DesignScale(std::int32_t width, std::int32_t height) const override {
+        return width == 1920 && height == 1080 ? 0.5f : 1.0f;
+    }
+};
+
+// Tracks alone give the project the recording's size and the zoom that fits it on the canvas.
+TEST_F(SaveProjectTest, ARecoveryFromTracksAloneZoomsToFitTheRecording) {
+    const QString folder = TempRoot + "78/";
+    QDir().mkpath(folder);
+    WriteAll(folder + "screen.tvf", "unfinished track");
+    const auto savedLoader = RecordedTracksLoader;
+    RecordedTracksLoader = [](TRProject& project, const TRRecordedTracks& tracks,
+                              std::int32_t& width, std::int32_t& height) {
+        EXPECT_TRUE(tracks.Screen);
+        auto clip = CreateObjectOfType(&project, otScreenRecorder);
+        clip->SetTimeEnd(3000);
+        project.AddObject(std::move(clip));
+        width = 1920;
+        height = 1080;
+        return true;
+    };
+    FittingEditor editor;
+    InstallEditorServices(&editor);
+    auto opened = NewProject();
+    EXPECT_EQ(opened->OpenFromFile(folder), "");
+    InstallEditorServices(nullptr);
+    RecordedTracksLoader = savedLoader;
+    std::int32_t width = 0, height = 0;
+    opened->GetProjectSize(width, height);
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(height, 1080);
+    EXPECT_EQ(opened->InterfaceOptions.DesignScale, 0.5f);
 }
 
 TEST_F(SaveProjectTest, MissingMediaIsReportedOnOpen) {

@@ -37,6 +37,10 @@ public:
         index = ChosenIndex;
         return Chosen;
     }
+    QString SaveFileName(QWidget*, const QString& file, const QString& filter) override {
+        Offered = {file, filter};
+        return Chosen;
+    }
 
     QStringList Offered;
     QString Chosen;
@@ -259,6 +263,25 @@ TEST_F(EditorExportCommands, ExportAudioNeedsASelectedClipWithSound) {
     AddClip();
     editor_->UpdateActions();
     EXPECT_TRUE(editor_->Action("actExportAudio")->isEnabled());
+}
+
+// The captions go into the SubRip file chosen (".srt" added) with the permissions the user's
+// files get, and its summary shows; no summary when nothing is chosen.
+TEST_F(EditorExportCommands, TheCaptionExportShowsItsSummary) {
+    project_->FileName = "Talk.qmb";
+    dialogs_.Chosen = dir_.filePath("talk");
+    editor_->ExportCaptions();
+    ASSERT_EQ(dialogs_.Offered.size(), 2);
+    EXPECT_TRUE(dialogs_.Offered[0].endsWith("/talk.srt")) << dialogs_.Offered[0].toStdString();
+    const QString written = dir_.filePath("talk.srt");
+    EXPECT_EQ(summaries_, QStringList{written});
+    EXPECT_TRUE(QFile::exists(written));
+    EXPECT_TRUE(dialogs_.Messages.isEmpty());
+
+    summaries_.clear();
+    dialogs_.Chosen.clear();
+    editor_->ExportCaptions();
+    EXPECT_TRUE(summaries_.isEmpty());
 }
 
 } // namespace

@@ -146,6 +146,35 @@ TEST_F(EditorFiles, ClosingANeverSavedProjectAsksAndKeepsItUnlessToldNo) {
     EXPECT_EQ(editor_->windowTitle(), "Tavrin");
 }
 
+// A recorder that records until it is asked to close.
+class ClosingRecorder : public TestRecorder {
+public:
+    void CloseRecorder() override {
+        ++Closes;
+        Recording = false;
+    }
+    int Closes = 0;
+};
+
+// Closing the window while a recording runs leaves everything open and asks the recorder to end
+// first; once it has, the window closes as always.
+TEST_F(EditorFiles, ClosingTheWindowDuringARecordingHandsItToTheRecorder) {
+    TRProject* project = New("Demo");
+    ClosingRecorder recorder;
+    recorder.Recording = true;
+    InstallRecorderLink(&recorder);
+    editor_->show();
+    EXPECT_FALSE(editor_->close());
+    EXPECT_EQ(recorder.Closes, 1);
+    EXPECT_EQ(editor_->ActiveProject, project);
+    EXPECT_TRUE(dialogs_.Messages.isEmpty()) << "no save question while recording";
+    dialogs_.Answers = {MB::IDNO};
+    EXPECT_TRUE(editor_->close());
+    EXPECT_EQ(recorder.Closes, 1);
+    EXPECT_EQ(Filled(), 0);
+    InstallRecorderLink(nullptr);
+}
+
 TEST_F(EditorFiles, SaveAsRenamesTheProjectAndOpeningItAgainIsRefused) {
     New("Demo");
     New("Other");

@@ -12,6 +12,7 @@
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
 #include "objects/URObjectsRegistry.h"
+#include "objects/URPropAudio.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "tests/editor/CommandTestSupport.h"
 #include "tests/support/audio/AudioFixtures.h"
@@ -405,6 +406,12 @@ TEST_F(TimelineEdit, SeparateAudioAndVideo) {
     TRObject* silent = Add(*project, otVideo, "S", 2, 0, 3000);
     TRObject* video = Add(*project, otVideo, "V", 3, 1000, 3000);
     video->SetAudioName("voice.wav");
+    auto& videoSound = dynamic_cast<TRPropAudio&>(*video->AudioV());
+    videoSound.FVolume = 0.25f;
+    videoSound.FFadeIN = 0.5f;
+    videoSound.FFadeOUT = 0.75f;
+    videoSound.FNormalizeLoudness = true;
+    videoSound.FLoudness = -20.5f;
     project->History_Init();
     editor_->SetSelectedObject(a_, true);
     ExpectRefused("actSeparate"); // a shape
@@ -429,6 +436,14 @@ TEST_F(TimelineEdit, SeparateAudioAndVideo) {
     EXPECT_EQ(audio->MediaName(), "voice.wav");
     EXPECT_EQ(audio->TimeStart(), 1000);
     EXPECT_EQ(audio->TimeEnd(), 3000);
+    // The separated sound plays as the video's did: its volume, loudness and fades.
+    auto* sound = const_cast<TRObject*>(audio)->Get<TRPropAudio>(ptAudio);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->FVolume, 0.25f);
+    EXPECT_EQ(sound->FFadeIN, 0.5f);
+    EXPECT_EQ(sound->FFadeOUT, 0.75f);
+    EXPECT_TRUE(sound->FNormalizeLoudness);
+    EXPECT_EQ(sound->FLoudness, -20.5f);
     EXPECT_TRUE(video->AudioName().isEmpty());
     EXPECT_EQ(project->SelectedObject, audio);
     EXPECT_TRUE(dialogs_.Questions.isEmpty());

@@ -366,21 +366,31 @@ TEST_F(ExportAudio, EveryFormatThatCarriesSoundGetsTheProjectsSound) {
     }
 }
 
-TEST_F(ExportAudio, AMixDownOrReversalThatCannotBeWrittenIsReported) {
-    QFile older(Delivered());
-    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
-    older.write("older");
-    older.close();
+// A video is still made, without its sound, when the mix-down or its reverse cannot be written;
+// a sound-only file cannot be made without it, and the older file stays.
+TEST_F(ExportAudio, AMixDownOrReversalThatCannotBeWrittenLeavesAVideoWithoutSound) {
+    AddTone("tone.wav", 500, {.seconds = 0.5, .hz = 440, .level = 0.5});
+    project_->ExportOptions().ExportMode = 1;
     for (const char* blocked : {"ntmp.wav", "nrtmp.wav"}) {
         SCOPED_TRACE(blocked);
         ASSERT_TRUE(QDir(dir_.filePath("work")).mkdir(blocked));
-        project_->ExportOptions().ExportMode = 1;
+        project_->ExportOptions().Format = 1;
+        project_->ExportOptions().FileName = QStringLiteral("clip one.mp4");
+        ExportExpectingFile();
+        EXPECT_EQ(Probe(Delivered(".mp4"), {"stream=codec_name"}, "v"), "h264");
+        EXPECT_EQ(Probe(Delivered(".mp4"), {"stream=codec_name"}, "a"), "");
+
+        UseWav();
+        QFile older(Delivered(".wav"));
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("older");
+        older.close();
         const TRExportOutcome outcome = ExportProjectToFile(project_.get(), reporter_);
         EXPECT_TRUE(outcome.Error);
         EXPECT_FALSE(outcome.Delivered);
-        EXPECT_EQ(ExportError, "Cannot prepare the audio [1,66x50]");
-        EXPECT_EQ(ReadAll(Delivered()), "older");
-        EXPECT_TRUE(WorkFiles().isEmpty()) << WorkFiles().join(' ').toStdString();
+        EXPECT_TRUE(ExportError.startsWith("Cannot prepare the audio [9,"))
+            << ExportError.toStdString();
+        EXPECT_EQ(ReadAll(Delivered(".wav")), "older");
         ASSERT_TRUE(QDir(dir_.filePath("work")).rmdir(blocked));
     }
 }

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,15 +57,16 @@ protected:
     void SelectFormat(int code) {
         dialog_.cbformat->setCurrentIndex(dialog_.cbformat->findData(code));
     }
-    // Presses "Export", answering a message box when one comes; its text, or empty.
-    QString PressExport() {
+    // Presses "Export", answering every message box that comes with `button` ('C': No or OK,
+    // 'B': Yes); their texts, one a line, or empty.
+    QString PressExport(char button = 'C') {
         QString message;
         QTimer answer;
         answer.setInterval(10);
         QObject::connect(&answer, &QTimer::timeout, [&] {
             if (auto* box = qobject_cast<TRMessageBox*>(QApplication::activeModalWidget())) {
-                message = box->text();
-                box->button('C')->click();
+                message += (message.isEmpty() ? "" : "\n") + box->text();
+                box->button(button)->click();
             }
         });
         answer.start();
@@ -226,6 +228,57 @@ TEST_F(ExportDialog, ExportChecksTheFolderAndTheName) {
             EXPECT_EQ(project_->ExportOptions().FileName, c.stored);
         }
     }
+}
+
+// Every file the run would replace is named in a question of its own; No leaves the dialog
+// open with the files and the project's options as they were, Yes goes on to the export.
+TEST_F(ExportDialog, ExportAsksBeforeReplacingEachFileTheRunWrites) {
+    const auto write = [](const QString& file, const QByteArray& bytes) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    const QString video = dir_.filePath("My video.mp4");
+    const QString page = dir_.filePath("My video.html");
+    const QString question = " already exists.\rDo you want to replace it?";
+    const TRProjectExportOptions before = project_->ExportOptions();
+
+    Prepare();
+    EXPECT_TRUE(PressExport().isEmpty()) << "nothing there yet: no question";
+    ASSERT_EQ(dialog_.Tag, 1);
+
+    write(video, "older video");
+    Prepare();
+    dialog_.edVideoSpeed->SetValue(150);
+    EXPECT_EQ(PressExport('C'), video + question);
+    EXPECT_EQ(dialog_.Tag, 0);
+    EXPECT_EQ(dialog_.edVideoSpeed->Value(), 150) << "the dialog stays as the user left it";
+    EXPECT_FALSE(project_->Modified());
+    EXPECT_EQ(project_->ExportOptions().MediaSpeed, before.MediaSpeed);
+    QFile kept(video);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "older video");
+    kept.close();
+
+    // With the web page, the page and the video it plays are both asked about; a No to the
+    // page after a Yes to the video still keeps both.
+    write(page, "older page");
+    Prepare();
+    dialog_.edHtml5->setChecked(true);
+    EXPECT_EQ(PressExport('B'), video + question + "\n" + page + question);
+    EXPECT_EQ(dialog_.Tag, 1);
+    QFile::remove(video);
+    Prepare();
+    dialog_.edHtml5->setChecked(true);
+    EXPECT_EQ(PressExport('C'), page + question);
+    EXPECT_EQ(dialog_.Tag, 0);
+
+    // Another format's file is not this run's target.
+    Prepare();
+    SelectFormat(9);
+    ASSERT_EQ(dialog_.SelectedFormat(), 9);
+    EXPECT_TRUE(PressExport().isEmpty());
+    EXPECT_EQ(dialog_.Tag, 1);
 }
 
 TEST_F(ExportDialog, ExportWritesEveryFieldAndCancelNone) {

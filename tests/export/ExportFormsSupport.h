@@ -24,11 +24,14 @@ public:
 // Puts a stand-in xdg-open into `folder`, first on the PATH, with no session bus, until it ends.
 class StubFileManager {
 public:
-    explicit StubFileManager(const QString& folder)
+    // `exitCode` is the stand-in's answer for a file (not 0: no program opens it); a folder it
+    // always opens.
+    explicit StubFileManager(const QString& folder, int exitCode = 0)
         : folder_(folder), path_(qgetenv("PATH")), bus_(qgetenv("DBUS_SESSION_BUS_ADDRESS")) {
         QFile stub(QDir(folder).filePath("xdg-open"));
         EXPECT_TRUE(stub.open(QIODevice::WriteOnly));
-        stub.write("#!/bin/sh\nprintf '%s' \"$*\" > \"$0.called\"\n");
+        stub.write("#!/bin/sh\nprintf '%s' \"$*\" > \"$0.called\"\n[ -d \"$1\" ] || exit " +
+                   QByteArray::number(exitCode) + "\n");
         stub.close();
         stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", QFile::encodeName(folder) + ':' + path_);

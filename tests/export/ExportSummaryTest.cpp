@@ -3,14 +3,17 @@
 // file.
 #include "core/URDriveUpload.h"
 #include "core/URSettings.h"
+#include "core/ui/URMessageBox.h"
 #include "export/ui/URExportSummary.h"
 #include "tests/export/ExportFormsSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,6 +105,35 @@ TEST_F(ExportSummaryForm, OpenFolderShowsOnlyAnExistingFile) {
     File("clip.mp4", 10);
     summary_.btnOpen->click();
     EXPECT_EQ(manager.Called(), dir_.filePath("Out"));
+}
+
+// View opens the file with its program; when none opens it the user is told so and offered
+// its folder, which Yes opens.
+TEST_F(ExportSummaryForm, AViewThatFindsNoProgramSaysSoAndOffersTheFolder) {
+    const QString video = File("clip.mp4", 10);
+    summary_.Prepare(video);
+    {
+        const exportforms::StubFileManager manager(dir_.path());
+        summary_.btnView->click();
+        EXPECT_EQ(manager.Called(), video);
+    }
+    const exportforms::StubFileManager failing(dir_.path(), 4);
+    QString message;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<TRMessageBox*>(QApplication::activeModalWidget())) {
+            message = box->text();
+            // What the stand-in was given for the file; what Yes gives it comes next.
+            QFile::remove(dir_.filePath("xdg-open.called"));
+            box->button('B')->click();
+        }
+    });
+    answer.start();
+    summary_.btnView->click();
+    EXPECT_EQ(message, video + " could not be opened: no program opens it.\r"
+                               "Do you want to open its folder?");
+    EXPECT_EQ(failing.Called(), dir_.filePath("Out"));
 }
 
 } // namespace

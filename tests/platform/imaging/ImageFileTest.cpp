@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace platform::imaging;
 
@@ -135,6 +136,21 @@ TEST(ImageFile, UnwritablePlaceIsReportedForEveryFormat) {
         const QString error = writeImage(path, sample(true));
         EXPECT_TRUE(error.startsWith("Cannot write")) << name;
     }
+}
+
+// A picture is the user's file: every format is written with the mode the umask gives (027
+// here, so that neither an owner-only 0600 nor a fixed 0644 passes).
+TEST(ImageFile, EveryFormatGetsTheModeTheUmaskGives) {
+    QTemporaryDir dir;
+    const mode_t saved = ::umask(027);
+    for (const char* name : {"a.bmp", "a.png", "a.jpg", "a.tif", "a.gif", "a.heif", "a.webp"}) {
+        const QString path = dir.filePath(QLatin1String(name));
+        ASSERT_TRUE(writeImage(path, sample(true)).isEmpty()) << name;
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0640u) << name << " " << std::oct << (info.st_mode & 0777);
+    }
+    ::umask(saved);
 }
 
 TEST(ImageFile, DamagedOrMissingFilesGiveAnError) {

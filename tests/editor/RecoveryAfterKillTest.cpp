@@ -1,0 +1,247 @@
+// The program itself, killed: a real `tavrin` opens a project on an X server of the test's own,
+// the test edits it through the keyboard as a user would, and kills the process (SIGKILL) once
+// the edit has had a few seconds. Started again on the same folders, the program offers the
+// folder for recovery and recovers the edit.
+#include "core/URProject.h"
+#include "objects/URObjectsRegistry.h"
+#include "objects/kinds/URKindsRegistry.h"
+#include "tests/editor/CommandTestSupport.h"
+#include "tests/support/OwnXServer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QDomDocument>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+namespace {
+
+constexpr std::uint32_t KeyControl = 0xffe3, KeyReturn = 0xff0d;
+
+// The objects of a description, -1 when it does not parse; the project's name beside.
+struct Description {
+    int Objects = -1;
+    QString Name;
+};
+
+Description ReadDescription(const QByteArray& bytes) {
+    QDomDocument document;
+    if (!document.setContent(bytes))
+        return {};
+    const QDomElement root = document.documentElement();
+    return {root.firstChildElement("Objects").childNodes().size(),
+            root.firstChildElement("Object").attribute("Name")};
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A client of the test's X server that finds the program's windows and types into them.
+class Keyboard {
+public:
+    explicit Keyboard(const QByteArray& display)
+        : c(xcb_connect(display.constData(), nullptr)), symbols(xcb_key_symbols_alloc(c)) {
+        root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    }
+    ~Keyboard() {
+        xcb_key_symbols_free(symbols);
+        xcb_disconnect(c);
+    }
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    // The shown top-level windows, largest first (the editor, then a box in front of it).
+    std::vector<xcb_window_t> Shown() {
+        std::vector<std::pair<int, xcb_window_t>> found;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+        if (!tree)
+            return {};
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            auto* attributes = xcb_get_window_attributes_reply(
+                c, xcb_get_window_attributes(c, children[i]), nullptr);
+            auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+            if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                !attributes->override_redirect)
+                found.push_back({geometry->width * geometry->height, children[i]});
+            free(attributes);
+            free(geometry);
+        }
+        free(tree);
+        std::sort(found.begin(), found.end(), std::greater<>());
+        std::vector<xcb_window_t> windows;
+        for (const auto& window : found)
+            windows.push_back(window.second);
+        return windows;
+    }
+    // Gives `window` the keyboard as a window manager would, then types the keys together at a
+    // hand's pace: the window enables its commands (Paste after Copy) when it falls idle
+    // between key presses, which nothing outside it can see.
+    void Type(xcb_window_t window, std::initializer_list<std::uint32_t> keysyms) {
+        QTest::qWait(700);
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+        Sync();
+        for (std::uint32_t keysym : keysyms)
+            xcb_test_fake_input(c, XCB_KEY_PRESS, Code(keysym), XCB_CURRENT_TIME, root, 0, 0, 0);
+        for (auto k = std::rbegin(keysyms); k != std::rend(keysyms); ++k)
+            xcb_test_fake_input(c, XCB_KEY_RELEASE, Code(*k), XCB_CURRENT_TIME, root, 0, 0, 0);
+        Sync();
+    }
+
+private:
+    xcb_keycode_t Code(std::uint32_t keysym) {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+        const xcb_keycode_t first = codes ? codes[0] : 0;
+        free(codes);
+        return first;
+    }
+    void Sync() {
+        xcb_flush(c);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+
+    xcb_connection_t* c;
+    xcb_key_symbols_t* symbols;
+    xcb_window_t root = 0;
+};
+
+class RecoveryAfterKill : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RegisterEngineKinds();
+        RegisterDrawableKinds();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server_.Ok());
+        home_ = dir_.filePath("program");
+        for (const char* folder : {"config", "cache", "run", "home"})
+            ASSERT_TRUE(QDir().mkpath(home_ + '/' + folder));
+        QFile::setPermissions(home_ + "/run",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void TearDown() override {
+        if (program_.state() != QProcess::NotRunning) {
+            program_.kill();
+            program_.waitForFinished(30000);
+        }
+    }
+
+    // A saved project of `count` rectangles named "Shape".
+    QString SavedProject(int count) {
+        TRProject project;
+        project.SetObjectName("Kill");
+        project.SetTimeEnd(5000);
+        for (int i = 0; i < count; ++i) {
+            TRObject* shape = project.AddObject(CreateObjectOfType(&project, otShape));
+            shape->SetObjectName("Shape");
+            shape->SetTimeEnd(5000);
+        }
+        const QString file = dir_.filePath("kill.qmb");
+        EXPECT_EQ(project.SaveToFile(file), "");
+        return file;
+    }
+    void Start(const QStringList& arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", server_.Display);
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("HOME", home_ + "/home");
+        environment.insert("XDG_CONFIG_HOME", home_ + "/config");
+        environment.insert("XDG_CACHE_HOME", home_ + "/cache");
+        environment.insert("XDG_RUNTIME_DIR", home_ + "/run");
+        program_.setProcessEnvironment(environment);
+        program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program_.start(TAVRIN_PROGRAM, arguments);
+        ASSERT_TRUE(program_.waitForStarted(10000));
+    }
+    // The project's folder once the program has put its description there.
+    QString ProjectFolder() {
+        QString found;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QDirIterator it(home_ + "/cache", {"project.xml"}, QDir::Files,
+                                QDirIterator::Subdirectories);
+                found = it.hasNext() ? QFileInfo(it.next()).path() + '/' : QString();
+                return !found.isEmpty() || program_.state() == QProcess::NotRunning;
+            },
+            120000));
+        return found;
+    }
+    // The editor window once the program shows it with a project and nothing in front.
+    xcb_window_t Editor(Keyboard& keyboard) {
+        std::vector<xcb_window_t> shown;
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return (shown = keyboard.Shown()).size() == 1; }, 120000));
+        return shown.empty() ? 0 : shown.front();
+    }
+    // Waits until the copy in `folder` holds `objects` objects; its bytes then.
+    QByteArray CopyWith(const QString& folder, int objects) {
+        QByteArray bytes;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                bytes = ReadAll(folder + "project.xml");
+                return ReadDescription(bytes).Objects == objects;
+            },
+            60000))
+            << "the copy holds " << ReadDescription(bytes).Objects << " objects";
+        return bytes;
+    }
+    void Kill() {
+        ::kill(pid_t(program_.processId()), SIGKILL);
+        ASSERT_TRUE(program_.waitForFinished(30000));
+    }
+    // Starts the program again with nothing named: it finds the folder, opens it and says so.
+    // Once the message is answered the program writes the project it recovered, renamed, into
+    // the folder; that is what it holds.
+    Description Recover(Keyboard& keyboard, const QString& folder) {
+        Start({});
+        Description recovered;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::vector<xcb_window_t> shown = keyboard.Shown();
+                if (shown.size() >= 2)
+                    keyboard.Type(shown.back(), {KeyReturn});
+                recovered = ReadDescription(ReadAll(folder + "project.xml"));
+                return recovered.Name.endsWith("_r");
+            },
+            120000))
+            << "nothing recovered";
+        Kill();
+        return recovered;
+    }
+
+    OwnXServer server_{{}, "1600x1000x24"};
+    QTemporaryDir dir_;
+    SettingsTestScope settings_{dir_};
+    QString home_;
+    QProcess program_;
+};
+
+TEST_F(RecoveryAfterKill, AnEditMadeSecondsBeforeTheKillIsRecovered) {
+    Start({SavedProject(1)});
+    const QString folder = ProjectFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    Keyboard keyboard(server_.Display);
+    const xcb_window_t editor = Editor(keyboard);
+    ASSERT_NE(editor, 0u);
+    // Select everything, copy it and paste it: two rectangles.
+    keyboard.Type(editor, {KeyControl, 'a'});
+    keyboard.Type(editor, {KeyControl, 'c'});
+    keyboard.Type(editor, {KeyControl, 'v'});
+    CopyWith(folder, 2);
+    Kill();
+
+    const Description recovered = Recover(keyboard, folder);
+    EXPECT_EQ(recovered.Objects, 2);
+    EXPECT_EQ(recovered.Name, "Kill_r");
+}
+
+} // namespace
