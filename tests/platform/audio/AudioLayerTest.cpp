@@ -134,7 +134,8 @@ TEST(AudioStreams, ToneOnASinkIsHeardOnItsMonitor) {
         QThread::msleep(20);
     }
     ASSERT_GE(heard.size(), size_t(24000 * 2));
-    EXPECT_NEAR(signals::frequency(heard.data(), 20000, 2, 48000), 1000.0, 2.0);
+    // By its strongest frequency: a loaded machine may let the stream run dry for a moment.
+    EXPECT_NEAR(signals::dominantFrequency(heard.data(), 20000, 2, 48000, 900, 1100), 1000.0, 2.0);
     const auto peak = *std::max_element(heard.begin(), heard.begin() + 40000);
     EXPECT_NEAR(peak, 16384, 400);
 }

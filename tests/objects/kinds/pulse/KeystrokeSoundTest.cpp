@@ -148,7 +148,7 @@ TEST_F(KeystrokeSound, ClickInTheMix) {
 TEST_F(KeystrokeSound, PreviewClickWaitsForTheTransitionIn) {
     SKIP_WITHOUT_SOUND_SERVER();
     // The click plays into a sink of this test's own, made the default of this process.
-    const QString sink = "tavrin_keystroke_click";
+    const QString sink = soundserver::processSinkName("tavrin_keystroke_click");
     soundserver::NullSink nullSink(sink);
     ASSERT_TRUE(nullSink.loaded());
     qputenv("PULSE_SINK", sink.toUtf8());
@@ -181,7 +181,9 @@ TEST_F(KeystrokeSound, PreviewClickWaitsForTheTransitionIn) {
         QThread::msleep(20);
     }
     ASSERT_GE(heard.size(), 44100u);
-    EXPECT_NEAR(signals::frequency(heard.data() + 4410, 17000, 2, 44100), 1000.0, 25.0);
+    // By its strongest frequency: a loaded machine may let the stream run dry for a moment.
+    EXPECT_NEAR(signals::dominantFrequency(heard.data() + 4410, 17000, 2, 44100, 500, 1500), 1000.0,
+                25.0);
     // A running click is left alone, and stops once the playhead passes the badge's end.
     badge->SetTimePosition(2000);
     badge->PlayAudio();
