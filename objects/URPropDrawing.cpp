@@ -14,8 +14,7 @@ using namespace platform::render;
 namespace {
 
 // The attribute held to lo..hi; 0 when it is missing or damaged.
-std::int32_t ReadInt(const TRXmlNode& element, const char* name, std::int32_t lo,
-                     std::int32_t hi) {
+std::int32_t ReadInt(const TRXmlNode& element, const char* name, std::int32_t lo, std::int32_t hi) {
     std::int32_t value = 0;
     XmlReadInt(element, QLatin1String(name), value);
     return std::clamp(value, lo, hi);
