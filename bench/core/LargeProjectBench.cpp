@@ -12,6 +12,7 @@
 // The objects are of types 2 to 15 in turn, two seconds long, a new one each second on each
 // of 50 tracks, so that 100 overlap at any time; none has media. The ratio counters compare with
 // the bare run of the same size, which is registered first.
+#include "../support/QuietModel.h"
 #include "../support/ResidentMemory.h"
 #include "../support/Stopwatch.h"
 #include "core/URProject.h"
@@ -43,8 +44,7 @@ constexpr int Tracks = 50;
 void Register() {
     static const bool done = [] {
         SetDefaultSettings(SettingsRecord);
-        SetSettingsSaveEnabled(false);
-        SetServerMessageSink([](const QString&, bool) { return QString(); });
+        QuietModelServices();
         RegisterEngineKinds();
         RegisterDrawableKinds();
         // No recording to recover: opening a folder reads its description alone.

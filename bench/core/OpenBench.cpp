@@ -5,6 +5,7 @@
 // ("peak_MB": how far the run raised the resident high-water mark above what was resident
 // before it, the saved project held for the benches excluded) should grow linearly with the
 // objects.
+#include "../support/QuietModel.h"
 #include "../support/ResidentMemory.h"
 #include "core/URProject.h"
 #include "core/URServerMessages.h"
@@ -31,8 +32,7 @@ constexpr int MediaKilobytes = 64;
 void Register() {
     static const bool done = [] {
         SetDefaultSettings(SettingsRecord);
-        SetSettingsSaveEnabled(false);
-        SetServerMessageSink([](const QString&, bool) { return QString(); });
+        QuietModelServices();
         RegisterEngineKinds();
         return true;
     }();

@@ -7,6 +7,7 @@
 // written back to the disk outside the timing, by a sync of the bench's own file system), and no
 // one syncs inside it. The external tools are timed from their start, process creation included.
 // Each benchmark times RunCount runs and compares medians.
+#include "../support/QuietModel.h"
 #include "bench/support/Stopwatch.h"
 #include "core/UPackFiles.h"
 #include "core/URServerMessages.h"
@@ -47,8 +48,7 @@ struct MediaFiles {
                 file.write(block);
             files << file.fileName();
         }
-        SetSettingsSaveEnabled(false);
-        SetServerMessageSink([](const QString&, bool) { return QString(); });
+        QuietModelServices();
         pack(package());
     }
     QString source() const { return dir.path() + "/src"; }

@@ -1,6 +1,7 @@
 // The recovery copy the editor writes a moment after each edit: the description of a project
 // of 10,000 objects with two keyframes each, written whole and renamed over the previous copy.
 // Beside it, the same bytes written with a plain QFile, the floor any writer stands on.
+#include "../support/QuietModel.h"
 #include "core/URProject.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
@@ -19,8 +20,7 @@ constexpr int ObjectCount = 10000;
 struct LargeProject {
     LargeProject() {
         RegisterEngineKinds();
-        SetSettingsSaveEnabled(false);
-        SetServerMessageSink([](const QString&, bool) { return QString(); });
+        QuietModelServices();
         TempRoot = dir.path() + "/QMBTemp/";
         project = std::make_unique<TRProject>();
         for (int i = 0; i < ObjectCount; ++i) {

@@ -1,6 +1,7 @@
 // Saving and opening a project of 500 objects with a media file each, beside copying the same
 // files with QFile::copy in the same run. Each media file is TAVRIN_BENCH_SAVE_KB kilobytes (64
 // by default).
+#include "../support/QuietModel.h"
 #include "core/URProject.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
@@ -24,8 +25,7 @@ bool Registered() {
 
 struct SavedProject {
     SavedProject() {
-        SetSettingsSaveEnabled(false);
-        SetServerMessageSink([](const QString&, bool) { return QString(); });
+        QuietModelServices();
         TempRoot = dir.path() + "/QMBTemp/";
         project.TempFolder = NewProjectTempFolder();
         const int kilobytes = qEnvironmentVariableIntValue("TAVRIN_BENCH_SAVE_KB");
