@@ -265,7 +265,7 @@ protected:
     // time; nothing when the copy was renamed first or none came (the program then runs on).
     std::optional<std::uintmax_t> StopDuringTheCopy(const QString& folder, ino_t previous) {
         const qint64 pid = program_.processId();
-        const QDeadlineTimer deadline(20000);
+        const QDeadlineTimer deadline(15000);
         while (!deadline.hasExpired() && FileNumber(folder + "project.xml") == previous) {
             const std::optional<OpenFile> copy = CopyBeingWritten(pid, folder);
             if (!copy || copy->Size == 0) {
@@ -331,22 +331,22 @@ TEST_F(RecoveryAfterKill, AnEditMadeSecondsBeforeTheKillIsRecovered) {
 
 // The copy of a large project takes a while to write; the test kills the program in the middle
 // of it. The copy's name still stands for the copy before, byte for byte, and that is what the
-// program recovers. A paste the busy window let pass, or a copy renamed before the test could
-// stop the program, is met with another paste.
+// program recovers. Keys the busy window let pass, or a copy renamed before the test could stop
+// the program, are met with another paste.
 TEST_F(RecoveryAfterKill, AKillDuringTheCopysWriteKeepsThePreviousCopyWhole) {
-    constexpr int Shapes = 100, Attempts = 4;
+    constexpr int Shapes = 100, Attempts = 5;
     Start({SavedProject(Shapes)});
     const QString folder = ProjectFolder();
     ASSERT_FALSE(folder.isEmpty());
     Keyboard keyboard(server_.Display);
     const xcb_window_t editor = Editor(keyboard);
     ASSERT_NE(editor, 0u);
-    keyboard.Type(editor, {KeyControl, 'a'});
-    keyboard.Type(editor, {KeyControl, 'c'});
     Copy previous;
     std::optional<std::uintmax_t> written;
     for (int attempt = 0; attempt < Attempts && !written && !HasFailure(); ++attempt) {
         previous = ReadCopy(folder + "project.xml");
+        keyboard.Type(editor, {KeyControl, 'a'});
+        keyboard.Type(editor, {KeyControl, 'c'});
         keyboard.Type(editor, {KeyControl, 'v'});
         written = StopDuringTheCopy(folder, previous.File);
     }
