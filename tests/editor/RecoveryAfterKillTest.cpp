@@ -71,16 +71,10 @@ Copy ReadCopy(const QString& path) {
     return {file.readAll(), info.st_ino};
 }
 
-// A file the program holds open.
-struct OpenFile {
-    std::filesystem::path Descriptor; // its link under /proc/<pid>/fd
-    std::uintmax_t Size = 0;
-};
-
-// The copy `pid` is writing in `folder`, if it is writing one: the file named after project.xml
-// that it holds open there, or one not linked into the folder at all (#<n>) until it is renamed
-// over project.xml. (A program writing into project.xml itself is caught too.)
-std::optional<OpenFile> CopyBeingWritten(qint64 pid, const QString& folder) {
+// The bytes of the copy `pid` is writing in `folder` so far, if it is writing one: the file named
+// after project.xml that it holds open there, or one not linked into the folder at all (#<n>)
+// until it is renamed over project.xml. (A program writing into project.xml itself is caught too.)
+std::optional<std::uintmax_t> CopyBeingWritten(qint64 pid, const QString& folder) {
     namespace fs = std::filesystem;
     const std::string prefix = QFileInfo(folder).canonicalFilePath().toStdString() + '/';
     std::error_code error;
@@ -94,7 +88,7 @@ std::optional<OpenFile> CopyBeingWritten(qint64 pid, const QString& folder) {
             continue;
         const std::uintmax_t size = fs::file_size(it->path(), error);
         if (!error)
-            return OpenFile{it->path(), size};
+            return size;
     }
     return std::nullopt;
 }
@@ -261,27 +255,25 @@ protected:
     }
     // Watches the program write its next copy into `folder` and stops it there, once bytes of
     // the new copy are in its file and before that file is renamed over `previous` (the file
-    // the copy's name stands for now). The size written so far when it stopped the program in
-    // time; nothing when the copy was renamed first or none came (the program then runs on).
-    std::optional<std::uintmax_t> StopDuringTheCopy(const QString& folder, ino_t previous) {
+    // the copy's name stands for now). False when the copy was renamed first or none came (the
+    // program then runs on).
+    bool StopDuringTheCopy(const QString& folder, ino_t previous) {
         const qint64 pid = program_.processId();
         const QDeadlineTimer deadline(15000);
         while (!deadline.hasExpired() && FileNumber(folder + "project.xml") == previous) {
-            const std::optional<OpenFile> copy = CopyBeingWritten(pid, folder);
-            if (!copy || copy->Size == 0) {
+            if (CopyBeingWritten(pid, folder).value_or(0) == 0) {
                 // Polled closely: under no sanitizer the whole write takes a few milliseconds.
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
                 continue;
             }
             ::kill(pid_t(pid), SIGSTOP);
             EXPECT_TRUE(QTest::qWaitFor([&] { return Stopped(pid); }, 30000));
-            const std::optional<OpenFile> stopped = CopyBeingWritten(pid, folder);
-            if (stopped && FileNumber(folder + "project.xml") == previous)
-                return stopped->Size;
+            if (CopyBeingWritten(pid, folder) && FileNumber(folder + "project.xml") == previous)
+                return true;
             ::kill(pid_t(pid), SIGCONT);
             break;
         }
-        return std::nullopt;
+        return false;
     }
     // Starts the program again with nothing named: it finds the folder, opens it and says so.
     // Once the message is answered the program writes the project it recovered, renamed, into
@@ -342,16 +334,15 @@ TEST_F(RecoveryAfterKill, AKillDuringTheCopysWriteKeepsThePreviousCopyWhole) {
     const xcb_window_t editor = Editor(keyboard);
     ASSERT_NE(editor, 0u);
     Copy previous;
-    std::optional<std::uintmax_t> written;
-    for (int attempt = 0; attempt < Attempts && !written && !HasFailure(); ++attempt) {
+    bool stopped = false;
+    for (int attempt = 0; attempt < Attempts && !stopped && !HasFailure(); ++attempt) {
         previous = ReadCopy(folder + "project.xml");
         keyboard.Type(editor, {KeyControl, 'a'});
         keyboard.Type(editor, {KeyControl, 'c'});
         keyboard.Type(editor, {KeyControl, 'v'});
-        written = StopDuringTheCopy(folder, previous.File);
+        stopped = StopDuringTheCopy(folder, previous.File);
     }
-    ASSERT_TRUE(written) << "no copy was caught in the middle of its write";
-    EXPECT_GT(*written, 0u);
+    ASSERT_TRUE(stopped) << "no copy was caught in the middle of its write";
     Kill();
     const QByteArray kept = ReadAll(folder + "project.xml");
     const int before = ReadDescription(previous.Bytes).Objects;
