@@ -294,6 +294,23 @@ TEST_F(EditorFiles, TheProjectsListShowsTheSavedProjectsFirstFrame) {
         << "the background " << at(0, -70).name().toStdString();
 }
 
+// A project whose last clip ends at ten seconds is listed as lasting ten seconds, though its
+// end is its last millisecond, 9999.
+TEST_F(EditorFiles, TheProjectsListShowsATenSecondProjectAsTenSeconds) {
+    RegisterDrawableKinds();
+    TRProject* project = ShowNewProject(*editor_, 1000, "Ten");
+    TRObject* shape = project->AddObject(CreateObjectOfType(project, otShape));
+    shape->SetTimeStartField(0);
+    shape->SetTimeEnd(10000);
+    project->UpdateTimeEnd();
+    ASSERT_EQ(project->TimeEnd(), 9999);
+    dialogs_.SaveAnswer = ProjectFile("ten");
+    ASSERT_TRUE(editor_->SaveCommand()) << dialogs_.Messages.join("|").toStdString();
+    const TRRecentTile& tile = *editor_->IntroPanel()->Tile(0);
+    ASSERT_EQ(tile.Button()->text(), "ten");
+    EXPECT_EQ(tile.Duration(), "00:00:10");
+}
+
 TEST_F(EditorFiles, TooLittleRoomInTheTemporaryRootOpensNothing) {
     New("Demo");
     dialogs_.SaveAnswer = ProjectFile("big.qmb");
