@@ -22,6 +22,7 @@
 #include "tests/support/SourcePaths.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -173,6 +174,29 @@ TEST_F(EditorFiles, ClosingTheWindowDuringARecordingHandsItToTheRecorder) {
     EXPECT_EQ(recorder.Closes, 1);
     EXPECT_EQ(Filled(), 0);
     InstallRecorderLink(nullptr);
+}
+
+// However many projects are open, their tabs leave every menu of the menu row in sight and
+// clickable: the tabs that do not fit scroll.
+TEST_F(EditorFiles, TheProjectTabsLeaveTheMenusTheirRoom) {
+    editor_->resize(1280, 760);
+    editor_->show();
+    New("Project 1");
+    for (int slot = 2; slot <= TEditor::SlotCount; ++slot) {
+        SCOPED_TRACE(slot);
+        New(QString("Project %1").arg(slot));
+        QApplication::processEvents();
+        const QTabBar& tabs = *editor_->Tabs();
+        ASSERT_TRUE(tabs.isVisible()) << "the tabs of two projects and more";
+        const int tabsLeft = tabs.mapTo(editor_.get(), QPoint(0, 0)).x();
+        const QMenuBar& menus = *editor_->MenuBar();
+        for (QAction* menu : menus.actions()) {
+            const QRect item = menus.actionGeometry(menu);
+            EXPECT_LE(menus.mapTo(editor_.get(), item.topRight()).x(), tabsLeft)
+                << menu->text().toStdString();
+        }
+        EXPECT_GT(tabs.width(), 0);
+    }
 }
 
 TEST_F(EditorFiles, SaveAsRenamesTheProjectAndOpeningItAgainIsRefused) {
