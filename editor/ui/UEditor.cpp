@@ -18,6 +18,7 @@
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
 #include "editor/ui/URScene.h"
+#include "objects/URObjectText.h"
 #include "objects/URProjectCaptions.h"
 #include "platform/system/Clock.h"
 #include "platform/system/SessionEnd.h"
@@ -164,6 +165,11 @@ TEditor::TEditor(QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
     setCentralWidget(FClient);
     InstallEditorServices(FServices.get());
+    // Texts play their letter animations while the player plays, the playhead is dragged or
+    // the project exports; otherwise they stand whole and still.
+    TextAnimationRunning = [this] {
+        return FServices->Playing() || (ActiveProject && ActiveProject->Exporting);
+    };
     if (SplashScreen)
         SplashScreen->SetProgress(20, "Creating the canvas");
     CreatePanels(FClient);
@@ -201,6 +207,7 @@ TEditor::TEditor(QWidget* parent)
 TEditor::~TEditor() {
     FRecoveryCopies.reset();
     DestroyPlayControls();
+    TextAnimationRunning = nullptr;
     InstallEditorServices(nullptr);
     ActiveProject = nullptr;
     delete FInspector;
@@ -498,11 +505,13 @@ void TEditor::FormResize() {
     ActionMainMenuBar->setGeometry(0, 0, cw - iw - 1, mh);
     panelBtnSaveExport->move(cw - panelBtnSaveExport->width() - iw,
                              (mh - panelBtnSaveExport->height()) / 2);
-    // The project tabs and the close button at the right of the menu row, before Save.
+    // The project tabs and the close button at the right of the menu row, before Save; they
+    // leave the menus their room and scroll when there are more than fit.
     const int close = FCloseButton->width();
-    const int tabsWidth = FTabs->isVisible() ? FTabs->sizeHint().width() : 0;
-    FTitleTabs->setGeometry(panelBtnSaveExport->x() - tabsWidth - close - Scaled(12, this), 0,
-                            tabsWidth + close, mh);
+    const int right = panelBtnSaveExport->x() - close - Scaled(12, this);
+    const int room = std::max(0, right - ActionMainMenuBar->sizeHint().width());
+    const int tabsWidth = FTabs->isVisible() ? std::min(FTabs->sizeHint().width(), room) : 0;
+    FTitleTabs->setGeometry(right - tabsWidth, 0, tabsWidth + close, mh);
     FTabs->setGeometry(0, mh - FTabs->sizeHint().height(), tabsWidth, FTabs->sizeHint().height());
     FCloseButton->move(tabsWidth, (mh - close) / 2);
     FTitleTabs->raise();
