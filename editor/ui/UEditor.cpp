@@ -18,7 +18,6 @@
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
 #include "editor/ui/URScene.h"
-#include "objects/URObjectText.h"
 #include "objects/URProjectCaptions.h"
 #include "platform/system/Clock.h"
 #include "platform/system/SessionEnd.h"
@@ -165,11 +164,6 @@ TEditor::TEditor(QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
     setCentralWidget(FClient);
     InstallEditorServices(FServices.get());
-    // Texts play their letter animations while the player plays, the playhead is dragged or
-    // the project exports; otherwise they stand whole and still.
-    TextAnimationRunning = [this] {
-        return FServices->Playing() || (ActiveProject && ActiveProject->Exporting);
-    };
     if (SplashScreen)
         SplashScreen->SetProgress(20, "Creating the canvas");
     CreatePanels(FClient);
@@ -207,7 +201,6 @@ TEditor::TEditor(QWidget* parent)
 TEditor::~TEditor() {
     FRecoveryCopies.reset();
     DestroyPlayControls();
-    TextAnimationRunning = nullptr;
     InstallEditorServices(nullptr);
     ActiveProject = nullptr;
     delete FInspector;

@@ -99,20 +99,17 @@ TEST_F(EditorPlay, PlayAtTheEndStopsThroughTheEndTimer) {
 }
 
 // Texts play their letter animations while the player plays or the project exports, and stand
-// still otherwise; the editor gone, nothing is left to ask.
+// still otherwise.
 TEST_F(EditorPlay, TextAnimationsRunWhileThePlayerPlaysOrTheProjectExports) {
-    ASSERT_TRUE(TextAnimationRunning);
-    EXPECT_FALSE(TextAnimationRunning());
+    EXPECT_FALSE(TextAnimationRunning(project_));
     editor_->Play();
-    EXPECT_TRUE(TextAnimationRunning());
+    EXPECT_TRUE(TextAnimationRunning(project_));
     RunUntil([&] { return !editor_->Player->Running(); });
     ASSERT_FALSE(editor_->Player->Running());
-    EXPECT_FALSE(TextAnimationRunning());
+    EXPECT_FALSE(TextAnimationRunning(project_));
     project_->Exporting = true;
-    EXPECT_TRUE(TextAnimationRunning());
+    EXPECT_TRUE(TextAnimationRunning(project_));
     project_->Exporting = false;
-    editor_.reset();
-    EXPECT_FALSE(TextAnimationRunning);
 }
 
 TEST_F(EditorPlay, PlaysToTheEndWithSoundUnlessMuted) {
