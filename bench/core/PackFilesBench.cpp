@@ -4,9 +4,10 @@
 // TAVRIN_BENCH_PACK_MB megabytes (1024 by default) spread over eight files.
 //
 // Every run starts alike: the sources and the package are in the page cache (written by the
-// set-up, never dropped), the target is new (the last run's output is deleted and everything
-// written back to the disk outside the timing, by a sync of the bench's own file system), and no
-// one syncs inside it. The external tools are timed from their start, process creation included.
+// set-up, never dropped), the target is new (the last run's output is written back to the disk
+// and deleted outside the timing; only the files the bench wrote are synced, never the whole
+// file system), and no one syncs inside it. The external tools are timed from their start,
+// process creation included.
 // Each side runs TAVRIN_BENCH_RUNS times (RunCount by default).
 #include "../support/QuietModel.h"
 #include "bench/support/Alternation.h"
@@ -15,6 +16,7 @@
 #include "core/URSettings.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -27,6 +29,22 @@ namespace {
 
 constexpr int FileCount = 8;
 constexpr int RunCount = 7;
+
+// Writes the file at `path`, or every file under the folder at `path`, back to the disk: only
+// what the bench wrote, never the rest of the file system or of the machine.
+void syncToDisk(const QString& path) {
+    QStringList files{path};
+    for (QDirIterator it(path, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+        files << it.next();
+    for (const QString& file : files) {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fdatasync(fd);
+            ::close(fd);
+        }
+    }
+}
 
 struct MediaFiles {
     MediaFiles() {
@@ -45,6 +63,8 @@ struct MediaFiles {
         }
         QuietModelServices();
         pack(package());
+        syncToDisk(source());
+        syncToDisk(package());
     }
     QString source() const { return dir.path() + "/src"; }
     QString package() const { return dir.path() + "/project.qmb"; }
@@ -67,20 +87,14 @@ MediaFiles& media() {
     return files;
 }
 
-// Clears what the last run wrote and writes the bench's file system back to the disk, untimed,
-// so that each run writes a new target and none pays for the one before it. Only the file
-// system the bench writes to is synced, not every disk of the machine.
+// Clears what the last run wrote, untimed, once its data is written back to the disk, so that
+// each run writes a new target and none pays for the one before it.
 void freshTarget(const QString& output, bool makeFolder) {
+    syncToDisk(output);
     QFile::remove(output);
     QDir(output).removeRecursively();
     if (makeFolder)
         QDir().mkpath(output);
-    const int folder = ::open(QFile::encodeName(media().dir.path()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::syncfs(folder);
-        ::close(folder);
-    }
 }
 
 // One timed run of `work` in this process into a fresh `output`.
