@@ -111,6 +111,14 @@ bool timedProgram(const QString& output, bool makeFolder, const QString& program
     return TimeProgram(program, arguments, measure);
 }
 
+// cp copying the media files into a fresh folder: the plain copy both sides are held to.
+Contestant CpContestant() {
+    return {"cp", [](Measure& m) {
+                return timedProgram(media().target(), true, "cp",
+                                    QStringList(media().files) << media().target(), m);
+            }};
+}
+
 // Packing beside cp copying the files into a folder and tar making an archive of them.
 void BM_Pack(benchmark::State& state) {
     const QString file = media().dir.path() + "/packed.qmb";
@@ -121,11 +129,7 @@ void BM_Pack(benchmark::State& state) {
                              return timedHere(
                                  file, false, [&] { return media().pack(file); }, m);
                          }},
-                        {"cp",
-                         [](Measure& m) {
-                             return timedProgram(media().target(), true, "cp",
-                                                 QStringList(media().files) << media().target(), m);
-                         }},
+                        CpContestant(),
                         {"tar",
                          [&](Measure& m) {
                              return timedProgram(archive, false, "tar",
@@ -156,11 +160,7 @@ void BM_Extract(benchmark::State& state) {
                                  },
                                  m);
                          }},
-                        {"cp",
-                         [](Measure& m) {
-                             return timedProgram(media().target(), true, "cp",
-                                                 QStringList(media().files) << media().target(), m);
-                         }},
+                        CpContestant(),
                         {"tar",
                          [&](Measure& m) {
                              return timedProgram(media().target(), true, "tar",
