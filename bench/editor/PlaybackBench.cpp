@@ -37,6 +37,7 @@
 // The same run without the video's frames and sound (picture, shapes and texts only) is the
 // peer, so that the video's share of the frame budget shows in the same run.
 #include "bench/editor/EditorBenchMain.h"
+#include "bench/support/Alternation.h"
 #include "core/UREditorServices.h"
 #include "core/URProject.h"
 #include "core/URPropTransition.h"
@@ -68,7 +69,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -214,10 +214,7 @@ struct Rate {
 
 // The milliseconds of CPU time this process's threads used so far.
 double ProcessCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
+    return CpuSeconds(RUSAGE_SELF) * 1000;
 }
 
 // When the last of the objects' transitions in ends, in project time.
@@ -239,12 +236,6 @@ struct PaintCosts {
     void Add(const PaintCosts& other) {
         Wall.insert(Wall.end(), other.Wall.begin(), other.Wall.end());
         Cpu.insert(Cpu.end(), other.Cpu.begin(), other.Cpu.end());
-    }
-    static double Median(std::vector<double> values) {
-        if (values.empty())
-            return 0;
-        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-        return values[values.size() / 2];
     }
     // "<name>_ms" and "<name>_cpu_ms", the medians.
     void Report(benchmark::State& state, const std::string& name) const {
