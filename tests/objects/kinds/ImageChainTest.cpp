@@ -50,6 +50,25 @@ TEST_F(ImageChain, APictureOfThePlacementSizePassesUnscaled) {
             << p.x() << "," << p.y();
 }
 
+// A bare picture of the placement's size lends its own pixels to the object's bitmap; a step
+// that changes them draws into a bitmap of the object's own again, leaving the picture as it is.
+TEST_F(ImageChain, APictureShownAsItIsKeepsItsPixelsThroughChanges) {
+    const QImage picture = Picture(20, 10, [](int x, int y) { return qRgb(x * 12, y * 25, 7); });
+    auto image = Showing(picture, {20, 10});
+    auto* flip = Own<TRPropFlipOpacity>(*image, ptFlipOpacity);
+    for (const bool flipped : {false, true, false}) {
+        flip->FFlipH = flipped;
+        image->UpdateBitmap();
+        ASSERT_EQ(image->FBitmap->pixelSize(), (SizeU{20, 10}));
+        for (const QPoint p : {QPoint(0, 0), QPoint(19, 9), QPoint(7, 3)}) {
+            const QPoint from = flipped ? QPoint(19 - p.x(), p.y()) : p;
+            EXPECT_EQ(PixelOf(*image->FBitmap, p.x(), p.y()), picture.pixel(from))
+                << flipped << " " << p.x() << "," << p.y();
+            EXPECT_EQ(PixelOf(*image->FMediaBitmap, p.x(), p.y()), picture.pixel(p));
+        }
+    }
+}
+
 TEST_F(ImageChain, AnUnfittedPictureIsCentredAndCropped) {
     // 400 x 300 in 200 x 100 with Scale off: offset (-100, -100), so the bitmap's pixel (x, y)
     // is the picture's (x + 100, y + 100).
