@@ -380,7 +380,8 @@ TRImage::MediaDraw TRImage::PrepareMedia(const DeviceContext& dc, const TRPropPl
     const QSizeF shown = placement.GetScaledSize();
     image = ColorSteps(ZoomAndPan(image, shown, draw.MediaFit, cursor), shown);
     auto* mask = Get<TRPropMask>(ptMask);
-    draw.Masked = Checked(mask);
+    // A square rectangle clips exactly as the rectangle the picture is drawn in.
+    draw.Masked = Checked(mask) && !mask->IsPlainRectangle();
     draw.Layered = NeedsLayer(dc, cursor, draw.Masked, r);
     draw.Whole = dc.deviceTransform().transformRect(ToRectF(r)) == RectF{0, 0, mw, mh};
     if (cursor.On)
