@@ -126,9 +126,11 @@ void TRDrawable::PaintComposite(DeviceContext& dc, const Matrix3x2& placed) {
     const PointF whole{-std::trunc(w / 2), -std::trunc(h / 2)};
     const PointF centred = SceneFamily().WholePixelShadow ? whole : PointF{-w / 2, -h / 2};
     const PointF offset = SceneFamily().WholePixelOffset ? whole : centred;
+    auto* shadow = dynamic_cast<TRPropShadow*>(GetProperty(ptShadow));
     // A full-frame opaque picture (a video filling the frame) hides its shadow and reflection.
-    if (!image || opacity != 1 || !CoversTargetOpaquely(dc, *image, offset)) {
-        if (auto* shadow = dynamic_cast<TRPropShadow*>(GetProperty(ptShadow)); Checked(shadow))
+    if ((Checked(shadow) || reflection) &&
+        (!image || opacity != 1 || !CoversTargetOpaquely(dc, *image, offset))) {
+        if (Checked(shadow))
             if (const ImagePtr sh =
                     shadow->ComputeShadow(image, ShadowRotation(*placement, step), opacity))
                 dc.drawImage(*sh, centred, {}, Interpolation::Cubic);
