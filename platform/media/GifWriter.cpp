@@ -1,6 +1,7 @@
 #include "platform/media/GifWriter.h"
 
 #include "platform/media/GifError.h"
+#include "platform/media/GifLzw.h"
 #include "platform/media/MediaType.h"
 
 #include <algorithm>
@@ -134,8 +135,7 @@ void validate(const GifFramePicture& p) {
 
 void validate(const GifIndexedFrame& f, int screenWidth, int screenHeight) {
     if (f.width <= 0 || f.height <= 0 || f.left < 0 || f.top < 0 ||
-        f.left + f.width > screenWidth || f.top + f.height > screenHeight ||
-        f.indices.size() != size_t(f.width) * size_t(f.height))
+        f.left + f.width > screenWidth || f.top + f.height > screenHeight || f.codes.empty())
         throw MediaError("the GIF frame does not lie inside the picture");
     if (f.delayCs < 0 || f.delayCs > GifMaxDelayCs)
         throw MediaError("a GIF frame delay is 0 to 65535 hundredths of a second");
@@ -152,6 +152,20 @@ struct GifWriter::Impl {
     void check(int result, const char* what) const {
         if (result != GIF_OK)
             throw MediaError(std::string(what) + ": " + gifError(file->Error));
+    }
+
+    // The code stream in sub-blocks of at most 255 bytes, each after its length, then the empty
+    // block that ends the picture (giflib has written the minimum code size).
+    void writeCodes(const std::vector<uint8_t>& codes, int minCodeSize) {
+        GifByteType block[256];
+        for (size_t at = 0; at < codes.size(); at += 255) {
+            const size_t length = std::min<size_t>(255, codes.size() - at);
+            block[0] = GifByteType(length);
+            std::memcpy(block + 1, codes.data() + at, length);
+            check(at == 0 ? EGifPutCode(file, minCodeSize, block) : EGifPutCodeNext(file, block),
+                  "cannot write a GIF frame");
+        }
+        check(EGifPutCodeNext(file, nullptr), "cannot write a GIF frame");
     }
 
     void closeFile(bool mustSucceed) {
@@ -213,7 +227,8 @@ GifIndexedFrame GifWriter::indexFrame(const GifFramePicture& picture) {
     frame.height = picture.height;
     for (const GifColorType& c : indexed.colours)
         frame.palette.insert(frame.palette.end(), {c.Red, c.Green, c.Blue});
-    frame.indices = std::move(indexed.indices);
+    frame.codes = gifCompress(indexed.indices.data(), indexed.indices.size(),
+                              gifMinCodeSize(int(indexed.colours.size())));
     frame.transparentIndex = indexed.transparentIndex;
     frame.delayCs = picture.delayCs;
     frame.disposal = picture.disposal;
@@ -238,12 +253,7 @@ void GifWriter::writeFrame(const GifIndexedFrame& frame) {
     impl_->check(EGifPutImageDesc(impl_->file, frame.left, frame.top, frame.width, frame.height,
                                   false, map.get()),
                  "cannot write a GIF frame");
-    // giflib takes the rows without changing them, though its interface does not say so.
-    auto* indices = const_cast<GifByteType*>(frame.indices.data());
-    for (int y = 0; y < frame.height; ++y)
-        impl_->check(
-            EGifPutLine(impl_->file, indices + size_t(y) * size_t(frame.width), frame.width),
-            "cannot write a GIF frame");
+    impl_->writeCodes(frame.codes, gifMinCodeSize(int(frame.palette.size() / 3)));
     ++impl_->frames;
 }
 
