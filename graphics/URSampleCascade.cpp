@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 using platform::render::ImageTile;
 using platform::render::kPixelRun;
@@ -297,35 +298,58 @@ public:
     }
     // The pixels the bilinear samples of `spans` under `map` read (pixel centres at i + 0.5;
     // a sample at q reads columns floor(q.x - 0.5) and the one after, and so for rows), with a
-    // pixel to spare for the rounding of the positions. Rows go in blocks: a block's samples lie
-    // in the map's picture of the block's bounding box, a parallelogram whose reach in a band of
-    // rows is that of its edges.
+    // pixel to spare for the rounding of the positions. Rows go in blocks of the columns of all
+    // their rows; a block reaches down to the next one's first row, so the blocks stack into one
+    // shape, and the map's picture of that shape reaches in a band of rows as far as the picture
+    // of its outline: the blocks' sides, the steps between them and the ends of the stack.
     void takeReadBy(const RowSpans& spans, const Matrix3x2& map) {
+        const auto at = [&map](double x, double y) {
+            return std::array<double, 2>{x * map.m11 + y * map.m21 + map.dx,
+                                         x * map.m12 + y * map.m22 + map.dy};
+        };
+        struct Block {
+            double left, right, top, bottom; // pixel centres
+        };
+        std::optional<Block> above;
+        const auto sides = [&](const Block& b, double bottom) {
+            takeEdge(at(b.left, b.top), at(b.left, bottom));
+            takeEdge(at(b.right, b.top), at(b.right, bottom));
+        };
+        const auto close = [&] {
+            if (!above)
+                return;
+            sides(*above, above->bottom);
+            takeEdge(at(above->left, above->bottom), at(above->right, above->bottom));
+            above.reset();
+        };
         constexpr int64_t kBlock = 8;
         for (int64_t top = spans.region_.top; top < spans.region_.bottom; top += kBlock) {
             const int64_t bottom = std::min<int64_t>(top + kBlock, spans.region_.bottom);
-            int64_t from = std::numeric_limits<int64_t>::max(), to = 0, first = 0, last = 0;
+            int64_t from = std::numeric_limits<int64_t>::max();
+            int64_t to = std::numeric_limits<int64_t>::min(), first = 0, last = 0;
             for (int64_t y = top; y < bottom; ++y)
                 if (const auto& [l, r] = spans.columns(y); l < r) {
-                    if (from > to)
-                        first = y;
+                    first = from > to ? y : first;
                     last = y;
                     from = std::min<int64_t>(from, l);
                     to = std::max<int64_t>(to, r);
                 }
-            if (from >= to)
+            if (from > to) {
+                close();
                 continue;
-            const auto at = [&map](double x, double y) {
-                return std::array<double, 2>{x * map.m11 + y * map.m21 + map.dx,
-                                             x * map.m12 + y * map.m22 + map.dy};
-            };
-            const double left = double(from) + 0.5, right = double(to) - 0.5;
-            const double upper = double(first) + 0.5, lower = double(last) + 0.5;
-            const std::array<std::array<double, 2>, 4> corners{at(left, upper), at(right, upper),
-                                                               at(right, lower), at(left, lower)};
-            for (size_t i = 0; i < 4; ++i)
-                takeEdge(corners[i], corners[(i + 1) % 4]);
+            }
+            const Block block{double(from) + 0.5, double(to) - 0.5, double(first) + 0.5,
+                              double(last) + 0.5};
+            if (above) {
+                sides(*above, block.top);
+                takeEdge(at(above->left, block.top), at(block.left, block.top));
+                takeEdge(at(above->right, block.top), at(block.right, block.top));
+            } else {
+                takeEdge(at(block.left, block.top), at(block.right, block.top));
+            }
+            above = block;
         }
+        close();
     }
     // What the identity reads: the same pixels.
     void takeSame(const RowSpans& spans) {
