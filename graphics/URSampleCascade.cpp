@@ -9,7 +9,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
+#include <optional>
 
 using platform::render::ImageTile;
 using platform::render::kPixelRun;
@@ -232,8 +234,8 @@ bool reachesBeyond(const SampleCascade& c, const RectL& r) {
 }
 
 // Runs the passes over `area` of the output, the ones before the last over what its samples
-// reach, each into a picture from `scratch(k, region)`; `fillArea(pixels, region, runs)` fills a
-// region of a picture in runs.
+// reach, each into a picture from `scratch(k, region)`; `fillArea(k, pixels, region, runs)` fills
+// what pass k needs of a region of a picture in runs.
 template <class Scratch, class FillArea>
 void runPasses(const SampleCascade& c, const ImageTile& in, const Pixels& out, const RectL& area,
                const RectL& limit, const Scratch& scratch, const FillArea& fillArea) {
@@ -243,11 +245,11 @@ void runPasses(const SampleCascade& c, const ImageTile& in, const Pixels& out, c
     ImageTile previous;
     for (size_t k = 0; k + 1 < c.passes.size(); ++k) {
         ImageTile next = scratch(k, regions[k]);
-        fillArea(Pixels(next), regions[k], Pass(c, k, k == 0 ? in : previous));
+        fillArea(k, Pixels(next), regions[k], Pass(c, k, k == 0 ? in : previous));
         previous = std::move(next);
     }
     const Pass last(c, c.passes.size() - 1, c.passes.size() == 1 ? in : previous);
-    fillArea(out, area, [&](int32_t x, int32_t y, int count, uint32_t* dst) {
+    fillArea(c.passes.size() - 1, out, area, [&](int32_t x, int32_t y, int count, uint32_t* dst) {
         last(x, y, count, dst);
         if (beyond)
             keepBeyond(c, input, x, y, count, dst);
@@ -270,25 +272,183 @@ void runTiles(const SampleCascade& c, const ImageTile& in, const Pixels& out, co
             for (int t = first; t < last; ++t) {
                 const int32_t left = area.left + t % across * kTile;
                 const int32_t top = area.top + t / across * kTile;
-                runPasses(
-                    c, in, out, RectL{left, top, left + kTile, top + kTile}.intersected(area),
-                    limit, scratchTile,
-                    [](const Pixels& to, const RectL& r, const auto& runs) { fill(to, r, runs); });
+                runPasses(c, in, out, RectL{left, top, left + kTile, top + kTile}.intersected(area),
+                          limit, scratchTile,
+                          [](size_t, const Pixels& to, const RectL& r, const auto& runs) {
+                              fill(to, r, runs);
+                          });
             }
         },
         platform::render::kUnevenBandsPerThread);
 }
 
+// The columns of each row of a pass's region that the passes after it read, [from, to): the
+// samples of a turn or a zoom sweep a shape much smaller than its bounding box.
+class RowSpans {
+public:
+    explicit RowSpans(const RectL& region)
+        : region_(region),
+          columns_(size_t(std::max<int64_t>(region.height(), 0)),
+                   {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {}
+
+    // All of `area`'s rows.
+    void takeArea(const RectL& area) {
+        for (int64_t y = area.top; y < area.bottom; ++y)
+            take(y, area.left, area.right);
+    }
+    // The pixels the bilinear samples of `spans` under `map` read (pixel centres at i + 0.5;
+    // a sample at q reads columns floor(q.x - 0.5) and the one after, and so for rows), with a
+    // pixel to spare for the rounding of the positions. Rows go in blocks of the columns of all
+    // their rows; a block reaches down to the next one's first row, so the blocks stack into one
+    // shape, and the map's picture of that shape reaches in a band of rows as far as the picture
+    // of its outline: the blocks' sides, the steps between them and the ends of the stack.
+    void takeReadBy(const RowSpans& spans, const Matrix3x2& map) {
+        const auto at = [&map](double x, double y) {
+            return std::array<double, 2>{x * map.m11 + y * map.m21 + map.dx,
+                                         x * map.m12 + y * map.m22 + map.dy};
+        };
+        struct Block {
+            double left, right, top, bottom; // pixel centres
+        };
+        std::optional<Block> above;
+        const auto sides = [&](const Block& b, double bottom) {
+            takeEdge(at(b.left, b.top), at(b.left, bottom));
+            takeEdge(at(b.right, b.top), at(b.right, bottom));
+        };
+        const auto close = [&] {
+            if (!above)
+                return;
+            sides(*above, above->bottom);
+            takeEdge(at(above->left, above->bottom), at(above->right, above->bottom));
+            above.reset();
+        };
+        constexpr int64_t kBlock = 8;
+        for (int64_t top = spans.region_.top; top < spans.region_.bottom; top += kBlock) {
+            const int64_t bottom = std::min<int64_t>(top + kBlock, spans.region_.bottom);
+            int64_t from = std::numeric_limits<int64_t>::max();
+            int64_t to = std::numeric_limits<int64_t>::min(), first = 0, last = 0;
+            for (int64_t y = top; y < bottom; ++y)
+                if (const auto& [l, r] = spans.columns(y); l < r) {
+                    first = from > to ? y : first;
+                    last = y;
+                    from = std::min<int64_t>(from, l);
+                    to = std::max<int64_t>(to, r);
+                }
+            if (from > to) {
+                close();
+                continue;
+            }
+            const Block block{double(from) + 0.5, double(to) - 0.5, double(first) + 0.5,
+                              double(last) + 0.5};
+            if (above) {
+                sides(*above, block.top);
+                takeEdge(at(above->left, block.top), at(block.left, block.top));
+                takeEdge(at(above->right, block.top), at(block.right, block.top));
+            } else {
+                takeEdge(at(block.left, block.top), at(block.right, block.top));
+            }
+            above = block;
+        }
+        close();
+    }
+    // What the identity reads: the same pixels.
+    void takeSame(const RowSpans& spans) {
+        for (int64_t y = spans.region_.top; y < spans.region_.bottom; ++y)
+            if (const auto& [l, r] = spans.columns(y); l < r)
+                take(y, l, r);
+    }
+
+    const std::array<int32_t, 2>& columns(int64_t y) const {
+        return columns_[size_t(y - region_.top)];
+    }
+    const RectL& region() const { return region_; }
+
+private:
+    void take(int64_t y, int64_t from, int64_t to) {
+        if (y < region_.top || y >= region_.bottom)
+            return;
+        from = std::max<int64_t>(from, region_.left);
+        to = std::min<int64_t>(to, region_.right);
+        if (from >= to)
+            return;
+        auto& [l, r] = columns_[size_t(y - region_.top)];
+        l = std::min(l, int32_t(from));
+        r = std::max(r, int32_t(to));
+    }
+
+    // The reads of the samples on the segment from p to q, row by row.
+    void takeEdge(const std::array<double, 2>& p, const std::array<double, 2>& q) {
+        constexpr double kSpare = 1;
+        const double low = std::min(p[1], q[1]), high = std::max(p[1], q[1]);
+        const auto firstRow =
+            std::max<int64_t>(region_.top, int64_t(std::floor(low - 0.5 - kSpare)));
+        const auto lastRow =
+            std::min<int64_t>(region_.bottom - 1, int64_t(std::floor(high - 0.5 + kSpare)) + 1);
+        for (int64_t row = firstRow; row <= lastRow; ++row) {
+            // Samples whose reads reach the row lie in this band.
+            const double bandLow = double(row) - 0.5 - kSpare,
+                         bandHigh = double(row) + 1.5 + kSpare;
+            double t0 = 0, t1 = 1;
+            if (q[1] != p[1]) {
+                const double a = (bandLow - p[1]) / (q[1] - p[1]);
+                const double b = (bandHigh - p[1]) / (q[1] - p[1]);
+                t0 = std::max(0.0, std::min(a, b));
+                t1 = std::min(1.0, std::max(a, b));
+                if (t0 > t1)
+                    continue;
+            } else if (p[1] < bandLow || p[1] > bandHigh) {
+                continue;
+            }
+            const double xa = p[0] + t0 * (q[0] - p[0]), xb = p[0] + t1 * (q[0] - p[0]);
+            take(row, int64_t(std::floor(std::min(xa, xb) - 0.5 - kSpare)),
+                 int64_t(std::floor(std::max(xa, xb) - 0.5 + kSpare)) + 2);
+        }
+    }
+
+    RectL region_;
+    std::vector<std::array<int32_t, 2>> columns_;
+};
+
+// The columns each pass before the last fills: what the passes after it read of its region.
+std::vector<RowSpans> passSpans(const SampleCascade& c, const RectL& area,
+                                const std::vector<RectL>& regions) {
+    std::vector<RowSpans> spans;
+    for (const RectL& region : regions)
+        spans.emplace_back(region);
+    spans.back().takeArea(area);
+    for (size_t k = c.passes.size() - 1; k-- > 0;) {
+        const CascadePass& next = c.passes[k + 1];
+        spans[k].takeReadBy(spans[k + 1], next.second);
+        if (next.first)
+            spans[k].takeReadBy(spans[k + 1], *next.first);
+        else
+            spans[k].takeSame(spans[k + 1]);
+    }
+    return spans;
+}
+
 // Each pass over the whole area, its rows in parallel: for samples that reach far, which would
-// make the tiles' passes cover many times their own pixels.
+// make the tiles' passes cover many times their own pixels. A pass before the last fills only
+// the columns of its rows that the passes after it read.
 void runWhole(const SampleCascade& c, const ImageTile& in, const Pixels& out, const RectL& area,
               const RectL& limit) {
-    const auto inParallel = [](const Pixels& to, const RectL& region, const auto& runs) {
+    const std::vector<RowSpans> spans = passSpans(c, area, passRegions(c, area, limit));
+    const auto inParallel = [&](size_t k, const Pixels& to, const RectL& region, const auto& runs) {
+        const bool last = k + 1 == c.passes.size();
         platform::render::parallelRows(
             int(region.height()), int(region.width()) * int(platform::render::kComputedPixelCost),
-            [&](int first, int last) {
-                fill(to, RectL{region.left, region.top + first, region.right, region.top + last},
-                     runs);
+            [&](int first, int end) {
+                for (int32_t y = region.top + first; y < region.top + end; ++y) {
+                    const auto [left, right] =
+                        last ? std::array<int32_t, 2>{region.left, region.right}
+                             : spans[k].columns(y);
+                    // Runs start where they would over the whole row: a sample's position
+                    // is stepped from its run's start.
+                    const int32_t start =
+                        left - (left - region.left) % int32_t(platform::render::kPixelRun);
+                    if (left < right)
+                        fill(to, RectL{start, y, right, y + 1}, runs);
+                }
             },
             platform::render::kUnevenBandsPerThread);
     };

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 using namespace platform::media;
 
@@ -63,8 +64,8 @@ int32_t TMFEncoderGIF::QueuePieces(const uint8_t* APixels, const uint8_t* AMask,
     const bool keep = UseChanges || UseTransparency;
     const int width = HeldRect.Width(), height = HeldRect.Height();
     const size_t offset = size_t(HeldRect.Top) * size_t(FWidth) + size_t(HeldRect.Left);
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-    std::vector<uint8_t> mask(AMask ? size_t(width) * size_t(height) : 0);
+    std::vector<uint8_t> pixels = SpareCopy(size_t(width) * size_t(height) * 4);
+    std::vector<uint8_t> mask = SpareCopy(AMask ? size_t(width) * size_t(height) : 0);
     for (int y = 0; y < height; ++y) {
         const size_t from = offset + size_t(y) * size_t(FWidth);
         std::memcpy(&pixels[size_t(y) * size_t(width) * 4], APixels + from * 4, size_t(width) * 4);
@@ -84,8 +85,35 @@ int32_t TMFEncoderGIF::QueuePieces(const uint8_t* APixels, const uint8_t* AMask,
         [picture, pixels = std::move(pixels), mask = std::move(mask), delayCs]() mutable {
             picture.bgra = pixels.data();
             picture.transparent = mask.empty() ? nullptr : mask.data();
-            return QuantisedFrame{GifWriter::indexFrame(picture), delayCs};
+            return QuantisedFrame{GifWriter::indexFrame(picture), delayCs, std::move(pixels),
+                                  std::move(mask)};
         });
+}
+
+std::vector<uint8_t> TMFEncoderGIF::SpareCopy(size_t bytes) {
+    std::vector<uint8_t> copy;
+    if (bytes == 0)
+        return copy;
+    const auto fits = std::find_if(spare.begin(), spare.end(),
+                                   [bytes](const auto& s) { return s.capacity() >= bytes; });
+    if (fits != spare.end()) {
+        copy = std::move(*fits);
+        spare.erase(fits);
+    }
+    copy.resize(bytes);
+    return copy;
+}
+
+// As many copies as frames can be under way, a pixel copy and a mask each: the smallest goes
+// when there are more.
+void TMFEncoderGIF::KeepSpare(std::vector<uint8_t>&& copy) {
+    if (copy.capacity() == 0)
+        return;
+    spare.push_back(std::move(copy));
+    if (spare.size() > 2 * (size_t(std::thread::hardware_concurrency()) + 2))
+        spare.erase(std::min_element(spare.begin(), spare.end(), [](const auto& a, const auto& b) {
+            return a.capacity() < b.capacity();
+        }));
 }
 
 // A delay beyond what one frame can state is split over copies of the same frame, so a picture
@@ -97,6 +125,8 @@ int32_t TMFEncoderGIF::WritePieces(QuantisedFrame& quantised) {
         quantised.Frame.delayCs = int(delayCs * (piece + 1) / pieces - delayCs * piece / pieces);
         encoder->writeFrame(quantised.Frame);
     }
+    KeepSpare(std::move(quantised.Pixels));
+    KeepSpare(std::move(quantised.Mask));
     return MF_S_OK;
 }
 
@@ -158,6 +188,7 @@ int32_t TMFEncoderGIF::StopEncode() {
     lastdata.clear();
     datamodificata.clear();
     lastdatamodificata.clear();
+    spare.clear();
     if (empty) {
         RemoveOutput();
         FLastError = QStringLiteral("no frame was added; no file was written");

@@ -1,6 +1,8 @@
 #include "platform/media/GifWriter.h"
 
 #include "platform/media/GifError.h"
+#include "platform/media/GifLzw.h"
+#include "platform/media/GifQuantiser.h"
 #include "platform/media/MediaType.h"
 
 #include <algorithm>
@@ -30,84 +32,6 @@ struct ColourMapDeleter {
 };
 using ColourMap = std::unique_ptr<ColorMapObject, ColourMapDeleter>;
 
-// The picture's opaque pixels quantised to at most `limit` colours, and every pixel's index;
-// transparent pixels get the index after the last colour.
-struct Indexed {
-    std::vector<GifColorType> colours;
-    std::vector<GifByteType> indices; // width × height
-    int transparentIndex = -1;
-};
-
-bool isTransparent(const GifFramePicture& p, int x, int y) {
-    return p.transparent && p.transparent[size_t(y) * size_t(p.transparentPitch) + size_t(x)];
-}
-
-// The quantiser keeps five bits of each primary, so white would come out as 248: each entry
-// becomes the exact average of the pixels mapped to it.
-void averageColours(const std::vector<GifByteType>& red, const std::vector<GifByteType>& green,
-                    const std::vector<GifByteType>& blue, const std::vector<GifByteType>& indices,
-                    std::vector<GifColorType>& colours) {
-    struct Sum {
-        uint64_t r = 0, g = 0, b = 0, n = 0;
-    };
-    std::vector<Sum> sums(colours.size());
-    for (size_t i = 0; i < indices.size(); ++i) {
-        Sum& s = sums[indices[i]];
-        s.r += red[i];
-        s.g += green[i];
-        s.b += blue[i];
-        ++s.n;
-    }
-    for (size_t c = 0; c < colours.size(); ++c)
-        if (const Sum& s = sums[c]; s.n > 0)
-            colours[c] =
-                GifColorType{GifByteType((s.r + s.n / 2) / s.n), GifByteType((s.g + s.n / 2) / s.n),
-                             GifByteType((s.b + s.n / 2) / s.n)};
-}
-
-Indexed quantise(const GifFramePicture& p) {
-    const size_t count = size_t(p.width) * size_t(p.height);
-    std::vector<GifByteType> red, green, blue;
-    red.reserve(count);
-    green.reserve(count);
-    blue.reserve(count);
-    for (int y = 0; y < p.height; ++y) {
-        const uint8_t* row = p.bgra + size_t(y) * size_t(p.pitch);
-        for (int x = 0; x < p.width; ++x) {
-            if (isTransparent(p, x, y))
-                continue;
-            blue.push_back(row[x * 4]);
-            green.push_back(row[x * 4 + 1]);
-            red.push_back(row[x * 4 + 2]);
-        }
-    }
-    Indexed result;
-    std::vector<GifByteType> opaque(red.size());
-    int size = p.transparent ? p.colours - 1 : p.colours;
-    result.colours.resize(size_t(size));
-    if (!red.empty()) {
-        if (GifQuantizeBuffer(unsigned(red.size()), 1, &size, red.data(), green.data(), blue.data(),
-                              opaque.data(), result.colours.data()) != GIF_OK)
-            throw MediaError("cannot make the palette of a GIF frame");
-    } else {
-        size = 1; // nothing opaque: one unused colour keeps the palette valid
-        result.colours[0] = GifColorType{0, 0, 0};
-    }
-    result.colours.resize(size_t(size));
-    averageColours(red, green, blue, opaque, result.colours);
-    if (p.transparent) {
-        result.transparentIndex = size;
-        result.colours.push_back(GifColorType{0, 0, 0});
-    }
-    result.indices.resize(count);
-    size_t next = 0;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            result.indices[size_t(y) * size_t(p.width) + size_t(x)] =
-                isTransparent(p, x, y) ? GifByteType(result.transparentIndex) : opaque[next++];
-    return result;
-}
-
 ColourMap makeColourMap(const std::vector<uint8_t>& palette) {
     const size_t colours = palette.size() / 3;
     const int entries = 1 << bitsFor(std::max<int>(int(colours), GifMinColours));
@@ -134,8 +58,7 @@ void validate(const GifFramePicture& p) {
 
 void validate(const GifIndexedFrame& f, int screenWidth, int screenHeight) {
     if (f.width <= 0 || f.height <= 0 || f.left < 0 || f.top < 0 ||
-        f.left + f.width > screenWidth || f.top + f.height > screenHeight ||
-        f.indices.size() != size_t(f.width) * size_t(f.height))
+        f.left + f.width > screenWidth || f.top + f.height > screenHeight || f.codes.empty())
         throw MediaError("the GIF frame does not lie inside the picture");
     if (f.delayCs < 0 || f.delayCs > GifMaxDelayCs)
         throw MediaError("a GIF frame delay is 0 to 65535 hundredths of a second");
@@ -152,6 +75,20 @@ struct GifWriter::Impl {
     void check(int result, const char* what) const {
         if (result != GIF_OK)
             throw MediaError(std::string(what) + ": " + gifError(file->Error));
+    }
+
+    // The code stream in sub-blocks of at most 255 bytes, each after its length, then the empty
+    // block that ends the picture (giflib has written the minimum code size).
+    void writeCodes(const std::vector<uint8_t>& codes, int minCodeSize) {
+        GifByteType block[256];
+        for (size_t at = 0; at < codes.size(); at += 255) {
+            const size_t length = std::min<size_t>(255, codes.size() - at);
+            block[0] = GifByteType(length);
+            std::memcpy(block + 1, codes.data() + at, length);
+            check(at == 0 ? EGifPutCode(file, minCodeSize, block) : EGifPutCodeNext(file, block),
+                  "cannot write a GIF frame");
+        }
+        check(EGifPutCodeNext(file, nullptr), "cannot write a GIF frame");
     }
 
     void closeFile(bool mustSucceed) {
@@ -205,16 +142,16 @@ GifWriter::~GifWriter() {
 
 GifIndexedFrame GifWriter::indexFrame(const GifFramePicture& picture) {
     validate(picture);
-    Indexed indexed = quantise(picture);
+    GifQuantised quantised = gifQuantise(picture);
     GifIndexedFrame frame;
     frame.left = picture.left;
     frame.top = picture.top;
     frame.width = picture.width;
     frame.height = picture.height;
-    for (const GifColorType& c : indexed.colours)
-        frame.palette.insert(frame.palette.end(), {c.Red, c.Green, c.Blue});
-    frame.indices = std::move(indexed.indices);
-    frame.transparentIndex = indexed.transparentIndex;
+    frame.codes = gifCompress(quantised.indices.data(), quantised.indices.size(),
+                              gifMinCodeSize(int(quantised.palette.size() / 3)));
+    frame.palette = std::move(quantised.palette);
+    frame.transparentIndex = quantised.transparentIndex;
     frame.delayCs = picture.delayCs;
     frame.disposal = picture.disposal;
     return frame;
@@ -238,12 +175,7 @@ void GifWriter::writeFrame(const GifIndexedFrame& frame) {
     impl_->check(EGifPutImageDesc(impl_->file, frame.left, frame.top, frame.width, frame.height,
                                   false, map.get()),
                  "cannot write a GIF frame");
-    // giflib takes the rows without changing them, though its interface does not say so.
-    auto* indices = const_cast<GifByteType*>(frame.indices.data());
-    for (int y = 0; y < frame.height; ++y)
-        impl_->check(
-            EGifPutLine(impl_->file, indices + size_t(y) * size_t(frame.width), frame.width),
-            "cannot write a GIF frame");
+    impl_->writeCodes(frame.codes, gifMinCodeSize(int(frame.palette.size() / 3)));
     ++impl_->frames;
 }
 

@@ -26,14 +26,14 @@ struct GifFramePicture {
     int disposal = 1;  // the GIF disposal method: 1 leave in place, 2 restore to background
 };
 
-// A frame quantised to a palette of its own, ready to be written.
+// A frame quantised to a palette of its own and compressed, ready to be written.
 struct GifIndexedFrame {
     int left = 0;
     int top = 0;
     int width = 0;
     int height = 0;
     std::vector<uint8_t> palette; // R G B per entry
-    std::vector<uint8_t> indices; // width × height
+    std::vector<uint8_t> codes;   // the LZW code stream of the width × height indexes
     int transparentIndex = -1;    // -1: none
     int delayCs = 0;
     int disposal = 1;
@@ -55,8 +55,9 @@ public:
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
-    // Quantises the picture to its own palette, on any thread: frames can be quantised side by
-    // side and written in order. Throws MediaError when its settings are out of range.
+    // Quantises the picture to its own palette and compresses it, on any thread: frames can be
+    // prepared side by side and written in order. Throws MediaError when its settings are out of
+    // range.
     static GifIndexedFrame indexFrame(const GifFramePicture& picture);
     // Writes a quantised frame. Throws MediaError when the frame lies outside the screen or the
     // file cannot be written.
