@@ -61,7 +61,7 @@ class TRSharedGroups {
 public:
     TRPropBase* Acquire(TRPropertyType type, const TRXmlNode& element) {
         thread_local QString key;
-        key.clear();
+        key.resize(0); // keeps its memory, which clear() would let go
         key += QChar(type + 0x20);
         AppendCreator(type, key);
         key += element.Decimal();

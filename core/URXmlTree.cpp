@@ -65,7 +65,7 @@ QChar TRXmlNode::Decimal() const {
 // ---- TRXmlTree ----
 
 void TRXmlTree::Clear(QChar decimal) {
-    FChars.clear();
+    FChars.resize(0); // clear() would let the buffer go
     FAttributes.clear();
     FElements.clear();
     FOpen = -1;
