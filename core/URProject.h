@@ -119,6 +119,12 @@ extern std::function<bool(TRProject& project, const TRRecordedTracks& tracks, st
                           std::int32_t& height)>
     RecordedTracksLoader;
 
+// The largest description a project is opened from: twice the computer's memory, never less
+// than 1 GB. Opening holds one object's element at a time and an opened object takes less
+// memory than its element, so a project this computer could hold opens again; a larger file is
+// refused before it is read.
+qint64 DescriptionSizeLimit();
+
 // A new object of that type, not yet in any list: the registered kind, or the object base with
 // that type while its kind is not built; nullptr for otBase, otProject, otEnd and beyond.
 std::unique_ptr<TRObject> CreateObjectOfType(TRProject* project, int objectType);

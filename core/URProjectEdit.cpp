@@ -88,12 +88,17 @@ std::int32_t ScaledSnap(std::int32_t value, float factor) {
 } // namespace
 
 QByteArray ObjectSnapshot(const TRObject& object) {
-    QByteArray bytes;
-    QXmlStreamWriter writer(&bytes);
-    writer.writeStartElement(QStringLiteral("Objects"));
-    object.WriteXml(writer, QChar('.'));
-    writer.writeEndElement();
-    return bytes;
+    // Written into a buffer that keeps its memory from snapshot to snapshot, then copied at
+    // its size: no growing on the way, no room to spare in the copy kept.
+    thread_local QByteArray scratch;
+    scratch.resize(0);
+    {
+        QXmlStreamWriter writer(&scratch);
+        writer.writeStartElement(QStringLiteral("Objects"));
+        object.WriteXml(writer, QChar('.'));
+        writer.writeEndElement();
+    }
+    return QByteArray(scratch.constData(), scratch.size());
 }
 
 std::unique_ptr<TRObject> CopyFromSnapshot(TRProject& project, const QByteArray& snapshot) {

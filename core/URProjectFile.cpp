@@ -46,8 +46,7 @@ const QString CannotCopy = QStringLiteral("Cannot copy file.");
 const QString XmlError = QStringLiteral("XML error.");
 
 // The editor writes descriptions a few elements deep; walking a damaged or hostile one nested a
-// million deep, or of gigabytes, would take minutes.
-constexpr qint64 MaxDescriptionBytes = qint64(1) << 30;
+// million deep would take minutes.
 constexpr int MaxDescriptionDepth = 64;
 
 void ReportProgress(int percent) {
@@ -582,12 +581,19 @@ QString TRProject::LoadRecordedTracks() {
     return {};
 }
 
+qint64 DescriptionSizeLimit() {
+    constexpr qint64 floor = qint64(1) << 30;
+    const auto memory = platform::system::physicalMemory();
+    return std::max(floor, qint64(std::min<std::uint64_t>(memory, INT64_MAX / 2)) * 2);
+}
+
 QString TRProject::ReadDescription() {
     QFile file(TempFolder + DescriptionFile);
     if (!file.open(QIODevice::ReadOnly))
         return NotValidProject;
-    if (file.size() > MaxDescriptionBytes)
-        return NotValidProject + "\r" + QStringLiteral("The description is too large.");
+    if (file.size() > DescriptionSizeLimit())
+        return NotValidProject + "\r" +
+               QStringLiteral("The description is too large to open on this computer.");
     TRXmlElementStream stream(file, MaxDescriptionDepth);
     if (!stream.ReadRoot() || stream.Name() != QStringLiteral("Project"))
         return NotValidProject;

@@ -1,6 +1,7 @@
 #include "core/URPropBase.h"
 
 #include "core/URPropRegistry.h"
+#include "core/URPropShare.h"
 #include "core/URXmlOut.h"
 #include "core/URXmlTree.h"
 #include "core/URXmlValues.h"
@@ -361,6 +362,10 @@ void RestorePropertyGroups(const TRPropCreators& creators) {
     Creators() = creators;
 }
 
+TRPropCreator RegisteredPropertyGroup(TRPropertyType type) {
+    return type < PropertyTypeCount ? Creators()[type] : nullptr;
+}
+
 void RegisterPropertyGroup(TRPropertyType type, TRPropCreator creator) {
     if (type < PropertyTypeCount)
         Creators()[type] = creator;
@@ -376,6 +381,22 @@ std::unique_ptr<TRPropBase> CreatePropertyGroup(TRPropertyType type) {
 
 // ---- TRPropList ----
 
+TRPropList::~TRPropList() {
+    for (int type = 0; type < SlotCount; ++type)
+        SetSlot(type, nullptr, false);
+}
+
+void TRPropList::SetSlot(int type, TRPropBase* group, bool shared) const {
+    if (TRPropBase* old = FPropsArray[type]) {
+        if (FShared[type])
+            ReleaseSharedGroup(old);
+        else
+            delete old;
+    }
+    FPropsArray[type] = group;
+    FShared[type] = shared;
+}
+
 void TRPropList::CreateObjectProperties(const TRPropertiesObject& row, TRObjectType objectType) {
     FObjectType = objectType;
     for (TRPropertyType type : row)
@@ -385,16 +406,24 @@ void TRPropList::CreateObjectProperties(const TRPropertiesObject& row, TRObjectT
 void TRPropList::CreateProperty(TRPropertyType type) {
     if (!IsKeyframeGroupType(type))
         return;
-    FPropsArray[type] = CreatePropertyGroup(type);
+    SetSlot(type, CreatePropertyGroup(type).release(), false);
 }
 
 TRPropBase* TRPropList::GetProperty(TRPropertyType type) const {
-    return type < SlotCount ? FPropsArray[type].get() : nullptr;
+    if (type >= SlotCount)
+        return nullptr;
+    if (FShared[type])
+        SetSlot(type, FPropsArray[type]->Clone().release(), false);
+    return FPropsArray[type];
+}
+
+const TRPropBase* TRPropList::Peek(TRPropertyType type) const {
+    return type < SlotCount ? FPropsArray[type] : nullptr;
 }
 
 void TRPropList::WriteXml(TRXmlOut& out) const {
     out.Int(QLatin1String("ObjectType"), FObjectType);
-    for (const auto& group : FPropsArray)
+    for (const TRPropBase* group : FPropsArray)
         if (group)
             group->WriteXml(out);
 }
@@ -410,10 +439,16 @@ void TRPropList::ReadGroups(const TRXmlNode& element, const TRPropertiesChecked*
         std::int32_t type = -1;
         if (!XmlReadInt(child, TypeAttribute, type) || type < 0 || type >= ptEnd)
             continue;
-        TRPropBase* group = FPropsArray[type].get();
-        if (!group || (pasted && !(*pasted)[type]))
+        if (!FPropsArray[type] || (pasted && !(*pasted)[type]))
             continue;
-        group->ReadXml(child, pasted != nullptr);
+        // A paste keeps values the element leaves out, so it writes a group of the list's own.
+        const auto slot = static_cast<TRPropertyType>(type);
+        if (!pasted)
+            if (TRPropBase* shared = AcquireSharedGroup(slot, child)) {
+                SetSlot(type, shared, true);
+                continue;
+            }
+        GetProperty(slot)->ReadXml(child, pasted != nullptr);
     }
 }
 

@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -224,10 +226,15 @@ protected:
     virtual void WriteChildren(TRXmlOut& out) const;
 
     TRPropertyType FPropertyType;
+    // The lists that share this group (URPropShare); 0 for a group one owner holds.
+    std::atomic<std::int32_t> FShares = 0;
     std::int32_t FVersion = 1;
     bool FUseCheckBox = true;
     bool FChecked = false;
     bool FExpanded = false;
+
+private:
+    friend class TRSharedGroups;
 };
 
 // ---- the factory ----
@@ -242,12 +249,15 @@ template <class T> std::unique_ptr<TRPropBase> MakePropertyGroup() {
     return std::make_unique<T>();
 }
 
-// One keyframe's groups, indexed by TRPropertyType; the list owns its groups.
+// One keyframe's groups, indexed by TRPropertyType. The list owns its groups, or shares groups
+// read from a description with the lists that read the same values (URPropShare): a shared
+// group is never written; GetProperty hands out a copy of its own first.
 class TRPropList {
 public:
     static constexpr int SlotCount = 41;
 
     TRPropList() = default;
+    ~TRPropList();
     TRPropList(const TRPropList&) = delete;
     TRPropList& operator=(const TRPropList&) = delete;
 
@@ -256,10 +266,14 @@ public:
     void CreateObjectProperties(const TRPropertiesObject& row, TRObjectType objectType);
     // Replaces the slot's group with a new one; nothing for kinds without a group object.
     void CreateProperty(TRPropertyType type);
+    // The slot's group, to read or write: a shared one is replaced by a copy of its own.
     TRPropBase* GetProperty(TRPropertyType type) const;
     template <class T> T* Get(TRPropertyType type) const {
         return dynamic_cast<T*>(GetProperty(type));
     }
+    // The slot's group to look at, shared or not.
+    const TRPropBase* Peek(TRPropertyType type) const;
+    bool IsShared(TRPropertyType type) const { return type < SlotCount && FShared[type]; }
 
     // Sets "ObjectType" on the element open last and adds every group in ascending type order.
     void WriteXml(TRXmlOut& out) const;
@@ -274,7 +288,11 @@ public:
 
 private:
     void ReadGroups(const TRXmlNode& element, const TRPropertiesChecked* pasted);
+    // Puts `group` (owned, or a share when `shared`) into the slot, letting the old one go.
+    void SetSlot(int type, TRPropBase* group, bool shared) const;
 
     TRObjectType FObjectType = otBase;
-    std::array<std::unique_ptr<TRPropBase>, SlotCount> FPropsArray;
+    // Written by GetProperty when it replaces a shared group by a copy.
+    mutable std::array<TRPropBase*, SlotCount> FPropsArray{};
+    mutable std::bitset<SlotCount> FShared;
 };

@@ -10,3 +10,5 @@
 using TRPropCreators = std::array<TRPropCreator, PropertyTypeCount>;
 TRPropCreators SavePropertyGroups();
 void RestorePropertyGroups(const TRPropCreators& creators);
+// The registration of one type; nullptr where none is.
+TRPropCreator RegisteredPropertyGroup(TRPropertyType type);

@@ -53,6 +53,12 @@ TRObject* TRUndoHistory::ObjectOf(const TUndoRec& record) const {
 // one by one. Written as a save writes it, with the separator a snapshot is read with.
 void TRUndoHistory::SaveObject(TUndoRec& record, const TRObject& object) const {
     record.UMStream = ObjectSnapshot(object);
+    if (record.UType == undoInit)
+        record.UMStream = FPacker.Pack(object.ObjectType(), record.UMStream);
+}
+
+QByteArray TRUndoHistory::Snapshot(const TUndoRec& record) const {
+    return record.UType == undoInit ? FPacker.Unpack(record.UMStream) : record.UMStream;
 }
 
 void TRUndoHistory::UpdateObject(TRObject& object, const QByteArray& snapshot) const {
@@ -71,19 +77,23 @@ void TRUndoHistory::UpdateObject(TRObject& object, const QByteArray& snapshot) c
 }
 
 void TRUndoHistory::AddInsertDelete(const TRObject* object, TUndoType type, TUndoIndex index) {
-    if (!object)
-        return;
+    if (object)
+        AddRecord(*object, type, index, FProject.IndexOfObject(object));
+}
+
+void TRUndoHistory::AddRecord(const TRObject& object, TUndoType type, TUndoIndex index,
+                              std::int32_t paintIndex) {
     TruncateList();
     TUndoRec record;
     record.UType = type;
-    record.UniqueID = object->UniqueID();
+    record.UniqueID = object.UniqueID();
     if (index == undoIncrement)
         Increment();
     record.UGroupIndex = FGroupIndex;
-    record.PaintIndex = FProject.IndexOfObject(object);
+    record.PaintIndex = paintIndex;
     record.TimeEndBefore = FGroupTimeEnd;
     record.TimeEndAfter = FProject.TimeEnd();
-    SaveObject(record, *object);
+    SaveObject(record, object);
     FRecords.push_back(std::move(record));
     ++FPosition;
     ++FChanges;
@@ -132,8 +142,11 @@ void TRUndoHistory::Init() {
     const bool modified = FProject.Modified();
     AddInsertDelete(&FProject, undoInit, undoCurrent);
     FProject.SetModified(modified);
-    for (const auto& object : FProject.Objects())
-        AddInsertDelete(object.get(), undoInit, undoCurrent);
+    // Objects are recorded in paint order: their places need no search.
+    const auto& objects = FProject.Objects();
+    FRecords.reserve(FRecords.size() + objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        AddRecord(*objects[i], undoInit, undoCurrent, std::int32_t(i));
 }
 
 void TRUndoHistory::ClearList() {
@@ -181,7 +194,7 @@ void TRUndoHistory::ChangeObject(std::int32_t oldUniqueId, std::int32_t newUniqu
 
 bool TRUndoHistory::OpenObject(TUndoRec& record) {
     TRXmlTree tree;
-    const TRXmlNode element = SnapshotElement(tree, record.UMStream);
+    const TRXmlNode element = SnapshotElement(tree, Snapshot(record));
     std::int32_t type = 0;
     XmlReadInt(element, QLatin1String("Type"), type);
     std::unique_ptr<TRObject> object = CreateObjectOfType(&FProject, type);
@@ -224,7 +237,7 @@ void TRUndoHistory::UndoRecord(std::int32_t position) {
     case UndoClass::Changed:
         for (std::int32_t i = position - 1; object && i >= 0; --i)
             if (FRecords[i].UniqueID == record.UniqueID) {
-                UpdateObject(*object, FRecords[i].UMStream);
+                UpdateObject(*object, Snapshot(FRecords[i]));
                 break;
             }
         break;
@@ -249,7 +262,7 @@ void TRUndoHistory::RedoRecord(std::int32_t position) {
         break;
     case UndoClass::Changed:
         if (object)
-            UpdateObject(*object, record.UMStream);
+            UpdateObject(*object, Snapshot(record));
         break;
     case UndoClass::Arranged:
         FProject.MoveObjectTo(object, record.PaintIndex);

@@ -4,6 +4,8 @@
 // UniqueID, never by pointer: an object that is deleted and re-created gets a new UniqueID and
 // the records of the old one are re-pointed to it.
 
+#include "core/URSnapshotPack.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -84,7 +86,9 @@ enum TUndoIndex : std::uint8_t { undoIncrement, undoCurrent };
 struct TUndoRec {
     TUndoType UType = undoInit;
     std::int32_t UniqueID = 0;
-    // The snapshot: a document with the root "Objects" holding the object's "Object" element.
+    // The snapshot: a document with the root "Objects" holding the object's "Object" element;
+    // packed in the records of the history's start (TRUndoHistory::Snapshot unpacks it), which
+    // hold one snapshot per object.
     QByteArray UMStream;
     std::int32_t UGroupIndex = 0;
     // The object's place in the paint order when the record was made; -1 when it had none.
@@ -120,11 +124,16 @@ public:
     QString GetLastOperations() const;
 
     const std::vector<TUndoRec>& Records() const { return FRecords; }
+    // The record's snapshot as written, unpacked.
+    QByteArray Snapshot(const TUndoRec& record) const;
     std::int32_t Position() const { return FPosition; }
     // Grows with every record, merge, undo and redo: the project's content may have changed.
     std::uint64_t Changes() const { return FChanges; }
 
 private:
+    // `paintIndex` is the object's place in the paint order, -1 for none.
+    void AddRecord(const TRObject& object, TUndoType type, TUndoIndex index,
+                   std::int32_t paintIndex);
     void SaveObject(TUndoRec& record, const TRObject& object) const;
     // Loads a snapshot into the object; a snapshot that does not parse leaves it as it was.
     void UpdateObject(TRObject& object, const QByteArray& snapshot) const;
@@ -148,4 +157,5 @@ private:
     // The project's length when the current group opened.
     std::int32_t FGroupTimeEnd = 0;
     std::uint64_t FChanges = 0;
+    mutable TRSnapshotPacker FPacker;
 };

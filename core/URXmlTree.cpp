@@ -25,6 +25,18 @@ std::optional<QStringView> TRXmlNode::Attribute(QAnyStringView name) const {
     return FTree->View(found->Value);
 }
 
+int TRXmlNode::AttributeCount() const {
+    return FTree ? FTree->FElements[FIndex].AttributeCount : 0;
+}
+
+QStringView TRXmlNode::AttributeName(int index) const {
+    return FTree->View(FTree->FAttributes[FTree->FElements[FIndex].FirstAttribute + index].Name);
+}
+
+QStringView TRXmlNode::AttributeValue(int index) const {
+    return FTree->View(FTree->FAttributes[FTree->FElements[FIndex].FirstAttribute + index].Value);
+}
+
 QStringView TRXmlNode::Text() const {
     return FTree ? FTree->View(FTree->FElements[FIndex].Text) : QStringView();
 }
@@ -53,7 +65,7 @@ QChar TRXmlNode::Decimal() const {
 // ---- TRXmlTree ----
 
 void TRXmlTree::Clear(QChar decimal) {
-    FChars.clear();
+    FChars.resize(0); // clear() would let the buffer go
     FAttributes.clear();
     FElements.clear();
     FOpen = -1;

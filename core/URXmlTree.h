@@ -26,6 +26,10 @@ public:
     // The attribute's value; none when the element has no such attribute.
     std::optional<QStringView> Attribute(QAnyStringView name) const;
     bool HasAttribute(QAnyStringView name) const { return Attribute(name).has_value(); }
+    // The element's attributes in name order: 0..AttributeCount()-1.
+    int AttributeCount() const;
+    QStringView AttributeName(int index) const;
+    QStringView AttributeValue(int index) const;
     // The element's own text, whitespace-only runs left out.
     QStringView Text() const;
     // The first child element, or the first one of that name; null when there is none.

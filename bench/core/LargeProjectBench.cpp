@@ -1,6 +1,6 @@
 // Saving and opening projects of 10,000 and 100,000 objects (1,000,000 with
-// TAVRIN_BENCH_MILLION=1: 3 GB of description and about 8 GB of memory; its open is refused, as
-// every description over 1 GB is), each beside the same work done bare:
+// TAVRIN_BENCH_MILLION=1: 3 GB of description and about 8 GB of memory), each beside the same
+// work done bare:
 //  - BM_WriteDescription writes project.xml as every save and recovery copy does;
 //    BM_BareXmlWrite writes the same elements and attributes, taken from that file as
 //    ready-made texts, with QXmlStreamWriter into a file of its own. Goal: within 3x.

@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 using namespace platform::render;
 
@@ -173,16 +174,6 @@ TRKeystroke::TRKeystroke(TRProject* project, TRObjectType type) : TRDrawable(pro
         if (transition)
             transition->SetChecked(false);
     SetFlags(true, true, true, true);
-    const QString click = CursorFolder.isEmpty() ? QString() : CursorFolder + "keystroke.wav";
-    if (!click.isEmpty() && QFileInfo(click).isFile()) {
-        auto player = std::make_unique<TAudioPlayer>();
-        if (player->SetFile(click))
-            FAudioPlayerK = std::move(player);
-        auto reader = std::make_unique<TAudioReader>();
-        if (reader->OpenFile(click) &&
-            reader->SetFormat(TRAudioExporter::SampleRate, TRAudioExporter::Channels, 16))
-            FAudioReaderK = std::move(reader);
-    }
     if (auto* placement = Get<TRPropPlacement>(ptPlacement, true))
         placement->FSize = placement->FOriginalSize = QSizeF(370, 120);
     if (auto* fill = Get<TRPropBackgroundFill>(ptBackgroundFill, true)) {
@@ -194,6 +185,39 @@ TRKeystroke::TRKeystroke(TRProject* project, TRObjectType type) : TRDrawable(pro
         border->SetChecked(false);
     if (auto* shape = Get<TRPropShape>(ptShape, true))
         shape->FRoundness = 0;
+}
+
+namespace {
+
+// The click's sound file; empty when there is none.
+QString KeystrokeClickFile() {
+    const QString click = CursorFolder.isEmpty() ? QString() : CursorFolder + "keystroke.wav";
+    return !click.isEmpty() && QFileInfo(click).isFile() ? click : QString();
+}
+
+} // namespace
+
+// The player is made when the click is first played, the reader when it is first mixed: a
+// badge never played or exported holds neither.
+TAudioPlayer* TRKeystroke::ClickPlayer() {
+    if (!std::exchange(FPlayerTried, true))
+        if (const QString click = KeystrokeClickFile(); !click.isEmpty()) {
+            auto player = std::make_unique<TAudioPlayer>();
+            if (player->SetFile(click))
+                FAudioPlayerK = std::move(player);
+        }
+    return FAudioPlayerK.get();
+}
+
+TAudioReader* TRKeystroke::ClickReader() {
+    if (!std::exchange(FReaderTried, true))
+        if (const QString click = KeystrokeClickFile(); !click.isEmpty()) {
+            auto reader = std::make_unique<TAudioReader>();
+            if (reader->OpenFile(click) &&
+                reader->SetFormat(TRAudioExporter::SampleRate, TRAudioExporter::Channels, 16))
+                FAudioReaderK = std::move(reader);
+        }
+    return FAudioReaderK.get();
 }
 
 TRKeystroke::~TRKeystroke() {
@@ -242,9 +266,9 @@ TRPropKeystroke* TRKeystroke::SoundingGroup() {
 void TRKeystroke::PlayAudio() {
     TRDrawable::PlayAudio();
     TRPropKeystroke* keys = SoundingGroup();
-    if (!keys || !FAudioPlayerK)
+    if (!keys)
         return;
-    if (FAudioPlayerK->Running()) {
+    if (FAudioPlayerK && FAudioPlayerK->Running()) {
         if (FTimePosition > FTimeEnd)
             FAudioPlayerK->Stop();
         return;
@@ -254,12 +278,15 @@ void TRKeystroke::PlayAudio() {
     // The click sounds once the badge has finished appearing.
     if (TrIn() && TrIn()->Checked() && FTimePosition < FTimeStart + TrIn()->FDuration)
         return;
-    FAudioPlayerK->Stop();
-    FAudioPlayerK->SetPosition(0);
-    FAudioPlayerK->SetVolume(keys->FSoundVolume / 100);
+    TAudioPlayer* player = ClickPlayer();
+    if (!player)
+        return;
+    player->Stop();
+    player->SetPosition(0);
+    player->SetVolume(keys->FSoundVolume / 100);
     const TRProjectInterfaceOptions options =
         FProject ? FProject->InterfaceOptions : TRProjectInterfaceOptions{};
-    FAudioPlayerK->Play(options.Timeline_PlaybackSpeed, options.Timeline_PreserverPitch);
+    player->Play(options.Timeline_PlaybackSpeed, options.Timeline_PreserverPitch);
 }
 
 void TRKeystroke::StopAudio() {
@@ -270,16 +297,17 @@ void TRKeystroke::StopAudio() {
 
 void TRKeystroke::AddAudioToVideoExporter(TRAudioExporter& exporter) {
     TRPropKeystroke* keys = SoundingGroup();
-    if (!keys || !FAudioReaderK)
+    TAudioReader* reader = keys ? ClickReader() : nullptr;
+    if (!reader)
         return;
-    FAudioReaderK->SetPosition(0);
+    reader->SetPosition(0);
     const std::int64_t delay =
         TrIn() && TrIn()->Checked() ? std::max<std::int64_t>(TrIn()->FDuration, 0) : 0;
     const std::int64_t start = std::max<std::int64_t>(FTimeStart, 0) + delay;
-    const std::int64_t end = std::min<std::int64_t>(FTimeEnd, start + FAudioReaderK->Duration());
+    const std::int64_t end = std::min<std::int64_t>(FTimeEnd, start + reader->Duration());
     const auto last = std::uint32_t(std::max<std::int64_t>(end, 0) * MixGridPS / 1000);
     const auto first = std::min(std::uint32_t(start * MixGridPS / 1000), last);
-    exporter.AddSound(FAudioReaderK.get(), first, last, first, last, keys->FSoundVolume / 100);
+    exporter.AddSound(reader, first, last, first, last, keys->FSoundVolume / 100);
 }
 
 QString TRKeystroke::GetText() const {

@@ -60,10 +60,10 @@ public:
     // The keys as text, for instance "Ctrl + K".
     QString GetText() const override;
 
-    // The click's player and the reader the export mixes; null when the sound file was missing
-    // or could not be opened when the badge was made.
-    TAudioPlayer* ClickPlayer() const { return FAudioPlayerK.get(); }
-    TAudioReader* ClickReader() const { return FAudioReaderK.get(); }
+    // The click's player and the reader the export mixes, each opened on its first use; null
+    // when the sound file was missing or could not be opened then.
+    TAudioPlayer* ClickPlayer();
+    TAudioReader* ClickReader();
 
 protected:
     TRSceneFamily SceneFamily() const override { return {}; }
@@ -76,4 +76,6 @@ private:
 
     std::unique_ptr<TAudioReader> FAudioReaderK;
     std::unique_ptr<TAudioPlayer> FAudioPlayerK;
+    bool FReaderTried = false;
+    bool FPlayerTried = false;
 };

@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <exception>
+#include <utility>
 
 using namespace platform::render;
 
@@ -69,15 +70,22 @@ TRPreviewClick PreviewClickAt(const TCursorReader& track, std::int32_t time) {
 
 TRScreenRecorder::TRScreenRecorder(TRProject* project, TRObjectType type) : TRVideo(project, type) {
     FObjectName = QStringLiteral("Screen Recording ") + QString::number(FObjectId);
+}
+
+// Made when a click is first played: a recording never played holds no player.
+TAudioPlayer* TRScreenRecorder::ClickPlayer() {
+    if (std::exchange(FClickTried, true))
+        return FAudioPlayerClick.get();
     const QString click = CursorFolder + QStringLiteral("click.wav");
     if (CursorFolder.isEmpty() || !QFileInfo(click).isFile())
-        return;
+        return nullptr;
     FAudioPlayerClick = std::make_unique<TAudioPlayer>();
     FAudioPlayerClick->OnPosition = [](TAudioPlayer* sender, int64_t position) {
         if (position >= ClickHoldMs)
             sender->Stop();
     };
     FAudioPlayerClick->SetFile(click);
+    return FAudioPlayerClick.get();
 }
 
 TRScreenRecorder::~TRScreenRecorder() {
@@ -159,19 +167,22 @@ void TRScreenRecorder::CreateCursorBitmap(int width, int height) {
 }
 
 void TRScreenRecorder::PlayClick(float volume) {
-    FAudioPlayerClick->Stop();
-    FAudioPlayerClick->SetPosition(0);
-    FAudioPlayerClick->SetVolume(volume);
+    TAudioPlayer* player = ClickPlayer();
+    if (!player)
+        return;
+    player->Stop();
+    player->SetPosition(0);
+    player->SetVolume(volume);
     const TRProjectInterfaceOptions& view = FProject->InterfaceOptions;
-    FAudioPlayerClick->Play(view.Timeline_PlaybackSpeed, view.Timeline_PreserverPitch);
+    player->Play(view.Timeline_PlaybackSpeed, view.Timeline_PreserverPitch);
 }
 
 void TRScreenRecorder::PlayAudio() {
     TRVideo::PlayAudio();
-    if (!FAudioPlayerClick || !FProject)
+    if (!FProject)
         return;
     const std::int32_t playHead = FProject->TimePosition();
-    if (FAudioPlayerClick->Running()) {
+    if (FAudioPlayerClick && FAudioPlayerClick->Running()) {
         if (FTimeEnd < playHead)
             FAudioPlayerClick->Stop();
         return;

@@ -58,7 +58,8 @@ public:
 
     // The clicks AddAudioToVideoExporter mixes, in order.
     std::vector<TRClickSound> ExportClicks();
-    TAudioPlayer* ClickPlayer() const { return FAudioPlayerClick.get(); }
+    // The click's player, made on its first use; null without a click sound.
+    TAudioPlayer* ClickPlayer();
 
 protected:
     void CloseMedia() override;
@@ -68,6 +69,7 @@ private:
     void PlayClick(float volume);
 
     std::unique_ptr<TAudioPlayer> FAudioPlayerClick;
+    bool FClickTried = false;
     std::vector<std::int32_t> FClickTimes;
     // The sample of the click sounded last, -1 for none: each release sounds once per play.
     int FLastClickSample = -1;

@@ -7,9 +7,11 @@
 #include "core/URTempFolders.h"
 #include "core/URXmlValues.h"
 #include "graphics/URPropShadow.h"
+#include "platform/system/SystemInfo.h"
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -284,19 +286,30 @@ TEST_F(ObjectXmlTest, DeepOrHugeDescriptionsAreRefusedQuickly) {
     nested += "</Transformation></Transformations></Object></Objects></Project>";
     std::unique_ptr<TRProject> project;
     EXPECT_EQ(Open(nested, project), "");
-    // Past the size limit the file is not read at all: a sparse file costs no disk.
-    const QString folder = path("huge/");
-    QDir().mkpath(folder);
-    QFile huge(folder + "project.xml");
-    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
-    huge.write("<Project>");
-    ASSERT_TRUE(huge.resize(qint64(2) << 30));
-    huge.close();
-    TRProject opened;
-    opened.TempFolder = NewProjectTempFolder();
-    const QString result = opened.OpenFromFile(folder);
-    EXPECT_TRUE(result.startsWith(NotValid)) << result.toStdString();
-    EXPECT_TRUE(result.contains("too large")) << result.toStdString();
+    // Past the size limit, twice the computer's memory, the file is not read at all; below it
+    // a file is read even past 1 GB, which a project of a million objects takes. Sparse files
+    // cost no disk; the one read stops at its first byte of nothing.
+    EXPECT_GE(
+        DescriptionSizeLimit(),
+        qint64(2 * std::min<std::uint64_t>(platform::system::physicalMemory(), INT64_MAX / 2)));
+    EXPECT_GE(DescriptionSizeLimit(), qint64(1) << 30);
+    for (const qint64 size : {DescriptionSizeLimit() + 1, (qint64(3) << 30) / 2}) {
+        SCOPED_TRACE(size);
+        const QString folder = path(QString("huge%1/").arg(size));
+        QDir().mkpath(folder);
+        QFile huge(folder + "project.xml");
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write("<Project>");
+        ASSERT_TRUE(huge.resize(size));
+        huge.close();
+        TRProject opened;
+        opened.TempFolder = NewProjectTempFolder();
+        const QString result = opened.OpenFromFile(folder);
+        EXPECT_TRUE(result.startsWith(NotValid)) << result.toStdString();
+        EXPECT_EQ(result.contains("too large to open on this computer"),
+                  size > DescriptionSizeLimit())
+            << result.toStdString();
+    }
 }
 
 // A canvas no picture can have is held to a sane range when read, so that the project can be
