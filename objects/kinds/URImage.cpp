@@ -376,7 +376,8 @@ void TRImage::DrawMedia(DeviceContext& dc, const TRPropPlacement& placement, con
         image = CursorDistortions(image, cursor, fit);
     if (auto* fill = dynamic_cast<TRBrushSource*>(GetProperty(ptBackgroundFill));
         fill && GetProperty(ptBackgroundFill)->Checked())
-        dc.fillGeometry(*clip, *fill->Brush(float(r.right()), float(r.bottom()), false));
+        if (const BrushPtr brush = fill->Brush(float(r.right()), float(r.bottom()), false))
+            dc.fillGeometry(*clip, *brush);
     if (Checked(media))
         image = media->DrawOpacity(image);
     if (image)
