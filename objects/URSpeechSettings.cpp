@@ -8,7 +8,7 @@ void TRSpeechSettings::Visit(TRPropFields& fields) {
     fields.Text("Google_Language", Google_Language);
     fields.Text("Google_VoiceDesc", Google_VoiceDesc);
     fields.IntIn("Google_Rate", Google_Rate, 25, 400);
-    fields.IntIn("Google_Volume", Google_Volume, -96, 16);
+    fields.IntIn("Google_Volume", Google_Volume, -10, 10);
 }
 
 TRSpeechSettings SpeechSettingsFromRecord(const TRTTSRecord& record) {

@@ -235,13 +235,7 @@ TEST_F(HostileGroups, ExtremeNumbersInEveryFieldAreHeldToTheirRangesAndThePictur
         project.SetTimeEnd(600);
         project.SetTimePosition(300);
         EXPECT_EQ(project.ExportFrame(dir_.filePath("frame.png"), false), QString());
-        TRProjectExportOptions& options = project.ExportOptions();
-        options.FileName = QStringLiteral("clip one.mp4");
-        options.FilePath = dir_.filePath("out") + '/';
-        options.FramePS = 5;
-        options.VideoSize = 1;
-        options.Width = 64;
-        options.Height = 48;
+        exporttest::SetClipOptions(project.ExportOptions(), dir_.filePath("out"), 5, 64, 48);
         EXPECT_TRUE(ExportProjectToFile(&project, reporter_).Delivered)
             << ExportError.toStdString();
     }
