@@ -1,6 +1,8 @@
 #include "objects/URObjectText.h"
 
 #include "core/URObject.h"
+#include "core/URProject.h"
+#include "core/URScenePaint.h"
 #include "core/URUtils.h"
 #include "graphics/URCustomText.h"
 #include "graphics/URDX12Base.h"
@@ -15,7 +17,9 @@
 
 using namespace platform::render;
 
-std::function<bool()> TextAnimationRunning;
+bool TextAnimationRunning(const TRProject* project) {
+    return ScenePlaybackActive() || (project && project->Exporting);
+}
 
 namespace {
 
@@ -99,8 +103,7 @@ GeometryPtr DrawObjectText(TRObject& object, const RectF& rect) {
     renderer.m_StrikeBrush = text->FStrikeTC ? renderer.FillBrush : text->StrikeBrush();
     renderer.letter_height = text->FFontSize;
     renderer.Current_Time = object.TimePosition() - object.GetCurrentTransfTimeStart();
-    renderer.propTextAnimation =
-        TextAnimationRunning && TextAnimationRunning() ? animation : nullptr;
+    renderer.propTextAnimation = TextAnimationRunning(object.Project()) ? animation : nullptr;
 
     const PointF origin{0, box.top};
     if (text->FOutlineSize != 0) {

@@ -7,17 +7,17 @@
 #include "platform/render/Types.h"
 
 #include <QString>
-#include <functional>
 
 class TRObject;
+class TRProject;
 
 // The object's text with "<$te>", "<$tems>", "<$teh>" (time since the object's start) and
 // "<$tr>", "<$trms>", "<$trh>" (time left until its end) replaced; case-sensitive.
 QString ExpandTimeVariables(const TRObject& object, const QString& text);
 
-// Whether text animations run now (the player plays, the playhead is dragged or the project
-// exports); the editor installs it. Empty: text stands still.
-extern std::function<bool()> TextAnimationRunning;
+// Whether text animations run now: the player plays or the playhead is dragged, or the project
+// exports. Otherwise texts stand whole and still, as they are edited.
+bool TextAnimationRunning(const TRProject* project);
 
 // Whether the object has a text to draw: a checked text group that is not blank, with a
 // text-path group and a text-animation group.

@@ -16,6 +16,10 @@ public:
     platform::render::GeometryPtr GetGeometry(const QRectF& rect, int segment) const override;
     // The part of `rect` that text inside the shape may occupy.
     QRectF GetTextRectangle(const QRectF& rect) const;
+    // Whether the outline is the rectangle itself, with square corners.
+    bool IsPlainRectangle() const {
+        return FShapeName == QLatin1String("Rectangle") && FRoundness <= 0;
+    }
     // How many stroke segments a drawing animation strokes one after another (segment 0 of a
     // kind with one is its whole outline).
     int GetNrSegments() const;

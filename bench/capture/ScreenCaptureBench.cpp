@@ -1,15 +1,17 @@
-// Screen recording of a 1920 × 1080 screen that changes every frame (a 256-pixel panel moving
-// over a static desktop) at 60 fps into a screen-video file, on an X server of its own: CPU
-// time per frame of the recorder together with the X server's, and the frame slots that got
-// no picture. Beside it, ffmpeg grabbing the same screen with x11grab into lossless
-// libx264rgb. The same for the live recorder's H.264 at 30 fps beside ffmpeg's libx264. The
-// recording length is the benchmark's argument in seconds.
+// Screen recording of a 1920 × 1080 screen that changes every frame at 60 fps into a
+// screen-video file, on an X server of its own: CPU time per frame of the recorder together
+// with the X server's, and the frame slots that got no picture. Beside it, ffmpeg grabbing the
+// same screen with x11grab into lossless libx264rgb and into FFV1. The same for the live
+// recorder's H.264 at 30 fps beside ffmpeg's libx264. The screen changes in two ways: a
+// 256-pixel panel moving over a static desktop, and the whole screen (a desktop picture that
+// slides sideways). The arguments are the recording's length in seconds and the change.
 //
 // Both sides count dropped slots alike, from the frame times of the file: the frame periods
 // that passed without a picture, from the second frame to the end. The first frame stands
 // alone on both sides (ffmpeg grabs one to learn the stream and then opens its encoder; the
 // recorder stamps its first picture 0 whatever the time it took to set up), so the time up to
 // the second frame is the set-up, reported apart as start_ms.
+#include "bench/support/DesktopContent.h"
 #include "capture/UMFScreenRecorder.h"
 #include "capture/URVideoRecorder.h"
 #include "media/UMFencoder.h"
@@ -24,6 +26,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sys/resource.h>
 #include <thread>
@@ -90,25 +93,62 @@ double SelfCpu(int who = RUSAGE_SELF) {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Moves a panel every frame period until stopped. The moves keep to a grid of periods, so the
-// time spent painting does not stretch the period and leave frame slots without a change.
-class MovingPanel {
+// How the screen changes from one frame period to the next.
+enum class Change {
+    // A 256-pixel panel moves over a flat desktop: a small changed area.
+    Panel,
+    // A desktop with a scrolling document and a dragged window that also slides sideways by a
+    // few pixels each period, as a full-screen video or a panning view changes every pixel.
+    WholeScreen,
+};
+
+// The desktop the whole-screen change shows, made once on the benchmark's thread.
+const DesktopContent& Desktop() {
+    static const DesktopContent desktop(1920, 1080);
+    return desktop;
+}
+
+// Picture `f` of the whole-screen change into `out`: the desktop's frame f slid sideways.
+void SlidDesktop(int f, std::vector<uint8_t>& picture, std::vector<uint8_t>& out) {
+    const DesktopContent& desktop = Desktop();
+    desktop.frame(f, picture.data());
+    const size_t pitch = size_t(desktop.width()) * 4;
+    const size_t shift = size_t((f * 7) % desktop.width()) * 4;
+    for (int y = 0; y < desktop.height(); ++y) {
+        const uint8_t* row = picture.data() + pitch * size_t(y);
+        uint8_t* target = out.data() + pitch * size_t(y);
+        std::memcpy(target, row + shift, pitch - shift);
+        std::memcpy(target + pitch - shift, row, shift);
+    }
+}
+
+// Changes the screen every frame period until stopped. The changes keep to a grid of periods,
+// so the time spent painting does not stretch the period and leave frame slots without a
+// change.
+class ScreenChanger {
 public:
-    explicit MovingPanel(const QByteArray& display)
-        : Thread([this, display] {
+    ScreenChanger(const QByteArray& display, Change change)
+        : Thread([this, display, change, &desktop = Desktop()] {
               XPainter painter(display);
               painter.PaintBlocks(0, 0, 120, std::vector<uint32_t>(120 * 68, 0x3A6EA5));
+              std::vector<uint8_t> picture(size_t(desktop.width()) * desktop.height() * 4);
+              std::vector<uint8_t> slid(picture.size());
               const auto start = std::chrono::steady_clock::now();
               for (int f = 0; !Stop; ++f) {
-                  painter.PaintBlocks((f * 12) % 1600, 300 + (f * 5) % 500, 16,
-                                      std::vector<uint32_t>(256, 0x101010u * uint32_t(f % 15)));
+                  if (change == Change::Panel) {
+                      painter.PaintBlocks((f * 12) % 1600, 300 + (f * 5) % 500, 16,
+                                          std::vector<uint32_t>(256, 0x101010u * uint32_t(f % 15)));
+                  } else {
+                      SlidDesktop(f, picture, slid);
+                      painter.PaintPicture(0, 0, desktop.width(), desktop.height(), slid.data());
+                  }
                   std::this_thread::sleep_until(
                       start + std::chrono::microseconds(int64_t(f + 1) * 1000000 / Fps));
               }
               Cpu = SelfCpu(RUSAGE_THREAD);
           }) {}
-    ~MovingPanel() { Finish(); }
-    // Stops the painting; the CPU seconds the painting thread used.
+    ~ScreenChanger() { Finish(); }
+    // Stops the changes; the CPU seconds the changing thread used.
     double Finish() {
         Stop = true;
         if (Thread.joinable())
@@ -122,13 +162,17 @@ private:
     std::thread Thread;
 };
 
+Change ChangeOf(const benchmark::State& state) {
+    return state.range(1) != 0 ? Change::WholeScreen : Change::Panel;
+}
+
 void BM_RecordScreenTvf(benchmark::State& state) {
     const int seconds = int(state.range(0));
     for (auto _ : state) {
         OwnXServer server({}, "1920x1080x24");
         QTemporaryDir dir;
         const QString base = dir.filePath("screen");
-        MovingPanel panel(server.Display);
+        ScreenChanger changer(server.Display, ChangeOf(state));
         TMFScreenRecorder recorder;
         recorder.Display = server.Display;
         recorder.Breadcrumb = [](const QString&) {};
@@ -145,7 +189,7 @@ void BM_RecordScreenTvf(benchmark::State& state) {
         recorder.Terminate();
         recorder.StopRecord();
         // The painting thread runs in this process; its share is not the recorder's.
-        const double painting = panel.Finish();
+        const double painting = changer.Finish();
         const double cpu = SelfCpu() - cpu0 - painting, xcpu = ProcessCpu(server.Pid()) - x0;
         TVideoReaderTVC reader;
         reader.OpenFile(base + ".tvf");
@@ -161,7 +205,7 @@ void BM_RecordScreenTvf(benchmark::State& state) {
 void RunFfmpegX11grab(benchmark::State& state, int seconds, int fps, const QStringList& codec) {
     OwnXServer server({}, "1920x1080x24");
     QTemporaryDir dir;
-    MovingPanel panel(server.Display);
+    ScreenChanger changer(server.Display, ChangeOf(state));
     const double x0 = ProcessCpu(server.Pid()), children0 = SelfCpu(RUSAGE_CHILDREN);
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg",
@@ -183,6 +227,15 @@ void BM_FfmpegX11grab(benchmark::State& state) {
                          {"-c:v", "libx264rgb", "-qp", "0", "-preset", "ultrafast"});
 }
 
+// ffmpeg's own lossless codec for screens, FFV1 (version 3, sliced so that every core encodes),
+// beside the screen-video file.
+void BM_FfmpegX11grabFfv1(benchmark::State& state) {
+    const QString threads = QString::number(std::max(1u, std::thread::hardware_concurrency()));
+    for (auto _ : state)
+        RunFfmpegX11grab(state, int(state.range(0)), Fps,
+                         {"-c:v", "ffv1", "-level", "3", "-slices", "16", "-threads", threads});
+}
+
 // The live recorder writing H.264 at 30 fps from the whole screen (mode 255, with the cursor
 // worker), beside ffmpeg's libx264 at the same bit rate.
 constexpr int LiveFps = 30;
@@ -192,7 +245,7 @@ void BM_RecordScreenLiveH264(benchmark::State& state) {
     for (auto _ : state) {
         OwnXServer server({}, "1920x1080x24");
         QTemporaryDir dir;
-        MovingPanel panel(server.Display);
+        ScreenChanger changer(server.Display, ChangeOf(state));
         TRVideoRecorderOptions o;
         o.RecordScreen = true;
         o.ScreenWidth = 1920, o.ScreenHeight = 1080;
@@ -220,7 +273,7 @@ void BM_RecordScreenLiveH264(benchmark::State& state) {
         screen.Terminate();
         screen.StopRecord();
         recorder.Stop();
-        const double painting = panel.Finish();
+        const double painting = changer.Finish();
         const double cpu = SelfCpu() - cpu0 - painting, xcpu = ProcessCpu(server.Pid()) - x0;
         ReportRecording(state, FrameTimesMs(recorder.FileName()), seconds * 1000, LiveFps, cpu,
                         xcpu);
@@ -234,11 +287,30 @@ void BM_FfmpegX11grabH264(benchmark::State& state) {
                          {"-c:v", "libx264", "-preset", "ultrafast", "-b:v", rate});
 }
 
-BENCHMARK(BM_RecordScreenTvf)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_FfmpegX11grab)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_RecordScreenLiveH264)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_FfmpegX11grabH264)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Each kind of change has its rows side by side, ours first: the arguments are the seconds and
+// 0 for the moving panel, 1 for the whole screen.
+void RegisterRows() {
+    const std::pair<const char*, void (*)(benchmark::State&)> rows[] = {
+        {"BM_RecordScreenTvf", BM_RecordScreenTvf},
+        {"BM_FfmpegX11grab", BM_FfmpegX11grab},
+        {"BM_FfmpegX11grabFfv1", BM_FfmpegX11grabFfv1},
+        {"BM_RecordScreenLiveH264", BM_RecordScreenLiveH264},
+        {"BM_FfmpegX11grabH264", BM_FfmpegX11grabH264}};
+    for (const int change : {0, 1})
+        for (const auto& [name, run] : rows)
+            benchmark::RegisterBenchmark(name, run)
+                ->Args({10, change})
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond)
+                ->UseRealTime();
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    RegisterRows();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

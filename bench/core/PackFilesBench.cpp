@@ -1,37 +1,50 @@
 // Packing and unpacking a project package of media files, beside `cp` and `tar` doing the same
-// job on the same files in the same run (the program's speed as a share of cp's is printed).
-// The size is TAVRIN_BENCH_PACK_MB megabytes (1024 by default) spread over eight files.
+// job on the same files in the same run: the three alternate (ours, cp, tar, ours, ...) and each
+// benchmark reports their median times, MB/s and our ratios to cp and tar. The size is
+// TAVRIN_BENCH_PACK_MB megabytes (1024 by default) spread over eight files.
 //
 // Every run starts alike: the sources and the package are in the page cache (written by the
-// set-up, never dropped), the target is new (the last run's output is deleted and everything
-// written back to the disk outside the timing, by a sync of the bench's own file system), and no
-// one syncs inside it. The external tools are timed from their start, process creation included.
-// Each benchmark times RunCount runs and compares medians.
+// set-up, never dropped), the target is new (the last run's output is written back to the disk
+// and deleted outside the timing; only the files the bench wrote are synced, never the whole
+// file system), and no one syncs inside it. The external tools are timed from their start,
+// process creation included.
+// Each side runs TAVRIN_BENCH_RUNS times (RunCount by default).
 #include "../support/QuietModel.h"
-#include "bench/support/Stopwatch.h"
+#include "bench/support/Alternation.h"
 #include "core/UPackFiles.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <functional>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
 constexpr int FileCount = 8;
 constexpr int RunCount = 7;
+
+// Writes the file at `path`, or every file under the folder at `path`, back to the disk: only
+// what the bench wrote, never the rest of the file system or of the machine.
+void syncToDisk(const QString& path) {
+    QStringList files{path};
+    for (QDirIterator it(path, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+        files << it.next();
+    for (const QString& file : files) {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fdatasync(fd);
+            ::close(fd);
+        }
+    }
+}
 
 struct MediaFiles {
     MediaFiles() {
@@ -50,6 +63,8 @@ struct MediaFiles {
         }
         QuietModelServices();
         pack(package());
+        syncToDisk(source());
+        syncToDisk(package());
     }
     QString source() const { return dir.path() + "/src"; }
     QString package() const { return dir.path() + "/project.qmb"; }
@@ -72,117 +87,93 @@ MediaFiles& media() {
     return files;
 }
 
-// Starts the program the way a shell would (no helper process in between) and waits for it.
-bool run(const QString& program, const QStringList& arguments) {
-    std::vector<QByteArray> texts{program.toLocal8Bit()};
-    for (const QString& argument : arguments)
-        texts.push_back(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    int status = 0;
-    return posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
-           waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Clears what the last run wrote and writes the bench's file system back to the disk, untimed,
-// so that each run writes a new target and none pays for the one before it. Only the file
-// system the bench writes to is synced, not every disk of the machine.
+// Clears what the last run wrote, untimed, once its data is written back to the disk, so that
+// each run writes a new target and none pays for the one before it.
 void freshTarget(const QString& output, bool makeFolder) {
+    syncToDisk(output);
     QFile::remove(output);
     QDir(output).removeRecursively();
     if (makeFolder)
         QDir().mkpath(output);
-    const int folder = ::open(QFile::encodeName(media().dir.path()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::syncfs(folder);
-        ::close(folder);
-    }
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+// One timed run of `work` in this process into a fresh `output`.
+bool timedHere(const QString& output, bool makeFolder, const std::function<bool()>& work,
+               Measure& measure) {
+    freshTarget(output, makeFolder);
+    return TimeInProcess(work, measure);
 }
 
-// Times `work` RunCount times, each into a fresh `output`; the median seconds (also shown
-// beside the mean that the table prints).
-double timedRuns(benchmark::State& state, const QString& output, bool makeFolder,
-                 const std::function<bool()>& work) {
-    std::vector<double> seconds;
-    for (auto _ : state) {
-        freshTarget(output, makeFolder);
-        const Stopwatch timer;
-        if (!work())
-            state.SkipWithError("the work failed");
-        seconds.push_back(timer.seconds());
-        state.SetIterationTime(seconds.back());
-    }
-    freshTarget(output, false);
-    state.SetBytesProcessed(state.iterations() * media().totalBytes);
-    state.counters["median ms"] = median(seconds) * 1000;
-    return median(seconds);
+// One timed run of `program` into a fresh `output`.
+bool timedProgram(const QString& output, bool makeFolder, const QString& program,
+                  const QStringList& arguments, Measure& measure) {
+    freshTarget(output, makeFolder);
+    return TimeProgram(program, arguments, measure);
 }
 
-// Median seconds of the program's runs, for the comparison with cp.
-double& packSeconds() {
-    static double seconds = 0;
-    return seconds;
+// cp copying the media files into a fresh folder: the plain copy both sides are held to.
+Contestant CpContestant() {
+    return {"cp", [](Measure& m) {
+                return timedProgram(media().target(), true, "cp",
+                                    QStringList(media().files) << media().target(), m);
+            }};
 }
 
-double& extractSeconds() {
-    static double seconds = 0;
-    return seconds;
-}
-
-void BM_PackTo(benchmark::State& state) {
+// Packing beside cp copying the files into a folder and tar making an archive of them.
+void BM_Pack(benchmark::State& state) {
     const QString file = media().dir.path() + "/packed.qmb";
-    packSeconds() = timedRuns(state, file, false, [&] { return media().pack(file); });
-}
-
-void BM_Extract(benchmark::State& state) {
-    extractSeconds() = timedRuns(state, media().target(), false, [] {
-        TPackFiles unpacker(nullptr);
-        return unpacker.Extract(media().package(), media().target());
-    });
-}
-
-// Reports the program's speed as a share of cp's: 1 is as fast as cp.
-void BM_CpFiles(benchmark::State& state) {
-    const double seconds = timedRuns(state, media().target(), true, [] {
-        return run("cp", QStringList(media().files) << media().target());
-    });
-    if (packSeconds() > 0 && extractSeconds() > 0) {
-        state.counters["pack speed / cp"] = seconds / packSeconds();
-        state.counters["extract speed / cp"] = seconds / extractSeconds();
-    }
-}
-
-void BM_TarCreate(benchmark::State& state) {
     const QString archive = media().dir.path() + "/packed.tar";
-    timedRuns(state, archive, false, [&] {
-        return run("tar", {"-cf", archive, "-C", media().source(), "."});
-    });
+    CompareAlternately(state,
+                       {{"tavrin",
+                         [&](Measure& m) {
+                             return timedHere(
+                                 file, false, [&] { return media().pack(file); }, m);
+                         }},
+                        CpContestant(),
+                        {"tar",
+                         [&](Measure& m) {
+                             return timedProgram(archive, false, "tar",
+                                                 {"-cf", archive, "-C", media().source(), "."}, m);
+                         }}},
+                       BenchRuns(RunCount), {double(media().totalBytes) / 1e6, "MB/s"});
+    freshTarget(file, false);
+    freshTarget(archive, false);
+    freshTarget(media().target(), false);
 }
 
-void BM_TarExtract(benchmark::State& state) {
+// Extracting the package beside cp copying the files into a folder and tar extracting an
+// archive of them.
+void BM_Extract(benchmark::State& state) {
     const QString archive = media().dir.path() + "/unpack.tar";
-    run("tar", {"-cf", archive, "-C", media().source(), "."});
-    timedRuns(state, media().target(), true, [&] {
-        return run("tar", {"-xf", archive, "-C", media().target()});
-    });
+    if (!RunProgram("tar", {"-cf", archive, "-C", media().source(), "."})) {
+        state.SkipWithError("tar could not make the archive");
+        return;
+    }
+    CompareAlternately(state,
+                       {{"tavrin",
+                         [](Measure& m) {
+                             return timedHere(
+                                 media().target(), false,
+                                 [] {
+                                     TPackFiles unpacker(nullptr);
+                                     return unpacker.Extract(media().package(), media().target());
+                                 },
+                                 m);
+                         }},
+                        CpContestant(),
+                        {"tar",
+                         [&](Measure& m) {
+                             return timedProgram(media().target(), true, "tar",
+                                                 {"-xf", archive, "-C", media().target()}, m);
+                         }}},
+                       BenchRuns(RunCount), {double(media().totalBytes) / 1e6, "MB/s"});
+    freshTarget(media().target(), false);
     QFile::remove(archive);
 }
 
 } // namespace
 
-BENCHMARK(BM_PackTo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(RunCount);
-BENCHMARK(BM_Extract)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(RunCount);
-BENCHMARK(BM_CpFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(RunCount);
-BENCHMARK(BM_TarCreate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(RunCount);
-BENCHMARK(BM_TarExtract)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(RunCount);
+BENCHMARK(BM_Pack)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Extract)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -8,6 +8,12 @@
 // - start_ms: from Play to the paint of that first position after the start: the start's own
 //   paint, then one frame, which the clock waits for before it moves;
 // - skipped: frames of the 30 fps grid from 0 to the playhead reached that were never painted;
+//   skipped_in_transitions: those of them before the objects' transitions in end;
+// - start_paint_ms, transition_paint_ms, steady_paint_ms: the median wall time of the paint of
+//   the start position, of the paints during the objects' transitions in (after the start) and
+//   of those from the playhead's first second on; each with the process's CPU time during it
+//   (_cpu_ms: every thread, the video's decoder and the painting helpers as well): what a frame
+//   costs where frames are skipped, against the 33 ms a frame may take;
 // - steady_fps: the same rate from the playhead's first second on. Every object starts with its
 //   transition in, whose blur and scale change each frame, so every object's shadow and blur
 //   are computed afresh for each frame of the transitions; after them they are kept and only
@@ -31,8 +37,10 @@
 // The same run without the video's frames and sound (picture, shapes and texts only) is the
 // peer, so that the video's share of the frame budget shows in the same run.
 #include "bench/editor/EditorBenchMain.h"
+#include "bench/support/Alternation.h"
 #include "core/UREditorServices.h"
 #include "core/URProject.h"
+#include "core/URPropTransition.h"
 #include "core/URUtils.h"
 #include "editor/UTimelinePlayer.h"
 #include "editor/ui/UEditor.h"
@@ -204,6 +212,38 @@ struct Rate {
     double PerSecond() const { return Ms > 0 ? 1000.0 * Frames / Ms : 0; }
 };
 
+// The milliseconds of CPU time this process's threads used so far.
+double ProcessCpuMs() {
+    return CpuSeconds(RUSAGE_SELF) * 1000;
+}
+
+// When the last of the objects' transitions in ends, in project time.
+std::int32_t TransitionsEnd(TRProject& project) {
+    std::int32_t end = 0;
+    for (const auto& object : project.Objects())
+        if (object->TrIn()->Checked())
+            end = std::max(end, object->TimeStart() + object->TrIn()->FDuration);
+    return end;
+}
+
+// The wall and CPU milliseconds of paints.
+struct PaintCosts {
+    std::vector<double> Wall, Cpu;
+    void Add(double wall, double cpu) {
+        Wall.push_back(wall);
+        Cpu.push_back(cpu);
+    }
+    void Add(const PaintCosts& other) {
+        Wall.insert(Wall.end(), other.Wall.begin(), other.Wall.end());
+        Cpu.insert(Cpu.end(), other.Cpu.begin(), other.Cpu.end());
+    }
+    // "<name>_ms" and "<name>_cpu_ms", the medians.
+    void Report(benchmark::State& state, const std::string& name) const {
+        state.counters[name + "_ms"] = Median(Wall);
+        state.counters[name + "_cpu_ms"] = Median(Cpu);
+    }
+};
+
 // What one run saw.
 struct Tally {
     std::set<std::int32_t> Painted;
@@ -213,6 +253,18 @@ struct Tally {
     int DriftSamples = 0, ShownSamples = 0;
     // When each paint of a new project time finished (monotonic ms), and that time.
     std::map<double, std::int32_t> PaintEnds;
+    // What the paints of the start, of the transitions in and of the steady frames cost.
+    std::int32_t TransitionsEnd = 0;
+    PaintCosts Start, Transitions, Steady;
+
+    void AddPaint(std::int32_t position, double wall, double cpu) {
+        if (position == 0)
+            Start.Add(wall, cpu);
+        else if (position < TransitionsEnd)
+            Transitions.Add(wall, cpu);
+        else if (position >= SteadyFromMs)
+            Steady.Add(wall, cpu);
+    }
 
     // The project time of the picture on the screen at `time`, or nothing before the first.
     std::optional<std::int32_t> ShownAt(double time) const {
@@ -241,10 +293,13 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && FProject.TimePosition() != FTally.LastPainted) {
             watched->removeEventFilter(this);
+            const double start = platform::system::monotonicMilliseconds();
+            const double cpu = ProcessCpuMs();
             QCoreApplication::sendEvent(watched, event);
             watched->installEventFilter(this);
-            FTally.PaintEnds.emplace(platform::system::monotonicMilliseconds(),
-                                     FProject.TimePosition());
+            const double end = platform::system::monotonicMilliseconds();
+            FTally.AddPaint(FProject.TimePosition(), end - start, ProcessCpuMs() - cpu);
+            FTally.PaintEnds.emplace(end, FProject.TimePosition());
             FTally.LastPainted = FProject.TimePosition();
             FTally.Painted.insert(FTally.LastPainted);
             return true;
@@ -268,6 +323,7 @@ void BM_Playback(benchmark::State& state) {
     if (withVideo)
         KeepSinkInShortBlocks();
     Tally total;
+    int skippedInTransitions = 0;
     Rate moving, steady;
     double startMs = 0;
     StopwatchClock clock;
@@ -291,6 +347,7 @@ void BM_Playback(benchmark::State& state) {
         QApplication::processEvents();
 
         Tally tally;
+        tally.TransitionsEnd = TransitionsEnd(project);
         PaintCounter counter(project, tally);
         editor.Scene->installEventFilter(&counter);
         QElapsedTimer wall;
@@ -326,6 +383,13 @@ void BM_Playback(benchmark::State& state) {
             video->AudioTrack().Player()->OnPosition = nullptr;
 
         total.Skipped += int(std::lround(reached / GridMs)) + 1 - int(tally.Painted.size());
+        const int dueInTransitions = int(std::ceil(tally.TransitionsEnd / GridMs));
+        skippedInTransitions +=
+            dueInTransitions - int(std::distance(tally.Painted.begin(),
+                                                 tally.Painted.lower_bound(tally.TransitionsEnd)));
+        total.Start.Add(tally.Start);
+        total.Transitions.Add(tally.Transitions);
+        total.Steady.Add(tally.Steady);
         total.Drift.Add(tally.Drift);
         total.Shown.Add(tally.Shown);
         total.VsClock.Add(tally.VsClock);
@@ -339,6 +403,11 @@ void BM_Playback(benchmark::State& state) {
     state.counters["start_ms"] = startMs / double(state.iterations());
     state.counters["steady_fps"] = steady.PerSecond();
     state.counters["skipped"] = double(total.Skipped) / double(state.iterations());
+    state.counters["skipped_in_transitions"] =
+        double(skippedInTransitions) / double(state.iterations());
+    total.Start.Report(state, "start_paint");
+    total.Transitions.Report(state, "transition_paint");
+    total.Steady.Report(state, "steady_paint");
     if (total.DriftSamples > 0) {
         const double n = total.DriftSamples;
         state.counters["drift_ms"] = total.Drift.Sum / n;

@@ -10,6 +10,7 @@
 // process), their ratios and the files' sizes. TAVRIN_BENCH_EXPORT_SECONDS sets the clip's
 // length (20 by default). The machine may be shared: compare the ratios, which come from runs
 // made side by side, rather than the absolute times.
+#include "bench/support/Alternation.h"
 #include "bench/support/OffscreenMain.h"
 #include "core/URProject.h"
 #include "core/URPropTransition.h"
@@ -29,9 +30,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <functional>
 #include <sys/resource.h>
 
 using namespace platform::render;
@@ -58,37 +57,6 @@ int Seconds() {
     const int seconds = qEnvironmentVariableIntValue("TAVRIN_BENCH_EXPORT_SECONDS");
     return seconds > 0 ? seconds : 20;
 }
-
-int Runs() {
-    const int runs = qEnvironmentVariableIntValue("TAVRIN_BENCH_RUNS");
-    return runs > 0 ? runs : 3;
-}
-
-double CpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// The wall and CPU seconds of one run and the size of what it wrote.
-struct Measure {
-    double Wall = 0;
-    double Cpu = 0;
-    double Bytes = 0;
-};
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// A contestant: its name in the counters and one run that returns false when it failed.
-struct Contestant {
-    std::string Name;
-    std::function<bool(Measure&)> Run;
-};
 
 // The clip and the project that shows it full-frame with a fade in and a fade out.
 struct Setup {
@@ -190,45 +158,14 @@ Setup& setup() {
     return prepared;
 }
 
-// Runs the contestants one after the other, `Runs()` rounds, and reports each one's medians
-// and its ratios to the first contestant (ours).
+// Runs the contestants alternately, TAVRIN_BENCH_RUNS rounds (3 by default), and reports each
+// one's medians and its ratios to the first contestant (ours).
 void Compare(benchmark::State& state, const std::vector<Contestant>& contestants) {
     if (QStandardPaths::findExecutable("ffmpeg").isEmpty() || !setup().made) {
         state.SkipWithError("ffmpeg is not installed or the clip could not be made");
         return;
     }
-    std::vector<std::vector<Measure>> measures(contestants.size());
-    for (auto _ : state) {
-        for (int round = 0; round < Runs(); ++round)
-            for (size_t i = 0; i < contestants.size(); ++i) {
-                Measure measure;
-                if (!contestants[i].Run(measure)) {
-                    state.SkipWithError((contestants[i].Name + " failed").c_str());
-                    return;
-                }
-                measures[i].push_back(measure);
-            }
-    }
-    const auto median = [&](size_t i, double Measure::*field) {
-        std::vector<double> values;
-        for (const Measure& m : measures[i])
-            values.push_back(m.*field);
-        return Median(values);
-    };
-    for (size_t i = 0; i < contestants.size(); ++i) {
-        const std::string& name = contestants[i].Name;
-        state.counters[name + " wall s"] = median(i, &Measure::Wall);
-        state.counters[name + " CPU s"] = median(i, &Measure::Cpu);
-        state.counters[name + " MB"] = median(i, &Measure::Bytes) / 1e6;
-        if (i == 0)
-            continue;
-        state.counters["wall ratio to " + name] =
-            median(0, &Measure::Wall) / median(i, &Measure::Wall);
-        state.counters["CPU ratio to " + name] =
-            median(0, &Measure::Cpu) / median(i, &Measure::Cpu);
-        state.counters["size ratio to " + name] =
-            median(0, &Measure::Bytes) / median(i, &Measure::Bytes);
-    }
+    CompareAlternately(state, contestants, BenchRuns(3));
 }
 
 void Export_1080p30_MP4(benchmark::State& state) {

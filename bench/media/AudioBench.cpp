@@ -1,7 +1,7 @@
 // Speed of the audio engine: decoding and resampling beside the ffmpeg command line on the
 // same file, the tempo changer, the waveform and loudness analysis, loudness measurement and
 // the mix-down of eight ten-minute tracks.
-#include "bench/support/Stopwatch.h"
+#include "bench/support/Alternation.h"
 #include "media/UAudioLoudness.h"
 #include "media/UAudioReader.h"
 #include "media/UAudioWaveForm.h"
@@ -9,7 +9,6 @@
 #include "media/URAudioExporter.h"
 #include "tests/support/audio/AudioFixtures.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -44,13 +43,6 @@ const QString& aacTenMinutes() {
     return file("ten.m4a", {"ipod", "aac", 48000, 2, AacSeconds, 440, 0.5, false});
 }
 
-// Wall-clock seconds per iteration of the program's decoding, for the command line's
-// comparison.
-double& programDecodeSeconds() {
-    static double seconds = 0;
-    return seconds;
-}
-
 const QString& wavTenMinutes() {
     return file("ten.wav", {"wav", "pcm_s16le", Rate, 2, 600.0, 440, 0.2, false});
 }
@@ -69,47 +61,43 @@ void reportRealTime(benchmark::State& state, double audioSeconds) {
         benchmark::Counter(audioSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_DecodeResample(benchmark::State& state) {
-    const QString& path = aacTenMinutes();
-    std::vector<int16_t> block(size_t(Rate) * 2);
-    const Stopwatch timer;
-    for (auto _ : state) {
-        TAudioReader reader;
-        reader.OpenFile(path);
-        reader.SetFormat(Rate, 2, 16);
-        uint32_t flags = 0;
-        while (flags == 0)
-            reader.LoadData(Rate, reinterpret_cast<uint8_t*>(block.data()), flags);
-    }
-    programDecodeSeconds() = timer.seconds() / double(state.iterations());
-    reportRealTime(state, AacSeconds);
-    state.SetBytesProcessed(state.iterations() * int64_t(AacSeconds) * Rate * 4);
+// The program's decoding of ten minutes of AAC to 44.1 kHz stereo 16-bit.
+bool decodeResample(const QString& path, std::vector<int16_t>& block) {
+    TAudioReader reader;
+    if (!reader.OpenFile(path))
+        return false;
+    reader.SetFormat(Rate, 2, 16);
+    uint32_t flags = 0;
+    while (flags == 0)
+        reader.LoadData(Rate, reinterpret_cast<uint8_t*>(block.data()), flags);
+    return true;
 }
-BENCHMARK(BM_DecodeResample)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same work by the ffmpeg command line: decode to 44.1 kHz stereo 16-bit.
-void BM_DecodeResampleFfmpegCli(benchmark::State& state) {
-    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-    if (ffmpeg.isEmpty()) {
+// Decoding and resampling beside the ffmpeg command line doing the same into nothing,
+// alternated TAVRIN_BENCH_RUNS times (5 by default); "x real time" is audio seconds per wall
+// second from the medians.
+void BM_DecodeResample(benchmark::State& state) {
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) {
         state.SkipWithError("the ffmpeg command line is not installed");
         return;
     }
     const QString& path = aacTenMinutes();
-    const Stopwatch timer;
-    for (auto _ : state) {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(ffmpeg,
-                      {"-v", "quiet", "-i", path, "-ar", "44100", "-ac", "2", "-f", "s16le", "-"});
-        process.waitForFinished(-1);
-    }
-    const double seconds = timer.seconds() / double(state.iterations());
-    if (programDecodeSeconds() > 0)
-        state.counters["program/ffmpeg time"] = programDecodeSeconds() / seconds;
-    reportRealTime(state, AacSeconds);
-    state.SetBytesProcessed(state.iterations() * int64_t(AacSeconds) * Rate * 4);
+    std::vector<int16_t> block(size_t(Rate) * 2);
+    CompareAlternately(state,
+                       {{"tavrin",
+                         [&](Measure& m) {
+                             return TimeInProcess([&] { return decodeResample(path, block); }, m);
+                         }},
+                        {"ffmpeg",
+                         [&](Measure& m) {
+                             return TimeProgram("ffmpeg",
+                                                {"-v", "quiet", "-i", path, "-ar", "44100", "-ac",
+                                                 "2", "-f", "s16le", "-y", "/dev/null"},
+                                                m);
+                         }}},
+                       BenchRuns(5), {AacSeconds, "x real time"});
 }
-BENCHMARK(BM_DecodeResampleFfmpegCli)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeResample)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The tempo changer at 50 % and 200 % speed (argument: per mille), fed like the reader.
 void BM_TempoChanger(benchmark::State& state) {

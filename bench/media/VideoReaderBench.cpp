@@ -1,118 +1,110 @@
-// Decoding speed of the video readers: sequential 1080p H.264 to BGRA beside the ffmpeg command
-// line decoding the same file to raw BGRA, random seeks, and opening a one-hour file.
-#include "bench/support/Stopwatch.h"
+// Decoding speed of the video readers: a real 1080p30 H.264 clip (ffmpeg's testsrc2, moving
+// colour, text and noise, x264 veryfast at 10 Mbit/s with B frames) decoded frame after frame
+// to BGRA beside the ffmpeg command line decoding the same clip to raw BGRA into nothing with
+// as many threads as our reader's decoder, the two alternated TAVRIN_BENCH_RUNS times (5 by
+// default) and compared by their medians; random seeks; and opening a one-hour file. The clips
+// are made by the ffmpeg command line once per run in a temporary folder.
+#include "bench/support/Alternation.h"
 #include "media/UVideoReader.h"
-#include "tests/support/media/MediaFixtures.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <random>
+#include <thread>
 
 namespace {
 
+constexpr int Width = 1920;
+constexpr int Height = 1080;
+constexpr int FramePS = 30;
 // Long enough that the command line's start-up is a small part of its time.
 constexpr int HdFrames = 600;
-
-// Seconds per frame of the program's sequential decoding, for the command line's comparison.
-double& programSecondsPerFrame() {
-    static double seconds = 0;
-    return seconds;
-}
 
 QTemporaryDir& folder() {
     static QTemporaryDir dir;
     return dir;
 }
 
-// A 1080p 30 fps H.264 file, made once per run.
+bool haveFfmpeg() {
+    return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty();
+}
+
+// `file` in the run's folder made by ffmpeg from the lavfi `source` encoded with `codec`, or
+// empty when it could not be made.
+QString makeClip(const QString& file, const QString& source, const QStringList& codec) {
+    const QString path = folder().filePath(file);
+    const QStringList arguments =
+        QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", source} + codec + QStringList{path};
+    return haveFfmpeg() && QProcess::execute("ffmpeg", arguments) == 0 ? path : QString();
+}
+
 const QString& hdFile() {
-    static const QString path = [] {
-        fixtures::VideoSpec spec;
-        spec.width = 1920;
-        spec.height = 1080;
-        spec.frames = HdFrames;
-        spec.gop = 60;
-        spec.bFrames = 2;
-        const QString file = folder().filePath("hd.mp4");
-        fixtures::writeVideo(file, spec);
-        return file;
-    }();
+    static const QString path = makeClip(
+        "hd.mp4", QStringLiteral("testsrc2=size=%1x%2:rate=%3").arg(Width).arg(Height).arg(FramePS),
+        {"-frames:v", QString::number(HdFrames), "-c:v", "libx264", "-preset", "veryfast", "-b:v",
+         "10M", "-pix_fmt", "yuv420p", "-g", "60"});
     return path;
 }
 
 // One hour at 30 fps of tiny pictures: the frame table is what opening costs.
 const QString& hourFile() {
-    static const QString path = [] {
-        fixtures::VideoSpec spec;
-        spec.encoder = "mpeg4";
-        spec.width = 32;
-        spec.height = 32;
-        spec.frames = 30 * 3600;
-        spec.gop = 300;
-        const QString file = folder().filePath("hour.mp4");
-        fixtures::writeVideo(file, spec);
-        return file;
-    }();
+    static const QString path =
+        makeClip("hour.mp4", QStringLiteral("color=size=32x32:rate=%1:duration=3600").arg(FramePS),
+                 {"-c:v", "mpeg4", "-g", "300"});
     return path;
 }
 
 int middleOfFrame(int k) {
-    return (k * 1000 + 500) / 30;
+    return (k * 1000 + 500) / FramePS;
+}
+
+// Our reader's whole sequential decode of the clip to BGRA.
+bool decodeAllFrames(const QString& file, std::vector<uint8_t>& picture) {
+    TVideoReaderEx reader(file);
+    if (!reader.IsValid())
+        return false;
+    const int first = reader.Reader()->GetBeginTime(1);
+    for (int k = 0; k < HdFrames; ++k)
+        reader.GetFrame(first + middleOfFrame(k), picture.data());
+    benchmark::DoNotOptimize(picture.data());
+    return true;
 }
 
 void DecodeSequentialToBgra(benchmark::State& state) {
-    std::vector<uint8_t> picture(size_t(1920) * 1080 * 4);
     const QString& file = hdFile();
-    int64_t frames = 0;
-    const Stopwatch timer;
-    for (auto _ : state) {
-        TVideoReaderEx reader(file);
-        if (!reader.IsValid()) {
-            state.SkipWithError("the test file cannot be read");
-            return;
-        }
-        const int first = reader.Reader()->GetBeginTime(1);
-        for (int k = 0; k < HdFrames; ++k)
-            reader.GetFrame(first + middleOfFrame(k), picture.data());
-        benchmark::DoNotOptimize(picture.data());
-        frames += HdFrames;
-    }
-    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-    programSecondsPerFrame() = timer.seconds() / double(frames);
-}
-BENCHMARK(DecodeSequentialToBgra)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void FfmpegCommandLineToBgra(benchmark::State& state) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty()) {
-        state.SkipWithError("the ffmpeg command line is not installed");
+    if (file.isEmpty()) {
+        state.SkipWithError("ffmpeg is not installed or the clip could not be made");
         return;
     }
-    const QString& file = hdFile();
-    int64_t frames = 0;
-    const Stopwatch timer;
-    for (auto _ : state) {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(ffmpeg,
-                      {"-v", "error", "-i", file, "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
-        process.waitForFinished(-1);
-        frames += HdFrames;
-    }
-    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-    if (frames > 0 && programSecondsPerFrame() > 0)
-        state.counters["program/ffmpeg time"] =
-            programSecondsPerFrame() / (timer.seconds() / double(frames));
+    std::vector<uint8_t> picture(size_t(Width) * Height * 4);
+    // The reader's decoder uses as many threads as there are cores, up to 16.
+    const QString threads =
+        QString::number(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    CompareAlternately(
+        state,
+        {{"tavrin",
+          [&](Measure& m) {
+              return TimeInProcess([&] { return decodeAllFrames(file, picture); }, m);
+          }},
+         {"ffmpeg",
+          [&](Measure& m) {
+              return TimeProgram("ffmpeg",
+                                 {"-v", "error", "-threads", threads, "-i", file, "-f", "rawvideo",
+                                  "-pix_fmt", "bgra", "-y", "/dev/null"},
+                                 m);
+          }}},
+        BenchRuns(5), {HdFrames, "frames/s"});
 }
-BENCHMARK(FfmpegCommandLineToBgra)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DecodeSequentialToBgra)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void RandomSeek(benchmark::State& state) {
-    std::vector<uint8_t> picture(size_t(1920) * 1080 * 4);
+    std::vector<uint8_t> picture(size_t(Width) * Height * 4);
     TVideoReaderEx reader(hdFile());
     if (!reader.IsValid()) {
-        state.SkipWithError("the test file cannot be read");
+        state.SkipWithError("the clip cannot be read");
         return;
     }
     const int first = reader.Reader()->GetBeginTime(1);
@@ -128,14 +120,14 @@ void RandomSeek(benchmark::State& state) {
 BENCHMARK(RandomSeek)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void OpenOneHourMp4(benchmark::State& state) {
-    const QString& file = hourFile();
+    TVideoReaderEx reader(hourFile());
+    if (!reader.IsValid()) {
+        state.SkipWithError("the one-hour file cannot be read");
+        return;
+    }
     for (auto _ : state) {
-        TVideoReaderEx reader(file);
-        if (!reader.IsValid()) {
-            state.SkipWithError("the test file cannot be read");
-            return;
-        }
-        benchmark::DoNotOptimize(reader.GetDurationMs());
+        TVideoReaderEx opened(hourFile());
+        benchmark::DoNotOptimize(opened.GetDurationMs());
     }
 }
 BENCHMARK(OpenOneHourMp4)->Unit(benchmark::kMillisecond)->UseRealTime();

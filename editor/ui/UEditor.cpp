@@ -498,11 +498,13 @@ void TEditor::FormResize() {
     ActionMainMenuBar->setGeometry(0, 0, cw - iw - 1, mh);
     panelBtnSaveExport->move(cw - panelBtnSaveExport->width() - iw,
                              (mh - panelBtnSaveExport->height()) / 2);
-    // The project tabs and the close button at the right of the menu row, before Save.
+    // The project tabs and the close button at the right of the menu row, before Save; they
+    // leave the menus their room and scroll when there are more than fit.
     const int close = FCloseButton->width();
-    const int tabsWidth = FTabs->isVisible() ? FTabs->sizeHint().width() : 0;
-    FTitleTabs->setGeometry(panelBtnSaveExport->x() - tabsWidth - close - Scaled(12, this), 0,
-                            tabsWidth + close, mh);
+    const int right = panelBtnSaveExport->x() - close - Scaled(12, this);
+    const int room = std::max(0, right - ActionMainMenuBar->sizeHint().width());
+    const int tabsWidth = FTabs->isVisible() ? std::min(FTabs->sizeHint().width(), room) : 0;
+    FTitleTabs->setGeometry(right - tabsWidth, 0, tabsWidth + close, mh);
     FTabs->setGeometry(0, mh - FTabs->sizeHint().height(), tabsWidth, FTabs->sizeHint().height());
     FCloseButton->move(tabsWidth, (mh - close) / 2);
     FTitleTabs->raise();

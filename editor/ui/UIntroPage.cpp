@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
@@ -76,13 +77,13 @@ QString ProjectName(const QString& path) {
     return QFileInfo(path).fileName().chopped(4);
 }
 
-QString DurationText(std::int32_t ms) {
-    const int seconds = ms / 1000;
-    return ms == 0 ? QString()
-                   : QString("%1:%2:%3")
-                         .arg(seconds / 3600, 2, 10, QChar('0'))
-                         .arg(seconds / 60 % 60, 2, 10, QChar('0'))
-                         .arg(seconds % 60, 2, 10, QChar('0'));
+// The package holds the project's end, its last millisecond: a project of ten seconds ends at
+// 9999 and lasts 10000 ms, which is what the tile shows in whole seconds.
+QString DurationText(std::int32_t timeEnd) {
+    if (timeEnd == 0)
+        return {};
+    return FormatTimeHMS(timeEnd < std::numeric_limits<std::int32_t>::max() ? timeEnd + 1
+                                                                            : timeEnd);
 }
 
 QToolButton* GlyphButton(int glyph, const QString& hint, QWidget* parent) {

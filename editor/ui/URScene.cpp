@@ -148,12 +148,16 @@ void TRScene::Paint() {
     mtransform = ViewTransform();
     PaintBackdrop(*dc);
     const BitmapPtr& target = dc->target();
-    if (!FTargetProject || FTargetProject->pixelSize() != target->pixelSize())
+    const bool fresh = !FTargetProject || FTargetProject->pixelSize() != target->pixelSize();
+    if (fresh)
         FTargetProject =
             Bitmap::create(target->pixelSize(), {AlphaMode::Premultiplied, target->dpiX(),
                                                  target->dpiY(), BitmapOptions::Target});
     if (FTargetProject) {
-        PaintProject();
+        // An export moves the project's time from frame to frame and draws each as the video
+        // shows it; a modal form over the canvas meanwhile repaints it with the picture it had.
+        if (fresh || !FProject->Exporting)
+            PaintProject();
         const float cx = float(std::trunc(width() / 2.0)), cy = float(std::trunc(height() / 2.0));
         dc->setTransform(Matrix3x2::translation(cx, cy));
         dc->drawBitmap(*FTargetProject, RectF{-cx, -cy, float(width()) - cx, float(height()) - cy},

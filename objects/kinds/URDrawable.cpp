@@ -5,6 +5,8 @@
 #include "graphics/URPropReflection.h"
 #include "graphics/URPropShadow.h"
 #include "objects/URPropPlacement.h"
+#include "platform/render/Bitmap.h"
+#include "platform/render/DeviceContext.h"
 
 #include <cmath>
 
@@ -22,6 +24,20 @@ bool Checked(const TRPropBase* group) {
 TRReflectionPlacement ReflectionPlacement(const TRPropPlacement& p) {
     return {float(p.FPosition.x()), float(p.FPosition.y()), p.FRotationX, p.FRotationY,
             p.FRotationZ};
+}
+
+// Whether `image`, drawn at `offset` under the context's transform, lands unscaled on whole
+// pixels and covers the whole target with opaque pixels: nothing drawn before it can show.
+bool CoversTargetOpaquely(const DeviceContext& dc, const Image& image, PointF offset) {
+    const auto* bitmap = dynamic_cast<const Bitmap*>(&image);
+    const Matrix3x2 m = Matrix3x2::translation(offset.x, offset.y) * dc.deviceTransform();
+    if (!bitmap || m.m11 != 1 || m.m22 != 1 || m.m12 != 0 || m.m21 != 0 ||
+        m.dx != std::round(m.dx) || m.dy != std::round(m.dy))
+        return false;
+    const SizeU size = bitmap->pixelSize();
+    const SizeU target = dc.targetPixelSize();
+    return m.dx <= 0 && m.dy <= 0 && m.dx + float(size.width) >= float(target.width) &&
+           m.dy + float(size.height) >= float(target.height) && bitmap->isOpaque();
 }
 
 } // namespace
@@ -109,15 +125,20 @@ void TRDrawable::PaintComposite(DeviceContext& dc, const Matrix3x2& placed) {
     image = placement->DrawRotations(image, int(w), int(h));
     const PointF whole{-std::trunc(w / 2), -std::trunc(h / 2)};
     const PointF centred = SceneFamily().WholePixelShadow ? whole : PointF{-w / 2, -h / 2};
-    if (auto* shadow = dynamic_cast<TRPropShadow*>(GetProperty(ptShadow)); Checked(shadow))
-        if (const ImagePtr sh =
-                shadow->ComputeShadow(image, ShadowRotation(*placement, step), opacity))
-            dc.drawImage(*sh, centred, {}, Interpolation::Cubic);
-    if (reflection)
-        dc.drawImage(*reflection, centred, {}, Interpolation::Cubic);
+    const PointF offset = SceneFamily().WholePixelOffset ? whole : centred;
+    auto* shadow = dynamic_cast<TRPropShadow*>(GetProperty(ptShadow));
+    // A full-frame opaque picture (a video filling the frame) hides its shadow and reflection.
+    if ((Checked(shadow) || reflection) &&
+        (!image || opacity != 1 || !CoversTargetOpaquely(dc, *image, offset))) {
+        if (Checked(shadow))
+            if (const ImagePtr sh =
+                    shadow->ComputeShadow(image, ShadowRotation(*placement, step), opacity))
+                dc.drawImage(*sh, centred, {}, Interpolation::Cubic);
+        if (reflection)
+            dc.drawImage(*reflection, centred, {}, Interpolation::Cubic);
+    }
     if (opacity != 1)
         image = placement->DrawOpacity(image, step.Opacity);
-    const PointF offset = SceneFamily().WholePixelOffset ? whole : centred;
     if (image)
         dc.drawImage(*image, offset, {}, Interpolation::Cubic);
 }

@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace platform::render;
 
@@ -209,6 +210,9 @@ void TRImage::UpdateBitmap() {
     auto* placement = Get<TRPropPlacement>(ptPlacement);
     if (!dc || !placement)
         return;
+    // The bitmap of our own comes back when the last frame showed the media as it is.
+    if (FOwnBitmap)
+        FBitmap = std::move(FOwnBitmap);
     const float bs = CreateBitmaps(false);
     if (!FBitmap)
         return;
@@ -218,10 +222,20 @@ void TRImage::UpdateBitmap() {
     dc->setTarget(FBitmap);
     dc->beginDraw();
     dc->setTransform(Matrix3x2::translation(bs, bs));
-    dc->clear({0, 0, 0, 0});
     const QRectF r = placement->GetZeroBoundsRect();
+    std::optional<MediaDraw> media;
     if (FMediaBitmap)
-        DrawMedia(*dc, *placement, r);
+        media = PrepareMedia(*dc, *placement, r);
+    if (media && ShowsMediaAsIs(*media)) {
+        // Cleared and drawn over, our bitmap would hold exactly the media's pixels.
+        dc->endDraw();
+        FOwnBitmap = std::move(FBitmap);
+        FBitmap = FMediaBitmap;
+        return;
+    }
+    dc->clear({0, 0, 0, 0});
+    if (media)
+        DrawMedia(*dc, *media, r);
     dc->endDraw();
     if (FBitmapBorder)
         UpdateBitmapBorder(r, GetProperty(ptMask));
@@ -345,48 +359,65 @@ void TRImage::DrawPointer(DeviceContext& dc, const CursorSteps& cursor, const Fi
                   1, Interpolation::Cubic);
 }
 
-void TRImage::DrawMedia(DeviceContext& dc, const TRPropPlacement& placement, const QRectF& r) {
+TRImage::MediaDraw TRImage::PrepareMedia(const DeviceContext& dc, const TRPropPlacement& placement,
+                                         const QRectF& r) {
     UpdateMediaFrame();
+    MediaDraw draw;
     if (!FMediaBitmap)
-        return;
+        return draw;
     ImagePtr image = Annotated();
     const float mw = float(FMediaBitmap->pixelSize().width);
     const float mh = float(FMediaBitmap->pixelSize().height);
-    CursorSteps cursor = CursorSample();
+    draw.Cursor = CursorSample();
+    CursorSteps& cursor = draw.Cursor;
     auto* media = Get<TRPropFlipOpacity>(ptFlipOpacity);
     if (Checked(media))
         image = media->DrawFlip(image, mw, mh);
-    Fit fit;
-    image = FitToPlacement(image, placement, fit);
+    image = FitToPlacement(image, placement, draw.MediaFit);
     if (cursor.On)
         for (QPoint* p : {&cursor.Pointer, &cursor.Left, &cursor.Right})
-            *p = MapFit(*p, fit.sx, fit.sy, fit.dx, fit.dy);
+            *p = MapFit(*p, draw.MediaFit.sx, draw.MediaFit.sy, draw.MediaFit.dx, draw.MediaFit.dy);
     const QSizeF shown = placement.GetScaledSize();
-    image = ColorSteps(ZoomAndPan(image, shown, fit, cursor), shown);
+    image = ColorSteps(ZoomAndPan(image, shown, draw.MediaFit, cursor), shown);
     auto* mask = Get<TRPropMask>(ptMask);
-    GeometryPtr clip = Checked(mask) ? mask->GetGeometry(r, -1) : nullptr;
+    // A square rectangle clips exactly as the rectangle the picture is drawn in.
+    draw.Masked = Checked(mask) && !mask->IsPlainRectangle();
+    draw.Layered = NeedsLayer(dc, cursor, draw.Masked, r);
+    draw.Whole = dc.deviceTransform().transformRect(ToRectF(r)) == RectF{0, 0, mw, mh};
+    if (cursor.On)
+        image = CursorDistortions(image, cursor, draw.MediaFit);
+    if (Checked(media))
+        image = media->DrawOpacity(image);
+    draw.Image = std::move(image);
+    return draw;
+}
+
+bool TRImage::ShowsMediaAsIs(const MediaDraw& draw) const {
+    return draw.Image.get() == FMediaBitmap.get() && !draw.Layered && draw.Whole &&
+           FBitmap->pixelSize() == FMediaBitmap->pixelSize() && FMediaBitmap->dpiX() == 96 &&
+           FMediaBitmap->dpiY() == 96 && FMediaBitmap->alphaMode() == AlphaMode::Premultiplied;
+}
+
+void TRImage::DrawMedia(DeviceContext& dc, const MediaDraw& draw, const QRectF& r) {
+    auto* mask = Get<TRPropMask>(ptMask);
+    GeometryPtr clip = draw.Masked ? mask->GetGeometry(r, -1) : nullptr;
     if (!clip)
         clip = Geometry::rectangle(ToRectF(r));
-    const bool layered = NeedsLayer(dc, cursor, Checked(mask), r);
-    if (layered)
+    if (draw.Layered)
         dc.pushLayer(LayerParameters{RectF::infinite(), clip, AntialiasMode::Aliased, {}, 1});
     else
         dc.pushAxisAlignedClip(ToRectF(r));
-    if (cursor.On)
-        image = CursorDistortions(image, cursor, fit);
     if (auto* fill = dynamic_cast<TRBrushSource*>(GetProperty(ptBackgroundFill));
         fill && GetProperty(ptBackgroundFill)->Checked())
         if (const BrushPtr brush = fill->Brush(float(r.right()), float(r.bottom()), false))
             dc.fillGeometry(*clip, *brush);
-    if (Checked(media))
-        image = media->DrawOpacity(image);
-    if (image)
-        dc.drawImage(*image, {}, {}, Interpolation::Cubic);
+    if (draw.Image)
+        dc.drawImage(*draw.Image, {}, {}, Interpolation::Cubic);
     const QRectF text = mask ? mask->GetTextRectangle(r) : r;
     PaintObjectText(*this, ToRectF(text));
-    if (cursor.On)
-        DrawPointer(dc, cursor, fit);
-    if (layered)
+    if (draw.Cursor.On)
+        DrawPointer(dc, draw.Cursor, draw.MediaFit);
+    if (draw.Layered)
         dc.popLayer();
     else
         dc.popAxisAlignedClip();

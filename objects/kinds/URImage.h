@@ -72,9 +72,27 @@ private:
         bool Fitted = false;
     };
 
+    // The media's chain, built before anything is drawn: the picture to draw and what is drawn
+    // with it.
+    struct MediaDraw {
+        platform::render::ImagePtr Image;
+        CursorSteps Cursor;
+        Fit MediaFit;
+        bool Masked = false;
+        bool Layered = false;
+        // The placement's rectangle is the media's, on the bitmap's pixels.
+        bool Whole = false;
+    };
+
     void RasterizeSVG(const TRPropPlacement& placement);
-    void DrawMedia(platform::render::DeviceContext& dc, const TRPropPlacement& placement,
-                   const QRectF& r);
+    // Fetches the media's picture at TimePosition and builds its chain for the bitmap's
+    // rectangle `r` under the transform `dc` holds.
+    MediaDraw PrepareMedia(const platform::render::DeviceContext& dc,
+                           const TRPropPlacement& placement, const QRectF& r);
+    // Whether the bitmap, cleared and drawn with `draw`, would hold exactly the media's
+    // pixels: the bare media, unchanged, in a rectangle of its own size.
+    bool ShowsMediaAsIs(const MediaDraw& draw) const;
+    void DrawMedia(platform::render::DeviceContext& dc, const MediaDraw& draw, const QRectF& r);
     platform::render::ImagePtr Annotated();
     CursorSteps CursorSample();
     platform::render::ImagePtr FitToPlacement(platform::render::ImagePtr image,
@@ -92,6 +110,8 @@ private:
     bool NeedsLayer(const platform::render::DeviceContext& dc, const CursorSteps& cursor,
                     bool masked, const QRectF& r);
 
+    // Our own bitmap, kept while FBitmap is the media bitmap itself (a frame shown as it is).
+    platform::render::BitmapPtr FOwnBitmap;
     mutable platform::render::EffectPtr m_scaleEffect;
     mutable platform::render::EffectPtr affineTransform;
 };

@@ -80,7 +80,7 @@ void TRShape::DrawContent(DeviceContext& dc, const QRectF& r, const GeometryPtr&
 
 QByteArray TRShape::DrawnState() {
     QByteArray state = GroupsState(*this);
-    const bool animating = TextAnimationRunning && TextAnimationRunning();
+    const bool animating = TextAnimationRunning(FProject);
     for (const qint64 value :
          {qint64(FTimePosition), qint64(FTimeStart), qint64(FTimeEnd),
           qint64(GetCurrentTransfTimeStart()), qint64(animating), qint64(quintptr(FBitmap.get())),

@@ -2,6 +2,7 @@
 
 #include "platform/render/Parallel.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace platform::render {
@@ -89,6 +90,24 @@ bool Bitmap::unmap() {
     const bool was = mapped_;
     mapped_ = false;
     return was;
+}
+
+bool Bitmap::isOpaque() const {
+    if (props_.alphaMode == AlphaMode::Ignore)
+        return true;
+    std::atomic<bool> opaque = true;
+    const int width = image_.width();
+    parallelRows(image_.height(), width, [&](int first, int last) {
+        for (int y = first; y < last && opaque.load(std::memory_order_relaxed); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(image_.constScanLine(y));
+            uint32_t all = 0xff000000u;
+            for (int x = 0; x < width; ++x)
+                all &= row[x];
+            if (all < 0xff000000u)
+                opaque = false;
+        }
+    });
+    return opaque;
 }
 
 RectL Bitmap::bounds() const {

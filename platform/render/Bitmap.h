@@ -78,6 +78,10 @@ public:
     const QImage& image() const { return image_; }
     QImage& image() { return image_; }
 
+    /// Whether every pixel is fully opaque (always for AlphaMode::Ignore); the rows are read
+    /// on every core up to the first pixel that is not.
+    bool isOpaque() const;
+
     RectL bounds() const override;
     ImageTile render(const RectL& region) const override;
 

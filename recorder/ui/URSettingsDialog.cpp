@@ -10,10 +10,13 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TRSourceButtons ToolbarSourceButtons() {
     if (!RRecorder)
@@ -155,6 +158,27 @@ void TRSettingsDialog::ShowPage(int index) {
     btnNext->setEnabled(index != pages->count() - 1);
 }
 
+// The pages scroll only up and down: each one's scroll area is as wide as the page's widest
+// row (its loaded items included) beside the vertical scroll bar, and the dialog grows past
+// its usual width when a row needs it, never past the screen.
+void TRSettingsDialog::fitPages() {
+    int widest = 0;
+    for (int index = 0; index < pages->count(); ++index) {
+        auto* area = static_cast<QScrollArea*>(pages->widget(index));
+        const int width = area->widget()->minimumSizeHint().width() +
+                          area->verticalScrollBar()->sizeHint().width();
+        area->setMinimumWidth(width);
+        widest = std::max(widest, width);
+    }
+    const QMargins margins = layout()->contentsMargins();
+    const int needed =
+        std::max(minimumSizeHint().width(), widest + margins.left() + margins.right());
+    const QScreen* shown = QWidget::screen();
+    const int room = shown ? shown->availableGeometry().width() : needed;
+    if (width() < needed)
+        resize(std::min(needed, room), height());
+}
+
 void TRSettingsDialog::setWizardControls(bool visible) {
     for (QWidget* w :
          {static_cast<QWidget*>(btnBack), static_cast<QWidget*>(btnNext),
@@ -169,6 +193,7 @@ bool TRSettingsDialog::RunModal(const QString& wizardCaption, const QString& nor
     }
     cbDoNotShowConfigurator->setChecked(false);
     setWizardControls(wizard);
+    fitPages();
     setWindowTitle(wizard ? wizardCaption : normalCaption);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     Tag = 0;

@@ -105,6 +105,7 @@ private:
     // Shows the dialog modally in the mode of the run; true when Save closed it.
     bool RunModal(const QString& wizardCaption, const QString& normalCaption);
     void setWizardControls(bool visible);
+    void fitPages();
 
     bool firsttime = true;
     QButtonGroup* tabs;

@@ -103,19 +103,18 @@ TRGPEditEx* ValueEdit(QWidget* parent, const QString& caption, double lo, double
 
 QWidget* LabelledRow(const QString& text, QWidget* field, QLabel** label) {
     auto* row = new QWidget(field->parentWidget());
-    auto* layout = new QHBoxLayout(row);
+    auto* layout = new QGridLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
+    // At least 90 pixels line the fields up; a longer caption keeps its whole text.
+    layout->setColumnMinimumWidth(0, 90);
+    layout->setColumnStretch(1, 1);
     auto* caption = new QLabel(text, row);
-    caption->setMinimumWidth(90);
-    caption->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    // Long items do not widen the page; the open list shows them whole.
-    if (auto* combo = qobject_cast<QComboBox*>(field)) {
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumContentsLength(12);
-    }
-    layout->addWidget(caption);
+    // The page is as wide as the longest item, which the dialog makes room for.
+    if (auto* combo = qobject_cast<QComboBox*>(field))
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    layout->addWidget(caption, 0, 0);
     field->setParent(row);
-    layout->addWidget(field, 1);
+    layout->addWidget(field, 0, 1);
     if (label)
         *label = caption;
     return row;

@@ -104,7 +104,7 @@ QWidget* rowOf(QWidget* parent, std::initializer_list<QWidget*> widgets) {
 
 QLabel* label(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
-    l->setMinimumWidth(90);
+    l->setMinimumWidth(std::max(90, l->sizeHint().width()));
     return l;
 }
 
@@ -488,8 +488,7 @@ TRLogoValues TRLogoControls::Values() const {
 
 void TROutputControls::Build(QWidget* page, QLayout* column) {
     cbFormat = new QComboBox(page);
-    cbFormat->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cbFormat->setMinimumContentsLength(16);
+    cbFormat->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbFrameRate = new QComboBox(page);
     AddNumberItems(cbFrameRate, VideoFrameRates, " fps ");
     cbFramerateGIF = new QComboBox(page);

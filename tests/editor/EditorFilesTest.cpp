@@ -22,6 +22,7 @@
 #include "tests/support/SourcePaths.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -175,6 +176,29 @@ TEST_F(EditorFiles, ClosingTheWindowDuringARecordingHandsItToTheRecorder) {
     InstallRecorderLink(nullptr);
 }
 
+// However many projects are open, their tabs leave every menu of the menu row in sight and
+// clickable: the tabs that do not fit scroll.
+TEST_F(EditorFiles, TheProjectTabsLeaveTheMenusTheirRoom) {
+    editor_->resize(1280, 760);
+    editor_->show();
+    New("Project 1");
+    for (int slot = 2; slot <= TEditor::SlotCount; ++slot) {
+        SCOPED_TRACE(slot);
+        New(QString("Project %1").arg(slot));
+        QApplication::processEvents();
+        const QTabBar& tabs = *editor_->Tabs();
+        ASSERT_TRUE(tabs.isVisible()) << "the tabs of two projects and more";
+        const int tabsLeft = tabs.mapTo(editor_.get(), QPoint(0, 0)).x();
+        const QMenuBar& menus = *editor_->MenuBar();
+        for (QAction* menu : menus.actions()) {
+            const QRect item = menus.actionGeometry(menu);
+            EXPECT_LE(menus.mapTo(editor_.get(), item.topRight()).x(), tabsLeft)
+                << menu->text().toStdString();
+        }
+        EXPECT_GT(tabs.width(), 0);
+    }
+}
+
 TEST_F(EditorFiles, SaveAsRenamesTheProjectAndOpeningItAgainIsRefused) {
     New("Demo");
     New("Other");
@@ -292,6 +316,23 @@ TEST_F(EditorFiles, TheProjectsListShowsTheSavedProjectsFirstFrame) {
     EXPECT_TRUE(mostly(at(80, 0), 0, 0, 255)) << "the picture " << at(80, 0).name().toStdString();
     EXPECT_TRUE(mostly(at(0, -70), 0, 192, 0))
         << "the background " << at(0, -70).name().toStdString();
+}
+
+// A project whose last clip ends at ten seconds is listed as lasting ten seconds, though its
+// end is its last millisecond, 9999.
+TEST_F(EditorFiles, TheProjectsListShowsATenSecondProjectAsTenSeconds) {
+    RegisterDrawableKinds();
+    TRProject* project = ShowNewProject(*editor_, 1000, "Ten");
+    TRObject* shape = project->AddObject(CreateObjectOfType(project, otShape));
+    shape->SetTimeStartField(0);
+    shape->SetTimeEnd(10000);
+    project->UpdateTimeEnd();
+    ASSERT_EQ(project->TimeEnd(), 9999);
+    dialogs_.SaveAnswer = ProjectFile("ten");
+    ASSERT_TRUE(editor_->SaveCommand()) << dialogs_.Messages.join("|").toStdString();
+    const TRRecentTile& tile = *editor_->IntroPanel()->Tile(0);
+    ASSERT_EQ(tile.Button()->text(), "ten");
+    EXPECT_EQ(tile.Duration(), "00:00:10");
 }
 
 TEST_F(EditorFiles, TooLittleRoomInTheTemporaryRootOpensNothing) {

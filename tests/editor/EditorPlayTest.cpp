@@ -3,13 +3,15 @@
 // touching nothing, muted playback starting no sound, the preview rate's positions snapped to
 // the timeline's 30 fps grid, the speed menu ("100%" disables "Preserve Audio Pitch") and the
 // services reporting playback while the clock runs, the shown canvas painting each new
-// playhead, still and while playing, frame steps, Play Selection and Replay.
+// playhead, still and while playing, frame steps, Play Selection and Replay, and the text
+// animations running while the player plays or the project exports.
 #include "core/UREditorServices.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
 #include "core/URStartup.h"
 #include "editor/ui/UEditor.h"
 #include "editor/ui/URScene.h"
+#include "objects/URObjectText.h"
 #include "objects/URObjectsRegistry.h"
 #include "tests/editor/CommandTestSupport.h"
 
@@ -94,6 +96,20 @@ TEST_F(EditorPlay, PlayAtTheEndStopsThroughTheEndTimer) {
     EXPECT_EQ(probe_->Stopped, 1);
     EXPECT_EQ(project_->StopPlay, 0) << "the playhead where the run was stopped";
     EXPECT_FALSE(editor_->PlayButton()->toolTip().isEmpty());
+}
+
+// Texts play their letter animations while the player plays or the project exports, and stand
+// still otherwise.
+TEST_F(EditorPlay, TextAnimationsRunWhileThePlayerPlaysOrTheProjectExports) {
+    EXPECT_FALSE(TextAnimationRunning(project_));
+    editor_->Play();
+    EXPECT_TRUE(TextAnimationRunning(project_));
+    RunUntil([&] { return !editor_->Player->Running(); });
+    ASSERT_FALSE(editor_->Player->Running());
+    EXPECT_FALSE(TextAnimationRunning(project_));
+    project_->Exporting = true;
+    EXPECT_TRUE(TextAnimationRunning(project_));
+    project_->Exporting = false;
 }
 
 TEST_F(EditorPlay, PlaysToTheEndWithSoundUnlessMuted) {

@@ -18,6 +18,7 @@
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "tests/editor/CommandTestSupport.h"
+#include "tests/support/media/MediaFixtures.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -25,6 +26,8 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -255,6 +258,36 @@ TEST_F(EditorRecordingCommands, ARecordingThatCannotBeLoadedKeepsItsTracksAndSay
         EXPECT_FALSE(recorder_.Working());
         EXPECT_TRUE(editor_->isVisible());
     }
+}
+
+// The project a Record & Edit makes opens at the top of its tracks with its clip in view, though
+// the project shown before was scrolled down to its last track.
+TEST_F(EditorRecordingCommands, RecordAndEditShowsTheNewRecordingInView) {
+    TRProject* open = OpenProject();
+    QScrollBar* bar = editor_->TimelineVScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    ASSERT_GT(editor_->Timeline.StartY, 0);
+    recorder_.Sources.Camera = true;
+    recorder_.Run = [](const QString& folder) {
+        fixtures::writeVideo(folder + "camera.mp4", fixtures::VideoSpec{});
+        return true;
+    };
+    Run("actNewSR");
+    ASSERT_NE(editor_->ActiveProject, nullptr) << dialogs_.Messages.join("|").toStdString();
+    ASSERT_NE(editor_->ActiveProject, open);
+    ASSERT_EQ(editor_->ActiveProject->Objects().size(), 1U);
+    const TRObject& clip = *editor_->ActiveProject->Objects().front();
+    const TRTimeline& timeline = editor_->Timeline;
+    EXPECT_EQ(timeline.StartY, 0);
+    EXPECT_EQ(bar->value(), 0);
+    const int row = timeline.TrackHeight + timeline.TrackSpace;
+    const int top = clip.Track() * row + timeline.TopSpace + timeline.TrackSpace - timeline.StartY;
+    EXPECT_GE(top, timeline.TopSpace) << "below the ruler";
+    const int scrollBar = editor_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    EXPECT_LE(top + timeline.TrackHeight, editor_->TimelinePanel()->height() - scrollBar)
+        << "above the horizontal scroll bar";
+    EXPECT_LE(timeline.StartTime, clip.TimeStart()) << "and not scrolled past in time";
 }
 
 TEST_F(EditorRecordingCommands, QuickRecordNamesTheFileByTheFormatAndShowsItsSummary) {

@@ -1,16 +1,23 @@
 // The editor's view controls: the timeline zoom keeps the playhead's x, the wheel over the
 // timeline and the canvas by modifier (whole steps of 120, finer movement added up), the
 // splitter's bounds, the canvas zoom that fits a project and the canvas panel's size, a
-// resize that leaves the project unmodified, and the keys that text entry keeps from the
-// Play, Delete and Paste shortcuts.
+// resize that leaves the project unmodified, the keys that text entry keeps from the Play,
+// Delete and Paste shortcuts, and the canvas keeping its picture while the project exports.
 
 #include "core/ui/URGPEditEx.h"
+#include "editor/ui/URScene.h"
+#include "graphics/URDX12Base.h"
+#include "objects/URObjectsRegistry.h"
+#include "objects/URPropBackgroundFill.h"
+#include "objects/URPropPlacement.h"
+#include "objects/kinds/URKindsRegistry.h"
 #include "tests/editor/TimelineTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -310,6 +317,43 @@ TEST_F(EditorKeys, TheKeyCaptureEditTakesEveryKey) {
     for (const auto& [name, count] : runs_)
         runs += count;
     EXPECT_EQ(runs, 0);
+}
+
+// An export moves the project's time from frame to frame and draws them as the video shows
+// them, while its progress form is open over the window: the canvas repainted meanwhile still
+// shows the objects at the playhead, not the state of the frame being exported.
+TEST_F(EditorView, TheCanvasKeepsItsPictureWhileTheProjectExports) {
+    InitDX();
+    RegisterDrawableKinds();
+    TRObject* shape = project_->AddObject(CreateObjectOfType(project_, otShape));
+    shape->SetTimeStartField(0);
+    shape->SetTimeEnd(5000);
+    auto* fill = shape->Get<TRPropBackgroundFill>(ptBackgroundFill, true);
+    fill->SetChecked(true);
+    fill->FColors.BeginAddColors();
+    fill->FColors.AddColor(0x0000FF, 0, 1); // red: TColor is $00BBGGRR
+    auto* placement = shape->Get<TRPropPlacement>(ptPlacement, true);
+    placement->FSize = placement->FOriginalSize = QSizeF(800, 500);
+    placement->FPosition = QPointF(0, 0);
+    editor_->SetPlayHead(1000);
+    QWidget& canvas = *editor_->Scene;
+    const auto centre = [&canvas](const QImage& shot) {
+        return QColor(shot.pixel(canvas.width() / 2, canvas.height() / 2));
+    };
+    const QImage still = canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GT(centre(still).red(), 200);
+    ASSERT_LT(centre(still).green(), 60);
+
+    const auto restore = qScopeGuard([this] {
+        project_->Exporting = false;
+        project_->SetTimePosition(1000);
+    });
+    project_->Exporting = true;
+    project_->SetTimePosition(30000); // a frame after the shape's end
+    const QImage meanwhile = canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(centre(meanwhile).name().toStdString(), centre(still).name().toStdString())
+        << "the shape at the playhead stays";
+    EXPECT_TRUE(meanwhile == still) << "and so does the rest of the picture";
 }
 
 } // namespace

@@ -203,7 +203,7 @@ TEST_F(IntroPageTest, RecentTilesShowThumbnailDurationAndMissingProjects) {
                                  SolidJpeg(QColor(255, 0, 0))));
     ASSERT_TRUE(WriteTestPackage(Path("empty.qmb"), 0, "project_thumbnail.jpg",
                                  SolidJpeg(QColor(255, 0, 0))));
-    ASSERT_TRUE(WriteTestPackage(Path("nothumb.qmb"), 61999, "project.xml", "<Project/>"));
+    ASSERT_TRUE(WriteTestPackage(Path("nothumb.qmb"), 61998, "project.xml", "<Project/>"));
     QFile junk(Path("junk.qmb"));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not a package");
@@ -220,6 +220,7 @@ TEST_F(IntroPageTest, RecentTilesShowThumbnailDurationAndMissingProjects) {
     } cases[] = {
         {"Demo Tour", "01:02:03", true, false},
         {"empty", "", true, false},
+        // A package holds the project's last millisecond: 61998 ends a project of 61.999 s.
         {"nothumb", "00:01:01", false, false},
         {"gone\nThe project was not found!\nClick to remove it from this panel.", "", false, true},
         {"junk", "", false, false},

@@ -1,13 +1,14 @@
 // The program itself, killed: a real `tavrin` opens a project on an X server of the test's own,
 // the test edits it through the keyboard as a user would, and kills the process (SIGKILL) once
-// the edit has had a few seconds. Started again on the same folders, the program offers the
-// folder for recovery and recovers the edit.
+// the edit has had a few seconds, or while it writes the edit's copy. Started again on the same
+// folders, the program offers the folder for recovery and recovers the edit, or the copy before.
 #include "core/URProject.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "tests/editor/CommandTestSupport.h"
 #include "tests/support/OwnXServer.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QDomDocument>
@@ -15,8 +16,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -43,6 +49,55 @@ Description ReadDescription(const QByteArray& bytes) {
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The file behind a name (0 when there is none): a copy renamed over it is another file.
+ino_t FileNumber(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A copy as read: its bytes and the file they came from.
+struct Copy {
+    QByteArray Bytes;
+    ino_t File = 0;
+};
+
+Copy ReadCopy(const QString& path) {
+    QFile file(path);
+    struct stat info {};
+    if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &info) != 0)
+        return {};
+    return {file.readAll(), info.st_ino};
+}
+
+// The bytes of the copy `pid` is writing in `folder` so far, if it is writing one: the file named
+// after project.xml that it holds open there, or one not linked into the folder at all (#<n>)
+// until it is renamed over project.xml. (A program writing into project.xml itself is caught too.)
+std::optional<std::uintmax_t> CopyBeingWritten(qint64 pid, const QString& folder) {
+    namespace fs = std::filesystem;
+    const std::string prefix = QFileInfo(folder).canonicalFilePath().toStdString() + '/';
+    std::error_code error;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end;
+         !error && it != end; it.increment(error)) {
+        const std::string target = fs::read_symlink(it->path(), error).string();
+        if (error || !target.starts_with(prefix))
+            continue;
+        const std::string name = target.substr(prefix.size());
+        if (!name.starts_with("project.xml") && !name.starts_with('#'))
+            continue;
+        const std::uintmax_t size = fs::file_size(it->path(), error);
+        if (!error)
+            return size;
+    }
+    return std::nullopt;
+}
+
+// Whether `pid` has stopped (a job-control stop).
+bool Stopped(qint64 pid) {
+    QByteArray stat = ReadAll(QString("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    return end >= 0 && stat.mid(end + 2, 1) == "T";
 }
 
 // A client of the test's X server that finds the program's windows and types into them.
@@ -198,6 +253,28 @@ protected:
         ::kill(pid_t(program_.processId()), SIGKILL);
         ASSERT_TRUE(program_.waitForFinished(30000));
     }
+    // Watches the program write its next copy into `folder` and stops it there, once bytes of
+    // the new copy are in its file and before that file is renamed over `previous` (the file
+    // the copy's name stands for now). False when the copy was renamed first or none came (the
+    // program then runs on).
+    bool StopDuringTheCopy(const QString& folder, ino_t previous) {
+        const qint64 pid = program_.processId();
+        const QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired() && FileNumber(folder + "project.xml") == previous) {
+            if (CopyBeingWritten(pid, folder).value_or(0) == 0) {
+                // Polled closely: under no sanitizer the whole write takes a few milliseconds.
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            ::kill(pid_t(pid), SIGSTOP);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Stopped(pid); }, 30000));
+            if (CopyBeingWritten(pid, folder) && FileNumber(folder + "project.xml") == previous)
+                return true;
+            ::kill(pid_t(pid), SIGCONT);
+            break;
+        }
+        return false;
+    }
     // Starts the program again with nothing named: it finds the folder, opens it and says so.
     // Once the message is answered the program writes the project it recovered, renamed, into
     // the folder; that is what it holds.
@@ -241,6 +318,39 @@ TEST_F(RecoveryAfterKill, AnEditMadeSecondsBeforeTheKillIsRecovered) {
 
     const Description recovered = Recover(keyboard, folder);
     EXPECT_EQ(recovered.Objects, 2);
+    EXPECT_EQ(recovered.Name, "Kill_r");
+}
+
+// The copy of a large project takes a while to write; the test kills the program in the middle
+// of it. The copy's name still stands for the copy before, byte for byte, and that is what the
+// program recovers. Keys the busy window let pass, or a copy renamed before the test could stop
+// the program, are met with another paste.
+TEST_F(RecoveryAfterKill, AKillDuringTheCopysWriteKeepsThePreviousCopyWhole) {
+    constexpr int Shapes = 100, Attempts = 5;
+    Start({SavedProject(Shapes)});
+    const QString folder = ProjectFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    Keyboard keyboard(server_.Display);
+    const xcb_window_t editor = Editor(keyboard);
+    ASSERT_NE(editor, 0u);
+    Copy previous;
+    bool stopped = false;
+    for (int attempt = 0; attempt < Attempts && !stopped && !HasFailure(); ++attempt) {
+        previous = ReadCopy(folder + "project.xml");
+        keyboard.Type(editor, {KeyControl, 'a'});
+        keyboard.Type(editor, {KeyControl, 'c'});
+        keyboard.Type(editor, {KeyControl, 'v'});
+        stopped = StopDuringTheCopy(folder, previous.File);
+    }
+    ASSERT_TRUE(stopped) << "no copy was caught in the middle of its write";
+    Kill();
+    const QByteArray kept = ReadAll(folder + "project.xml");
+    const int before = ReadDescription(previous.Bytes).Objects;
+    EXPECT_GE(before, Shapes);
+    EXPECT_TRUE(kept == previous.Bytes) << "the copy before the kill changed";
+
+    const Description recovered = Recover(keyboard, folder);
+    EXPECT_EQ(recovered.Objects, before);
     EXPECT_EQ(recovered.Name, "Kill_r");
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// Paints flat 16-pixel blocks straight onto the root window of an X server, each picture in a
-// single copy so that a grab never sees half of it.
+// Paints flat 16-pixel blocks, or whole pictures, straight onto the root window of an X server,
+// each picture in a single copy so that a grab never sees half of it.
 
 #include <QByteArray>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -37,6 +38,32 @@ public:
         }
         xcb_copy_area(Conn, pixmap, Screen->root, gc, 0, 0, int16_t(x), int16_t(y),
                       uint16_t(cols * Block), uint16_t(rows * Block));
+        xcb_free_gc(Conn, gc);
+        xcb_free_pixmap(Conn, pixmap);
+        Sync();
+    }
+
+    // A picture of width × height pixels, BGRA rows without padding (the root's own 32-bit
+    // layout), with its top-left corner at (x, y). It goes up in strips the size of the largest
+    // request the server takes, into a pixmap copied onto the root at once.
+    void PaintPicture(int x, int y, int width, int height, const uint8_t* bgra) {
+        const xcb_pixmap_t pixmap = xcb_generate_id(Conn);
+        xcb_create_pixmap(Conn, Screen->root_depth, pixmap, Screen->root, uint16_t(width),
+                          uint16_t(height));
+        const xcb_gcontext_t gc = xcb_generate_id(Conn);
+        xcb_create_gc(Conn, gc, pixmap, 0, nullptr);
+        const std::size_t pitch = std::size_t(width) * 4;
+        // The request's length is counted in 4-byte units, its header included.
+        const std::size_t room = std::size_t(xcb_get_maximum_request_length(Conn)) * 4 - 64;
+        const int strip = std::max(1, int(std::min<std::size_t>(room / pitch, 65535)));
+        for (int top = 0; top < height; top += strip) {
+            const int rows = std::min(strip, height - top);
+            xcb_put_image(Conn, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(width),
+                          uint16_t(rows), 0, int16_t(top), 0, Screen->root_depth,
+                          uint32_t(pitch * std::size_t(rows)), bgra + pitch * std::size_t(top));
+        }
+        xcb_copy_area(Conn, pixmap, Screen->root, gc, 0, 0, int16_t(x), int16_t(y), uint16_t(width),
+                      uint16_t(height));
         xcb_free_gc(Conn, gc);
         xcb_free_pixmap(Conn, pixmap);
         Sync();

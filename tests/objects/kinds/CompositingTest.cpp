@@ -144,6 +144,35 @@ TEST_F(Compositing, APlainBlurActsOnTheScene) {
     EXPECT_LT(Alpha(scene, 40, 50), 255);
 }
 
+// A shadow 10 pixels straight down, unblurred and fully opaque black, under a red picture: it
+// shows below a picture smaller than the scene and through a translucent one, and nothing of it
+// shows through an opaque picture filling the whole scene.
+TEST_F(Compositing, AShadowShowsOnlyWhereThePictureLetsItThrough) {
+    const auto shadowed = [this](int side, QRgb left) {
+        auto image = Red(side, side);
+        image->FMediaBitmap = Bitmap::fromImage(
+            Picture(side, side, [&](int x, int) { return x < side / 2 ? left : qRgb(255, 0, 0); }));
+        HardShadow(*image, 0, 10, 180); // black, straight down
+        return image;
+    };
+    // 60 x 60 at rows and columns 20..79; its shadow at rows 30..89.
+    const QImage small = Paint(*shadowed(60, qRgb(255, 0, 0)), 1500);
+    EXPECT_EQ(small.pixel(50, 50), 0xFFFF0000u);
+    EXPECT_EQ(small.pixel(50, 85), 0xFF000000u);
+    EXPECT_EQ(Alpha(small, 50, 95), 0);
+    // The whole scene, opaque: red everywhere, the bottom rows included.
+    const QImage whole = Paint(*shadowed(100, qRgb(255, 0, 0)), 1500);
+    for (const QPoint p : {QPoint(0, 0), QPoint(50, 95), QPoint(99, 99), QPoint(10, 5)})
+        EXPECT_EQ(whole.pixel(p), 0xFFFF0000u) << p.x() << "," << p.y();
+    // The whole scene with its left half at alpha 128 (premultiplied red 128): the shadow of
+    // that half (alpha 128) shows through, 128 + 128 x 127 / 255 = 192; red stays 128.
+    const QImage translucent = Paint(*shadowed(100, qRgba(255, 0, 0, 128)), 1500);
+    const QRgb through = translucent.pixel(25, 50);
+    EXPECT_NEAR(qAlpha(through), 192, 1);
+    EXPECT_NEAR(qRed(through), 128, 1);
+    EXPECT_EQ(translucent.pixel(75, 50), 0xFFFF0000u);
+}
+
 TEST_F(Compositing, TheHoverOutlineIsDrawnAlone) {
     auto image = Red(20, 10);
     const QImage scene = Paint(*image, 1500, true);

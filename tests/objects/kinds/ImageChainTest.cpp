@@ -50,6 +50,38 @@ TEST_F(ImageChain, APictureOfThePlacementSizePassesUnscaled) {
             << p.x() << "," << p.y();
 }
 
+// A bare picture of the placement's size (a square-cornered mask clips nothing off it) lends its
+// own pixels to the object's bitmap; a step that changes them draws into a bitmap of the
+// object's own again, leaving the picture as it is.
+TEST_F(ImageChain, APictureShownAsItIsKeepsItsPixelsThroughChanges) {
+    const QImage picture = Picture(20, 10, [](int x, int y) { return qRgb(x * 12, y * 25, 7); });
+    auto image = Showing(picture, {20, 10});
+    auto* flip = Own<TRPropFlipOpacity>(*image, ptFlipOpacity);
+    auto* mask = Own<TRPropMask>(*image, ptMask);
+    struct Case {
+        const char* name;
+        bool flipped;
+        float roundness; // 0.25: corners of radius 2.5 cut off
+        bool asIs;
+    };
+    for (const Case& c :
+         {Case{"bare", false, 0, true}, Case{"flipped", true, 0, false},
+          Case{"round mask", false, 0.25f, false}, Case{"bare again", false, 0, true}}) {
+        flip->FFlipH = c.flipped;
+        mask->FRoundness = c.roundness;
+        image->UpdateBitmap();
+        ASSERT_EQ(image->FBitmap->pixelSize(), (SizeU{20, 10})) << c.name;
+        EXPECT_EQ(image->FBitmap == image->FMediaBitmap, c.asIs) << c.name;
+        for (const QPoint p : {QPoint(0, 0), QPoint(19, 9), QPoint(7, 3)}) {
+            const QPoint from = c.flipped ? QPoint(19 - p.x(), p.y()) : p;
+            const bool cut = c.roundness > 0 && p != QPoint(7, 3);
+            EXPECT_EQ(PixelOf(*image->FBitmap, p.x(), p.y()), cut ? 0u : picture.pixel(from))
+                << c.name << " " << p.x() << "," << p.y();
+            EXPECT_EQ(PixelOf(*image->FMediaBitmap, p.x(), p.y()), picture.pixel(p)) << c.name;
+        }
+    }
+}
+
 TEST_F(ImageChain, AnUnfittedPictureIsCentredAndCropped) {
     // 400 x 300 in 200 x 100 with Scale off: offset (-100, -100), so the bitmap's pixel (x, y)
     // is the picture's (x + 100, y + 100).

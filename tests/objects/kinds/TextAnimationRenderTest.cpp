@@ -38,15 +38,14 @@ protected:
         animation_->FFade = true;
     }
     void TearDown() override {
-        TextAnimationRunning = nullptr;
         text_.reset();
         KindsTest::TearDown();
     }
     void SetText(const char* text) { Own<TRPropText>(*text_, ptText)->FText = text; }
 
-    // The object's bitmap at `time`, the animation running or not.
+    // The object's bitmap at `time`, the animation running (as in an export) or not.
     QImage Draw(int time, bool running) {
-        TextAnimationRunning = [running] { return running; };
+        project_->Exporting = running;
         text_->SetTimePosition(time);
         text_->UpdateBitmap();
         return text_->FBitmap->image();

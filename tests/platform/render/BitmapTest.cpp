@@ -70,4 +70,27 @@ TEST(Bitmap, RenderGivesTransparentPixelsOutsideAndOpaqueForIgnoredAlpha) {
     EXPECT_EQ(tile.pixelAt(1, 1), 0u);
 }
 
+// Large enough to be read on several threads; the one pixel that lets light through is the
+// last one of its row or of the whole bitmap.
+TEST(Bitmap, IsOpaqueOnlyWhenEveryPixelIs) {
+    struct Case {
+        const char* name;
+        AlphaMode mode;
+        int x, y;
+        uint32_t pixel;
+        bool opaque;
+    };
+    for (const Case& c :
+         {Case{"all opaque", AlphaMode::Premultiplied, 0, 0, 0xff000000u, true},
+          Case{"one at 254", AlphaMode::Premultiplied, 1279, 300, 0xfe7f0000u, false},
+          Case{"the last clear", AlphaMode::Premultiplied, 1279, 719, 0u, false},
+          Case{"alpha ignored", AlphaMode::Ignore, 1279, 719, 0u, true}}) {
+        std::vector<uint32_t> pixels(size_t(1280) * 720, 0xff204060u);
+        pixels[size_t(c.y) * 1280 + size_t(c.x)] = c.pixel;
+        const BitmapPtr b = Bitmap::create({1280, 720}, {c.mode}, pixels.data(), 1280 * 4);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->isOpaque(), c.opaque) << c.name;
+    }
+}
+
 } // namespace

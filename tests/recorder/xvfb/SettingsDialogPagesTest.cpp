@@ -1,6 +1,7 @@
 // Every page of the recorder's two settings dialogs drawn on the X server, in the tool bar's
-// form and as the quick setup: each page shows its own controls (no blank or clipped page), and
-// the pictures are kept in the gallery to be looked at.
+// form and as the quick setup: each page shows its own controls (no blank or clipped page) with
+// every text whole at the dialog's size, and the pictures are kept in the gallery to be looked
+// at.
 #include "core/URFrameRates.h"
 #include "media/URExportFormats.h"
 #include "recorder/ui/URRecorderSettings.h"
@@ -9,7 +10,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
 #include <QSet>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -42,6 +47,65 @@ int DistinctColours(const QImage& image) {
     return int(colours.size());
 }
 
+// Where `widget` lies out of sight to the right: past the edge of the scroll area it is shown
+// in (the pages do not scroll sideways) or of the dialog; 0 when it is all in view.
+int HiddenRight(const QWidget& widget, const QDialog& dialog) {
+    const QWidget* view = &dialog;
+    for (const QWidget* w = widget.parentWidget(); w && w != &dialog; w = w->parentWidget())
+        if (auto* area = qobject_cast<const QScrollArea*>(w)) {
+            view = area->viewport();
+            break;
+        }
+    const int right = widget.mapTo(view, QPoint(widget.width(), 0)).x();
+    return std::max(0, right - view->width());
+}
+
+// Every visible text of the shown page is whole at the dialog's size: each item of a combo box
+// in its edit field, each label and check box within its own box, and all of them inside the
+// visible part of the page; the title beside the window manager's icon and three buttons.
+void ExpectWholeTexts(const TRSettingsDialog& dialog, const std::string& where) {
+    for (const QComboBox* combo : dialog.findChildren<QComboBox*>()) {
+        if (!combo->isVisible())
+            continue;
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        const int field =
+            combo->style()
+                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+                .width();
+        for (int item = 0; item < combo->count(); ++item)
+            EXPECT_GE(field, combo->fontMetrics().horizontalAdvance(combo->itemText(item)))
+                << where << ": \"" << combo->itemText(item).toStdString() << "\"";
+        EXPECT_EQ(HiddenRight(*combo, dialog), 0)
+            << where << ": \"" << combo->currentText().toStdString() << "\"";
+    }
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        if (!label->wordWrap()) {
+            EXPECT_GE(label->contentsRect().width(),
+                      label->fontMetrics().horizontalAdvance(label->text()))
+                << where << ": \"" << label->text().toStdString() << "\"";
+        }
+        EXPECT_EQ(HiddenRight(*label, dialog), 0)
+            << where << ": \"" << label->text().toStdString() << "\"";
+    }
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || button->text().isEmpty())
+            continue;
+        EXPECT_GE(button->width(), button->sizeHint().width())
+            << where << ": \"" << button->text().toStdString() << "\"";
+        EXPECT_EQ(HiddenRight(*button, dialog), 0)
+            << where << ": \"" << button->text().toStdString() << "\"";
+    }
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int buttons = 4 * QFontMetrics(bold).height() * 2;
+    EXPECT_GE(dialog.width(), QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + buttons)
+        << where << ": the title";
+}
+
 // Shows every page of `dialog` while it runs and keeps a picture of each.
 void ShootPages(TRSettingsDialog& dialog, const QString& stem, const std::function<bool()>& run) {
     QTimer::singleShot(0, &dialog, [&dialog, stem] {
@@ -51,8 +115,10 @@ void ShootPages(TRSettingsDialog& dialog, const QString& stem, const std::functi
             const QImage shot = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
             KeepInGallery(
                 shot, QString("%1_%2_%3.png").arg(stem).arg(page).arg(dialog.Tab(page)->text()));
-            EXPECT_GT(DistinctColours(shot), 8) << stem.toStdString() << " page " << page;
+            const std::string where = QString("%1 page %2").arg(stem).arg(page).toStdString();
+            EXPECT_GT(DistinctColours(shot), 8) << where;
             EXPECT_TRUE(dialog.Tab(page)->isChecked());
+            ExpectWholeTexts(dialog, where);
         }
         dialog.reject();
     });
