@@ -48,14 +48,17 @@ function(tavrin_library name)
     endif()
 endfunction()
 
-# tavrin_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCKS ...] [XVFB])
+# tavrin_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCKS ...] [RSS_LIMIT_MB n] [XVFB])
 # A GoogleTest executable registered with CTest, test by test and whole (label "whole"). Tests run
 # on Qt's offscreen platform unless XVFB is given: those need the real X server that
 # scripts/test starts. LOCKS (one name) says what its tests hold alone on the shared X server or sound
 # server (x_input: system-wide hot keys, the pointer and keyboard focus that XTest input and
-# window activation move), so parallel runs take turns.
+# window activation move), so parallel runs take turns. RSS_LIMIT_MB bounds the memory of tests
+# that feed hostile input: the sanitizer ends a test whose resident memory passes n MB (an
+# address-space limit cannot, as the sanitizer's shadow memory takes terabytes of it). The
+# bound is appended to whatever sanitizer options the run sets.
 function(tavrin_test name)
-    cmake_parse_arguments(ARG "XVFB" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
+    cmake_parse_arguments(ARG "XVFB" "RSS_LIMIT_MB" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PRIVATE tavrin_options tavrin_test_main ${ARG_LIBS})
@@ -70,13 +73,19 @@ function(tavrin_test name)
     if(ARG_LOCKS)
         set(lock_property RESOURCE_LOCK ${ARG_LOCKS})
     endif()
+    set(memory_property)
+    if(ARG_RSS_LIMIT_MB AND TAVRIN_SANITIZE)
+        set(memory_property ENVIRONMENT_MODIFICATION
+                            "ASAN_OPTIONS=string_append::hard_rss_limit_mb=${ARG_RSS_LIMIT_MB}")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ${lock_property} ENVIRONMENT "${env}" LABELS "${labels}")
+                         PROPERTIES ${lock_property} ${memory_property} ENVIRONMENT "${env}"
+                                    LABELS "${labels}")
     # The whole executable once in one process as well: state that one test leaves behind
     # (installed hooks, contexts, settings) then breaks a later one instead of going unseen.
     add_test(NAME ${name}.whole COMMAND ${name})
-    set_tests_properties(${name}.whole PROPERTIES ${lock_property} ENVIRONMENT "${env}"
-                                                  LABELS "${labels};whole")
+    set_tests_properties(${name}.whole PROPERTIES ${lock_property} ${memory_property}
+                                                  ENVIRONMENT "${env}" LABELS "${labels};whole")
 endfunction()
 
 # tavrin_bench(<name> SOURCES ... [LIBS ...])
@@ -114,12 +123,13 @@ endfunction()
 # tests/<folder>/xvfb/*.cpp build a second one that runs on the real X server (with XVFB_LOCKS
 # as its LOCKS).
 function(tavrin_folder_tests folder)
-    cmake_parse_arguments(ARG "" "" "LIBS;XVFB_LOCKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "RSS_LIMIT_MB" "LIBS;XVFB_LOCKS" ${ARGN})
     string(REPLACE "/" "_" stem ${folder})
     set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
     if(sources)
-        tavrin_test(tavrin_test_${stem} SOURCES ${sources} LIBS ${ARG_LIBS})
+        tavrin_test(tavrin_test_${stem} SOURCES ${sources} LIBS ${ARG_LIBS}
+                    RSS_LIMIT_MB ${ARG_RSS_LIMIT_MB})
     endif()
     file(GLOB xvfb_sources CONFIGURE_DEPENDS ${dir}/xvfb/*.cpp ${dir}/xvfb/*.h)
     if(xvfb_sources)

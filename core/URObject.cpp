@@ -692,8 +692,9 @@ void TRObject::UpdateBitmapBorder(const QRectF& rect, TRPropBase* shape) {
     if (!geometry)
         geometry = Geometry::rectangle(ToRectF(r));
     const auto style = border->GetStrokeStyle();
-    dc->drawGeometry(*geometry, *brush->Brush(float(rect.right()), float(rect.bottom()), false),
-                     stroke->Thickness(), style.get());
+    // A border of a style without a brush (media library, erase background) draws nothing.
+    if (const BrushPtr paint = brush->Brush(float(rect.right()), float(rect.bottom()), false))
+        dc->drawGeometry(*geometry, *paint, stroke->Thickness(), style.get());
     dc->endDraw();
 }
 

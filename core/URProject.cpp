@@ -438,7 +438,8 @@ void TRProject::PaintBackground(DeviceContext& dc, const RectF& r) {
     TRPropBase* group = GetProperty(ptBackgroundFill);
     auto* fill = dynamic_cast<TRBrushSource*>(group);
     if (fill && group->Checked())
-        dc.fillRectangle(r, *fill->Brush(r.width(), r.height(), true));
+        if (const BrushPtr brush = fill->Brush(r.width(), r.height(), true))
+            dc.fillRectangle(r, *brush);
 }
 
 // The first colour at opacity 0: transparent on a target with alpha, but the colour itself on
@@ -461,9 +462,9 @@ void TRProject::PaintProgressBar(DeviceContext& dc, const RectF& r) {
     if (Progress <= 0 || !bar || !brush || !stroke || !group->Checked())
         return;
     const GeometryPtr geometry = bar->ProgressGeometry(r.toQRectF(), Progress);
-    if (geometry)
-        dc.drawGeometry(*geometry, *brush->Brush(r.width(), r.height(), true),
-                        2 * stroke->Thickness());
+    const BrushPtr paint = brush->Brush(r.width(), r.height(), true);
+    if (geometry && paint)
+        dc.drawGeometry(*geometry, *paint, 2 * stroke->Thickness());
 }
 
 void TRProject::PaintOutside(DeviceContext& dc, const RectF& r) {

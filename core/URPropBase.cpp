@@ -201,7 +201,7 @@ namespace {
 const QString PropertyElement = QStringLiteral("Property");
 const QString TypeAttribute = QStringLiteral("Type");
 
-class TRXmlFieldWriter final : public TRPropFields {
+class TRXmlFieldWriter final : public TRPropFieldsOut {
 public:
     explicit TRXmlFieldWriter(TRXmlOut& out) : FOut(out) {}
     void Int(const char* name, std::int32_t& value) override {
@@ -272,7 +272,7 @@ std::int32_t TRMarkerKey::LegacyCode() const {
 
 void TRMarkerKey::Visit(TRPropFields& fields) {
     std::int32_t code = LegacyCode();
-    fields.Int("MarkerCode", code);
+    fields.IntIn("MarkerCode", code, INT32_MIN, INT32_MAX);
     // A file of a version without type and id names the marker by its code alone.
     if (code != LegacyCode())
         *this = FromLegacyCode(code);

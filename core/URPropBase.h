@@ -10,9 +10,11 @@
 #include <QDomElement>
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -155,25 +157,42 @@ public:
     virtual void Float(const char* name, float& value) = 0;
     virtual void Text(const char* name, QString& value) = 0;
     virtual void Color(const char* name, TColor& value) = 0;
-    // An integer held to lo..hi whatever the file says, so that no later arithmetic on it
-    // can overflow or ask for more than the group can draw.
-    void IntIn(const char* name, std::int32_t& value, std::int32_t lo, std::int32_t hi) {
+    // Every numeric field of a group is visited with the range it may hold, declared once
+    // here in its group's field list. A reader holds what a file says to that range, so that no
+    // later arithmetic on it can overflow or ask for more than the group can draw; values in
+    // range are kept exactly. Visitors that only look at the values pass them through.
+    virtual void IntIn(const char* name, std::int32_t& value, std::int32_t lo, std::int32_t hi) {
         Int(name, value);
-        value = value < lo ? lo : value > hi ? hi : value;
+        value = std::clamp(value, lo, hi);
     }
-    void FloatIn(const char* name, float& value, float lo, float hi) {
+    virtual void FloatIn(const char* name, float& value, float lo, float hi) {
         Float(name, value);
-        value = value < lo ? lo : value > hi ? hi : value;
+        value = std::isnan(value) ? lo : std::clamp(value, lo, hi);
     }
     // An enumeration or byte stored as an integer; a read value outside 0..last is ignored.
     template <class E> void Enum(const char* name, E& value, E last) {
         auto number = static_cast<std::int32_t>(value);
+        Member(name, number, static_cast<std::int32_t>(last));
+        value = static_cast<E>(number);
+    }
+    virtual void Member(const char* name, std::int32_t& value, std::int32_t last) {
+        std::int32_t number = value;
         Int(name, number);
-        if (number >= 0 && number <= static_cast<std::int32_t>(last))
-            value = static_cast<E>(number);
+        if (number >= 0 && number <= last)
+            value = number;
     }
     // True while properties are pasted: groups then leave out what must not be taken over.
     virtual bool Pasting() const { return false; }
+};
+
+// A visitor that only looks at the values (writers, digests): ranges do not concern it.
+class TRPropFieldsOut : public TRPropFields {
+public:
+    void IntIn(const char* name, std::int32_t& value, std::int32_t, std::int32_t) override {
+        Int(name, value);
+    }
+    void FloatIn(const char* name, float& value, float, float) override { Float(name, value); }
+    void Member(const char* name, std::int32_t& value, std::int32_t) override { Int(name, value); }
 };
 
 class TRXmlOut;

@@ -15,11 +15,6 @@ std::int32_t TRPropMediaSpeed::ScaleDuration(std::int32_t mediaLength) const {
 }
 
 void TRPropMediaSpeed::VisitFields(TRPropFields& fields) {
-    fields.Int("Speed", FSpeed);
+    fields.IntIn("Speed", FSpeed, MinMediaSpeed, MaxMediaSpeed);
     fields.Bool("PreservePitch", FPreservePitch);
-}
-
-void TRPropMediaSpeed::ReadXml(const TRXmlNode& element, bool paste) {
-    TRPropBase::ReadXml(element, paste);
-    FSpeed = ClampMediaSpeed(FSpeed);
 }

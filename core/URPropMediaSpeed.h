@@ -27,7 +27,6 @@ public:
     // percent), truncated toward zero.
     std::int32_t ScaleDuration(std::int32_t mediaLength) const;
 
-    void ReadXml(const TRXmlNode& element, bool paste) override;
     void VisitFields(TRPropFields& fields) override;
 
 private:

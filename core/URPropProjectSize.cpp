@@ -4,17 +4,13 @@
 
 TRPropProjectSize::TRPropProjectSize() : TRPropBase(ptProjectSize, false, true, true) {}
 
+// Sizes no canvas can have (damaged files) are held to a sane range, so that the project can
+// still be painted and saved.
 void TRPropProjectSize::VisitFields(TRPropFields& fields) {
-    fields.Int("Width", Width);
-    fields.Int("Height", Height);
-    fields.Int("OriginalWidth", OriginalWidth);
-    fields.Int("OriginalHeight", OriginalHeight);
-}
-
-void TRPropProjectSize::ReadXml(const TRXmlNode& element, bool paste) {
-    TRPropBase::ReadXml(element, paste);
-    for (std::int32_t* side : {&Width, &Height, &OriginalWidth, &OriginalHeight})
-        *side = std::clamp(*side, MinProjectSide, MaxProjectSide);
+    fields.IntIn("Width", Width, MinProjectSide, MaxProjectSide);
+    fields.IntIn("Height", Height, MinProjectSide, MaxProjectSide);
+    fields.IntIn("OriginalWidth", OriginalWidth, MinProjectSide, MaxProjectSide);
+    fields.IntIn("OriginalHeight", OriginalHeight, MinProjectSide, MaxProjectSide);
 }
 
 const TRProjectSizePreset ProjectSizePresets[ProjectSizePresetCount] = {

@@ -13,9 +13,6 @@ public:
     std::int32_t OriginalHeight = 480;
 
     void VisitFields(TRPropFields& fields) override;
-    // Sizes no canvas can have (damaged files) are held to a sane range, so that the
-    // project can still be painted and saved.
-    void ReadXml(const TRXmlNode& element, bool paste) override;
 };
 
 // The smallest and largest canvas side a project keeps when it is read.

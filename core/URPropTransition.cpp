@@ -1,5 +1,7 @@
 #include "core/URPropTransition.h"
 
+#include "core/UREasing.h"
+#include "core/URObject.h"
 #include "core/URSettings.h"
 
 const std::array<TRTransitionKind, 21> TransitionKinds = {{
@@ -37,19 +39,19 @@ TRPropTransition::TRPropTransition(TRPropertyType type) : TRPropBase(type) {
 }
 
 void TRPropTransition::VisitFields(TRPropFields& fields) {
-    fields.Int("TType", FType);
+    fields.IntIn("TType", FType, 0, 3);
     fields.Text("Name", FName);
-    fields.Int("Duration", FDuration);
-    fields.Int("Ease", FEase);
-    fields.Float("CenterX", FCenterX);
-    fields.Float("CenterY", FCenterY);
-    fields.Float("BorderSize", FBorderSize);
-    fields.Int("BorderType", FBorderType);
+    fields.IntIn("Duration", FDuration, 0, MaxStoredTimeMs);
+    fields.IntIn("Ease", FEase, 0, EaseCurveCount - 1);
+    fields.FloatIn("CenterX", FCenterX, -1, 1);
+    fields.FloatIn("CenterY", FCenterY, -1, 1);
+    fields.FloatIn("BorderSize", FBorderSize, 0, 100);
+    fields.IntIn("BorderType", FBorderType, 0, 2);
     fields.Bool("Background", FIncludeBack);
     fields.Color("Color", FColor);
-    fields.Int("Direction", FDirection);
-    fields.Int("MoveDirection", FMoveDirection);
-    fields.Float("Scale", FScale);
+    fields.IntIn("Direction", FDirection, 0, 5);
+    fields.IntIn("MoveDirection", FMoveDirection, 0, 5);
+    fields.FloatIn("Scale", FScale, 0, 5);
     fields.Bool("Fade", FFade);
     fields.Bool("Spin", FSpin);
 }

@@ -7,7 +7,7 @@ using namespace platform::render;
 TRPropBlur::TRPropBlur() : TRPropBase(ptBlur) {}
 
 void TRPropBlur::VisitFields(TRPropFields& fields) {
-    fields.Float("Size", FSize);
+    fields.FloatIn("Size", FSize, 0, 30);
     fields.Bool("Border", FBorder);
 }
 

@@ -9,7 +9,7 @@ TRPropChromaKey::TRPropChromaKey() : TRPropBase(ptChromaKey) {}
 
 void TRPropChromaKey::VisitFields(TRPropFields& fields) {
     fields.Color("Color", FColor);
-    fields.Float("Tolerance", FTolerance);
+    fields.FloatIn("Tolerance", FTolerance, 0, 100);
     fields.Bool("Invert", FInvert);
 }
 

@@ -9,9 +9,9 @@ using namespace platform::render;
 TRPropColorAdjust::TRPropColorAdjust() : TRPropBase(ptColorAdjust) {}
 
 void TRPropColorAdjust::VisitFields(TRPropFields& fields) {
-    fields.Float("Brightness", FBrightness);
-    fields.Float("Contrast", FContrast);
-    fields.Float("Saturation", FSaturation);
+    fields.FloatIn("Brightness", FBrightness, -1, 1);
+    fields.FloatIn("Contrast", FContrast, -0.25f, 2);
+    fields.FloatIn("Saturation", FSaturation, 0, 1);
 }
 
 void TRPropColorAdjust::EaseTo(float pos, const TRPropBase* to, TRPropBase* destination) const {

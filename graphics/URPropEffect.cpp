@@ -257,8 +257,8 @@ TRPropEffect::~TRPropEffect() = default;
 
 void TRPropEffect::VisitFields(TRPropFields& fields) {
     fields.Text("EffectName", FEffectName);
-    fields.Float("Intensity", FIntensity);
-    fields.Float("Angle", FAngle);
+    fields.FloatIn("Intensity", FIntensity, 0, 1);
+    fields.FloatIn("Angle", FAngle, 0, 360);
     fields.Color("Color", FColor);
     fields.Bool("Invert", FInvert);
 }

@@ -11,7 +11,7 @@ TRPropFlipOpacity::TRPropFlipOpacity() : TRPropBase(ptFlipOpacity, false, true, 
 void TRPropFlipOpacity::VisitFields(TRPropFields& fields) {
     fields.Bool("FlipH", FFlipH);
     fields.Bool("FlipV", FFlipV);
-    fields.Float("Opacity", FOpacity);
+    fields.FloatIn("Opacity", FOpacity, 0, 1);
     fields.Bool("Scale", FScale);
 }
 

@@ -11,11 +11,11 @@ using namespace platform::render;
 TRPropReflection::TRPropReflection() : TRPropBase(ptReflection) {}
 
 void TRPropReflection::VisitFields(TRPropFields& fields) {
-    fields.Float("Offset", FOffset);
-    fields.Float("Blur", FBlur);
-    fields.Float("Effect", FEffect);
-    fields.Float("Opacity", FOpacity);
-    fields.Float("Height", FHeight);
+    fields.FloatIn("Offset", FOffset, 0, 300);
+    fields.FloatIn("Blur", FBlur, 0, 20);
+    fields.FloatIn("Effect", FEffect, 0, 100);
+    fields.FloatIn("Opacity", FOpacity, 0, 1);
+    fields.FloatIn("Height", FHeight, 0, 100);
 }
 
 void TRPropReflection::EaseTo(float pos, const TRPropBase* to, TRPropBase* destination) const {

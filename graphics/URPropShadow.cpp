@@ -13,10 +13,10 @@ TRPropShadow::TRPropShadow() : TRPropBase(ptShadow, true, true, false) {}
 
 void TRPropShadow::VisitFields(TRPropFields& fields) {
     fields.Color("Color", FColor);
-    fields.Float("Offset", FOffset);
-    fields.Float("Angle", FAngle);
-    fields.Float("Opacity", FOpacity);
-    fields.Float("Blur", FBlur);
+    fields.FloatIn("Offset", FOffset, 0, 300);
+    fields.FloatIn("Angle", FAngle, -180, 180);
+    fields.FloatIn("Opacity", FOpacity, 0, 1);
+    fields.FloatIn("Blur", FBlur, 0, 50);
 }
 
 void TRPropShadow::EaseTo(float pos, const TRPropBase* to, TRPropBase* destination) const {

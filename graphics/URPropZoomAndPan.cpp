@@ -11,9 +11,9 @@ using namespace platform::render;
 TRPropZoomAndPan::TRPropZoomAndPan() : TRPropBase(ptZoomAndPan) {}
 
 void TRPropZoomAndPan::VisitFields(TRPropFields& fields) {
-    fields.Float("Zoom", FZoom);
-    fields.Float("ZoomLeft", FZoomLeft);
-    fields.Float("ZoomTop", FZoomTop);
+    fields.FloatIn("Zoom", FZoom, 0.5f, 5);
+    fields.FloatIn("ZoomLeft", FZoomLeft, -1, 1);
+    fields.FloatIn("ZoomTop", FZoomTop, -1, 1);
 }
 
 void TRPropZoomAndPan::EaseTo(float pos, const TRPropBase* to, TRPropBase* destination) const {

@@ -37,8 +37,10 @@ void TRColorStops::ReadXml(const TRXmlNode& element, bool padSingle) {
         std::int32_t color = static_cast<std::int32_t>(running.Color);
         if (XmlReadInt(child, QLatin1String("Color"), color))
             running.Color = static_cast<TColor>(color);
-        XmlReadFloat(child, QLatin1String("Position"), running.Position);
-        XmlReadFloat(child, QLatin1String("Opacity"), running.Opacity);
+        if (XmlReadFloat(child, QLatin1String("Position"), running.Position))
+            running.Position = std::clamp(running.Position, 0.0f, 1.0f);
+        if (XmlReadFloat(child, QLatin1String("Opacity"), running.Opacity))
+            running.Opacity = std::clamp(running.Opacity, 0.0f, 1.0f);
         FColors.push_back(running);
     }
     if (padSingle && FColors.size() == 1)

@@ -10,7 +10,7 @@
 namespace {
 
 // Appends every visited value; the visit reads and changes nothing.
-class TRStateWriter : public TRPropFields {
+class TRStateWriter : public TRPropFieldsOut {
 public:
     explicit TRStateWriter(QByteArray& bytes) : FBytes(bytes) {}
 

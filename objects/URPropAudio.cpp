@@ -8,9 +8,9 @@ TRPropAudio::TRPropAudio(TRPropertyType type)
     : TRPropBase(type, false, true, true), FLoudness(SettingsRecord.TargetLoudness) {}
 
 void TRPropAudio::VisitFields(TRPropFields& fields) {
-    fields.Float("FadeIn", FFadeIN);
-    fields.Float("Volume", FVolume);
-    fields.Float("FadeOut", FFadeOUT);
+    fields.FloatIn("FadeIn", FFadeIN, 0, 2000);
+    fields.FloatIn("Volume", FVolume, 0, 2);
+    fields.FloatIn("FadeOut", FFadeOUT, 0, 2000);
     fields.Bool("NormalizeLoudness", FNormalizeLoudness);
-    fields.Float("Loudness", FLoudness);
+    fields.FloatIn("Loudness", FLoudness, -23, -6);
 }

@@ -16,11 +16,11 @@ float TRPropBackgroundBorder::GetDeltaBorder() const {
 
 void TRPropBackgroundBorder::VisitFields(TRPropFields& fields) {
     TRPropBrush::VisitFields(fields);
-    fields.Float("Thickness", FThickness);
-    fields.Float("Inflate", FInflate);
-    fields.Int("Dash", FDashStyle);
-    fields.Int("Cap", FCapStyle);
-    fields.Float("Blur", FBlur);
+    fields.FloatIn("Thickness", FThickness, 0, 20);
+    fields.FloatIn("Inflate", FInflate, -50, 50);
+    fields.IntIn("Dash", FDashStyle, 0, 4);
+    fields.IntIn("Cap", FCapStyle, 0, 3);
+    fields.FloatIn("Blur", FBlur, 0, 20);
 }
 
 float TRPropBackgroundBorder::BorderSize() const {

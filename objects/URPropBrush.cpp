@@ -7,8 +7,8 @@ TRPropBrush::TRPropBrush(TRPropertyType type, TRColorStops stops)
 
 void VisitBrushFields(TRPropFields& fields, TRBrushStyle& style, float& rotation, float& opacity) {
     fields.Enum("Style", style, brsEraseBackGround);
-    fields.Float("Rotation", rotation);
-    fields.Float("Opacity", opacity);
+    fields.FloatIn("Rotation", rotation, 0, 360);
+    fields.FloatIn("Opacity", opacity, 0, 1);
 }
 
 void TRPropBrush::VisitFields(TRPropFields& fields) {

@@ -12,36 +12,36 @@ using namespace platform::render;
 TRPropCursor::TRPropCursor() : TRPropBase(ptCursor, true, true, true) {}
 
 void TRPropCursor::VisitFields(TRPropFields& fields) {
-    fields.Float("ScaleCursor", FScaleCursor);
+    fields.FloatIn("ScaleCursor", FScaleCursor, 100, 500);
     fields.Bool("CEChecked", FCEChecked);
     fields.Bool("CEExpanded", FCEExpanded);
-    fields.Int("CEId", FCEId);
+    fields.IntIn("CEId", FCEId, 0, 2);
     fields.Color("CEColor", FCEColor);
-    fields.Float("CEOpacity", FCEOpacity);
-    fields.Float("CESize", FCESize);
-    fields.Float("CEZoom", FCEZoom);
+    fields.FloatIn("CEOpacity", FCEOpacity, 0, 1);
+    fields.FloatIn("CESize", FCESize, 0, 300);
+    fields.FloatIn("CEZoom", FCEZoom, 1, 5);
     fields.Bool("LEChecked", FLEChecked);
     fields.Bool("LEExpanded", FLEExpanded);
-    fields.Int("LEId", FLEId);
+    fields.IntIn("LEId", FLEId, 0, 1);
     fields.Color("LEColor", FLEColor);
-    fields.Float("LEOpacity", FLEOpacity);
-    fields.Float("LESize", FLESize);
-    fields.Float("LEThickness", FLEThickness);
-    fields.Float("LEDuration", FLEDuration);
+    fields.FloatIn("LEOpacity", FLEOpacity, 0, 1);
+    fields.FloatIn("LESize", FLESize, 0, 300);
+    fields.FloatIn("LEThickness", FLEThickness, 1, 10);
+    fields.FloatIn("LEDuration", FLEDuration, 100, 1000);
     fields.Bool("LSChecked", FLSChecked);
     fields.Bool("LSExpanded", FLSExpanded);
-    fields.Float("LSVolume", FLSVolume);
+    fields.FloatIn("LSVolume", FLSVolume, 0, 200);
     fields.Bool("REChecked", FREChecked);
     fields.Bool("REExpanded", FREExpanded);
-    fields.Int("REId", FREId);
+    fields.IntIn("REId", FREId, 0, 1);
     fields.Color("REColor", FREColor);
-    fields.Float("REOpacity", FREOpacity);
-    fields.Float("RESize", FRESize);
-    fields.Float("REThickness", FREThickness);
-    fields.Float("REDuration", FREDuration);
+    fields.FloatIn("REOpacity", FREOpacity, 0, 1);
+    fields.FloatIn("RESize", FRESize, 0, 300);
+    fields.FloatIn("REThickness", FREThickness, 1, 10);
+    fields.FloatIn("REDuration", FREDuration, 100, 1000);
     fields.Bool("RSChecked", FRSChecked);
     fields.Bool("RSExpanded", FRSExpanded);
-    fields.Float("RSVolume", FRSVolume);
+    fields.FloatIn("RSVolume", FRSVolume, 0, 200);
 }
 
 void TRPropCursor::EaseTo(float pos, const TRPropBase* to, TRPropBase* destination) const {

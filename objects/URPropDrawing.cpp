@@ -35,12 +35,18 @@ TRDrawToolEditor ReadTool(const TRXmlNode& element, std::size_t& points) {
     tool.Color = static_cast<TColor>(ReadInt(element, "Color", INT32_MIN, INT32_MAX));
     tool.Size = ReadInt(element, "Size", 0, MaxToolSize);
     tool.Number = ReadInt(element, "Number", 0, MaxBadgeNumber);
-    for (TRXmlNode p = element.FirstChild(); !p.IsNull(); p = p.NextSibling()) {
-        if (++points > MaxDrawingPoints)
-            RefuseDrawing("points", MaxDrawingPoints);
+    // The points are counted before any is read, so that a drawing past the bound is refused
+    // before it costs memory.
+    std::size_t count = 0;
+    for (TRXmlNode p = element.FirstChild(); !p.IsNull(); p = p.NextSibling())
+        ++count;
+    points += count;
+    if (points > MaxDrawingPoints)
+        RefuseDrawing("points", MaxDrawingPoints);
+    tool.Points.reserve(count);
+    for (TRXmlNode p = element.FirstChild(); !p.IsNull(); p = p.NextSibling())
         tool.Points.emplace_back(ReadInt(p, "X", -MaxPointCoordinate, MaxPointCoordinate),
                                  ReadInt(p, "Y", -MaxPointCoordinate, MaxPointCoordinate));
-    }
     return tool;
 }
 

@@ -13,12 +13,12 @@ void TRPropKeystroke::VisitFields(TRPropFields& fields) {
     if (!fields.Pasting()) {
         auto modifiers = static_cast<std::int32_t>(FKeys.fsModifiers);
         auto key = static_cast<std::int32_t>(FKeys.vk);
-        fields.Int("KeysM", modifiers);
-        fields.Int("KeysK", key);
+        fields.IntIn("KeysM", modifiers, 0, 15);
+        fields.IntIn("KeysK", key, 0, 255);
         FKeys.fsModifiers = static_cast<std::uint32_t>(modifiers);
         FKeys.vk = static_cast<std::uint32_t>(key);
     }
     fields.Text("Style", FStyle);
     fields.Bool("SoundEffect", FSoundEffect);
-    fields.Float("SoundVolume", FSoundVolume);
+    fields.FloatIn("SoundVolume", FSoundVolume, 0, 200);
 }

@@ -24,14 +24,32 @@ void AppendSize(TRXmlOut& out, const QString& name, const QSizeF& size) {
     out.End();
 }
 
+// What a file may place: coordinates and sizes far beyond any canvas but far from the float
+// limits, so that the placement's matrices and bitmaps stay finite; turns of up to one round
+// either way (the dial offers half of that); scales well past what the editor offers, mirrored
+// or not.
+constexpr float MaxPlacementCoordinate = 1e6f;
+constexpr float MaxPlacementTurn = 360;
+constexpr float MaxPlacementScale = 10;
+
+// A float child element held to -limit..limit; a missing or damaged one keeps `value`.
+void ReadHeldElement(const TRXmlNode& parent, QLatin1String name, float& value, float limit) {
+    if (XmlReadFloatElement(parent, name, value))
+        value = std::clamp(value, -limit, limit);
+}
+
+// The attribute `name` held to -MaxPlacementCoordinate..MaxPlacementCoordinate; a missing or
+// damaged one keeps `value`.
+void ReadCoordinate(const TRXmlNode& element, QLatin1String name, qreal& value) {
+    float read = 0;
+    if (XmlReadFloat(element, name, read))
+        value = std::clamp(read, -MaxPlacementCoordinate, MaxPlacementCoordinate);
+}
+
 void ReadSize(const TRXmlNode& parent, QLatin1String name, QSizeF& size) {
     const TRXmlNode element = parent.FirstChild(name);
-    float width = static_cast<float>(size.width());
-    float height = static_cast<float>(size.height());
-    if (XmlReadFloat(element, QLatin1String("Width"), width))
-        size.setWidth(width);
-    if (XmlReadFloat(element, QLatin1String("Height"), height))
-        size.setHeight(height);
+    ReadCoordinate(element, QLatin1String("Width"), size.rwidth());
+    ReadCoordinate(element, QLatin1String("Height"), size.rheight());
 }
 
 } // namespace
@@ -79,21 +97,18 @@ void TRPropPlacement::WriteChildren(TRXmlOut& out) const {
 void TRPropPlacement::ReadXml(const TRXmlNode& element, bool paste) {
     TRPropBase::ReadXml(element, paste);
     const TRXmlNode position = element.FirstChild(QLatin1String("Position"));
-    float x = static_cast<float>(FPosition.x());
-    float y = static_cast<float>(FPosition.y());
-    if (XmlReadFloat(position, QLatin1String("X"), x))
-        FPosition.setX(x);
-    if (XmlReadFloat(position, QLatin1String("Y"), y))
-        FPosition.setY(y);
+    ReadCoordinate(position, QLatin1String("X"), FPosition.rx());
+    ReadCoordinate(position, QLatin1String("Y"), FPosition.ry());
     ReadSize(element, QLatin1String("Size"), FSize);
-    XmlReadFloatElement(element, QLatin1String("RotationX"), FRotationX);
-    XmlReadFloatElement(element, QLatin1String("RotationY"), FRotationY);
+    ReadHeldElement(element, QLatin1String("RotationX"), FRotationX, MaxPlacementTurn);
+    ReadHeldElement(element, QLatin1String("RotationY"), FRotationY, MaxPlacementTurn);
     // "Rotation" is the older name of the in-plane rotation.
-    XmlReadFloatElement(element, QLatin1String("Rotation"), FRotationZ);
-    XmlReadFloatElement(element, QLatin1String("RotationZ"), FRotationZ);
+    ReadHeldElement(element, QLatin1String("Rotation"), FRotationZ, MaxPlacementTurn);
+    ReadHeldElement(element, QLatin1String("RotationZ"), FRotationZ, MaxPlacementTurn);
     XmlReadBoolElement(element, QLatin1String("IntrinsicRotations"), FIntrinsicRotations);
-    XmlReadFloatElement(element, QLatin1String("Opacity"), FOpacity);
-    XmlReadFloatElement(element, QLatin1String("Scale"), FScale);
+    if (XmlReadFloatElement(element, QLatin1String("Opacity"), FOpacity))
+        FOpacity = std::clamp(FOpacity, 0.0f, 1.0f);
+    ReadHeldElement(element, QLatin1String("Scale"), FScale, MaxPlacementScale);
     XmlReadBoolElement(element, QLatin1String("AspectRatio"), FAspectRatio);
     ReadSize(element, QLatin1String("OriginalSize"), FOriginalSize);
     XmlReadBoolElement(element, QLatin1String("Locked"), FLocked);

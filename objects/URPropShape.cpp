@@ -14,7 +14,7 @@ TRPropShape::TRPropShape(TRPropertyType type) : TRPropBase(type, false, true, fa
 
 void TRPropShape::VisitFields(TRPropFields& fields) {
     fields.Text("ShapeName", FShapeName);
-    fields.Float("Roundness", FRoundness);
+    fields.FloatIn("Roundness", FRoundness, 0, 1);
 }
 
 namespace {

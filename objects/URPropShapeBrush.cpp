@@ -9,7 +9,7 @@ TRPropShapeBrush::TRPropShapeBrush(TRPropertyType type) : TRPropWithStops<TRProp
 void TRPropShapeBrush::VisitFields(TRPropFields& fields) {
     TRPropShape::VisitFields(fields);
     VisitBrushFields(fields, FBrushStyle, FRotation, FOpacity);
-    fields.Float("Thickness", FThickness);
+    fields.FloatIn("Thickness", FThickness, 0, 20);
 }
 
 void TRPropShapeBrush::EaseTo(float pos, const TRPropBase* to, TRPropBase* destination) const {

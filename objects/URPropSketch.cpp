@@ -1,5 +1,6 @@
 #include "objects/URPropSketch.h"
 
+#include "core/UREasing.h"
 #include "core/URSettings.h"
 #include "graphics/URImageEffects.h"
 
@@ -28,15 +29,15 @@ void TRPropSketch::EaseTo(float pos, const TRPropBase* to, TRPropBase* destinati
 
 void TRPropSketch::VisitFields(TRPropFields& fields) {
     TRPropShapeBrush::VisitFields(fields);
-    fields.Float("Blur", FBlur);
+    fields.FloatIn("Blur", FBlur, 0, 20);
     fields.Bool("FlipH", FFlipH);
     fields.Bool("FlipV", FFlipV);
-    fields.Float("DrawTime", FDrawTime);
+    fields.FloatIn("DrawTime", FDrawTime, 100, 5000);
     fields.Bool("Parallel", FParallel);
     fields.Bool("Loop", FLoop);
     fields.Bool("Revert", FRevert);
-    fields.Int("Ease", FEase);
-    fields.Float("PauseTime", FPauseTime);
+    fields.IntIn("Ease", FEase, 0, EaseCurveCount - 1);
+    fields.FloatIn("PauseTime", FPauseTime, 0, 5000);
 }
 
 platform::render::ImagePtr TRPropSketch::DrawFlip(const platform::render::ImagePtr& input,

@@ -23,11 +23,11 @@ void TRPropText::SetMediaSource(TRObjectType type, std::int32_t id) {
 
 void TRPropText::VisitFields(TRPropFields& fields) {
     TRPropBrush::VisitFields(fields);
-    fields.Int("BitmapCode", FBitmapCode);
+    fields.IntIn("BitmapCode", FBitmapCode, 0, INT32_MAX);
     fields.Enum("BitmapType", FBitmapType, otEnd);
-    fields.Int("BitmapID", FBitmapID);
+    fields.IntIn("BitmapID", FBitmapID, 0, INT32_MAX);
     fields.Text("FontName", FFontName);
-    fields.Float("FontSize", FFontSize);
+    fields.FloatIn("FontSize", FFontSize, 14, 192);
     fields.Enum("AlignmentH", FAlignmentH, std::uint8_t{255});
     fields.Enum("AlignmentV", FAlignmentV, std::uint8_t{255});
     fields.Bool("Bold", FBold);
@@ -40,7 +40,7 @@ void TRPropText::VisitFields(TRPropFields& fields) {
     fields.Color("StrikeColor", FStrikeColor);
     fields.Bool("WordWrap", FWordWrap);
     fields.Color("OutlineColor", FOutlineColor);
-    fields.Float("OutlineSize", FOutlineSize);
+    fields.FloatIn("OutlineSize", FOutlineSize, 0, 70);
     if (!fields.Pasting())
         fields.Text("Text", FText);
 }

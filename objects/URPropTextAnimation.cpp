@@ -51,13 +51,13 @@ TRPropTextAnimation::TRPropTextAnimation() : TRPropBase(ptTextAnimation) {}
 
 void TRPropTextAnimation::VisitFields(TRPropFields& fields) {
     fields.Text("Name", FName);
-    fields.Int("Duration", FDuration);
-    fields.Int("Ease", FEase);
-    fields.Int("Interval", FInterval);
-    fields.Int("Direction", FDirection);
-    fields.Int("Outline", FOutline);
-    fields.Int("MoveDirection", FMoveDirection);
-    fields.Float("Scale", FScale);
+    fields.IntIn("Duration", FDuration, 100, 2000);
+    fields.IntIn("Ease", FEase, 0, EaseCurveCount - 1);
+    fields.IntIn("Interval", FInterval, 0, 2000);
+    fields.IntIn("Direction", FDirection, 0, 5);
+    fields.IntIn("Outline", FOutline, 0, 2);
+    fields.IntIn("MoveDirection", FMoveDirection, 0, 5);
+    fields.FloatIn("Scale", FScale, 0, 5);
     fields.Bool("Fade", FFade);
     fields.Bool("Spin", FSpin);
 }

@@ -5,13 +5,13 @@
 TRPropTextPath::TRPropTextPath() : TRPropBase(ptTextPath, false, true, false) {}
 
 void TRPropTextPath::VisitFields(TRPropFields& fields) {
-    fields.Float("Offset", FOffset);
-    fields.Int("PathType", FPathType);
-    fields.Float("Adjust", FAdjust);
-    fields.Float("MLeft", FMLeft);
-    fields.Float("MTop", FMTop);
-    fields.Float("MRight", FMRight);
-    fields.Float("MBottom", FMBottom);
+    fields.FloatIn("Offset", FOffset, -1, 1);
+    fields.IntIn("PathType", FPathType, 0, 5);
+    fields.FloatIn("Adjust", FAdjust, -0.5f, 0.5f);
+    fields.FloatIn("MLeft", FMLeft, -200, 200);
+    fields.FloatIn("MTop", FMTop, -200, 200);
+    fields.FloatIn("MRight", FMRight, -200, 200);
+    fields.FloatIn("MBottom", FMBottom, -200, 200);
 }
 
 void TRPropTextPath::EaseTo(float pos, const TRPropBase* to, TRPropBase* destination) const {

@@ -3,8 +3,8 @@
 TRPropVideoAction::TRPropVideoAction() : TRPropBase(ptVideoAction, false, true, true) {}
 
 void TRPropVideoAction::VisitFields(TRPropFields& fields) {
-    fields.Int("Action", FAction);
+    fields.IntIn("Action", FAction, 0, 3);
     fields.Text("URL", FURL);
-    fields.Int("Window", FWindow);
+    fields.IntIn("Window", FWindow, 0, 2);
     FMarker.Visit(fields);
 }

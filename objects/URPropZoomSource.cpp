@@ -5,10 +5,10 @@
 TRPropZoomSource::TRPropZoomSource() : TRPropBase(ptZoomSource, false, true, false) {}
 
 void TRPropZoomSource::VisitFields(TRPropFields& fields) {
-    fields.Float("Zoom", FZoom);
-    fields.Float("CenterX", FCenterX);
-    fields.Float("CenterY", FCenterY);
-    fields.Float("Rotation", FRotation);
+    fields.FloatIn("Zoom", FZoom, 1, 5);
+    fields.FloatIn("CenterX", FCenterX, -1, 1);
+    fields.FloatIn("CenterY", FCenterY, -1, 1);
+    fields.FloatIn("Rotation", FRotation, -180, 180);
 }
 
 void TRPropZoomSource::EaseTo(float pos, const TRPropBase* to, TRPropBase* destination) const {

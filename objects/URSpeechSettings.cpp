@@ -1,14 +1,14 @@
 #include "objects/URSpeechSettings.h"
 
 void TRSpeechSettings::Visit(TRPropFields& fields) {
-    fields.Int("API", API);
+    fields.IntIn("API", API, 0, 1);
     fields.Text("SAPI_Voice", SAPI_Voice);
-    fields.Int("SAPI_Rate", SAPI_Rate);
-    fields.Int("SAPI_Volume", SAPI_Volume);
+    fields.IntIn("SAPI_Rate", SAPI_Rate, -10, 10);
+    fields.IntIn("SAPI_Volume", SAPI_Volume, 0, 100);
     fields.Text("Google_Language", Google_Language);
     fields.Text("Google_VoiceDesc", Google_VoiceDesc);
-    fields.Int("Google_Rate", Google_Rate);
-    fields.Int("Google_Volume", Google_Volume);
+    fields.IntIn("Google_Rate", Google_Rate, 25, 400);
+    fields.IntIn("Google_Volume", Google_Volume, -10, 10);
 }
 
 TRSpeechSettings SpeechSettingsFromRecord(const TRTTSRecord& record) {

@@ -409,7 +409,8 @@ void TRImage::DrawMedia(DeviceContext& dc, const MediaDraw& draw, const QRectF& 
         dc.pushAxisAlignedClip(ToRectF(r));
     if (auto* fill = dynamic_cast<TRBrushSource*>(GetProperty(ptBackgroundFill));
         fill && GetProperty(ptBackgroundFill)->Checked())
-        dc.fillGeometry(*clip, *fill->Brush(float(r.right()), float(r.bottom()), false));
+        if (const BrushPtr brush = fill->Brush(float(r.right()), float(r.bottom()), false))
+            dc.fillGeometry(*clip, *brush);
     if (draw.Image)
         dc.drawImage(*draw.Image, {}, {}, Interpolation::Cubic);
     const QRectF text = mask ? mask->GetTextRectangle(r) : r;

@@ -57,22 +57,24 @@ TRText::TRText(TRProject* project, TRObjectType type) : TRShape(project, type) {
 
 void TRShape::DrawContent(DeviceContext& dc, const QRectF& r, const GeometryPtr& outline) {
     auto* fill = dynamic_cast<TRBrushSource*>(GetProperty(ptBackgroundFill));
-    const bool filled = fill && GetProperty(ptBackgroundFill)->Checked();
+    // A fill of a style without a brush (media library, erase background) paints nothing.
+    const BrushPtr brush = fill && GetProperty(ptBackgroundFill)->Checked()
+                               ? fill->Brush(float(r.right()), float(r.bottom()), false)
+                               : nullptr;
     const RectF text = ToRectF(TextRectangle(GetProperty(ptShape), r));
-    const auto brush = [&] { return fill->Brush(float(r.right()), float(r.bottom()), false); };
     if (!TextErasesBackground(*this)) {
-        if (filled)
-            dc.fillGeometry(*outline, *brush());
+        if (brush)
+            dc.fillGeometry(*outline, *brush);
         PaintObjectText(*this, text);
         return;
     }
-    if (!filled)
+    if (!brush)
         return;
     const GeometryPtr glyphs = DrawObjectText(*this, text);
     if (!glyphs)
         return;
     dc.pushLayer(MaskedBy(outline->combined(*glyphs, CombineMode::Exclude, {}, 1.0f)));
-    dc.fillGeometry(*outline, *brush());
+    dc.fillGeometry(*outline, *brush);
     dc.popLayer();
 }
 

@@ -144,6 +144,17 @@ inline int SquareColumn(const QByteArray& picture, int width) {
     return -1;
 }
 
+// Export options for an MP4 "clip one.mp4" in `folder` at a size of its own (VideoSize 1).
+inline void SetClipOptions(TRProjectExportOptions& options, const QString& folder, int framePS,
+                           int width, int height) {
+    options.FileName = QStringLiteral("clip one.mp4");
+    options.FilePath = folder + '/';
+    options.FramePS = framePS;
+    options.VideoSize = 1;
+    options.Width = width;
+    options.Height = height;
+}
+
 class ExportProject : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -62,13 +62,7 @@ TEST_P(SampleProjects, OpensPaintsItsFramesAndExportsWithItsSound) {
         EXPECT_GT(Colours(QImage(still)), 20u);
     }
 
-    TRProjectExportOptions& options = project.ExportOptions();
-    options.FileName = QStringLiteral("clip one.mp4");
-    options.FilePath = dir_.filePath("out") + '/';
-    options.FramePS = 5;
-    options.VideoSize = 1;
-    options.Width = 320;
-    options.Height = 180;
+    exporttest::SetClipOptions(project.ExportOptions(), dir_.filePath("out"), 5, 320, 180);
     ExportExpectingFile();
     const double seconds = Probe(Delivered(), {"format=duration"}).toDouble();
     EXPECT_NEAR(seconds, project.TimeEnd() / 1000.0, 0.3);

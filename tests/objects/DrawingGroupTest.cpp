@@ -3,6 +3,7 @@
 // but never drawn), and the tools rendered over a media frame whole and partly drawn.
 #include "core/UREasing.h"
 #include "core/URObject.h"
+#include "core/URXmlTree.h"
 #include "core/URXmlValues.h"
 #include "objects/URPropDrawing.h"
 #include "tests/objects/SceneTestContext.h"
@@ -10,6 +11,7 @@
 #include "tests/support/SourcePaths.h"
 
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace platform::render;
@@ -226,6 +228,29 @@ TEST(DrawingXml, MoreToolsThanADrawingHoldsAreRefused) {
     } catch (const TRDamagedProject& damage) {
         EXPECT_STREQ(damage.what(), "A drawing holds more than 10000 tools.");
     }
+    EXPECT_EQ(group.FTools, (TRDrawToolEditorArray{Tool(dtLine, {{0, 0}, {5, 5}})}));
+}
+
+// A drawing past the bound on points is refused before its points are read: the points of a
+// tool are counted first, so the refusal costs no more than walking the description.
+TEST(DrawingXml, MorePointsThanADrawingHoldsAreRefusedBeforeTheyAreRead) {
+    QByteArray text = "<Property Type='37'><Tool Type='1'><Point X='1' Y='2'/></Tool><Tool>";
+    for (std::size_t i = 0; i < MaxDrawingPoints; ++i)
+        text += "<P/>";
+    text += "</Tool></Property>";
+    TRXmlTree tree;
+    ASSERT_TRUE(tree.Parse(text));
+    TRPropDrawing group;
+    group.FTools = {Tool(dtLine, {{0, 0}, {5, 5}})};
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        group.ReadXml(tree.Root(), false);
+        ADD_FAILURE() << "read";
+    } catch (const TRDamagedProject& damage) {
+        EXPECT_STREQ(damage.what(), "A drawing holds more than 1000000 points.");
+    }
+    RecordProperty("RefusalMs", int(clock.elapsed()));
     EXPECT_EQ(group.FTools, (TRDrawToolEditorArray{Tool(dtLine, {{0, 0}, {5, 5}})}));
 }
 
