@@ -12,5 +12,6 @@ void TRPropAudio::VisitFields(TRPropFields& fields) {
     fields.FloatIn("Volume", FVolume, 0, 2);
     fields.FloatIn("FadeOut", FFadeOUT, 0, 2000);
     fields.Bool("NormalizeLoudness", FNormalizeLoudness);
-    fields.FloatIn("Loudness", FLoudness, -23, -6);
+    // As wide as the target loudness a new group takes from the settings.
+    fields.FloatIn("Loudness", FLoudness, -70, 0);
 }
