@@ -61,6 +61,8 @@ private:
         socket->setReadBufferSize(LoopbackHeadLimit + 1);
         auto* deadline = new QTimer(socket);
         deadline->setSingleShot(true);
+        // A coarse timer may fire up to 5 % early and cut a client still within its time.
+        deadline->setTimerType(Qt::PreciseTimer);
         QObject::connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
