@@ -9,6 +9,10 @@
 #include "export/URFastStartMP4.h"
 #include "export/URHtmlExport.h"
 #include "media/URExportFormats.h"
+#include "objects/kinds/URBareClip.h"
+#include "objects/kinds/URVideo.h"
+#include "platform/media/Sample.h"
+#include "platform/media/VideoConverter.h"
 #include "platform/render/Bitmap.h"
 #include "platform/render/ContextState.h"
 #include "platform/render/DeviceContext.h"
@@ -74,7 +78,12 @@ private:
     std::int64_t RunFrames(const TRExportPass& pass);
     // Paints into the bitmap of frame slot `slot` the picture handed to the encoder.
     void PaintFrame(std::int64_t time, float progress, int slot);
-    int32_t EncodeFrame(const Bitmap& frame);
+    // A frame that is one clip's decoded picture as it is goes to the encoder unpainted: as
+    // decoded to an encoder that takes it, else converted straight into the slot's bitmap.
+    // False when the frame must be painted.
+    bool TakeBareFrame(std::int64_t time, int slot);
+    // The picture of frame slot `slot` to the encoder.
+    int32_t EncodeFrame(int slot);
     // On the encoding thread: the picture of frame slot `slot` and one frame of sound.
     void EncodeSlot(int slot, std::int64_t time);
     // Waits for the frame being encoded; false (with the failure reported) when it failed.
@@ -109,6 +118,10 @@ private:
     std::shared_ptr<Bitmap> FOutputBitmaps[2];
     int FSlot = 0;               // the slot painted next
     std::vector<uint8_t> FFrame; // only when the encoded picture is wider or taller
+    // A slot's clip picture as decoded, when the encoder takes it instead of the bitmap.
+    platform::media::Sample FDecoded[2];
+    platform::media::VideoConverter FConverter; // decoded pictures into BGRA slots
+    std::int64_t FBareFrames = 0;               // frames taken by TakeBareFrame
     std::unique_ptr<TMFEncoder> FEncoder;
     // What the encoding thread found wrong with a frame (read after it finished the frame).
     struct EncodeFailure {
@@ -237,8 +250,40 @@ void TRExportRun::PaintFrame(std::int64_t time, float progress, int slot) {
     FContext->endDraw();
 }
 
-int32_t TRExportRun::EncodeFrame(const Bitmap& frame) {
-    const QImage& image = frame.image();
+bool TRExportRun::TakeBareFrame(std::int64_t time, int slot) {
+    if (FOptions.VideoSize != 0 || !FFrame.empty())
+        return false;
+    FProject.SetTimePosition(std::int32_t(std::min<std::int64_t>(time, INT32_MAX)));
+    TRVideo* clip = BareClipAt(FProject);
+    if (!clip)
+        return false;
+    platform::media::Sample picture = clip->DecodedPicture();
+    if (picture.isEmpty() || picture.width() != FOut.width() || picture.height() != FOut.height())
+        return false;
+    if (FEncoder->TakesDecodedFrame(picture)) {
+        FDecoded[slot] = std::move(picture);
+    } else {
+        QImage& image = FProjectBitmaps[slot]->image();
+        try {
+            FConverter.convert(picture, image.bits(), int(image.bytesPerLine()));
+        } catch (const platform::media::MediaError&) {
+            return false;
+        }
+    }
+    ++FBareFrames;
+    return true;
+}
+
+int32_t TRExportRun::EncodeFrame(int slot) {
+    FEncodeStep = 3;
+    if (!FDecoded[slot].isEmpty()) {
+        const int32_t result = FEncoder->AddDecodedFrame(FDecoded[slot]);
+        // The decoder gets its picture back.
+        FDecoded[slot] = platform::media::Sample();
+        return result;
+    }
+    const QImage& image =
+        (FOutputBitmaps[slot] ? *FOutputBitmaps[slot] : *FProjectBitmaps[slot]).image();
     const uint8_t* pixels = image.constBits();
     if (!FFrame.empty()) {
         for (int y = 0; y < image.height(); ++y)
@@ -246,14 +291,12 @@ int32_t TRExportRun::EncodeFrame(const Bitmap& frame) {
                         size_t(image.width()) * 4);
         pixels = FFrame.data();
     }
-    FEncodeStep = 3;
     return FEncoder->AddVideoFrame(pixels);
 }
 
 void TRExportRun::EncodeSlot(int slot, std::int64_t time) {
     if (FWithVideo) {
-        const int32_t result =
-            EncodeFrame(FOutputBitmaps[slot] ? *FOutputBitmaps[slot] : *FProjectBitmaps[slot]);
+        const int32_t result = EncodeFrame(slot);
         if (result != MF_S_OK) {
             FEncodeFailure = {result, false, time};
             return;
@@ -279,7 +322,7 @@ bool TRExportRun::FinishEncoding() {
 // The picture (when the format has one) and the sound (when it has one) of one frame: painted
 // here while the frame before is encoded, then handed to the encoding thread.
 bool TRExportRun::EncodeFrameAt(std::int64_t time, float progress) {
-    if (FWithVideo)
+    if (FWithVideo && !TakeBareFrame(time, FSlot))
         PaintFrame(time, progress, FSlot);
     if (!FinishEncoding())
         return false;
@@ -366,6 +409,7 @@ TRExportOutcome TRExportRun::Run() {
     }
     FEncoder.reset();
     FAudio.reset();
+    outcome.BareFrames = FBareFrames;
     FReporter.EndStep(2);
     FReporter.SetProgress(90);
     if (FError || FCanceled) {

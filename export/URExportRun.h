@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 class TRProject;
 struct TRProjectExportOptions;
@@ -28,6 +29,8 @@ struct TRExportOutcome {
     bool Error = false;     // a failure the caller must show (ExportError says which)
     QString File;           // the delivered file (the page when one was delivered)
     QString Notice;         // why a wanted page is missing (the video was still delivered)
+    // Frames taken from a clip's decoded picture without painting (see BareClipAt).
+    std::int64_t BareFrames = 0;
 };
 
 TRExportOutcome ExportProjectToFile(TRProject* project, TRExportReporter& reporter);

@@ -241,10 +241,10 @@ int32_t TMFEncoder::StartEncode() {
     return MF_S_OK;
 }
 
-int32_t TMFEncoder::WriteVideoSample(const uint8_t* Frame, int) {
+template <class Write> int32_t TMFEncoder::WriteSlot(Write&& write) {
     int32_t result = MF_S_OK;
     try {
-        ppSinkWriter->writeVideo(VideoStreamIndex, ConvertFrame(Frame), FSampleVideoStart);
+        write();
         ++FVideoSamplesWritten;
     } catch (const std::exception& error) {
         result = Fail(error);
@@ -252,6 +252,25 @@ int32_t TMFEncoder::WriteVideoSample(const uint8_t* Frame, int) {
     // A failed write does not hold the clock back.
     PassSlots(1);
     return result;
+}
+
+int32_t TMFEncoder::WriteVideoSample(const uint8_t* Frame, int) {
+    return WriteSlot([&] {
+        ppSinkWriter->writeVideo(VideoStreamIndex, ConvertFrame(Frame), FSampleVideoStart);
+    });
+}
+
+bool TMFEncoder::TakesDecodedFrame(const Sample& picture) const {
+    // A variable rate compares BGRA frames.
+    return IsValid && FVideo && !UseVFR && ppSinkWriter &&
+           ppSinkWriter->takesDecoded(VideoStreamIndex, picture);
+}
+
+int32_t TMFEncoder::AddDecodedFrame(const Sample& picture) {
+    if (!TakesDecodedFrame(picture))
+        return Fail(QStringLiteral("the decoded picture cannot be encoded as it is"));
+    return WriteSlot(
+        [&] { ppSinkWriter->writeVideo(VideoStreamIndex, picture, FSampleVideoStart); });
 }
 
 int32_t TMFEncoder::AddVideoFrame(const uint8_t* PVideoDataRGB) {

@@ -10,6 +10,7 @@
 #include "platform/media/EncoderCatalog.h"
 #include "platform/media/EncoderSettings.h"
 #include "platform/media/MediaType.h"
+#include "platform/media/Sample.h"
 #include "platform/media/VideoConverter.h"
 
 #include <QString>
@@ -73,6 +74,13 @@ public:
     // One frame slot: a BGRA frame (Width × Height × 4 bytes, top row first), or nullptr to let
     // the slot pass without a picture.
     virtual int32_t AddVideoFrame(const uint8_t* PVideoDataRGB);
+    // Whether AddDecodedFrame takes `picture`, a clip's decoded picture, in place of a BGRA
+    // frame: a video stream written slot by slot (not only its changes) by an encoder that takes
+    // the picture's layout, size and colour matrix. GIF and WebP never do.
+    bool TakesDecodedFrame(const platform::media::Sample& picture) const;
+    // One frame slot from a decoded picture that TakesDecodedFrame: no conversion to BGRA and
+    // back, and no copy when its colour encoding is the stream's.
+    int32_t AddDecodedFrame(const platform::media::Sample& picture);
     // The sound of one frame interval: AudioChunkFrames() interleaved 16-bit stereo frames.
     virtual int32_t AddAudioFrame(const uint8_t* PAudioData);
     virtual int32_t StopEncode();
@@ -135,6 +143,9 @@ protected:
     int32_t Fail(const std::exception& error);
     // Moves the slot counter on by `slots` and recomputes the next slot's time.
     void PassSlots(int64_t slots);
+    // One frame slot written by `write` to the sink writer: counted when written, recorded when
+    // it fails; the clock moves on either way.
+    template <class Write> int32_t WriteSlot(Write&& write);
     // Removes a file left by a failed or empty encode.
     void RemoveOutput() const;
 

@@ -54,7 +54,14 @@ void TVideoPrefetch::Expect(int64_t time, int64_t step) {
     FExpectedStep = step;
 }
 
+void TVideoPrefetch::KeepSamples(bool keep) {
+    std::lock_guard guard(FLock);
+    FKeepSamples = keep;
+}
+
 bool TVideoPrefetch::Expected(int64_t time, int64_t duration) const {
+    if (FKeepSamples)
+        return false;
     if (FExpectedStep <= 0 || duration <= 0)
         return true;
     // The first expected time at or after the picture's start.
@@ -106,7 +113,6 @@ std::optional<TDecodedPicture> TVideoPrefetch::ReadNext() {
             return picture;
         }
         picture.Pixels = std::move(pixels);
-        picture.Sample = platform::media::Sample();
         return picture;
     } catch (const std::exception&) {
         return std::nullopt; // no memory for a picture: the stream ends here for the worker

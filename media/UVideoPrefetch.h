@@ -16,17 +16,16 @@
 #include <thread>
 #include <vector>
 
-// One decoded picture on its way to a reader's held picture: the decoder's sample, or once
-// converted its BGRA pixels (the sample is then let go, so that the decoder's frames are not
-// kept waiting).
+// One decoded picture on its way to a reader's held picture: the decoder's sample and, once
+// converted, its BGRA pixels (the sample stays, for a user that takes it as decoded after all).
 struct TDecodedPicture {
     TDecodedPicture() = default;
     explicit TDecodedPicture(platform::media::Sample&& sample);
 
-    bool IsEmpty() const { return Sample.isEmpty() && !IsConverted(); }
+    bool IsEmpty() const { return Sample.isEmpty(); }
     bool IsConverted() const { return Pixels.data() != nullptr; }
 
-    platform::media::Sample Sample;       // empty once converted
+    platform::media::Sample Sample;       // the decoder's picture
     platform::render::PixelBuffer Pixels; // width × height × 4 bytes once converted, else none
     int64_t Time = 0;                     // presentation time and duration in 100 ns, as stored
     int64_t Duration = 0;
@@ -57,6 +56,9 @@ public:
     // over as samples, unconverted (the user converts one itself if it takes it after all). A
     // step of 0 or less: every picture is converted.
     void Expect(int64_t time, int64_t step);
+    // The user takes the pictures as decoded samples (an export hands them to the encoder as
+    // they are): none is converted while `keep` holds.
+    void KeepSamples(bool keep);
     // Stops the worker and waits for it; the pictures it read that nobody took, in order, so
     // that the owner can read on from the decoder without losing any.
     std::deque<TDecodedPicture> Stop();
@@ -84,5 +86,6 @@ private:
     bool FEnded = false;
     int64_t FExpectedTime = 0;
     int64_t FExpectedStep = 0;
+    bool FKeepSamples = false;
     std::thread FWorker; // last: it starts once everything it uses exists
 };

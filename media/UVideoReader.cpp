@@ -83,6 +83,10 @@ int TVideoReader::GetBeginTime(int) const {
     return 0;
 }
 
+platform::media::Sample TVideoReader::DecodedFrame(int) {
+    return {};
+}
+
 TVideoReaderEx::TVideoReaderEx(const QString& fileName) : FFileName(fileName) {
     OpenReader();
 }
@@ -147,6 +151,10 @@ QString TVideoReaderEx::ErrorText() const {
 void TVideoReaderEx::GetFrame(int timeMs, uint8_t* dst) {
     if (IsValid() && dst)
         FVideoReader->GetFrame(MF_SOURCE_READER_FIRST_VIDEO_STREAM, timeMs, dst);
+}
+
+platform::media::Sample TVideoReaderEx::DecodedFrame(int timeMs) {
+    return IsValid() ? FVideoReader->DecodedFrame(timeMs) : platform::media::Sample();
 }
 
 void TVideoReaderEx::DecodeAhead() {

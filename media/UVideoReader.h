@@ -4,6 +4,7 @@
 
 #include "media/UTimeSearch.h"
 #include "platform/media/MediaType.h"
+#include "platform/media/Sample.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,11 @@ public:
     virtual void GetFrame(int timeMs, const TFrameTarget& target);
     // Begin time of frame `index` (1-based) of the reader's table; 0 outside it.
     virtual int GetBeginTime(int index) const;
+    // The picture at timeMs as the decoder gave it, shared rather than copied, for a caller that
+    // hands it on unconverted; while the caller asks this way, the reader converts nothing. An
+    // empty sample when the reader has no such picture (readers of their own formats, a picture
+    // already converted): the caller then asks GetFrame.
+    virtual platform::media::Sample DecodedFrame(int timeMs);
     // The pictures after the one last fetched are about to be asked for in order (a video
     // starts to play): a reader that decodes ahead starts now rather than at the next fetch.
     virtual void DecodeAhead() {}
@@ -108,6 +114,8 @@ public:
     // The picture at timeMs into a premultiplied target (animated GIF and WebP only).
     void GetFrame(int timeMs, const TFrameTarget& target);
 
+    // See TVideoReader::DecodedFrame.
+    platform::media::Sample DecodedFrame(int timeMs);
     // See TVideoReader::DecodeAhead.
     void DecodeAhead();
 

@@ -93,6 +93,8 @@ std::optional<TVideoReaderSource::TSampleSpan> TVideoReaderSource::ReadTo(int64_
         if (FPrefetch && FLastTarget >= 0)
             FPrefetch->Expect(target + FSourceOffset, target - FLastTarget);
     }
+    if (FPrefetch)
+        FPrefetch->KeepSamples(FKeepSamples);
     FLastTarget = target;
     return span;
 }
@@ -139,16 +141,23 @@ std::optional<TVideoReaderSource::TSampleSpan> TVideoReaderSource::Hold(TDecoded
         // The worker's buffer becomes the held picture; the old one goes back to it.
         std::swap(PARGB, picture.Pixels);
         Recycle(picture);
+        FPixelsHeld = true;
     } else {
         const Sample& sample = picture.Sample;
         if (sample.width() != FWidth || sample.height() != FHeight)
             return std::nullopt; // a picture of another size does not fit the caller's buffer
-        try {
-            FConverter.convert(sample, static_cast<uint8_t*>(PARGB.data()), FWidth * 4);
-        } catch (const MediaError&) {
-            return std::nullopt;
+        FPixelsHeld = false;
+        if (!FKeepSamples) {
+            try {
+                FConverter.convert(sample, static_cast<uint8_t*>(PARGB.data()), FWidth * 4);
+            } catch (const MediaError&) {
+                return std::nullopt;
+            }
+            FPixelsHeld = true;
         }
     }
+    // The decoder's picture is kept only for a caller that takes it as decoded.
+    FHeldSample = FKeepSamples ? std::move(picture.Sample) : Sample();
     FHolding = true;
     return TSampleSpan{picture.Time, duration};
 }
@@ -167,23 +176,52 @@ void TVideoReaderSource::Recycle(TDecodedPicture& picture) {
     picture.Pixels = {};
 }
 
-void TVideoReaderSource::CopyHeld(uint8_t* dst) const {
+bool TVideoReaderSource::ConvertHeld() {
+    if (FPixelsHeld)
+        return true;
+    try {
+        FConverter.convert(FHeldSample, static_cast<uint8_t*>(PARGB.data()), FWidth * 4);
+    } catch (const MediaError&) {
+        return false;
+    }
+    FPixelsHeld = true;
+    return true;
+}
+
+void TVideoReaderSource::CopyHeld(uint8_t* dst) {
+    // A picture that cannot be converted leaves the one before it.
+    ConvertHeld();
     std::memcpy(dst, PARGB.data(), HeldBytes());
 }
 
+Sample TVideoReaderSource::ShareHeld() const {
+    try {
+        return FHeldSample.share();
+    } catch (const MediaError&) {
+        return {};
+    }
+}
+
 void TVideoReaderTable::GetFrame(uint32_t, int timeMs, uint8_t* dst) {
+    FKeepSamples = false;
+    if (MoveTo(timeMs))
+        CopyHeld(dst);
+}
+
+Sample TVideoReaderTable::DecodedFrame(int timeMs) {
+    FKeepSamples = true;
+    return MoveTo(timeMs) ? ShareHeld() : Sample();
+}
+
+bool TVideoReaderTable::MoveTo(int timeMs) {
     const int last = FNrFrames;
     int t = ClampTime(timeMs, FFrames[1].BeginTimeMs, FFrames[size_t(last)].EndTimeMs);
     const TFrameMF& held = FFrames[size_t(LastFrameId)];
-    if (held.BeginTimeMs <= t && t <= held.EndTimeMs) {
-        CopyHeld(dst);
-        return;
-    }
+    if (held.BeginTimeMs <= t && t <= held.EndTimeMs)
+        return true;
     int c = FindFrameIndex(FFrames, last, t);
-    if (c == LastFrameId) {
-        CopyHeld(dst);
-        return;
-    }
+    if (c == LastFrameId)
+        return true;
     const int endMs = FFrames[size_t(last)].EndTimeMs;
     // Going back, or jumping into another group of pictures more than about a second ahead,
     // needs a seek; anything else decodes forward from where the decoder is.
@@ -195,10 +233,9 @@ void TVideoReaderTable::GetFrame(uint32_t, int timeMs, uint8_t* dst) {
     if (const std::optional<TSampleSpan> span = ReadTo(target))
         c = std::max(1, FindFrameIndex(FFrames, last,
                                        int(std::lround(double(span->Time) / double(TicksPerMs)))));
-    // Past the end of the stream the last picture decoded stands.
-    if (FHolding)
-        CopyHeld(dst);
     LastFrameId = c;
+    // Past the end of the stream the last picture decoded stands.
+    return FHolding;
 }
 
 int TVideoReaderTable::GetBeginTime(int index) const {

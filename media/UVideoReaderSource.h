@@ -46,14 +46,19 @@ protected:
     // A read that goes on from the held picture without a seek starts decoding ahead on a
     // worker, which the following reads take their pictures from.
     std::optional<TSampleSpan> ReadTo(int64_t target);
-    // Copies the held picture to the caller's buffer (FWidth × 4 bytes per row).
-    void CopyHeld(uint8_t* dst) const;
+    // Copies the held picture to the caller's buffer (FWidth × 4 bytes per row), converting it
+    // first when it is held as decoded.
+    void CopyHeld(uint8_t* dst);
+    // The held picture as decoded, shared; empty when it was read for GetFrame.
+    platform::media::Sample ShareHeld() const;
 
     std::unique_ptr<platform::media::SourceReader> preader;
     platform::media::VideoConverter FConverter; // the reading thread's, for pictures it decodes
     // The picture last delivered, FWidth × FHeight × 4 bytes.
     platform::render::PixelBuffer PARGB;
-    bool FHolding = false; // PARGB holds a decoded picture
+    bool FHolding = false; // a decoded picture is held: in PARGB, or in FHeldSample
+    // The caller takes the pictures as decoded (DecodedFrame): they are held unconverted.
+    bool FKeepSamples = false;
     // The decoder's time of the reader's time 0 (100 ns): targets and seeks are moved by it and
     // sample times brought back.
     int64_t FSourceOffset = 0;
@@ -68,12 +73,17 @@ private:
     // Makes a picture the held one (its span `duration` long); nothing when it cannot be
     // converted.
     std::optional<TSampleSpan> Hold(TDecodedPicture&& picture, int64_t duration);
+    // Converts the picture held as decoded into PARGB; false when that fails.
+    bool ConvertHeld();
     // Gives a picture's buffer back to the worker for a later picture.
     void Recycle(TDecodedPicture& picture);
     // Stops decoding ahead; the pictures the worker read come first in the next reads.
     void StopPrefetch();
     // Read past the last target, in order; delivered first by the next reads.
     std::deque<TDecodedPicture> FAhead;
+    // The held picture as decoded, while the caller takes pictures that way (FKeepSamples).
+    platform::media::Sample FHeldSample;
+    bool FPixelsHeld = true;  // PARGB holds the held picture converted
     bool FSought = false;     // a seek came after the last read
     bool FEnded = false;      // the last read met the end of the stream or a failure
     int64_t FHeldEnd = 0;     // end of the held picture's span (100 ns)
@@ -85,6 +95,7 @@ private:
 class TVideoReaderTable : public TVideoReaderSource {
 public:
     void GetFrame(uint32_t index, int timeMs, uint8_t* dst) override;
+    platform::media::Sample DecodedFrame(int timeMs) override;
     int GetBeginTime(int index) const override;
 
 protected:
@@ -99,6 +110,9 @@ protected:
     void LayOutEvenTable(const std::optional<std::vector<int>>& keyFrames);
     // The frames FDurationMs holds at FFrameRate.
     int64_t EvenFrameCount() const;
+    // Makes the picture at timeMs the held one, reading or seeking as needed; false when none
+    // is held.
+    bool MoveTo(int timeMs);
     // Fills KeyFrameId from the key flags and sets the sentinel; LastFrameId back to none.
     void FinishTable();
 

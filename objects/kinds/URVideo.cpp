@@ -72,6 +72,12 @@ void TRVideo::FetchFrame(std::int32_t time) {
     FLastFrameTime = time;
 }
 
+platform::media::Sample TRVideo::DecodedPicture() {
+    if (!readerex || IsAnimatedPicture())
+        return {};
+    return readerex->DecodedFrame(GetMediaTime(FTimePosition));
+}
+
 void TRVideo::UpdateMediaFrame() {
     if (!readerex || !FMediaBitmap)
         return;

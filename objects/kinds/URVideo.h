@@ -42,6 +42,10 @@ public:
     std::int32_t GetMediaTime(std::int32_t time) const override;
 
     TVideoReaderEx* Reader() const { return readerex.get(); }
+    // The picture of the media time at TimePosition as the decoder gave it (see
+    // TVideoReader::DecodedFrame), for a frame that shows it as it is; empty for animated
+    // pictures, whose frames can be transparent, and when the reader has none.
+    platform::media::Sample DecodedPicture();
 
     // The sound: the video file's own, else the separate sound file FAudioName.
     bool OpenMediaAudio();

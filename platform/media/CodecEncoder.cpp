@@ -2,13 +2,16 @@
 
 #include "platform/media/AvFormats.h"
 #include "platform/media/MediaPlatform.h"
+#include "platform/media/YuvRecoder.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/audio_fifo.h>
+#include <libavutil/dict.h>
 #include <libavutil/hwcontext.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
@@ -202,6 +205,8 @@ void VideoCodecEncoder::configure(bool globalHeader) {
         options.emplace_back("profile", settings.profile);
     open(options, globalHeader);
     check(av_frame_get_buffer(frame_, 0), "out of memory for a picture");
+    takesI420_ = !hardware && frame_->format == AV_PIX_FMT_YUV420P &&
+                 frame_->width == settings.width && frame_->height == settings.height;
 }
 
 VideoCodecEncoder::~VideoCodecEncoder() {
@@ -303,6 +308,80 @@ void VideoCodecEncoder::encode(const PictureView& picture, int64_t pts, const Pa
     }
     ++received_;
     send(toSend, sink);
+}
+
+namespace {
+
+// The colour encoding a decoded picture is read with when it is converted to BGRA; nothing for
+// the matrices the re-encoding does not know.
+std::optional<ColourEncoding> statedColour(const AVFrame& picture) {
+    ColourEncoding colour;
+    switch (picture.colorspace) {
+    case AVCOL_SPC_BT709:
+        colour.matrix = ColourMatrix::Bt709;
+        break;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+    case AVCOL_SPC_UNSPECIFIED:
+        colour.matrix = ColourMatrix::Bt601;
+        break;
+    default:
+        return std::nullopt;
+    }
+    const bool full =
+        picture.color_range == AVCOL_RANGE_JPEG || picture.format == AV_PIX_FMT_YUVJ420P;
+    colour.range = full ? ColourRange::Full : ColourRange::Limited;
+    return colour;
+}
+
+// A decoder's picture as a new picture to encode: the decoder's frame type, key flag and side
+// data would steer the encoder.
+void forgetDecoding(AVFrame* frame) {
+    frame->pict_type = AV_PICTURE_TYPE_NONE;
+#ifdef AV_FRAME_FLAG_KEY
+    frame->flags &= ~AV_FRAME_FLAG_KEY;
+#else
+    frame->key_frame = 0;
+#endif
+    while (frame->nb_side_data > 0)
+        av_frame_remove_side_data(frame, frame->side_data[0]->type);
+    av_dict_free(&frame->metadata);
+}
+
+} // namespace
+
+bool VideoCodecEncoder::takesDecoded(const Sample& sample) const {
+    const AVFrame* picture = sample.frame_;
+    return takesI420_ && picture && sample.kind() == MediaKind::Video &&
+           (picture->format == AV_PIX_FMT_YUV420P || picture->format == AV_PIX_FMT_YUVJ420P) &&
+           picture->width == settings_.width && picture->height == settings_.height &&
+           statedColour(*picture).has_value();
+}
+
+void VideoCodecEncoder::encode(const Sample& sample, int64_t pts, const PacketSink& sink) {
+    if (!takesDecoded(sample))
+        throw MediaError("the decoded picture cannot be encoded as it is");
+    const AVFrame& picture = *sample.frame_;
+    const ColourEncoding colour = *statedColour(picture);
+    AVFrame* toSend = frame_;
+    if (colour == settings_.colour && picture.format == AV_PIX_FMT_YUV420P) {
+        av_frame_unref(source_);
+        check(av_frame_ref(source_, &picture), "out of memory for a picture");
+        forgetDecoding(source_);
+        toSend = source_;
+    } else {
+        check(av_frame_make_writable(frame_), "out of memory for a picture");
+        const PictureView view{PixelFormat::I420,
+                               picture.width,
+                               picture.height,
+                               {picture.data[0], picture.data[1], picture.data[2]},
+                               {picture.linesize[0], picture.linesize[1], picture.linesize[2]}};
+        YuvRecoder(colour, settings_.colour).recode(view, frame_->data, frame_->linesize);
+    }
+    toSend->pts = pts;
+    ++received_;
+    send(toSend, sink);
+    av_frame_unref(source_);
 }
 
 void VideoCodecEncoder::flush(const PacketSink& sink) {

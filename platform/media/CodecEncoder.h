@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/media/EncoderSettings.h"
+#include "platform/media/Sample.h"
 #include "platform/media/VideoConverter.h"
 
 #include <cstdint>
@@ -66,6 +67,13 @@ public:
 
     const VideoEncoderSettings& settings() const { return settings_; }
     void encode(const PictureView& picture, int64_t pts, const PacketSink& sink);
+    // Whether encode(sample) takes a decoded picture: a software encoder of 4:2:0 pictures of
+    // its own size, and a picture in the BT.601 or BT.709 matrix (BT.601 when it states none,
+    // as the colour converter reads it).
+    bool takesDecoded(const Sample& sample) const;
+    // Encodes a decoded picture that takesDecoded: as it is when its colour encoding is the
+    // stream's, else re-encoded into the stream's. Throws MediaError.
+    void encode(const Sample& sample, int64_t pts, const PacketSink& sink);
     void flush(const PacketSink& sink);
 
 private:
@@ -83,6 +91,9 @@ private:
     AVBufferRef* hwDevice_ = nullptr;
     SwsContext* sws_ = nullptr;
     PixelFormat swsInput_ = PixelFormat::Unknown;
+    // A software encoder of 4:2:0 pictures of the stream's own size; fixed once configured, so
+    // that another thread may ask takesDecoded while a picture is encoded.
+    bool takesI420_ = false;
 };
 
 // Takes interleaved 16-bit sound in any amounts and feeds the encoder whole frames of its own

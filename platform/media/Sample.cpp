@@ -1,5 +1,7 @@
 #include "platform/media/Sample.h"
 
+#include "platform/media/MediaType.h"
+
 #include <utility>
 
 extern "C" {
@@ -42,6 +44,17 @@ int Sample::width() const {
 
 int Sample::height() const {
     return frame_ ? frame_->height : 0;
+}
+
+Sample Sample::share() const {
+    Sample copy;
+    if (frame_ && !(copy.frame_ = av_frame_clone(frame_)))
+        throw MediaError("out of memory for a picture");
+    copy.kind_ = kind_;
+    copy.stream_ = stream_;
+    copy.time_ = time_;
+    copy.duration_ = duration_;
+    return copy;
 }
 
 } // namespace platform::media

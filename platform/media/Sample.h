@@ -9,6 +9,10 @@ struct AVFrame;
 
 namespace platform::media {
 
+namespace detail {
+class VideoCodecEncoder;
+}
+
 class Sample {
 public:
     Sample() = default;
@@ -27,11 +31,15 @@ public:
     bool isKeyFrame() const;
     int width() const;
     int height() const;
+    // Another sample on the same picture, without copying it: the picture lives as long as one
+    // of them holds it. Throws MediaError when out of memory.
+    Sample share() const;
 
 private:
     friend class SourceReader;
     friend class VideoConverter;
     friend class Resampler;
+    friend class detail::VideoCodecEncoder;
 
     AVFrame* frame_ = nullptr; // owned; the decoder's picture in its own layout
     MediaKind kind_ = MediaKind::Unknown;

@@ -82,6 +82,25 @@ struct SinkWriter::Impl {
             throw MediaError("the writer is not writing");
     }
 
+    // A video stream to write a picture to.
+    Stream& videoStream(int index) {
+        requireWriting();
+        Stream& entry = stream(index);
+        if (!entry.video)
+            throw MediaError("stream " + std::to_string(index) + " is not a video stream");
+        return entry;
+    }
+
+    // The time stamp of the stream's picture shown from `time` (100 ns) on.
+    static int64_t nextPts(Stream& entry, int64_t time) {
+        const int64_t pts =
+            av_rescale_q_rnd(time, Ticks, entry.video->context()->time_base, AV_ROUND_NEAR_INF);
+        if (pts <= entry.lastPts)
+            throw MediaError("picture times must rise by at least one frame slot");
+        entry.lastPts = pts;
+        return pts;
+    }
+
     void close() {
         if (format && !(format->oformat->flags & AVFMT_NOFILE))
             avio_closep(&format->pb);
@@ -131,16 +150,18 @@ void SinkWriter::beginWriting() {
 }
 
 void SinkWriter::writeVideo(int stream, const PictureView& picture, int64_t time) {
-    impl_->requireWriting();
-    Impl::Stream& entry = impl_->stream(stream);
-    if (!entry.video)
-        throw MediaError("stream " + std::to_string(stream) + " is not a video stream");
-    const int64_t pts =
-        av_rescale_q_rnd(time, Ticks, entry.video->context()->time_base, AV_ROUND_NEAR_INF);
-    if (pts <= entry.lastPts)
-        throw MediaError("picture times must rise by at least one frame slot");
-    entry.lastPts = pts;
-    entry.video->encode(picture, pts, impl_->sinkFor(entry));
+    Impl::Stream& entry = impl_->videoStream(stream);
+    entry.video->encode(picture, impl_->nextPts(entry, time), impl_->sinkFor(entry));
+}
+
+bool SinkWriter::takesDecoded(int stream, const Sample& sample) const {
+    const Impl::Stream& entry = impl_->stream(stream);
+    return entry.video && entry.video->takesDecoded(sample);
+}
+
+void SinkWriter::writeVideo(int stream, const Sample& sample, int64_t time) {
+    Impl::Stream& entry = impl_->videoStream(stream);
+    entry.video->encode(sample, impl_->nextPts(entry, time), impl_->sinkFor(entry));
 }
 
 void SinkWriter::writeAudio(int stream, const int16_t* samples, int frames) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/media/EncoderSettings.h"
+#include "platform/media/Sample.h"
 #include "platform/media/VideoConverter.h"
 
 #include <cstdint>
@@ -34,6 +35,11 @@ public:
     // Encodes a picture of the stream's size shown from `time` (100 ns) on; times must rise.
     // BGRA pictures are converted with the stream's colour encoding. Throws MediaError.
     void writeVideo(int stream, const PictureView& picture, int64_t time);
+    // Whether writeVideo takes the decoded picture `sample` for the stream as it is, without a
+    // conversion to BGRA: 4:2:0 pictures of its size in a matrix it can re-encode.
+    bool takesDecoded(int stream, const Sample& sample) const;
+    // Encodes a decoded picture the stream takesDecoded, as writeVideo does a BGRA one.
+    void writeVideo(int stream, const Sample& sample, int64_t time);
     // Encodes `frames` sound frames (interleaved 16-bit, the stream's channel count) that follow
     // the ones written before. Throws MediaError.
     void writeAudio(int stream, const int16_t* samples, int frames);

@@ -2,12 +2,17 @@
 #include "core/URPropTransition.h"
 #include "export/URExportDelivery.h"
 #include "graphics/URCustomEffects.h"
+#include "graphics/URPropColorAdjust.h"
+#include "graphics/URPropFlipOpacity.h"
 #include "media/UVideoReader.h"
+#include "objects/URPropPlacement.h"
 #include "objects/kinds/URImage.h"
 #include "objects/kinds/URKindsRegistry.h"
+#include "objects/kinds/URVideo.h"
 #include "tests/export/ExportTestProject.h"
 
 #include <QImage>
+#include <functional>
 
 namespace {
 
@@ -147,6 +152,251 @@ TEST_F(ExportRun, TheObjectsTransitionsAreDrawn) {
             EXPECT_NEAR(pixel[1], key.green, 4) << at.x() << ',' << at.y();
             EXPECT_NEAR(pixel[0], key.blue, 4) << at.x() << ',' << at.y();
         }
+    }
+}
+
+// A 2 s clip of 64 x 48 at 30 fps, orange (200, 120, 40) on its left half and blue
+// (40, 80, 160) on its right, shown whole over a project of its size; exported at 10 fps.
+class BareClipExport : public ExportRun {
+protected:
+    static constexpr int Width = 64;
+    static constexpr int Height = 48;
+    struct Colour {
+        int red, green, blue;
+    };
+    static constexpr Colour Orange{200, 120, 40};
+    static constexpr Colour Blue{40, 80, 160};
+
+    void SetUp() override {
+        ExportRun::SetUp();
+        RegisterDrawableKinds();
+        for (const TRCustomEffectRegistration& effect : CustomEffectRegistrations())
+            effect.registerEffect();
+        project_->SetProjectSize(Width, Height);
+        project_->SetTimeEnd(2000);
+    }
+
+    // The clip in the encoding `matrix` ("bt601" or "bt709"), its file stating it when `tagged`.
+    QString MakeClip(const QString& matrix, bool tagged) {
+        const QString file = dir_.filePath(matrix + (tagged ? "-tagged.mp4" : ".mp4"));
+        QStringList arguments{"-v",
+                              "error",
+                              "-y",
+                              "-filter_complex",
+                              "color=c=0xC87828:s=32x48:r=30:d=2[a];"
+                              "color=c=0x2850A0:s=32x48:r=30:d=2[b];[a][b]hstack,format=rgb24,"
+                              "scale=out_color_matrix=" +
+                                  matrix + ":out_range=tv,format=yuv420p",
+                              "-c:v",
+                              "libx264",
+                              "-crf",
+                              "8"};
+        const QString tag = matrix == "bt601" ? QStringLiteral("smpte170m") : matrix;
+        if (tagged)
+            arguments << "-colorspace" << tag << "-color_primaries" << tag << "-color_trc" << tag;
+        if (QProcess::execute("ffmpeg", arguments << file) != 0)
+            return {};
+        return file;
+    }
+
+    // The clip over the whole project, without the transitions new objects take by default.
+    TRVideo* AddClip(const QString& file) {
+        std::int32_t width = 0, height = 0;
+        auto* clip = dynamic_cast<TRVideo*>(project_->AddMedia(otVideo, file, width, height));
+        if (!clip)
+            return nullptr;
+        clip->SetTimeEnd(2000);
+        clip->TrIn()->SetChecked(false);
+        clip->TrOut()->SetChecked(false);
+        return clip;
+    }
+
+    template <class Group> Group* Base(TRObject& object, TRPropertyType type) {
+        return object.TransformationAt(0).Properties->Get<Group>(type);
+    }
+
+    // The pixel at (x, y) of the picture at `timeMs` of a video file, decoded by our reader.
+    static Colour PixelAt(const QString& file, int timeMs, int x, int y) {
+        TVideoReaderEx reader(file);
+        if (!reader.IsValid() || reader.GetWidth() != Width || reader.GetHeight() != Height)
+            return {-1, -1, -1};
+        std::vector<uint8_t> bgra(size_t(Width) * Height * 4);
+        if (file.endsWith(".mp4"))
+            reader.GetFrame(timeMs, bgra.data());
+        else // the animated pictures' reader draws into a premultiplied target
+            reader.GetFrame(timeMs, TFrameTarget{bgra.data(), Width * 4, Width, Height});
+        const uint8_t* pixel = &bgra[size_t(y * Width + x) * 4];
+        return {pixel[2], pixel[1], pixel[0]};
+    }
+
+    static void ExpectNear(Colour actual, Colour expected, int tolerance) {
+        EXPECT_NEAR(actual.red, expected.red, tolerance);
+        EXPECT_NEAR(actual.green, expected.green, tolerance);
+        EXPECT_NEAR(actual.blue, expected.blue, tolerance);
+    }
+
+    TRExportOutcome Export() {
+        const TRExportOutcome outcome = ExportProjectToFile(project_.get(), reporter_);
+        EXPECT_TRUE(outcome.Delivered) << ExportError.toStdString();
+        return outcome;
+    }
+};
+
+// Every frame of a clip shown as it is goes to the encoder as decoded, whether its matrix is the
+// encoder's (BT.709) or another one (BT.601, stated or not) that is re-encoded on the way: the
+// exported pictures have the clip's colours as our reader decodes them from the clip itself.
+// The first frame is painted: the clip holds its first picture converted since it was opened.
+TEST_F(BareClipExport, AClipShownAsItIsIsEncodedAsDecoded) {
+    for (const auto& [matrix, tagged] :
+         {std::pair{"bt709", true}, std::pair{"bt601", false}, std::pair{"bt601", true}}) {
+        SCOPED_TRACE(testing::Message() << matrix << (tagged ? " stated" : " unstated"));
+        SetUp();
+        const QString clip = MakeClip(matrix, tagged);
+        ASSERT_FALSE(clip.isEmpty());
+        ASSERT_TRUE(AddClip(clip));
+        const TRExportOutcome outcome = Export();
+        EXPECT_EQ(outcome.BareFrames, 19);
+        for (const int timeMs : {0, 1000, 1900})
+            for (const auto& [x, colour] : {std::pair{8, Orange}, std::pair{56, Blue}}) {
+                SCOPED_TRACE(testing::Message() << timeMs << " ms, x " << x);
+                const Colour exported = PixelAt(Delivered(), timeMs, x, 24);
+                ExpectNear(exported, PixelAt(clip, timeMs, x, 24), 3);
+                ExpectNear(exported, colour, 5);
+            }
+        project_.reset();
+    }
+}
+
+// The animated formats take the clip's picture converted straight into the frame, unpainted.
+TEST_F(BareClipExport, GifAndWebPTakeTheDecodedPictureUnpainted) {
+    const QString clip = MakeClip("bt601", false);
+    ASSERT_FALSE(clip.isEmpty());
+    for (const auto& [format, ext] : {std::pair{6, ".gif"}, std::pair{7, ".webp"}}) {
+        SCOPED_TRACE(ext);
+        SetUp();
+        ASSERT_TRUE(AddClip(clip));
+        project_->ExportOptions().Format = format;
+        project_->ExportOptions().FramePSGIF = 10;
+        const TRExportOutcome outcome = Export();
+        EXPECT_EQ(outcome.BareFrames, 19);
+        ExpectNear(PixelAt(Delivered(ext), 1500, 8, 24), Orange, 8);
+        ExpectNear(PixelAt(Delivered(ext), 1500, 56, 24), Blue, 8);
+        project_.reset();
+    }
+}
+
+struct PaintedCase {
+    const char* name;
+    std::function<void(TRProject&, TRVideo&)> change;
+    std::int64_t bareFrames; // of the 19 after the first
+    int timeMs;
+    QPoint at;
+    int red, green, blue; // painted there, hand-computed
+};
+
+// Whatever changes a pixel of the clip's picture makes the run paint the frame, and the
+// exported pixels show the painted picture.
+TEST_F(BareClipExport, AnythingThatChangesAPixelIsPainted) {
+    const QString clip = MakeClip("bt601", false);
+    ASSERT_FALSE(clip.isEmpty());
+    const auto placement = [this](TRVideo& video) {
+        return Base<TRPropPlacement>(video, ptPlacement);
+    };
+    const PaintedCase cases[] = {
+        {"a square over the clip",
+         [](TRProject& project, TRVideo&) {
+             auto square = std::make_unique<exporttest::MovingSquare>(&project);
+             square->PixelsPerSecond = 0;
+             square->SetTimeEnd(2000);
+             project.AddObject(std::move(square));
+         },
+         0,
+         1500,
+         {1, 1},
+         255,
+         255,
+         255},
+        {"a clip moved 8 pixels right",
+         [&](TRProject&, TRVideo& video) { placement(video)->FPosition = QPointF(8, 0); },
+         0,
+         1500,
+         {4, 24},
+         0,
+         0,
+         0},
+        {"a clip shown at half its size",
+         [&](TRProject&, TRVideo& video) { placement(video)->FSize = QSizeF(32, 24); },
+         0,
+         1500,
+         {4, 4},
+         0,
+         0,
+         0},
+        {"a clip at half opacity",
+         [&](TRProject&, TRVideo& video) { placement(video)->FOpacity = 0.5f; },
+         0,
+         1500,
+         {8, 24},
+         100,
+         60,
+         20},
+        {"a mirrored clip",
+         [&](TRProject&, TRVideo& video) {
+             Base<TRPropFlipOpacity>(video, ptFlipOpacity)->FFlipH = true;
+         },
+         0,
+         1500,
+         {8, 24},
+         Blue.red,
+         Blue.green,
+         Blue.blue},
+        // Luminance 0.213 R + 0.715 G + 0.072 B of the orange.
+        {"a colour adjustment",
+         [&](TRProject&, TRVideo& video) {
+             auto* colour = Base<TRPropColorAdjust>(video, ptColorAdjust);
+             colour->SetChecked(true);
+             colour->FSaturation = 0;
+         },
+         0,
+         1500,
+         {8, 24},
+         131,
+         131,
+         131},
+        // Half-way through a one-second fade in over black; the frames after it are bare.
+        {"a transition in progress",
+         [](TRProject&, TRVideo& video) {
+             TRPropTransitionIn* fade = video.TrIn();
+             fade->SetChecked(true);
+             fade->FDuration = 1000;
+             fade->FBorderSize = 0;
+             fade->FFade = true;
+         },
+         10,
+         500,
+         {8, 24},
+         100,
+         60,
+         20},
+        {"a pointer track",
+         [](TRProject&, TRVideo& video) { video.CursorReader = std::make_unique<TCursorReader>(); },
+         0,
+         1500,
+         {8, 24},
+         Orange.red,
+         Orange.green,
+         Orange.blue},
+    };
+    for (const PaintedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        TRVideo* video = AddClip(clip);
+        ASSERT_TRUE(video);
+        c.change(*project_, *video);
+        const TRExportOutcome outcome = Export();
+        EXPECT_EQ(outcome.BareFrames, c.bareFrames);
+        ExpectNear(PixelAt(Delivered(), c.timeMs, c.at.x(), c.at.y()), {c.red, c.green, c.blue}, 6);
+        project_.reset();
     }
 }
 
