@@ -1,7 +1,9 @@
 // Gaussian, directional and shadow blurs. Axis-aligned blurs are separable: one pass along the
 // rows into a transposed float buffer, one along the columns back out. Small deviations use
 // the exact sampled Gaussian; larger ones three box passes of running sums, whose cost does not
-// grow with the radius.
+// grow with the radius. Wide soft-bordered blurs and shadows filter the picture halved in both
+// directions and double the result back: a quarter of the work, for a Gaussian that a grid of
+// half the resolution holds without loss.
 #include "platform/render/KernelMath.h"
 #include "platform/render/PixelMemory.h"
 #include "platform/render/StandardEffects.h"
