@@ -1,11 +1,12 @@
 #include "graphics/URCEOpacity.h"
 
 #include "graphics/URCustomShading.h"
+#include "platform/render/Blend.h"
+#include "platform/render/Parallel.h"
 
 #include <numbers>
 
 using platform::render::ImageTile;
-using platform::render::PixelF;
 using platform::render::PointF;
 using platform::render::RectL;
 using platform::render::Vector2;
@@ -13,10 +14,22 @@ using platform::render::Vector4;
 
 namespace {
 
+// Every channel times the opacity, in whole 255ths: a few integer operations a pixel, where
+// floating point unpacks and packs every channel (a whole frame during every fade).
 void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_OPACITY_Buffer>(buffer);
-    const float k = std::clamp(b.Opacity, 0.0f, 1.0f);
-    platform::render::mapPixels(in[0], out, [k](const PixelF& p) { return p * k; });
+    const float k = b.Opacity > 0 ? std::min(b.Opacity, 1.0f) : 0.0f; // not a number: none
+    const auto opacity = uint32_t(k * 255 + 0.5f);
+    const int width = int(out.region.width());
+    platform::render::parallelRows(int(out.region.height()), width, [&](int first, int last) {
+        for (int i = first; i < last; ++i) {
+            const int32_t y = out.region.top + i;
+            const uint32_t* src = in[0].row(y) + (out.region.left - in[0].region.left);
+            uint32_t* dst = out.mutableRow(y);
+            for (int x = 0; x < width; ++x)
+                dst[x] = platform::render::scalePixel(src[x], opacity);
+        }
+    });
 }
 
 } // namespace

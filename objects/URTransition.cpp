@@ -4,7 +4,6 @@
 #include "core/URProject.h"
 #include "core/URPropTransition.h"
 #include "core/URScenePaint.h"
-#include "graphics/URCEOpacity.h"
 #include "platform/render/ContextState.h"
 #include "platform/render/DeviceContext.h"
 
@@ -221,18 +220,9 @@ void TRTransition::DrawSide(const TRPropTransition& group, TRPropertyType side,
     ImagePtr output = step.Output;
     if (!output)
         return;
-    if (withOpacity && step.Opacity != 1) {
-        if (!FOpacityEffect)
-            FOpacityEffect = dc->createEffect(CLSID_CEOpacity);
-        if (FOpacityEffect) {
-            FOpacityEffect->setInput(0, output);
-            FOpacityEffect->setValue(0, step.Opacity);
-            output = FOpacityEffect;
-        }
-    }
     dc->setTransform(transformed ? step.Transform * frame.Centre : frame.Centre);
     dc->drawImage(*output, PointF{-float(frame.Width / 2), -float(frame.Height / 2)}, {},
-                  interpolation);
+                  interpolation, withOpacity ? step.Opacity : 1);
 }
 
 void RegisterTransitionKind() {

@@ -55,7 +55,6 @@ private:
                   platform::render::Interpolation interpolation);
 
     TRSceneImage FFirst, FLast, FCurrent;
-    platform::render::EffectPtr FOpacityEffect;
     std::int32_t FEndRenders = 0;
 };
 

@@ -383,8 +383,14 @@ std::vector<KernelCase> customEffects(const FrameSize& size) {
 
 } // namespace
 
-// A deviation of 20 must cost about what 2 costs: the box passes do not grow with the radius.
-BENCHMARK(BM_GaussianBlur_Engine)->Arg(2)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A deviation of 20 must cost no more than 10 (a transition's border blur) or 2: the wide blurs
+// run on the halved picture, and their box passes do not grow with the radius.
+BENCHMARK(BM_GaussianBlur_Engine)
+    ->Arg(2)
+    ->Arg(10)
+    ->Arg(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GaussianBlur_QImageReference)
     ->Arg(2)
     ->Arg(20)

@@ -137,8 +137,7 @@ void TRDrawable::PaintComposite(DeviceContext& dc, const Matrix3x2& placed) {
         if (reflection)
             dc.drawImage(*reflection, centred, {}, Interpolation::Cubic);
     }
-    if (opacity != 1)
-        image = placement->DrawOpacity(image, step.Opacity);
+    // Drawn at its opacity in the one pass, not made see-through in a pass of its own first.
     if (image)
-        dc.drawImage(*image, offset, {}, Interpolation::Cubic);
+        dc.drawImage(*image, offset, {}, Interpolation::Cubic, opacity);
 }

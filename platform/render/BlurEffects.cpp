@@ -1,7 +1,9 @@
 // Gaussian, directional and shadow blurs. Axis-aligned blurs are separable: one pass along the
 // rows into a transposed float buffer, one along the columns back out. Small deviations use
 // the exact sampled Gaussian; larger ones three box passes of running sums, whose cost does not
-// grow with the radius.
+// grow with the radius. Wide soft-bordered blurs and shadows filter the picture halved in both
+// directions and double the result back: a quarter of the work, for a Gaussian that a grid of
+// half the resolution holds without loss.
 #include "platform/render/KernelMath.h"
 #include "platform/render/PixelMemory.h"
 #include "platform/render/StandardEffects.h"
@@ -252,12 +254,13 @@ private:
     PixelBuffer memory_;
 };
 
-// What the blurs hold scratch memory for: the intermediate of a whole blur (on the thread that
-// renders the effect) and the lines a band filters (on every thread that takes a band).
-enum class ScratchUse { Intermediate, Lines, Filtered };
+// What the blurs hold scratch memory for: the intermediate of a whole blur and the half-size
+// pictures of a halved one (on the thread that renders the effect), and the lines a band
+// filters (on every thread that takes a band).
+enum class ScratchUse { Intermediate, Lines, Filtered, HalfInput, HalfOutput, Count };
 
 template <class T = PixelF> T* threadScratch(ScratchUse use, size_t count) {
-    thread_local std::array<Scratch, 3> scratch;
+    thread_local std::array<Scratch, size_t(ScratchUse::Count)> scratch;
     return scratch[size_t(use)].get<T>(count);
 }
 
@@ -556,6 +559,217 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
     });
 }
 
+// From this deviation on, a soft-bordered blur runs on the picture halved in both directions:
+// a quarter of the pixels to filter, and the Gaussian loses nothing a grid of half the
+// resolution cannot hold (at the half grid's highest frequency it is below 1e-8).
+constexpr float kHalvedFromDeviation = kBoxFromDeviation;
+// The variance, in full pixels squared, that halving (the mean of 2 x 2 pixels, 1/4) and
+// doubling (mixing the two half pixels around each full one 3/4 to 1/4, 3/4) add to the blur.
+constexpr float kHalvingVariance = 1;
+
+// The deviation on the half grid that, with the halving and the doubling, makes `sigma`.
+float halvedDeviation(float sigma) {
+    return std::sqrt(std::max(sigma * sigma - kHalvingVariance, 0.0f)) / 2;
+}
+
+// The half pixel a full coordinate lies in (pixel i of the half grid covers 2i and 2i + 1).
+int32_t halfOf(int32_t v) {
+    return v >> 1; // rounds down for negatives too
+}
+
+// The half-grid pixels a blur into `out` reads once doubled: the two around each full pixel.
+RectL halvedRegion(const RectL& out) {
+    return {halfOf(out.left - 1), halfOf(out.top - 1), halfOf(out.right) + 1,
+            halfOf(out.bottom) + 1};
+}
+
+// The rounded mean of four packed pixels, channel by channel.
+uint32_t meanOfFour(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    uint32_t mean = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        mean |= ((((a >> shift) & 0xff) + ((b >> shift) & 0xff) + ((c >> shift) & 0xff) +
+                  ((d >> shift) & 0xff) + 2) >>
+                 2)
+                << shift;
+    return mean;
+}
+
+// meanOfFour() of the pixel pairs from `upper` and `lower` (2n pixels each) into `dst`, four
+// at a time where the processor can; returns how many it did.
+int halveRun(const uint32_t* upper, const uint32_t* lower, int n, uint32_t* dst) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    // Two means from four pixels of each row: the columns summed, then the pairs.
+    auto means = [&](const uint32_t* a, const uint32_t* b) {
+        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        const __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(top, zero),
+                                            _mm_unpacklo_epi8(bottom, zero)); // pixels 0, 1
+        const __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(top, zero),
+                                             _mm_unpackhi_epi8(bottom, zero)); // pixels 2, 3
+        const __m128i sums =
+            _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
+        return _mm_srli_epi16(_mm_add_epi16(sums, two), 2);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i low = means(upper + 2 * i, lower + 2 * i);
+        const __m128i high = means(upper + 2 * i + 4, lower + 2 * i + 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+    }
+    return i;
+#else
+    (void)upper, (void)lower, (void)n, (void)dst;
+    return 0;
+#endif
+}
+
+// The means of 2 x 2 pixels of `in` (transparent beyond its region) on the half grid, into
+// `half`. A mean of premultiplied pixels, rounded alike in every channel, stays premultiplied.
+void halve(const ImageTile& in, ImageTile& half) {
+    const RectL& h = half.region;
+    const int width = int(h.width());
+    // The half columns whose two full columns both lie in the input: read without checks.
+    const int inside0 = std::clamp(int(halfOf(in.region.left + 1) - h.left), 0, width);
+    const int inside1 = std::clamp(int(halfOf(in.region.right) - h.left), inside0, width);
+    uint32_t* const bits = reinterpret_cast<uint32_t*>(half.pixels.bits());
+    const ptrdiff_t stride = half.pixels.bytesPerLine() / 4;
+    parallelRows(int(h.height()), width * 4, [&](int first, int last) {
+        for (int j = first; j < last; ++j) {
+            uint32_t* dst = bits + j * stride;
+            const int32_t y = 2 * (h.top + j);
+            const bool rows = y >= in.region.top && y + 1 < in.region.bottom;
+            if (!rows && (y + 1 < in.region.top || y >= in.region.bottom)) {
+                std::fill_n(dst, width, 0u);
+                continue;
+            }
+            auto slow = [&](int i) {
+                const int32_t x = 2 * (h.left + i);
+                dst[i] = meanOfFour(in.pixelAt(x, y), in.pixelAt(x + 1, y), in.pixelAt(x, y + 1),
+                                    in.pixelAt(x + 1, y + 1));
+            };
+            for (int i = 0; i < inside0; ++i)
+                slow(i);
+            for (int i = inside1; i < width; ++i)
+                slow(i);
+            if (!rows) {
+                for (int i = inside0; i < inside1; ++i)
+                    slow(i);
+                continue;
+            }
+            const uint32_t* upper = in.row(y) - in.region.left;
+            const uint32_t* lower = in.row(y + 1) - in.region.left;
+            const int32_t x0 = 2 * (h.left + inside0);
+            const int done = halveRun(upper + x0, lower + x0, inside1 - inside0, dst + inside0);
+            for (int i = inside0 + done; i < inside1; ++i) {
+                const int32_t x = 2 * (h.left + i);
+                dst[i] = meanOfFour(upper[x], upper[x + 1], lower[x], lower[x + 1]);
+            }
+        }
+    });
+}
+
+// Full pixels from an odd column on, from the mixed half row from the half pixel left of that
+// column (`mixed`, four channels a pixel), four at a time where the processor can: the odd
+// column takes 3/4 of its left half pixel, the even one after it 3/4 of its right one. Returns
+// how many it did.
+int doubleUpRun(const uint16_t* mixed, int n, uint32_t* dst) {
+#if defined(__SSE2__)
+    const __m128i three = _mm_set1_epi16(3), eight = _mm_set1_epi16(8);
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const uint16_t* at = mixed + 2 * x; // the half pixel left of column x
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4));
+        const __m128i odd = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(left, three), right), eight), 4);
+        const __m128i even = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(right, three), left), eight), 4);
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(dst + x),
+            _mm_packus_epi16(_mm_unpacklo_epi64(odd, even), _mm_unpackhi_epi64(odd, even)));
+    }
+    return x;
+#else
+    (void)mixed, (void)n, (void)dst;
+    return 0;
+#endif
+}
+
+// The half-grid blur `half` doubled onto `out`: each full pixel mixes the two half pixels
+// around its centre in each direction, 3/4 the nearer and 1/4 the other (9, 3, 3 and 1
+// sixteenths of the four), rounded; `half` covers halvedRegion(out.region).
+void doubleUp(const ImageTile& half, ImageTile& out) {
+    const RectL& o = out.region;
+    const int width = int(o.width()), halfWidth = int(half.region.width());
+    uint32_t* const bits = reinterpret_cast<uint32_t*>(out.pixels.bits());
+    const ptrdiff_t stride = out.pixels.bytesPerLine() / 4;
+    parallelRows(int(o.height()), width, [&](int first, int last) {
+        // A half row mixed down, channel by channel: 4 x 255 at most.
+        thread_local std::vector<uint16_t> mixed;
+        mixed.resize(size_t(halfWidth) * 4);
+        for (int i = first; i < last; ++i) {
+            const int32_t y = o.top + i;
+            const int32_t above = halfOf(y - 1);
+            // An even row lies a quarter below the centre of the half row above it.
+            const uint16_t upperWeight = (y & 1) ? 3 : 1, lowerWeight = 4 - upperWeight;
+            const auto* upper = reinterpret_cast<const uint8_t*>(half.row(above));
+            const auto* lower = reinterpret_cast<const uint8_t*>(half.row(above + 1));
+            for (size_t k = 0; k < mixed.size(); ++k)
+                mixed[k] = uint16_t(upperWeight * upper[k] + lowerWeight * lower[k]);
+            uint32_t* dst = bits + i * stride;
+            auto one = [&](int x) {
+                const int32_t column = o.left + x;
+                const size_t left = size_t(halfOf(column - 1) - half.region.left) * 4;
+                const uint32_t leftWeight = (column & 1) ? 3 : 1, rightWeight = 4 - leftWeight;
+                uint32_t pixel = 0;
+                for (size_t c = 0; c < 4; ++c)
+                    pixel |=
+                        ((leftWeight * mixed[left + c] + rightWeight * mixed[left + 4 + c] + 8) >>
+                         4)
+                        << (8 * c);
+                dst[x] = pixel;
+            };
+            // From the first odd column on, the pixels go in fours.
+            const int head = std::min(width, int(o.left & 1) ^ 1);
+            for (int x = 0; x < head; ++x)
+                one(x);
+            const size_t left = size_t(halfOf(o.left + head - 1) - half.region.left) * 4;
+            const int done = head + doubleUpRun(mixed.data() + left, width - head, dst + head);
+            for (int x = done; x < width; ++x)
+                one(x);
+        }
+    });
+}
+
+// blurSeparable() of a soft-bordered blur on the half grid: `half` is the filter of
+// halvedDeviation(). Reads the input halvedReach() full pixels around `out`.
+template <class Channels = AllChannels>
+void blurHalved(const ImageTile& in, ImageTile& out, const LineFilter& half,
+                const Channels& channels = {}) {
+    const RectL outHalf = halvedRegion(out.region);
+    const int reach = half.reach();
+    const RectL inHalf{outHalf.left - reach, outHalf.top - reach, outHalf.right + reach,
+                       outHalf.bottom + reach};
+    auto tile = [](ScratchUse use, const RectL& r) {
+        const int w = int(r.width()), h = int(r.height());
+        auto* bits = threadScratch<uint32_t>(use, size_t(w) * size_t(h));
+        return ImageTile{QImage(reinterpret_cast<uchar*>(bits), w, h, qsizetype(w) * 4,
+                                QImage::Format_ARGB32_Premultiplied),
+                         r};
+    };
+    ImageTile halfIn = tile(ScratchUse::HalfInput, inHalf);
+    ImageTile halfOut = tile(ScratchUse::HalfOutput, outHalf);
+    halve(in, halfIn);
+    blurSeparable(halfIn, halfOut, half, half, false, inHalf, channels);
+    doubleUp(halfOut, out);
+}
+
+// The full pixels around its output a halved blur with the half-grid filter `half` reads.
+int halvedReach(const LineFilter& half) {
+    return 2 * half.reach() + 2;
+}
+
 // A point reflected into [lo, hi) as a continuous coordinate (mirror without repeat of
 // the edge sample's centre).
 float mirroredCoordinate(float v, float lo, float hi) {
@@ -645,24 +859,38 @@ protected:
         return int32_t(std::clamp<int64_t>(v, inf.left, inf.right));
     }
 
+    // The filter of `sigma` in both directions: on the half grid where that is faithful.
+    void setFilter(float sigma) {
+        sigma = std::min(sigma, kMaxDeviation);
+        halved_ = !hard_ && sigma >= kHalvedFromDeviation;
+        filter_ = LineFilter(halved_ ? halvedDeviation(sigma) : sigma);
+        reachX_ = reachY_ = halved_ ? halvedReach(filter_) : filter_.reach();
+    }
+    // Blurs `in` into `out` with the filter setFilter() chose.
+    template <class Channels = AllChannels>
+    void blur(const ImageTile& in, ImageTile& out, const Channels& channels = {}) const {
+        if (halved_)
+            blurHalved(in, out, filter_, channels);
+        else
+            blurSeparable(in, out, filter_, filter_, hard_, bounds_, channels);
+    }
+
     int reachX_ = 0, reachY_ = 0;
     bool hard_ = false;
     mutable RectL bounds_;
+
+private:
+    LineFilter filter_{0};
+    bool halved_ = false;
 };
 
 class GaussianBlurKernel : public BlurKernelBase {
 public:
     void prepare(std::span<const PropertyValue> p) override {
-        filter_ = LineFilter(std::get<float>(p[GaussianBlurStandardDeviation]));
-        reachX_ = reachY_ = filter_.reach();
         hard_ = std::get<uint32_t>(p[GaussianBlurBorderMode]) == BorderHard;
+        setFilter(std::get<float>(p[GaussianBlurStandardDeviation]));
     }
-    void render(std::span<const ImageTile> in, ImageTile& out) const override {
-        blurSeparable(in[0], out, filter_, filter_, hard_, bounds_);
-    }
-
-private:
-    LineFilter filter_{0};
+    void render(std::span<const ImageTile> in, ImageTile& out) const override { blur(in[0], out); }
 };
 
 class DirectionalBlurKernel : public BlurKernelBase {
@@ -706,18 +934,16 @@ private:
 class ShadowKernel : public BlurKernelBase {
 public:
     void prepare(std::span<const PropertyValue> p) override {
-        filter_ = LineFilter(std::get<float>(p[ShadowBlurStandardDeviation]));
-        reachX_ = reachY_ = filter_.reach();
+        setFilter(std::get<float>(p[ShadowBlurStandardDeviation]));
         const Vector4 c = std::get<Vector4>(p[ShadowColor]);
         color_ = premultiplied({c.x, c.y, c.z, std::clamp(c.w, 0.0f, 1.0f)});
     }
     void render(std::span<const ImageTile> in, ImageTile& out) const override {
-        blurSeparable(in[0], out, filter_, filter_, false, bounds_, AlphaOnly{color_});
+        blur(in[0], out, AlphaOnly{color_});
     }
     bool readsAlphaOnly() const override { return true; }
 
 private:
-    LineFilter filter_{0};
     PixelF color_;
 };
 

@@ -272,8 +272,9 @@ void DeviceContext::drawBitmap(const Bitmap& bitmap, std::optional<RectF> destRe
 }
 
 void DeviceContext::drawImage(const Image& image, PointF offset, std::optional<RectL> imageRect,
-                              Interpolation interpolation) {
-    if (!canDraw())
+                              Interpolation interpolation, float opacity) {
+    opacity = opacity > 0 ? std::min(opacity, 1.0f) : 0.0f; // not a number: nothing
+    if (!canDraw() || opacity == 0)
         return;
     if (&image == target_.get()) {
         failed_ = true;
@@ -299,6 +300,7 @@ void DeviceContext::drawImage(const Image& image, PointF offset, std::optional<R
     const ImageTile tile = image.render(wanted);
     paint(toDevice, inflate(toDevice.transformRect(wanted.toRectF()), 1), [&](QPainter& p) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, interpolation != Interpolation::Nearest);
+        p.setOpacity(opacity);
         p.drawImage(QPointF(wanted.left, wanted.top), tile.pixels);
     });
 }

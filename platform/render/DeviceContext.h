@@ -102,9 +102,10 @@ public:
                     std::optional<RectF> sourceRect = {});
     /// Draws an image (a bitmap or an effect output) source-over, its pixel (0,0) at `offset`
     /// (DIPs; one image pixel per DIP), limited to `imageRect` (image pixels) when given. Only
-    /// the part of the image that lands inside the target and the clips is evaluated.
+    /// the part of the image that lands inside the target and the clips is evaluated. At an
+    /// `opacity` below 1 every pixel is drawn weighed by it, in the same pass.
     void drawImage(const Image& image, PointF offset = {}, std::optional<RectL> imageRect = {},
-                   Interpolation interpolation = Interpolation::Linear);
+                   Interpolation interpolation = Interpolation::Linear, float opacity = 1);
     /// Draws a laid-out text with its top-left at `origin`.
     void drawTextLayout(PointF origin, const TextLayout& layout, const Brush& brush,
                         bool clip = false);

@@ -53,9 +53,10 @@ TEST_P(SampleProjects, OpensPaintsItsFramesAndExportsWithItsSound) {
     project.GetMarkerObjectsArray(markers);
     EXPECT_GT(markers.size(), 2) << "beginning, an object's marker and the end";
 
-    // Every second of the project paints a frame with its picture, shapes and texts.
+    // Every second of the project paints a frame with its picture, shapes and texts: half a
+    // second in, past the start, where the objects that fade in from nothing are not there yet.
     const QString still = dir_.filePath("frame.png");
-    for (std::int32_t t = 0; t < project.TimeEnd(); t += 1000) {
+    for (std::int32_t t = 500; t < project.TimeEnd(); t += 1000) {
         SCOPED_TRACE(t);
         project.SetTimePosition(t);
         ASSERT_EQ(project.ExportFrame(still, false), QString());

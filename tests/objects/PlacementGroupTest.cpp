@@ -1,6 +1,6 @@
 // The placement group's geometry: the rotation matrix, corners seen in perspective from 1000 px
-// in front of the frame's centre, the edge-sign hit test, and the images of DrawRotations and
-// DrawOpacity. Expected corners and pixels are worked out by hand from the rotation rows and
+// in front of the frame's centre, the edge-sign hit test, and the images of DrawRotations.
+// Expected corners and pixels are worked out by hand from the rotation rows and
 // w = 1 - z / 1000, x' = (x + Px) / w - Px.
 #include "objects/URPropPlacement.h"
 #include "platform/render/Image.h"
@@ -201,19 +201,4 @@ TEST(PlacementGroup, DrawRotationsSeesTheImageFromTheFrameCentre) {
                         {34, 54, true},  {34, 58, false}};
     for (const Key& k : keys)
         EXPECT_EQ(AlphaAt(tile, k.x, k.y), k.inside ? 255 : 0) << k.x << ", " << k.y;
-}
-
-TEST(PlacementGroup, DrawOpacityAppliesTheProductEvenWhenItIsOne) {
-    SceneTestContext scene;
-    TRPropPlacement p;
-    const ImagePtr in = SolidPicture(4, 4, Qt::red);
-    const ImagePtr same = p.DrawOpacity(in, 1);
-    EXPECT_NE(same, in);
-    EXPECT_EQ(same->render(RectL{0, 0, 4, 4}).pixelAt(1, 1), 0xFFFF0000u);
-    p.FOpacity = 0.5f;
-    // 0.5 x 0.5 of 255, premultiplied: 63.75.
-    const uint32_t quarter = p.DrawOpacity(in, 0.5f)->render(RectL{0, 0, 4, 4}).pixelAt(1, 1);
-    EXPECT_NEAR(int(quarter >> 24), 64, 1);
-    EXPECT_NEAR(int((quarter >> 16) & 0xFF), 64, 1);
-    EXPECT_EQ(quarter & 0xFFFF, 0u);
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 using namespace platform::render;
@@ -176,6 +177,18 @@ const std::vector<DrawCase>& drawCases() {
              c.drawImage(*solidBitmap(4, 4, kBlue), {10, 10});
          },
          {{10, 10, kBlue}, {13, 13, kBlue}, {9, 9, kNone}, {14, 14, kNone}}},
+        // A quarter of opaque blue over opaque red: 64 of blue, 255 - 64 of the red, opaque.
+        // Drawing at no opacity (or at one that is not a number) leaves the red.
+        {"DrawImageWeighedByItsOpacity",
+         [](DeviceContext& c) {
+             c.fillRectangle({0, 0, 16, 16}, *red());
+             c.drawImage(*solidBitmap(4, 4, kBlue), {2, 2}, {}, Interpolation::Cubic, 0.25f);
+             c.drawImage(*solidBitmap(4, 4, kBlue), {8, 8}, {}, Interpolation::Cubic, 0.0f);
+             c.drawImage(*solidBitmap(4, 4, kBlue), {8, 2}, {}, Interpolation::Cubic,
+                         std::numeric_limits<float>::quiet_NaN());
+         },
+         {{3, 3, 0xffbf0040}, {1, 1, 0xffff0000}, {9, 9, 0xffff0000}, {9, 3, 0xffff0000}},
+         1},
         {"LayerWithGeometricMask",
          [](DeviceContext& c) {
              LayerParameters p;

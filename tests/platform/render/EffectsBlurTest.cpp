@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace effectstest;
 namespace fx = platform::render::effects;
@@ -96,6 +97,95 @@ TEST(EffectsBlur, WideGaussianStepMatchesTheErrorFunction) {
     }
 }
 
+TEST(EffectsBlur, WideSoftBlursOfAStepFollowTheErrorFunction) {
+    // A black-to-white step across a picture tall enough that its soft top and bottom borders
+    // do not reach the middle row: each pixel there is the Gaussian distribution function of
+    // its distance from the step, whatever the way the wide blurs are computed.
+    const FactoryPtr f = Factory::create();
+    for (const float sigma : {4.0f, 6.5f, 10.0f, 25.0f}) {
+        const int w = int(16 * sigma) + 1, h = int(10 * sigma);
+        const int step = w / 2; // odd or even with the width
+        const EffectPtr e = blur(
+            f, bitmapFrom(w, h, [step](int x, int) { return grey(x < step ? 0 : 255); }), sigma);
+        const int y = h / 2;
+        const ImageTile out = e->render({0, y, w, y + 1});
+        for (const double d : {-2.5, -1.5, -1.0, -0.5, 0.0, 0.5, 1.0, 1.5, 2.5}) {
+            const int x = step + int(std::floor(d * sigma));
+            const double expected = 255 * phi((x + 0.5 - step) / sigma);
+            EXPECT_NEAR(channel(out.pixelAt(x, y), 0), expected, 3.0) << sigma << " " << x;
+            EXPECT_EQ(channel(out.pixelAt(x, y), 24), 255) << sigma << " " << x;
+        }
+    }
+}
+
+TEST(EffectsBlur, WideBlursAndShadowsOfASquareKeepItsEnergyAndCentre) {
+    // A 16 x 16 opaque square at an odd place in a transparent picture. Blurred, its alpha
+    // still sums to the square's (256 x 255, to the roundings of the many faint pixels), its
+    // centre is 255 x erf(8 / (sigma sqrt 2))^2, and it falls off alike on both sides. The
+    // shadow is the same alpha, times its colour's. The three box passes of the widest
+    // deviation fall a few levels short of the Gaussian's peak (its top is flatter).
+    const FactoryPtr f = Factory::create();
+    constexpr int left = 37, top = 29, side = 16;
+    const struct {
+        float sigma;
+        double centreTolerance;
+    } cases[] = {{4, 2}, {8, 2}, {15, 5}};
+    for (const auto [sigma, centreTolerance] : cases)
+        for (const bool shadow : {false, true}) {
+            const int size = 2 * left + side + 1;
+            const BitmapPtr square = bitmapFrom(size, size, [](int x, int y) {
+                return x >= left && x < left + side && y >= top && y < top + side ? grey(255) : 0u;
+            });
+            EffectPtr e = shadow ? effectOn(f, fx::Shadow, square) : blur(f, square, sigma);
+            const double strength = shadow ? 0.5 : 1;
+            if (shadow) {
+                e->setValue(fx::ShadowBlurStandardDeviation, sigma);
+                e->setValue(fx::ShadowColor, Vector4{0, 0, 0, float(strength)});
+            }
+            const RectL all = e->bounds();
+            const ImageTile out = e->render(all);
+            double energy = 0;
+            for (int32_t y = all.top; y < all.bottom; ++y)
+                for (int32_t x = all.left; x < all.right; ++x)
+                    energy += channel(out.pixelAt(x, y), 24);
+            const std::string at = std::to_string(sigma) + (shadow ? " shadow" : "");
+            EXPECT_NEAR(energy, strength * side * side * 255, 0.01 * side * side * 255) << at;
+            const double edge = std::erf(side / 2 / (sigma * std::sqrt(2.0)));
+            const int cx = left + side / 2, cy = top + side / 2;
+            EXPECT_NEAR(channel(out.pixelAt(cx, cy), 24), strength * 255 * edge * edge,
+                        centreTolerance)
+                << at;
+            for (const int d : {3, 9, 20})
+                EXPECT_NEAR(channel(out.pixelAt(cx + d, cy), 24),
+                            channel(out.pixelAt(cx - 1 - d, cy), 24), 1)
+                    << at << " " << d;
+        }
+}
+
+TEST(EffectsBlur, BlursRenderedAtOnceFromSeveralThreadsGiveTheSameBytes) {
+    // The blurs keep their working memory per thread and split rows among the helpers: renders
+    // running side by side, each taking what helpers it finds, must give the bytes of a render
+    // alone. (Of a size whose working memory, idle once the threads end, is never taken for
+    // the frames of the memory pool's own tests.)
+    const FactoryPtr f = Factory::create();
+    const BitmapPtr input = noiseBitmap(900, 800);
+    const RectL region{-5, -7, 905, 808};
+    for (const float sigma : {2.0f, 9.0f}) {
+        const ImageTile alone = blur(f, input, sigma)->render(region);
+        std::vector<EffectPtr> effects;
+        for (int i = 0; i < 3; ++i)
+            effects.push_back(blur(f, input, sigma));
+        std::vector<ImageTile> together(effects.size());
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < effects.size(); ++i)
+            threads.emplace_back([&, i] { together[i] = effects[i]->render(region); });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const ImageTile& tile : together)
+            EXPECT_TRUE(tilesNear(tile, alone, alone.region, 0)) << sigma;
+    }
+}
+
 TEST(EffectsBlur, ZeroDeviationLeavesTheImage) {
     const FactoryPtr f = Factory::create();
     const BitmapPtr input = noiseBitmap(9, 7);
@@ -130,7 +220,7 @@ TEST(EffectsBlur, SubRegionEqualsTheSameRegionOfTheWholeImage) {
     // Inside the picture, across its top left edge into the soft rim, and in the bottom right
     // rim alone, where most of what the blur reads lies beyond the picture.
     const RectL parts[] = {{5, 7, 23, 19}, {-8, -3, 6, 10}, {45, 37, 60, 52}};
-    for (const float sigma : {1.5f, 12.0f})
+    for (const float sigma : {1.5f, 5.0f, 12.0f, 30.0f})
         for (const uint32_t border : {uint32_t(fx::BorderSoft), uint32_t(fx::BorderHard)}) {
             const EffectPtr e = blur(f, input, sigma, border);
             const ImageTile whole = e->render(e->bounds());
