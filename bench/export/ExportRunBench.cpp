@@ -2,7 +2,8 @@
 // 10 Mbit/s) that fades in over its first second and out over its last, beside the ffmpeg
 // command line doing the same job on the same clip:
 // - MP4: x264 veryfast, High profile, no B frames, 10 Mbit/s, 4:2:0 BT.709 limited range, AAC
-//   at 192 kbit/s, index first; ffmpeg transcodes the clip with the same settings.
+//   at 192 kbit/s, index first; ffmpeg transcodes the clip with the same settings, as it is and
+//   ("ffmpeg fades") with its own fades and the colour re-encoding our export also does.
 // - WebP at 10 fps: ffmpeg's libwebp_anim at the same quality.
 // - GIF at 10 fps: ffmpeg's plain GIF and its palettegen/paletteuse pair.
 // Each benchmark runs the program and its peers alternately TAVRIN_BENCH_RUNS times (3 by
@@ -170,17 +171,22 @@ void Compare(benchmark::State& state, const std::vector<Contestant>& contestants
 
 void Export_1080p30_MP4(benchmark::State& state) {
     Setup& s = setup();
+    const QStringList settings{
+        "-c:v",      "libx264",    "-preset",     "veryfast",     "-profile:v",
+        "high",      "-bf",        "0",           "-b:v",         "10M",
+        "-pix_fmt",  "yuv420p",    "-colorspace", "bt709",        "-color_primaries",
+        "bt709",     "-color_trc", "bt709",       "-color_range", "tv",
+        "-c:a",      "aac",        "-b:a",        "192k",         "-movflags",
+        "+faststart"};
+    // The same job as ours: the fades drawn and the clip's BT.601 colours re-encoded as BT.709.
+    const QString fades = QString("fade=t=in:d=1,fade=t=out:st=%1:d=1,"
+                                  "scale=in_color_matrix=bt601:out_color_matrix=bt709")
+                              .arg(Seconds() - 1);
     Compare(state,
             {{"tavrin", [&](Measure& m) { return s.Export(1, m); }},
-             {"ffmpeg", [&](Measure& m) {
-                  return s.Ffmpeg(
-                      {"-c:v",      "libx264",    "-preset",     "veryfast",     "-profile:v",
-                       "high",      "-bf",        "0",           "-b:v",         "10M",
-                       "-pix_fmt",  "yuv420p",    "-colorspace", "bt709",        "-color_primaries",
-                       "bt709",     "-color_trc", "bt709",       "-color_range", "tv",
-                       "-c:a",      "aac",        "-b:a",        "192k",         "-movflags",
-                       "+faststart"},
-                      s.Peer("peer.mp4"), m);
+             {"ffmpeg", [&](Measure& m) { return s.Ffmpeg(settings, s.Peer("peer.mp4"), m); }},
+             {"ffmpeg fades", [&](Measure& m) {
+                  return s.Ffmpeg(QStringList{"-vf", fades} + settings, s.Peer("fades.mp4"), m);
               }}});
 }
 
