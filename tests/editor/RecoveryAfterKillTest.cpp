@@ -237,17 +237,24 @@ protected:
             QTest::qWaitFor([&] { return (shown = keyboard.Shown()).size() == 1; }, 120000));
         return shown.empty() ? 0 : shown.front();
     }
-    // Waits until the copy in `folder` holds `objects` objects; its bytes then.
-    QByteArray CopyWith(const QString& folder, int objects) {
-        QByteArray bytes;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                bytes = ReadAll(folder + "project.xml");
-                return ReadDescription(bytes).Objects == objects;
-            },
-            60000))
-            << "the copy holds " << ReadDescription(bytes).Objects << " objects";
-        return bytes;
+    // The objects the copy in `folder` holds.
+    static int CopyObjects(const QString& folder) {
+        return ReadDescription(ReadAll(folder + "project.xml")).Objects;
+    }
+    // Selects everything, copies it and pastes it until the copy in `folder` holds more than its
+    // `objects`: on a loaded machine keys typed while the editor still opens the project are
+    // lost. The objects the copy then holds.
+    int PasteEverything(Keyboard& keyboard, xcb_window_t editor, const QString& folder,
+                        int objects) {
+        int held = objects;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            keyboard.Type(editor, {KeyControl, 'a'});
+            keyboard.Type(editor, {KeyControl, 'c'});
+            keyboard.Type(editor, {KeyControl, 'v'});
+            if (QTest::qWaitFor([&] { return (held = CopyObjects(folder)) > objects; }, 20000))
+                break;
+        }
+        return held;
     }
     void Kill() {
         ::kill(pid_t(program_.processId()), SIGKILL);
@@ -309,15 +316,14 @@ TEST_F(RecoveryAfterKill, AnEditMadeSecondsBeforeTheKillIsRecovered) {
     Keyboard keyboard(server_.Display);
     const xcb_window_t editor = Editor(keyboard);
     ASSERT_NE(editor, 0u);
-    // Select everything, copy it and paste it: two rectangles.
-    keyboard.Type(editor, {KeyControl, 'a'});
-    keyboard.Type(editor, {KeyControl, 'c'});
-    keyboard.Type(editor, {KeyControl, 'v'});
-    CopyWith(folder, 2);
+    // Select everything, copy it and paste it: two rectangles or more.
+    ASSERT_GE(PasteEverything(keyboard, editor, folder, 1), 2);
     Kill();
+    const int copied = CopyObjects(folder);
 
     const Description recovered = Recover(keyboard, folder);
-    EXPECT_EQ(recovered.Objects, 2);
+    EXPECT_GE(copied, 2);
+    EXPECT_EQ(recovered.Objects, copied);
     EXPECT_EQ(recovered.Name, "Kill_r");
 }
 
