@@ -10,6 +10,11 @@ std::int64_t FrameAt(std::int64_t ms, int framePS) {
     return ms * framePS / 1000;
 }
 
+// The first frame that starts at or after `ms` (not negative).
+std::int64_t FrameFrom(std::int64_t ms, int framePS) {
+    return (ms * framePS + 999) / 1000;
+}
+
 std::int32_t EffectiveSpeed(std::int32_t speed) {
     return speed > 0 ? speed : 1000;
 }
@@ -35,7 +40,7 @@ TRExportRange ComputeExportRange(const TRProjectExportOptions& options, std::int
     range.RangeStart = std::max(range.RangeStart, 0);
     range.RangeEnd = std::max(std::min(range.RangeEnd, projectEnd), range.RangeStart);
     range.FirstFrame = FrameAt(range.RangeStart, framePS);
-    range.EndFrame = FrameAt(range.RangeEnd, framePS);
+    range.EndFrame = FrameFrom(range.RangeEnd, framePS);
     return range;
 }
 

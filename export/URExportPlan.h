@@ -12,7 +12,9 @@ struct TRExportRange {
     std::int32_t RangeStart = 0; // ms
     std::int32_t RangeEnd = 0;   // ms
     std::int64_t FirstFrame = 0; // the frame at RangeStart
-    std::int64_t EndFrame = 0;   // the frame at RangeEnd (one past the last whole frame)
+    // One past the last frame that starts before RangeEnd. A project's end is its last
+    // millisecond (11999 for a 12 s clip), so the frame holding it is exported too.
+    std::int64_t EndFrame = 0;
 };
 
 // The range of the settings (the whole project, or the selection held inside it) on the grid

@@ -90,6 +90,30 @@ TEST(ExportPlan, SpeedsAndSelections) {
     }
 }
 
+TEST(ExportPlan, TheFrameHoldingTheProjectsLastMillisecondIsExported) {
+    // A project's end is its last millisecond: 5999 for a 6 s clip. Every frame that starts
+    // before the range end is exported, so the video lasts as long as the clip and its sound.
+    struct Case {
+        std::int32_t end;
+        int fps;
+        std::int64_t frames, lastTime;
+    };
+    const Case cases[] = {
+        {5999, 30, 180, 5966},  {11999, 25, 300, 11960}, {9999, 10, 100, 9900},
+        {10000, 30, 300, 9966}, {10001, 30, 301, 10000}, {0, 30, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const TRExportRange range = ComputeExportRange({}, c.end, c.fps);
+        const auto passes = ExportPasses(range, 0, 1000, 1000);
+        EXPECT_EQ(passes[0].Frames, c.frames) << c.end << " ms at " << c.fps;
+        EXPECT_EQ(Times(range, passes[0], c.fps).back(), c.lastTime) << c.end;
+    }
+    // Forwards then backwards over 9999 ms turns on the same frame as over 10 s.
+    const auto turn = ExportPasses(ComputeExportRange({}, 9999, 30), 2, 1000, 1000);
+    EXPECT_EQ(turn[0].Index(turn[0].Frames - 1), 298);
+    EXPECT_EQ(turn[1].Index(0), 299);
+}
+
 TEST(ExportPlan, LongRangesKeepExactFrameTimes) {
     // 24 days in ms times 60 fps passes 2^31.
     const TRExportRange range = ComputeExportRange({}, 2'000'000'000, 60);
