@@ -14,12 +14,16 @@ using platform::render::Vector4;
 
 namespace {
 
+// The opacity held to 0..1; one that is not a number makes nothing.
+float weight(const void* buffer) {
+    const float opacity = ShaderBuffer<TCE_OPACITY_Buffer>(buffer).Opacity;
+    return opacity > 0 ? std::min(opacity, 1.0f) : 0.0f;
+}
+
 // Every channel times the opacity, in whole 255ths: a few integer operations a pixel, where
-// floating point unpacks and packs every channel (a whole frame during every fade).
+// floating point unpacks and packs every channel.
 void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
-    const auto& b = ShaderBuffer<TCE_OPACITY_Buffer>(buffer);
-    const float k = b.Opacity > 0 ? std::min(b.Opacity, 1.0f) : 0.0f; // not a number: none
-    const auto opacity = uint32_t(k * 255 + 0.5f);
+    const auto opacity = uint32_t(weight(buffer) * 255 + 0.5f);
     const int width = int(out.region.width());
     platform::render::parallelRows(int(out.region.height()), width, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
@@ -50,5 +54,5 @@ const TRCustomEffectInfo& TRCEOpacity::Info() {
 }
 
 TRPixelShader TRCEOpacity::Shader() {
-    return {run, false};
+    return {run, false, weight};
 }

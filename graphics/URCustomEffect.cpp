@@ -103,6 +103,12 @@ void TRCustomEffect::render(std::span<const ImageTile> inputs, ImageTile& out) c
     shader_.run(buffer_, inputs, out);
 }
 
+std::optional<float> TRCustomEffect::inputWeight() const {
+    if (!shader_.run || !shader_.weight)
+        return std::nullopt;
+    return shader_.weight(buffer_);
+}
+
 QString TRCustomEffect::RegistrationText(const TRCustomEffectInfo& info) {
     QString text = "<?xml version='1.0'?><Effect>";
     text += "<Property name='DisplayName' type='string' value='" + info.displayName + "' />";

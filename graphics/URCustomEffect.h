@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -36,6 +37,9 @@ struct TRPixelShader {
     /// The program reads input 0 away from the pixel it writes (warps, blocks, blurs), so it
     /// needs the whole input, not just the output's rectangle.
     bool readsWholeInput = false;
+    /// For programs that only weigh every channel of input 0 by one factor of the buffer: that
+    /// factor (0..1), so the effect can be drawn as its input at that opacity.
+    float (*weight)(const void* buffer) = nullptr;
 };
 
 /// Pixel programs by shader identifier (URCustomEffects.h has the compiled-in set).
@@ -92,6 +96,8 @@ public:
     /// Runs the pixel program; without one the output is transparent.
     void render(std::span<const platform::render::ImageTile> inputs,
                 platform::render::ImageTile& out) const override;
+    /// The program's weight of input 0, for programs that only weigh it.
+    std::optional<float> inputWeight() const override;
 
     /// The registration text of a class.
     static QString RegistrationText(const TRCustomEffectInfo& info);

@@ -2,6 +2,7 @@
 
 #include "core/URXmlOut.h"
 #include "core/URXmlValues.h"
+#include "graphics/URCEOpacity.h"
 #include "graphics/UREffectGroup.h"
 #include "platform/render/StandardEffects.h"
 
@@ -203,5 +204,14 @@ ImagePtr TRPropPlacement::DrawRotations(const ImagePtr& input, int width, int he
     effect->setInput(0, input);
     effect->setValue(effects::Transform3DMatrix, m);
     effect->setValue(effects::Transform3DInterpolation, uint32_t(Interpolation::Cubic));
+    return effect->output();
+}
+
+ImagePtr TRPropPlacement::DrawOpacity(const ImagePtr& input, float trOpacity) const {
+    const EffectPtr& effect = SceneEffect(FOpacityEffect, CLSID_CEOpacity);
+    if (!effect || !input)
+        return input;
+    effect->setInput(0, input);
+    effect->setValue(0, FOpacity * trOpacity);
     return effect->output();
 }

@@ -68,6 +68,10 @@ public:
     // turned or the effect cannot be made.
     platform::render::ImagePtr DrawRotations(const platform::render::ImagePtr& input, int width,
                                              int height) const;
+    // The image at Opacity x trOpacity (applied also when that is 1); `input` when the effect
+    // cannot be made. A context draws it as `input` at that opacity, in its blending pass.
+    platform::render::ImagePtr DrawOpacity(const platform::render::ImagePtr& input,
+                                           float trOpacity) const;
     QPointF FPosition;
     QSizeF FSize{240, 135};
     float FRotationX = 0;
@@ -90,6 +94,7 @@ private:
     // Rotations, the move to Position and the perspective about the frame's centre.
     platform::render::Matrix4x4 SceneProjection() const;
 
+    mutable platform::render::EffectPtr FOpacityEffect;
     mutable platform::render::EffectPtr FTransform3DEffect;
 
 protected:

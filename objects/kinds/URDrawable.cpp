@@ -137,7 +137,8 @@ void TRDrawable::PaintComposite(DeviceContext& dc, const Matrix3x2& placed) {
         if (reflection)
             dc.drawImage(*reflection, centred, {}, Interpolation::Cubic);
     }
-    // Drawn at its opacity in the one pass, not made see-through in a pass of its own first.
+    if (opacity != 1)
+        image = placement->DrawOpacity(image, step.Opacity);
     if (image)
-        dc.drawImage(*image, offset, {}, Interpolation::Cubic, opacity);
+        dc.drawImage(*image, offset, {}, Interpolation::Cubic);
 }

@@ -276,6 +276,14 @@ void DeviceContext::drawImage(const Image& image, PointF offset, std::optional<R
     opacity = opacity > 0 ? std::min(opacity, 1.0f) : 0.0f; // not a number: nothing
     if (!canDraw() || opacity == 0)
         return;
+    // An image that is only its input weighed (an opacity effect) is its input drawn at the
+    // product: one blending pass over the picture instead of a weighed copy and a blend.
+    if (const auto* effect = dynamic_cast<const Effect*>(&image))
+        if (const ImagePtr input = effect->input(0))
+            if (const std::optional<float> weight = effect->inputWeight()) {
+                drawImage(*input, offset, imageRect, interpolation, opacity * *weight);
+                return;
+            }
     if (&image == target_.get()) {
         failed_ = true;
         return;

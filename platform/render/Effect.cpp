@@ -123,6 +123,10 @@ bool EffectKernel::keepsLastOutput() const {
     return false;
 }
 
+std::optional<float> EffectKernel::inputWeight() const {
+    return std::nullopt;
+}
+
 bool EffectKernel::readsAlphaOnly() const {
     return false;
 }
@@ -185,6 +189,11 @@ std::vector<RectL> Effect::inputBounds() const {
     for (const ImagePtr& in : inputs_)
         out.push_back(in ? in->bounds() : RectL{});
     return out;
+}
+
+std::optional<float> Effect::inputWeight() const {
+    kernel_->prepare(values_);
+    return kernel_->inputWeight();
 }
 
 RectL Effect::bounds() const {

@@ -90,6 +90,12 @@ public:
     /// soft border asks for a rim of nothing around the whole picture, and the padded copy is
     /// a frame copy into memory of its own. Default: false.
     virtual bool takesUnpaddedInputs() const;
+
+    /// For kernels whose output is input 0 with every channel of every pixel weighed by one
+    /// factor (an opacity): that factor in 0..1, asked after prepare(). A context draws such
+    /// an effect as its input at that opacity in its one blending pass, instead of computing
+    /// a weighed copy first. Default: nullopt.
+    virtual std::optional<float> inputWeight() const;
 };
 
 /// A registered kind of effect: its id, inputs, properties and kernel maker.
@@ -130,6 +136,10 @@ public:
     RectL bounds() const override;
     ImageTile render(const RectL& region) const override;
     bool dependsOn(const Image* other) const override;
+
+    /// The kernel's weight of input 0 for the current property values (EffectKernel::
+    /// inputWeight), or nullopt.
+    std::optional<float> inputWeight() const;
 
 private:
     Effect(std::shared_ptr<const EffectClass> cls, std::unique_ptr<EffectKernel> kernel);

@@ -1,6 +1,6 @@
 // The placement group's geometry: the rotation matrix, corners seen in perspective from 1000 px
-// in front of the frame's centre, the edge-sign hit test, and the images of DrawRotations.
-// Expected corners and pixels are worked out by hand from the rotation rows and
+// in front of the frame's centre, the edge-sign hit test, and the images of DrawRotations and
+// DrawOpacity. Expected corners and pixels are worked out by hand from the rotation rows and
 // w = 1 - z / 1000, x' = (x + Px) / w - Px.
 #include "objects/URPropPlacement.h"
 #include "platform/render/Image.h"
@@ -201,4 +201,40 @@ TEST(PlacementGroup, DrawRotationsSeesTheImageFromTheFrameCentre) {
                         {34, 54, true},  {34, 58, false}};
     for (const Key& k : keys)
         EXPECT_EQ(AlphaAt(tile, k.x, k.y), k.inside ? 255 : 0) << k.x << ", " << k.y;
+}
+
+TEST(PlacementGroup, DrawOpacityWeighsThePictureByTheProduct) {
+    SceneTestContext scene;
+    TRPropPlacement p;
+    const ImagePtr in = SolidPicture(4, 4, Qt::blue);
+    // Applied also when the product is 1, which leaves the picture as it was.
+    const ImagePtr same = p.DrawOpacity(in, 1);
+    EXPECT_NE(same, in);
+    EXPECT_EQ(same->render(RectL{0, 0, 4, 4}).pixelAt(1, 1), 0xFF0000FFu);
+    p.FOpacity = 0.5f;
+    const ImagePtr quarter = p.DrawOpacity(in, 0.5f);
+    // 0.5 x 0.5 of 255, premultiplied: 63.75.
+    const uint32_t alone = quarter->render(RectL{0, 0, 4, 4}).pixelAt(1, 1);
+    EXPECT_NEAR(int(alone >> 24), 64, 1);
+    EXPECT_NEAR(int(alone & 0xFF), 64, 1);
+    EXPECT_EQ(alone & 0xFFFF00u, 0u);
+    // Drawn over opaque red, a context weighs the blue by the product once: 64 of blue and
+    // 255 - 64 of the red. The second picture, twice weighed by a half, gets 255 / 4 too.
+    const BitmapPtr target = Bitmap::create({8, 4}, {.options = BitmapOptions::Target});
+    D2DContext->setTarget(target);
+    D2DContext->beginDraw();
+    D2DContext->clear({1, 0, 0, 1});
+    D2DContext->drawImage(*quarter, {0, 0});
+    TRPropPlacement half;
+    half.FOpacity = 0.5f;
+    D2DContext->drawImage(*half.DrawOpacity(in, 1), {4, 0}, {}, Interpolation::Linear, 0.5f);
+    EXPECT_TRUE(D2DContext->endDraw());
+    D2DContext->setTarget(nullptr);
+    for (const int x : {1, 5}) {
+        const QRgb drawn = target->image().pixel(x, 1);
+        EXPECT_EQ(qAlpha(drawn), 255) << x;
+        EXPECT_NEAR(qRed(drawn), 191, 1) << x;
+        EXPECT_EQ(qGreen(drawn), 0) << x;
+        EXPECT_NEAR(qBlue(drawn), 64, 1) << x;
+    }
 }
