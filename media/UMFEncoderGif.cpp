@@ -66,6 +66,7 @@ int32_t TMFEncoderGIF::QueuePieces(const uint8_t* APixels, const uint8_t* AMask,
     const size_t offset = size_t(HeldRect.Top) * size_t(FWidth) + size_t(HeldRect.Left);
     std::vector<uint8_t> pixels = SpareCopy(size_t(width) * size_t(height) * 4);
     std::vector<uint8_t> mask = SpareCopy(AMask ? size_t(width) * size_t(height) : 0);
+    std::vector<uint8_t> indexes = SpareCopy(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
         const size_t from = offset + size_t(y) * size_t(FWidth);
         std::memcpy(&pixels[size_t(y) * size_t(width) * 4], APixels + from * 4, size_t(width) * 4);
@@ -81,21 +82,24 @@ int32_t TMFEncoderGIF::QueuePieces(const uint8_t* APixels, const uint8_t* AMask,
     picture.transparentPitch = width;
     picture.colours = GifColoursForQuality(FQuality);
     picture.disposal = keep ? LeaveInPlace : RestoreToBackground;
-    return pending.Add(
-        [picture, pixels = std::move(pixels), mask = std::move(mask), delayCs]() mutable {
-            picture.bgra = pixels.data();
-            picture.transparent = mask.empty() ? nullptr : mask.data();
-            return QuantisedFrame{GifWriter::indexFrame(picture), delayCs, std::move(pixels),
-                                  std::move(mask)};
-        });
+    return pending.Add([picture, pixels = std::move(pixels), mask = std::move(mask),
+                        indexes = std::move(indexes), delayCs]() mutable {
+        picture.bgra = pixels.data();
+        picture.transparent = mask.empty() ? nullptr : mask.data();
+        return QuantisedFrame{GifWriter::indexFrame(picture, indexes), delayCs, std::move(pixels),
+                              std::move(mask), std::move(indexes)};
+    });
 }
 
 std::vector<uint8_t> TMFEncoderGIF::SpareCopy(size_t bytes) {
     std::vector<uint8_t> copy;
     if (bytes == 0)
         return copy;
-    const auto fits = std::find_if(spare.begin(), spare.end(),
-                                   [bytes](const auto& s) { return s.capacity() >= bytes; });
+    // The smallest that is large enough: the pixels, the masks and the indexes differ in size.
+    auto fits = spare.end();
+    for (auto s = spare.begin(); s != spare.end(); ++s)
+        if (s->capacity() >= bytes && (fits == spare.end() || s->capacity() < fits->capacity()))
+            fits = s;
     if (fits != spare.end()) {
         copy = std::move(*fits);
         spare.erase(fits);
@@ -104,13 +108,13 @@ std::vector<uint8_t> TMFEncoderGIF::SpareCopy(size_t bytes) {
     return copy;
 }
 
-// As many copies as frames can be under way, a pixel copy and a mask each: the smallest goes
-// when there are more.
+// As many copies as frames can be under way, a pixel copy, a mask and the indexes each: the
+// smallest goes when there are more.
 void TMFEncoderGIF::KeepSpare(std::vector<uint8_t>&& copy) {
     if (copy.capacity() == 0)
         return;
     spare.push_back(std::move(copy));
-    if (spare.size() > 2 * (size_t(std::thread::hardware_concurrency()) + 2))
+    if (spare.size() > 3 * (size_t(std::thread::hardware_concurrency()) + 2))
         spare.erase(std::min_element(spare.begin(), spare.end(), [](const auto& a, const auto& b) {
             return a.capacity() < b.capacity();
         }));
@@ -127,6 +131,7 @@ int32_t TMFEncoderGIF::WritePieces(QuantisedFrame& quantised) {
     }
     KeepSpare(std::move(quantised.Pixels));
     KeepSpare(std::move(quantised.Mask));
+    KeepSpare(std::move(quantised.Indexes));
     return MF_S_OK;
 }
 

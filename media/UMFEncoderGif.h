@@ -40,12 +40,13 @@ private:
     // write transparent (null: none).
     int32_t WriteFrame(const uint8_t* APixels, const uint8_t* AMask, int64_t ASlots);
     // A frame quantised on a thread of its own, the delay it lasts and the copies of its
-    // pixels and mask, given back for the frames after it.
+    // pixels and mask and its indexes, given back for the frames after it.
     struct QuantisedFrame {
         platform::media::GifIndexedFrame Frame;
         int64_t DelayCs = 0;
         std::vector<uint8_t> Pixels;
         std::vector<uint8_t> Mask;
+        std::vector<uint8_t> Indexes;
     };
     // Quantises the `HeldRect` part of the pixels (a copy of it) beside the frames before; the
     // frames are written in order, a long delay split over copies of the frame.

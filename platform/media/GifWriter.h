@@ -58,7 +58,14 @@ public:
     // Quantises the picture to its own palette and compresses it, on any thread: frames can be
     // prepared side by side and written in order. Throws MediaError when its settings are out of
     // range.
-    static GifIndexedFrame indexFrame(const GifFramePicture& picture);
+    // `indexes` is room for the picture's palette indexes that the caller keeps from one frame
+    // to the next: fresh memory would cost a page fault per 4 KB.
+    static GifIndexedFrame indexFrame(const GifFramePicture& picture,
+                                      std::vector<uint8_t>& indexes);
+    static GifIndexedFrame indexFrame(const GifFramePicture& picture) {
+        std::vector<uint8_t> indexes;
+        return indexFrame(picture, indexes);
+    }
     // Writes a quantised frame. Throws MediaError when the frame lies outside the screen or the
     // file cannot be written.
     void writeFrame(const GifIndexedFrame& frame);
