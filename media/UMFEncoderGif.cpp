@@ -64,9 +64,10 @@ int32_t TMFEncoderGIF::QueuePieces(const uint8_t* APixels, const uint8_t* AMask,
     const bool keep = UseChanges || UseTransparency;
     const int width = HeldRect.Width(), height = HeldRect.Height();
     const size_t offset = size_t(HeldRect.Top) * size_t(FWidth) + size_t(HeldRect.Left);
-    std::vector<uint8_t> pixels = SpareCopy(size_t(width) * size_t(height) * 4);
-    std::vector<uint8_t> mask = SpareCopy(AMask ? size_t(width) * size_t(height) : 0);
-    std::vector<uint8_t> indexes = SpareCopy(size_t(width) * size_t(height));
+    const size_t area = size_t(width) * size_t(height), whole = size_t(FWidth) * size_t(FHeight);
+    std::vector<uint8_t> pixels = SpareCopy(area * 4, whole * 4);
+    std::vector<uint8_t> mask = SpareCopy(AMask ? area : 0, whole);
+    std::vector<uint8_t> indexes = SpareCopy(area, whole);
     for (int y = 0; y < height; ++y) {
         const size_t from = offset + size_t(y) * size_t(FWidth);
         std::memcpy(&pixels[size_t(y) * size_t(width) * 4], APixels + from * 4, size_t(width) * 4);
@@ -91,7 +92,7 @@ int32_t TMFEncoderGIF::QueuePieces(const uint8_t* APixels, const uint8_t* AMask,
     });
 }
 
-std::vector<uint8_t> TMFEncoderGIF::SpareCopy(size_t bytes) {
+std::vector<uint8_t> TMFEncoderGIF::SpareCopy(size_t bytes, size_t most) {
     std::vector<uint8_t> copy;
     if (bytes == 0)
         return copy;
@@ -104,7 +105,11 @@ std::vector<uint8_t> TMFEncoderGIF::SpareCopy(size_t bytes) {
         copy = std::move(*fits);
         spare.erase(fits);
     }
-    copy.resize(bytes);
+    // Room for the largest rectangle at once, and a size that only grows: however the
+    // rectangles vary, a copy is allocated and zeroed once.
+    copy.reserve(most);
+    if (copy.size() < bytes)
+        copy.resize(bytes);
     return copy;
 }
 

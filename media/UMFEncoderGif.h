@@ -52,8 +52,9 @@ private:
     // frames are written in order, a long delay split over copies of the frame.
     int32_t QueuePieces(const uint8_t* APixels, const uint8_t* AMask, int64_t delayCs);
     int32_t WritePieces(QuantisedFrame& quantised);
-    // `bytes` of room for a copy, from the spare copies when one is large enough.
-    std::vector<uint8_t> SpareCopy(size_t bytes);
+    // At least `bytes` of room for a copy of at most `most` bytes, from the spare copies when
+    // one is large enough.
+    std::vector<uint8_t> SpareCopy(size_t bytes, size_t most);
     void KeepSpare(std::vector<uint8_t>&& copy);
 
     std::unique_ptr<platform::media::GifWriter> encoder;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -17,19 +19,34 @@ constexpr uint16_t NoEntry = 0xFFFF;
 // A cell's 32-bit sums hold 255 × this many pixels: larger pictures are counted in bands.
 constexpr size_t BandPixels = size_t(1) << 24;
 
+static_assert(std::endian::native == std::endian::little, "a B G R A pixel read as 0xAARRGGBB");
+
+// The pixel's red, green and blue as 0xRRGGBB.
+uint32_t colourAt(const uint8_t* row, int x) {
+    uint32_t pixel;
+    std::memcpy(&pixel, row + size_t(x) * 4, 4);
+    return pixel & 0xFFFFFF;
+}
+
+int red(uint32_t colour) {
+    return int(colour >> 16);
+}
+int green(uint32_t colour) {
+    return int(colour >> 8) & 0xFF;
+}
+int blue(uint32_t colour) {
+    return int(colour) & 0xFF;
+}
+
 // Red in the top bits, blue in the bottom ones.
-uint32_t cellOf(const uint8_t* bgra) {
+uint32_t cellOf(uint32_t colour) {
     constexpr int drop = 8 - CellBits;
-    return uint32_t(bgra[2] >> drop) << (2 * CellBits) | uint32_t(bgra[1] >> drop) << CellBits |
-           uint32_t(bgra[0] >> drop);
+    return uint32_t(red(colour) >> drop) << (2 * CellBits) |
+           uint32_t(green(colour) >> drop) << CellBits | uint32_t(blue(colour) >> drop);
 }
 
 int component(uint32_t cell, int axis) {
     return int(cell >> ((2 - axis) * CellBits)) & (Levels - 1);
-}
-
-uint32_t colourOf(const uint8_t* bgra) {
-    return uint32_t(bgra[0]) | uint32_t(bgra[1]) << 8 | uint32_t(bgra[2]) << 16;
 }
 
 struct CellCount {
@@ -94,17 +111,16 @@ private:
                 ++x;
                 continue;
             }
-            const uint8_t* p = row + size_t(x) * 4;
-            const uint32_t colour = colourOf(p);
+            const uint32_t colour = colourAt(row, x);
             int end = x + 1;
-            while (end < width && !(mask && mask[end]) && colourOf(row + size_t(end) * 4) == colour)
+            while (end < width && !(mask && mask[end]) && colourAt(row, end) == colour)
                 ++end;
             const uint32_t run = uint32_t(end - x);
-            CellCount& c = counts_.get()[cellOf(p)];
+            CellCount& c = counts_.get()[cellOf(colour)];
             c.n += run;
-            c.r += run * p[2];
-            c.g += run * p[1];
-            c.b += run * p[0];
+            c.r += run * uint32_t(red(colour));
+            c.g += run * uint32_t(green(colour));
+            c.b += run * uint32_t(blue(colour));
             x = end;
         }
     }
@@ -210,18 +226,24 @@ constexpr int KeepDistance = 3 * 16 * 16;
 void indexRow(const uint8_t* row, const uint8_t* mask, int width,
               const std::array<uint8_t, Cells>& table, const std::vector<uint8_t>& palette,
               uint8_t transparent, uint8_t* out) {
-    int before = -1; // the entry of the pixel before, -1 when it was masked
+    int before = -1;   // the entry of the pixel before, -1 when it was masked
+    uint32_t last = 0; // and its colour
     for (int x = 0; x < width; ++x) {
         if (mask && mask[x]) {
             out[x] = transparent;
             before = -1;
             continue;
         }
-        const uint8_t* p = row + size_t(x) * 4;
-        uint8_t index = table[cellOf(p)];
+        const uint32_t colour = colourAt(row, x);
+        if (colour == last && before >= 0) {
+            out[x] = uint8_t(before);
+            continue;
+        }
+        last = colour;
+        uint8_t index = table[cellOf(colour)];
         if (before >= 0 && index != before) {
             const uint8_t* c = &palette[size_t(before) * 3];
-            const int r = p[2] - c[0], g = p[1] - c[1], b = p[0] - c[2];
+            const int r = red(colour) - c[0], g = green(colour) - c[1], b = blue(colour) - c[2];
             if (r * r + g * g + b * b <= KeepDistance)
                 index = uint8_t(before);
         }

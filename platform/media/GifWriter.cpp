@@ -143,7 +143,9 @@ GifWriter::~GifWriter() {
 GifIndexedFrame GifWriter::indexFrame(const GifFramePicture& picture,
                                       std::vector<uint8_t>& indexes) {
     validate(picture);
-    indexes.resize(size_t(picture.width) * size_t(picture.height));
+    const size_t count = size_t(picture.width) * size_t(picture.height);
+    if (indexes.size() < count)
+        indexes.resize(count);
     GifQuantised quantised =
         gifQuantise(GifPaletteSource{picture.width, picture.height, picture.bgra, picture.pitch,
                                      picture.transparent, picture.transparentPitch},
@@ -154,8 +156,7 @@ GifIndexedFrame GifWriter::indexFrame(const GifFramePicture& picture,
     frame.width = picture.width;
     frame.height = picture.height;
     frame.palette = std::move(quantised.palette);
-    frame.codes =
-        gifCompress(indexes.data(), indexes.size(), gifMinCodeSize(int(frame.palette.size() / 3)));
+    frame.codes = gifCompress(indexes.data(), count, gifMinCodeSize(int(frame.palette.size() / 3)));
     frame.transparentIndex = quantised.transparentIndex;
     frame.delayCs = picture.delayCs;
     frame.disposal = picture.disposal;

@@ -59,7 +59,7 @@ public:
     // prepared side by side and written in order. Throws MediaError when its settings are out of
     // range.
     // `indexes` is room for the picture's palette indexes that the caller keeps from one frame
-    // to the next: fresh memory would cost a page fault per 4 KB.
+    // to the next (grown when too small): fresh memory would cost a page fault per 4 KB.
     static GifIndexedFrame indexFrame(const GifFramePicture& picture,
                                       std::vector<uint8_t>& indexes);
     static GifIndexedFrame indexFrame(const GifFramePicture& picture) {
