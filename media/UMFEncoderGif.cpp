@@ -60,35 +60,33 @@ TFrameRect TMFEncoderGIF::FindChangedRect(const uint8_t* Frame) {
     return TFrameRect{b.MinX, b.MinY, b.MaxX + 1, b.MaxY + 1};
 }
 
+// The picture is quantised here, while the caller still has it, so that no copy of it is made;
+// only the code stream is made on a thread of its own.
 int32_t TMFEncoderGIF::QueuePieces(const uint8_t* APixels, const uint8_t* AMask, int64_t delayCs) {
-    const bool keep = UseChanges || UseTransparency;
-    const int width = HeldRect.Width(), height = HeldRect.Height();
     const size_t offset = size_t(HeldRect.Top) * size_t(FWidth) + size_t(HeldRect.Left);
-    const size_t area = size_t(width) * size_t(height), whole = size_t(FWidth) * size_t(FHeight);
-    std::vector<uint8_t> pixels = SpareCopy(area * 4, whole * 4);
-    std::vector<uint8_t> mask = SpareCopy(AMask ? area : 0, whole);
-    std::vector<uint8_t> indexes = SpareCopy(area, whole);
-    for (int y = 0; y < height; ++y) {
-        const size_t from = offset + size_t(y) * size_t(FWidth);
-        std::memcpy(&pixels[size_t(y) * size_t(width) * 4], APixels + from * 4, size_t(width) * 4);
-        if (AMask)
-            std::memcpy(&mask[size_t(y) * size_t(width)], AMask + from, size_t(width));
-    }
     GifFramePicture picture;
     picture.left = HeldRect.Left;
     picture.top = HeldRect.Top;
-    picture.width = width;
-    picture.height = height;
-    picture.pitch = width * 4;
-    picture.transparentPitch = width;
+    picture.width = HeldRect.Width();
+    picture.height = HeldRect.Height();
+    picture.bgra = APixels + offset * 4;
+    picture.pitch = FWidth * 4;
+    picture.transparent = AMask ? AMask + offset : nullptr;
+    picture.transparentPitch = FWidth;
     picture.colours = GifColoursForQuality(FQuality);
-    picture.disposal = keep ? LeaveInPlace : RestoreToBackground;
-    return pending.Add([picture, pixels = std::move(pixels), mask = std::move(mask),
-                        indexes = std::move(indexes), delayCs]() mutable {
-        picture.bgra = pixels.data();
-        picture.transparent = mask.empty() ? nullptr : mask.data();
-        return QuantisedFrame{GifWriter::indexFrame(picture, indexes), delayCs, std::move(pixels),
-                              std::move(mask), std::move(indexes)};
+    picture.disposal = UseChanges || UseTransparency ? LeaveInPlace : RestoreToBackground;
+    std::vector<uint8_t> indexes =
+        SpareCopy(size_t(picture.width) * size_t(picture.height), size_t(FWidth) * size_t(FHeight));
+    GifIndexedFrame frame;
+    try {
+        frame = GifWriter::quantiseFrame(picture, indexes);
+    } catch (const std::exception& error) {
+        KeepSpare(std::move(indexes));
+        return Fail(error);
+    }
+    return pending.Add([frame = std::move(frame), indexes = std::move(indexes), delayCs]() mutable {
+        GifWriter::compressFrame(frame, indexes);
+        return QuantisedFrame{std::move(frame), delayCs, std::move(indexes)};
     });
 }
 
@@ -96,7 +94,7 @@ std::vector<uint8_t> TMFEncoderGIF::SpareCopy(size_t bytes, size_t most) {
     std::vector<uint8_t> copy;
     if (bytes == 0)
         return copy;
-    // The smallest that is large enough: the pixels, the masks and the indexes differ in size.
+    // The smallest that is large enough: the indexes of rectangles of any size.
     auto fits = spare.end();
     for (auto s = spare.begin(); s != spare.end(); ++s)
         if (s->capacity() >= bytes && (fits == spare.end() || s->capacity() < fits->capacity()))
@@ -113,13 +111,12 @@ std::vector<uint8_t> TMFEncoderGIF::SpareCopy(size_t bytes, size_t most) {
     return copy;
 }
 
-// As many copies as frames can be under way, a pixel copy, a mask and the indexes each: the
-// smallest goes when there are more.
+// As many copies as frames can be under way: the smallest goes when there are more.
 void TMFEncoderGIF::KeepSpare(std::vector<uint8_t>&& copy) {
     if (copy.capacity() == 0)
         return;
     spare.push_back(std::move(copy));
-    if (spare.size() > 3 * (size_t(std::thread::hardware_concurrency()) + 2))
+    if (spare.size() > size_t(std::thread::hardware_concurrency()) + 2)
         spare.erase(std::min_element(spare.begin(), spare.end(), [](const auto& a, const auto& b) {
             return a.capacity() < b.capacity();
         }));
@@ -134,8 +131,6 @@ int32_t TMFEncoderGIF::WritePieces(QuantisedFrame& quantised) {
         quantised.Frame.delayCs = int(delayCs * (piece + 1) / pieces - delayCs * piece / pieces);
         encoder->writeFrame(quantised.Frame);
     }
-    KeepSpare(std::move(quantised.Pixels));
-    KeepSpare(std::move(quantised.Mask));
     KeepSpare(std::move(quantised.Indexes));
     return MF_S_OK;
 }

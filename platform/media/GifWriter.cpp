@@ -140,8 +140,8 @@ GifWriter::~GifWriter() {
     impl_->closeFile(false);
 }
 
-GifIndexedFrame GifWriter::indexFrame(const GifFramePicture& picture,
-                                      std::vector<uint8_t>& indexes) {
+GifIndexedFrame GifWriter::quantiseFrame(const GifFramePicture& picture,
+                                         std::vector<uint8_t>& indexes) {
     validate(picture);
     const size_t count = size_t(picture.width) * size_t(picture.height);
     if (indexes.size() < count)
@@ -156,11 +156,15 @@ GifIndexedFrame GifWriter::indexFrame(const GifFramePicture& picture,
     frame.width = picture.width;
     frame.height = picture.height;
     frame.palette = std::move(quantised.palette);
-    frame.codes = gifCompress(indexes.data(), count, gifMinCodeSize(int(frame.palette.size() / 3)));
     frame.transparentIndex = quantised.transparentIndex;
     frame.delayCs = picture.delayCs;
     frame.disposal = picture.disposal;
     return frame;
+}
+
+void GifWriter::compressFrame(GifIndexedFrame& frame, const std::vector<uint8_t>& indexes) {
+    frame.codes = gifCompress(indexes.data(), size_t(frame.width) * size_t(frame.height),
+                              gifMinCodeSize(int(frame.palette.size() / 3)));
 }
 
 void GifWriter::writeFrame(const GifIndexedFrame& frame) {
