@@ -53,8 +53,9 @@ int32_t TMFEncoderGIF::StartEncode() {
 }
 
 TFrameRect TMFEncoderGIF::FindChangedRect(const uint8_t* Frame) {
-    const TChangedBounds b =
-        FindChangedPixels(Frame, lastdata.data(), FWidth, FHeight, datamodificata.data());
+    // The mask only serves transparency.
+    const TChangedBounds b = FindChangedPixels(Frame, lastdata.data(), FWidth, FHeight,
+                                               UseTransparency ? datamodificata.data() : nullptr);
     if (b.Empty())
         return TFrameRect{};
     return TFrameRect{b.MinX, b.MinY, b.MaxX + 1, b.MaxY + 1};
@@ -172,7 +173,8 @@ int32_t TMFEncoderGIF::AddVideoFrame(const uint8_t* Frame) {
 int32_t TMFEncoderGIF::WriteHeldFrame(int64_t Slots) {
     const uint8_t* mask = UseTransparency && nrframes > 0 ? lastdatamodificata.data() : nullptr;
     const int32_t result = WriteFrame(lastdata.data(), mask, Slots);
-    lastdatamodificata = datamodificata;
+    if (UseTransparency)
+        lastdatamodificata = datamodificata;
     return result;
 }
 
