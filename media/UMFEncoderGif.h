@@ -56,7 +56,7 @@ private:
     void KeepSpare(std::vector<uint8_t>&& copy);
 
     std::unique_ptr<platform::media::GifWriter> encoder;
-    TOrderedWork<QuantisedFrame> pending; // frames being quantised, in the order of the file
+    TOrderedWork<QuantisedFrame> pending; // frames being compressed, in the order of the file
     // Indexes whose frames were written: fresh memory would cost a page fault per 4 KB.
     std::vector<std::vector<uint8_t>> spare;
     // Unchanged pixels of the newest frame (1 each) and of the held frame: with transparency
