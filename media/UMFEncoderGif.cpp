@@ -53,64 +53,71 @@ int32_t TMFEncoderGIF::StartEncode() {
 }
 
 TFrameRect TMFEncoderGIF::FindChangedRect(const uint8_t* Frame) {
-    const TChangedBounds b =
-        FindChangedPixels(Frame, lastdata.data(), FWidth, FHeight, datamodificata.data());
+    // The mask only serves transparency.
+    const TChangedBounds b = FindChangedPixels(Frame, lastdata.data(), FWidth, FHeight,
+                                               UseTransparency ? datamodificata.data() : nullptr);
     if (b.Empty())
         return TFrameRect{};
     return TFrameRect{b.MinX, b.MinY, b.MaxX + 1, b.MaxY + 1};
 }
 
+// The picture is quantised here, while the caller still has it, so that no copy of it is made;
+// only the code stream is made on a thread of its own.
 int32_t TMFEncoderGIF::QueuePieces(const uint8_t* APixels, const uint8_t* AMask, int64_t delayCs) {
-    const bool keep = UseChanges || UseTransparency;
-    const int width = HeldRect.Width(), height = HeldRect.Height();
     const size_t offset = size_t(HeldRect.Top) * size_t(FWidth) + size_t(HeldRect.Left);
-    std::vector<uint8_t> pixels = SpareCopy(size_t(width) * size_t(height) * 4);
-    std::vector<uint8_t> mask = SpareCopy(AMask ? size_t(width) * size_t(height) : 0);
-    for (int y = 0; y < height; ++y) {
-        const size_t from = offset + size_t(y) * size_t(FWidth);
-        std::memcpy(&pixels[size_t(y) * size_t(width) * 4], APixels + from * 4, size_t(width) * 4);
-        if (AMask)
-            std::memcpy(&mask[size_t(y) * size_t(width)], AMask + from, size_t(width));
-    }
     GifFramePicture picture;
     picture.left = HeldRect.Left;
     picture.top = HeldRect.Top;
-    picture.width = width;
-    picture.height = height;
-    picture.pitch = width * 4;
-    picture.transparentPitch = width;
+    picture.width = HeldRect.Width();
+    picture.height = HeldRect.Height();
+    picture.bgra = APixels + offset * 4;
+    picture.pitch = FWidth * 4;
+    picture.transparent = AMask ? AMask + offset : nullptr;
+    picture.transparentPitch = FWidth;
     picture.colours = GifColoursForQuality(FQuality);
-    picture.disposal = keep ? LeaveInPlace : RestoreToBackground;
-    return pending.Add(
-        [picture, pixels = std::move(pixels), mask = std::move(mask), delayCs]() mutable {
-            picture.bgra = pixels.data();
-            picture.transparent = mask.empty() ? nullptr : mask.data();
-            return QuantisedFrame{GifWriter::indexFrame(picture), delayCs, std::move(pixels),
-                                  std::move(mask)};
-        });
+    picture.disposal = UseChanges || UseTransparency ? LeaveInPlace : RestoreToBackground;
+    std::vector<uint8_t> indexes =
+        SpareCopy(size_t(picture.width) * size_t(picture.height), size_t(FWidth) * size_t(FHeight));
+    GifIndexedFrame frame;
+    try {
+        frame = GifWriter::quantiseFrame(picture, indexes);
+    } catch (const std::exception& error) {
+        KeepSpare(std::move(indexes));
+        return Fail(error);
+    }
+    return pending.Add([frame = std::move(frame), indexes = std::move(indexes), delayCs]() mutable {
+        GifWriter::compressFrame(frame, indexes);
+        return QuantisedFrame{std::move(frame), delayCs, std::move(indexes)};
+    });
 }
 
-std::vector<uint8_t> TMFEncoderGIF::SpareCopy(size_t bytes) {
+std::vector<uint8_t> TMFEncoderGIF::SpareCopy(size_t bytes, size_t most) {
     std::vector<uint8_t> copy;
     if (bytes == 0)
         return copy;
-    const auto fits = std::find_if(spare.begin(), spare.end(),
-                                   [bytes](const auto& s) { return s.capacity() >= bytes; });
+    // The smallest that is large enough: the indexes of rectangles of any size.
+    auto fits = spare.end();
+    for (auto s = spare.begin(); s != spare.end(); ++s)
+        if (s->capacity() >= bytes && (fits == spare.end() || s->capacity() < fits->capacity()))
+            fits = s;
     if (fits != spare.end()) {
         copy = std::move(*fits);
         spare.erase(fits);
     }
-    copy.resize(bytes);
+    // Room for the largest rectangle at once, and a size that only grows: however the
+    // rectangles vary, a copy is allocated and zeroed once.
+    copy.reserve(most);
+    if (copy.size() < bytes)
+        copy.resize(bytes);
     return copy;
 }
 
-// As many copies as frames can be under way, a pixel copy and a mask each: the smallest goes
-// when there are more.
+// As many copies as frames can be under way: the smallest goes when there are more.
 void TMFEncoderGIF::KeepSpare(std::vector<uint8_t>&& copy) {
     if (copy.capacity() == 0)
         return;
     spare.push_back(std::move(copy));
-    if (spare.size() > 2 * (size_t(std::thread::hardware_concurrency()) + 2))
+    if (spare.size() > size_t(std::thread::hardware_concurrency()) + 2)
         spare.erase(std::min_element(spare.begin(), spare.end(), [](const auto& a, const auto& b) {
             return a.capacity() < b.capacity();
         }));
@@ -125,8 +132,7 @@ int32_t TMFEncoderGIF::WritePieces(QuantisedFrame& quantised) {
         quantised.Frame.delayCs = int(delayCs * (piece + 1) / pieces - delayCs * piece / pieces);
         encoder->writeFrame(quantised.Frame);
     }
-    KeepSpare(std::move(quantised.Pixels));
-    KeepSpare(std::move(quantised.Mask));
+    KeepSpare(std::move(quantised.Indexes));
     return MF_S_OK;
 }
 
@@ -167,7 +173,8 @@ int32_t TMFEncoderGIF::AddVideoFrame(const uint8_t* Frame) {
 int32_t TMFEncoderGIF::WriteHeldFrame(int64_t Slots) {
     const uint8_t* mask = UseTransparency && nrframes > 0 ? lastdatamodificata.data() : nullptr;
     const int32_t result = WriteFrame(lastdata.data(), mask, Slots);
-    lastdatamodificata = datamodificata;
+    if (UseTransparency)
+        lastdatamodificata = datamodificata;
     return result;
 }
 

@@ -39,25 +39,25 @@ private:
     // Writes the `HeldRect` part of `APixels` lasting `ASlots` slots; `AMask` marks pixels to
     // write transparent (null: none).
     int32_t WriteFrame(const uint8_t* APixels, const uint8_t* AMask, int64_t ASlots);
-    // A frame quantised on a thread of its own, the delay it lasts and the copies of its
-    // pixels and mask, given back for the frames after it.
+    // A frame compressed on a thread of its own, the delay it lasts and its indexes, given
+    // back for the frames after it.
     struct QuantisedFrame {
         platform::media::GifIndexedFrame Frame;
         int64_t DelayCs = 0;
-        std::vector<uint8_t> Pixels;
-        std::vector<uint8_t> Mask;
+        std::vector<uint8_t> Indexes;
     };
-    // Quantises the `HeldRect` part of the pixels (a copy of it) beside the frames before; the
-    // frames are written in order, a long delay split over copies of the frame.
+    // Quantises the `HeldRect` part of the pixels and compresses it beside the frames before;
+    // the frames are written in order, a long delay split over copies of the frame.
     int32_t QueuePieces(const uint8_t* APixels, const uint8_t* AMask, int64_t delayCs);
     int32_t WritePieces(QuantisedFrame& quantised);
-    // `bytes` of room for a copy, from the spare copies when one is large enough.
-    std::vector<uint8_t> SpareCopy(size_t bytes);
+    // At least `bytes` of room for the indexes of at most `most` pixels, from the spare copies
+    // when one is large enough.
+    std::vector<uint8_t> SpareCopy(size_t bytes, size_t most);
     void KeepSpare(std::vector<uint8_t>&& copy);
 
     std::unique_ptr<platform::media::GifWriter> encoder;
-    TOrderedWork<QuantisedFrame> pending; // frames being quantised, in the order of the file
-    // Copies whose frames were written: fresh memory would cost a page fault per 4 KB.
+    TOrderedWork<QuantisedFrame> pending; // frames being compressed, in the order of the file
+    // Indexes whose frames were written: fresh memory would cost a page fault per 4 KB.
     std::vector<std::vector<uint8_t>> spare;
     // Unchanged pixels of the newest frame (1 each) and of the held frame: with transparency
     // they are written transparent, through a palette entry of their own.

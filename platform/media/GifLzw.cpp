@@ -40,26 +40,40 @@ private:
 };
 
 // The strings seen so far: (prefix code, next index) to its code, by open addressing. An
-// entry holds the 20-bit key above the 12-bit code.
+// entry holds the 20-bit key above the 12-bit code. Beside it, each string remembers the string
+// it was last extended to: in a run of one colour, and wherever a row repeats the one before,
+// the next step is usually that one, found without hashing.
 class StringTable {
 public:
     StringTable() { clear(); }
-    void clear() { FEntries.fill(Empty); }
+    void clear() {
+        FEntries.fill(Empty);
+        FLast.fill(Empty);
+    }
     // The code of the string, or `Empty`; `slot` is where it would go.
-    uint32_t find(uint32_t key, uint32_t& slot) const {
+    uint32_t find(uint32_t key, uint32_t& slot) {
+        const uint32_t prefix = key >> 8, index = key & 0xFF;
+        if (FLast[prefix] >> MaxBits == index)
+            return FLast[prefix] & LastCode;
         slot = (key * 2654435761u) >> (32 - TableBits);
         for (;; slot = (slot + 1) & (TableSize - 1)) {
             const uint32_t entry = FEntries[slot];
             if (entry == Empty)
                 return Empty;
-            if (entry >> MaxBits == key)
+            if (entry >> MaxBits == key) {
+                FLast[prefix] = index << MaxBits | (entry & LastCode);
                 return entry & LastCode;
+            }
         }
     }
-    void add(uint32_t slot, uint32_t key, uint32_t code) { FEntries[slot] = key << MaxBits | code; }
+    void add(uint32_t slot, uint32_t key, uint32_t code) {
+        FEntries[slot] = key << MaxBits | code;
+        FLast[key >> 8] = (key & 0xFF) << MaxBits | code;
+    }
 
 private:
     std::array<uint32_t, TableSize> FEntries;
+    std::array<uint32_t, LastCode + 1> FLast; // per code: next index << 12 | its code
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/media/GifError.h"
 #include "platform/media/GifLzw.h"
+#include "platform/media/GifPalette.h"
 #include "platform/media/MediaType.h"
 
 #include <algorithm>
@@ -30,84 +31,6 @@ struct ColourMapDeleter {
     void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
 };
 using ColourMap = std::unique_ptr<ColorMapObject, ColourMapDeleter>;
-
-// The picture's opaque pixels quantised to at most `limit` colours, and every pixel's index;
-// transparent pixels get the index after the last colour.
-struct Indexed {
-    std::vector<GifColorType> colours;
-    std::vector<GifByteType> indices; // width × height
-    int transparentIndex = -1;
-};
-
-bool isTransparent(const GifFramePicture& p, int x, int y) {
-    return p.transparent && p.transparent[size_t(y) * size_t(p.transparentPitch) + size_t(x)];
-}
-
-// The quantiser keeps five bits of each primary, so white would come out as 248: each entry
-// becomes the exact average of the pixels mapped to it.
-void averageColours(const std::vector<GifByteType>& red, const std::vector<GifByteType>& green,
-                    const std::vector<GifByteType>& blue, const std::vector<GifByteType>& indices,
-                    std::vector<GifColorType>& colours) {
-    struct Sum {
-        uint64_t r = 0, g = 0, b = 0, n = 0;
-    };
-    std::vector<Sum> sums(colours.size());
-    for (size_t i = 0; i < indices.size(); ++i) {
-        Sum& s = sums[indices[i]];
-        s.r += red[i];
-        s.g += green[i];
-        s.b += blue[i];
-        ++s.n;
-    }
-    for (size_t c = 0; c < colours.size(); ++c)
-        if (const Sum& s = sums[c]; s.n > 0)
-            colours[c] =
-                GifColorType{GifByteType((s.r + s.n / 2) / s.n), GifByteType((s.g + s.n / 2) / s.n),
-                             GifByteType((s.b + s.n / 2) / s.n)};
-}
-
-Indexed quantise(const GifFramePicture& p) {
-    const size_t count = size_t(p.width) * size_t(p.height);
-    std::vector<GifByteType> red, green, blue;
-    red.reserve(count);
-    green.reserve(count);
-    blue.reserve(count);
-    for (int y = 0; y < p.height; ++y) {
-        const uint8_t* row = p.bgra + size_t(y) * size_t(p.pitch);
-        for (int x = 0; x < p.width; ++x) {
-            if (isTransparent(p, x, y))
-                continue;
-            blue.push_back(row[x * 4]);
-            green.push_back(row[x * 4 + 1]);
-            red.push_back(row[x * 4 + 2]);
-        }
-    }
-    Indexed result;
-    std::vector<GifByteType> opaque(red.size());
-    int size = p.transparent ? p.colours - 1 : p.colours;
-    result.colours.resize(size_t(size));
-    if (!red.empty()) {
-        if (GifQuantizeBuffer(unsigned(red.size()), 1, &size, red.data(), green.data(), blue.data(),
-                              opaque.data(), result.colours.data()) != GIF_OK)
-            throw MediaError("cannot make the palette of a GIF frame");
-    } else {
-        size = 1; // nothing opaque: one unused colour keeps the palette valid
-        result.colours[0] = GifColorType{0, 0, 0};
-    }
-    result.colours.resize(size_t(size));
-    averageColours(red, green, blue, opaque, result.colours);
-    if (p.transparent) {
-        result.transparentIndex = size;
-        result.colours.push_back(GifColorType{0, 0, 0});
-    }
-    result.indices.resize(count);
-    size_t next = 0;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            result.indices[size_t(y) * size_t(p.width) + size_t(x)] =
-                isTransparent(p, x, y) ? GifByteType(result.transparentIndex) : opaque[next++];
-    return result;
-}
 
 ColourMap makeColourMap(const std::vector<uint8_t>& palette) {
     const size_t colours = palette.size() / 3;
@@ -217,22 +140,31 @@ GifWriter::~GifWriter() {
     impl_->closeFile(false);
 }
 
-GifIndexedFrame GifWriter::indexFrame(const GifFramePicture& picture) {
+GifIndexedFrame GifWriter::quantiseFrame(const GifFramePicture& picture,
+                                         std::vector<uint8_t>& indexes) {
     validate(picture);
-    Indexed indexed = quantise(picture);
+    const size_t count = size_t(picture.width) * size_t(picture.height);
+    if (indexes.size() < count)
+        indexes.resize(count);
+    GifQuantised quantised =
+        gifQuantise(GifPaletteSource{picture.width, picture.height, picture.bgra, picture.pitch,
+                                     picture.transparent, picture.transparentPitch},
+                    picture.colours, indexes.data());
     GifIndexedFrame frame;
     frame.left = picture.left;
     frame.top = picture.top;
     frame.width = picture.width;
     frame.height = picture.height;
-    for (const GifColorType& c : indexed.colours)
-        frame.palette.insert(frame.palette.end(), {c.Red, c.Green, c.Blue});
-    frame.codes = gifCompress(indexed.indices.data(), indexed.indices.size(),
-                              gifMinCodeSize(int(indexed.colours.size())));
-    frame.transparentIndex = indexed.transparentIndex;
+    frame.palette = std::move(quantised.palette);
+    frame.transparentIndex = quantised.transparentIndex;
     frame.delayCs = picture.delayCs;
     frame.disposal = picture.disposal;
     return frame;
+}
+
+void GifWriter::compressFrame(GifIndexedFrame& frame, const std::vector<uint8_t>& indexes) {
+    frame.codes = gifCompress(indexes.data(), size_t(frame.width) * size_t(frame.height),
+                              gifMinCodeSize(int(frame.palette.size() / 3)));
 }
 
 void GifWriter::writeFrame(const GifIndexedFrame& frame) {

@@ -57,8 +57,24 @@ public:
 
     // Quantises the picture to its own palette and compresses it, on any thread: frames can be
     // prepared side by side and written in order. Throws MediaError when its settings are out of
-    // range.
-    static GifIndexedFrame indexFrame(const GifFramePicture& picture);
+    // range. `indexes` is room for the picture's palette indexes that the caller keeps from one
+    // frame to the next (grown when too small): fresh memory would cost a page fault per 4 KB.
+    static GifIndexedFrame indexFrame(const GifFramePicture& picture,
+                                      std::vector<uint8_t>& indexes) {
+        GifIndexedFrame frame = quantiseFrame(picture, indexes);
+        compressFrame(frame, indexes);
+        return frame;
+    }
+    static GifIndexedFrame indexFrame(const GifFramePicture& picture) {
+        std::vector<uint8_t> indexes;
+        return indexFrame(picture, indexes);
+    }
+    // The two halves of indexFrame, for a caller that quantises while it has the picture and
+    // compresses later without it: the frame without its code stream and the indexes, then the
+    // code stream of the indexes.
+    static GifIndexedFrame quantiseFrame(const GifFramePicture& picture,
+                                         std::vector<uint8_t>& indexes);
+    static void compressFrame(GifIndexedFrame& frame, const std::vector<uint8_t>& indexes);
     // Writes a quantised frame. Throws MediaError when the frame lies outside the screen or the
     // file cannot be written.
     void writeFrame(const GifIndexedFrame& frame);

@@ -116,6 +116,12 @@ TEST(GifLzw, LongStreamsDecodeToTheirIndexes) {
         {"one colour", 2, 1000, 600, [](int, int, std::mt19937&) { return uint8_t(0); }},
         {"bands", 5, 640, 360,
          [](int x, int y, std::mt19937&) { return uint8_t((x / 7 + y) & 31); }},
+        // Runs of several lengths, rows repeated three times and a stray pixel now and then:
+        // strings are extended now the way they were last time, now another way.
+        {"runs and repeated rows", 3, 700, 400,
+         [](int x, int y, std::mt19937& r) {
+             return uint8_t((x / (1 + (y / 3 + x / 64) % 11) * 5 + (r() % 50 == 0)) & 7);
+         }},
         {"single pixel", 8, 1, 1, [](int, int, std::mt19937&) { return uint8_t(200); }},
     };
     for (const LongStream& c : cases) {
