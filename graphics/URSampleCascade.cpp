@@ -662,10 +662,8 @@ void runSplitCascade(const SplitCascade& c, const ImageTile& in, ImageTile& out)
         runs.push_back(*r);
     // The full cascade within the outer circle, beside the halved one.
     const RectL near = out.region.intersected(discArea(centre.x, centre.y, c.outer));
-    SampleCascade nearBy = full;
-    nearBy.radius = full.radius > 0 ? std::min(full.radius, c.outer + 1) : c.outer + 1;
     ImageTile nearOut = keptTile(Kept::NearBy, near);
-    if (std::optional<CascadeRun> r = near.isEmpty() ? std::nullopt : prepare(nearBy, in, nearOut))
+    if (std::optional<CascadeRun> r = near.isEmpty() ? std::nullopt : prepare(full, in, nearOut))
         runs.push_back(*r);
     run(runs);
     doubleUp(halfOut, out);

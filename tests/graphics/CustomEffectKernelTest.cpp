@@ -799,8 +799,9 @@ TEST(CustomEffectKernels, LongSpinArcsRunOnTheHalvedPictureWithoutASeam) {
 // it is, with what it holds. A ring whose brightness falls off evenly to nothing a pixel to
 // either side of its radius holds 255 levels times a pixel along any radius; the blur keeps
 // that within full resolution, across the hand-over and on the half grid, and the ring's middle
-// within full resolution. The half grid keeps a ring's middle to a third of a pixel: halving
-// puts what a 2 x 2 block holds at the block's middle.
+// within full resolution. The half grid keeps a ring's middle to a third of a pixel (halving
+// puts what a 2 x 2 block holds at the block's middle) and softens it, which the hand-over
+// brings in gradually.
 TEST(CustomEffectKernels, SpinBlurKeepsRingsWhereTheyAre) {
     const FactoryPtr f = customEffectsFactory();
     ASSERT_TRUE(f);
@@ -816,15 +817,31 @@ TEST(CustomEffectKernels, SpinBlurKeepsRingsWhereTheyAre) {
         return grey(int(std::lround(255 * v)));
     });
     const ImageTile out = spinOn(f, input, 6, float(cx), float(cy))->render(input->bounds());
+    std::vector<double> spreads;
     for (const double r : radii) {
-        // Along the row through the centre, to the right: the levels around the ring.
-        double held = 0, moment = 0;
-        for (int x = int(cx + r) - 6; x <= int(cx + r) + 6; ++x) {
+        // Along the row through the centre, to the right: the levels around the ring, their
+        // middle and their spread about it (a variance, in pixels squared).
+        double held = 0, moment = 0, spread = 0;
+        const int from = int(cx + r) - 6, to = int(cx + r) + 6;
+        for (int x = from; x <= to; ++x) {
             const int level = channel(out.pixelAt(x, int(cy)), 8);
             held += level;
             moment += level * (x + 0.5 - cx);
         }
+        for (int x = from; x <= to; ++x)
+            spread +=
+                channel(out.pixelAt(x, int(cy)), 8) * std::pow(x + 0.5 - cx - moment / held, 2);
         EXPECT_NEAR(held, 255, 255 * 0.03) << r;
         EXPECT_NEAR(moment / held, r, r < 32 ? 0.05 : 0.35) << r;
+        spreads.push_back(spread / held);
     }
+    // The ring sampled as it is spreads by 1/6 of a pixel squared; the passes' bilinear samples
+    // add a little at full resolution, and more on the half grid with the halving and the
+    // doubling (about 3 in all). Across the hand-over the spread moves between the two.
+    EXPECT_LT(spreads[0], 1);
+    for (const size_t far : {2, 3})
+        EXPECT_LT(spreads[far], 3.5);
+    const double width = spreads[2] - spreads[0];
+    EXPECT_GT(spreads[1], spreads[0] + width / 4);
+    EXPECT_LT(spreads[1], spreads[2] - width / 4);
 }
