@@ -17,12 +17,13 @@ namespace {
 // up to kSamples, as a cascade of turns (URSampleCascade.h) takes them.
 constexpr int kSamples = 32;
 // Where arcs are long, the samples run on the picture halved in both directions: a quarter of
-// the pixels for the same samples (URSampleCascade.h). The half grid softens across the arcs a
-// little (a deviation of about 1.7 pixels against 0.7), which next to the blur along an arc of
-// dozens of pixels does not show; near the centre, where arcs are short and the picture stays
-// sharp, the samples stay at full resolution, handing over between arcs of kHalvedFromArc and
-// kHalvedBeyondArc pixels. Pictures whose longest arc is shorter than kHalvedPictureArc keep
-// full resolution throughout: the part near the centre would cover most of them.
+// the pixels for the same samples (URSampleCascade.h). The half grid softens across the arcs (a
+// deviation of about 1.7 pixels against 0.7), which shows only on fine detail running along
+// them, such as a thin ring about the centre; near the centre, where arcs are short and the
+// picture stays sharp, the samples stay at full resolution, handing over between arcs of
+// kHalvedFromArc and kHalvedBeyondArc pixels. Pictures whose longest arc is shorter than
+// kHalvedPictureArc keep full resolution throughout: the part near the centre would cover most of
+// them.
 constexpr float kHalvedFromArc = 24, kHalvedBeyondArc = 32, kHalvedPictureArc = 128;
 
 void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
