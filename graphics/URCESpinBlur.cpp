@@ -16,6 +16,15 @@ namespace {
 // centre through it: about one per pixel of the longest such arc in the picture, a power of two
 // up to kSamples, as a cascade of turns (URSampleCascade.h) takes them.
 constexpr int kSamples = 32;
+// Where arcs are long, the samples run on the picture halved in both directions: a quarter of
+// the pixels for the same samples (URSampleCascade.h). The half grid softens across the arcs (a
+// deviation of about 1.7 pixels against 0.7), which shows only on fine detail running along
+// them, such as a thin ring about the centre; near the centre, where arcs are short and the
+// picture stays sharp, the samples stay at full resolution, handing over between arcs of
+// kHalvedFromArc and kHalvedBeyondArc pixels. Pictures whose longest arc is shorter than
+// kHalvedPictureArc keep full resolution throughout: the part near the centre would cover most of
+// them.
+constexpr float kHalvedFromArc = 24, kHalvedBeyondArc = 32, kHalvedPictureArc = 128;
 
 void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_SpinBlur_Buffer>(buffer);
@@ -33,7 +42,16 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     cascade.limitHeight = b.MaxHeight;
     cascade.centre = centre;
     cascade.radius = b.Radius;
-    shading::runCascade(cascade, in[0], out);
+    if (longest <= kHalvedPictureArc) {
+        shading::runCascade(cascade, in[0], out);
+        return;
+    }
+    shading::SplitCascade split{
+        cascade,
+        shading::turnPasses({centre.x / 2, centre.y / 2}, arc,
+                            shading::cascadeSamples(longest / 2 + 1, kSamples)),
+        kHalvedFromArc / arc, kHalvedBeyondArc / arc};
+    shading::runSplitCascade(split, in[0], out);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "graphics/URCustomShading.h"
 #include "platform/kitdevice/VectorClones.h"
+#include "platform/render/Halving.h"
 #include "platform/render/KernelMath.h"
 #include "platform/render/Parallel.h"
 
@@ -13,6 +14,10 @@
 #include <numbers>
 #include <optional>
 
+using platform::render::doubleUp;
+using platform::render::halfOf;
+using platform::render::halve;
+using platform::render::halvedRegion;
 using platform::render::ImageTile;
 using platform::render::kPixelRun;
 using platform::render::Matrix3x2;
@@ -186,17 +191,25 @@ void keepBeyond(const SampleCascade& c, const TileReader& in, int32_t x, int32_t
             dst[i] = in.packedAt(x + i, y);
 }
 
+// What the pictures kept from run to run on a thread hold.
+enum class Kept { TurnA, TurnB, HalfInput, HalfOutput, NearBy, Count };
+
 // A picture over `region` in memory kept from run to run on the calling thread (fresh memory
-// costs a page fault per 4 KB): a tile's scratch picture for pass k, two taking turns.
-ImageTile scratchTile(size_t k, const RectL& region) {
-    thread_local std::array<std::vector<uint32_t>, 2> stores;
-    std::vector<uint32_t>& store = stores[k % 2];
+// costs a page fault per 4 KB).
+ImageTile keptTile(Kept use, const RectL& region) {
+    thread_local std::array<std::vector<uint32_t>, size_t(Kept::Count)> stores;
+    std::vector<uint32_t>& store = stores[size_t(use)];
     const auto width = int(region.width()), height = int(region.height());
     if (store.size() < size_t(region.area()))
         store.resize(size_t(region.area()));
     return {QImage(reinterpret_cast<uchar*>(store.data()), width, height, width * 4,
                    QImage::Format_ARGB32_Premultiplied),
             region};
+}
+
+// A tile's scratch picture for pass k, two taking turns.
+ImageTile scratchTile(size_t k, const RectL& region) {
+    return keptTile(k % 2 == 0 ? Kept::TurnA : Kept::TurnB, region);
 }
 
 // Writable pixels of a picture, taken once: the tiles write from several threads.
@@ -260,22 +273,38 @@ void runPasses(const SampleCascade& c, const ImageTile& in, const Pixels& out, c
 // fit a core's cache.
 constexpr int32_t kTile = 256;
 
+// One cascade's run over what it changes of an output.
+struct CascadeRun {
+    const SampleCascade* c;
+    const ImageTile* in;
+    Pixels out;
+    RectL area, limit;
+};
+
 // The tiles' passes one after the other on each thread, the pictures in between staying in the
-// core's cache.
-void runTiles(const SampleCascade& c, const ImageTile& in, const Pixels& out, const RectL& area,
-              const RectL& limit) {
-    const auto across = int((area.width() + kTile - 1) / kTile);
-    const auto down = int((area.height() + kTile - 1) / kTile);
+// core's cache: the tiles of several runs together, so that the threads share them all.
+void runTiles(const std::vector<CascadeRun>& runs) {
+    struct Tile {
+        const CascadeRun* run;
+        RectL area;
+    };
+    std::vector<Tile> tiles;
+    int passes = 0;
+    for (const CascadeRun& r : runs) {
+        for (int32_t top = r.area.top; top < r.area.bottom; top += kTile)
+            for (int32_t left = r.area.left; left < r.area.right; left += kTile)
+                tiles.push_back(
+                    {&r, RectL{left, top, left + kTile, top + kTile}.intersected(r.area)});
+        passes = std::max(passes, int(r.c->passes.size()));
+    }
     platform::render::parallelItems(
-        across * down, kTile * kTile * int(c.passes.size()),
+        int(tiles.size()), kTile * kTile * passes,
         [&](int first, int last) {
             for (int t = first; t < last; ++t) {
-                const int32_t left = area.left + t % across * kTile;
-                const int32_t top = area.top + t / across * kTile;
-                runPasses(c, in, out, RectL{left, top, left + kTile, top + kTile}.intersected(area),
-                          limit, scratchTile,
-                          [](size_t, const Pixels& to, const RectL& r, const auto& runs) {
-                              fill(to, r, runs);
+                const CascadeRun& r = *tiles[size_t(t)].run;
+                runPasses(*r.c, *r.in, r.out, tiles[size_t(t)].area, r.limit, scratchTile,
+                          [](size_t, const Pixels& to, const RectL& area, const auto& runs) {
+                              fill(to, area, runs);
                           });
             }
         },
@@ -459,7 +488,9 @@ void runWhole(const SampleCascade& c, const ImageTile& in, const Pixels& out, co
     runPasses(c, in, out, area, limit, fresh, inParallel);
 }
 
-// How far the passes' samples reach from the pixels of `area` in all, at most.
+// How far the samples of the passes after the first reach from the pixels of `area` in all, at
+// most: how far beyond a tile the passes before the last cover. The first pass reads the input,
+// which holds all it reaches.
 double reachOf(const SampleCascade& c, const RectL& area) {
     const RectF r = area.toRectF();
     auto farthest = [&](const Matrix3x2& m) {
@@ -472,9 +503,97 @@ double reachOf(const SampleCascade& c, const RectL& area) {
         return most;
     };
     double reach = 0;
-    for (const CascadePass& pass : c.passes)
+    for (size_t k = 1; k < c.passes.size(); ++k) {
+        const CascadePass& pass = c.passes[k];
         reach += 1 + std::max(farthest(pass.second), pass.first ? farthest(*pass.first) : 0.0);
+    }
     return reach;
+}
+
+// The mean of two packed pixels weighed 256 - w and w (0..256), rounded: no channel's sum
+// carries into the next.
+uint32_t mixPixels(uint32_t a, uint32_t b, uint32_t w) {
+    const uint32_t v = 256 - w;
+    const uint32_t redBlue = (((a & 0xff00ffu) * v + (b & 0xff00ffu) * w + 0x800080u) >> 8);
+    const uint32_t alphaGreen = ((a >> 8) & 0xff00ffu) * v + ((b >> 8) & 0xff00ffu) * w + 0x800080u;
+    return (redBlue & 0xff00ffu) | (alphaGreen & 0xff00ff00u);
+}
+
+// Mixes the full cascade's pixels `nearBy` into the halved one's in `out` by the share of each:
+// all of the full one's within the inner circle, none beyond the outer one.
+void handOver(const SplitCascade& c, const ImageTile& nearBy, const Pixels& out) {
+    const RectL& r = nearBy.region;
+    const float band = c.outer - c.inner;
+    platform::render::parallelRows(int(r.height()), int(r.width()), [&](int first, int last) {
+        for (int32_t y = r.top + first; y < r.top + last; ++y) {
+            const uint32_t* from = nearBy.row(y);
+            uint32_t* to = out.at(r.left, y);
+            const float dy = float(y) + 0.5f - c.full.centre.y;
+            for (int i = 0; i < int(r.width()); ++i) {
+                const float share =
+                    (length(float(r.left + i) + 0.5f - c.full.centre.x, dy) - c.inner) / band;
+                if (share <= 0)
+                    to[i] = from[i];
+                else if (share < 1)
+                    to[i] = mixPixels(from[i], to[i], uint32_t(share * 256 + 0.5f));
+            }
+        }
+    });
+}
+
+// The halved cascade of a split one: the full one's centre, radius (with room for the pixels
+// the doubling reads) and limits, in half pixels.
+SampleCascade halvedCascade(const SplitCascade& c) {
+    SampleCascade half;
+    half.passes = c.halfPasses;
+    half.limitWidth = c.full.limitWidth / 2;
+    half.limitHeight = c.full.limitHeight / 2;
+    half.centre = {c.full.centre.x / 2, c.full.centre.y / 2};
+    half.radius = c.full.radius > 0 ? c.full.radius / 2 + 2 : 0;
+    return half;
+}
+
+// The pixels of `out` farther than the cascade's radius from its centre take their input back.
+void keepAllBeyond(const SampleCascade& c, const ImageTile& in, ImageTile& out) {
+    const Pixels to(out);
+    const TileReader input(in);
+    const RectL& r = out.region;
+    platform::render::parallelRows(int(r.height()), int(r.width()), [&](int first, int last) {
+        fill(to, RectL{r.left, r.top + first, r.right, r.top + last},
+             [&](int32_t x, int32_t y, int count, uint32_t* dst) {
+                 keepBeyond(c, input, x, y, count, dst);
+             });
+    });
+}
+
+// Copies into `out` what the cascade leaves as it is of `in`; returns the run for the rest, if
+// any.
+std::optional<CascadeRun> prepare(const SampleCascade& c, const ImageTile& in, ImageTile& out) {
+    const RectL disc = discArea(c.centre.x, c.centre.y, c.radius);
+    const bool finite = std::all_of(c.passes.begin(), c.passes.end(), finitePass);
+    if (!disc.contains(out.region) || !finite)
+        copy(in, out);
+    const RectL area = out.region.intersected(disc);
+    if (area.isEmpty() || !finite)
+        return std::nullopt;
+    // Samples beyond the input read transparent (or its edges, when limited) however far out;
+    // a pass covers no more than the input's size around it.
+    const RectL limit = in.region.inflated(
+        int32_t(std::min<int64_t>(std::max(in.region.width(), in.region.height()), 1 << 24)));
+    return CascadeRun{&c, &in, Pixels(out), area, limit};
+}
+
+// The runs whose samples reach little beyond a tile in tiles, all together; the others over the
+// whole area, pass by pass.
+void run(const std::vector<CascadeRun>& runs) {
+    std::vector<CascadeRun> tiled;
+    for (const CascadeRun& r : runs)
+        if (reachOf(*r.c, r.area) <= kTile / 4.0)
+            tiled.push_back(r);
+        else
+            runWhole(*r.c, *r.in, r.out, r.area, r.limit);
+    if (!tiled.empty())
+        runTiles(tiled);
 }
 
 } // namespace
@@ -485,8 +604,10 @@ std::vector<CascadePass> turnPasses(PointF centre, double arc, int count) {
     auto turn = [centre](double angle) {
         return Matrix3x2::rotation(float(angle * 180 / std::numbers::pi), centre);
     };
-    std::vector<CascadePass> passes{{turn(-arc / 2), turn(step - arc / 2)}};
-    for (int k = 2; k < count; k *= 2)
+    // The widest turn in the first pass, which reads the input and so reaches it at no cost: the
+    // passes after it cover what the later ones read, less the more those turn.
+    std::vector<CascadePass> passes{{turn(-arc / 2), turn(step * (count / 2) - arc / 2)}};
+    for (int k = 1; k < count / 2; k *= 2)
         passes.push_back({std::nullopt, turn(step * k)});
     return passes;
 }
@@ -516,22 +637,40 @@ int cascadeSamples(float want, int most) {
 }
 
 void runCascade(const SampleCascade& c, const ImageTile& in, ImageTile& out) {
-    const RectL disc = discArea(c.centre.x, c.centre.y, c.radius);
-    const bool finite = std::all_of(c.passes.begin(), c.passes.end(), finitePass);
-    if (!disc.contains(out.region) || !finite)
-        copy(in, out);
-    const RectL area = out.region.intersected(disc);
-    if (area.isEmpty() || !finite)
+    if (const std::optional<CascadeRun> r = prepare(c, in, out))
+        run({*r});
+}
+
+void runSplitCascade(const SplitCascade& c, const ImageTile& in, ImageTile& out) {
+    const SampleCascade& full = c.full;
+    const PointF centre = full.centre;
+    const bool finite = std::all_of(c.halfPasses.begin(), c.halfPasses.end(), finitePass);
+    if (!finite || !(c.outer > c.inner) || in.region.isEmpty() ||
+        farthestFrom(out.region, centre, full.radius) <= c.inner) {
+        runCascade(full, in, out);
         return;
-    // Samples beyond the input read transparent (or its edges, when limited) however far out;
-    // a pass covers no more than the input's size around it.
-    const RectL limit = in.region.inflated(
-        int32_t(std::min<int64_t>(std::max(in.region.width(), in.region.height()), 1 << 24)));
-    const Pixels pixels(out);
-    if (reachOf(c, area) <= kTile / 4.0)
-        runTiles(c, in, pixels, area, limit);
-    else
-        runWhole(c, in, pixels, area, limit);
+    }
+    const RectL& r = in.region;
+    ImageTile halfIn =
+        keptTile(Kept::HalfInput, {halfOf(r.left), halfOf(r.top), halfOf(r.right - 1) + 1,
+                                   halfOf(r.bottom - 1) + 1});
+    halve(in, halfIn);
+    ImageTile halfOut = keptTile(Kept::HalfOutput, halvedRegion(out.region));
+    const SampleCascade half = halvedCascade(c);
+    std::vector<CascadeRun> runs;
+    if (std::optional<CascadeRun> r = prepare(half, halfIn, halfOut))
+        runs.push_back(*r);
+    // The full cascade within the outer circle, beside the halved one.
+    const RectL near = out.region.intersected(discArea(centre.x, centre.y, c.outer));
+    ImageTile nearOut = keptTile(Kept::NearBy, near);
+    if (std::optional<CascadeRun> r = near.isEmpty() ? std::nullopt : prepare(full, in, nearOut))
+        runs.push_back(*r);
+    run(runs);
+    doubleUp(halfOut, out);
+    if (!near.isEmpty())
+        handOver(c, nearOut, Pixels(out));
+    if (reachesBeyond(full, out.region))
+        keepAllBeyond(full, in, out);
 }
 
 } // namespace shading

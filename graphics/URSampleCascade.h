@@ -29,6 +29,20 @@ struct SampleCascade {
     float radius = 0;
 };
 
+/// A cascade whose samples run on the picture halved in both directions where its paths are
+/// long, a quarter of the pixels for the same samples, and at full resolution near `centre`,
+/// where they are short and the half grid would soften what they leave sharp.
+struct SplitCascade {
+    /// The cascade at full resolution, and what the halved one keeps of it: its centre, radius
+    /// and limits.
+    SampleCascade full;
+    /// The passes of the halved cascade, in half pixels (a full position p lies at p / 2).
+    std::vector<CascadePass> halfPasses;
+    /// From `inner` to `outer` pixels from the centre, the halved cascade's share rises evenly
+    /// from none to all.
+    float inner = 0, outer = 0;
+};
+
 /// The passes for means over `count` (a power of two, at least 2) samples evenly spread over
 /// the turns from -arc / 2 to arc / 2 about `centre` (clockwise on screen for a positive arc).
 std::vector<CascadePass> turnPasses(platform::render::PointF centre, double arc, int count);
@@ -52,5 +66,9 @@ int cascadeSamples(float want, int most);
 /// parallel.
 void runCascade(const SampleCascade& cascade, const platform::render::ImageTile& in,
                 platform::render::ImageTile& out);
+
+/// runCascade() of a split cascade: the same for any part of the output, on any thread.
+void runSplitCascade(const SplitCascade& cascade, const platform::render::ImageTile& in,
+                     platform::render::ImageTile& out);
 
 } // namespace shading

@@ -695,3 +695,153 @@ TEST(CustomEffectKernels, LongSpinArcsStayCloseToTheirSamples) {
         EXPECT_LE(total / (4.0 * c.area.width() * c.area.height()), 1.25) << c.what;
     }
 }
+
+namespace {
+
+// The spin blur over a W x H picture about (cx, cy), set up for a test.
+EffectPtr spinOn(const FactoryPtr& f, const BitmapPtr& input, float size, float cx, float cy,
+                 bool limited = false, float radius = 0) {
+    EffectPtr e = effectOn(f, CLSID_CESpinBlur, input);
+    e->setValue(0, size);
+    e->setValue(1, Vector2{cx, cy});
+    e->setValue(2, radius);
+    const RectL b = input->bounds();
+    e->setValue(3, limited ? float(b.width()) : 0.0f);
+    e->setValue(4, limited ? float(b.height()) : 0.0f);
+    return e;
+}
+
+} // namespace
+
+// Where arcs are long (a picture whose longest arc passes 128 pixels), the spin blur takes its
+// samples from the picture halved in both directions, handing over from full resolution
+// between arcs of 24 and 32 pixels. On a picture without detail finer than the half grid holds,
+// the pixels stay within a few levels of the samples taken one by one at full resolution
+// inside, across and beyond the hand-over (5 here, where full resolution throughout keeps
+// within 2): no seam, and the half grid's picture lies where the full one does. A flat picture
+// stays exactly flat. Parts of the picture at odd positions, and renders on several threads at
+// once, give the bytes of the whole.
+TEST(CustomEffectKernels, LongSpinArcsRunOnTheHalvedPictureWithoutASeam) {
+    const FactoryPtr f = customEffectsFactory();
+    ASSERT_TRUE(f);
+    constexpr int W = 320, H = 240;
+    const BitmapPtr input = bitmapFrom(W, H, [](int x, int y) {
+        const double a = 200 + 55 * std::sin(x / 13.0 + y / 17.0);
+        const double r = 0.5 + 0.45 * std::sin(x / 10.0) * std::cos(y / 12.0);
+        const double b = 0.5 + 0.4 * std::sin((x + 2.0 * y) / 15.0);
+        return straight(int(255 * r), int(255.0 * x / W), int(255 * b), int(a));
+    });
+    const ImageTile src = input->render(input->bounds());
+    struct Case {
+        const char* what;
+        float size, cx, cy;
+        bool limited = false;
+        float radius = 0;
+    };
+    // Size 6: arcs of 0.75 radians, full resolution within 32 pixels of the centre, halved
+    // beyond 42.7; the longest arc 160 pixels.
+    const Case cases[] = {
+        {"spin 6", 6, 150.5f, 110.25f},
+        {"spin 6, limited to the image", 6, 150.5f, 110.25f, true},
+        {"spin 6 within a radius in the halved part", 6, 150.5f, 110.25f, false, 120},
+        {"spin 6 about a centre beyond a corner, limited", 6, 340.25f, -30.5f, true},
+    };
+    for (const Case& c : cases) {
+        const EffectPtr e = spinOn(f, input, c.size, c.cx, c.cy, c.limited, c.radius);
+        const ImageTile out = e->render(input->bounds());
+        const double arc = c.size / 8.0;
+        std::array<int, 3> checked{}; // inside, across and beyond the hand-over
+        int worst = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const double d = std::hypot(x + 0.5 - c.cx, y + 0.5 - c.cy);
+                const uint32_t got = out.pixelAt(x, y);
+                if (c.radius > 0 && d > c.radius) {
+                    ASSERT_EQ(got, src.pixelAt(x, y)) << c.what << " at " << x << ", " << y;
+                    continue;
+                }
+                const Points points =
+                    spinSamples(x + 0.5, y + 0.5, c.cx, c.cy, c.size, W, H, c.limited, c.radius);
+                if (!c.limited && !inside(points, W, H, 3))
+                    continue;
+                const uint32_t expected = meanOfSamples(src, points);
+                for (int shift = 0; shift < 32; shift += 8)
+                    worst = std::max(
+                        worst, std::abs(int(channel(got, shift)) - int(channel(expected, shift))));
+                ++checked[d * arc < 24 ? 0 : d * arc < 32 ? 1 : 2];
+            }
+        EXPECT_LE(worst, 5) << c.what;
+        if (c.cy > 0) {
+            for (const int n : checked)
+                EXPECT_GT(n, 500) << c.what;
+        }
+        for (const RectL part : {RectL{33, 17, 151, 99}, RectL{201, 3, 317, 77},
+                                 RectL{141, 101, 163, 121}, RectL{-7, 229, 5, 251}})
+            EXPECT_TRUE(tilesNear(e->render(part), out, part.intersected(out.region), 0))
+                << c.what << " on " << part.left << ", " << part.top;
+    }
+
+    const BitmapPtr flatInput = flat(W, H, straight(180, 40, 200, 90));
+    const ImageTile flatOut =
+        spinOn(f, flatInput, 6, 150.5f, 110.25f, true)->render(flatInput->bounds());
+    EXPECT_TRUE(tilesNear(flatOut, flatInput->render(flatInput->bounds()), flatInput->bounds(), 0));
+
+    const RectL region{-3, -5, W + 3, H + 2};
+    const ImageTile alone = spinOn(f, input, 6, 150.5f, 110.25f)->render(region);
+    std::vector<EffectPtr> effects;
+    for (int i = 0; i < 3; ++i)
+        effects.push_back(spinOn(f, input, 6, 150.5f, 110.25f));
+    for (const ImageTile& tile : renderedTogether(effects, region))
+        EXPECT_TRUE(tilesNear(tile, alone, region, 0));
+}
+
+// A picture of rings about the centre is the same turned: the spin blur leaves each ring where
+// it is, with what it holds. A ring whose brightness falls off evenly to nothing a pixel to
+// either side of its radius holds 255 levels times a pixel along any radius; the blur keeps
+// that within full resolution, across the hand-over and on the half grid, and the ring's middle
+// within full resolution. The half grid keeps a ring's middle to a third of a pixel (halving
+// puts what a 2 x 2 block holds at the block's middle) and softens it, which the hand-over
+// brings in gradually.
+TEST(CustomEffectKernels, SpinBlurKeepsRingsWhereTheyAre) {
+    const FactoryPtr f = customEffectsFactory();
+    ASSERT_TRUE(f);
+    constexpr int W = 320, H = 240;
+    constexpr double cx = 160.5, cy = 120.5;
+    // Size 6: full resolution within 32 pixels, the hand-over up to 42.7.
+    const double radii[] = {20.3, 37.6, 80.2, 110.2};
+    const BitmapPtr input = bitmapFrom(W, H, [&](int x, int y) {
+        const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+        double v = 0;
+        for (const double r : radii)
+            v += std::max(0.0, 1 - std::abs(d - r));
+        return grey(int(std::lround(255 * v)));
+    });
+    const ImageTile out = spinOn(f, input, 6, float(cx), float(cy))->render(input->bounds());
+    std::vector<double> spreads;
+    for (const double r : radii) {
+        // Along the row through the centre, to the right: the levels around the ring, their
+        // middle and their spread about it (a variance, in pixels squared).
+        double held = 0, moment = 0, spread = 0;
+        const int from = int(cx + r) - 6, to = int(cx + r) + 6;
+        for (int x = from; x <= to; ++x) {
+            const int level = channel(out.pixelAt(x, int(cy)), 8);
+            held += level;
+            moment += level * (x + 0.5 - cx);
+        }
+        for (int x = from; x <= to; ++x)
+            spread +=
+                channel(out.pixelAt(x, int(cy)), 8) * std::pow(x + 0.5 - cx - moment / held, 2);
+        EXPECT_NEAR(held, 255, 255 * 0.03) << r;
+        EXPECT_NEAR(moment / held, r, r < 32 ? 0.05 : 0.35) << r;
+        spreads.push_back(spread / held);
+    }
+    // The ring sampled as it is spreads by 1/6 of a pixel squared; the passes' bilinear samples
+    // add a little at full resolution, and more on the half grid with the halving and the
+    // doubling (about 3 in all). Across the hand-over the spread moves between the two.
+    EXPECT_LT(spreads[0], 1);
+    for (const size_t far : {2, 3})
+        EXPECT_LT(spreads[far], 3.5);
+    const double width = spreads[2] - spreads[0];
+    EXPECT_GT(spreads[1], spreads[0] + width / 4);
+    EXPECT_LT(spreads[1], spreads[2] - width / 4);
+}

@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <thread>
 
 using namespace effectstest;
 namespace fx = platform::render::effects;
@@ -175,13 +174,7 @@ TEST(EffectsBlur, BlursRenderedAtOnceFromSeveralThreadsGiveTheSameBytes) {
         std::vector<EffectPtr> effects;
         for (int i = 0; i < 3; ++i)
             effects.push_back(blur(f, input, sigma));
-        std::vector<ImageTile> together(effects.size());
-        std::vector<std::thread> threads;
-        for (size_t i = 0; i < effects.size(); ++i)
-            threads.emplace_back([&, i] { together[i] = effects[i]->render(region); });
-        for (std::thread& thread : threads)
-            thread.join();
-        for (const ImageTile& tile : together)
+        for (const ImageTile& tile : renderedTogether(effects, region))
             EXPECT_TRUE(tilesNear(tile, alone, alone.region, 0)) << sigma;
     }
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 namespace effectstest {
@@ -96,6 +97,18 @@ inline EffectPtr effectOn(const FactoryPtr& factory, const QUuid& id, ImagePtr i
     if (e && input)
         e->setInput(0, std::move(input));
     return e;
+}
+
+/// What each of `effects` renders of `region`, all rendering at once on threads of their own.
+inline std::vector<ImageTile> renderedTogether(const std::vector<EffectPtr>& effects,
+                                               const RectL& region) {
+    std::vector<ImageTile> tiles(effects.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < effects.size(); ++i)
+        threads.emplace_back([&, i] { tiles[i] = effects[i]->render(region); });
+    for (std::thread& thread : threads)
+        thread.join();
+    return tiles;
 }
 
 } // namespace effectstest

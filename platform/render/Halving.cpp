@@ -1,0 +1,178 @@
+#include "platform/render/Halving.h"
+
+#include "platform/render/Parallel.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform::render {
+
+namespace {
+
+// The rounded mean of four packed pixels, channel by channel.
+uint32_t meanOfFour(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    uint32_t mean = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        mean |= ((((a >> shift) & 0xff) + ((b >> shift) & 0xff) + ((c >> shift) & 0xff) +
+                  ((d >> shift) & 0xff) + 2) >>
+                 2)
+                << shift;
+    return mean;
+}
+
+// meanOfFour() of the pixel pairs from `upper` and `lower` (2n pixels each) into `dst`, four
+// at a time where the processor can; returns how many it did.
+int halveRun(const uint32_t* upper, const uint32_t* lower, int n, uint32_t* dst) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    // Two means from four pixels of each row: the columns summed, then the pairs.
+    auto means = [&](const uint32_t* a, const uint32_t* b) {
+        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        const __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(top, zero),
+                                            _mm_unpacklo_epi8(bottom, zero)); // pixels 0, 1
+        const __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(top, zero),
+                                             _mm_unpackhi_epi8(bottom, zero)); // pixels 2, 3
+        const __m128i sums =
+            _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
+        return _mm_srli_epi16(_mm_add_epi16(sums, two), 2);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i low = means(upper + 2 * i, lower + 2 * i);
+        const __m128i high = means(upper + 2 * i + 4, lower + 2 * i + 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+    }
+    return i;
+#else
+    (void)upper, (void)lower, (void)n, (void)dst;
+    return 0;
+#endif
+}
+
+// Full pixels from an odd column on, from the mixed half row from the half pixel left of that
+// column (`mixed`, four channels a pixel), four at a time where the processor can: the odd
+// column takes 3/4 of its left half pixel, the even one after it 3/4 of its right one. Returns
+// how many it did.
+int doubleUpRun(const uint16_t* mixed, int n, uint32_t* dst) {
+#if defined(__SSE2__)
+    const __m128i three = _mm_set1_epi16(3), eight = _mm_set1_epi16(8);
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const uint16_t* at = mixed + 2 * x; // the half pixel left of column x
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4));
+        const __m128i odd = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(left, three), right), eight), 4);
+        const __m128i even = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(right, three), left), eight), 4);
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(dst + x),
+            _mm_packus_epi16(_mm_unpacklo_epi64(odd, even), _mm_unpackhi_epi64(odd, even)));
+    }
+    return x;
+#else
+    (void)mixed, (void)n, (void)dst;
+    return 0;
+#endif
+}
+
+} // namespace
+
+RectL halvedRegion(const RectL& out) {
+    return {halfOf(out.left - 1), halfOf(out.top - 1), halfOf(out.right) + 1,
+            halfOf(out.bottom) + 1};
+}
+
+void halve(const ImageTile& in, ImageTile& half) {
+    const RectL& h = half.region;
+    const int width = int(h.width());
+    // The half columns whose two full columns both lie in the input: read without checks.
+    const int inside0 = std::clamp(int(halfOf(in.region.left + 1) - h.left), 0, width);
+    const int inside1 = std::clamp(int(halfOf(in.region.right) - h.left), inside0, width);
+    uint32_t* const bits = reinterpret_cast<uint32_t*>(half.pixels.bits());
+    const ptrdiff_t stride = half.pixels.bytesPerLine() / 4;
+    parallelRows(int(h.height()), width * 4, [&](int first, int last) {
+        for (int j = first; j < last; ++j) {
+            uint32_t* dst = bits + j * stride;
+            const int32_t y = 2 * (h.top + j);
+            const bool rows = y >= in.region.top && y + 1 < in.region.bottom;
+            if (!rows && (y + 1 < in.region.top || y >= in.region.bottom)) {
+                std::fill_n(dst, width, 0u);
+                continue;
+            }
+            auto slow = [&](int i) {
+                const int32_t x = 2 * (h.left + i);
+                dst[i] = meanOfFour(in.pixelAt(x, y), in.pixelAt(x + 1, y), in.pixelAt(x, y + 1),
+                                    in.pixelAt(x + 1, y + 1));
+            };
+            for (int i = 0; i < inside0; ++i)
+                slow(i);
+            for (int i = inside1; i < width; ++i)
+                slow(i);
+            if (!rows) {
+                for (int i = inside0; i < inside1; ++i)
+                    slow(i);
+                continue;
+            }
+            const uint32_t* upper = in.row(y) - in.region.left;
+            const uint32_t* lower = in.row(y + 1) - in.region.left;
+            const int32_t x0 = 2 * (h.left + inside0);
+            const int done = halveRun(upper + x0, lower + x0, inside1 - inside0, dst + inside0);
+            for (int i = inside0 + done; i < inside1; ++i) {
+                const int32_t x = 2 * (h.left + i);
+                dst[i] = meanOfFour(upper[x], upper[x + 1], lower[x], lower[x + 1]);
+            }
+        }
+    });
+}
+
+void doubleUp(const ImageTile& half, ImageTile& out) {
+    const RectL& o = out.region;
+    const int width = int(o.width()), halfWidth = int(half.region.width());
+    uint32_t* const bits = reinterpret_cast<uint32_t*>(out.pixels.bits());
+    const ptrdiff_t stride = out.pixels.bytesPerLine() / 4;
+    parallelRows(int(o.height()), width, [&](int first, int last) {
+        // A half row mixed down, channel by channel: 4 x 255 at most.
+        thread_local std::vector<uint16_t> mixed;
+        mixed.resize(size_t(halfWidth) * 4);
+        for (int i = first; i < last; ++i) {
+            const int32_t y = o.top + i;
+            const int32_t above = halfOf(y - 1);
+            // An even row lies a quarter below the centre of the half row above it.
+            const uint16_t upperWeight = (y & 1) ? 3 : 1, lowerWeight = 4 - upperWeight;
+            const auto* upper = reinterpret_cast<const uint8_t*>(half.row(above));
+            const auto* lower = reinterpret_cast<const uint8_t*>(half.row(above + 1));
+            for (size_t k = 0; k < mixed.size(); ++k)
+                mixed[k] = uint16_t(upperWeight * upper[k] + lowerWeight * lower[k]);
+            uint32_t* dst = bits + i * stride;
+            auto one = [&](int x) {
+                const int32_t column = o.left + x;
+                const size_t left = size_t(halfOf(column - 1) - half.region.left) * 4;
+                const uint32_t leftWeight = (column & 1) ? 3 : 1, rightWeight = 4 - leftWeight;
+                uint32_t pixel = 0;
+                for (size_t c = 0; c < 4; ++c)
+                    pixel |=
+                        ((leftWeight * mixed[left + c] + rightWeight * mixed[left + 4 + c] + 8) >>
+                         4)
+                        << (8 * c);
+                dst[x] = pixel;
+            };
+            // From the first odd column on, the pixels go in fours.
+            const int head = std::min(width, int(o.left & 1) ^ 1);
+            for (int x = 0; x < head; ++x)
+                one(x);
+            const size_t left = size_t(halfOf(o.left + head - 1) - half.region.left) * 4;
+            const int done = head + doubleUpRun(mixed.data() + left, width - head, dst + head);
+            for (int x = done; x < width; ++x)
+                one(x);
+        }
+    });
+}
+
+} // namespace platform::render
