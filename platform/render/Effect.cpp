@@ -238,16 +238,12 @@ ImageTile Effect::renderArea(std::span<const ImageTile> tiles, const RectL& area
 
 // The kept output for these inputs, values and area, if it is one. An image drawn in two places
 // (a picture and its shadow) is asked for twice in a paint, the second time often for less of
-// it (the part inside the target): that part is cut from the kept output, and the kept copies
-// of the inputs stay as they are for the next frame.
+// it (the part inside the target): that part of the kept output is handed out as it lies, and
+// the kept copies of the inputs stay as they are for the next frame.
 std::optional<ImageTile> Effect::keptOutput(std::span<const ImageTile> tiles, const RectL& area,
                                             const std::vector<RectL>& inBounds) const {
-    if (keptOutputHolds(tiles, area, inBounds)) {
-        ImageTile part = ImageTile::reuse(outputScratch_, area);
-        copyPadded(lastOutput_.output, part);
-        outputScratch_ = part.pixels;
-        return part;
-    }
+    if (keptOutputHolds(tiles, area, inBounds))
+        return lastOutput_.output.part(area);
     if (keptOutputServes(tiles, area, inBounds))
         return lastOutput_.output;
     return std::nullopt;
