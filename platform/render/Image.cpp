@@ -38,17 +38,6 @@ uint32_t ImageTile::pixelAt(int32_t x, int32_t y) const {
     return row(y)[x - region.left];
 }
 
-ImageTile ImageTile::part(const RectL& area) const {
-    const uchar* start =
-        pixels.constScanLine(area.top - region.top) + (area.left - region.left) * 4;
-    // The view holds a copy of the image (a reference to its pixels) until it goes.
-    auto* held = new QImage(pixels);
-    return {QImage(
-                start, int(area.width()), int(area.height()), pixels.bytesPerLine(),
-                pixels.format(), [](void* image) { delete static_cast<QImage*>(image); }, held),
-            area};
-}
-
 void copyTileArea(const ImageTile& src, ImageTile& dst) {
     const RectL area = src.region.intersected(dst.region);
     if (area.isEmpty())

@@ -30,9 +30,6 @@ struct ImageTile {
     uint32_t* mutableRow(int32_t y);
     /// The pixel at absolute image coordinates, transparent outside the tile.
     uint32_t pixelAt(int32_t x, int32_t y) const;
-    /// The pixels of `area` (inside `region`) without a copy: a read-only view that keeps these
-    /// pixels alive, so that writing to this tile's memory afterwards goes to memory of its own.
-    ImageTile part(const RectL& area) const;
 };
 
 /// Copies the pixels where `src` and `dst` overlap (absolute coordinates) from `src` to `dst`.
