@@ -1,5 +1,7 @@
 #include "media/UVideoReaderSource.h"
 
+#include "platform/render/Parallel.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cmath>
@@ -191,7 +193,14 @@ bool TVideoReaderSource::ConvertHeld() {
 void TVideoReaderSource::CopyHeld(uint8_t* dst) {
     // A picture that cannot be converted leaves the one before it.
     ConvertHeld();
-    std::memcpy(dst, PARGB.data(), HeldBytes());
+    // A full-HD picture is 8 MB: copied on one thread it held up the paint of every frame that
+    // shows it for a millisecond or more.
+    const size_t rowBytes = size_t(FWidth) * 4;
+    const auto* src = static_cast<const uint8_t*>(PARGB.data());
+    platform::render::parallelRows(FHeight, FWidth, [&](int first, int last) {
+        std::memcpy(dst + size_t(first) * rowBytes, src + size_t(first) * rowBytes,
+                    size_t(last - first) * rowBytes);
+    });
 }
 
 Sample TVideoReaderSource::ShareHeld() const {

@@ -32,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <numeric>
 #include <sys/resource.h>
 
 using namespace platform::render;
@@ -215,8 +216,9 @@ void Export_1080p10_GIF(benchmark::State& state) {
               }}});
 }
 
-// The painting alone: every frame of the MP4 run into one bitmap, without encoding.
-void ExportRun_PaintStage(benchmark::State& state) {
+// Paints the frames `indices` of the MP4 run into one bitmap, without encoding, and reports
+// their rate and the CPU time (all threads) each one took.
+void PaintFrames(benchmark::State& state, const std::vector<int>& indices) {
     Setup& s = setup();
     if (!s.made) {
         state.SkipWithError("the clip could not be made");
@@ -227,8 +229,9 @@ void ExportRun_PaintStage(benchmark::State& state) {
                        BitmapProperties{AlphaMode::Premultiplied, 96, 96, BitmapOptions::Target});
     DeviceContext& context = *SceneContext();
     s.project->Exporting = true;
+    const double cpu = CpuSeconds(RUSAGE_SELF);
     for (auto _ : state) {
-        for (int index = 0; index < Seconds() * FramePS; ++index) {
+        for (const int index : indices) {
             const ContextStateGuard guard(context);
             context.setTarget(bitmap);
             context.setTransform(Matrix3x2::translation(Width / 2, Height / 2));
@@ -238,9 +241,25 @@ void ExportRun_PaintStage(benchmark::State& state) {
             benchmark::DoNotOptimize(bitmap->image().constBits());
         }
     }
+    const double frames = double(state.iterations()) * double(indices.size());
+    state.counters["CPU ms/frame"] = (CpuSeconds(RUSAGE_SELF) - cpu) * 1000 / frames;
     s.project->Exporting = false;
-    state.counters["frames/s"] = benchmark::Counter(
-        double(state.iterations()) * Seconds() * FramePS, benchmark::Counter::kIsRate);
+    state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+}
+
+// The painting alone: every frame of the MP4 run.
+void ExportRun_PaintStage(benchmark::State& state) {
+    std::vector<int> indices(std::size_t(Seconds() * FramePS));
+    std::iota(indices.begin(), indices.end(), 0);
+    PaintFrames(state, indices);
+}
+
+// The frames of the fade in alone, the ones the export paints (the fade out costs the same):
+// each round starts at a key frame, so the clip is decoded once, in order, as in the export.
+void ExportRun_PaintFadeIn(benchmark::State& state) {
+    std::vector<int> indices(FramePS);
+    std::iota(indices.begin(), indices.end(), 0);
+    PaintFrames(state, indices);
 }
 
 } // namespace
@@ -249,6 +268,7 @@ BENCHMARK(Export_1080p30_MP4)->Unit(benchmark::kSecond)->Iterations(1)->UseRealT
 BENCHMARK(Export_1080p10_WebP)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Export_1080p10_GIF)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(ExportRun_PaintStage)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(ExportRun_PaintFadeIn)->Unit(benchmark::kSecond)->Iterations(5)->UseRealTime();
 
 int main(int argc, char** argv) {
     return RunBenchmarksOffscreen(argc, argv);

@@ -401,15 +401,24 @@ struct AlphaOnly {
                 store(line + i + p, alphas[size_t(p)]);
         }
     }
+    // The copies of a whole group have a fixed size, so that they compile to a move instead
+    // of a call to the library's memcpy for every four values, which took most of the time.
     static void keep(Stored* at, const PixelF& v, int units) {
-        std::memcpy(at, &v, size_t(units) * sizeof(float));
+        if (units == kUnits)
+            std::memcpy(at, &v, sizeof v);
+        else
+            std::memcpy(at, &v, size_t(units) * sizeof(float));
     }
     static void fetch(const Stored* at, ptrdiff_t stride, int units, int n, PixelF* line) {
         for (int i = 0; i < n; i += 4) {
             const int count = std::min(4, n - i);
             std::array<Float4, 4> columns{}; // four rows of a column in each
-            for (int k = 0; k < units; ++k)
-                std::memcpy(&columns[size_t(k)], at + k * stride + i, size_t(count) * 4);
+            for (int k = 0; k < std::min(units, kUnits); ++k) {
+                if (count == 4)
+                    columns[size_t(k)] = load(reinterpret_cast<const PixelF*>(at + k * stride + i));
+                else
+                    std::memcpy(&columns[size_t(k)], at + k * stride + i, size_t(count) * 4);
+            }
             transpose(columns); // a row's four columns in each
             for (int p = 0; p < count; ++p)
                 store(line + i + p, columns[size_t(p)]);

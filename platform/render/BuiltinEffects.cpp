@@ -111,11 +111,14 @@ public:
         in[0] = RectL::covering(inverse.transformRect(out.toRectF())).inflated(1);
     }
     void render(std::span<const ImageTile> in, ImageTile& out) const override {
-        out.pixels.fill(Qt::transparent);
         const int width = int(out.region.width());
+        uchar* const bits = out.pixels.bits(); // detached here, on this thread
         parallelRows(int(out.region.height()), width, [&](int first, int last) {
-            QImage band(out.pixels.scanLine(first), width, last - first, out.pixels.bytesPerLine(),
-                        QImage::Format_ARGB32_Premultiplied);
+            QImage band(bits + first * out.pixels.bytesPerLine(), width, last - first,
+                        out.pixels.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+            // Cleared band by band: a whole frame cleared on one thread first took as long as
+            // the resampling on every core.
+            band.fill(Qt::transparent);
             QPainter painter(&band);
             painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth_);
             painter.setTransform(

@@ -109,6 +109,19 @@ ImageTile padded(const ImageTile& inner, const RectL& wanted, QImage& scratch) {
     return tile;
 }
 
+// The pixels of `area` (inside `tile`) without a copy: a read-only view that keeps the tile's
+// pixels alive, so that whoever writes to the tile's memory afterwards gets memory of its own.
+ImageTile partOf(const ImageTile& tile, const RectL& area) {
+    const QImage& pixels = tile.pixels;
+    const uchar* start =
+        pixels.constScanLine(area.top - tile.region.top) + (area.left - tile.region.left) * 4;
+    auto* held = new QImage(pixels); // a reference to the pixels, until the view goes
+    return {QImage(
+                start, int(area.width()), int(area.height()), pixels.bytesPerLine(),
+                pixels.format(), [](void* image) { delete static_cast<QImage*>(image); }, held),
+            area};
+}
+
 } // namespace
 
 EffectKernel::~EffectKernel() = default;
@@ -247,16 +260,12 @@ ImageTile Effect::renderArea(std::span<const ImageTile> tiles, const RectL& area
 
 // The kept output for these inputs, values and area, if it is one. An image drawn in two places
 // (a picture and its shadow) is asked for twice in a paint, the second time often for less of
-// it (the part inside the target): that part is cut from the kept output, and the kept copies
-// of the inputs stay as they are for the next frame.
+// it (the part inside the target): that part of the kept output is handed out as it lies, and
+// the kept copies of the inputs stay as they are for the next frame.
 std::optional<ImageTile> Effect::keptOutput(std::span<const ImageTile> tiles, const RectL& area,
                                             const std::vector<RectL>& inBounds) const {
-    if (keptOutputHolds(tiles, area, inBounds)) {
-        ImageTile part = ImageTile::reuse(outputScratch_, area);
-        copyPadded(lastOutput_.output, part);
-        outputScratch_ = part.pixels;
-        return part;
-    }
+    if (keptOutputHolds(tiles, area, inBounds))
+        return partOf(lastOutput_.output, area);
     if (keptOutputServes(tiles, area, inBounds))
         return lastOutput_.output;
     return std::nullopt;

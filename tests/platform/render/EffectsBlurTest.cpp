@@ -427,3 +427,26 @@ TEST(EffectsBlur, APartOfTheKeptOutputIsCutFromItWhileItsInputsStay) {
     EXPECT_EQ(kept->render(part).pixels, fresh(part));
     EXPECT_EQ(kept->render(whole).pixels, fresh(whole));
 }
+
+// The part handed out of the kept output is a view of it, not a copy: it must keep its pixels
+// while the blur computes afresh for new values and new pixels, into memory of its own.
+TEST(EffectsBlur, APartOfTheKeptOutputStaysWhileTheBlurComputesAfresh) {
+    const FactoryPtr f = Factory::create();
+    const BitmapPtr input = noiseBitmap(24, 20);
+    const EffectPtr kept = blur(f, input, 1.5f);
+    const RectL whole = kept->bounds(), part{2, 3, 15, 12};
+    ImageTile held;
+    {
+        const ImageTile all = kept->render(whole);
+        held = kept->render(part);
+        EXPECT_EQ(held.pixels.constBits(),
+                  all.pixels.constScanLine(part.top - whole.top) + (part.left - whole.left) * 4)
+            << "the part is read where the kept output lies";
+    } // only the part holds the kept output now
+    const QImage want = blur(f, Bitmap::fromImage(input->image()), 1.5f)->render(part).pixels;
+    kept->setValue(fx::GaussianBlurStandardDeviation, 2.5f);
+    input->image().fill(grey(255));
+    const ImageTile white = kept->render(whole);
+    EXPECT_EQ(white.pixelAt(12, 10), grey(255)) << "far from the border a white picture stays";
+    EXPECT_EQ(held.pixels, want);
+}
