@@ -219,9 +219,10 @@ std::vector<Group> makeGroups(std::vector<Entry>& entries, int limit) {
 }
 
 // A pixel keeps the entry of the pixel before it while that entry is this near (the squared
-// distance of 16 on each primary): the noise of a flat area, which would switch between the
-// entries of neighbouring cells, becomes runs that the code stream packs several times tighter.
-constexpr int KeepDistance = 3 * 16 * 16;
+// distance of 8 on each primary, a cell's width): the noise of a flat area, which would switch
+// between the entries of neighbouring cells, becomes runs that the code stream packs tighter,
+// while a gradient still steps no coarser than every other cell.
+constexpr int KeepDistance = 3 * 8 * 8;
 
 void indexRow(const uint8_t* row, const uint8_t* mask, int width,
               const std::array<uint8_t, Cells>& table, const std::vector<uint8_t>& palette,

@@ -68,9 +68,9 @@ TEST(GifPalette, AnEntryIsTheAverageOfItsPixels) {
 
 // A grey ramp 0..255 and room for its 32 cells: each cell k (greys 8k..8k+7) gets an entry of
 // its own, the average 8k + 3.5 rounded to 8k + 4. A pixel keeps the entry before it while
-// within 16 a grey level (3 × 16² of squared distance): grey 0..20 stay at 4, 21 (cell 2) takes
-// 20 and keeps it up to 36, 37 (cell 4) takes 36, and so on in steps of 16: 228 up to grey 244,
-// 244 from 245 to 255. No pixel is ever more than 16 off.
+// within 8 a grey level (3 × 8² of squared distance): grey 0..12 stay at 4, 13 (cell 1) takes
+// 12 and keeps it up to 20, 21 (cell 2) takes 20, and so on in steps of 8: 236 up to grey 244,
+// 244 up to 252, 252 from 253 to 255. No pixel is ever more than 8 off.
 TEST(GifPalette, GreyRampTakesTheEntriesWorkedOutByHand) {
     std::vector<Rgb> ramp;
     for (int y = 0; y < 2; ++y)
@@ -84,14 +84,14 @@ TEST(GifPalette, GreyRampTakesTheEntriesWorkedOutByHand) {
             Rgb{q.result.palette[e * 3], q.result.palette[e * 3 + 1], q.result.palette[e * 3 + 2]});
     for (int k = 0; k < 32; ++k)
         EXPECT_EQ(palette.count(Rgb{8 * k + 4, 8 * k + 4, 8 * k + 4}), 1u) << "cell " << k;
-    const std::vector<std::pair<int, int>> expected{{0, 4},   {20, 4},    {21, 20},   {36, 20},
-                                                    {37, 36}, {244, 228}, {245, 244}, {255, 244}};
+    const std::vector<std::pair<int, int>> expected{{0, 4},   {12, 4},    {13, 12},   {20, 12},
+                                                    {21, 20}, {244, 236}, {245, 244}, {255, 252}};
     for (const int row : {0, 1})
         for (const auto& [grey, got] : expected)
             EXPECT_EQ(q.colourAt(size_t(row * 256 + grey)), (Rgb{got, got, got}))
                 << "grey " << grey;
     for (size_t i = 0; i < ramp.size(); ++i)
-        EXPECT_LE(std::abs(q.colourAt(i).g - ramp[i].g), 16) << "grey " << ramp[i].g;
+        EXPECT_LE(std::abs(q.colourAt(i).g - ramp[i].g), 8) << "grey " << ramp[i].g;
 }
 
 // Masked pixels take the last entry, black, whatever their colour; their colour takes no part
