@@ -146,42 +146,42 @@ private:
 };
 
 // A range of entries that becomes one palette entry, and where splitting it in two along one
-// primary removes the most squared error.
+// primary parts its pixels in halves.
 struct Group {
     size_t begin = 0;
     size_t end = 0;
-    std::array<int, 3> low{0, 0, 0}; // the box, five bits a primary
-    std::array<int, 3> high{Levels - 1, Levels - 1, Levels - 1};
-    int width = 0; // of the box along `axis`, 0 for a single cell
+    int width = 0; // of the cells' extent along `axis`, five bits a primary; 0 for one cell
     int axis = 0;
     int cut = 0; // cells whose component on the axis is at most this go first
 };
 
+// The axis along which the group's cells spread farthest, and the cut at its pixels' median.
+// The extent is that of the cells present, not of the box they were cut from: a few bright
+// pixels far from a large flat area (a click ring on a desktop) make the widest spread and so
+// get a group of their own early, whatever their count.
 void planSplit(Group& group, const std::vector<Entry>& entries) {
+    std::array<int, 3> low{Levels - 1, Levels - 1, Levels - 1}, high{0, 0, 0};
+    for (size_t i = group.begin; i < group.end; ++i)
+        for (size_t axis = 0; axis < 3; ++axis) {
+            const int c = component(entries[i].cell, int(axis));
+            low[axis] = std::min(low[axis], c);
+            high[axis] = std::max(high[axis], c);
+        }
     group.width = 0;
     for (int axis = 0; axis < 3; ++axis)
-        if (group.high[size_t(axis)] - group.low[size_t(axis)] > group.width) {
-            group.width = group.high[size_t(axis)] - group.low[size_t(axis)];
+        if (high[size_t(axis)] - low[size_t(axis)] > group.width) {
+            group.width = high[size_t(axis)] - low[size_t(axis)];
             group.axis = axis;
         }
+    if (group.width == 0)
+        return;
     std::array<uint64_t, Levels> bins{};
     uint64_t total = 0;
     for (size_t i = group.begin; i < group.end; ++i) {
         bins[size_t(component(entries[i].cell, group.axis))] += entries[i].sums.n;
         total += entries[i].sums.n;
     }
-    int first = 0, last = Levels - 1;
-    while (bins[size_t(first)] == 0)
-        ++first;
-    while (bins[size_t(last)] == 0)
-        --last;
-    if (first == last) {
-        // All on one plane of the axis: the box shrinks to it and the next widest axis is tried.
-        group.low[size_t(group.axis)] = group.high[size_t(group.axis)] = first;
-        if (group.width > 0)
-            planSplit(group, entries);
-        return;
-    }
+    const int first = low[size_t(group.axis)], last = high[size_t(group.axis)];
     uint64_t below = 0;
     for (group.cut = first; group.cut < last - 1; ++group.cut) {
         below += bins[size_t(group.cut)];
@@ -190,7 +190,7 @@ void planSplit(Group& group, const std::vector<Entry>& entries) {
     }
 }
 
-// Splits the entries into at most `limit` groups, the widest box first.
+// Splits the entries into at most `limit` groups, the widest spread first.
 std::vector<Group> makeGroups(std::vector<Entry>& entries, int limit) {
     std::vector<Group> groups{Group{0, entries.size()}};
     planSplit(groups[0], entries);
@@ -207,9 +207,7 @@ std::vector<Group> makeGroups(std::vector<Entry>& entries, int limit) {
         const size_t split = size_t(middle - entries.begin());
         Group lower = g, upper = g;
         lower.end = split;
-        lower.high[size_t(g.axis)] = g.cut;
         upper.begin = split;
-        upper.low[size_t(g.axis)] = g.cut + 1;
         *best = lower;
         planSplit(*best, entries);
         groups.push_back(upper);

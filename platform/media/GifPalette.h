@@ -1,9 +1,9 @@
 // The palette of a GIF frame made from its own pixels, and every pixel's index in it, in two
 // passes over the picture: the colours are counted in cells of five bits per primary, the cells
-// are split into as many boxes as the palette holds (median cut: the widest box first, at the
-// median of its pixels), and each pixel takes the entry of its cell's box, or the entry of the
-// pixel before it when that one is near enough. Frames can be quantised side by side on any
-// thread.
+// are split into as many groups as the palette holds (median cut: the group whose cells spread
+// farthest first, at the median of its pixels), and each pixel takes the entry of its cell's box,
+// or the entry of the pixel before it when that one is near enough. Frames can be quantised side by
+// side on any thread.
 #pragma once
 
 #include <cstddef>

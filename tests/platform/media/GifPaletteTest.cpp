@@ -1,6 +1,7 @@
 // The palette made from a GIF frame's pixels: colours that fit come back exactly, entries are
-// the averages of their pixels, a grey ramp takes the entries worked out by hand, masked pixels
-// take the transparent entry and never a colour of their own.
+// the averages of their pixels, a few bright pixels keep an entry of their own, a grey ramp takes
+// the entries worked out by hand, masked pixels take the transparent entry and never a colour of
+// their own.
 #include "platform/media/GifPalette.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,25 @@ TEST(GifPalette, AnEntryIsTheAverageOfItsPixels) {
     ASSERT_EQ(q.entries(), 1u);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(q.colourAt(i), (Rgb{101, 60, 200}));
+}
+
+// A desktop of flat grey with a few bright green pixels (a click ring) and a small red block,
+// in two entries: the green spreads farthest from the grey, along green, so it gets an entry of
+// its own, exactly its colour; the grey and the red share the other, their average
+// (48 × 4080 + 192 × 4) / 4084 = 48.1 of red and (48 × 4080 + 32 × 4) / 4084 = 48.0 of the rest.
+// Cut along red, where the red block lies farthest out, the green would fade into the grey.
+TEST(GifPalette, AFewBrightPixelsFarFromAFlatAreaKeepTheirColourInTwoEntries) {
+    const Rgb grey{48, 48, 48}, ring{13, 245, 13}, block{192, 32, 32};
+    std::vector<Rgb> pixels(64 * 64, grey);
+    for (size_t i = 0; i < 12; ++i)
+        pixels[size_t(20 * 64 + 20) + i] = ring;
+    for (const size_t i : {40 * 64 + 40, 40 * 64 + 41, 41 * 64 + 40, 41 * 64 + 41})
+        pixels[i] = block;
+    const Quantised q = quantise(pixels, 64, 2);
+    ASSERT_EQ(q.entries(), 2u);
+    EXPECT_EQ(q.colourAt(20 * 64 + 25), ring);
+    EXPECT_EQ(q.colourAt(0), grey);
+    EXPECT_EQ(q.colourAt(40 * 64 + 40), grey);
 }
 
 // A grey ramp 0..255 and room for its 32 cells: each cell k (greys 8k..8k+7) gets an entry of
