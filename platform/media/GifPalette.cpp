@@ -67,15 +67,6 @@ struct Sums {
         b += s.b;
         return *this;
     }
-    Sums operator-(const Sums& s) const { return Sums{n - s.n, r - s.r, g - s.g, b - s.b}; }
-    // The squared length of the sums over the count: what the pixels' squared error falls by
-    // when they share their mean.
-    double Weight() const {
-        if (n == 0)
-            return 0;
-        const double dr = double(r), dg = double(g), db = double(b);
-        return (dr * dr + dg * dg + db * db) / double(n);
-    }
 };
 
 struct Entry {
