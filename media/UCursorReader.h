@@ -55,8 +55,12 @@ public:
     // How far back before the sample in force clicks are still reported.
     static constexpr int ClickWindowMs = 1000;
 
+    // The longest track read: hours of samples taken every millisecond.
+    static constexpr qint64 MaxFileBytes = qint64(512) << 20;
+
     // Loads the track that starts at `fileOffset` in the file. False, with an empty track and
-    // the reason in ErrorText, when the file cannot be read or is damaged.
+    // the reason in ErrorText, when the file cannot be read or is damaged, is no regular file
+    // (a FIFO, a device) or is longer than MaxFileBytes.
     bool OpenFile(const QString& fileName, int64_t fileOffset = 0);
     // Loads a track from memory (the file's bytes from the track's start).
     bool Load(const QByteArray& data);

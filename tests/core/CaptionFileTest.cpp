@@ -1,11 +1,11 @@
 #include "core/URCaptionFile.h"
+#include "tests/support/UnreadableFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <random>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace {
 
@@ -237,20 +237,12 @@ TEST(SubRipFileTest, SavesLoadsAndReportsFailures) {
 // device never ends.
 TEST(SubRipFileTest, PipesDevicesAndHugeFilesAreRefused) {
     QTemporaryDir dir;
-    const QString fifo = dir.filePath("pipe.srt");
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString zero = dir.filePath("zero.srt");
-    ASSERT_TRUE(QFile::link("/dev/zero", zero));
-    const QString huge = dir.filePath("huge.srt");
-    {
-        QFile file(huge);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(MaxSubRipFileBytes + 1)); // sparse: costs no disk
-    }
+    const UnreadableFiles files(dir, ".srt", MaxSubRipFileBytes);
     const std::pair<QString, const char*> cases[] = {
-        {fifo, "it is not a regular file."},
-        {zero, "it is not a regular file."},
-        {huge, "it is larger than 64 MB."},
+        {files.Fifo, "it is not a regular file."},
+        {files.Device, "it is not a regular file."},
+        {files.Folder, "it is not a regular file."},
+        {files.Huge, "it is larger than 64 MB."},
     };
     for (const auto& [path, why] : cases) {
         try {
