@@ -180,13 +180,13 @@ private:
     }
 
     // A cue that ends before it starts is read the right way round, and said so.
-    static void mendInverted(TRCaptionRecord& caption, qsizetype timeLine, QStringList& notes) {
+    static void mendInverted(TRCaptionRecord& caption, qsizetype timeLine, TRImportNotes& notes) {
         if (caption.TimeEnd >= caption.TimeStart)
             return;
         std::swap(caption.TimeStart, caption.TimeEnd);
-        notes << QStringLiteral("The caption at line %1 ends before it starts; its times were "
-                                "swapped.")
-                     .arg(timeLine);
+        notes.Add(QStringLiteral("The caption at line %1 ends before it starts; its times were "
+                                 "swapped.")
+                      .arg(timeLine));
     }
 
     const QStringList& lines_;
@@ -194,6 +194,26 @@ private:
 };
 
 } // namespace
+
+void TRImportNotes::Add(const QString& note) {
+    if (Shown.size() < MaxShown)
+        Shown << note;
+    else
+        ++Unshown;
+}
+
+TRImportNotes& TRImportNotes::operator+=(const TRImportNotes& notes) {
+    for (const QString& note : notes.Shown)
+        Add(note);
+    Unshown += notes.Unshown;
+    return *this;
+}
+
+QStringList TRImportNotes::Lines() const {
+    if (Unshown == 0)
+        return Shown;
+    return Shown + QStringList{QStringLiteral("And %1 more.").arg(Unshown)};
+}
 
 void SortCaptionsByStart(TRCaptionRecords& captions) {
     std::stable_sort(captions.begin(), captions.end(),

@@ -212,8 +212,27 @@ TEST(SubRipReadTest, AnInvertedCueIsSwappedWithANote) {
                                        "2\n00:00:09,000 --> 00:00:04,500\nB\n\n");
     EXPECT_EQ(read.ErrorLine, 0);
     EXPECT_EQ(read.Captions, (TRCaptionRecords{{1000, 2000, "A"}, {4500, 9000, "B"}}));
-    EXPECT_EQ(read.Notes, QStringList{"The caption at line 6 ends before it starts; its times "
-                                      "were swapped."});
+    EXPECT_EQ(read.Notes.Shown,
+              QStringList{"The caption at line 6 ends before it starts; its times "
+                          "were swapped."});
+}
+
+// A file whose every cue ends before it starts keeps the first notes whole and counts the rest,
+// so what it says stays the same few lines however long the file is.
+TEST(SubRipReadTest, NotesOfManyInvertedCuesAreBounded) {
+    QByteArray text;
+    constexpr int Cues = 20000;
+    for (int k = 1; k <= Cues; ++k)
+        text += QByteArray::number(k) + "\n00:00:09,000 --> 00:00:04,500\nB\n\n";
+    const TRSubRipRead read = readText(text);
+    EXPECT_EQ(read.ErrorLine, 0);
+    ASSERT_EQ(read.Captions.size(), size_t(Cues));
+    EXPECT_EQ(read.Captions.back(), (TRCaptionRecord{4500, 9000, "B"}));
+    ASSERT_EQ(read.Notes.Shown.size(), TRImportNotes::MaxShown);
+    EXPECT_EQ(read.Notes.Shown.last(),
+              "The caption at line 18 ends before it starts; its times were swapped.");
+    EXPECT_EQ(read.Notes.Unshown, Cues - 5);
+    EXPECT_EQ(read.Notes.Lines().last(), QStringLiteral("And %1 more.").arg(Cues - 5));
 }
 
 TEST(SubRipFileTest, SavesLoadsAndReportsFailures) {
