@@ -1,28 +1,20 @@
 #pragma once
-// The output files of an abandoned recording run are deleted, but only what the run wrote: a
+// The output files of an abandoned recording run are deleted, but only those the run made: a
 // file that was there before the run began (a name the user typed that matches an older
-// recording, the tracks of an earlier recording in the project's folder) and that is still as
-// it was is left alone.
+// recording, the tracks of an earlier recording in the project's folder) is left alone, whatever
+// the run did to it.
 
-#include <QDateTime>
 #include <QHash>
 #include <QStringList>
 
-class TRRunFileStamps {
+class TRRunFiles {
 public:
-    // Notes the size and time of change of those of `files` that exist now; a path noted before
-    // keeps its first note.
+    // Notes which of `files` exist now; a path noted before keeps its first note.
     void Note(const QStringList& files);
-    // Of the noted paths, those that exist and were made or changed since they were noted.
-    QStringList Written() const;
-    void Clear() { FStamps.clear(); }
+    // Of the noted paths, those that exist now and did not when they were noted.
+    QStringList Created() const;
+    void Clear() { FExisted.clear(); }
 
 private:
-    struct Stamp {
-        bool Existed = false;
-        qint64 Size = 0;
-        QDateTime Modified;
-    };
-    static Stamp StampOf(const QString& file);
-    QHash<QString, Stamp> FStamps;
+    QHash<QString, bool> FExisted;
 };

@@ -222,6 +222,8 @@ private:
     void keepTracksInProject(TRProject& project);
     // The files this run may write, and what of them was there before it wrote anything.
     QStringList runFiles() const;
+    // Stops a run whose recording is thrown away.
+    void abandonRun();
     void deleteTempFiles();
     void settle(const std::function<void()>& then);
     void updateSize();
@@ -293,7 +295,7 @@ private:
     int FAudioMicVolume = 0;
     bool stopFailed = false;
 
-    TRRunFileStamps FFilesBefore;
+    TRRunFiles FFilesBefore;
     std::unique_ptr<TRRecordingRun> FRun;
     std::unique_ptr<platform::system::NamedMutex> FMutex;
     std::unique_ptr<platform::system::HotKeys> FHotKeys;

@@ -368,6 +368,35 @@ TEST_F(RecorderToolbarTest, ClosingWhileRecordingAndAnsweringYesDropsTheRecordin
     EXPECT_FALSE(exists("screen.tcf"));
 }
 
+// An earlier recording's tracks in the project's folder: a run thrown away while recording tells
+// the screen engine before it ends (so no finished track of the run takes an older one's name),
+// then deletes only what it made, the new unfinished cursor track among it. A file that was there
+// before is kept even when the run wrote to it.
+TEST_F(RecorderToolbarTest, AnAbandonedRecordingKeepsTheEarlierTracksOfItsNames) {
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.CountdownSeconds = 0;
+    answer = TRMessageBox::IDYES;
+    recorder->SettleMs = 0;
+    touch("screen.tcf");
+    touch("screen.tvf");
+    const bool ok = run(false, {[this] { recorder->OpenDevicesNow(); },
+                                [this] {
+                                    recorder->StartClicked();
+                                    touch("screen.tcf.part");
+                                    touch("screen.tvf");
+                                    touch("screen.mp4");
+                                },
+                                [this] { recorder->close(); }});
+    EXPECT_FALSE(ok);
+    for (const char* made : {"screen.tcf.part", "screen.mp4"})
+        EXPECT_FALSE(exists(made)) << made;
+    for (const char* kept : {"screen.tcf", "screen.tvf"})
+        EXPECT_TRUE(exists(kept)) << kept;
+    const QStringList& calls = engines.factory.log.calls;
+    ASSERT_TRUE(calls.contains("screen.Abandon"));
+    EXPECT_LT(calls.indexOf("screen.Abandon"), calls.indexOf("screen.Terminate"));
+}
+
 TEST_F(RecorderToolbarTest, TheTimeLimitStopsTheRecording) {
     SettingsRecord.RecordScreen = 1;
     SettingsRecord.CountdownSeconds = 0;
