@@ -1,12 +1,19 @@
 #include "platform/system/BoundedRead.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::system {
+
+namespace {
+
+constexpr qint64 PieceBytes = qint64(1) << 20;
+
+} // namespace
 
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, QString* why) {
     const auto fail = [why](const QString& reason) -> std::optional<QByteArray> {
@@ -33,8 +40,18 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, 
         ::close(fd);
         return fail(file.errorString());
     }
-    // One byte more than allowed tells a file that grew since without reading it whole.
-    QByteArray data = file.read(maxBytes + 1);
+    // Read in pieces, as far as one byte more than allowed, which tells a file that grew since
+    // without reading it whole: asked for the limit at once, the device would set aside the
+    // limit's memory before reading a byte.
+    QByteArray data;
+    data.reserve(qsizetype(status.st_size) + 1);
+    while (data.size() <= maxBytes) {
+        const QByteArray piece =
+            file.read(std::min<qint64>(PieceBytes, maxBytes + 1 - data.size()));
+        if (piece.isEmpty())
+            break;
+        data += piece;
+    }
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
     if (data.size() > maxBytes)

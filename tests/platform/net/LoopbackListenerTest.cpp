@@ -144,8 +144,10 @@ TEST_F(Listener, TheBrowserIsAnsweredWhileOthersHoldOrFloodThePort) {
                 socket->connectToHost("127.0.0.1", listener_.port());
                 const bool connected = socket->waitForConnected(5000);
                 EXPECT_TRUE(connected || !mustConnect);
-                socket->write(bytes);
-                socket->waitForBytesWritten(1000);
+                if (connected && !bytes.isEmpty()) {
+                    socket->write(bytes);
+                    socket->waitForBytesWritten(1000);
+                }
                 others.push_back(std::move(socket));
             }
         };
