@@ -2,17 +2,28 @@
 
 #include <QFileInfo>
 
-void TRRunFiles::Note(const QStringList& files) {
-    for (const QString& file : files)
-        if (!FExisted.contains(file))
-            FExisted.insert(file, QFileInfo::exists(file));
+TRRunFileStamps::Stamp TRRunFileStamps::StampOf(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.exists())
+        return {};
+    return {true, info.size(), info.lastModified()};
 }
 
-QStringList TRRunFiles::Created() const {
-    QStringList created;
-    for (auto it = FExisted.cbegin(); it != FExisted.cend(); ++it)
-        if (!it.value() && QFileInfo::exists(it.key()))
-            created << it.key();
-    created.sort();
-    return created;
+void TRRunFileStamps::Note(const QStringList& files) {
+    for (const QString& file : files)
+        if (!FStamps.contains(file))
+            FStamps.insert(file, StampOf(file));
+}
+
+QStringList TRRunFileStamps::Written() const {
+    QStringList written;
+    for (auto it = FStamps.cbegin(); it != FStamps.cend(); ++it) {
+        const Stamp now = StampOf(it.key());
+        const Stamp& before = it.value();
+        if (now.Existed &&
+            (!before.Existed || now.Size != before.Size || now.Modified != before.Modified))
+            written << it.key();
+    }
+    written.sort();
+    return written;
 }

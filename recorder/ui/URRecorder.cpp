@@ -1037,7 +1037,7 @@ void TRRecorder::abandonRun() {
 
 void TRRecorder::deleteTempFiles() {
     FFilesBefore.Note(runFiles());
-    for (const QString& file : FFilesBefore.Created())
+    for (const QString& file : FFilesBefore.Written())
         if (!IsFileLocked(file))
             QFile::remove(file);
 }

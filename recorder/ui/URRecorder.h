@@ -295,7 +295,7 @@ private:
     int FAudioMicVolume = 0;
     bool stopFailed = false;
 
-    TRRunFiles FFilesBefore;
+    TRRunFileStamps FFilesBefore;
     std::unique_ptr<TRRecordingRun> FRun;
     std::unique_ptr<platform::system::NamedMutex> FMutex;
     std::unique_ptr<platform::system::HotKeys> FHotKeys;

@@ -370,8 +370,8 @@ TEST_F(RecorderToolbarTest, ClosingWhileRecordingAndAnsweringYesDropsTheRecordin
 
 // An earlier recording's tracks in the project's folder: a run thrown away while recording tells
 // the screen engine before it ends (so no finished track of the run takes an older one's name),
-// then deletes only what it made, the new unfinished cursor track among it. A file that was there
-// before is kept even when the run wrote to it.
+// then deletes only what it made or changed, the new unfinished cursor track among it; an earlier
+// track the run left alone is kept.
 TEST_F(RecorderToolbarTest, AnAbandonedRecordingKeepsTheEarlierTracksOfItsNames) {
     SettingsRecord.RecordScreen = 1;
     SettingsRecord.CountdownSeconds = 0;
@@ -388,10 +388,9 @@ TEST_F(RecorderToolbarTest, AnAbandonedRecordingKeepsTheEarlierTracksOfItsNames)
                                 },
                                 [this] { recorder->close(); }});
     EXPECT_FALSE(ok);
-    for (const char* made : {"screen.tcf.part", "screen.mp4"})
-        EXPECT_FALSE(exists(made)) << made;
-    for (const char* kept : {"screen.tcf", "screen.tvf"})
-        EXPECT_TRUE(exists(kept)) << kept;
+    for (const char* written : {"screen.tcf.part", "screen.tvf", "screen.mp4"})
+        EXPECT_FALSE(exists(written)) << written;
+    EXPECT_TRUE(exists("screen.tcf"));
     const QStringList& calls = engines.factory.log.calls;
     ASSERT_TRUE(calls.contains("screen.Abandon"));
     EXPECT_LT(calls.indexOf("screen.Abandon"), calls.indexOf("screen.Terminate"));
