@@ -190,9 +190,12 @@ QByteArray TCursorRecorderThread::CursorFileBytes(const std::vector<TPointerShap
 void TCursorRecorderThread::OpenJournal() {
     if (FOutputFileName.trimmed().isEmpty())
         return;
-    FJournal.setFileName(FOutputFileName + QStringLiteral(".tcf"));
-    if (!FJournal.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Only a file made now: one of the name that was there before is not this recording's, and
+    // then the track reaches the disk at the end alone.
+    FJournal.setFileName(TCursorReader::UnfinishedName(FOutputFileName + QStringLiteral(".tcf")));
+    if (!FJournal.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return;
+    FJournalMade = true;
     TLittleEndianWriter head;
     head.U32(uint32_t(TCursorReader::UnfinishedHead));
     WriteJournal(head);
@@ -222,15 +225,20 @@ void TCursorRecorderThread::JournalSample(const TCursorRecord& sample) {
 void TCursorRecorderThread::SaveCursorFile() {
     if (FOutputFileName.trimmed().isEmpty())
         return;
-    // Sampling has ended; the finished track replaces the unfinished one whole, so that one
-    // of the two is there at every moment.
+    // Sampling has ended; the finished track takes its name whole, and only then does the
+    // unfinished one go, so that one of the two is there at every moment.
     FJournal.close();
+    if (FAbandoned)
+        return;
     QSaveFile file(FOutputFileName + QStringLiteral(".tcf"));
     if (!file.open(QIODevice::WriteOnly))
         return;
     SetStatus(5);
     SetStatus(int(FCursors.size()));
     file.write(CursorFileBytes(FPointers, FCursors));
-    if (file.commit())
-        SetStatus(7);
+    if (!file.commit())
+        return;
+    SetStatus(7);
+    if (FJournalMade)
+        QFile::remove(FJournal.fileName());
 }

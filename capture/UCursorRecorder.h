@@ -1,9 +1,11 @@
 #pragma once
 // The cursor worker of a screen recording: a sample of the pointer's position and shape every
 // 1000 div fps - 5 ms and one at every button transition, the pointer shapes met (each stored
-// once), and the cursor-track file "<base>.tcf": unfinished, written record by record while the
-// recording runs, and replaced by the finished track on its end. The live compositor asks it
-// for the cursor at a media time instead while a live recording runs.
+// once), and the cursor-track file "<base>.tcf". While the recording runs the unfinished track
+// goes record by record to a new file of its own beside it (TCursorReader::UnfinishedName), so a
+// killed recording keeps its samples and an older track of the name is left as it was; the
+// finished track takes the name when the recording ends, unless it was abandoned. The live
+// compositor asks it for the cursor at a media time instead while a live recording runs.
 
 #include "capture/UCaptureWorker.h"
 #include "capture/URCursorSource.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QPoint>
 #include <QString>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -37,6 +40,9 @@ public:
     // than two samples exist.
     bool GetCursor(int ATimeMs, TCursorRecord& ACursor, TPointerShape& APointer,
                    TCursorRecord& ALastLCcursor, TCursorRecord& ALastRCcursor) override;
+    // The recording is thrown away: its end writes no finished track (the unfinished one is left
+    // for the run's clean-up). Call before Terminate.
+    void Abandon() { FAbandoned = true; }
     // The sampling interval of a frame rate.
     static int SampleInterval(int framePS);
     // The file's bytes for a shape table and samples.
@@ -69,4 +75,6 @@ private:
     bool m_hidden = false;
     TCursorRecord m_lastLC, m_lastRC;
     QFile FJournal;
+    bool FJournalMade = false; // the unfinished track is this recording's own file
+    std::atomic<bool> FAbandoned{false};
 };

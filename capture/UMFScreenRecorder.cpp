@@ -226,6 +226,11 @@ void TMFScreenRecorder::SetRecording(bool value) {
     }
 }
 
+void TMFScreenRecorder::Abandon() {
+    if (FCursorRecorderThread)
+        FCursorRecorderThread->Abandon();
+}
+
 void TMFScreenRecorder::Terminate() {
     if (FScreenRecorderThread)
         FScreenRecorderThread->Terminate();

@@ -80,6 +80,9 @@ public:
     void Terminate();
     // Ends both workers with a breadcrumb at every step and reports failures.
     void StopRecord();
+    // The recording is thrown away: its end writes no finished cursor track. Call before
+    // Terminate.
+    void Abandon();
 
     // What went wrong with the tracks of the last recording, for the user (valid after the
     // stop).

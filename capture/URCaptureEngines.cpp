@@ -42,6 +42,7 @@ public:
                    int ABackupMs, TRRecorderVideoEngine* ACompositor) override;
     void StartRecord() override { engine.StartRecord(); }
     void StopRecord() override { engine.StopRecord(); }
+    void Abandon() override { engine.Abandon(); }
 };
 
 class CaptureVideoEngine : public ClockedEngine<TRRecorderVideoEngine, TRVideoRecorder> {

@@ -1,9 +1,8 @@
 #include "core/URCaptionFile.h"
 
 #include "core/URObject.h"
+#include "platform/system/BoundedRead.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -181,13 +180,13 @@ private:
     }
 
     // A cue that ends before it starts is read the right way round, and said so.
-    static void mendInverted(TRCaptionRecord& caption, qsizetype timeLine, QStringList& notes) {
+    static void mendInverted(TRCaptionRecord& caption, qsizetype timeLine, TRImportNotes& notes) {
         if (caption.TimeEnd >= caption.TimeStart)
             return;
         std::swap(caption.TimeStart, caption.TimeEnd);
-        notes << QStringLiteral("The caption at line %1 ends before it starts; its times were "
-                                "swapped.")
-                     .arg(timeLine);
+        notes.Add(QStringLiteral("The caption at line %1 ends before it starts; its times were "
+                                 "swapped.")
+                      .arg(timeLine));
     }
 
     const QStringList& lines_;
@@ -195,6 +194,26 @@ private:
 };
 
 } // namespace
+
+void TRImportNotes::Add(const QString& note) {
+    if (Shown.size() < MaxShown)
+        Shown << note;
+    else
+        ++Unshown;
+}
+
+TRImportNotes& TRImportNotes::operator+=(const TRImportNotes& notes) {
+    for (const QString& note : notes.Shown)
+        Add(note);
+    Unshown += notes.Unshown;
+    return *this;
+}
+
+QStringList TRImportNotes::Lines() const {
+    if (Unshown == 0)
+        return Shown;
+    return Shown + QStringList{QStringLiteral("And %1 more.").arg(Unshown)};
+}
 
 void SortCaptionsByStart(TRCaptionRecords& captions) {
     std::stable_sort(captions.begin(), captions.end(),
@@ -237,24 +256,13 @@ void SaveSubRipFile(const QString& fileName, const TRCaptionRecords& captions) {
 }
 
 TRSubRipRead LoadSubRipFile(const QString& fileName) {
-    const auto refuse = [&fileName](const QString& why) {
+    QString why;
+    const std::optional<QByteArray> bytes =
+        platform::system::readRegularFile(fileName, MaxSubRipFileBytes, &why);
+    if (!bytes)
         throw std::runtime_error(
             QStringLiteral("Cannot read %1: %2").arg(fileName, why).toStdString());
-    };
-    // Only a file of its own: a pipe would wait for a writer, a device never end.
-    const QFileInfo info(fileName);
-    if (info.exists() && !info.isFile())
-        refuse(QStringLiteral("it is not a regular file."));
-    if (info.size() > MaxSubRipFileBytes)
-        refuse(QStringLiteral("it is larger than %1 MB.").arg(MaxSubRipFileBytes >> 20));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        refuse(file.errorString());
-    // The size is checked again on what is read: the file may have grown since.
-    const QByteArray bytes = file.read(MaxSubRipFileBytes + 1);
-    if (bytes.size() > MaxSubRipFileBytes)
-        refuse(QStringLiteral("it is larger than %1 MB.").arg(MaxSubRipFileBytes >> 20));
-    return ReadSubRip(bytes);
+    return ReadSubRip(*bytes);
 }
 
 QString SubRipImportError(const QString& fileName, int line) {

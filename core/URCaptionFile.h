@@ -17,13 +17,26 @@ struct TRCaptionRecord {
 };
 using TRCaptionRecords = std::vector<TRCaptionRecord>;
 
+// Sentences on what a read or an import mended: the first MaxShown kept whole, the others only
+// counted, so that a file with a fault in every entry gives a message of bounded length.
+struct TRImportNotes {
+    static constexpr qsizetype MaxShown = 5;
+    QStringList Shown;
+    qint64 Unshown = 0;
+
+    void Add(const QString& note);
+    TRImportNotes& operator+=(const TRImportNotes& notes);
+    bool IsEmpty() const { return Shown.isEmpty(); }
+    // The shown notes, then "And N more." when there are others.
+    QStringList Lines() const;
+};
+
 // What a read found: the complete captions before the first failing line, and that line
-// (1-based; 0 when the whole text was read), and what was mended on the way (one sentence
-// each).
+// (1-based; 0 when the whole text was read), and what was mended on the way.
 struct TRSubRipRead {
     TRCaptionRecords Captions;
     int ErrorLine = 0;
-    QStringList Notes;
+    TRImportNotes Notes;
 };
 
 // The largest caption file read: far beyond any real one, small enough to hold in memory.

@@ -43,6 +43,9 @@ public:
     virtual void StartRecord() = 0;
     // Waits for the workers and finishes the track files.
     virtual void StopRecord() = 0;
+    // The recording is thrown away: the stop that follows finishes no track over a file of its
+    // name. Call before Terminate.
+    virtual void Abandon() = 0;
 };
 
 // One camera format as the settings keep it.

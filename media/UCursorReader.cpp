@@ -2,11 +2,12 @@
 
 #include "media/ULittleEndianReader.h"
 #include "media/UTimeSearch.h"
+#include "platform/system/BoundedRead.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -60,14 +61,15 @@ void TCursorReader::Reset() {
 }
 
 bool TCursorReader::OpenFile(const QString& fileName, int64_t fileOffset) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || fileOffset < 0 || fileOffset > file.size() ||
-        !file.seek(fileOffset)) {
+    QString why = QStringLiteral("it does not reach its start.");
+    const std::optional<QByteArray> bytes =
+        platform::system::readRegularFile(fileName, MaxFileBytes, &why);
+    if (!bytes || fileOffset < 0 || fileOffset > bytes->size()) {
         Reset();
-        FErrorText = QStringLiteral("Cannot read the cursor track: %1").arg(file.errorString());
+        FErrorText = QStringLiteral("Cannot read the cursor track: %1").arg(why);
         return false;
     }
-    return Load(file.readAll());
+    return Load(bytes->mid(qsizetype(fileOffset)));
 }
 
 bool TCursorReader::Load(const QByteArray& data) {

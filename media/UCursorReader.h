@@ -6,7 +6,10 @@
 // samples. While a recording runs its track is unfinished: a head of -1 (no count can be
 // negative), then records in the order they were taken, each a kind (1 a shape, 2 a sample)
 // followed by the shape or the sample as a finished track lays them out. An unfinished track
-// is read up to its last whole record, so a recording that was killed keeps what it took.
+// is read up to its last whole record, so a recording that was killed keeps what it took. The
+// unfinished track lives in a file of its own beside the finished track's name (see
+// UnfinishedName): a recording replaces an older finished track of its name only when it ends
+// well.
 #pragma once
 
 #include <QByteArray>
@@ -55,8 +58,16 @@ public:
     // How far back before the sample in force clicks are still reported.
     static constexpr int ClickWindowMs = 1000;
 
+    // The file a recording writes its unfinished track to, for the finished track `trackName`.
+    static QString UnfinishedName(const QString& trackName) {
+        return trackName + QStringLiteral(".part");
+    }
+    // The longest track read: hours of samples taken every millisecond.
+    static constexpr qint64 MaxFileBytes = qint64(512) << 20;
+
     // Loads the track that starts at `fileOffset` in the file. False, with an empty track and
-    // the reason in ErrorText, when the file cannot be read or is damaged.
+    // the reason in ErrorText, when the file cannot be read or is damaged, is no regular file
+    // (a FIFO, a device) or is longer than MaxFileBytes.
     bool OpenFile(const QString& fileName, int64_t fileOffset = 0);
     // Loads a track from memory (the file's bytes from the track's start).
     bool Load(const QByteArray& data);

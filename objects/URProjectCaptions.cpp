@@ -98,7 +98,7 @@ void AddCaptionObject(TRProject& project, const TRPlacedCaption& placed, std::in
 
 } // namespace
 
-QStringList AddProjectCaptions(TRProject& project, const TRCaptionRecords& captions) {
+TRImportNotes AddProjectCaptions(TRProject& project, const TRCaptionRecords& captions) {
     if (captions.empty())
         return {};
     const std::int32_t playhead = project.TimePosition();
@@ -108,15 +108,15 @@ QStringList AddProjectCaptions(TRProject& project, const TRCaptionRecords& capti
         placed.push_back(Place(playhead, record));
     const std::vector<std::int32_t> tracks = BatchTracks(project, placed);
     project.History_Increment();
-    QStringList notes;
+    TRImportNotes notes;
     {
         const TRBatchAdding batch(project);
         for (std::size_t i = 0; i < captions.size(); ++i) {
             AddCaptionObject(project, placed[i], tracks[i], captions[i].Caption);
             if (placed[i].Cut)
-                notes << QStringLiteral("Caption %1 reaches past the latest time a project "
-                                        "holds; it was cut short there.")
-                             .arg(i + 1);
+                notes.Add(QStringLiteral("Caption %1 reaches past the latest time a project "
+                                         "holds; it was cut short there.")
+                              .arg(i + 1));
         }
     }
     // Imported captions are meant to be seen, as a caption added by hand is.
@@ -139,7 +139,7 @@ TRCaptionImport ImportProjectCaptions(TRProject& project, const QString& fileNam
 }
 
 QString CaptionImportMessage(const QString& fileName, const TRCaptionImport& import) {
-    QStringList lines = import.Notes;
+    QStringList lines = import.Notes.Lines();
     if (import.ErrorLine != 0)
         lines.prepend(SubRipImportError(fileName, import.ErrorLine));
     return lines.join('\r');

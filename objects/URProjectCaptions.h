@@ -14,17 +14,17 @@ void ExportProjectCaptions(TRProject& project, const QString& fileName);
 // milliseconds, held to the latest time a project holds; captions that overlap go to different
 // tracks. Linear in the number of captions and objects. Returns a note for each caption that
 // had to be cut short at the latest time.
-QStringList AddProjectCaptions(TRProject& project, const TRCaptionRecords& captions);
+TRImportNotes AddProjectCaptions(TRProject& project, const TRCaptionRecords& captions);
 
 // What an import did: the 1-based line where reading stopped (0 when the whole file was read)
 // and what was mended on the way.
 struct TRCaptionImport {
     int ErrorLine = 0;
-    QStringList Notes;
+    TRImportNotes Notes;
 };
 // Reads the file and adds the captions read completely. Throws std::runtime_error when it
 // cannot be read.
 TRCaptionImport ImportProjectCaptions(TRProject& project, const QString& fileName);
 // The message an import gives the user: the parse error (see SubRipImportError) and the notes,
-// one per line; empty when there is nothing to say.
+// one per line (the first few, then how many more); empty when there is nothing to say.
 QString CaptionImportMessage(const QString& fileName, const TRCaptionImport& import);

@@ -2,6 +2,7 @@
 
 #include "core/URUtils.h"
 #include "core/URVideoRecorderOptions.h"
+#include "media/UCursorReader.h"
 
 #include <QDir>
 #include <cmath>
@@ -176,8 +177,10 @@ QStringList RecorderRunFiles(bool videoMode, const QString& folder, const TRRunN
               names.Recording + ".webp"})
             files << dir.filePath(name);
     } else {
-        for (const char* name :
-             {"screen.tvf", "screen.mp4", "screen.tcf", "camera.mp4", "mic.m4a", "sound.m4a"})
+        for (const QString& name :
+             {QStringLiteral("screen.tvf"), QStringLiteral("screen.mp4"),
+              QStringLiteral("screen.tcf"), TCursorReader::UnfinishedName("screen.tcf"),
+              QStringLiteral("camera.mp4"), QStringLiteral("mic.m4a"), QStringLiteral("sound.m4a")})
             files << dir.filePath(name);
     }
     return files;

@@ -257,6 +257,11 @@ void TRRecordingRun::Start(bool AScreen, const QRect& AInput) {
          digit(FCamera != nullptr) + digit(FMic != nullptr) + digit(FSound != nullptr) + "_End");
 }
 
+void TRRecordingRun::Abandon() {
+    if (FScreen)
+        FScreen->Abandon();
+}
+
 void TRRecordingRun::Pause() {
     if (!FRecording || FPaused)
         return;

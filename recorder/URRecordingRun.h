@@ -49,6 +49,9 @@ public:
     void Start(bool AScreen, const QRect& AInput);
     void Pause();
     void Resume();
+    // The recording is thrown away: the stop that follows leaves older files of the tracks'
+    // names as they were. Call before Stop.
+    void Abandon();
     // Stops and frees every engine (also when nothing records), noting each step with the tool
     // bar's caption and the recorded seconds and telling which engine closes. False when the
     // compositor ran and wrote no file.

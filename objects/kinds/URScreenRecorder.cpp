@@ -51,6 +51,18 @@ void Breadcrumb(const TRProject* project, const QString& step) {
     SaveLastStep(SettingsRecord, project, step);
 }
 
+// The recording's cursor track in the folder: the unfinished one a killed recording left when
+// it is newer than a finished track of an earlier recording, else the finished one; empty when
+// there is neither.
+QString RecordedCursorTrack(const QString& folder) {
+    const QString finished = QStringLiteral("screen.tcf");
+    const QString unfinished = TCursorReader::UnfinishedName(finished);
+    const QFileInfo done(folder + finished), cut(folder + unfinished);
+    if (cut.isFile() && (!done.isFile() || cut.lastModified() > done.lastModified()))
+        return unfinished;
+    return done.isFile() ? finished : QString();
+}
+
 } // namespace
 
 TRPreviewClick PreviewClickAt(const TCursorReader& track, std::int32_t time) {
@@ -144,8 +156,8 @@ bool TRScreenRecorder::LoadMedia(const QString&, std::int32_t& width, std::int32
     if (!QFileInfo(folder + screen).isFile())
         return false;
     std::vector<RecordedTrack> tracks{{screen, &FMediaName}};
-    if (QFileInfo(folder + QStringLiteral("screen.tcf")).isFile())
-        tracks.push_back({QStringLiteral("screen.tcf"), &FCursorName});
+    if (const QString cursor = RecordedCursorTrack(folder); !cursor.isEmpty())
+        tracks.push_back({cursor, &FCursorName});
     AddRecordedSound(tracks, audioFileName);
     const bool result = TakeRecordedTracks(tracks) && FMediaBitmap;
     if (result)

@@ -15,9 +15,13 @@ namespace {
 constexpr int CellBits = 5; // of each primary
 constexpr int Levels = 1 << CellBits;
 constexpr int Cells = Levels * Levels * Levels;
+constexpr int ColourBits = 8; // of each primary, colours counted one by one
 constexpr uint16_t NoEntry = 0xFFFF;
 // A cell's 32-bit sums hold 255 × this many pixels: larger pictures are counted in bands.
 constexpr size_t BandPixels = size_t(1) << 24;
+// Colours are counted one by one up to this many distinct ones; a picture of more has at least
+// this ÷ 512 cells (a cell holds 512 colours) to share the palette out.
+constexpr size_t MaxCountedColours = size_t(1) << 15;
 
 static_assert(std::endian::native == std::endian::little, "a B G R A pixel read as 0xAARRGGBB");
 
@@ -45,8 +49,14 @@ uint32_t cellOf(uint32_t colour) {
            uint32_t(green(colour) >> drop) << CellBits | uint32_t(blue(colour) >> drop);
 }
 
-int component(uint32_t cell, int axis) {
-    return int(cell >> ((2 - axis) * CellBits)) & (Levels - 1);
+// One primary (0 red, 1 green, 2 blue) of a colour or a cell, `bits` wide.
+int component(uint32_t key, int axis, int bits) {
+    return int(key >> ((2 - axis) * bits)) & ((1 << bits) - 1);
+}
+
+int squaredDistance(uint32_t colour, const uint8_t* entry) {
+    const int r = red(colour) - entry[0], g = green(colour) - entry[1], b = blue(colour) - entry[2];
+    return r * r + g * g + b * b;
 }
 
 struct CellCount {
@@ -69,19 +79,71 @@ struct Sums {
     }
 };
 
+// A colour (0xRRGGBB) or a cell, and its pixels.
 struct Entry {
-    uint32_t cell = 0;
+    uint32_t key = 0;
     Sums sums;
 };
 
-// The counted cells of the picture, one entry each.
+// The distinct colours of a picture and their pixel counts while there are no more than a limit
+// of them, in a table of open addressing.
+class ColourTable {
+public:
+    // Room for `pixels` colours, up to MaxCountedColours.
+    explicit ColourTable(size_t pixels) {
+        const size_t room = std::clamp<size_t>(pixels, 32, MaxCountedColours);
+        const size_t slots = std::bit_ceil(2 * room);
+        shift_ = 32 - std::countr_zero(slots);
+        limit_ = slots / 2;
+        keys_.assign(slots, Empty);
+        counts_.assign(slots, 0);
+    }
+    // Counts `n` pixels of the colour; false, counting nothing, when it would be one colour more
+    // than the table takes.
+    bool add(uint32_t colour, uint32_t n) {
+        const size_t slot = find(colour);
+        if (keys_[slot] == Empty) {
+            if (size_ == limit_)
+                return false;
+            keys_[slot] = colour;
+            ++size_;
+        }
+        counts_[slot] += n;
+        return true;
+    }
+    // The colour's slot, or the empty one where it would go.
+    size_t find(uint32_t colour) const {
+        size_t slot = (colour * 0x9E3779B1u) >> shift_;
+        while (keys_[slot] != colour && keys_[slot] != Empty)
+            slot = (slot + 1) & (keys_.size() - 1);
+        return slot;
+    }
+    size_t slots() const { return keys_.size(); }
+    bool used(size_t slot) const { return keys_[slot] != Empty; }
+    uint32_t colour(size_t slot) const { return keys_[slot]; }
+    uint32_t count(size_t slot) const { return counts_[slot]; }
+
+private:
+    static constexpr uint32_t Empty = 0xFFFFFFFF; // no colour: colours have 24 bits
+    std::vector<uint32_t> keys_;
+    std::vector<uint32_t> counts_;
+    int shift_ = 0;
+    size_t limit_ = 0;
+    size_t size_ = 0;
+};
+
+// The counted colours of the picture, one entry each, or, when it has more than the colour table
+// takes, its cells: from there on the colours counted so far go to their cells and counting goes
+// on in cells.
 class Histogram {
 public:
     explicit Histogram(const GifPaletteSource& s)
-        : counts_(static_cast<CellCount*>(std::calloc(Cells, sizeof(CellCount)))) {
-        if (!counts_)
-            throw std::bad_alloc();
+        : colours_(size_t(s.width) * size_t(s.height)),
+          // Each colour's count is 32 bits wide.
+          exact_(uint64_t(s.width) * uint64_t(s.height) <= UINT32_MAX) {
         slots_.fill(NoEntry);
+        if (!exact_)
+            allocateCells();
         const int bandRows = int(std::max<size_t>(1, BandPixels / size_t(s.width)));
         for (int top = 0; top < s.height; top += bandRows) {
             for (int y = top; y < std::min(s.height, top + bandRows); ++y)
@@ -91,10 +153,24 @@ public:
                          s.width);
             fold();
         }
+        if (exact_)
+            for (size_t slot = 0; slot < colours_.slots(); ++slot)
+                if (colours_.used(slot))
+                    entries_.push_back(Entry{colours_.colour(slot),
+                                             sumsOf(colours_.colour(slot), colours_.count(slot))});
     }
+    // Whether the entries are colours (else cells).
+    bool exact() const { return exact_; }
+    int bits() const { return exact_ ? ColourBits : CellBits; }
     std::vector<Entry>& entries() { return entries_; }
+    const ColourTable& colours() const { return colours_; }
 
 private:
+    static Sums sumsOf(uint32_t colour, uint64_t n) {
+        return {n, n * uint64_t(red(colour)), n * uint64_t(green(colour)),
+                n * uint64_t(blue(colour))};
+    }
+
     // Runs of one colour, common in pictures of screens and flat areas, are counted at once.
     void countRow(const uint8_t* row, const uint8_t* mask, int width) {
         for (int x = 0; x < width;) {
@@ -107,30 +183,57 @@ private:
             while (end < width && !(mask && mask[end]) && colourAt(row, end) == colour)
                 ++end;
             const uint32_t run = uint32_t(end - x);
-            CellCount& c = counts_.get()[cellOf(colour)];
-            c.n += run;
-            c.r += run * uint32_t(red(colour));
-            c.g += run * uint32_t(green(colour));
-            c.b += run * uint32_t(blue(colour));
+            if (!exact_ || !colours_.add(colour, run))
+                countInCell(colour, run);
             x = end;
         }
     }
-    // The band's counts into the entries, which have room for a whole picture.
+    void countInCell(uint32_t colour, uint32_t run) {
+        if (exact_)
+            toCells();
+        CellCount& c = counts_.get()[cellOf(colour)];
+        c.n += run;
+        c.r += run * uint32_t(red(colour));
+        c.g += run * uint32_t(green(colour));
+        c.b += run * uint32_t(blue(colour));
+    }
+    void allocateCells() {
+        counts_.reset(static_cast<CellCount*>(std::calloc(Cells, sizeof(CellCount))));
+        if (!counts_)
+            throw std::bad_alloc();
+    }
+    // The colours counted so far go to their cells' entries.
+    void toCells() {
+        exact_ = false;
+        allocateCells();
+        for (size_t slot = 0; slot < colours_.slots(); ++slot)
+            if (colours_.used(slot))
+                entryOf(cellOf(colours_.colour(slot))).sums +=
+                    sumsOf(colours_.colour(slot), colours_.count(slot));
+    }
+    Entry& entryOf(uint32_t cell) {
+        if (slots_[cell] == NoEntry) {
+            slots_[cell] = uint16_t(entries_.size());
+            entries_.push_back(Entry{cell, {}});
+        }
+        return entries_[slots_[cell]];
+    }
+    // The band's cell counts into the entries, which have room for a whole picture.
     void fold() {
+        if (exact_)
+            return;
         CellCount* counts = counts_.get();
         for (uint32_t cell = 0; cell < Cells; ++cell) {
             CellCount& c = counts[cell];
             if (c.n == 0)
                 continue;
-            if (slots_[cell] == NoEntry) {
-                slots_[cell] = uint16_t(entries_.size());
-                entries_.push_back(Entry{cell, {}});
-            }
-            entries_[slots_[cell]].sums += Sums{c.n, c.r, c.g, c.b};
+            entryOf(cell).sums += Sums{c.n, c.r, c.g, c.b};
             c = CellCount{};
         }
     }
 
+    ColourTable colours_;
+    bool exact_;
     std::unique_ptr<CellCount[], FreeDeleter> counts_;
     std::array<uint16_t, Cells> slots_;
     std::vector<Entry> entries_;
@@ -141,20 +244,21 @@ private:
 struct Group {
     size_t begin = 0;
     size_t end = 0;
-    int width = 0; // of the cells' extent along `axis`, five bits a primary; 0 for one cell
+    int width = 0; // of the entries' extent along `axis`; 0 for one colour or cell
     int axis = 0;
-    int cut = 0; // cells whose component on the axis is at most this go first
+    int cut = 0; // entries whose component on the axis is at most this go first
 };
 
 // The axis along which the group's cells spread farthest, and the cut at its pixels' median.
 // The extent is that of the cells present, not of the box they were cut from: a few bright
 // pixels far from a large flat area (a click ring on a desktop) make the widest spread and so
 // get a group of their own early, whatever their count.
-void planSplit(Group& group, const std::vector<Entry>& entries) {
-    std::array<int, 3> low{Levels - 1, Levels - 1, Levels - 1}, high{0, 0, 0};
+void planSplit(Group& group, const std::vector<Entry>& entries, int bits) {
+    const int top = (1 << bits) - 1;
+    std::array<int, 3> low{top, top, top}, high{0, 0, 0};
     for (size_t i = group.begin; i < group.end; ++i)
         for (size_t axis = 0; axis < 3; ++axis) {
-            const int c = component(entries[i].cell, int(axis));
+            const int c = component(entries[i].key, int(axis), bits);
             low[axis] = std::min(low[axis], c);
             high[axis] = std::max(high[axis], c);
         }
@@ -166,10 +270,10 @@ void planSplit(Group& group, const std::vector<Entry>& entries) {
         }
     if (group.width == 0)
         return;
-    std::array<uint64_t, Levels> bins{};
+    std::array<uint64_t, 1 << ColourBits> bins{};
     uint64_t total = 0;
     for (size_t i = group.begin; i < group.end; ++i) {
-        bins[size_t(component(entries[i].cell, group.axis))] += entries[i].sums.n;
+        bins[size_t(component(entries[i].key, group.axis, bits))] += entries[i].sums.n;
         total += entries[i].sums.n;
     }
     const int first = low[size_t(group.axis)], last = high[size_t(group.axis)];
@@ -181,10 +285,11 @@ void planSplit(Group& group, const std::vector<Entry>& entries) {
     }
 }
 
-// Splits the entries into at most `limit` groups, the widest spread first.
-std::vector<Group> makeGroups(std::vector<Entry>& entries, int limit) {
+// Splits the entries into at most `limit` groups, the widest spread first. Entries of no more
+// distinct colours than that each get a group of their own.
+std::vector<Group> makeGroups(std::vector<Entry>& entries, int limit, int bits) {
     std::vector<Group> groups{Group{0, entries.size()}};
-    planSplit(groups[0], entries);
+    planSplit(groups[0], entries, bits);
     while (int(groups.size()) < limit) {
         const auto best =
             std::max_element(groups.begin(), groups.end(),
@@ -192,30 +297,28 @@ std::vector<Group> makeGroups(std::vector<Entry>& entries, int limit) {
         if (best->width <= 0)
             break;
         const Group g = *best;
-        const auto middle =
-            std::partition(entries.begin() + ptrdiff_t(g.begin), entries.begin() + ptrdiff_t(g.end),
-                           [&g](const Entry& e) { return component(e.cell, g.axis) <= g.cut; });
+        const auto middle = std::partition(
+            entries.begin() + ptrdiff_t(g.begin), entries.begin() + ptrdiff_t(g.end),
+            [&g, bits](const Entry& e) { return component(e.key, g.axis, bits) <= g.cut; });
         const size_t split = size_t(middle - entries.begin());
         Group lower = g, upper = g;
         lower.end = split;
         upper.begin = split;
         *best = lower;
-        planSplit(*best, entries);
+        planSplit(*best, entries, bits);
         groups.push_back(upper);
-        planSplit(groups.back(), entries);
+        planSplit(groups.back(), entries, bits);
     }
     return groups;
 }
 
-// A pixel keeps the entry of the pixel before it while that entry is this near (the squared
-// distance of 8 on each primary, a cell's width): the noise of a flat area, which would switch
-// between the entries of neighbouring cells, becomes runs that the code stream packs tighter,
-// while a gradient still steps no coarser than every other cell.
-constexpr int KeepDistance = 3 * 8 * 8;
-
-void indexRow(const uint8_t* row, const uint8_t* mask, int width,
-              const std::array<uint8_t, Cells>& table, const std::vector<uint8_t>& palette,
-              uint8_t transparent, uint8_t* out) {
+// A pixel keeps the entry of the pixel before it when that is no farther from its colour than
+// its own: ties, common in the noise of a flat area, become runs that the code stream packs
+// tighter, and no pixel ever moves farther from its colour for it, so a colour with an entry of
+// its own always gets it.
+template <class EntryOf>
+void indexRow(const uint8_t* row, const uint8_t* mask, int width, const EntryOf& entryOf,
+              const std::vector<uint8_t>& palette, uint8_t transparent, uint8_t* out) {
     int before = -1;   // the entry of the pixel before, -1 when it was masked
     uint32_t last = 0; // and its colour
     for (int x = 0; x < width; ++x) {
@@ -230,13 +333,11 @@ void indexRow(const uint8_t* row, const uint8_t* mask, int width,
             continue;
         }
         last = colour;
-        uint8_t index = table[cellOf(colour)];
-        if (before >= 0 && index != before) {
-            const uint8_t* c = &palette[size_t(before) * 3];
-            const int r = red(colour) - c[0], g = green(colour) - c[1], b = blue(colour) - c[2];
-            if (r * r + g * g + b * b <= KeepDistance)
-                index = uint8_t(before);
-        }
+        uint8_t index = entryOf(colour);
+        if (before >= 0 && index != before &&
+            squaredDistance(colour, &palette[size_t(before) * 3]) <=
+                squaredDistance(colour, &palette[size_t(index) * 3]))
+            index = uint8_t(before);
         out[x] = index;
         before = index;
     }
@@ -252,17 +353,19 @@ GifQuantised gifQuantise(const GifPaletteSource& source, int colours, uint8_t* i
     Histogram histogram(source);
     std::vector<Entry>& entries = histogram.entries();
     GifQuantised result;
-    std::array<uint8_t, Cells> table{};
+    // The entry of each slot of the colour table, or of each cell.
+    std::vector<uint8_t> entryOfKey(histogram.exact() ? histogram.colours().slots() : Cells);
     if (entries.empty()) {
         result.palette = {0, 0, 0};
     } else {
         const std::vector<Group> groups =
-            makeGroups(entries, source.transparent ? colours - 1 : colours);
+            makeGroups(entries, source.transparent ? colours - 1 : colours, histogram.bits());
         for (size_t index = 0; index < groups.size(); ++index) {
             Sums sums;
             for (size_t i = groups[index].begin; i < groups[index].end; ++i) {
                 sums += entries[i].sums;
-                table[entries[i].cell] = uint8_t(index);
+                entryOfKey[histogram.exact() ? histogram.colours().find(entries[i].key)
+                                             : entries[i].key] = uint8_t(index);
             }
             result.palette.insert(
                 result.palette.end(),
@@ -274,13 +377,19 @@ GifQuantised gifQuantise(const GifPaletteSource& source, int colours, uint8_t* i
         result.transparentIndex = transparent;
         result.palette.insert(result.palette.end(), {0, 0, 0});
     }
-    for (int y = 0; y < source.height; ++y)
-        indexRow(source.bgra + size_t(y) * size_t(source.pitch),
-                 source.transparent
-                     ? source.transparent + size_t(y) * size_t(source.transparentPitch)
-                     : nullptr,
-                 source.width, table, result.palette, transparent,
-                 indexes + size_t(y) * size_t(source.width));
+    const auto indexRows = [&](const auto& entryOf) {
+        for (int y = 0; y < source.height; ++y)
+            indexRow(source.bgra + size_t(y) * size_t(source.pitch),
+                     source.transparent
+                         ? source.transparent + size_t(y) * size_t(source.transparentPitch)
+                         : nullptr,
+                     source.width, entryOf, result.palette, transparent,
+                     indexes + size_t(y) * size_t(source.width));
+    };
+    if (histogram.exact())
+        indexRows([&](uint32_t colour) { return entryOfKey[histogram.colours().find(colour)]; });
+    else
+        indexRows([&](uint32_t colour) { return entryOfKey[cellOf(colour)]; });
     return result;
 }
 

@@ -1,9 +1,9 @@
 // The palette of a GIF frame made from its own pixels, and every pixel's index in it, in two
-// passes over the picture: the colours are counted in cells of five bits per primary, the cells
-// are split into as many groups as the palette holds (median cut: the group whose cells spread
-// farthest first, at the median of its pixels), and each pixel takes the entry of its cell's box,
-// or the entry of the pixel before it when that one is near enough. Frames can be quantised side by
-// side on any thread.
+// passes over the picture: the colours are counted one by one (in cells of five bits per primary
+// when there are tens of thousands), they are split into as many groups as the palette holds
+// (median cut: the group that spreads farthest first, at the median of its pixels), and each
+// pixel takes the entry of its colour's group, or the entry of the pixel before it when that one
+// is no farther. Frames can be quantised side by side on any thread.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +32,8 @@ struct GifQuantised {
 // Quantises the picture's unmasked pixels to at most `colours` entries (2..256, the one of the
 // masked pixels counted when there is a mask) and writes each pixel's index, row after row
 // without gaps, to `indexes` (width × height bytes). Each entry is the exact average of the
-// pixels of its box, so a picture of at most that many colours, each in a cell of its own and
-// no two of them near each other, gets its very colours back. A picture with nothing unmasked
+// pixels of its group, so a picture of at most that many colours gets its very colours back,
+// and a smooth gradient of more spreads over all the entries. A picture with nothing unmasked
 // gets one black entry.
 GifQuantised gifQuantise(const GifPaletteSource& source, int colours, uint8_t* indexes);
 

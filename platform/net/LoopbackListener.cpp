@@ -1,10 +1,13 @@
 #include "platform/net/LoopbackListener.h"
 
 #include <QEventLoop>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <future>
+#include <vector>
 
 namespace platform::net {
 
@@ -27,7 +30,10 @@ QByteArray reasonOf(int status) {
 }
 
 // The connections of one listening run, on the listener's thread: each reads its head under its
-// own deadline, and the first finishing answer ends the run.
+// own deadline, and the first finishing answer ends the run. Any local process may connect, so
+// the connections held open never keep the browser out: when all places are taken, what arrived
+// on them is read first (the browser's request may be among it), then the oldest unanswered one
+// makes room for the newcomer.
 class Session {
 public:
     Session(QTcpServer& server, QEventLoop& loop, const LoopbackHandler& handler)
@@ -36,7 +42,7 @@ public:
         server_.setMaxPendingConnections(LoopbackListener::MaxConnections);
     }
 
-    // The connections still open go with the run (their count is kept until the last one).
+    // The connections still open go with the run.
     ~Session() { qDeleteAll(server_.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)); }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -44,20 +50,50 @@ public:
     bool finished() const { return finished_; }
 
 private:
+    static bool answered(const QTcpSocket* socket) { return socket->property("answered").toBool(); }
+
     void acceptPending() {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
             socket->setParent(&server_);
-            if (open_ >= LoopbackListener::MaxConnections) {
+            if (finished_) {
                 socket->abort();
                 socket->deleteLater();
                 continue;
             }
+            makeRoom();
             serve(socket);
         }
     }
 
+    // Frees a place when none is left.
+    void makeRoom() {
+        prune();
+        if (open_.size() < size_t(LoopbackListener::MaxConnections))
+            return;
+        // Reads what waits without waiting, answering the heads that are complete.
+        for (const QPointer<QTcpSocket>& socket : open_)
+            if (socket && !answered(socket))
+                socket->waitForReadyRead(0);
+        prune();
+        if (open_.size() < size_t(LoopbackListener::MaxConnections))
+            return;
+        const auto oldest = std::find_if(open_.begin(), open_.end(),
+                                         [](const auto& socket) { return !answered(socket); });
+        const QPointer<QTcpSocket> evicted = oldest != open_.end() ? *oldest : open_.front();
+        open_.erase(oldest != open_.end() ? oldest : open_.begin());
+        evicted->abort();
+        evicted->deleteLater();
+    }
+
+    // Forgets the connections that are gone.
+    void prune() {
+        std::erase_if(open_, [](const QPointer<QTcpSocket>& socket) {
+            return !socket || socket->state() == QAbstractSocket::UnconnectedState;
+        });
+    }
+
     void serve(QTcpSocket* socket) {
-        ++open_;
+        open_.emplace_back(socket);
         socket->setReadBufferSize(LoopbackHeadLimit + 1);
         auto* deadline = new QTimer(socket);
         deadline->setSingleShot(true);
@@ -66,13 +102,12 @@ private:
         QObject::connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QObject::destroyed, [this] { --open_; });
         deadline->start(LoopbackListener::ReadDeadline);
         read(socket);
     }
 
     void read(QTcpSocket* socket) {
-        if (finished_ || socket->property("answered").toBool())
+        if (finished_ || answered(socket))
             return;
         QByteArray head = socket->property("head").toByteArray() + socket->readAll();
         const LoopbackRequest request = ParseLoopbackRequest(head);
@@ -97,7 +132,7 @@ private:
     QTcpServer& server_;
     QEventLoop& loop_;
     const LoopbackHandler& handler_;
-    int open_ = 0;
+    std::vector<QPointer<QTcpSocket>> open_; // oldest first
     bool finished_ = false;
 };
 

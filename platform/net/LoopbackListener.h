@@ -1,9 +1,11 @@
 #pragma once
 // A small HTTP listener on 127.0.0.1 for the browser's return from a sign-in page. It serves on a
 // thread of its own, every connection at once (a browser opens several: the page and its icon):
-// each must send its request head within a read deadline and a size cap, or it is closed. The
-// handler turns the request's path and query into an answer, and the listener stops after the
-// first answer that finishes the sign-in, at its time-out, or when told.
+// each must send its request head within a read deadline and a size cap, or it is closed. At most
+// MaxConnections are open; a newcomer beyond them takes the place of the oldest unanswered one,
+// so clients that hold or flood the port cannot keep the browser out. The handler turns the
+// request's path and query into an answer, and the listener stops after the first answer that
+// finishes the sign-in, at its time-out, or when told.
 
 #include <QByteArray>
 #include <atomic>
@@ -37,7 +39,7 @@ class LoopbackListener {
 public:
     // How long one connection may take to send its request head.
     static constexpr std::chrono::milliseconds ReadDeadline{2000};
-    // Connections served at once; further ones wait in the system's queue.
+    // Connections served at once; a further one takes the place of the oldest unanswered.
     static constexpr int MaxConnections = 16;
 
     LoopbackListener() = default;

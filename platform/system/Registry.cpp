@@ -1,8 +1,9 @@
 #include "platform/system/Registry.h"
 
+#include "platform/system/BoundedRead.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <cerrno>
@@ -79,16 +80,9 @@ QString RegistryKey::valuePath(const QString& valueName) const {
 }
 
 std::optional<QByteArray> RegistryKey::readBinary(const QString& valueName, qint64 maxBytes) const {
-    if (!isPlainName(valueName) || !QFileInfo(valuePath(valueName)).isFile())
+    if (!isPlainName(valueName))
         return std::nullopt;
-    QFile file(valuePath(valueName));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // One byte more than allowed tells a value that is too long without reading it whole.
-    QByteArray data = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError || data.size() > maxBytes)
-        return std::nullopt;
-    return data;
+    return readRegularFile(valuePath(valueName), maxBytes);
 }
 
 bool RegistryKey::writeBinary(const QString& valueName, const QByteArray& data) const {

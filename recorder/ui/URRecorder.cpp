@@ -1029,6 +1029,12 @@ QStringList TRRecorder::runFiles() const {
                             Names);
 }
 
+void TRRecorder::abandonRun() {
+    if (FRun)
+        FRun->Abandon();
+    stopRun();
+}
+
 void TRRecorder::deleteTempFiles() {
     FFilesBefore.Note(runFiles());
     for (const QString& file : FFilesBefore.Written())
@@ -1044,7 +1050,7 @@ void TRRecorder::reject() {
     const int index = pageViewer->currentIndex();
     step("RRecorderFormClose_" + QString::number(index));
     if (pageViewer->currentWidget() != pageRecord) {
-        stopRun();
+        abandonRun();
         deleteTempFiles();
         QDialog::reject();
         return;
@@ -1059,7 +1065,7 @@ void TRRecorder::reject() {
     TimerRec.stop();
     if (ask("Are you sure want to delete this recording and quit?", TRMessageBox::MB_YESNO,
             TRMessageBox::MB_ICONWARNING) == TRMessageBox::IDYES) {
-        stopRun();
+        abandonRun();
         QThread::msleep(ulong(std::max(SettleMs, 0)));
         deleteTempFiles();
         QDialog::reject();

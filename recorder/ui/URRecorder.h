@@ -222,6 +222,8 @@ private:
     void keepTracksInProject(TRProject& project);
     // The files this run may write, and what of them was there before it wrote anything.
     QStringList runFiles() const;
+    // Stops a run whose recording is thrown away.
+    void abandonRun();
     void deleteTempFiles();
     void settle(const std::function<void()>& then);
     void updateSize();

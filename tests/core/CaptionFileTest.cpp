@@ -1,11 +1,11 @@
 #include "core/URCaptionFile.h"
+#include "tests/support/UnreadableFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <random>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace {
 
@@ -212,8 +212,27 @@ TEST(SubRipReadTest, AnInvertedCueIsSwappedWithANote) {
                                        "2\n00:00:09,000 --> 00:00:04,500\nB\n\n");
     EXPECT_EQ(read.ErrorLine, 0);
     EXPECT_EQ(read.Captions, (TRCaptionRecords{{1000, 2000, "A"}, {4500, 9000, "B"}}));
-    EXPECT_EQ(read.Notes, QStringList{"The caption at line 6 ends before it starts; its times "
-                                      "were swapped."});
+    EXPECT_EQ(read.Notes.Shown,
+              QStringList{"The caption at line 6 ends before it starts; its times "
+                          "were swapped."});
+}
+
+// A file whose every cue ends before it starts keeps the first notes whole and counts the rest,
+// so what it says stays the same few lines however long the file is.
+TEST(SubRipReadTest, NotesOfManyInvertedCuesAreBounded) {
+    QByteArray text;
+    constexpr int Cues = 20000;
+    for (int k = 1; k <= Cues; ++k)
+        text += QByteArray::number(k) + "\n00:00:09,000 --> 00:00:04,500\nB\n\n";
+    const TRSubRipRead read = readText(text);
+    EXPECT_EQ(read.ErrorLine, 0);
+    ASSERT_EQ(read.Captions.size(), size_t(Cues));
+    EXPECT_EQ(read.Captions.back(), (TRCaptionRecord{4500, 9000, "B"}));
+    ASSERT_EQ(read.Notes.Shown.size(), TRImportNotes::MaxShown);
+    EXPECT_EQ(read.Notes.Shown.last(),
+              "The caption at line 18 ends before it starts; its times were swapped.");
+    EXPECT_EQ(read.Notes.Unshown, Cues - 5);
+    EXPECT_EQ(read.Notes.Lines().last(), QStringLiteral("And %1 more.").arg(Cues - 5));
 }
 
 TEST(SubRipFileTest, SavesLoadsAndReportsFailures) {
@@ -237,20 +256,12 @@ TEST(SubRipFileTest, SavesLoadsAndReportsFailures) {
 // device never ends.
 TEST(SubRipFileTest, PipesDevicesAndHugeFilesAreRefused) {
     QTemporaryDir dir;
-    const QString fifo = dir.filePath("pipe.srt");
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString zero = dir.filePath("zero.srt");
-    ASSERT_TRUE(QFile::link("/dev/zero", zero));
-    const QString huge = dir.filePath("huge.srt");
-    {
-        QFile file(huge);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(MaxSubRipFileBytes + 1)); // sparse: costs no disk
-    }
+    const UnreadableFiles files(dir, ".srt", MaxSubRipFileBytes);
     const std::pair<QString, const char*> cases[] = {
-        {fifo, "it is not a regular file."},
-        {zero, "it is not a regular file."},
-        {huge, "it is larger than 64 MB."},
+        {files.Fifo, "it is not a regular file."},
+        {files.Device, "it is not a regular file."},
+        {files.Folder, "it is not a regular file."},
+        {files.Huge, "it is larger than 64 MB."},
     };
     for (const auto& [path, why] : cases) {
         try {

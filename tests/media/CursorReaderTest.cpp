@@ -1,5 +1,6 @@
 // The cursor track: position, shape and clicks by time, and damaged tracks.
 #include "media/UCursorReader.h"
+#include "tests/support/UnreadableFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -205,6 +206,35 @@ TEST(CursorReader, ReadsTheTrackAtItsOffsetInAFile) {
     EXPECT_FALSE(reader.OpenFile(dir.filePath("missing.tcf")));
     EXPECT_FALSE(reader.ErrorText().isEmpty());
     EXPECT_EQ(reader.FNrCursors, 0);
+}
+
+// Only a regular file up to the limit is read: a FIFO would keep the reader waiting for a writer
+// that never comes, a device never ends. Each is refused at once, and a track loaded before is
+// dropped, not kept.
+TEST(CursorReader, PipesDevicesFoldersAndHugeFilesAreRefusedAtOnce) {
+    QTemporaryDir dir;
+    const UnreadableFiles files(dir, ".tcf", TCursorReader::MaxFileBytes);
+    const QString good = dir.filePath("good.tcf");
+    {
+        QFile file(good);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(TrackWriter(1, {{0, 5, 6, 0, 0}}).bytes);
+    }
+    const std::pair<QString, QString> cases[] = {
+        {files.Fifo, "it is not a regular file."},
+        {files.Device, "it is not a regular file."},
+        {files.Folder, "it is not a regular file."},
+        {files.Huge, "it is larger than 512 MB."},
+    };
+    for (const auto& [path, why] : cases) {
+        TCursorReader reader;
+        ASSERT_TRUE(reader.OpenFile(good));
+        EXPECT_FALSE(reader.OpenFile(path)) << path.toStdString();
+        EXPECT_EQ(reader.ErrorText(), "Cannot read the cursor track: " + why);
+        EXPECT_EQ(reader.FNrCursors, 0);
+        EXPECT_TRUE(reader.FCursors.empty());
+        EXPECT_TRUE(reader.FPointers.empty());
+    }
 }
 
 // An unfinished track as a recording writes it: the head -1, then records of a kind (1 a shape,

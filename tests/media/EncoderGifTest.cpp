@@ -187,6 +187,45 @@ TEST_F(EncoderGif, PalettesStayWithinTheFormatWhateverTheQuality) {
     }
 }
 
+// At quality 100 a picture of no more than 256 colours comes back exactly, however smoothly its
+// colours run: all 256 grey levels, and a dark gradient of 64 levels (blue 0..63, green a third,
+// red a half of it).
+TEST_F(EncoderGif, PicturesOfAtMost256ColoursComeBackExactlyAtQualityHundred) {
+    const struct {
+        const char* name;
+        uint32_t (*colour)(int i);
+    } cases[] = {
+        {"greys",
+         [](int i) {
+             const uint32_t grey = uint32_t(i % 256);
+             return 0xFF000000u | grey << 16 | grey << 8 | grey;
+         }},
+        {"dark",
+         [](int i) {
+             const uint32_t level = uint32_t(i % 64);
+             return 0xFF000000u | level / 2 << 16 | level / 3 << 8 | level;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> frame(size_t(W) * H * 4);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                setPixel(frame, x, y, c.colour(y * W + x));
+        TMFEncoderGIF gifEncoder;
+        gifEncoder.SetParams(W, H, 10, 100, false, 44100, 16000, dir.filePath(c.name));
+        ASSERT_EQ(gifEncoder.StartEncode(), MF_S_OK);
+        gifEncoder.AddVideoFrame(frame.data());
+        ASSERT_EQ(gifEncoder.StopEncode(), MF_S_OK) << gifEncoder.LastError().toStdString();
+        const GifAnimation gif(gifEncoder.FileName().toStdString());
+        std::vector<uint8_t> canvas(frame.size(), 0);
+        gif.drawFrame(0, canvas.data(), W * 4);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                ASSERT_EQ(pixelAt(canvas, x, y), pixelAt(frame, x, y)) << x << ", " << y;
+    }
+}
+
 // A changed pixel that happens to have the key colour stays opaque: transparency comes from a
 // palette entry of its own, given only to unchanged pixels.
 TEST_F(EncoderGif, TransparencyNeverDependsOnAPixelsColour) {

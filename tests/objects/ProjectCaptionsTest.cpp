@@ -85,7 +85,7 @@ TEST_F(ProjectCaptions, ImportAddsCaptionObjectsAtThePlayheadAsOneStep) {
         project, WriteFile(dir, "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\nline two\r\n\r\n"
                                 "2\r\n00:00:03,000 --> 00:00:04,000\r\nTwo\r\n\r\n"));
     EXPECT_EQ(import.ErrorLine, 0);
-    EXPECT_TRUE(import.Notes.isEmpty());
+    EXPECT_TRUE(import.Notes.IsEmpty());
     EXPECT_EQ(Captions(project), (std::vector<ImportedCaption>{{11000, 12000, "One\r\nline two"},
                                                                {13000, 14000, "Two"}}));
     EXPECT_EQ(project.TimePosition(), 10000);
@@ -142,19 +142,52 @@ TEST_F(ProjectCaptions, CuesPastTheLimitAreCutAndInvertedOnesSwapped) {
               (std::vector<ImportedCaption>{{p, p + 1000, "A"},
                                             {p + 1000, MaxStoredTimeMs, "B"},
                                             {MaxStoredTimeMs, MaxStoredTimeMs, "C"}}));
-    EXPECT_EQ(import.Notes,
+    EXPECT_EQ(import.Notes.Shown,
               (QStringList{"The caption at line 2 ends before it starts; its times were swapped.",
                            "Caption 2 reaches past the latest time a project holds; it was cut "
                            "short there.",
                            "Caption 3 reaches past the latest time a project holds; it was cut "
                            "short there."}));
-    EXPECT_EQ(CaptionImportMessage("in.srt", import), import.Notes.join('\r'));
-    EXPECT_EQ(CaptionImportMessage("in.srt", {4, {"x"}}),
+    EXPECT_EQ(import.Notes.Unshown, 0);
+    EXPECT_EQ(CaptionImportMessage("in.srt", import), import.Notes.Shown.join('\r'));
+    EXPECT_EQ(CaptionImportMessage("in.srt", {4, {{"x"}}}),
               "Cannot import in.srt file.\rParse error at line 4.\rx");
     // What was imported is written and read back as it stands.
     const QString path = dir.filePath("out.srt");
     ExportProjectCaptions(project, path);
     EXPECT_EQ(LoadSubRipFile(path).Captions, CollectProjectCaptions(project));
+}
+
+// A fault in every entry gives a message of the same few lines however many entries there are:
+// every cue here ends before it starts (swapped, a note each, on its time line 4k + 2) and, from
+// a playhead 1.5 s before the latest time, reaches past it (cut, a note each): of the 2 × N notes
+// the first five are shown, then how many more there were.
+TEST_F(ProjectCaptions, AFaultInEveryEntryGivesAMessageOfBoundedLength) {
+    for (const int cues : {3, 2000}) {
+        SCOPED_TRACE(cues);
+        TRProject fresh;
+        fresh.SetTimePosition(MaxStoredTimeMs - 1500);
+        QByteArray text;
+        for (int k = 1; k <= cues; ++k)
+            text += QByteArray::number(k) + "\n00:00:02,000 --> 00:00:01,000\nA\n\n";
+        QTemporaryDir dir;
+        const TRCaptionImport import = ImportProjectCaptions(fresh, WriteFile(dir, text));
+        EXPECT_EQ(import.ErrorLine, 0);
+        EXPECT_EQ(Captions(fresh).size(), size_t(cues));
+        QStringList expected;
+        for (const int line : {2, 6, 10, 14, 18})
+            expected << QStringLiteral("The caption at line %1 ends before it starts; its times "
+                                       "were swapped.")
+                            .arg(line);
+        if (cues == 3)
+            expected = expected.mid(0, 3) +
+                       QStringList{"Caption 1 reaches past the latest time a project holds; it "
+                                   "was cut short there.",
+                                   "Caption 2 reaches past the latest time a project holds; it "
+                                   "was cut short there."};
+        expected << QStringLiteral("And %1 more.").arg(2 * cues - 5);
+        EXPECT_EQ(CaptionImportMessage("in.srt", import), expected.join('\r'));
+    }
 }
 
 // A broken third entry: the two before it are added, the line of its time row is reported.

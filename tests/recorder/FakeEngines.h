@@ -61,6 +61,7 @@ public:
     }
     void StartRecord() override { log.add(name, "StartRecord"); }
     void StopRecord() override { log.add(name, "StopRecord"); }
+    void Abandon() override { log.add(name, "Abandon"); }
 };
 
 class FakeCamera : public FakeClocked<TRRecorderCameraEngine> {

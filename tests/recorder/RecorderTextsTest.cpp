@@ -110,8 +110,8 @@ TEST(RecorderCaptionTest, RunNamesAndTheFilesOfAnAbandonedRun) {
         EXPECT_FALSE(error.isEmpty());
     }
     EXPECT_EQ(RecorderRunFiles(false, "/p", names),
-              (QStringList{"/p/screen.tvf", "/p/screen.mp4", "/p/screen.tcf", "/p/camera.mp4",
-                           "/p/mic.m4a", "/p/sound.m4a"}));
+              (QStringList{"/p/screen.tvf", "/p/screen.mp4", "/p/screen.tcf", "/p/screen.tcf.part",
+                           "/p/camera.mp4", "/p/mic.m4a", "/p/sound.m4a"}));
     names = {"R", "C", "V", "S"};
     EXPECT_EQ(RecorderRunFiles(true, "/r", names),
               (QStringList{"/r/R.mp4", "/r/C.mp4", "/r/V.m4a", "/r/S.m4a", "/r/R.m4a", "/r/R.gif",

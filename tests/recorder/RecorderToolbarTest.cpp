@@ -368,6 +368,34 @@ TEST_F(RecorderToolbarTest, ClosingWhileRecordingAndAnsweringYesDropsTheRecordin
     EXPECT_FALSE(exists("screen.tcf"));
 }
 
+// An earlier recording's tracks in the project's folder: a run thrown away while recording tells
+// the screen engine before it ends (so no finished track of the run takes an older one's name),
+// then deletes only what it made or changed, the new unfinished cursor track among it; an earlier
+// track the run left alone is kept.
+TEST_F(RecorderToolbarTest, AnAbandonedRecordingKeepsTheEarlierTracksOfItsNames) {
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.CountdownSeconds = 0;
+    answer = TRMessageBox::IDYES;
+    recorder->SettleMs = 0;
+    touch("screen.tcf");
+    touch("screen.tvf");
+    const bool ok = run(false, {[this] { recorder->OpenDevicesNow(); },
+                                [this] {
+                                    recorder->StartClicked();
+                                    touch("screen.tcf.part");
+                                    touch("screen.tvf");
+                                    touch("screen.mp4");
+                                },
+                                [this] { recorder->close(); }});
+    EXPECT_FALSE(ok);
+    for (const char* written : {"screen.tcf.part", "screen.tvf", "screen.mp4"})
+        EXPECT_FALSE(exists(written)) << written;
+    EXPECT_TRUE(exists("screen.tcf"));
+    const QStringList& calls = engines.factory.log.calls;
+    ASSERT_TRUE(calls.contains("screen.Abandon"));
+    EXPECT_LT(calls.indexOf("screen.Abandon"), calls.indexOf("screen.Terminate"));
+}
+
 TEST_F(RecorderToolbarTest, TheTimeLimitStopsTheRecording) {
     SettingsRecord.RecordScreen = 1;
     SettingsRecord.CountdownSeconds = 0;

@@ -4,6 +4,8 @@
 #include "media/UCursorReader.h"
 #include "tests/support/OwnXServer.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
@@ -174,6 +176,71 @@ TEST(CursorRecording, PathClicksAndShapesReadBack) {
     EXPECT_TRUE(hidden);
     EXPECT_TRUE(shownAgain);
     EXPECT_EQ(reader.FNrClicks, 2);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A finished track of 50 samples as an earlier recording left it: no shape, then the count and
+// 20 bytes a sample (time 10 × i, position (i, 2 × i), no buttons, pointer 0), little-endian.
+QByteArray EarlierTrack() {
+    QByteArray bytes = QByteArray::fromHex("00000000"
+                                           "32000000");
+    for (int32_t i = 0; i < 50; ++i)
+        for (const int32_t value : {10 * i, i, 2 * i, 0, 0})
+            bytes.append(reinterpret_cast<const char*>(&value), 4);
+    return bytes;
+}
+
+// A new recording over an earlier one's track of the same name never writes that track while it
+// runs: killed at any moment it leaves it whole, beside its own unfinished track, which holds
+// what it took so far. Abandoned, it leaves it too; ended well, its finished track takes the name
+// and the unfinished one goes.
+TEST(CursorRecording, AnEarlierTrackOfTheNameIsReplacedOnlyWhenTheRecordingEndsWell) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    for (const bool abandoned : {true, false}) {
+        SCOPED_TRACE(abandoned ? "abandoned" : "ended well");
+        QTemporaryDir dir;
+        const QString base = dir.filePath("screen");
+        const QString track = base + ".tcf", unfinished = track + ".part";
+        {
+            QFile file(track);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(EarlierTrack());
+        }
+        TCursorRecorderThread cursor(QPoint(), base, 30, 0, CaptureMethodChanges, server.Display);
+        cursor.SetStartTime(CaptureClockMs());
+        cursor.Start();
+        cursor.StartRecording();
+        // What a kill would leave once the recording took a few samples.
+        TCursorReader sofar;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(sofar.OpenFile(unfinished) && sofar.FNrCursors >= 3) &&
+               std::chrono::steady_clock::now() < giveUp)
+            Wait(5);
+        EXPECT_GE(sofar.FNrCursors, 3);
+        EXPECT_EQ(ReadAll(track), EarlierTrack());
+
+        if (abandoned)
+            cursor.Abandon();
+        cursor.StopRecording();
+        cursor.Terminate();
+        ASSERT_TRUE(cursor.WaitFor(10000));
+        TCursorReader after;
+        if (abandoned) {
+            EXPECT_EQ(ReadAll(track), EarlierTrack());
+            // Left for the run's clean-up, which deletes what the run made.
+            EXPECT_TRUE(QFileInfo::exists(unfinished));
+        } else {
+            ASSERT_TRUE(after.OpenFile(track)) << after.ErrorText().toStdString();
+            EXPECT_GE(after.FNrCursors, sofar.FNrCursors);
+            EXPECT_NE(ReadAll(track), EarlierTrack());
+            EXPECT_FALSE(QFileInfo::exists(unfinished));
+        }
+    }
 }
 
 } // namespace

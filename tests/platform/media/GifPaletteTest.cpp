@@ -1,9 +1,10 @@
-// The palette made from a GIF frame's pixels: colours that fit come back exactly, entries are
-// the averages of their pixels, a few bright pixels keep an entry of their own, a grey ramp takes
-// the entries worked out by hand, masked pixels take the transparent entry and never a colour of
-// their own.
+// The palette made from a GIF frame's pixels: colours that fit come back exactly, however near
+// each other, gradients spread over the whole palette, entries are the averages of their pixels,
+// a few bright pixels keep an entry of their own, a grey ramp takes the entries worked out by
+// hand, masked pixels take the transparent entry and never a colour of their own.
 #include "platform/media/GifPalette.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -57,14 +58,16 @@ TEST(GifPalette, FewColoursComeBackExactly) {
     }
 }
 
-// Colours of one cell (the same top five bits) share an entry, the exact average of the pixels:
-// (3 × 100 + 103) / 4 = 100.75, 101 of red.
+// Two near colours and a far one in two entries: the far one (spread farthest along blue) keeps
+// its own, the near ones share the other, the exact average of their pixels: (3 × 100 + 103) / 4
+// = 100.75, 101 of red.
 TEST(GifPalette, AnEntryIsTheAverageOfItsPixels) {
-    const Rgb a{100, 60, 200}, b{103, 60, 200};
-    const Quantised q = quantise({a, a, b, a}, 4, 16);
-    ASSERT_EQ(q.entries(), 1u);
+    const Rgb a{100, 60, 200}, b{103, 60, 200}, far{10, 200, 30};
+    const Quantised q = quantise({a, a, b, a, far}, 5, 2);
+    ASSERT_EQ(q.entries(), 2u);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(q.colourAt(i), (Rgb{101, 60, 200}));
+    EXPECT_EQ(q.colourAt(4), far);
 }
 
 // A desktop of flat grey with a few bright green pixels (a click ring) and a small red block,
@@ -86,11 +89,11 @@ TEST(GifPalette, AFewBrightPixelsFarFromAFlatAreaKeepTheirColourInTwoEntries) {
     EXPECT_EQ(q.colourAt(40 * 64 + 40), grey);
 }
 
-// A grey ramp 0..255 and room for its 32 cells: each cell k (greys 8k..8k+7) gets an entry of
-// its own, the average 8k + 3.5 rounded to 8k + 4. A pixel keeps the entry before it while
-// within 8 a grey level (3 × 8² of squared distance): grey 0..12 stay at 4, 13 (cell 1) takes
-// 12 and keeps it up to 20, 21 (cell 2) takes 20, and so on in steps of 8: 236 up to grey 244,
-// 244 up to 252, 252 from 253 to 255. No pixel is ever more than 8 off.
+// A grey ramp 0..255 in 32 entries: the median cut halves the greys evenly, so each run k of
+// greys 8k..8k+7 gets an entry of its own, the average 8k + 3.5 rounded to 8k + 4. A pixel keeps
+// the entry before it only when that is as near: grey 8k, 4 from both 8k - 4 and 8k + 4, keeps
+// the entry below, the rest of the run takes its own. So grey 0..8 show 4, 9..16 show 12, and so
+// on up to 249..255 at 252; no pixel is ever more than 4 off.
 TEST(GifPalette, GreyRampTakesTheEntriesWorkedOutByHand) {
     std::vector<Rgb> ramp;
     for (int y = 0; y < 2; ++y)
@@ -104,14 +107,74 @@ TEST(GifPalette, GreyRampTakesTheEntriesWorkedOutByHand) {
             Rgb{q.result.palette[e * 3], q.result.palette[e * 3 + 1], q.result.palette[e * 3 + 2]});
     for (int k = 0; k < 32; ++k)
         EXPECT_EQ(palette.count(Rgb{8 * k + 4, 8 * k + 4, 8 * k + 4}), 1u) << "cell " << k;
-    const std::vector<std::pair<int, int>> expected{{0, 4},   {12, 4},    {13, 12},   {20, 12},
-                                                    {21, 20}, {244, 236}, {245, 244}, {255, 252}};
+    const std::vector<std::pair<int, int>> expected{{0, 4},     {7, 4},    {8, 4},     {9, 12},
+                                                    {16, 12},   {17, 20},  {247, 244}, {248, 244},
+                                                    {249, 252}, {255, 252}};
     for (const int row : {0, 1})
         for (const auto& [grey, got] : expected)
             EXPECT_EQ(q.colourAt(size_t(row * 256 + grey)), (Rgb{got, got, got}))
                 << "grey " << grey;
     for (size_t i = 0; i < ramp.size(); ++i)
-        EXPECT_LE(std::abs(q.colourAt(i).g - ramp[i].g), 8) << "grey " << ramp[i].g;
+        EXPECT_LE(std::abs(q.colourAt(i).g - ramp[i].g), 4) << "grey " << ramp[i].g;
+}
+
+// Pictures of no more colours than entries come back exactly, however near their colours lie
+// (neighbouring grey levels, colours one step apart on one primary); with a mask, the one entry it
+// takes is counted. A gradient of more colours than entries spreads over every entry: 1024
+// colours, red 0..255 on four green levels (0, 85, 170, 255), halve evenly into runs of four reds
+// on one green, whose average x + 1.5 rounds to x + 2: no pixel is more than 2 off.
+TEST(GifPalette, SmoothGradientsUseThePaletteAndFewColoursComeBackExactly) {
+    const auto ramp = [](int levels, Rgb (*colourOf)(int)) {
+        std::vector<Rgb> pixels;
+        for (int i = 0; i < levels; ++i)
+            pixels.push_back(colourOf(i));
+        return pixels;
+    };
+    const std::vector<Rgb> greys = ramp(256, [](int i) { return Rgb{i, i, i}; });
+    const std::vector<Rgb> dark = ramp(64, [](int i) { return Rgb{i / 2, i / 3, i}; });
+    const std::vector<Rgb> pinks = ramp(166, [](int i) { return Rgb{i + 40, i, i}; });
+    const std::vector<Rgb> reds = ramp(1024, [](int i) { return Rgb{i % 256, 85 * (i / 256), 0}; });
+    std::vector<Rgb> close = ramp(128, [](int i) { return Rgb{100 + i % 2, 50 + i / 2, 7}; });
+    for (int i = 0; i < 127; ++i)
+        close.push_back(Rgb{200, 3, 4 + i});
+    const struct {
+        const char* name;
+        std::vector<Rgb> pixels;
+        int colours;
+        bool masked;
+        size_t entries;
+        int maxError;
+    } cases[] = {
+        {"256 grey levels", greys, 256, false, 256, 0},
+        {"a 64-level dark gradient", dark, 256, false, 64, 0},
+        {"255 colours one step apart", close, 256, false, 255, 0},
+        {"255 grey levels and a mask", {greys.begin(), greys.end() - 1}, 256, true, 256, 0},
+        {"166 colours in 166 entries", pinks, 166, false, 166, 0},
+        {"1024 colours in 256 entries", reds, 256, false, 256, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int width = int(c.pixels.size());
+        std::vector<Rgb> pixels = c.pixels;
+        std::vector<uint8_t> mask;
+        if (c.masked) {
+            // A second row, masked but for its first pixel.
+            pixels.insert(pixels.end(), c.pixels.begin(), c.pixels.end());
+            mask.assign(pixels.size(), 0);
+            std::fill(mask.begin() + width + 1, mask.end(), 1);
+        }
+        const Quantised q = quantise(pixels, width, c.colours, mask);
+        EXPECT_EQ(q.entries(), c.entries);
+        int worst = 0;
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            if (!mask.empty() && mask[i])
+                continue;
+            const Rgb got = q.colourAt(i), want = pixels[i];
+            worst = std::max({worst, std::abs(got.r - want.r), std::abs(got.g - want.g),
+                              std::abs(got.b - want.b)});
+        }
+        EXPECT_EQ(worst, c.maxError);
+    }
 }
 
 // Masked pixels take the last entry, black, whatever their colour; their colour takes no part
@@ -136,6 +199,20 @@ TEST(GifPalette, MaskedPixelsTakeTheTransparentEntryOnly) {
     EXPECT_EQ(none.result.palette, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(none.result.transparentIndex, 1);
     EXPECT_EQ(none.indexes, (std::vector<uint8_t>{1, 1}));
+}
+
+// A picture of tens of thousands of colours (red by column, green by row, blue by both: 49,152
+// of them, 768 cells of red and green alone) is counted in cells from where its colours pass
+// what is counted one by one: the palette is still shared out over every entry.
+TEST(GifPalette, APictureOfTensOfThousandsOfColoursStillFillsThePalette) {
+    std::vector<Rgb> pixels;
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 256; ++x)
+            pixels.push_back(Rgb{x, y, (x + y) / 2});
+    const Quantised q = quantise(pixels, 256, 256);
+    EXPECT_EQ(q.entries(), 256u);
+    for (const uint8_t index : q.indexes)
+        ASSERT_LT(index, q.entries());
 }
 
 // More colours than entries: the palette stays within the asked count at every size.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace platform::net;
 using Clock = std::chrono::steady_clock;
@@ -116,6 +117,54 @@ TEST_F(Listener, ConnectionsAreServedAtOnce) {
     EXPECT_TRUE(WaitUntil([this] { return !listener_.running(); }));
     EXPECT_EQ(ReadToClose(*idle), "");
     EXPECT_EQ(timedOutAt_, 0);
+}
+
+// Any local process may hold connections open, silent or sending a head that never ends, or open
+// ever more of them: the browser's return is answered at once all the same, whether the others
+// came before it, right after it or both, several times the listener's places each.
+TEST_F(Listener, TheBrowserIsAnsweredWhileOthersHoldOrFloodThePort) {
+    const int places = LoopbackListener::MaxConnections;
+    const struct {
+        const char* name;
+        int silentBefore, dribblingBefore, after;
+    } cases[] = {
+        {"held silent", 3 * places, 0, 0},
+        {"held sending heads that never end", 0, 3 * places, 0},
+        {"flooded right after", 0, 0, 3 * places},
+        {"held and flooded", places, places, 3 * places},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(std::chrono::seconds(30));
+        std::vector<std::unique_ptr<QTcpSocket>> others;
+        // Those that come after the answer may find nothing listening any more.
+        const auto hold = [&](int count, const QByteArray& bytes, bool mustConnect) {
+            for (int i = 0; i < count; ++i) {
+                auto socket = std::make_unique<QTcpSocket>();
+                socket->connectToHost("127.0.0.1", listener_.port());
+                const bool connected = socket->waitForConnected(5000);
+                EXPECT_TRUE(connected || !mustConnect);
+                if (connected && !bytes.isEmpty()) {
+                    socket->write(bytes);
+                    socket->waitForBytesWritten(1000);
+                }
+                others.push_back(std::move(socket));
+            }
+        };
+        hold(c.silentBefore, {}, true);
+        hold(c.dribblingBefore, "GET /done HTTP/1.1\r\nX: ", true);
+        const auto page = Connect();
+        const Clock::time_point asked = Clock::now();
+        page->write("GET /done HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        ASSERT_TRUE(page->waitForBytesWritten(1000));
+        hold(c.after, {}, false);
+        const QByteArray answer = ReadToClose(*page);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 302 Found\r\n")) << answer.toStdString();
+        EXPECT_LT(Since(asked),
+                  std::chrono::duration<double>(LoopbackListener::ReadDeadline).count());
+        EXPECT_TRUE(WaitUntil([this] { return !listener_.running(); }));
+        EXPECT_EQ(timedOutAt_, 0);
+    }
 }
 
 // A client that sends a byte now and then is closed at its read deadline, and the listener's own

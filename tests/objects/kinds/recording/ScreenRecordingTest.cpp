@@ -11,6 +11,7 @@
 #include "tests/support/audio/AudioFixtures.h"
 #include "tests/support/media/MediaFixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -201,6 +202,50 @@ TEST_F(ScreenRecording, TheRecorderTracksAreTakenUnderTheObjectsNames) {
     EXPECT_EQ(object->CursorClickTimes().size(), 1u);
     EXPECT_EQ(object->FCursorBitmap->pixelSize(), (platform::render::SizeU{16, 16}));
     EXPECT_EQ(SettingsRecord.LastStep.text(), "OpenMedia_" + object->MediaName() + "_End1");
+}
+
+// A killed recording leaves its unfinished cursor track ("screen.tcf.part": the head -1, then
+// records of a kind, 2 a sample) beside an earlier recording's finished one: the newer of the
+// two is the recording's, and the other stays in the folder as it was.
+TEST_F(ScreenRecording, TheNewerOfAFinishedAndAnUnfinishedCursorTrackIsTaken) {
+    QByteArray unfinished;
+    for (const std::uint32_t v : {0xFFFFFFFFu, 2u, 0u, 7u, 7u, 0u, 0u})
+        recording::Append32(unfinished, v);
+    const QByteArray finished = recording::CursorTrack({}, {{0, 1, 1, 0, 0}});
+    const QDateTime earlier = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const struct {
+        bool unfinishedNewer;
+        const char* taken;
+        const char* left;
+        QPoint position;
+    } cases[] = {
+        {true, "screen.tcf.part", "screen.tcf", QPoint(7, 7)},
+        {false, "screen.tcf", "screen.tcf.part", QPoint(1, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.taken);
+        for (const QString& file : QDir(project_->TempFolder).entryList(QDir::Files))
+            QFile::remove(Inside(file));
+        fixtures::writeVideo(Inside("screen.mp4"), {"mp4", "libx264", 160, 96, 30, 1, 3, 10});
+        recording::WriteBytes(Inside("screen.tcf"), finished);
+        recording::WriteBytes(Inside("screen.tcf.part"), unfinished);
+        QFile older(Inside(c.unfinishedNewer ? "screen.tcf" : "screen.tcf.part"));
+        ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(older.setFileTime(earlier, QFileDevice::FileModificationTime));
+        older.close();
+        auto object = Make<TRScreenRecorder>(otScreenRecorder);
+        std::int32_t w = 0, h = 0;
+        ASSERT_TRUE(object->LoadMedia(QString(), w, h, QString()));
+        const QString prefix = object->MediaName().chopped(QStringLiteral("screen.mp4").size());
+        EXPECT_EQ(object->CursorName(), prefix + c.taken);
+        ASSERT_TRUE(object->CursorReader);
+        TCursorState state;
+        ASSERT_TRUE(object->CursorReader->GetCursor(0, state));
+        EXPECT_EQ(state.Cursor.Position, c.position);
+        QFile left(Inside(c.left));
+        ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+        EXPECT_EQ(left.readAll(), c.unfinishedNewer ? finished : unfinished);
+    }
 }
 
 TEST_F(ScreenRecording, WithoutACursorTrackTheRecordingHasNoPointer) {

@@ -1,0 +1,19 @@
+#pragma once
+// Reading a whole file whose name may stand for anything: only a regular file is read (a FIFO
+// would block the reader until a writer comes, a device never ends), and only up to a size.
+// The file is opened without waiting and judged by what was opened, so a name swapped for a
+// FIFO between a look and the read cannot block either.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace platform::system {
+
+// The bytes of the file at `path`, or nothing, with the reason in `why` when given ("it is not a
+// regular file.", "it is larger than N MB." or the system's reason it cannot be opened or read),
+// when it is missing, unreadable, not a regular file or longer than `maxBytes`.
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes,
+                                          QString* why = nullptr);
+
+} // namespace platform::system
