@@ -1,6 +1,7 @@
 #include "graphics/URCECircular.h"
 
 #include "graphics/URCustomShading.h"
+#include "platform/kitdevice/VectorClones.h"
 
 #include <cmath>
 #include <limits>
@@ -32,31 +33,43 @@ float shapeExtent(const TCE_Circular_Buffer& b, int type) {
     }
 }
 
-// The signed distance of (x, y) inside the shape of `type` (0 circle, 1 rectangle, 2..5 the
-// wipes, whose only edge is the moving one: right, left, bottom, top).
-float insideDistance(const TCE_Circular_Buffer& b, int type, float x, float y) {
+using shading::WideLanes;
+using shading::WidePixels;
+
+// The signed distances inside the shape of `type` (0 circle, 1 rectangle, 2..5 the wipes, whose
+// only edge is the moving one: right, left, bottom, top) of eight pixel centres `x` of row `y`.
+[[gnu::always_inline]] inline void insideDistances(const TCE_Circular_Buffer& b, int type,
+                                                   const WideLanes& x, float y, WideLanes& inside) {
     const TD2D_VECTOR_4F& r = b.Rectangle;
     switch (type) {
-    case 0:
-        return b.Radius - shading::length(x - b.Center.x, y - b.Center.y);
-    case 1:
-        return std::min({x - r.x, r.z - x, y - r.y, r.w - y});
-    case 2:
-        return r.z - x;
-    case 3:
-        return x - r.x;
-    case 4:
-        return r.w - y;
-    default:
-        return y - r.y;
+    case 0: {
+        const WideLanes dx = x - b.Center.x;
+        const float dy = y - b.Center.y;
+        inside = b.Radius - shading::sqrtOf(dx * dx + dy * dy);
+        return;
     }
-}
-
-// The reflection: the band of BorderWidth rows above row Green, fading upwards.
-PixelF reflection(const TCE_Circular_Buffer& b, const PixelF& p, float y) {
-    if (!(b.BorderWidh > 0))
-        return {};
-    return p * std::clamp((y - (b.Green - b.BorderWidh)) / b.BorderWidh * b.Red, 0.0f, 1.0f);
+    case 1: { // the first of the least, as std::min of a list takes it
+        inside = x - r.x;
+        const WideLanes right = r.z - x;
+        inside = right < inside ? right : inside;
+        const float top = y - r.y, bottom = r.w - y;
+        inside = top < inside ? top : inside;
+        inside = bottom < inside ? bottom : inside;
+        return;
+    }
+    case 2:
+        inside = r.z - x;
+        return;
+    case 3:
+        inside = x - r.x;
+        return;
+    case 4:
+        inside = WideLanes{} + (r.w - y);
+        return;
+    default:
+        inside = WideLanes{} + (y - r.y);
+        return;
+    }
 }
 
 // The masks. The border band always lies outside the shape, so a shape that covers the picture
@@ -66,35 +79,77 @@ PixelF reflection(const TCE_Circular_Buffer& b, const PixelF& p, float y) {
 struct Mask {
     const TCE_Circular_Buffer& b;
     int type;
+    float extent;
     bool invert;
     float band;     // the band's width in pixels, 0 for none
     int borderType; // 0 alpha gradient, 1 colour, 2 colour gradient
-    PixelF color;
 
     Mask(const TCE_Circular_Buffer& buffer, int shapeType)
-        : b(buffer), type(shapeType), invert(buffer.Invert >= 0.5f),
-          band(std::isfinite(buffer.BorderWidh)
-                   ? std::clamp(buffer.BorderWidh, 0.0f, shapeExtent(buffer, shapeType))
-                   : 0.0f),
-          borderType(shading::wholeNumber(buffer.BorderType, 0)), color{buffer.Red, buffer.Green,
-                                                                        buffer.Blue, 1} {}
+        : b(buffer), type(shapeType), extent(shapeExtent(buffer, shapeType)),
+          invert(buffer.Invert >= 0.5f),
+          band(std::isfinite(buffer.BorderWidh) ? std::clamp(buffer.BorderWidh, 0.0f, extent)
+                                                : 0.0f),
+          borderType(shading::wholeNumber(buffer.BorderType, 0)) {}
 
-    PixelF operator()(const PixelF& p, float x, float y) const {
-        const float inside = shapeExtent(b, type) > 0 ? insideDistance(b, type, x, y)
-                                                      : -std::numeric_limits<float>::infinity();
+    // Eight pixels `p` at the centres `x` of row `y`.
+    [[gnu::always_inline]] void apply(WidePixels& p, const WideLanes& x, float y) const {
+        WideLanes inside = WideLanes{} - std::numeric_limits<float>::infinity();
+        if (extent > 0)
+            insideDistances(b, type, x, y, inside);
         // a: how far (x, y) lies past the hidden area's edge; past a - band the picture shows.
-        const float a = invert ? -inside : inside + band;
-        const float covered = std::clamp(a + 0.5f, 0.0f, 1.0f);
-        if (!(band > 0))
-            return p * covered;
-        const float u = std::clamp(a / band, 0.0f, 1.0f); // 0 on the hidden side, 1 on the other
-        const PixelF colored = color * p.a;
-        const PixelF shaded = borderType == 0   ? p * u
-                              : borderType == 1 ? colored
-                                                : platform::render::mix(colored, p, u);
-        return platform::render::mix(shaded, p, std::clamp(a - band + 0.5f, 0.0f, 1.0f)) * covered;
+        const WideLanes a = invert ? -inside : inside + band;
+        WideLanes covered = a + 0.5f;
+        shading::clampWide(covered, 0, 1);
+        if (!(band > 0)) {
+            shading::scaleWide(p, covered);
+            return;
+        }
+        WideLanes u = a / band; // 0 on the hidden side, 1 on the other
+        shading::clampWide(u, 0, 1);
+        WidePixels shaded = p;
+        if (borderType == 0)
+            shading::scaleWide(shaded, u);
+        else {
+            shaded = {b.Red * p.a, b.Green * p.a, b.Blue * p.a, p.a};
+            if (borderType != 1)
+                shading::mixWide(shaded, p, u);
+        }
+        WideLanes open = a - band + 0.5f;
+        shading::clampWide(open, 0, 1);
+        shading::mixWide(shaded, p, open);
+        shading::scaleWide(shaded, covered);
+        p = shaded;
     }
 };
+
+// The reflection: the band of BorderWidth rows above row Green, fading upwards; eight pixels
+// `p` of row `y`.
+[[gnu::always_inline]] inline void reflect(const TCE_Circular_Buffer& b, WidePixels& p, float y) {
+    const float k =
+        b.BorderWidh > 0
+            ? std::clamp((y - (b.Green - b.BorderWidh)) / b.BorderWidh * b.Red, 0.0f, 1.0f)
+            : 0.0f;
+    shading::scaleWide(p, WideLanes{} + k);
+}
+
+TAVRIN_VECTOR_CLONES void maskRow(const Mask& mask, const uint32_t* src, uint32_t* dst, int count,
+                                  int32_t left, int32_t row) {
+    const float y = float(row) + 0.5f;
+    shading::eachEight(
+        src, dst,
+        count, [&](const uint32_t* from, uint32_t* to, int i) __attribute__((always_inline)) {
+            WidePixels p;
+            shading::unpackWide(from, p);
+            if (mask.type == 6)
+                reflect(mask.b, p, y);
+            else {
+                WideLanes x;
+                shading::pixelCentres(left + i, x);
+                mask.apply(p, x, y);
+            }
+            shading::packWide(p, to);
+        });
+}
 
 void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_Circular_Buffer>(buffer);
@@ -104,12 +159,10 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
         return;
     }
     const Mask mask(b, type);
-    const platform::render::TileReader src(in[0]);
-    platform::render::generatePixels(out, [&](int32_t px, int32_t py) {
-        const PixelF p = src.at(px, py);
-        const float x = float(px) + 0.5f, y = float(py) + 0.5f;
-        return type == 6 ? reflection(b, p, y) : mask(p, x, y);
-    });
+    shading::mapRows(in[0], out,
+                     [&](const uint32_t* src, uint32_t* dst, int count, int32_t x, int32_t y) {
+                         maskRow(mask, src, dst, count, x, y);
+                     });
 }
 
 } // namespace

@@ -21,14 +21,14 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
         shading::copy(in[0], out);
         return;
     }
-    using shading::Lanes;
     shading::warp(
         in[0], out,
-        [&](Lanes x, Lanes y, Lanes& sx, Lanes& sy) {
-            const Lanes dx = x - b.Center.x, dy = y - b.Center.y;
-            const Lanes d = shading::sqrtOf(dx * dx + dy * dy);
-            const Lanes f = shading::powOf((d > inner ? d : inner) / outer, strength);
-            const shading::LaneInts moved = d < outer && d > 0;
+        [&](auto x, auto y, auto& sx, auto& sy) __attribute__((always_inline)) {
+            using V = decltype(x);
+            const V dx = x - b.Center.x, dy = y - b.Center.y;
+            const V d = shading::sqrtOf(dx * dx + dy * dy);
+            const V f = shading::powOf((d > inner ? d : inner) / outer, strength);
+            const auto moved = d < outer && d > 0;
             sx = moved ? b.Center.x + dx * f : x;
             sy = moved ? b.Center.y + dy * f : y;
         },

@@ -1,5 +1,5 @@
 // Grayscale: the colour moved towards its luminance (0.299, 0.587, 0.114) by the amount
-// (property "Grayscale", field `Amount`): 0 unchanged, 1 fully grey.
+// (property "Grayscale", field `Amount`): 0 (or not a number) unchanged, 1 fully grey.
 #pragma once
 
 #include "graphics/URCustomEffect.h"

@@ -20,13 +20,11 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
         shading::copy(in[0], out);
         return;
     }
-    using shading::Lanes;
     shading::warp(
         in[0], out,
-        [&](Lanes x, Lanes y, Lanes& sx, Lanes& sy) {
-            const Lanes dx = x - b.Center.x, dy = y - b.Center.y;
-            const shading::LaneInts outside =
-                b.Radius > 0 && dx * dx + dy * dy > b.Radius * b.Radius;
+        [&](auto x, auto y, auto& sx, auto& sy) __attribute__((always_inline)) {
+            const auto dx = x - b.Center.x, dy = y - b.Center.y;
+            const auto outside = b.Radius > 0 && dx * dx + dy * dy > b.Radius * b.Radius;
             sx = outside ? x : b.Center.x + dx * s;
             sy = outside ? y : b.Center.y + dy * s;
         },

@@ -17,17 +17,17 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_Ripple_Buffer>(buffer);
     const float dpi = b.DPI > 0 ? b.DPI : 96;
     const float sharpness = 1 / std::max(b.Spread, 1e-3f);
-    using shading::Lanes;
     shading::warp(
         in[0], out,
-        [&](Lanes x, Lanes y, Lanes& sx, Lanes& sy) {
-            const Lanes dx = x - b.CenterX, dy = y - b.CenterY;
-            const Lanes r = shading::sqrtOf(dx * dx + dy * dy);
-            const Lanes u = r / (2 * dpi);
-            Lanes wave, unused;
+        [&](auto x, auto y, auto& sx, auto& sy) __attribute__((always_inline)) {
+            using V = decltype(x);
+            const V dx = x - b.CenterX, dy = y - b.CenterY;
+            const V r = shading::sqrtOf(dx * dx + dy * dy);
+            const V u = r / (2 * dpi);
+            V wave, unused;
             shading::sinCosOf(b.Frequency * u + b.Phase, wave, unused);
-            const Lanes shift = wave * shading::powOf(1 - u, sharpness) * b.Amplitude / 10;
-            const shading::LaneInts moved = r > 0 && u < 1;
+            const V shift = wave * shading::powOf(1 - u, sharpness) * b.Amplitude / 10;
+            const auto moved = r > 0 && u < 1;
             sx = moved ? x - dx / r * shift : x;
             sy = moved ? y - dy / r * shift : y;
         },

@@ -20,16 +20,16 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
         shading::copy(in[0], out);
         return;
     }
-    using shading::Lanes;
     shading::warp(
         in[0], out,
-        [&](Lanes x, Lanes y, Lanes& sx, Lanes& sy) {
-            const Lanes dx = x - b.Center.x, dy = y - b.Center.y;
-            const Lanes d = shading::sqrtOf(dx * dx + dy * dy);
-            const Lanes fade = d <= inner ? 1.0f : (outer - d) / (outer - inner);
-            Lanes s, c;
+        [&](auto x, auto y, auto& sx, auto& sy) __attribute__((always_inline)) {
+            using V = decltype(x);
+            const V dx = x - b.Center.x, dy = y - b.Center.y;
+            const V d = shading::sqrtOf(dx * dx + dy * dy);
+            const V fade = d <= inner ? 1.0f : (outer - d) / (outer - inner);
+            V s, c;
             shading::sinCosOf(b.Size * fade * fade, s, c);
-            Lanes px = b.Center.x + (dx * c - dy * s), py = b.Center.y + (dx * s + dy * c);
+            V px = b.Center.x + (dx * c - dy * s), py = b.Center.y + (dx * s + dy * c);
             shading::limitToImage(px, py, b.MaxWidth, b.MaxHeight);
             sx = d < outer ? px : x;
             sy = d < outer ? py : y;

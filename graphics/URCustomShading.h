@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace shading {
 
@@ -16,10 +17,11 @@ using platform::render::ImageTile;
 using platform::render::PixelF;
 using platform::render::PointF;
 
-/// Positions (x, y), four at a time, limited to the image area (0, 0, width, height) when both
-/// are set (> 0): the programs that receive the input size keep their samples inside the
-/// picture.
-inline void limitToImage(Lanes& x, Lanes& y, float width, float height) {
+/// Positions (x, y), four or eight at a time, limited to the image area (0, 0, width, height)
+/// when both are set (> 0): the programs that receive the input size keep their samples inside
+/// the picture.
+template <class V>
+[[gnu::always_inline]] inline void limitToImage(V& x, V& y, float width, float height) {
     if (!(width > 0 && height > 0))
         return;
     const float right = std::max(width - 0.5f, 0.5f), bottom = std::max(height - 0.5f, 0.5f);
@@ -27,13 +29,13 @@ inline void limitToImage(Lanes& x, Lanes& y, float width, float height) {
     y = y < 0.5f ? 0.5f : (y > bottom ? bottom : y);
 }
 
-/// platform::render::TileReader::toFixed() of four positions.
-inline LaneInts toFixed(Lanes v) {
+/// platform::render::TileReader::toFixed() of four or eight positions.
+template <class V> [[gnu::always_inline]] inline IntsOf<V> toFixed(V v) {
     constexpr float kFar = 4194304.0f * 256;
-    Lanes w = v * 256.0f + 0.5f;
+    V w = v * 256.0f + 0.5f;
     w = w > -kFar ? (w < kFar ? w : kFar) : -kFar;
-    const LaneInts t = __builtin_convertvector(w, LaneInts);
-    return t + (__builtin_convertvector(t, Lanes) > w); // a true lane is -1
+    const IntsOf<V> t = __builtin_convertvector(w, IntsOf<V>);
+    return t + (__builtin_convertvector(t, V) > w); // a true lane is -1
 }
 
 /// `v` to the nearest whole number (halves to even), or `fallback` when it is not a number or
@@ -63,6 +65,50 @@ inline void copy(const ImageTile& in, ImageTile& out) {
     platform::render::copyPadded(in, out);
 }
 
+/// Calls `f(src, dst, i)` for every eight of the `count` pixels from `src` into `dst`, `i` being
+/// the first one's index, the last few through room for eight. Always inlined, so that each
+/// clone of a loop calling it (TAVRIN_VECTOR_CLONES) compiles `f` for its instruction set.
+template <class F>
+[[gnu::always_inline]] inline void eachEight(const uint32_t* src, uint32_t* dst, int count, F f) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        f(src + i, dst + i, i);
+    if (i == count)
+        return;
+    std::array<uint32_t, 8> from{}, to{};
+    std::memcpy(from.data(), src + i, size_t(count - i) * 4);
+    f(from.data(), to.data(), i);
+    std::memcpy(dst + i, to.data(), size_t(count - i) * 4);
+}
+
+/// Lets `row(src, dst, count, x, y)` compute the `count` pixels of each row of `out` from (x, y)
+/// rightwards (absolute pixel coordinates) from the same pixels of `in` (which covers them);
+/// rows in parallel, in bands for rows of different costs.
+template <class Row> void mapRows(const ImageTile& in, ImageTile& out, Row row) {
+    const platform::render::RectL& r = out.region;
+    if (r.isEmpty())
+        return;
+    // Taken once, on this thread: the bands write from several threads.
+    uint32_t* const corner = out.mutableRow(r.top);
+    const ptrdiff_t stride = out.pixels.bytesPerLine() / 4;
+    const int width = int(r.width());
+    platform::render::parallelRows(
+        int(r.height()), width,
+        [&](int first, int last) {
+            for (int i = first; i < last; ++i) {
+                const auto y = int32_t(r.top + i);
+                row(in.row(y) + (r.left - in.region.left), corner + i * stride, width,
+                    int32_t(r.left), y);
+            }
+        },
+        platform::render::kUnevenBandsPerThread);
+}
+
+/// The centres of eight pixels from column `x` rightwards.
+[[gnu::always_inline]] inline void pixelCentres(int32_t x, WideLanes& centres) {
+    centres = float(x) + 0.5f + WideLanes{0, 1, 2, 3, 4, 5, 6, 7};
+}
+
 /// Lets `f(x, y)` (absolute pixel coordinates, returning a packed pixel) compute the pixels
 /// of `out` inside `area` and copies the others from `in`.
 template <class F>
@@ -81,26 +127,53 @@ void runsWithin(const ImageTile& in, ImageTile& out, const platform::render::Rec
     platform::render::generatePackedRuns(out, area, f);
 }
 
+/// The fixed-point positions (as platform::render::TileReader::bilinearRun() takes them) of the
+/// samples `source` places for the `count` pixel centres from (x, y), eight at a time: `fx` and
+/// `fy` have room for a multiple of eight.
+template <class Source>
+[[gnu::always_inline]] inline void samplePositions(const Source& source, int32_t x, int32_t y,
+                                                   int count, int32_t* fx, int32_t* fy) {
+    const WideLanes py = WideLanes{} + (float(y) + 0.5f);
+    for (int i = 0; i < count; i += 8) {
+        WideLanes px, sx, sy;
+        pixelCentres(x + i, px);
+        source(px, py, sx, sy);
+        const WideLaneInts fixedX = toFixed(sx - 0.5f), fixedY = toFixed(sy - 0.5f);
+        std::memcpy(fx + i, &fixedX, sizeof fixedX);
+        std::memcpy(fy + i, &fixedY, sizeof fixedY);
+    }
+}
+
+#if defined(__x86_64__)
+/// samplePositions() compiled for AVX2: twice the lanes in one instruction.
+template <class Source>
+__attribute__((target("avx2"))) void samplePositionsAvx2(const Source& source, int32_t x, int32_t y,
+                                                         int count, int32_t* fx, int32_t* fy) {
+    samplePositions(source, x, y, count, fx, fy);
+}
+#endif
+
 /// Samples input `in` at the positions `source(x, y, sx, sy)` gives for the centres (x, y) of
-/// the output pixels inside `area`, four at a time (Lanes); the others are copied. The
-/// positions of a run of pixels are worked out before its samples are taken.
+/// the output pixels inside `area`, eight at a time (WideLanes; `source` is inlined, into code
+/// for AVX2 where the processor has it); the others are copied. The positions of a run of
+/// pixels are worked out before its samples are taken.
 template <class Source>
 void warp(const ImageTile& in, ImageTile& out, Source source,
           const platform::render::RectL& area = platform::render::RectL::infinite()) {
     const platform::render::TileReader src(in);
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+#endif
     runsWithin(in, out, area, [&](int32_t x, int32_t y, int count, uint32_t* dst) {
-        // Room for the last four positions of a run that is no multiple of four.
-        std::array<LaneInts, platform::render::kPixelRun / 4 + 1> fx, fy;
-        const Lanes py = Lanes{} + (float(y) + 0.5f);
-        for (int i = 0; i < count; i += 4) {
-            const float first = float(x + i) + 0.5f;
-            Lanes sx, sy;
-            source(Lanes{first, first + 1, first + 2, first + 3}, py, sx, sy);
-            fx[size_t(i / 4)] = toFixed(sx - 0.5f);
-            fy[size_t(i / 4)] = toFixed(sy - 0.5f);
-        }
-        src.bilinearRun(reinterpret_cast<const int32_t*>(fx.data()),
-                        reinterpret_cast<const int32_t*>(fy.data()), count, dst);
+        // Room for the last eight positions of a run that is no multiple of eight.
+        std::array<int32_t, platform::render::kPixelRun + 8> fx, fy;
+#if defined(__x86_64__)
+        if (avx2)
+            samplePositionsAvx2(source, x, y, count, fx.data(), fy.data());
+        else
+#endif
+            samplePositions(source, x, y, count, fx.data(), fy.data());
+        src.bilinearRun(fx.data(), fy.data(), count, dst);
     });
 }
 

@@ -3,6 +3,9 @@
 // run alternates two different frames of one size as the input, so that an effect keeping its
 // last output (the blurs) computes it every time like the others; one run of the blur on a
 // single frame shows what handing out the kept output costs.
+// Each custom effect's frames alternate with the Gaussian blur of deviation 20 and with a plain
+// copy of the same frames on the same cores (counters xBlur20 and xCopy), so that both ratios
+// hold under whatever load the machine carries.
 // The Gaussian blur runs beside two references on the same frame in the same run: a plain
 // single-threaded separable blur over a QImage, and ffmpeg's gblur filter (when the ffmpeg
 // program is found; its pixel-format conversion alone is measured too, so the filter's share
@@ -36,6 +39,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <string>
 
 using namespace platform::render;
 namespace fx = platform::render::effects;
@@ -98,7 +102,7 @@ const std::array<BitmapPtr, 2>& patternFrames(const FrameSize& size) {
 enum class Frames { Alternating, Same };
 
 struct KernelCase {
-    const char* name;
+    std::string name;
     QUuid id;
     Values values;
     const char* wholeFrame = nullptr; ///< for a cursor effect: its whole-frame run
@@ -148,24 +152,56 @@ private:
     size_t frame_ = 0;
 };
 
+// Copies the frames of `size` in turn into a picture of their size, rows in parallel as the
+// effects split them: what merely reading and writing a frame costs on the same cores.
+class CopyRun {
+public:
+    explicit CopyRun(const FrameSize& size)
+        : inputs_(patternFrames(size)), out_{QImage(size.width, size.height,
+                                                    QImage::Format_ARGB32_Premultiplied),
+                                             RectL{0, 0, size.width, size.height}} {
+        copyNext(); // brings in the memory of the copy
+    }
+
+    // Copies the next frame; returns the seconds it took.
+    double copyNext() {
+        const ImageTile in = inputs_[++frame_ & 1]->render(out_.region);
+        const Stopwatch clock;
+        copyPadded(in, out_);
+        benchmark::DoNotOptimize(out_.pixels.constBits());
+        return clock.seconds();
+    }
+
+private:
+    const std::array<BitmapPtr, 2>& inputs_;
+    ImageTile out_;
+    size_t frame_ = 0;
+};
+
 // Times `k` on whole frames of `size`, in megapixels of output per second (the benchmark's
-// time is the effect's alone: register it with UseManualTime). With `besideBlur`, a Gaussian
-// blur of deviation 20 on the same frames renders between the effect's frames, for about as
-// long in all, so that both see the same load on the machine; the counter xBlur20 gives the
-// effect's time as a multiple of the blur's. Returns the effect's seconds per frame.
+// time is the effect's alone: register it with UseManualTime). With `besides`, a Gaussian blur
+// of deviation 20 on the same frames renders between the effect's frames, for about as long in
+// all, and a plain copy of the frame follows each of the effect's frames, so that all three see
+// the same load on the machine; the counters xBlur20 and xCopy give the effect's time as a
+// multiple of the blur's and the copy's. Returns the effect's seconds per frame.
 double runOnFrame(benchmark::State& state, const FrameSize& size, const KernelCase& k,
-                  bool besideBlur = false) {
+                  bool besides = false) {
     FrameRun run(size, k.id, k.values, k.frames);
     std::optional<FrameRun> blur;
-    if (besideBlur)
+    std::optional<CopyRun> copy;
+    if (besides) {
         blur.emplace(size, fx::GaussianBlur, Values{{fx::GaussianBlurStandardDeviation, 20.0f}},
                      Frames::Alternating);
-    double seconds = 0, blurSeconds = 0;
+        copy.emplace(size);
+    }
+    double seconds = 0, blurSeconds = 0, copySeconds = 0;
     int blurs = 0;
     for (auto _ : state) {
         const double s = run.renderNext();
         state.SetIterationTime(s);
         seconds += s;
+        if (copy)
+            copySeconds += copy->copyNext();
         if (blur && blurSeconds <= seconds) {
             blurSeconds += blur->renderNext();
             ++blurs;
@@ -176,6 +212,8 @@ double runOnFrame(benchmark::State& state, const FrameSize& size, const KernelCa
         benchmark::Counter(frames * size.width * size.height / 1e6, benchmark::Counter::kIsRate);
     if (blurs > 0)
         state.counters["xBlur20"] = seconds / frames / (blurSeconds / blurs);
+    if (copy)
+        state.counters["xCopy"] = seconds / copySeconds;
     return seconds / frames;
 }
 
@@ -185,8 +223,8 @@ std::map<std::string, double>& secondsPerFrame() {
     return seconds;
 }
 
-std::string customName(const char* effect, const FrameSize& size) {
-    return std::string(effect) + "/" + size.name;
+std::string customName(const std::string& effect, const FrameSize& size) {
+    return effect + "/" + size.name;
 }
 
 // Reports `seconds` as a multiple of the time of the run `peer` on the same frame size, when
@@ -312,14 +350,39 @@ std::vector<KernelCase> kernels() {
     };
 }
 
+// The image effect group's custom effects as it sets them at `intensity`, centred on the frame
+// with the lens radius half its diagonal (beyond 1920 pixels, twice the centre's larger
+// coordinate), named after the effect and the intensity in hundredths.
+std::vector<KernelCase> imageEffects(const FrameSize& size, float intensity) {
+    const float w = float(size.width), h = float(size.height), i = intensity;
+    const Vector2 c{w / 2, h / 2};
+    const float half = std::hypot(w, h) / 2;
+    const float lens = half > 1920 ? 2 * std::max(c.x, c.y) : half;
+    auto named = [i](const char* effect) {
+        return "Image_" + std::string(effect) + "_" + std::to_string(int(std::lround(i * 100)));
+    };
+    return {
+        {named("Pixelate"), CLSID_CEPixelate, {{0, i * 20}}},
+        {named("Grayscale"), CLSID_CEGrayscale, {{0, i}}},
+        {named("Genie"), CLSID_CEGenie, {{0, i}, {1, 0.9f}}},
+        {named("Dissolve"), CLSID_CEDissolve, {{0, 1 - i * 0.65f}}},
+        {named("Magnify"), CLSID_CEMagnify, {{0, 1 / (i * 5 + 1)}, {1, c}, {2, 0.0f}}},
+        {named("Swirl"), CLSID_CESwirl, {{0, i * 24}, {1, c}, {2, lens}, {3, 0.0f}}},
+        {named("Fisheyelens"), CLSID_CEFisheyelens, {{0, i}, {1, c}, {2, lens}, {3, 0.0f}}},
+        {named("Radialblur"), CLSID_CERadialblur, {{0, i}, {1, c}, {2, lens}}},
+        {named("SpinBlur"), CLSID_CESpinBlur, {{0, i * 3.14f}, {1, c}, {2, lens}}},
+    };
+}
+
 // Every custom effect as the transitions set it halfway (t = 0.5) with their defaults (border
 // size 10, centre in the middle, white border of the alpha gradient type), as the image effect
-// group sets the members that only it uses (the spin blur at its default intensity 0.1, Size
-// 0.314, and at Size 1.5), and the cursor effects as the cursor lens (zoom 2,
-// size 100) and the click ripple set them; and whole-frame versions of the cursor effects.
-// Beside them, on the same frames, the Gaussian blur of deviation 20 (and 2, the image effect's
-// default): no custom effect should cost more than twice the blur of deviation 20 (counter
-// xBlur20), a cursor effect no more than a fifth of its whole-frame version (xWholeFrame).
+// group sets them at its default intensity 0.1 and at its largest, 1 (and the spin blur at Size
+// 1.5 between them), and the cursor effects as the cursor lens (zoom 2, size 100) and the click
+// ripple set them; and whole-frame versions of the cursor effects. Beside them, on the same
+// frames, the Gaussian blur of deviation 20 (and 2, the image effect's default): no custom
+// effect should cost more than twice the blur of deviation 20 (counter xBlur20), a cursor effect
+// no more than a fifth of its whole-frame version (xWholeFrame), a colour map no more than three
+// copies of the frame (xCopy).
 std::vector<KernelCase> customEffects(const FrameSize& size) {
     const float w = float(size.width), h = float(size.height);
     const Vector2 c{w / 2, h / 2};
@@ -351,8 +414,7 @@ std::vector<KernelCase> customEffects(const FrameSize& size) {
         {"SpinBlur",
          CLSID_CESpinBlur,
          {{0, (1 - t) * border / 100}, {1, c}, {2, lens}, {3, w}, {4, h}}},
-        {"SpinBlur_ImageEffect", CLSID_CESpinBlur, {{0, 1.5f}, {1, c}}},
-        {"SpinBlur_ImageEffectDefault", CLSID_CESpinBlur, {{0, 0.314f}, {1, c}}},
+        {"SpinBlur_Size1.5", CLSID_CESpinBlur, {{0, 1.5f}, {1, c}}},
         {"Fisheyelens",
          CLSID_CEFisheyelens,
          {{0, (1 - t) * border / 100}, {1, c}, {2, lens}, {3, 0.0f}}},
@@ -379,6 +441,14 @@ std::vector<KernelCase> customEffects(const FrameSize& size) {
          "Cursor_Fisheyelens_WholeFrame"},
         {"Cursor_Ripple", CLSID_CERipple, {{4, c.x}, {5, c.y}}},
     };
+}
+
+std::vector<KernelCase> allCustomEffects(const FrameSize& size) {
+    std::vector<KernelCase> all = customEffects(size);
+    for (const float intensity : {0.1f, 1.0f})
+        for (KernelCase& k : imageEffects(size, intensity))
+            all.push_back(std::move(k));
+    return all;
 }
 
 } // namespace
@@ -409,9 +479,9 @@ int main(int argc, char** argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     for (const FrameSize& size : kFrameSizes)
-        for (const KernelCase& k : customEffects(size))
+        for (const KernelCase& k : allCustomEffects(size))
             benchmark::RegisterBenchmark(
-                (std::string("BM_Custom/") + k.name + "/" + size.name).c_str(),
+                ("BM_Custom/" + k.name + "/" + size.name).c_str(),
                 [k, size](benchmark::State& state) {
                     const double seconds = runOnFrame(state, size, k, true);
                     secondsPerFrame()[customName(k.name, size)] = seconds;
@@ -422,7 +492,7 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
     for (const KernelCase& k : kernels())
         benchmark::RegisterBenchmark(
-            (std::string("BM_Kernel/") + k.name).c_str(),
+            ("BM_Kernel/" + k.name).c_str(),
             [k](benchmark::State& state) { runOnFrame(state, kFrameSizes[0], k); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
