@@ -698,7 +698,11 @@ bool TRRecorder::startCamera() {
     return true;
 }
 
-void TRRecorder::showCameraHint(const QString& second) {
+void TRRecorder::showCameraHint(const QString& name) {
+    // Without a camera to record the hint says so.
+    const QString second = !name.isEmpty()          ? name
+                           : btnCamera->isEnabled() ? QString()
+                                                    : NoCameraText;
     btnCamera->setToolTip(second.isEmpty() ? CameraHint : CameraHint + "\n" + second);
 }
 
@@ -906,6 +910,7 @@ void TRRecorder::startRecording() {
     step("Recorder Start Record_" + digit(screen) + "_" + digit(camera) + "_" + digit(mic) + "_" +
          digit(sound));
     pageViewer->setCurrentWidget(pageRecord);
+    putDrawButton(pageRecord, btnStop); // no countdown moved them
     titleSettings->setVisible(false);
     titleAlignment->setVisible(false);
     sizeForDpi(RecorderRecordWidth(dpiX));

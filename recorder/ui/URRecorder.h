@@ -209,8 +209,8 @@ private:
     void soundToggled(bool down);
     bool startCamera();
     void stopCamera();
-    // "Record camera", with the camera's name or why there is none on a second line.
-    void showCameraHint(const QString& second);
+    // "Record camera", with the camera's name on a second line, or that there is none.
+    void showCameraHint(const QString& name);
     void startMic();
     void stopMic();
     void startSound();

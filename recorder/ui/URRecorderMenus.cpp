@@ -274,7 +274,7 @@ void TRRecorder::PopulateCameraMenu() {
     const QStringList cameras = Devices.Cameras();
     btnCamera->setEnabled(!cameras.isEmpty());
     if (cameras.isEmpty()) {
-        showCameraHint(NoCameraText);
+        showCameraHint(QString());
         return;
     }
     if (btnCamera->toolTip().endsWith(NoCameraText))

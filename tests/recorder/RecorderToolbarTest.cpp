@@ -168,9 +168,16 @@ TEST_F(RecorderToolbarTest, AStoredFormatThatIsGoneIsReplacedQuietly) {
 
 TEST_F(RecorderToolbarTest, NoCameraDisablesItsButtonAndItsHintSaysWhy) {
     cameras.clear();
-    recorder->PopulateCameraMenu();
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.RecordCamera = 1;
+    QString hint;
+    run(false, {[this] { recorder->OpenDevicesNow(); },
+                [&] {
+                    hint = recorder->CameraButton()->toolTip();
+                    recorder->close();
+                }});
     EXPECT_FALSE(recorder->CameraButton()->isEnabled());
-    EXPECT_EQ(recorder->CameraButton()->toolTip(), "Record camera\nNo camera found");
+    EXPECT_EQ(hint, "Record camera\nNo camera found");
     // A camera plugged in since: the hint is the plain one again.
     cameras = QStringList{"Cam A"};
     recorder->PopulateCameraMenu();
