@@ -1,0 +1,50 @@
+#include "core/URDescriptionWriter.h"
+
+#include "core/URProject.h"
+#include "core/URXmlOut.h"
+#include "core/URXmlValues.h"
+
+#include <QSaveFile>
+
+TRDescriptionWriter::TRDescriptionWriter(const TRProject& project, QIODevice& device)
+    : FProject(project), FWriter(&device) {
+    const QChar decimal = SystemDecimalSeparator();
+    XmlStartWriting(FWriter);
+    FOut = std::make_unique<TRXmlStreamOut>(FWriter, decimal);
+    FOut->Start(QStringLiteral("Project"));
+    FOut->Attribute(QLatin1String("Decimal"), QString(decimal));
+    WriteProjectHead(FProject, *FOut);
+    FOut->Start(QStringLiteral("Objects"));
+}
+
+TRDescriptionWriter::~TRDescriptionWriter() = default;
+
+bool TRDescriptionWriter::Continue(const QDeadlineTimer& deadline) {
+    if (!FOut)
+        return true;
+    const auto& objects = FProject.Objects();
+    do {
+        if (FNext == objects.size()) {
+            Finish();
+            return true;
+        }
+        objects[FNext++]->WriteXml(*FOut);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+void TRDescriptionWriter::Finish() {
+    FOut->End();
+    FOut->End();
+    FOut.reset();
+    FWriter.writeEndDocument();
+}
+
+QString ReplaceDescription(const QString& folder, const QByteArray& text) {
+    if (folder.isEmpty())
+        return QStringLiteral("The project has no folder.");
+    QSaveFile file(folder + TRDescriptionWriter::FileName());
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        return file.errorString();
+    return {};
+}
