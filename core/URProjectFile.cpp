@@ -70,6 +70,15 @@ void EndStep(int step) {
         progress->EndStep(step);
 }
 
+// The undo history of a project just opened starts from its description, unless recorded tracks
+// found in its folder added objects of their own.
+void StartHistory(TRProject& project, const TRRecordedTracks& tracks) {
+    if (tracks.Screen || tracks.Camera || tracks.Voice || tracks.SystemSound)
+        project.History_Init();
+    else
+        project.History().InitFromDescription(project.TempFolder + DescriptionFile);
+}
+
 bool Canceled() {
     const TRProgressReporter* progress = InstalledProgress();
     return progress && progress->IsCanceled();
@@ -404,7 +413,7 @@ QString TRProject::SaveToFile(const QString& fileName) {
         result = CopyPackage(TempFolder + PackageFile);
         Breadcrumb(this, QStringLiteral("Save_EndCopy"));
         if (result.isEmpty() && !Canceled()) {
-            History_Init();
+            FHistory.InitFromDescription(TempFolder + DescriptionFile);
             SetModified(false);
             ReportProgress(100);
             EndStep(3);
@@ -644,7 +653,7 @@ QString TRProject::OpenFromFile(const QString& fileName) {
         ReportProgress(100);
         EndStep(2);
         if (result.isEmpty())
-            History_Init();
+            StartHistory(*this, RecordedTracks());
         SetModified(false);
         if (recovery) {
             FObjectName += QStringLiteral("_r");
