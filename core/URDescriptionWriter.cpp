@@ -4,8 +4,6 @@
 #include "core/URXmlOut.h"
 #include "core/URXmlValues.h"
 
-#include <QSaveFile>
-
 TRDescriptionWriter::TRDescriptionWriter(const TRProject& project, QIODevice& device)
     : FProject(project), FWriter(&device) {
     const QChar decimal = SystemDecimalSeparator();
@@ -38,13 +36,4 @@ void TRDescriptionWriter::Finish() {
     FOut->End();
     FOut.reset();
     FWriter.writeEndDocument();
-}
-
-QString ReplaceDescription(const QString& folder, const QByteArray& text) {
-    if (folder.isEmpty())
-        return QStringLiteral("The project has no folder.");
-    QSaveFile file(folder + TRDescriptionWriter::FileName());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        return file.errorString();
-    return {};
 }

@@ -44,7 +44,3 @@ private:
 // The root's attributes, the project's own object element and its export and interface options:
 // the "Project" element before its "Objects", written into the element open last.
 void WriteProjectHead(const TRProject& project, TRXmlOut& out);
-
-// Replaces `folder` + "project.xml" with `text` as a new file renamed over the old one, so that
-// a failure keeps the earlier description; the error text, empty on success. Safe on any thread.
-QString ReplaceDescription(const QString& folder, const QByteArray& text);

@@ -4,8 +4,17 @@
 #include "core/URProject.h"
 
 #include <QDeadlineTimer>
+#include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
+#include <utility>
+
+// Used on the writing thread only, but for the flag the UI thread sets.
+struct TRRecoveryCopies::TFile {
+    std::unique_ptr<QSaveFile> File;
+    QString Error;
+    std::atomic<bool> Abandoned{false};
+};
 
 TRRecoveryCopies::TBuild::~TBuild() = default;
 
@@ -22,6 +31,8 @@ TRRecoveryCopies::TRRecoveryCopies(TProjects projects, TBusy busy, TNotice notic
 }
 
 TRRecoveryCopies::~TRRecoveryCopies() {
+    if (FBuild)
+        Abandon();
     FWriter.waitForDone();
 }
 
@@ -77,6 +88,17 @@ void TRRecoveryCopies::StartNext() {
         FBuild->Changes = project->History().Changes();
         FBuild->Device.open(QIODevice::WriteOnly);
         FBuild->Writer = std::make_unique<TRDescriptionWriter>(*project, FBuild->Device);
+        FBuild->File = std::make_shared<TFile>();
+        const QString folder = project->TempFolder;
+        FWriter.start([file = FBuild->File, folder] {
+            if (folder.isEmpty()) {
+                file->Error = QStringLiteral("the project has no folder");
+                return;
+            }
+            file->File = std::make_unique<QSaveFile>(folder + TRDescriptionWriter::FileName());
+            if (!file->File->open(QIODevice::WriteOnly))
+                file->Error = file->File->errorString();
+        });
         // The wait before asked whether the editor is busy: the first piece goes at once.
         Build();
         return;
@@ -89,14 +111,14 @@ void TRRecoveryCopies::NextSlice() {
                       FStates.find(FBuild->Project) == FStates.end() ||
                       FStates[FBuild->Project].Id != FBuild->Id;
     if (gone) {
-        FBuild.reset();
+        Abandon();
         StartNext();
         return;
     }
     // A change or a drag since the copy began: the text would mix two moments. The change
     // has restarted the wait; a drag waits its own.
     if ((FBusy && FBusy()) || FBuild->Project->History().Changes() != FBuild->Changes) {
-        FBuild.reset();
+        Abandon();
         if (!FTimer.isActive())
             FTimer.start();
         return;
@@ -105,25 +127,43 @@ void TRRecoveryCopies::NextSlice() {
 }
 
 void TRRecoveryCopies::Build() {
-    if (!FBuild->Writer->Continue(QDeadlineTimer(SliceMs))) {
+    const bool whole = FBuild->Writer->Continue(QDeadlineTimer(SliceMs));
+    Hand();
+    if (whole)
+        Finish();
+    else
         FSlice.start();
-        return;
-    }
-    Write(std::move(FBuild));
 }
 
-void TRRecoveryCopies::Write(std::unique_ptr<TBuild> build) {
+void TRRecoveryCopies::Hand() {
+    const QByteArray piece = std::exchange(FBuild->Text, {});
+    FBuild->Device.seek(0);
+    FWriter.start([file = FBuild->File, piece] {
+        if (file->Error.isEmpty() && !file->Abandoned && file->File->write(piece) != piece.size())
+            file->Error = file->File->errorString();
+    });
+}
+
+void TRRecoveryCopies::Finish() {
     FWriting = true;
-    build->Writer.reset();
-    FWriter.start([this, id = build->Id, changes = build->Changes,
-                   folder = build->Project->TempFolder, text = std::move(build->Text)] {
-        const QString error = ReplaceDescription(folder, text);
+    const std::unique_ptr<TBuild> build = std::move(FBuild);
+    FWriter.start([this, file = build->File, id = build->Id, changes = build->Changes] {
+        if (file->Error.isEmpty() && !file->File->commit())
+            file->Error = file->File->errorString();
+        file->File.reset();
+        const QString error = file->Error;
         if (error.isEmpty())
             FWriting = false;
         QMetaObject::invokeMethod(
             this, [this, id, changes, error] { Written(id, changes, error); },
             Qt::QueuedConnection);
     });
+}
+
+void TRRecoveryCopies::Abandon() {
+    FBuild->File->Abandoned = true;
+    FWriter.start([file = FBuild->File] { file->File.reset(); });
+    FBuild.reset();
 }
 
 TRRecoveryCopies::TState* TRRecoveryCopies::StateOf(std::uint64_t id) {

@@ -4,8 +4,8 @@
 // again, so a crash loses at most those seconds. The copy's text is built on the UI thread in
 // short pieces between events, never while a drag is in progress, and is given up when the
 // project changes before it is whole, so that every copy is the project of one moment; another
-// thread then writes it as a new file renamed over the old one, so a crash during the write
-// keeps the previous copy. A copy that cannot be written is tried again until it is, and the
+// thread writes the pieces into a new file as they come and renames it over the old one, so a
+// crash during the write keeps the previous copy. A copy that cannot be written is tried again until it is, and the
 // user is told once the tries keep failing.
 
 #include <QBuffer>
@@ -62,7 +62,10 @@ private:
         QString Error;     // why the last try failed
         bool Wait = false; // failed: tried again after the delay
     };
-    // The copy whose text is being built.
+    // The new file a copy goes into on the writing thread, piece after piece as the UI thread
+    // builds them, so that the copy's text is never held whole.
+    struct TFile;
+    // The copy whose text is being built: the piece not yet handed over.
     struct TBuild {
         TRProject* Project = nullptr;
         std::uint64_t Id = 0;
@@ -70,6 +73,7 @@ private:
         QByteArray Text;
         QBuffer Device{&Text};
         std::unique_ptr<TRDescriptionWriter> Writer;
+        std::shared_ptr<TFile> File;
         ~TBuild();
     };
 
@@ -79,7 +83,12 @@ private:
     // Builds the next piece of the copy's text, or gives the copy up when its project changed.
     void NextSlice();
     void Build();
-    void Write(std::unique_ptr<TBuild> build);
+    // Hands the piece built last to the writing thread.
+    void Hand();
+    // Has the writing thread put the copy in place of the old one.
+    void Finish();
+    // Gives the copy up: its new file goes, the old copy stays.
+    void Abandon();
     void Written(std::uint64_t id, std::uint64_t changes, const QString& error);
     TState* StateOf(std::uint64_t id);
     void Notify();

@@ -3,13 +3,13 @@
 // each. The objects are of every kind in turn, each with a name, a track, a place and a size
 // (and a title for the kinds that show text) of its own and three keyframes, and every fourth
 // names one of a few media files of the package, so that the package holds media and opening
-// checks them. BM_OpenAgainstBareParse runs the open and the bare parse alternately and reports
-// the medians and the ratios of the open to the parse ("wall ratio to bare parse", "CPU ratio to
+// checks them. Time and peak memory ("peak_MB": how far the run raised the resident high-water
+// mark above what was resident before it, the saved project held for the benches excluded)
+// should grow linearly with the objects. BM_OpenAgainstBareParse runs the open and a bare parse
+// of the description file (QXmlStreamReader's tokens, nothing else) alternately and reports the
+// medians and the ratios of the open to the parse ("wall ratio to bare parse", "CPU ratio to
 // bare parse"), beside an open that also writes every object again for the undo history's start
-// as each open once did. Time and peak memory
-// ("peak_MB": how far the run raised the resident high-water mark above what was resident
-// before it, the saved project held for the benches excluded) should grow linearly with the
-// objects.
+// as each open once did.
 #include "../support/Alternation.h"
 #include "../support/QuietModel.h"
 #include "../support/ResidentMemory.h"
@@ -191,13 +191,20 @@ void BM_OpenAgainstBareParse(benchmark::State& state, int objects) {
                                DeleteTempFolder(opened.TempFolder);
                                return done;
                            }};
+    // The floor: the description read from its file as the open reads it, token by token.
     const Contestant parse{"bare parse", [&](Measure& measure) {
-                               return TimeInProcess(
-                                   [&] {
-                                       BareParse(f.xml);
-                                       return true;
-                                   },
-                                   measure);
+                               QFile file(f.project->TempFolder + "project.xml");
+                               return file.open(QIODevice::ReadOnly) &&
+                                      TimeInProcess(
+                                          [&] {
+                                              QXmlStreamReader reader(&file);
+                                              qint64 tokens = 0;
+                                              while (!reader.atEnd())
+                                                  tokens += reader.readNext();
+                                              benchmark::DoNotOptimize(tokens);
+                                              return !reader.hasError();
+                                          },
+                                          measure);
                            }};
     CompareAlternately(state, {open, parse, eager}, BenchRuns(objects >= 100000 ? 3 : 7));
     state.counters["xml_MB"] = double(f.xml.size()) / (1 << 20);
