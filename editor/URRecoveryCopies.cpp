@@ -18,7 +18,7 @@ struct TRRecoveryCopies::TFile {
 
 TRRecoveryCopies::TBuild::~TBuild() = default;
 
-TRRecoveryCopies::TRRecoveryCopies(TProjects projects, TBusy busy, TNotice notice, int delayMs)
+TRRecoveryCopies::TRRecoveryCopies(TProjects projects, TBusy busy, int delayMs, TNotice notice)
     : FProjects(std::move(projects)), FBusy(std::move(busy)), FNotice(std::move(notice)) {
     FTimer.setSingleShot(true);
     FTimer.setInterval(delayMs);
@@ -175,6 +175,8 @@ TRRecoveryCopies::TState* TRRecoveryCopies::StateOf(std::uint64_t id) {
 void TRRecoveryCopies::Written(std::uint64_t id, std::uint64_t changes, const QString& error) {
     if (TState* state = StateOf(id)) {
         if (error.isEmpty()) {
+            // The copy may hold changes the last Check did not see yet.
+            state->Seen = std::max(state->Seen, changes);
             state->Written = changes;
             state->Failures = 0;
         } else {

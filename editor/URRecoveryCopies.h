@@ -5,8 +5,8 @@
 // short pieces between events, never while a drag is in progress, and is given up when the
 // project changes before it is whole, so that every copy is the project of one moment; another
 // thread writes the pieces into a new file as they come and renames it over the old one, so a
-// crash during the write keeps the previous copy. A copy that cannot be written is tried again until it is, and the
-// user is told once the tries keep failing.
+// crash during the write keeps the previous copy. A copy that cannot be written is tried again
+// until it is, and the user is told once the tries keep failing.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -35,9 +35,10 @@ public:
     // written again.
     using TNotice = std::function<void(const QString&)>;
     // `projects` lists the open projects; while `busy` answers true (a drag, an export) the
-    // copy waits another `delayMs`, which is also the wait before a failed copy is tried again.
-    TRRecoveryCopies(TProjects projects, TBusy busy, TNotice notice = {},
-                     int delayMs = DefaultDelayMs);
+    // copy waits another `delayMs`, which is also the wait before a failed copy is tried again;
+    // `notice` is told of copies that keep failing.
+    TRRecoveryCopies(TProjects projects, TBusy busy, int delayMs = DefaultDelayMs,
+                     TNotice notice = {});
     ~TRRecoveryCopies() override;
 
     // How long the edits must rest before the copy is written.

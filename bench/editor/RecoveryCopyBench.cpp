@@ -86,7 +86,7 @@ double Median(std::vector<double> values) {
 void BM_RecoveryCopyInPieces(benchmark::State& state) {
     LargeProject& f = Fixture(int(state.range(0)));
     TRProject& project = *f.project;
-    TRRecoveryCopies copies([&] { return std::vector<TRProject*>{&project}; }, {}, {}, 0);
+    TRRecoveryCopies copies([&] { return std::vector<TRProject*>{&project}; }, {}, 0);
     copies.Check();
     std::vector<double> held;
     double copyMs = 0;

@@ -414,8 +414,8 @@ void TEditor::CreateRecoveryCopies() {
     notice->setMargin(Scaled(6, this));
     notice->setStyleSheet("background: #fff3c4; color: #3a2c00;");
     notice->hide();
-    FRecoveryCopies =
-        std::make_unique<TRRecoveryCopies>(projects, busy, [this, notice](const QString& text) {
+    FRecoveryCopies = std::make_unique<TRRecoveryCopies>(
+        projects, busy, TRRecoveryCopies::DefaultDelayMs, [this, notice](const QString& text) {
             notice->setText(text);
             notice->setVisible(!text.isEmpty());
             FormResize();

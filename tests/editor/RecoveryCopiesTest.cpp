@@ -113,8 +113,8 @@ TEST_F(RecoveryCopies, AFailedCopyIsTriedAgainUntilWrittenAndTheUserIsToldOnce) 
          [&] { return QDir().rmdir(copyName); }},
     };
     QStringList notices;
-    TRRecoveryCopies copies([this] { return Open(); }, {},
-                            [&](const QString& text) { notices += text; }, 20);
+    TRRecoveryCopies copies([this] { return Open(); }, {}, 20,
+                            [&](const QString& text) { notices += text; });
     copies.Check();
     int edits = 0;
     for (const auto& c : cases) {
@@ -162,7 +162,8 @@ TEST_F(RecoveryCopies, AnEditWhileTheCopyIsBuiltGivesThatCopyUp) {
                                 }
                                 return false;
                             },
-                            {}, 200);
+                            200);
+    copies.Check();
     Edit(0, "Start");
     copies.Check();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Copy(project) != before; }, 60000));
