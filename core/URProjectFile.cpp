@@ -2,6 +2,7 @@
 // settings, the package built from the project's folder, and the recovery copy.
 
 #include "core/UPackFiles.h"
+#include "core/URDescriptionWriter.h"
 #include "core/UREditorServices.h"
 #include "core/URFormHooks.h"
 #include "core/URProject.h"
@@ -37,7 +38,7 @@ std::function<bool(TRProject& project, const TRRecordedTracks& tracks, std::int3
 
 namespace {
 
-const QString DescriptionFile = QStringLiteral("project.xml");
+const QString DescriptionFile = TRDescriptionWriter::FileName();
 const QString ThumbnailFile = QStringLiteral("project_thumbnail.jpg");
 const QString PackageFile = QStringLiteral("project.qmb");
 const QString NotValidProject = QStringLiteral("The file is not a valid Tavrin project.");
@@ -67,6 +68,15 @@ void StartStep(int step) {
 void EndStep(int step) {
     if (TRProgressReporter* progress = InstalledProgress())
         progress->EndStep(step);
+}
+
+// The undo history of a project just opened starts from its description, unless recorded tracks
+// found in its folder added objects of their own.
+void StartHistory(TRProject& project, const TRRecordedTracks& tracks) {
+    if (tracks.Screen || tracks.Camera || tracks.Voice || tracks.SystemSound)
+        project.History_Init();
+    else
+        project.History().InitFromDescription(project.TempFolder + DescriptionFile);
 }
 
 bool Canceled() {
@@ -255,26 +265,27 @@ bool CopyInChunks(const QString& source, const QString& target) {
 
 // ---- writing ----
 
-// The root's attributes, the project's own object element, its export and interface options and
-// its objects, each written once as it is made.
-void TRProject::WriteProjectElement(TRXmlOut& out) const {
+void WriteProjectHead(const TRProject& project, TRXmlOut& out) {
     out.Attribute(QLatin1String("Version"), VersionAttribute());
     out.Attribute(QLatin1String("OS"), OsAttribute());
-    TRObject::WriteXml(out);
-    TRProjectExportOptions exportOptions = FExportOptions;
+    project.WriteXml(out);
+    TRProjectExportOptions exportOptions = project.ExportOptions();
     out.Start(QStringLiteral("Export"));
     WriteXmlFields(out, [&](TRPropFields& f) { VisitExportFields(f, exportOptions); });
     out.End();
-    TRProjectInterfaceOptions interfaceOptions = InterfaceOptions;
+    TRProjectInterfaceOptions interfaceOptions = project.InterfaceOptions;
     out.Start(QStringLiteral("Interface"));
     WriteXmlFields(out, [&](TRPropFields& f) { VisitInterfaceFields(f, interfaceOptions); });
     out.End();
-    Breadcrumb(this, QStringLiteral("SaveXML_Objects"));
+}
+
+// The head, then the objects, each written once as it is made.
+void TRProject::WriteProjectElement(TRXmlOut& out) const {
+    WriteProjectHead(*this, out);
     out.Start(QStringLiteral("Objects"));
     for (const auto& object : FObjects)
         object->WriteXml(out);
     out.End();
-    Breadcrumb(this, QStringLiteral("SaveXML_End"));
 }
 
 QDomDocument TRProject::ProjectDocument(QChar decimal) const {
@@ -291,18 +302,11 @@ QString TRProject::WriteDescription() const {
     QSaveFile file(TempFolder + DescriptionFile);
     if (TempFolder.isEmpty() || !file.open(QIODevice::WriteOnly))
         return XmlError;
-    const QChar decimal = SystemDecimalSeparator();
-    QXmlStreamWriter writer(&file);
-    XmlStartWriting(writer);
-    {
-        TRXmlStreamOut out(writer, decimal);
-        out.Start(QStringLiteral("Project"));
-        out.Attribute(QLatin1String("Decimal"), QString(decimal));
-        WriteProjectElement(out);
-        out.End();
-    }
-    writer.writeEndDocument();
-    return !writer.hasError() && file.commit() ? QString() : XmlError;
+    TRDescriptionWriter writer(*this, file);
+    Breadcrumb(this, QStringLiteral("SaveXML_Objects"));
+    writer.Continue();
+    Breadcrumb(this, QStringLiteral("SaveXML_End"));
+    return !writer.HasError() && file.commit() ? QString() : XmlError;
 }
 
 bool TRProject::AutoSave() const {
@@ -409,7 +413,7 @@ QString TRProject::SaveToFile(const QString& fileName) {
         result = CopyPackage(TempFolder + PackageFile);
         Breadcrumb(this, QStringLiteral("Save_EndCopy"));
         if (result.isEmpty() && !Canceled()) {
-            History_Init();
+            FHistory.InitFromDescription(TempFolder + DescriptionFile);
             SetModified(false);
             ReportProgress(100);
             EndStep(3);
@@ -649,7 +653,7 @@ QString TRProject::OpenFromFile(const QString& fileName) {
         ReportProgress(100);
         EndStep(2);
         if (result.isEmpty())
-            History_Init();
+            StartHistory(*this, RecordedTracks());
         SetModified(false);
         if (recovery) {
             FObjectName += QStringLiteral("_r");

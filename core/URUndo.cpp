@@ -4,6 +4,11 @@
 #include "core/URProjectEdit.h"
 #include "core/URXmlValues.h"
 
+#include <QFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <algorithm>
+
 namespace {
 
 const QString ObjectsElement = QStringLiteral("Objects");
@@ -43,7 +48,38 @@ std::int32_t TimeEndAfterStep(const TUndoRec& top, bool undo, std::int32_t prese
     return undo ? top.TimeEndBefore : top.TimeEndAfter;
 }
 
+// The element the reader stands at, copied whole as a snapshot: under an "Objects" root that
+// records the separator its numbers were written with. Empty when the element does not end.
+QByteArray ElementSnapshot(QXmlStreamReader& reader, const QString& decimal) {
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
+    writer.writeStartElement(ObjectsElement);
+    if (!decimal.isEmpty())
+        writer.writeAttribute(QStringLiteral("Decimal"), decimal);
+    writer.writeCurrentToken(reader);
+    for (int depth = 1; depth > 0 && !reader.atEnd();) {
+        reader.readNext();
+        depth += reader.isStartElement() ? 1 : reader.isEndElement() ? -1 : 0;
+        writer.writeCurrentToken(reader);
+    }
+    writer.writeEndElement();
+    return reader.hasError() ? QByteArray() : bytes;
+}
+
+bool WaitsForStart(const TUndoRec& record) {
+    return record.UType == undoInit && record.UMStream.isEmpty();
+}
+
 } // namespace
+
+// The description the start's snapshots come from, open since the start was made.
+struct TRUndoHistory::TStart {
+    QFile File;
+};
+
+TRUndoHistory::TRUndoHistory(TRProject& project) : FProject(project) {}
+
+TRUndoHistory::~TRUndoHistory() = default;
 
 TRObject* TRUndoHistory::ObjectOf(const TUndoRec& record) const {
     return FProject.FindObjectByUniqueID(record.UniqueID);
@@ -133,7 +169,7 @@ void TRUndoHistory::TakeGroupTimeEnd() {
         FRecords.back().TimeEndAfter = FProject.TimeEnd();
 }
 
-void TRUndoHistory::Init() {
+void TRUndoHistory::BeginStart() {
     ClearList();
     Increment();
     // The project's own groups (size, background, caption style, progress bar) have a state to
@@ -142,6 +178,10 @@ void TRUndoHistory::Init() {
     const bool modified = FProject.Modified();
     AddInsertDelete(&FProject, undoInit, undoCurrent);
     FProject.SetModified(modified);
+}
+
+void TRUndoHistory::Init() {
+    BeginStart();
     // Objects are recorded in paint order: their places need no search.
     const auto& objects = FProject.Objects();
     FRecords.reserve(FRecords.size() + objects.size());
@@ -149,7 +189,61 @@ void TRUndoHistory::Init() {
         AddRecord(*objects[i], undoInit, undoCurrent, std::int32_t(i));
 }
 
+// Writing every object again and packing it cost as much as the reading itself; most of those
+// snapshots are never used. The records are those Init makes, their snapshots still empty.
+void TRUndoHistory::InitFromDescription(const QString& file) {
+    auto start = std::make_unique<TStart>();
+    start->File.setFileName(file);
+    if (!start->File.open(QIODevice::ReadOnly)) {
+        Init();
+        return;
+    }
+    BeginStart();
+    const auto& objects = FProject.Objects();
+    FRecords.reserve(FRecords.size() + objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        TUndoRec record;
+        record.UniqueID = objects[i]->UniqueID();
+        record.UGroupIndex = FGroupIndex;
+        record.PaintIndex = std::int32_t(i);
+        record.TimeEndBefore = FGroupTimeEnd;
+        record.TimeEndAfter = FProject.TimeEnd();
+        record.Kind = std::uint8_t(objects[i]->ObjectType());
+        FRecords.push_back(std::move(record));
+        ++FPosition;
+        ++FChanges;
+        FProject.SetModified(true);
+    }
+    FStart = std::move(start);
+}
+
+// The objects' elements follow in paint order, but for those the reading passed over (of a kind
+// it does not know): an element is taken by the next waiting record of its kind.
+void TRUndoHistory::TakeStart() {
+    const std::unique_ptr<TStart> start = std::move(FStart);
+    if (!start)
+        return;
+    QXmlStreamReader reader(&start->File);
+    if (!reader.readNextStartElement())
+        return;
+    const QString decimal = reader.attributes().value(QLatin1String("Decimal")).toString();
+    while (reader.readNextStartElement() && reader.name() != ObjectsElement)
+        reader.skipCurrentElement();
+    auto record = std::find_if(FRecords.begin(), FRecords.end(), WaitsForStart);
+    while (record != FRecords.end() && reader.readNextStartElement()) {
+        std::int32_t type = -1;
+        TextToInt(reader.attributes().value(QLatin1String("Type")), type);
+        if (type != record->Kind) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        record->UMStream = FPacker.Pack(record->Kind, ElementSnapshot(reader, decimal));
+        record = std::find_if(record + 1, FRecords.end(), WaitsForStart);
+    }
+}
+
 void TRUndoHistory::ClearList() {
+    FStart.reset();
     FRecords.clear();
     FPosition = -1;
 }
@@ -237,6 +331,8 @@ void TRUndoHistory::UndoRecord(std::int32_t position) {
     case UndoClass::Changed:
         for (std::int32_t i = position - 1; object && i >= 0; --i)
             if (FRecords[i].UniqueID == record.UniqueID) {
+                if (WaitsForStart(FRecords[i]))
+                    TakeStart();
                 UpdateObject(*object, Snapshot(FRecords[i]));
                 break;
             }

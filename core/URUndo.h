@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TRObject;
@@ -88,7 +89,7 @@ struct TUndoRec {
     std::int32_t UniqueID = 0;
     // The snapshot: a document with the root "Objects" holding the object's "Object" element;
     // packed in the records of the history's start (TRUndoHistory::Snapshot unpacks it), which
-    // hold one snapshot per object.
+    // hold one snapshot per object (empty until taken, see InitFromDescription).
     QByteArray UMStream;
     std::int32_t UGroupIndex = 0;
     // The object's place in the paint order when the record was made; -1 when it had none.
@@ -100,11 +101,16 @@ struct TUndoRec {
     // itself; these give it back.
     std::int32_t TimeEndBefore = 0;
     std::int32_t TimeEndAfter = 0;
+    // The object's kind, kept by the records of the history's start.
+    std::uint8_t Kind = 0;
 };
 
 class TRUndoHistory {
 public:
-    explicit TRUndoHistory(TRProject& project) : FProject(project) {}
+    explicit TRUndoHistory(TRProject& project);
+    ~TRUndoHistory();
+    TRUndoHistory(const TRUndoHistory&) = delete;
+    TRUndoHistory& operator=(const TRUndoHistory&) = delete;
 
     void AddInsertDelete(const TRObject* object, TUndoType type, TUndoIndex index);
     // Merges with the top record when it is about the same object and the same kind.
@@ -115,6 +121,11 @@ public:
     // Opens a new group; the group before it keeps the project's length as it is now.
     void Increment();
     void Init();
+    // Init for a project whose objects, in paint order, were just read from or written to the
+    // description `file`: the start's snapshots of the objects are taken from that text when an
+    // undo first needs one, not written again now. The file is held open, so a later copy renamed
+    // over it does not change it. Without the file this is Init.
+    void InitFromDescription(const QString& file);
     void ClearList();
     void TruncateList();
     bool CanUndo();
@@ -134,6 +145,10 @@ private:
     // `paintIndex` is the object's place in the paint order, -1 for none.
     void AddRecord(const TRObject& object, TUndoType type, TUndoIndex index,
                    std::int32_t paintIndex);
+    // The records of the start before its objects'.
+    void BeginStart();
+    // Every start record still without its snapshot takes it from the description, in order.
+    void TakeStart();
     void SaveObject(TUndoRec& record, const TRObject& object) const;
     // Loads a snapshot into the object; a snapshot that does not parse leaves it as it was.
     void UpdateObject(TRObject& object, const QByteArray& snapshot) const;
@@ -158,4 +173,7 @@ private:
     std::int32_t FGroupTimeEnd = 0;
     std::uint64_t FChanges = 0;
     mutable TRSnapshotPacker FPacker;
+    // The description the start's object snapshots are still to be taken from; none once taken.
+    struct TStart;
+    std::unique_ptr<TStart> FStart;
 };

@@ -1,10 +1,16 @@
 // Opening and saving projects of 1,000, 10,000 and 100,000 objects and one object of 20,000
 // keyframes, beside reading the same project.xml with QXmlStreamReader alone, several runs of
-// each. Every object has three keyframes, and every fourth names one of a few media files of
-// the package, so that the package holds media and opening checks them. Time and peak memory
-// ("peak_MB": how far the run raised the resident high-water mark above what was resident
-// before it, the saved project held for the benches excluded) should grow linearly with the
-// objects.
+// each. The objects are of every kind in turn, each with a name, a track, a place and a size
+// (and a title for the kinds that show text) of its own and three keyframes, and every fourth
+// names one of a few media files of the package, so that the package holds media and opening
+// checks them. Time and peak memory ("peak_MB": how far the run raised the resident high-water
+// mark above what was resident before it, the saved project held for the benches excluded)
+// should grow linearly with the objects. BM_OpenAgainstBareParse runs the open and a bare parse
+// of the description file (QXmlStreamReader's tokens, nothing else) alternately and reports the
+// medians and the ratios of the open to the parse ("wall ratio to bare parse", "CPU ratio to
+// bare parse"), beside an open that also writes every object again for the undo history's start
+// as each open once did.
+#include "../support/Alternation.h"
 #include "../support/QuietModel.h"
 #include "../support/ResidentMemory.h"
 #include "core/URProject.h"
@@ -13,6 +19,8 @@
 #include "core/URTempFolders.h"
 #include "core/URUtils.h"
 #include "objects/URObjectsRegistry.h"
+#include "objects/URPropPlacement.h"
+#include "objects/URPropText.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +47,19 @@ void Register() {
     (void)done;
 }
 
+// Gives the object of index `i` values of its own, so that no two objects write the same text.
+void Vary(TRObject& object, int i) {
+    object.SetObjectName(QString("Object %1").arg(i));
+    object.SetTrack(i % 24);
+    object.SetMarker(i % 3 == 0);
+    if (auto* placement = object.Get<TRPropPlacement>(ptPlacement, true)) {
+        placement->FPosition = QPointF(i % 640 - 320, i % 360 - 180);
+        placement->FSize = QSizeF(100 + i % 200, 60 + i % 90);
+    }
+    if (auto* text = object.Get<TRPropText>(ptText, true))
+        text->FText = QString("Title %1 of the bench").arg(i);
+}
+
 struct SavedProject {
     explicit SavedProject(int objects) {
         Register();
@@ -60,6 +81,7 @@ struct SavedProject {
         }
         for (int i = 0; i < objects; ++i) {
             auto object = CreateObjectOfType(project.get(), otShape + i % (otEnd - otShape));
+            Vary(*object, i);
             object->SetTimeStartField(i * 100);
             object->SetTimeEnd(i * 100 + 5000);
             object->AddNewTransformation(1000);
@@ -123,21 +145,69 @@ void BM_SaveProject(benchmark::State& state, int objects) {
     Report(state, f, resident);
 }
 
-// Every token of the same description read by QXmlStreamReader, nothing built.
+// Every token of the description read by QXmlStreamReader, nothing built.
+void BareParse(const QByteArray& xml) {
+    QXmlStreamReader reader(xml);
+    qint64 tokens = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        tokens += reader.attributes().size() + 1;
+    }
+    benchmark::DoNotOptimize(tokens);
+}
+
 void BM_BareXmlParse(benchmark::State& state, int objects) {
     SavedProject& f = Fixture(objects);
     const double resident = ResetPeakMemory();
-    for (auto _ : state) {
-        QXmlStreamReader reader(f.xml);
-        qint64 tokens = 0;
-        while (!reader.atEnd()) {
-            reader.readNext();
-            tokens += reader.attributes().size() + 1;
-        }
-        benchmark::DoNotOptimize(tokens);
-    }
+    for (auto _ : state)
+        BareParse(f.xml);
     state.SetBytesProcessed(state.iterations() * f.xml.size());
     Report(state, f, resident);
+}
+
+void BM_OpenAgainstBareParse(benchmark::State& state, int objects) {
+    SavedProject& f = Fixture(objects);
+    const Contestant open{
+        "open", [&](Measure& measure) {
+            TRProject opened;
+            opened.TempFolder = NewProjectTempFolder();
+            const bool done =
+                TimeInProcess([&] { return opened.OpenFromFile(f.package()).isEmpty(); }, measure);
+            DeleteTempFolder(opened.TempFolder);
+            return done;
+        }};
+    // The open as it was when every open wrote each object again for the undo history's start.
+    const Contestant eager{"open writing the history start", [&](Measure& measure) {
+                               TRProject opened;
+                               opened.TempFolder = NewProjectTempFolder();
+                               const bool done = TimeInProcess(
+                                   [&] {
+                                       if (!opened.OpenFromFile(f.package()).isEmpty())
+                                           return false;
+                                       opened.History_Init();
+                                       return true;
+                                   },
+                                   measure);
+                               DeleteTempFolder(opened.TempFolder);
+                               return done;
+                           }};
+    // The floor: the description read from its file as the open reads it, token by token.
+    const Contestant parse{"bare parse", [&](Measure& measure) {
+                               QFile file(f.project->TempFolder + "project.xml");
+                               return file.open(QIODevice::ReadOnly) &&
+                                      TimeInProcess(
+                                          [&] {
+                                              QXmlStreamReader reader(&file);
+                                              qint64 tokens = 0;
+                                              while (!reader.atEnd())
+                                                  tokens += reader.readNext();
+                                              benchmark::DoNotOptimize(tokens);
+                                              return !reader.hasError();
+                                          },
+                                          measure);
+                           }};
+    CompareAlternately(state, {open, parse, eager}, BenchRuns(objects >= 100000 ? 3 : 7));
+    state.counters["xml_MB"] = double(f.xml.size()) / (1 << 20);
 }
 
 } // namespace
@@ -157,6 +227,12 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->Iterations(objects >= 100000 ? 2 : 5);
+        if (objects != KeyframeProject)
+            benchmark::RegisterBenchmark(("BM_OpenAgainstBareParse/" + size).c_str(),
+                                         BM_OpenAgainstBareParse, objects)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(1);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -9,11 +9,13 @@
 //   paint, then one frame, which the clock waits for before it moves;
 // - skipped: frames of the 30 fps grid from 0 to the playhead reached that were never painted;
 //   skipped_in_transitions: those of them before the objects' transitions in end;
+//   skipped_after_first: those after the first position painted after the start;
 // - start_paint_ms, transition_paint_ms, steady_paint_ms: the median wall time of the paint of
 //   the start position, of the paints during the objects' transitions in (after the start) and
 //   of those from the playhead's first second on; each with the process's CPU time during it
 //   (_cpu_ms: every thread, the video's decoder and the painting helpers as well): what a frame
-//   costs where frames are skipped, against the 33 ms a frame may take;
+//   costs where frames are skipped, against the 33 ms a frame may take; with each, the slowest
+//   paint (_max_ms) and the paints over those 33 ms (_over_budget), summed over the runs;
 // - steady_fps: the same rate from the playhead's first second on. Every object starts with its
 //   transition in, whose blur and scale change each frame, so every object's shadow and blur
 //   are computed afresh for each frame of the transitions; after them they are kept and only
@@ -237,10 +239,15 @@ struct PaintCosts {
         Wall.insert(Wall.end(), other.Wall.begin(), other.Wall.end());
         Cpu.insert(Cpu.end(), other.Cpu.begin(), other.Cpu.end());
     }
-    // "<name>_ms" and "<name>_cpu_ms", the medians.
+    // "<name>_ms" and "<name>_cpu_ms", the medians; "<name>_max_ms", the slowest paint; and
+    // "<name>_over_budget", the paints that took longer than a frame lasts.
     void Report(benchmark::State& state, const std::string& name) const {
         state.counters[name + "_ms"] = Median(Wall);
         state.counters[name + "_cpu_ms"] = Median(Cpu);
+        state.counters[name + "_max_ms"] =
+            Wall.empty() ? 0 : *std::max_element(Wall.begin(), Wall.end());
+        state.counters[name + "_over_budget"] =
+            double(std::count_if(Wall.begin(), Wall.end(), [](double ms) { return ms > GridMs; }));
     }
 };
 
@@ -323,7 +330,7 @@ void BM_Playback(benchmark::State& state) {
     if (withVideo)
         KeepSinkInShortBlocks();
     Tally total;
-    int skippedInTransitions = 0;
+    int skippedInTransitions = 0, skippedAfterFirst = 0;
     Rate moving, steady;
     double startMs = 0;
     StopwatchClock clock;
@@ -383,6 +390,9 @@ void BM_Playback(benchmark::State& state) {
             video->AudioTrack().Player()->OnPosition = nullptr;
 
         total.Skipped += int(std::lround(reached / GridMs)) + 1 - int(tally.Painted.size());
+        if (const auto first = tally.Painted.upper_bound(0); first != tally.Painted.end())
+            skippedAfterFirst += int(std::lround((reached - *first) / GridMs)) + 1 -
+                                 int(std::distance(first, tally.Painted.end()));
         const int dueInTransitions = int(std::ceil(tally.TransitionsEnd / GridMs));
         skippedInTransitions +=
             dueInTransitions - int(std::distance(tally.Painted.begin(),
@@ -405,6 +415,7 @@ void BM_Playback(benchmark::State& state) {
     state.counters["skipped"] = double(total.Skipped) / double(state.iterations());
     state.counters["skipped_in_transitions"] =
         double(skippedInTransitions) / double(state.iterations());
+    state.counters["skipped_after_first"] = double(skippedAfterFirst) / double(state.iterations());
     total.Start.Report(state, "start_paint");
     total.Transitions.Report(state, "transition_paint");
     total.Steady.Report(state, "steady_paint");

@@ -519,6 +519,11 @@ void TEditor::FormResize() {
     const int player = bottom - Scaled(3, this) - panelPlayer->height() - 2;
     panelPlayer->setGeometry(left, player, columnWidth, panelPlayer->height());
     sbScene->setGeometry(left, mh + 2, columnWidth, player - mh - 3);
+    if (auto* notice =
+            FClient->findChild<QLabel*>(RecoveryNoticeName, Qt::FindDirectChildrenOnly)) {
+        notice->setGeometry(left, mh + 2, columnWidth, notice->heightForWidth(columnWidth));
+        notice->raise();
+    }
     panelIntro->setGeometry(0, mh, cw, ch - mh);
     panelIntro->setVisible(!ActiveProject);
     PlayerBarResize();

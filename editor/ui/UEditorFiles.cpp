@@ -11,6 +11,7 @@
 #include "core/URUtils.h"
 #include "core/ui/URDimmer.h"
 #include "core/ui/URMessageBox.h"
+#include "core/ui/URStyle.h"
 #include "editor/URRecoveryCopies.h"
 #include "editor/ui/UEditor.h"
 #include "editor/ui/UIntroPage.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -404,7 +406,20 @@ void TEditor::CreateRecoveryCopies() {
         return std::any_of(open.begin(), open.end(),
                            [](const TRProject* project) { return project->Exporting; });
     };
-    FRecoveryCopies = std::make_unique<TRRecoveryCopies>(projects, busy);
+    // Copies that keep failing are told in a strip over the canvas (placed by FormResize),
+    // which stays out of the user's way.
+    auto* notice = new QLabel(FClient);
+    notice->setObjectName(RecoveryNoticeName);
+    notice->setWordWrap(true);
+    notice->setMargin(Scaled(6, this));
+    notice->setStyleSheet("background: #fff3c4; color: #3a2c00;");
+    notice->hide();
+    FRecoveryCopies = std::make_unique<TRRecoveryCopies>(
+        projects, busy, TRRecoveryCopies::DefaultDelayMs, [this, notice](const QString& text) {
+            notice->setText(text);
+            notice->setVisible(!text.isEmpty());
+            FormResize();
+        });
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
             FRecoveryCopies.get(), [copies = FRecoveryCopies.get()] { copies->Check(); });
 }

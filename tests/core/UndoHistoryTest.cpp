@@ -5,6 +5,8 @@
 #include "SaveTestProject.h"
 #include "core/URTempFolders.h"
 
+#include <QDir>
+#include <QFile>
 #include <functional>
 #include <vector>
 
@@ -222,6 +224,65 @@ TEST_F(UndoHistoryTest, ARecordWhoseObjectCannotBeMadeAgainIsDropped) {
     EXPECT_EQ(project_.Objects().size(), std::size_t(otEnd - otShape));
     project_.History_Undo();
     project_.History_Redo();
+}
+
+// After an open, a recovery open or a save the history starts from the description just read or
+// written. Every object kind, changed one by one and one deleted, undoes to the state the project
+// had then, even when recovery copies have replaced the description since, and redoes again.
+TEST_F(UndoHistoryTest, UndoAfterOpenOrSaveRestoresThatStateExactly) {
+    const QString packageFile = path("home/Sample.qmb");
+    ASSERT_EQ(project_.SaveToFile(packageFile), "");
+    // A description written with comma separators by hand, holding an element of a kind this
+    // program does not know between two objects: the open passes over it.
+    QByteArray commaText = project_.ProjectDocument(',').toByteArray(2);
+    const int second = commaText.indexOf("<Object ", commaText.indexOf("<Objects"));
+    commaText.insert(commaText.indexOf("<Object ", second + 1),
+                     "<Object Type=\"250\" Name=\"Unknown\"><Transformations/></Object>\n");
+    const QString recoveryFolder = path("recovery/");
+    QDir().mkpath(recoveryFolder);
+    QFile recoveryFile(recoveryFolder + "project.xml");
+    ASSERT_TRUE(recoveryFile.open(QIODevice::WriteOnly));
+    recoveryFile.write(commaText);
+    recoveryFile.close();
+
+    TRProject opened, recovered;
+    ASSERT_EQ(opened.OpenFromFile(packageFile), "");
+    ASSERT_EQ(recovered.OpenFromFile(recoveryFolder), "");
+    const struct {
+        const char* name;
+        TRProject& project;
+    } cases[] = {{"saved", project_}, {"opened", opened}, {"recovered", recovered}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRProject& project = c.project;
+        ASSERT_EQ(project.Objects().size(), std::size_t(otEnd - otShape));
+        const auto state = [&] { return project.ProjectDocument('.').toByteArray(2); };
+        std::vector<QByteArray> states{state()};
+        for (std::size_t i = 0; i < project.Objects().size(); ++i) {
+            TRObject* object = project.Objects()[i].get();
+            savetest::ShiftKeyframe(object->TransformationAt(0), int(i) + 11);
+            object->SetTimeStartField(object->TimeStart() + 500);
+            project.History_AddModify(object, undoPasteProperties, undoIncrement);
+            states.push_back(state());
+            if (i % 4 == 0)
+                ASSERT_TRUE(project.AutoSave()); // a recovery copy replaces the description
+        }
+        TRObject* deleted = project.Objects()[1].get();
+        project.History_AddInsertDelete(deleted, undoDelete, undoIncrement);
+        project.DeleteObject(deleted);
+        states.push_back(state());
+
+        for (std::size_t step = states.size() - 1; step > 0; --step) {
+            ASSERT_TRUE(project.History_CanUndo()) << step;
+            project.History_Undo();
+            ASSERT_EQ(state(), states[step - 1]) << "undo to state " << step - 1;
+        }
+        EXPECT_FALSE(project.History_CanUndo());
+        for (std::size_t step = 1; step < states.size(); ++step) {
+            project.History_Redo();
+            ASSERT_EQ(state(), states[step]) << "redo to state " << step;
+        }
+    }
 }
 
 // The history starts with the project's own state too, so the first change of one of its groups

@@ -1,15 +1,18 @@
 // The recovery copies that follow the undo history: written once the edits rest for the delay,
 // never while the editor is busy (a drag), not at all without a change, and only for the
-// projects that changed.
+// projects that changed; each the project of one moment, and tried again until written.
 #include "core/URProject.h"
 #include "editor/URRecoveryCopies.h"
 #include "objects/URObjectsRegistry.h"
 #include "tests/editor/CommandTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +89,87 @@ TEST_F(RecoveryCopies, NoCopyIsWrittenWhileTheEditorIsBusy) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Copy(*projects_[0]).contains("Dragged"); }, 10000));
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(whileBusy, "");
+}
+
+// A copy that cannot be written is tried again, with no new edit, until it is; the user is told
+// once when the tries keep failing, and told again (with nothing) once it is written.
+TEST_F(RecoveryCopies, AFailedCopyIsTriedAgainUntilWrittenAndTheUserIsToldOnce) {
+    const QString folder = QDir::cleanPath(projects_[0]->TempFolder);
+    const QString aside = folder + "-aside";
+    const QString copyName = folder + "/project.xml";
+    const QFileDevice::Permissions permissions = QFile::permissions(folder);
+    const struct {
+        const char* name;
+        bool asUserOnly; // the superuser writes into a read-only folder all the same
+        std::function<bool()> fail, mend;
+    } cases[] = {
+        {"the folder is read-only", true,
+         [&] { return QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner); },
+         [&] { return QFile::setPermissions(folder, permissions); }},
+        {"the folder is gone", false, [&] { return QDir().rename(folder, aside); },
+         [&] { return QDir().rename(aside, folder); }},
+        {"a folder stands where the copy goes", false,
+         [&] { return QFile::remove(copyName) && QDir().mkdir(copyName); },
+         [&] { return QDir().rmdir(copyName); }},
+    };
+    QStringList notices;
+    TRRecoveryCopies copies([this] { return Open(); }, {}, 20,
+                            [&](const QString& text) { notices += text; });
+    copies.Check();
+    int edits = 0;
+    for (const auto& c : cases) {
+        if (c.asUserOnly && geteuid() == 0)
+            continue;
+        SCOPED_TRACE(c.name);
+        notices.clear();
+        ASSERT_TRUE(c.fail());
+        const QByteArray name = "Edit" + QByteArray::number(++edits);
+        Edit(0, name);
+        copies.Check();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); }, 10000));
+        EXPECT_TRUE(notices.back().contains("recovery copy")) << notices.back().toStdString();
+        EXPECT_TRUE(copies.Pending());
+        ASSERT_TRUE(c.mend());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 2; }, 10000));
+        EXPECT_EQ(notices.back(), "") << "the notice goes once the copy is written";
+        EXPECT_TRUE(Copy(*projects_[0]).contains(name));
+        EXPECT_FALSE(copies.Pending());
+    }
+}
+
+// A copy is the project of one moment: an edit made while the copy's text is built in pieces
+// gives that copy up, and the next one holds the edit whole.
+TEST_F(RecoveryCopies, AnEditWhileTheCopyIsBuiltGivesThatCopyUp) {
+    TRProject& project = *projects_[0];
+    for (int i = 0; i < 3000; ++i)
+        project.AddObject(CreateObjectOfType(&project, otShape + i % (otEnd - otShape)));
+    project.History_Init();
+    ASSERT_TRUE(project.AutoSave());
+    const QByteArray before = Copy(project);
+    int asked = 0;
+    TRRecoveryCopies copies([this] { return Open(); },
+                            [&] {
+                                // The first answer lets the copy begin; the second comes
+                                // between two of its pieces: the bottom and the top object are
+                                // renamed in one change.
+                                if (++asked == 2) {
+                                    project.History_Increment();
+                                    for (TRObject* object : {project.Objects().front().get(),
+                                                             project.Objects().back().get()}) {
+                                        object->SetObjectName("Both");
+                                        project.History_AddModify(object, undoName, undoCurrent);
+                                    }
+                                }
+                                return false;
+                            },
+                            200);
+    copies.Check();
+    Edit(0, "Start");
+    copies.Check();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Copy(project) != before; }, 60000));
+    ASSERT_GE(asked, 2) << "the copy was built in more than one piece";
+    EXPECT_EQ(Copy(project).count("Name=\"Both\""), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !copies.Pending(); }, 60000));
 }
 
 } // namespace
