@@ -107,6 +107,8 @@ private:
     void composeLayer();
     QRegion drawnRegion() const;
     bool drawMouseDown(QMouseEvent* event);
+    // Tells the user at `at` (global) that the drawing refused a stroke or a point.
+    void ShowDrawingFull(QPoint at);
     void openTextBox(QPoint at);
     void textChanged();
     void zoomTick();
