@@ -6,6 +6,7 @@
 #include "objects/URPropDrawing.h"
 #include "properties/ui/URDrawerHistory.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -192,33 +193,33 @@ TEST(DrawerHistory, AStrokeOrPointPastTheDrawingsLimitIsRefused) {
     }
 }
 
-// A drawing the editor filled to its limit is saved and opened again whole.
-TEST(DrawerHistory, ADrawingAtTheEditorsLimitSavesAndOpensAgain) {
-    TRDrawerHistory h;
-    ASSERT_TRUE(h.BeginStroke(dtPen, 0xFF, 5, A));
-    for (int i = 0; h.MoveStroke({i % 1000, i / 1000}); ++i) {
-    }
-    for (int i = 0; h.BeginStroke(dtLine, 0xFF, 5, A); ++i)
-        h.MoveStroke({i % 500, 7});
-    ASSERT_EQ(CountPoints(h.Visible()), MaxDrawingPoints);
+// The visible tools of `history` saved in a drawing and opened again.
+TRDrawToolEditorArray SavedAndOpened(const TRDrawerHistory& history) {
     TRPropDrawing group;
-    h.CopyToolsTo(group.FTools);
+    history.CopyToolsTo(group.FTools);
     const TRXmlTree saved = XmlWrittenCopy([&](TRXmlOut& out) { group.WriteXml(out); });
     TRPropDrawing opened;
     opened.ReadXml(saved.Root(), false);
-    EXPECT_EQ(opened.FTools, group.FTools);
+    return opened.FTools;
+}
 
-    // The same with the most tools a drawing holds.
+// A drawing the editor filled to its limit, of points or of tools, is saved and opened again
+// whole.
+TEST(DrawerHistory, ADrawingAtTheEditorsLimitSavesAndOpensAgain) {
+    TRDrawerHistory points;
+    ASSERT_TRUE(points.BeginStroke(dtPen, 0xFF, 5, A));
+    for (int i = 0; points.MoveStroke({i % 1000, i / 1000}); ++i) {
+    }
+    for (int i = 0; points.BeginStroke(dtLine, 0xFF, 5, A); ++i)
+        points.MoveStroke({i % 500, 7});
+    ASSERT_EQ(CountPoints(points.Visible()), MaxDrawingPoints);
+    EXPECT_TRUE(std::ranges::equal(SavedAndOpened(points), points.Visible()));
+
     TRDrawerHistory lines;
     for (int i = 0; lines.BeginStroke(dtLine, 0xFF, 5, A); ++i)
         lines.MoveStroke({i % 500, 7});
     ASSERT_EQ(lines.Visible().size(), MaxDrawingTools);
-    TRPropDrawing many;
-    lines.CopyToolsTo(many.FTools);
-    const TRXmlTree manySaved = XmlWrittenCopy([&](TRXmlOut& out) { many.WriteXml(out); });
-    TRPropDrawing manyOpened;
-    manyOpened.ReadXml(manySaved.Root(), false);
-    EXPECT_EQ(manyOpened.FTools, many.FTools);
+    EXPECT_TRUE(std::ranges::equal(SavedAndOpened(lines), lines.Visible()));
 }
 
 } // namespace
