@@ -42,7 +42,7 @@ void TRPropTransition::VisitFields(TRPropFields& fields) {
     fields.IntIn("TType", FType, 0, 3);
     fields.Text("Name", FName);
     fields.IntIn("Duration", FDuration, 0, MaxStoredTimeMs);
-    fields.IntIn("Ease", FEase, 0, EaseCurveCount - 1);
+    fields.IntIn("Ease", FEase, INT32_MIN, INT32_MAX); // outside the table: Linear
     fields.FloatIn("CenterX", FCenterX, -1, 1);
     fields.FloatIn("CenterY", FCenterY, -1, 1);
     fields.FloatIn("BorderSize", FBorderSize, 0, 100);

@@ -243,6 +243,13 @@ float GetToolsLength(std::span<const TRDrawToolEditor> tools) {
     return float(sum);
 }
 
+std::size_t CountPoints(std::span<const TRDrawToolEditor> tools) {
+    std::size_t count = 0;
+    for (const TRDrawToolEditor& tool : tools)
+        count += tool.Points.size();
+    return count;
+}
+
 std::int32_t ComputeDrawTime(float length, float speed) {
     const double s = speed > 0 ? double(speed) : 1.0;
     const double ms = std::nearbyint(double(length) * 1000 / (s * 1000));

@@ -27,9 +27,10 @@ struct TRDrawToolEditor {
 };
 using TRDrawToolEditorArray = std::vector<TRDrawToolEditor>;
 
-// What one drawing holds at most, and the ranges its values are held to when read: a stroke
-// width or badge unit the editor's sizes fit into, badge numbers of five digits, and points
-// well outside any media frame yet far from the integer limits.
+// What one drawing holds at most (the drawing editor and the recorder's drawing refuse more, and
+// a reader refuses a description holding more), and the ranges its values are held to when
+// read: a stroke width or badge unit the editor's sizes fit into, badge numbers of five digits,
+// and points well outside any media frame yet far from the integer limits.
 inline constexpr std::size_t MaxDrawingTools = 10000;
 inline constexpr std::size_t MaxDrawingPoints = 1000000;
 inline constexpr std::int32_t MaxToolSize = 255;
@@ -46,6 +47,8 @@ bool IsToolDrawable(const TRDrawToolEditor& tool);
 float ToolWidth(const TRDrawToolEditor& tool);
 // The length in media pixels that drawing the tool covers (0 for tools that are not drawn).
 float GetToolLength(const TRDrawToolEditor& tool);
+// How many points the tools hold together.
+std::size_t CountPoints(std::span<const TRDrawToolEditor> tools);
 // The sum of GetToolLength over `tools`.
 float GetToolsLength(std::span<const TRDrawToolEditor> tools);
 // Milliseconds to draw `length` pixels at `speed` (1 = 1000 pixels per second; 0 and below

@@ -2,6 +2,7 @@
 
 #include "core/URObject.h"
 #include "core/URProject.h"
+#include "core/URPropProjectSize.h"
 #include "core/URScenePaint.h"
 #include "core/URUtils.h"
 #include "graphics/URCustomText.h"
@@ -41,9 +42,19 @@ TextFormatPtr ObjectTextFormat(const TRPropText& text, int pathType, float scale
     return format;
 }
 
+// How far a margin may move a side of the text box, and how far the bend may go, as the text
+// routine uses them: a file may hold any value, and beyond these the text lies far outside
+// every picture while its path would cost ever more to measure.
+constexpr float MaxMarginReach = 4 * MaxProjectSide;
+constexpr float MaxPathAdjust = 2;
+
+float Margin(float value) {
+    return std::clamp(value, -MaxMarginReach, MaxMarginReach);
+}
+
 RectF MarginRect(const RectF& rect, const TRPropTextPath& path) {
-    RectF r{rect.left + path.FMLeft, rect.top + path.FMTop, rect.right - path.FMRight,
-            rect.bottom - path.FMBottom};
+    RectF r{rect.left + Margin(path.FMLeft), rect.top + Margin(path.FMTop),
+            rect.right - Margin(path.FMRight), rect.bottom - Margin(path.FMBottom)};
     if (r.right <= r.left)
         r.right = r.left + 1;
     if (r.bottom <= r.top)
@@ -96,7 +107,7 @@ GeometryPtr DrawObjectText(TRObject& object, const RectF& rect) {
     renderer.OffsetOnPath = path->FOffset;
     renderer.PathRect = renderer.destRect = box;
     renderer.PathType = path->FPathType;
-    renderer.PathAdjust = path->FAdjust;
+    renderer.PathAdjust = std::clamp(path->FAdjust, -MaxPathAdjust, MaxPathAdjust);
     renderer.m_Underline = text->FUnderline;
     renderer.m_UnderlineBrush = text->FUnderlineTC ? renderer.FillBrush : text->UnderlineBrush();
     renderer.m_Strike = text->FStrike;

@@ -7,7 +7,8 @@ TRPropBrush::TRPropBrush(TRPropertyType type, TRColorStops stops)
 
 void VisitBrushFields(TRPropFields& fields, TRBrushStyle& style, float& rotation, float& opacity) {
     fields.Enum("Style", style, brsEraseBackGround);
-    fields.FloatIn("Rotation", rotation, 0, 360);
+    // The controls store minus the dial's angle (0..360); older files hold positive angles.
+    fields.FloatIn("Rotation", rotation, -MaxBrushTurn, MaxBrushTurn);
     fields.FloatIn("Opacity", opacity, 0, 1);
 }
 

@@ -7,6 +7,9 @@
 #include "graphics/UREffectGroup.h"
 #include "objects/URColorStops.h"
 
+// The gradient angle a brush holds, in degrees either way.
+inline constexpr float MaxBrushTurn = 360;
+
 // "Style", "Rotation" and "Opacity", the attributes every brush group writes first.
 void VisitBrushFields(TRPropFields& fields, TRBrushStyle& style, float& rotation, float& opacity);
 

@@ -71,8 +71,10 @@ TRPropDrawing::TRPropDrawing() : TRPropBase(ptDrawing) {}
 
 void TRPropDrawing::VisitFields(TRPropFields& fields) {
     fields.Bool("Animate", FAnimate);
-    fields.IntIn("Speed", FSpeed, MinDrawingSpeed, MaxDrawingSpeed);
-    fields.IntIn("Ease", FEase, 0, EaseCurveCount - 1);
+    // A speed of 0 or below draws at 100 %, an easing outside the table plays Linear: both are
+    // kept as read.
+    fields.IntIn("Speed", FSpeed, INT32_MIN, MaxDrawingSpeed);
+    fields.IntIn("Ease", FEase, INT32_MIN, INT32_MAX);
 }
 
 void TRPropDrawing::WriteChildren(TRXmlOut& out) const {

@@ -7,7 +7,8 @@
 
 class TRPropDrawing : public TRPropBase {
 public:
-    // The speeds in percent the frame offers; a file's speed is held to them.
+    // The speeds in percent the frame offers. A file's speed above them is held to the fastest;
+    // one of 0 or below is kept and draws as 100.
     static constexpr std::int32_t MinDrawingSpeed = 25;
     static constexpr std::int32_t MaxDrawingSpeed = 400;
 

@@ -39,11 +39,13 @@ void ReadHeldElement(const TRXmlNode& parent, QLatin1String name, float& value, 
 }
 
 // The attribute `name` held to -MaxPlacementCoordinate..MaxPlacementCoordinate; a missing or
-// damaged one keeps `value`.
+// damaged one keeps `value`. Read at the precision it is written with: the sizes the frame
+// writes (a scaled size divided by the scale) are no floats.
 void ReadCoordinate(const TRXmlNode& element, QLatin1String name, qreal& value) {
-    float read = 0;
-    if (XmlReadFloat(element, name, read))
-        value = std::clamp(read, -MaxPlacementCoordinate, MaxPlacementCoordinate);
+    const std::optional<QStringView> text = element.Attribute(name);
+    double read = 0;
+    if (text && TextToFloat(*text, element.Decimal(), read))
+        value = std::clamp(read, -double(MaxPlacementCoordinate), double(MaxPlacementCoordinate));
 }
 
 void ReadSize(const TRXmlNode& parent, QLatin1String name, QSizeF& size) {

@@ -36,7 +36,7 @@ void TRPropSketch::VisitFields(TRPropFields& fields) {
     fields.Bool("Parallel", FParallel);
     fields.Bool("Loop", FLoop);
     fields.Bool("Revert", FRevert);
-    fields.IntIn("Ease", FEase, 0, EaseCurveCount - 1);
+    fields.IntIn("Ease", FEase, INT32_MIN, INT32_MAX); // outside the table: Linear
     fields.FloatIn("PauseTime", FPauseTime, 0, 5000);
 }
 

@@ -52,11 +52,13 @@ TRPropTextAnimation::TRPropTextAnimation() : TRPropBase(ptTextAnimation) {}
 void TRPropTextAnimation::VisitFields(TRPropFields& fields) {
     fields.Text("Name", FName);
     fields.IntIn("Duration", FDuration, 100, 2000);
-    fields.IntIn("Ease", FEase, 0, EaseCurveCount - 1);
+    // The easing and both directions are kept as read: an easing outside the table plays
+    // Linear, a direction outside the table shows the letter whole or leaves it in place.
+    fields.IntIn("Ease", FEase, INT32_MIN, INT32_MAX);
     fields.IntIn("Interval", FInterval, 0, 2000);
-    fields.IntIn("Direction", FDirection, 0, 5);
+    fields.IntIn("Direction", FDirection, INT32_MIN, INT32_MAX);
     fields.IntIn("Outline", FOutline, 0, 2);
-    fields.IntIn("MoveDirection", FMoveDirection, 0, 5);
+    fields.IntIn("MoveDirection", FMoveDirection, INT32_MIN, INT32_MAX);
     fields.FloatIn("Scale", FScale, 0, 5);
     fields.Bool("Fade", FFade);
     fields.Bool("Spin", FSpin);

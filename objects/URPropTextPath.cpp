@@ -2,16 +2,20 @@
 
 #include "objects/URColorStops.h"
 
+#include <cfloat>
+
 TRPropTextPath::TRPropTextPath() : TRPropBase(ptTextPath, false, true, false) {}
 
 void TRPropTextPath::VisitFields(TRPropFields& fields) {
-    fields.FloatIn("Offset", FOffset, -1, 1);
-    fields.IntIn("PathType", FPathType, 0, 5);
-    fields.FloatIn("Adjust", FAdjust, -0.5f, 0.5f);
-    fields.FloatIn("MLeft", FMLeft, -200, 200);
-    fields.FloatIn("MTop", FMTop, -200, 200);
-    fields.FloatIn("MRight", FMRight, -200, 200);
-    fields.FloatIn("MBottom", FMBottom, -200, 200);
+    // Taken as read: the text routine bounds what it lays out (a kind outside the table runs
+    // on a line).
+    fields.FloatIn("Offset", FOffset, -FLT_MAX, FLT_MAX);
+    fields.IntIn("PathType", FPathType, INT32_MIN, INT32_MAX);
+    fields.FloatIn("Adjust", FAdjust, -FLT_MAX, FLT_MAX);
+    fields.FloatIn("MLeft", FMLeft, -FLT_MAX, FLT_MAX);
+    fields.FloatIn("MTop", FMTop, -FLT_MAX, FLT_MAX);
+    fields.FloatIn("MRight", FMRight, -FLT_MAX, FLT_MAX);
+    fields.FloatIn("MBottom", FMBottom, -FLT_MAX, FLT_MAX);
 }
 
 void TRPropTextPath::EaseTo(float pos, const TRPropBase* to, TRPropBase* destination) const {

@@ -155,6 +155,15 @@ int TRDrawer::LastVisible() const {
 bool TRDrawer::MouseDown(bool leftButton, int x, int y) {
     if (!leftButton)
         return false;
+    // The objects that stay beside the new one: the undone ones are dropped by it.
+    const int kept = LastVisible() + 1;
+    std::size_t points = 0;
+    for (int i = 0; i < kept; ++i)
+        points += FObjects[std::size_t(i)].Points.size();
+    FFull = std::size_t(kept) >= MaxDrawingTools || points + 2 > MaxDrawingPoints;
+    if (FFull)
+        return false;
+    FPointsLeft = MaxDrawingPoints - points - 2;
     m_drag = true;
     const TRDrawTool tool = TRDrawTool(FSettings.DrawTool);
     const int number = tool == dtNumbering ? NextNumber() : 1;
@@ -177,9 +186,15 @@ bool TRDrawer::MouseMove(int x, int y) {
     if (!m_drag || FObjects.empty())
         return false;
     TRDrawObject& o = FObjects.back();
-    if (FSettings.DrawTool == dtPen || FSettings.DrawTool == dtHighlighter)
+    if (FSettings.DrawTool == dtPen || FSettings.DrawTool == dtHighlighter) {
+        FFull = FPointsLeft == 0;
+        if (FFull) {
+            m_drag = false;
+            return false;
+        }
+        --FPointsLeft;
         o.Points.emplace_back(x, y);
-    else
+    } else
         o.Points[1] = QPoint(x, y);
     return true;
 }

@@ -4,10 +4,12 @@
 // paints on any QPainter, so a test or the frame's backing image can take it.
 
 #include "core/URSettings.h"
+#include "objects/URDrawTools.h"
 
 #include <QPoint>
 #include <QString>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -38,9 +40,13 @@ public:
     int UndoPosition() const { return m_Undo_Position; }
     bool Dragging() const { return m_drag; }
 
-    // Mouse input in window coordinates; each returns whether the drawing changed.
+    // Mouse input in window coordinates; each returns whether the drawing changed. A drawing
+    // holds at most as many objects and points as a project's drawing (MaxDrawingTools,
+    // MaxDrawingPoints): past them a new object or a free-hand point is refused and the stroke
+    // ends; TakeRefusal() then says so once.
     bool MouseDown(bool leftButton, int x, int y);
     bool MouseMove(int x, int y);
+    bool TakeRefusal() { return std::exchange(FFull, false); }
     bool MouseUp();
     // The text box's result goes into the last object when that is a text object.
     void UpdateLastText(const QString& text, int left, int top, int right, int bottom);
@@ -65,4 +71,7 @@ private:
     std::vector<TRDrawObject> FObjects;
     bool m_drag = false;
     int m_Undo_Position = -1;
+    bool FFull = false;
+    // The points the object being drawn may still gain.
+    std::size_t FPointsLeft = 0;
 };

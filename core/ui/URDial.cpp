@@ -45,7 +45,9 @@ int TRDial::ValueAt(const QPointF& point) const {
     const QPointF centre = QRectF(rect()).center();
     const qreal degrees =
         qRadiansToDegrees(std::atan2(point.x() - centre.x(), centre.y() - point.y()));
-    return (qRound(degrees) + 360) % 360;
+    const int angle = (qRound(degrees) + 360) % 360;
+    // A dial whose range starts below 0 shows the angles past its maximum as negative ones.
+    return angle > FMaximum && angle - 360 >= FMinimum ? angle - 360 : angle;
 }
 
 void TRDial::mousePressEvent(QMouseEvent* event) {

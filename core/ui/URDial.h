@@ -24,7 +24,8 @@ public:
     // Preset angles offered by the context menu, captioned with a degree sign.
     void SetPresets(const QList<int>& presets);
     QMenu* PresetMenu() const { return FMenu; }
-    // The value for a point of the widget: the angle clockwise from the top.
+    // The value for a point of the widget: the angle clockwise from the top, 0..359, or minus
+    // the angle the other way where the range holds that and not the angle itself.
     int ValueAt(const QPointF& point) const;
 
 Q_SIGNALS:

@@ -62,6 +62,7 @@ void TFramePropEffect::SetObjectType(TRObjectType objectType) {
     for (const TREffectKind& kind : EffectKinds)
         if (kind.AllowedFor[objectType])
             FName->addItem(kind.Name);
+    FListed = FName->count();
     // The video-effect region always carries its effect.
     Panel()->SetUseCheckBox(objectType != otBlur);
     const bool border = objectType == otShape || objectType == otImage || objectType == otVideo ||
@@ -79,16 +80,22 @@ void TFramePropEffect::ShowKindControls() {
 }
 
 void TFramePropEffect::NameChange() {
-    FUnlisted.clear();
     ShowKindControls();
     PropertyChanged();
 }
 
 void TFramePropEffect::LoadOthers() {
     const TRPropEffect& group = Group(FProperty);
-    const int index = FName->findText(group.FEffectName);
-    FUnlisted = index < 0 ? group.FEffectName : QString();
-    FName->setCurrentIndex(qMax(0, index));
+    while (FName->count() > FListed)
+        FName->removeItem(FName->count() - 1);
+    int index = FName->findText(group.FEffectName);
+    // The picture draws the stored kind (or nothing for an unknown one) whether or not the
+    // list offers it, so the list shows it below the offered ones.
+    if (index < 0) {
+        FName->addItem(group.FEffectName);
+        index = FName->count() - 1;
+    }
+    FName->setCurrentIndex(index);
     FColor->SetColor(ToQColor(group.FColor));
     FAngle->SetValue(int(group.FAngle));
     FInvert->setChecked(group.FInvert);
@@ -97,7 +104,7 @@ void TFramePropEffect::LoadOthers() {
 
 void TFramePropEffect::SaveOthers() {
     TRPropEffect& group = Group(FProperty);
-    group.FEffectName = FUnlisted.isEmpty() ? FName->currentText() : FUnlisted;
+    group.FEffectName = FName->currentText();
     group.FColor = ToTColor(FColor->Color());
     group.FAngle = float(FAngle->Value());
     group.FInvert = FInvert->isChecked();

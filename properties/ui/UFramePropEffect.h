@@ -1,6 +1,7 @@
 #pragma once
-// The inspector frame of the image effect: the kind (those the object type offers), its colour
-// or angle where the kind uses one, the intensity and the invert (or border) flag.
+// The inspector frame of the image effect: the kind (those the object type offers, and a
+// stored one it does not offer), its colour or angle where the kind uses one, the intensity
+// and the invert (or border) flag.
 
 #include "properties/ui/UFramePropRows.h"
 
@@ -40,6 +41,6 @@ private:
     QCheckBox* FInvert;
     QWidget* FInvertRow;
     QLabel* FInvertLabel = nullptr;
-    // A stored kind the list does not offer: kept until the user picks another.
-    QString FUnlisted;
+    // How many kinds the object type offers; a stored kind it does not offer follows them.
+    int FListed = 0;
 };

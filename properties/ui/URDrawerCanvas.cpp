@@ -88,16 +88,23 @@ void TRDrawerEditor::mousePressEvent(QMouseEvent* event) {
     // Only the drawing tools make strokes: a clear marker or a text never comes from a drag.
     if (!IsCanvasTool(kind))
         return;
+    if (!FHistory.BeginStroke(TRDrawTool(kind), FSettings.SketchToolColors[kind],
+                              FSettings.SketchToolSizes[kind], ToMedia(event->position()))) {
+        Notify(OnDrawingFull);
+        return;
+    }
     m_drag = true;
-    FHistory.BeginStroke(TRDrawTool(kind), FSettings.SketchToolColors[kind],
-                         FSettings.SketchToolSizes[kind], ToMedia(event->position()));
     update();
 }
 
 void TRDrawerEditor::mouseMoveEvent(QMouseEvent* event) {
     if (!m_drag || FHistory.Tools().empty())
         return;
-    FHistory.MoveStroke(ToMedia(event->position()));
+    if (!FHistory.MoveStroke(ToMedia(event->position()))) {
+        // The stroke ends where the drawing is full.
+        m_drag = false;
+        Notify(OnDrawingFull);
+    }
     update();
     Notify(OnStrokeChange);
 }

@@ -34,6 +34,8 @@ public:
     // Called when a stroke begins, and as it changes and ends.
     std::function<void()> OnStrokeBegin;
     std::function<void()> OnStrokeChange;
+    // Called when a stroke or a point is refused because the drawing is full.
+    std::function<void()> OnDrawingFull;
 
 protected:
     void Paint() override;

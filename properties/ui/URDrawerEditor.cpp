@@ -12,6 +12,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -206,6 +207,13 @@ QWidget* TDrawerEditorForm::BuildBottomBar() {
     progress->setRange(0, 100);
     progress->setTextVisible(false);
     progress->setFixedHeight(Scaled(4, this));
+    lbFull = new QLabel(QStringLiteral("The drawing is full: it holds at most %1 strokes and %2 "
+                                       "points.")
+                            .arg(MaxDrawingTools)
+                            .arg(MaxDrawingPoints),
+                        panel);
+    lbFull->setObjectName("lbFull");
+    lbFull->hide();
     std::tie(btnSave, btnCancel) = MakeDialogButtons(this, panel, "Save", FResult);
 
     auto* animation = new QHBoxLayout;
@@ -216,6 +224,7 @@ QWidget* TDrawerEditorForm::BuildBottomBar() {
     left->setSpacing(Scaled(2, this));
     left->addLayout(animation);
     left->addWidget(progress);
+    left->addWidget(lbFull);
     auto* bar = new QHBoxLayout(panel);
     bar->setContentsMargins(Scaled(10, this), Scaled(4, this), Scaled(20, this), Scaled(4, this));
     bar->addLayout(left);
@@ -246,6 +255,8 @@ void TDrawerEditorForm::Prepare(const platform::render::BitmapPtr& media, bool a
     drawer->History().CopyToolsFrom(tools);
     drawer->OnStrokeBegin = [this] { StopPreview(); };
     drawer->OnStrokeChange = [this] { UpdateAnimateControls(); };
+    drawer->OnDrawingFull = [this] { lbFull->show(); };
+    lbFull->hide();
     FSettings.SketchTool = std::uint8_t(CurrentTool());
     ShowToolControls();
     StopPreview();

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -59,6 +60,8 @@ public:
     TRGPEditEx* SpeedEdit() const { return edSpeed; }
     QToolButton* PlayButton() const { return btnPlay; }
     QProgressBar* Progress() const { return progress; }
+    // Shown once the drawing refused a stroke or a point because it is full.
+    QLabel* FullLabel() const { return lbFull; }
     QTimer* PlayTimer() const { return TimerPlay; }
     QToolButton* OperationButton(int operation) const { return FOperations[operation - 1]; }
     QPushButton* SaveButton() const { return btnSave; }
@@ -99,6 +102,7 @@ private:
     QMenu* pmEase = nullptr;
     QToolButton* btnPlay = nullptr;
     QProgressBar* progress = nullptr;
+    QLabel* lbFull = nullptr;
     QPushButton* btnSave = nullptr;
     QPushButton* btnCancel = nullptr;
     QTimer* TimerPlay;

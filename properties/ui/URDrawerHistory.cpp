@@ -100,9 +100,10 @@ std::int32_t TRDrawerHistory::NextNumber() const {
 }
 
 bool TRDrawerHistory::IsLastToolUsed() const {
-    if (Tools_.empty())
-        return false;
-    const TRDrawToolEditor& tool = Tools_.back();
+    return !Tools_.empty() && LeavesTrace(Tools_.back());
+}
+
+bool TRDrawerHistory::LeavesTrace(const TRDrawToolEditor& tool) {
     switch (tool.Tool) {
     case dtLine:
     case dtArrow:
@@ -119,21 +120,36 @@ bool TRDrawerHistory::IsLastToolUsed() const {
     }
 }
 
-void TRDrawerHistory::BeginStroke(TRDrawTool kind, TColor color, std::int32_t size, QPoint at) {
+bool TRDrawerHistory::BeginStroke(TRDrawTool kind, TColor color, std::int32_t size, QPoint at) {
+    // What stays visible beside the new stroke: the applied tools after the last clear, less
+    // the undone ones the stroke drops and a last tool it takes the place of.
+    std::span<const TRDrawToolEditor> kept = Visible();
+    if (!kept.empty() && !LeavesTrace(kept.back()))
+        kept = kept.first(kept.size() - 1);
+    const std::size_t points = CountPoints(kept);
+    if (kept.size() >= MaxDrawingTools || points + 2 > MaxDrawingPoints)
+        return false;
+    FPointsLeft = MaxDrawingPoints - points - 2;
     const std::int32_t number = kind == dtNumbering ? NextNumber() : 1;
     TruncateRedo();
     if (Tools_.empty() || IsLastToolUsed())
         Tools_.emplace_back();
     m_Undo_Position = int(Tools_.size()) - 1;
     Tools_.back() = {kind, {at, at}, color, size, number};
+    return true;
 }
 
-void TRDrawerHistory::MoveStroke(QPoint at) {
+bool TRDrawerHistory::MoveStroke(QPoint at) {
     if (Tools_.empty())
-        return;
+        return true;
     TRDrawToolEditor& tool = Tools_.back();
-    if (tool.Tool == dtPen || tool.Tool == dtHighlighter)
+    if (tool.Tool == dtPen || tool.Tool == dtHighlighter) {
+        if (FPointsLeft == 0)
+            return false;
+        --FPointsLeft;
         tool.Points.push_back(at);
-    else if (tool.Points.size() >= 2)
+    } else if (tool.Points.size() >= 2) {
         tool.Points[1] = at;
+    }
+    return true;
 }

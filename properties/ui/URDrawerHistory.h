@@ -20,10 +20,14 @@ public:
     // 1 undo, 2 redo, 3 clear; other values do nothing.
     void DoSpecialOperation(int operation);
     // Starts a stroke of `kind` at `at`: drops undone tools and takes a new slot, or the last
-    // one again when that tool would leave no trace (a click without movement).
-    void BeginStroke(TRDrawTool kind, TColor color, std::int32_t size, QPoint at);
+    // one again when that tool would leave no trace (a click without movement). Refused (false,
+    // nothing changes) when the visible drawing has no room left for one more tool of two
+    // points: a drawing never holds more than a project keeps (MaxDrawingTools,
+    // MaxDrawingPoints), so what is saved opens again.
+    bool BeginStroke(TRDrawTool kind, TColor color, std::int32_t size, QPoint at);
     // Extends the stroke being drawn: free-hand kinds gain a point, the others move their end.
-    void MoveStroke(QPoint at);
+    // False when a free-hand stroke's point is refused because the drawing is full.
+    bool MoveStroke(QPoint at);
 
     // The number of the next badge: one more than the last visible badge, else 1.
     std::int32_t NextNumber() const;
@@ -34,6 +38,8 @@ public:
     int UndoPosition() const { return m_Undo_Position; }
 
     static bool IsClearMarker(const TRDrawToolEditor& tool);
+    // Whether the tool is more than a click without movement.
+    static bool LeavesTrace(const TRDrawToolEditor& tool);
 
 private:
     int LastApplied() const;
@@ -41,4 +47,6 @@ private:
 
     TRDrawToolEditorArray Tools_;
     int m_Undo_Position = -1;
+    // The points the stroke being drawn may still gain.
+    std::size_t FPointsLeft = 0;
 };

@@ -503,6 +503,8 @@ void TrecordWindow::mouseMoveEvent(QMouseEvent* event) {
         const QPoint p = event->position().toPoint();
         if (FDrawMode && drawer && drawer->MouseMove(p.x(), p.y()))
             ForceRepaint();
+        if (FDrawMode)
+            ShowDrawingFull(event->globalPosition().toPoint());
         return;
     }
     const QPoint d = event->globalPosition().toPoint() - dragStart;

@@ -118,6 +118,8 @@ private:
     void placeCatcher();
     void caught(const platform::capture::CaughtPointer& p);
     bool drawMouseDown(QMouseEvent* event);
+    // Tells the user at `at` (global) that the drawing refused a stroke or a point.
+    void ShowDrawingFull(QPoint at);
     void openTextBox(QPoint at);
     void textChanged();
     void zoomTick();

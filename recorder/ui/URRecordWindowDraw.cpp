@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QWindow>
 #include <algorithm>
 #include <array>
@@ -214,7 +215,18 @@ bool TrecordWindow::drawMouseDown(QMouseEvent* event) {
             edMemo->hide();
         ForceRepaint();
     }
+    ShowDrawingFull(event->globalPosition().toPoint());
     return true;
+}
+
+void TrecordWindow::ShowDrawingFull(QPoint at) {
+    if (drawer && drawer->TakeRefusal())
+        QToolTip::showText(at,
+                           QStringLiteral("The drawing is full: it holds at most %1 objects and "
+                                          "%2 points.")
+                               .arg(MaxDrawingTools)
+                               .arg(MaxDrawingPoints),
+                           this);
 }
 
 void TrecordWindow::openTextBox(QPoint at) {

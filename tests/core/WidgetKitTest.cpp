@@ -13,15 +13,19 @@
 #include "core/ui/URGradientBar.h"
 #include "core/ui/URStyle.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QtMath>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -310,6 +314,36 @@ TEST_F(WidgetKitTest, DialTurnsResetsAndOffersPresets) {
     EXPECT_GE(changed.count(), 3);
     dial.SetValue(400);
     EXPECT_EQ(dial.Value(), 360);
+}
+
+// Dragging reaches every angle the dial shows: a dial of -180..180 turns the left half into
+// negative angles instead of stopping at its maximum.
+TEST_F(WidgetKitTest, DraggingADialReachesEveryAngleOfItsRange) {
+    struct Case {
+        int minimum, maximum;
+        double degrees; // clockwise from the top
+        int value;
+    };
+    const Case cases[] = {
+        {0, 360, 270, 270},    {0, 360, 181, 181},   {-180, 180, 90, 90},   {-180, 180, 181, -179},
+        {-180, 180, 270, -90}, {-180, 180, 359, -1}, {-180, 180, 180, 180}, {-90, 90, 135, 90},
+    };
+    TRDial dial;
+    dial.resize(200, 200);
+    dial.show();
+    const QPointF centre = QRectF(dial.rect()).center();
+    for (const Case& c : cases) {
+        dial.SetRange(c.minimum, c.maximum);
+        dial.SetValue(0);
+        const double a = qDegreesToRadians(c.degrees);
+        const QPoint at = (centre + QPointF(80 * std::sin(a), -80 * std::cos(a))).toPoint();
+        QTest::mousePress(&dial, Qt::LeftButton, {}, centre.toPoint());
+        QMouseEvent move(QEvent::MouseMove, at, dial.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         {});
+        QApplication::sendEvent(&dial, &move);
+        QTest::mouseRelease(&dial, Qt::LeftButton, {}, at);
+        EXPECT_EQ(dial.Value(), c.value) << c.minimum << ".." << c.maximum << " at " << c.degrees;
+    }
 }
 
 TEST_F(WidgetKitTest, ColorButtonGalleryAndSharedDialog) {

@@ -84,14 +84,19 @@ TEST_F(EditorWindow, TheVolumeFrameShowsTheNormalisationAnAnalysisSwitchedOn) {
     fixtures::writeTone(owned->TempFolder + "tone.wav",
                         {"wav", "pcm_s16le", 44100, 2, 2.0, 440, 0.5});
     auto* clip = static_cast<TRAudio*>(owned->AddObject(CreateObjectOfType(owned.get(), otAudio)));
-    ASSERT_TRUE(clip->LoadMediaEx("tone.wav"));
     TRProject* project = OpenFirst(std::move(owned));
     ASSERT_NO_FATAL_FAILURE(ShowEditor());
+    // The analysis hands its result over on a later turn of the event loop, so the clip is
+    // selected and its frame shown while it still runs.
+    ASSERT_TRUE(clip->LoadMediaEx("tone.wav"));
+    ASSERT_FALSE(clip->AudioTrack().WaveForm()->Completed());
     editor_->SetSelectedObject(clip, true);
     auto* frame =
         dynamic_cast<TFramePropAudio*>(editor_->Inspector()->Page(otAudio).Frames[ptAudio]);
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(project->SelectedObject, clip);
+    ASSERT_FALSE(frame->NormalizeBox()->isChecked());
+    ASSERT_FALSE(clip->AudioTrack().WaveForm()->Completed());
     ASSERT_TRUE(QTest::qWaitFor([&] { return clip->AudioTrack().WaveForm()->Completed(); }, 30000));
     EXPECT_TRUE(clip->Get<TRPropAudio>(ptAudio)->FNormalizeLoudness);
     EXPECT_TRUE(frame->NormalizeBox()->isChecked());

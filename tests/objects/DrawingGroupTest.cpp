@@ -189,7 +189,8 @@ TEST(DrawingXml, DamagedToolsAreKeptAndSavedAgain) {
 
 // Every value a file gives is held to what the editor can make: sizes the badge and stroke
 // menus fit in, five-digit badge numbers, points far outside any frame but far from the integer
-// limits, the frame's speeds and the known easing curves.
+// limits. A speed of 0 or below and an easing outside the curves keep their own meaning (speed
+// 100, Linear) and are kept as read.
 TEST(DrawingXml, ExtremeValuesAreHeldToTheirRanges) {
     QDomDocument doc;
     const QDomElement e = Parse(
@@ -202,8 +203,8 @@ TEST(DrawingXml, ExtremeValuesAreHeldToTheirRanges) {
         doc);
     TRPropDrawing group;
     group.OpenFromXML(e, false);
-    EXPECT_EQ(group.FSpeed, TRPropDrawing::MinDrawingSpeed);
-    EXPECT_EQ(group.FEase, EaseCurveCount - 1);
+    EXPECT_EQ(group.FSpeed, INT32_MIN);
+    EXPECT_EQ(group.FEase, INT32_MAX);
     ASSERT_EQ(group.FTools.size(), 3u);
     EXPECT_EQ(group.FTools[0],
               (TRDrawToolEditor{

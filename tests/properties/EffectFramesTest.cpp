@@ -181,15 +181,19 @@ TEST_F(EffectFrames, EffectKindsPerObjectTypeAndKindControls) {
     EXPECT_FALSE(frame.Panel()->UseCheckBox());
 }
 
-TEST_F(EffectFrames, EffectFrameKeepsAnUnlistedKindAndSetsTheAngle) {
+TEST_F(EffectFrames, EffectFrameShowsAndKeepsAnUnlistedKindAndSetsTheAngle) {
     auto frame = Shown(ptEffect);
     auto* effect = static_cast<TFramePropEffect*>(frame.get());
     auto* group = object_->Get<TRPropEffect>(ptEffect, true);
+    const int offered = effect->NameBox()->count();
     group->FEffectName = "Zoom Blur"; // not a kind the list offers
     effect->ShowProperties(object_, group);
-    EXPECT_EQ(effect->NameBox()->currentIndex(), 0);
+    // The frame shows what the picture holds, not the list's first kind.
+    EXPECT_EQ(effect->NameBox()->currentText(), "Zoom Blur");
+    EXPECT_EQ(effect->NameBox()->count(), offered + 1);
     effect->findChild<TRGPEditEx*>("edintensity")->TrackBar()->setValue(40);
     EXPECT_EQ(group->FEffectName, "Zoom Blur");
+    EXPECT_EQ(effect->NameBox()->currentText(), "Zoom Blur");
     // Picking a kind replaces it; the angle dial shows for the directional blur.
     effect->NameBox()->setCurrentIndex(1);
     Q_EMIT effect->NameBox()->activated(1);
@@ -200,6 +204,30 @@ TEST_F(EffectFrames, EffectFrameKeepsAnUnlistedKindAndSetsTheAngle) {
     effect->AngleDial()->PresetMenu()->actions().at(1)->trigger(); // 45º
     EXPECT_FLOAT_EQ(group->FAngle, 45);
     EXPECT_EQ(Records(), before); // merged with the previous effect edit
+}
+
+// A kind the object type does not offer is drawn all the same, so a shape's stored magnifier is
+// what its frame shows, with the kind's own controls, and an edit keeps it.
+TEST_F(EffectFrames, EffectFrameShowsAKindTheObjectTypeDoesNotOffer) {
+    TRObject* shape = project_.AddObjectOfType(otShape);
+    ASSERT_NE(shape, nullptr);
+    auto* group = shape->Get<TRPropEffect>(ptEffect, true);
+    ASSERT_NE(group, nullptr);
+    group->SetChecked(true);
+    TFramePropEffect frame;
+    frame.Init();
+    frame.SetObjectType(otShape);
+    ASSERT_EQ(frame.NameBox()->findText("Magnify"), -1);
+    for (const char* kind : {"Magnify", "Directional Blur", "Magnify"}) {
+        group->FEffectName = kind;
+        frame.ShowProperties(shape, group);
+        EXPECT_EQ(frame.NameBox()->currentText(), kind);
+        // Only the stored kind is added, never one left from an earlier object.
+        EXPECT_EQ(frame.NameBox()->count(), QString(kind) == "Magnify" ? 15 : 14) << kind;
+    }
+    frame.InvertBox()->setChecked(true);
+    EXPECT_EQ(group->FEffectName, "Magnify");
+    EXPECT_TRUE(group->FInvert);
 }
 
 TEST_F(EffectFrames, BlurFrameWritesWithoutUndo) {

@@ -168,6 +168,34 @@ TEST_F(DrawerTest, UnusedLastObjectsAreReusedByTheNextPress) {
     }
 }
 
+// The drawing holds no more than a project's drawing: past the objects or the points a press
+// or a pen's point is refused, once reported, and room an undo gives back counts again.
+TEST_F(DrawerTest, PressesAndPointsPastTheDrawingsLimitAreRefused) {
+    for (std::size_t i = 0; i < MaxDrawingTools; ++i)
+        draw(dtLine, {1, 1}, {2, int(i % 50) + 2});
+    ASSERT_EQ(std::size_t(drawer.NrOfObjects()), MaxDrawingTools);
+    EXPECT_FALSE(drawer.TakeRefusal());
+    EXPECT_FALSE(drawer.MouseDown(true, 5, 5));
+    EXPECT_FALSE(drawer.Dragging());
+    EXPECT_TRUE(drawer.TakeRefusal());
+    EXPECT_FALSE(drawer.TakeRefusal()) << "reported once";
+    drawer.DoSpecialOperation(std::uint8_t(TRDrawOperation::Undo));
+    EXPECT_TRUE(drawer.MouseDown(true, 5, 5));
+    drawer.MouseUp();
+    EXPECT_EQ(std::size_t(drawer.NrOfObjects()), MaxDrawingTools);
+
+    drawer.ClearObjects();
+    use(dtPen, Black, 2);
+    ASSERT_TRUE(drawer.MouseDown(true, 0, 0));
+    std::size_t gained = 0;
+    while (drawer.MouseMove(int(gained % 90), 3))
+        ++gained;
+    EXPECT_EQ(gained, MaxDrawingPoints - 2);
+    EXPECT_EQ(drawer.Objects().back().Points.size(), MaxDrawingPoints);
+    EXPECT_FALSE(drawer.Dragging()) << "the stroke ends where the drawing is full";
+    EXPECT_TRUE(drawer.TakeRefusal());
+}
+
 TEST_F(DrawerTest, PenStrokesCollectPointsAndTextTakesTheBoxResult) {
     use(dtPen, Black, 2);
     drawer.MouseDown(true, 1, 2);
