@@ -98,6 +98,24 @@ TEST_F(ProjectCaptions, ImportAddsCaptionObjectsAtThePlayheadAsOneStep) {
     EXPECT_EQ(Captions(project).size(), 2u);
 }
 
+// An import of a hundred thousand cues is one step that undoes and redoes whole.
+TEST_F(ProjectCaptions, AnImportOfAHundredThousandCuesUndoesAndRedoes) {
+    TRCaptionRecords cues;
+    for (std::int32_t i = 0; i < 100000; ++i)
+        cues.push_back({i * 100, i * 100 + 50, QStringLiteral("cue %1").arg(i)});
+    project.History_Init();
+    AddProjectCaptions(project, cues);
+    ASSERT_EQ(Captions(project).size(), cues.size());
+    project.History_Undo();
+    EXPECT_TRUE(Captions(project).empty());
+    EXPECT_FALSE(project.History_CanUndo());
+    project.History_Redo();
+    const std::vector<ImportedCaption> redone = Captions(project);
+    ASSERT_EQ(redone.size(), cues.size());
+    EXPECT_EQ(redone.front(), (ImportedCaption{0, 50, "cue 0"}));
+    EXPECT_EQ(redone.back(), (ImportedCaption{9999900, 9999950, "cue 99999"}));
+}
+
 // Off the frame grid at both ends: an import and an export give back the very same times.
 TEST_F(ProjectCaptions, ImportThenExportKeepsEveryMillisecond) {
     QTemporaryDir dir;
