@@ -388,8 +388,8 @@ private:
         std::function<double()> Done;
     };
     std::unique_ptr<TRObject> ReadObject(const TRXmlNode& element);
-    std::optional<std::unique_ptr<TRObject>> ReadStreamedObject(TRXmlElementStream& stream,
-                                                                TRXmlTree& tree);
+    std::optional<std::unique_ptr<TRObject>>
+    ReadStreamedObject(TRXmlElementStream& stream, TRXmlTree& tree, std::size_t maxElements);
     void ReadObjects(const TRObjectSource& objects);
     void ReadParts(const TRXmlNode& object, const TRXmlNode& exportOptions,
                    const TRXmlNode& interface, const TRObjectSource& objects);
