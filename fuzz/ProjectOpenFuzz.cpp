@@ -8,7 +8,7 @@
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
 #include "core/URStartup.h"
-#include "core/URTempFolders.h"
+#include "core/URUtils.h"
 #include "objects/URObjectsRegistry.h"
 
 #include <QCoreApplication>
@@ -25,26 +25,29 @@ void require(bool condition) {
         std::abort();
 }
 
-// The run's scratch folder, its temporary root inside, and the program's state a run of the
-// editor would have; never torn down, as the fuzzer ends the process from anywhere.
-struct Scratch {
-    Scratch() : application((qputenv("QT_QPA_PLATFORM", "offscreen"), argc), argv) {
+// The program's state a run of the editor would have; never torn down, as the fuzzer ends the
+// process from anywhere.
+struct Program {
+    Program() : application((qputenv("QT_QPA_PLATFORM", "offscreen"), argc), argv) {
         FirstInstance = false; // no breadcrumbs to write
         SetSettingsSaveEnabled(false);
         SetServerMessageSink([](const QString&, bool) { return QString(); });
         SetDefaultSettings(SettingsRecord);
         RegisterEngineKinds();
-        require(dir.isValid());
-        TempRoot = dir.filePath("QMBTemp") + '/';
     }
-    QString path(const QString& name) const { return dir.filePath(name); }
 
     int argc = 1;
     char name[24] = "tavrin_fuzz_projectopen";
     char* argv[2] = {name, nullptr};
     QCoreApplication application;
-    QTemporaryDir dir;
 };
+
+// The run's scratch folder, with the temporary root inside; removed when the run ends.
+const QTemporaryDir& Scratch() {
+    static QTemporaryDir dir;
+    require(dir.isValid());
+    return dir;
+}
 
 // Moves each of the first objects in a group of its own and undoes every change, then redoes
 // them: the objects' first states come from the history's packed snapshots.
@@ -72,8 +75,8 @@ void Walk(TRProject& project) {
 }
 
 // Saves the opened project and opens what was saved: it opens, with the same objects.
-void SaveAndOpenAgain(TRProject& project, const Scratch& scratch) {
-    const QString package = scratch.path("saved.qmb");
+void SaveAndOpenAgain(TRProject& project) {
+    const QString package = Scratch().filePath("saved.qmb");
     if (project.SaveToFile(package).isEmpty()) {
         const std::size_t objects = project.Objects().size();
         TRProject again;
@@ -81,13 +84,15 @@ void SaveAndOpenAgain(TRProject& project, const Scratch& scratch) {
         require(again.Objects().size() == objects);
     }
     QFile::remove(package);
-    QFile::remove(scratch.path("saved_backup.qmb"));
+    QFile::remove(Scratch().filePath("saved_backup.qmb"));
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const Scratch* scratch = new Scratch;
+    static const Program* program = new Program;
+    (void)program;
+    TempRoot = Scratch().filePath("QMBTemp") + '/';
     const QString folder = TempRoot + "recovered/";
     require(QDir().mkpath(folder));
     QFile description(folder + "project.xml");
@@ -100,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Walk(project);
             EditUndoAndRedo(project);
             Walk(project);
-            SaveAndOpenAgain(project, *scratch);
+            SaveAndOpenAgain(project);
         }
     }
     QDir(folder).removeRecursively();
