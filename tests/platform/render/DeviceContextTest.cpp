@@ -382,7 +382,7 @@ TEST(DeviceContext, DashingTakesBoundedWorkForAnyWidthOrPath) {
         Canvas canvas(64, 8);
         canvas.context->beginDraw();
         canvas.context->setTransform(transform);
-        canvas.context->strokePath(path, *red(), width, style);
+        canvas.context->drawGeometry(*Geometry::fromPath(path), *red(), width, style);
         EXPECT_TRUE(canvas.context->endDraw());
         return canvas.target->image();
     };
