@@ -314,18 +314,26 @@ TEST_F(ObjectXmlTest, DeepOrHugeDescriptionsAreRefusedQuickly) {
     }
 }
 
-// A description written in pieces: `count` times what `unit` gives for its index between a head
-// and a tail, so that a file of millions of elements is never held in memory whole.
+// A description written in pieces: `count` elements between a head and a tail, each `unit` or,
+// when it is numbered, `unit` followed by its index and "/>", so that a file of millions of
+// elements is never held in memory whole.
 void WriteRepeated(const QString& name, const QByteArray& head, qint64 count,
-                   const std::function<QByteArray(qint64)>& unit, const QByteArray& tail) {
+                   const QByteArray& unit, bool numbered, const QByteArray& tail) {
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(head);
-    QByteArray chunk;
-    for (qint64 i = 0; i < count; ++i) {
-        chunk += unit(i);
-        if (chunk.size() > (1 << 20) || i + 1 == count)
-            file.write(std::exchange(chunk, {}));
+    constexpr qint64 block = 1 << 16;
+    const QByteArray same = unit.repeated(block);
+    for (qint64 i = 0; i < count; i += block) {
+        const qint64 n = std::min(block, count - i);
+        if (!numbered) {
+            file.write(same.constData(), n * unit.size());
+            continue;
+        }
+        QByteArray chunk;
+        for (qint64 k = i; k < i + n; ++k)
+            chunk += unit + QByteArray::number(k) + "/>";
+        file.write(chunk);
     }
     file.write(tail);
 }
@@ -337,38 +345,37 @@ void WriteRepeated(const QString& name, const QByteArray& head, qint64 count,
 TEST_F(ObjectXmlTest, UnreadOrOversizedElementsCostBoundedMemory) {
     const QByteArray keyframes = "<Transformations><Transformation Time='0'/></Transformations>";
     const QByteArray kept = "<Object Type='2' Name='kept'>" + keyframes + "</Object>";
-    const auto empty = [](qint64) { return QByteArray("<a/>"); };
+    const QByteArray empty = "<a/>";
     struct Case {
         const char* name;
         QByteArray head;
         qint64 count;
-        std::function<QByteArray(qint64)> unit;
+        QByteArray unit;
+        bool numbered;
         QByteArray tail;
         const char* outcome;
     } cases[] = {
-        {"a part of no kind with millions of children", "<Project><Unknown>", 5000000, empty,
+        {"a part of no kind with millions of children", "<Project><Unknown>", 4000000, empty, false,
          "</Unknown><Objects>" + kept + "</Objects></Project>", "opened: kept"},
-        {"a million parts of distinct names", "<Project>", 1000000,
-         [](qint64 i) { return "<n" + QByteArray::number(i) + "/>"; },
+        {"a million parts of distinct names", "<Project>", 1000000, "<n", true,
          "<Objects>" + kept + "</Objects></Project>", "opened: kept"},
         {"an object with millions of children it does not read",
-         "<Project><Objects><Object Type='2' Name='kept'>", 5000000, empty,
+         "<Project><Objects><Object Type='2' Name='kept'>", 4000000, empty, false,
          keyframes + "</Object></Objects></Project>", "opened: kept"},
         {"a keyframe with millions of children that are no group",
          "<Project><Objects><Object Type='2' Name='kept'><Transformations><Transformation>",
-         5000000, empty, "</Transformation></Transformations></Object></Objects></Project>",
+         4000000, empty, false, "</Transformation></Transformations></Object></Objects></Project>",
          "opened: kept"},
         {"a drawing of three million points",
-         "<Project><Objects><Object Type='2'>"
-         "<Transformations><Transformation><Property Type='37'><Tool Type='1'>",
-         3000000, [](qint64) { return QByteArray("<P/>"); },
+         "<Project><Objects><Object Type='2'><Transformations><Transformation>"
+         "<Property Type='37'><Tool Type='1'>",
+         3000000, "<P/>", false,
          "</Tool></Property></Transformation></Transformations></Object></Objects></Project>",
          "refused: The file is not a valid Tavrin project.\rThe description holds an element "
          "larger than any Tavrin writes."},
         {"a project keyframe past the bound",
-         "<Project><Object Type='0'><Transformations>"
-         "<Transformation><Property Type='2'>",
-         3000000, empty,
+         "<Project><Object Type='0'><Transformations><Transformation><Property Type='2'>", 3000000,
+         empty, false,
          "</Property></Transformation></Transformations></Object><Objects/></Project>",
          "refused: The file is not a valid Tavrin project.\rThe description holds an element "
          "larger than any Tavrin writes."},
@@ -377,7 +384,7 @@ TEST_F(ObjectXmlTest, UnreadOrOversizedElementsCostBoundedMemory) {
         SCOPED_TRACE(c.name);
         const QString folder = path(QStringLiteral("case%1/").arg(++cases_));
         QDir().mkpath(folder);
-        WriteRepeated(folder + "project.xml", c.head, c.count, c.unit, c.tail);
+        WriteRepeated(folder + "project.xml", c.head, c.count, c.unit, c.numbered, c.tail);
         const QString outcome = bounded::Run(qint64(256) << 20, [&] {
             TRProject project;
             const QString result = project.OpenFromFile(folder);

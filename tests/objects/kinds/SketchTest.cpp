@@ -229,8 +229,9 @@ TEST_F(Sketch, HairThinOrDamagedStrokesPaintAtOnce) {
             for (const std::int32_t time : {1, 250, 999, 2000}) {
                 const QImage image = Drawn(*sketch, time);
                 EXPECT_FALSE(image.isNull()) << time;
-                if (c.empty)
+                if (c.empty) {
                     EXPECT_TRUE(Empty(image)) << time;
+                }
             }
         }
     }
