@@ -8,6 +8,7 @@
 #include "core/URTimelineClip.h"
 #include "core/URUtils.h"
 #include "core/URXmlOut.h"
+#include "core/URXmlStream.h"
 #include "core/URXmlValues.h"
 #include "platform/render/ContextState.h"
 
@@ -24,6 +25,9 @@ std::int32_t CreationCounter = 1;
 constexpr int AnimationFramesPerSecond = 30;
 
 const QString KeyframesElement = QStringLiteral("Transformations");
+const QString TransitionsElement = QStringLiteral("Transitions");
+const QString AudioElement = QStringLiteral("Audio");
+const QString MediaSpeedElement = QStringLiteral("MediaSpeed");
 
 // A media, cursor or audio name read from a file must name a file of the project's folder:
 // anything else could make the package collect files from outside it.
@@ -316,15 +320,15 @@ void TRObject::WriteXml(TRXmlOut& out) const {
     out.Int(QLatin1String("MediaEnd"), FMediaEnd);
     out.Attribute(QLatin1String("CursorName"), FCursorName);
     out.Attribute(QLatin1String("AudioName"), FAudioName);
-    out.Start(QStringLiteral("Transitions"));
+    out.Start(TransitionsElement);
     FTrIn->WriteXml(out);
     FTrOut->WriteXml(out);
     out.End();
-    out.Start(QStringLiteral("Audio"));
+    out.Start(AudioElement);
     if (FAudioV)
         FAudioV->WriteXml(out);
     out.End();
-    out.Start(QStringLiteral("MediaSpeed"));
+    out.Start(MediaSpeedElement);
     FMediaSpeed->WriteXml(out);
     out.End();
     out.Start(KeyframesElement);
@@ -370,7 +374,7 @@ void TRObject::ReadAttributes(const TRXmlNode& element) {
 }
 
 void TRObject::ReadObjectGroups(const TRXmlNode& element) {
-    const TRXmlNode transitions = element.FirstChild(QLatin1String("Transitions"));
+    const TRXmlNode transitions = element.FirstChild(TransitionsElement);
     for (TRXmlNode child = transitions.FirstChild(); !child.IsNull(); child = child.NextSibling()) {
         std::int32_t type = 0;
         if (!XmlReadInt(child, QLatin1String("Type"), type))
@@ -380,8 +384,8 @@ void TRObject::ReadObjectGroups(const TRXmlNode& element) {
         else if (type == ptTrOut)
             FTrOut->ReadXml(child, false);
     }
-    ReadFirstGroup(element.FirstChild(QLatin1String("Audio")), FAudioV.get());
-    ReadFirstGroup(element.FirstChild(QLatin1String("MediaSpeed")), FMediaSpeed.get());
+    ReadFirstGroup(element.FirstChild(AudioElement), FAudioV.get());
+    ReadFirstGroup(element.FirstChild(MediaSpeedElement), FMediaSpeed.get());
 }
 
 void TRObject::ReadKeyframe(const TRXmlNode& item) {
@@ -400,9 +404,14 @@ void TRObject::ReadTransformations(const TRXmlNode& transformations) {
         ReadKeyframe(child);
 }
 
-void TRObject::BeginStreamedRead() {
+TRTakeRules TRObject::BeginStreamedRead(std::size_t maxElements) {
     ClearTransformations();
     FStreamedRead = true;
+    return {{TransitionsElement, AudioElement, MediaSpeedElement, KeyframesElement},
+            KeyframesElement,
+            {PropertyElement},
+            [this](const TRXmlNode& keyframe) { ReadKeyframe(keyframe); },
+            maxElements};
 }
 
 // Damaged files must not break the keyframe and time invariants that every reader relies on:

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QXmlStreamWriter>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@ class TRPropMediaSpeed;
 class TRPropTransition;
 class TRObject;
 class TRAudioExporter; // the audio mix-down of a video export (media layer)
+struct TRTakeRules;
 
 // Draws an object's text laid out in the rectangle (object pixels); installed by the text
 // layer, empty until then (the text is left out).
@@ -232,9 +234,11 @@ public:
     virtual void ReadXml(const TRXmlNode& element);
     void OpenFromXML(const QDomElement& element);
     // An element read as a stream hands its keyframes over one at a time, before the rest of
-    // it: BeginStreamedRead drops the object's keyframes, ReadKeyframe reads each, and the
-    // next OpenFromXML reads the rest of the element and keeps them.
-    void BeginStreamedRead();
+    // it: BeginStreamedRead drops the object's keyframes and gives what the stream keeps of
+    // the element (the children ReadXml reads, each keyframe handed to ReadKeyframe, no tree
+    // of more than `maxElements` elements), and the next ReadXml reads the rest of the element
+    // and keeps them.
+    TRTakeRules BeginStreamedRead(std::size_t maxElements);
     void ReadKeyframe(const TRXmlNode& item);
     // The media, cursor and audio files the object names that are missing from `folder`.
     QStringList MissingMediaFiles(const QString& folder) const;

@@ -137,16 +137,18 @@ void TRProject::NoteReadingId(const TRObject& object) {
 }
 
 void TRProject::DeleteObject(const TRObject* object) {
-    const auto it = std::find_if(FObjects.begin(), FObjects.end(),
-                                 [object](const auto& item) { return item.get() == object; });
-    if (it == FObjects.end())
-        return;
-    if (MouseOverObject == object)
+    if (IndexOfObject(object) >= 0)
+        DeleteObjects({object});
+}
+
+void TRProject::DeleteObjects(const std::unordered_set<const TRObject*>& objects) {
+    if (objects.contains(MouseOverObject))
         MouseOverObject = nullptr;
-    if (SelectedObject == object)
+    if (objects.contains(SelectedObject))
         SelectedObject = this;
-    PropertiesClipboard.Objects.removeAll(object);
-    FObjects.erase(it);
+    PropertiesClipboard.Objects.removeIf(
+        [&](const TRObject* object) { return objects.contains(object); });
+    std::erase_if(FObjects, [&](const auto& object) { return objects.contains(object.get()); });
 }
 
 TRObject* TRProject::FindObjectByUniqueID(std::int32_t uniqueId) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 
 struct TRProjectExportOptions {
     std::int32_t Format = 1;
@@ -139,6 +140,8 @@ public:
     TRObject* AddObject(std::unique_ptr<TRObject> object);
     // Removes and destroys the object; nothing when it is not in the project.
     void DeleteObject(const TRObject* object);
+    // Removes and destroys those of the objects that are in the project, in one pass over it.
+    void DeleteObjects(const std::unordered_set<const TRObject*>& objects);
     TRObject* FindObject(TRObjectType type, std::int32_t id) const;
     // The object with that UniqueID (the project itself included); nullptr when it is gone.
     TRObject* FindObjectByUniqueID(std::int32_t uniqueId);
@@ -385,8 +388,8 @@ private:
         std::function<double()> Done;
     };
     std::unique_ptr<TRObject> ReadObject(const TRXmlNode& element);
-    std::optional<std::unique_ptr<TRObject>> ReadStreamedObject(TRXmlElementStream& stream,
-                                                                TRXmlTree& tree);
+    std::optional<std::unique_ptr<TRObject>>
+    ReadStreamedObject(TRXmlElementStream& stream, TRXmlTree& tree, std::size_t maxElements);
     void ReadObjects(const TRObjectSource& objects);
     void ReadParts(const TRXmlNode& object, const TRXmlNode& exportOptions,
                    const TRXmlNode& interface, const TRObjectSource& objects);

@@ -493,17 +493,17 @@ std::unique_ptr<TRObject> TRProject::ReadObject(const TRXmlNode& element) {
 }
 
 // The keyframes are read one by one as the stream passes them: an object of twenty thousand
-// keyframes is never held whole. None when the element could not be walked.
+// keyframes is never held whole, nor any child the object does not read. None when the element
+// could not be walked or held more than `maxElements` elements in one tree.
 std::optional<std::unique_ptr<TRObject>> TRProject::ReadStreamedObject(TRXmlElementStream& stream,
-                                                                       TRXmlTree& tree) {
+                                                                       TRXmlTree& tree,
+                                                                       std::size_t maxElements) {
     std::int32_t type = 0;
     TextToInt(stream.Attribute(QLatin1String("Type")), type);
     std::unique_ptr<TRObject> object = CreateObjectOfType(this, type);
     if (!object)
         return object;
-    object->BeginStreamedRead();
-    if (!stream.Take(tree, QStringLiteral("Transformations"),
-                     [&](const TRXmlNode& keyframe) { object->ReadKeyframe(keyframe); }))
+    if (!stream.Take(tree, object->BeginStreamedRead(maxElements)))
         return std::nullopt;
     object->ReadXml(tree.Root());
     return object;
@@ -539,16 +539,27 @@ void TRProject::ReadXml(const TRXmlNode& element) {
               element.FirstChild(QLatin1String("Interface")), source);
 }
 
-// The project's own parts are small and taken whole; the objects, which can be a hundred
-// thousand, one at a time into one tree reused for each, so that no tree of the whole
-// description is ever built.
+// The project's own parts are small and taken whole, the first of each name, the keyframes of
+// its own object one by one; the objects, which can be a hundred thousand, one at a time into
+// one tree reused for each, so that no tree of the whole description is ever built. Elements
+// the project does not read are passed over unbuilt, and no tree holds more elements than a
+// keyframe the program writes: a hostile file costs the time to read it, not its size in
+// memory.
 void TRProject::ReadStream(TRXmlElementStream& stream, qint64 size) {
+    const std::size_t maxElements = MostKeyframeElements();
+    const QString objectPart = QStringLiteral("Object");
+    const QStringList partNames{objectPart, QStringLiteral("Export"), QStringLiteral("Interface")};
     std::map<QString, TRXmlTree> parts;
     bool atObjects = false;
     while (!atObjects && stream.NextChild()) {
-        atObjects = stream.Name() == QLatin1String("Objects");
-        if (!atObjects && !parts.contains(stream.Name()))
-            stream.Take(parts[stream.Name()]);
+        const QString name = stream.Name();
+        atObjects = name == QLatin1String("Objects");
+        if (!partNames.contains(name) || parts.contains(name))
+            continue;
+        TRTakeRules rules{.MaxElements = maxElements};
+        if (name == objectPart)
+            rules = BeginStreamedRead(maxElements);
+        stream.Take(parts[name], rules);
     }
     if (atObjects)
         stream.Enter();
@@ -557,11 +568,11 @@ void TRProject::ReadStream(TRXmlElementStream& stream, qint64 size) {
         [&]() -> std::optional<std::unique_ptr<TRObject>> {
             if (!atObjects || !stream.NextChild())
                 return std::nullopt;
-            return ReadStreamedObject(stream, tree);
+            return ReadStreamedObject(stream, tree, maxElements);
         },
         [&] { return size > 0 ? std::min(1.0, double(stream.Offset()) / double(size)) : 1.0; }};
-    const auto part = [&](const char* name) { return parts[QString::fromLatin1(name)].Root(); };
-    ReadParts(part("Object"), part("Export"), part("Interface"), source);
+    const auto part = [&](const QString& name) { return parts[name].Root(); };
+    ReadParts(part(objectPart), part(partNames[1]), part(partNames[2]), source);
 }
 
 TRRecordedTracks TRProject::RecordedTracks() const {
@@ -584,6 +595,20 @@ QString TRProject::LoadRecordedTracks() {
     ShrinkTimeEnd();
     return {};
 }
+
+namespace {
+
+// What a failed read of the description found, after a line break; empty for damaged XML.
+QString StreamDamage(const TRXmlElementStream& stream) {
+    if (stream.TooDeep())
+        return "\r" + QStringLiteral("The description is nested too deeply.");
+    if (stream.TooLarge())
+        return "\r" + QStringLiteral("The description holds an element larger than any Tavrin "
+                                     "writes.");
+    return {};
+}
+
+} // namespace
 
 qint64 DescriptionSizeLimit() {
     constexpr qint64 floor = qint64(1) << 30;
@@ -609,9 +634,7 @@ QString TRProject::ReadDescription() {
     // Damage is found while reading, not by a pass of its own: what was read of a damaged
     // description is refused with it.
     if (!stream.Finish())
-        return stream.TooDeep() ? NotValidProject + "\r" +
-                                      QStringLiteral("The description is nested too deeply.")
-                                : NotValidProject;
+        return NotValidProject + StreamDamage(stream);
     if (RecordedTracksLoader) {
         std::int32_t width = 0;
         std::int32_t height = 0;

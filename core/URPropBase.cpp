@@ -196,9 +196,10 @@ bool IsKeyframeGroupType(int type) {
 
 // ---- TRPropBase ----
 
+const QString PropertyElement = QStringLiteral("Property");
+
 namespace {
 
-const QString PropertyElement = QStringLiteral("Property");
 const QString TypeAttribute = QStringLiteral("Type");
 
 class TRXmlFieldWriter final : public TRPropFieldsOut {
@@ -369,6 +370,14 @@ TRPropCreator RegisteredPropertyGroup(TRPropertyType type) {
 void RegisterPropertyGroup(TRPropertyType type, TRPropCreator creator) {
     if (type < PropertyTypeCount)
         Creators()[type] = creator;
+}
+
+std::size_t MostKeyframeElements() {
+    std::size_t most = 1;
+    for (int type = ptBase + 1; type < ptEnd; ++type)
+        if (const auto group = CreatePropertyGroup(static_cast<TRPropertyType>(type)))
+            most += 1 + group->MostChildElements();
+    return most;
 }
 
 std::unique_ptr<TRPropBase> CreatePropertyGroup(TRPropertyType type) {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <bitset>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -239,6 +240,9 @@ public:
 
     // Walks the group's own attributes in write order; the base has none.
     virtual void VisitFields(TRPropFields& fields);
+    // The most elements WriteChildren writes, with room to spare: a reader refuses a keyframe
+    // holding more than its groups together can.
+    virtual std::size_t MostChildElements() const { return 64; }
 
 protected:
     // The child elements of the group's element, after its attributes; the base has none.
@@ -256,6 +260,9 @@ private:
     friend class TRSharedGroups;
 };
 
+// The name of a group's element.
+extern const QString PropertyElement;
+
 // ---- the factory ----
 using TRPropCreator = std::unique_ptr<TRPropBase> (*)();
 // Installs the creator of a group kind; later registrations replace earlier ones.
@@ -263,6 +270,9 @@ void RegisterPropertyGroup(TRPropertyType type, TRPropCreator creator);
 // A new group of the type at its defaults: the registered class, else a TRPropBase of that
 // type; nullptr for ptBase, ptEnd and values beyond.
 std::unique_ptr<TRPropBase> CreatePropertyGroup(TRPropertyType type);
+// The most elements a keyframe's element holds as the program writes it: itself and the
+// element of each registered group with the most that group holds below it.
+std::size_t MostKeyframeElements();
 
 template <class T> std::unique_ptr<TRPropBase> MakePropertyGroup() {
     return std::make_unique<T>();

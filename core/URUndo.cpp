@@ -8,6 +8,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -69,6 +71,24 @@ QByteArray ElementSnapshot(QXmlStreamReader& reader, const QString& decimal) {
 bool WaitsForStart(const TUndoRec& record) {
     return record.UType == undoInit && record.UMStream.isEmpty();
 }
+// Counts marked places below a place: a Fenwick tree over the places of the paint order.
+class TRPlacesBelow {
+public:
+    explicit TRPlacesBelow(std::size_t places) : FCounts(places + 1, 0) {}
+    void Mark(std::size_t place) {
+        for (std::size_t i = place + 1; i < FCounts.size(); i += i & (~i + 1))
+            ++FCounts[i];
+    }
+    std::int32_t Below(std::size_t place) const {
+        std::int32_t count = 0;
+        for (std::size_t i = place; i > 0; i -= i & (~i + 1))
+            count += FCounts[i];
+        return count;
+    }
+
+private:
+    std::vector<std::int32_t> FCounts;
+};
 
 } // namespace
 
@@ -286,22 +306,27 @@ void TRUndoHistory::ChangeObject(std::int32_t oldUniqueId, std::int32_t newUniqu
             record.UniqueID = newUniqueId;
 }
 
-bool TRUndoHistory::OpenObject(TUndoRec& record) {
+TRObject* TRUndoHistory::MakeObject(const TUndoRec& record) {
     TRXmlTree tree;
     const TRXmlNode element = SnapshotElement(tree, Snapshot(record));
     std::int32_t type = 0;
     XmlReadInt(element, QLatin1String("Type"), type);
     std::unique_ptr<TRObject> object = CreateObjectOfType(&FProject, type);
     if (!object)
-        return false;
+        return nullptr;
     try {
         object->ReadXml(element);
     } catch (const TRDamagedProject&) {
-        return false;
+        return nullptr;
     }
-    ChangeObject(record.UniqueID, object->UniqueID());
-    FProject.InsertObject(record.PaintIndex, std::move(object));
-    return true;
+    return FProject.InsertObject(record.PaintIndex, std::move(object));
+}
+
+bool TRUndoHistory::OpenObject(TUndoRec& record) {
+    const TRObject* made = MakeObject(record);
+    if (made)
+        ChangeObject(record.UniqueID, made->UniqueID());
+    return made != nullptr;
 }
 
 // A record whose object cannot be made again can never be replayed: it leaves the history.
@@ -315,6 +340,64 @@ void TRUndoHistory::RemoveObject(TUndoRec& record, const TRObject* object) {
         return;
     record.PaintIndex = FProject.IndexOfObject(object);
     FProject.DeleteObject(object);
+}
+
+// The run of insertions of `group` down from `top` is undone at once, with one table of the
+// objects and one pass over the paint order, however many objects it added (an import adds a
+// hundred thousand): undone one by one, each would search the whole list. Each record keeps
+// the place its object had when those above it were gone, as removing them one by one gives.
+// Returns the position below the run.
+std::int32_t TRUndoHistory::UndoAppeared(std::int32_t top, std::int32_t group) {
+    const auto& objects = FProject.Objects();
+    std::unordered_map<std::int32_t, std::size_t> placeOf;
+    placeOf.reserve(objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        placeOf.emplace(objects[i]->UniqueID(), i);
+    TRPlacesBelow removed(objects.size());
+    std::unordered_set<const TRObject*> gone;
+    std::int32_t position = top;
+    for (; position >= 0 && FRecords[position].UGroupIndex == group &&
+           ClassOf(FRecords[position].UType) == UndoClass::Appeared;
+         --position) {
+        TUndoRec& record = FRecords[position];
+        const auto found = placeOf.find(record.UniqueID);
+        if (found == placeOf.end() || !gone.insert(objects[found->second].get()).second)
+            continue;
+        record.PaintIndex = std::int32_t(found->second) - removed.Below(found->second);
+        removed.Mark(found->second);
+    }
+    FProject.DeleteObjects(gone);
+    return position;
+}
+
+// The run of insertions of `group` above the position is redone at once: the objects there are
+// looked up in one table and the records of the objects made again are re-pointed to them in
+// one pass over the history, not one pass for each. Returns the length the run's top record
+// gives.
+std::int32_t TRUndoHistory::RedoAppeared(std::int32_t group, std::int32_t present) {
+    std::unordered_set<std::int32_t> there{FProject.UniqueID()};
+    for (const auto& object : FProject.Objects())
+        there.insert(object->UniqueID());
+    std::unordered_map<std::int32_t, std::int32_t> madeAgain;
+    std::int32_t timeEnd = present;
+    while (FPosition + 1 < std::int32_t(FRecords.size()) &&
+           FRecords[FPosition + 1].UGroupIndex == group &&
+           ClassOf(FRecords[FPosition + 1].UType) == UndoClass::Appeared) {
+        const TUndoRec& record = FRecords[FPosition + 1];
+        timeEnd = TimeEndAfterStep(record, false, present);
+        if (there.contains(record.UniqueID) || madeAgain.contains(record.UniqueID)) {
+            ++FPosition;
+        } else if (const TRObject* made = MakeObject(record)) {
+            madeAgain.emplace(record.UniqueID, made->UniqueID());
+            ++FPosition;
+        } else {
+            DropRecord(FPosition + 1);
+        }
+    }
+    for (TUndoRec& record : FRecords)
+        if (const auto found = madeAgain.find(record.UniqueID); found != madeAgain.end())
+            record.UniqueID = found->second;
+    return timeEnd;
 }
 
 void TRUndoHistory::UndoRecord(std::int32_t position) {
@@ -377,6 +460,10 @@ void TRUndoHistory::Undo() {
     const std::int32_t timeEnd = TimeEndAfterStep(FRecords[FPosition], true, FProject.TimeEnd());
     while (FPosition >= 0 && FPosition < std::int32_t(FRecords.size()) &&
            FRecords[FPosition].UGroupIndex == group) {
+        if (ClassOf(FRecords[FPosition].UType) == UndoClass::Appeared) {
+            FPosition = UndoAppeared(FPosition, group);
+            continue;
+        }
         UndoRecord(FPosition);
         --FPosition;
     }
@@ -392,6 +479,10 @@ void TRUndoHistory::Redo() {
     std::int32_t timeEnd = present;
     while (FPosition + 1 < std::int32_t(FRecords.size()) &&
            FRecords[FPosition + 1].UGroupIndex == group) {
+        if (ClassOf(FRecords[FPosition + 1].UType) == UndoClass::Appeared) {
+            timeEnd = RedoAppeared(group, present);
+            continue;
+        }
         // The group's top record holds its latest length.
         timeEnd = TimeEndAfterStep(FRecords[FPosition + 1], false, present);
         const std::size_t before = FRecords.size();

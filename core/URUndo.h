@@ -152,10 +152,16 @@ private:
     void SaveObject(TUndoRec& record, const TRObject& object) const;
     // Loads a snapshot into the object; a snapshot that does not parse leaves it as it was.
     void UpdateObject(TRObject& object, const QByteArray& snapshot) const;
-    // Re-creates the record's object at its paint-order place; false when it cannot be made.
+    // Re-creates the record's object at its paint-order place; nullptr when it cannot be made.
+    TRObject* MakeObject(const TUndoRec& record);
+    // MakeObject, with the records of the object pointed to the new one; false when it cannot
+    // be made.
     bool OpenObject(TUndoRec& record);
     void ChangeObject(std::int32_t oldUniqueId, std::int32_t newUniqueId);
     void UndoRecord(std::int32_t position);
+    // Insertions undone and redone a run at a time (see URUndo.cpp).
+    std::int32_t UndoAppeared(std::int32_t top, std::int32_t group);
+    std::int32_t RedoAppeared(std::int32_t group, std::int32_t present);
     void RedoRecord(std::int32_t position);
     void DropRecord(std::int32_t position);
     void RemoveObject(TUndoRec& record, const TRObject* object);

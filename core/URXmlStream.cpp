@@ -38,19 +38,21 @@ bool TRXmlElementStream::NextChild() {
     return false;
 }
 
-bool TRXmlElementStream::TakeStreamed(const TRStreamed& streamed, int baseDepth) {
+bool TRXmlElementStream::TakeStreamed(const TRTakeRules& rules, int baseDepth) {
     FStreamedTree.Clear(FDecimal);
-    if (!Build(FStreamedTree, baseDepth, nullptr))
+    if (!Build(FStreamedTree, baseDepth, {rules.StreamedChildren, nullptr, rules.MaxElements}))
         return false;
-    streamed.Take(FStreamedTree.Root());
+    rules.Streamed(FStreamedTree.Root());
     return true;
 }
 
-bool TRXmlElementStream::Build(TRXmlTree& tree, int baseDepth, const TRStreamed* streamed) {
+bool TRXmlElementStream::Build(TRXmlTree& tree, int baseDepth, const TRBuildRules& rules) {
     // Depth 1 is the element built, 2 its children, 3 the streamed grandchildren.
+    constexpr int ChildDepth = 2;
     constexpr int StreamedDepth = 3;
     // Whether the element open at each depth up to the streamed parent is that parent.
     bool inStreamedParent = false;
+    std::size_t elements = 0;
     for (int depth = 0;;) {
         switch (FReader.tokenType()) {
         case QXmlStreamReader::StartElement:
@@ -58,19 +60,31 @@ bool TRXmlElementStream::Build(TRXmlTree& tree, int baseDepth, const TRStreamed*
                 FTooDeep = true;
                 return false;
             }
-            if (inStreamedParent && depth == StreamedDepth) {
-                if (!TakeStreamed(*streamed, baseDepth + StreamedDepth - 1))
+            if (depth == ChildDepth && !rules.Children.isEmpty() &&
+                !rules.Children.contains(FReader.name())) {
+                PassOver(1, baseDepth + depth - 1);
+                if (Failed())
                     return false;
                 --depth;
                 break;
             }
-            if (streamed && depth == StreamedDepth - 1)
-                inStreamedParent = FReader.name() == streamed->Parent;
+            if (inStreamedParent && depth == StreamedDepth) {
+                if (!TakeStreamed(*rules.Streaming, baseDepth + StreamedDepth - 1))
+                    return false;
+                --depth;
+                break;
+            }
+            if (++elements > rules.MaxElements) {
+                FTooLarge = true;
+                return false;
+            }
+            if (rules.Streaming && depth == ChildDepth)
+                inStreamedParent = FReader.name() == rules.Streaming->StreamedParent;
             tree.Open(FReader.name(), FReader.attributes());
             break;
         case QXmlStreamReader::EndElement:
             tree.Close();
-            if (--depth < StreamedDepth - 1)
+            if (--depth < ChildDepth)
                 inStreamedParent = false;
             break;
         case QXmlStreamReader::Characters:
@@ -85,12 +99,11 @@ bool TRXmlElementStream::Build(TRXmlTree& tree, int baseDepth, const TRStreamed*
     }
 }
 
-bool TRXmlElementStream::Take(TRXmlTree& tree, const QString& streamedParent,
-                              const std::function<void(const TRXmlNode&)>& streamed) {
+bool TRXmlElementStream::Take(TRXmlTree& tree, const TRTakeRules& rules) {
     FStepped = false;
     tree.Clear(FDecimal);
-    const TRStreamed streaming{streamedParent, streamed};
-    if (!Build(tree, FDepth, streamed && !streamedParent.isEmpty() ? &streaming : nullptr)) {
+    const bool streams = rules.Streamed && !rules.StreamedParent.isEmpty();
+    if (!Build(tree, FDepth, {rules.Children, streams ? &rules : nullptr, rules.MaxElements})) {
         tree.Clear(FDecimal);
         return false;
     }
@@ -98,14 +111,14 @@ bool TRXmlElementStream::Take(TRXmlTree& tree, const QString& streamedParent,
 }
 
 // Elements passed over are held to the same depth as those taken: a file nested a million deep
-// is refused however it is read. Stops when the element open at `depth` (1: the one stepped to)
-// closes, or with 0 at the end of the file.
-void TRXmlElementStream::PassOver(int depth) {
+// is refused however it is read. Stops when the element open at `depth` closes, or with 0 at
+// the end of the file.
+void TRXmlElementStream::PassOver(int depth, int baseDepth) {
     const bool toEnd = depth == 0;
     while ((toEnd || depth > 0) && !Failed() && !FReader.atEnd()) {
         switch (FReader.readNext()) {
         case QXmlStreamReader::StartElement:
-            FTooDeep = FDepth + ++depth > FMaxDepth;
+            FTooDeep = baseDepth + ++depth > FMaxDepth;
             break;
         case QXmlStreamReader::EndElement:
             --depth;
@@ -118,11 +131,11 @@ void TRXmlElementStream::PassOver(int depth) {
 
 void TRXmlElementStream::SkipStepped() {
     if (std::exchange(FStepped, false))
-        PassOver(1);
+        PassOver(1, FDepth);
 }
 
 bool TRXmlElementStream::Finish() {
     SkipStepped();
-    PassOver(0);
+    PassOver(0, FDepth);
     return !Failed();
 }

@@ -5,8 +5,28 @@
 #include "core/URXmlTree.h"
 
 #include <QIODevice>
+#include <QStringList>
 #include <QXmlStreamReader>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+
+// What TRXmlElementStream::Take keeps of an element: the elements of another name are passed
+// over as the file is read, never built, and a tree past its bound ends the read at once.
+struct TRTakeRules {
+    // The names of the taken element's children that are kept; empty: every child.
+    QStringList Children;
+    // With a name: the children of the kept child of that name are not kept but handed to
+    // Streamed, each in a tree of its own as soon as it has been read, so that an element of
+    // many such children is never held whole. StreamedChildren names the children each of them
+    // keeps (empty: every child).
+    QString StreamedParent;
+    QStringList StreamedChildren;
+    std::function<void(const TRXmlNode&)> Streamed;
+    // The most elements one tree holds: the taken element with what it keeps, and each streamed
+    // element with what it keeps.
+    std::size_t MaxElements = SIZE_MAX;
+};
 
 class TRXmlElementStream {
 public:
@@ -21,15 +41,10 @@ public:
     bool NextChild();
     // The name of the element stepped to.
     QString Name() const { return FReader.name().toString(); }
-    // Reads the element stepped to, whole, into `tree` (emptied first), whose numbers then use
-    // the separator the file's root records. False (the tree emptied) when it nests too deeply
-    // or the file is damaged within it.
-    //
-    // With `streamedParent`, the children of the taken element's child of that name are not
-    // kept: each is handed to `streamed`, in a tree of its own, as soon as it has been read, so
-    // that an element of many such children is never held whole.
-    bool Take(TRXmlTree& tree, const QString& streamedParent = {},
-              const std::function<void(const TRXmlNode&)>& streamed = {});
+    // Reads the element stepped to into `tree` (emptied first), whose numbers then use the
+    // separator the file's root records, as `rules` say. False (the tree emptied) when it nests
+    // too deeply, holds more elements than the rules allow, or the file is damaged within it.
+    bool Take(TRXmlTree& tree, const TRTakeRules& rules = {});
     // An attribute of the element stepped to; empty when it has none.
     QStringView Attribute(QLatin1String name) const { return FReader.attributes().value(name); }
     // Walks the children of the element stepped to; after its end NextChild goes on in its
@@ -42,21 +57,28 @@ public:
     qint64 Offset() const { return FReader.characterOffset(); }
     bool HasError() const { return FReader.hasError(); }
     bool TooDeep() const { return FTooDeep; }
+    // Whether an element held more than the rules of its Take allow.
+    bool TooLarge() const { return FTooLarge; }
 
 private:
-    struct TRStreamed {
-        const QString& Parent;
-        const std::function<void(const TRXmlNode&)>& Take;
+    // What one tree keeps: the names of its root's children (empty: all) and, while the streamed
+    // children are not built in it, the take that streams them.
+    struct TRBuildRules {
+        const QStringList& Children;
+        const TRTakeRules* Streaming;
+        std::size_t MaxElements;
     };
 
     // Reads the element the reader is on into `tree`; `baseDepth` is the depth of its parent in
-    // the file. False when it nests too deeply.
-    bool Build(TRXmlTree& tree, int baseDepth, const TRStreamed* streamed);
-    bool TakeStreamed(const TRStreamed& streamed, int baseDepth);
-    void PassOver(int depth);
+    // the file. False when it nests too deeply or holds too many elements.
+    bool Build(TRXmlTree& tree, int baseDepth, const TRBuildRules& rules);
+    bool TakeStreamed(const TRTakeRules& rules, int baseDepth);
+    // Passes over the element open at `depth` below `baseDepth` (1: the element itself), or
+    // with 0 over the rest of the file.
+    void PassOver(int depth, int baseDepth);
     // Passes over the element stepped to unless it was taken or entered.
     void SkipStepped();
-    bool Failed() const { return FTooDeep || FReader.hasError(); }
+    bool Failed() const { return FTooDeep || FTooLarge || FReader.hasError(); }
 
     QXmlStreamReader FReader;
     QChar FDecimal = QChar('.'); // the separator the root records
@@ -65,4 +87,5 @@ private:
     int FDepth = 0;        // the depth of the element being walked
     bool FStepped = false; // on the start of an element neither taken nor entered
     bool FTooDeep = false;
+    bool FTooLarge = false;
 };

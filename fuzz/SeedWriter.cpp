@@ -223,6 +223,7 @@ QByteArray projectXml() {
 void writeProjectSeeds() {
     const QByteArray xml = projectXml();
     writeSeed("projectxml", "click-areas-and-actions.xml", xml);
+    writeSeed("projectopen", "click-areas-and-actions.xml", xml);
     writeSeed("interactivity", "click-areas-and-actions.xml", xml);
 }
 

@@ -25,6 +25,7 @@ public:
     // replaced, also when pasting. Throws TRDamagedProject (keeping the tools) for more than
     // MaxDrawingTools tools or MaxDrawingPoints points.
     void ReadXml(const TRXmlNode& element, bool paste) override;
+    std::size_t MostChildElements() const override { return MaxDrawingTools + MaxDrawingPoints; }
 
     void ClearTools() { FTools.clear(); }
     bool HasPoints() const { return !FTools.empty(); }

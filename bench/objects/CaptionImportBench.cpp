@@ -1,5 +1,5 @@
-// A SubRip file of n cues read and added to a project as caption objects: the time per cue
-// should not grow with the cues (compare 10,000 with 100,000).
+// A SubRip file of n cues read and added to a project as caption objects, and that import undone
+// and redone: the time per cue should not grow with the cues (compare 10,000 with 100,000).
 #include "core/URProject.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/URProjectCaptions.h"
@@ -29,6 +29,24 @@ void BM_ImportSubRip(benchmark::State& state) {
     state.SetLabel("cues/s");
 }
 BENCHMARK(BM_ImportSubRip)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The import undone and redone: one step each, whose time per cue should not grow with the cues
+// either.
+void BM_UndoAndRedoImport(benchmark::State& state) {
+    RegisterEngineKinds();
+    const TRSubRipRead read = ReadSubRip(Cues(state.range(0)));
+    TRProject project;
+    project.History_Init();
+    AddProjectCaptions(project, read.Captions);
+    for (auto _ : state) {
+        project.History_Undo();
+        project.History_Redo();
+        benchmark::DoNotOptimize(project.Objects().size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetLabel("cues/s");
+}
+BENCHMARK(BM_UndoAndRedoImport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

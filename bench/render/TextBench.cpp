@@ -60,6 +60,18 @@ void BM_LayOutLines(benchmark::State& state) {
 }
 BENCHMARK(BM_LayOutLines)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// One word of n letters wrapped into a box: the time per letter should not grow with the word
+// (compare 12,500 with 100,000).
+void BM_LayOutOneLongWord(benchmark::State& state) {
+    const QString text(qsizetype(state.range(0)), QChar('a'));
+    const TextFormatPtr f = format();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextLayoutBox::create(text, f, kWidth, kHeight));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetLabel("characters/s");
+}
+BENCHMARK(BM_LayOutOneLongWord)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_QtLayOutParagraph(benchmark::State& state) {
     const QString text = paragraph();
     for (auto _ : state) {

@@ -37,6 +37,11 @@ float strokeReach(float width, const StrokeStyle* style, const Matrix3x2& toDevi
     return w * std::max(miter, 1.5f) / 2 + 2;
 }
 
+bool isFiniteTransform(const Matrix3x2& m) {
+    return std::isfinite(m.m11) && std::isfinite(m.m12) && std::isfinite(m.m21) &&
+           std::isfinite(m.m22) && std::isfinite(m.dx) && std::isfinite(m.dy);
+}
+
 RectF inflate(const RectF& r, float by) {
     return {r.left - by, r.top - by, r.right + by, r.bottom + by};
 }
@@ -188,7 +193,15 @@ void DeviceContext::fillPath(const QPainterPath& path, const Brush& brush) {
 void DeviceContext::strokePath(const QPainterPath& path, const Brush& brush, float width,
                                const StrokeStyle* style) {
     const Matrix3x2 toDevice = deviceTransform();
-    if (style && style->needsOutline(width * std::sqrt(std::abs(toDevice.determinant())))) {
+    const float deviceScale = std::sqrt(std::abs(toDevice.determinant()));
+    if (!std::isfinite(width) || !isFiniteTransform(toDevice) || !isFinitePath(path))
+        return;
+    StrokeStylePtr solid;
+    if (style && style->tooManyDashes(path.length(), width, deviceScale, pixelsPerDip())) {
+        solid = style->solid();
+        style = solid.get();
+    }
+    if (style && style->needsOutline(width * deviceScale)) {
         fillPath(style->outline(path, width), brush);
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <QPainterPathStroker>
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace platform::render {
@@ -89,9 +90,10 @@ QPainterPath capShape(CapStyle cap, QPointF end, QPointF direction, double width
 std::shared_ptr<StrokeStyle> StrokeStyle::create(const StrokeStyleProperties& props,
                                                  std::vector<float> dashes) {
     if (props.dashStyle == DashStyle::Custom) {
-        const bool negative =
-            std::any_of(dashes.begin(), dashes.end(), [](float d) { return d < 0; });
-        if (dashes.empty() || negative || std::accumulate(dashes.begin(), dashes.end(), 0.0f) <= 0)
+        // Written so that NaN fails too; a dasher given NaN or infinite lengths never ends.
+        const bool unusable = std::any_of(dashes.begin(), dashes.end(),
+                                          [](float d) { return !(d >= 0) || !std::isfinite(d); });
+        if (dashes.empty() || unusable || !(std::accumulate(dashes.begin(), dashes.end(), 0.0) > 0))
             return nullptr;
         if (dashes.size() % 2)
             dashes.insert(dashes.end(), dashes.begin(), dashes.end());
@@ -147,7 +149,34 @@ bool StrokeStyle::needsOutline(float deviceWidth) const {
     return props_.startCap != props_.endCap || props_.startCap == CapStyle::Triangle;
 }
 
+bool StrokeStyle::tooManyDashes(double length, float width, float deviceScale,
+                                float pixelsPerDip) const {
+    const QList<qreal> dashes = pattern();
+    if (dashes.isEmpty())
+        return false;
+    // The pattern's unit in device pixels, as toQPen and Qt's pens measure it.
+    double unit = double(width) * deviceScale;
+    if (props_.transformType == StrokeTransformType::Fixed)
+        unit = std::max(double(width) * pixelsPerDip, 1e-3);
+    else if (props_.transformType == StrokeTransformType::Hairline)
+        unit = 1;
+    const double period = std::accumulate(dashes.begin(), dashes.end(), 0.0) * unit;
+    // Written so that NaN and infinities count as too many.
+    return !(length * deviceScale <= maxDashPeriods * period);
+}
+
+std::shared_ptr<StrokeStyle> StrokeStyle::solid() const {
+    StrokeStyleProperties props = props_;
+    props.dashStyle = DashStyle::Solid;
+    props.startCap = props.endCap = props.dashCap;
+    return create(props);
+}
+
 QPainterPath StrokeStyle::outline(const QPainterPath& path, float width) const {
+    if (!std::isfinite(width) || !isFinitePath(path))
+        return {};
+    if (tooManyDashes(path.length(), width, 1, 1))
+        return solid()->outline(path, width);
     QPainterPathStroker stroker;
     stroker.setWidth(width);
     stroker.setJoinStyle(qJoin(props_.lineJoin));
@@ -172,6 +201,15 @@ QPainterPath StrokeStyle::outline(const QPainterPath& path, float width) const {
         area = area.united(caps);
     area.setFillRule(Qt::WindingFill);
     return area;
+}
+
+bool isFinitePath(const QPainterPath& path) {
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (!std::isfinite(e.x) || !std::isfinite(e.y))
+            return false;
+    }
+    return true;
 }
 
 QPen defaultPen(const QBrush& brush, float width) {

@@ -28,9 +28,15 @@ struct StrokeStyleProperties {
 
 class StrokeStyle {
 public:
+    /// The most periods of its dash pattern a stroke is dashed into: a pattern finer than any
+    /// pixel along a path as long as any picture has fewer. A stroke that would take more is
+    /// drawn solid (its dashes could not be told apart), so that dashing costs bounded work for
+    /// any width.
+    static constexpr double maxDashPeriods = 100000;
+
     /// `dashes` (alternating dash and gap lengths in stroke widths) is used with
-    /// DashStyle::Custom only. nullptr when a custom pattern is empty, has a negative entry or
-    /// sums to zero.
+    /// DashStyle::Custom only. nullptr when a custom pattern is empty, has a negative or
+    /// non-finite entry or sums to zero.
     static std::shared_ptr<StrokeStyle> create(const StrokeStyleProperties& props,
                                                std::vector<float> dashes = {});
     const StrokeStyleProperties& properties() const { return props_; }
@@ -46,8 +52,15 @@ public:
     /// whose dashes Qt's pen would measure in pixels instead of stroke widths.
     bool needsOutline(float deviceWidth) const;
     /// The area a stroke of `width` along `path` covers: the dashes with their dash caps, or
-    /// for a solid stroke the start and end caps of every open figure.
+    /// for a solid stroke the start and end caps of every open figure. Empty for a path or
+    /// width that is not finite.
     QPainterPath outline(const QPainterPath& path, float width) const;
+    /// Whether dashing a path `length` long would take more than maxDashPeriods periods of the
+    /// pattern; `width` and `deviceScale` (device pixels per unit of the path) as for toQPen
+    /// and the transform.
+    bool tooManyDashes(double length, float width, float deviceScale, float pixelsPerDip) const;
+    /// This style drawn solid: its dash cap at both ends.
+    std::shared_ptr<StrokeStyle> solid() const;
 
 private:
     /// The dash pattern in stroke widths; empty for a solid stroke.
@@ -62,5 +75,8 @@ using StrokeStylePtr = std::shared_ptr<const StrokeStyle>;
 
 /// The pen of a stroke without a style (solid, flat caps, miter joins with limit 10).
 QPen defaultPen(const QBrush& brush, float width);
+
+/// Whether every point of the path is finite: a stroke along any other is never drawn.
+bool isFinitePath(const QPainterPath& path);
 
 } // namespace platform::render

@@ -200,20 +200,23 @@ void TextLayoutBox::layOut(const QString& source) {
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     text.replace(QLatin1Char('\r'), QChar::LineSeparator);
 
+    const bool wraps = format_->wordWrapping() == WordWrapping::Wrap;
     QTextOption option(qtAlignment(format_->textAlignment()));
-    option.setWrapMode(format_->wordWrapping() == WordWrapping::Wrap
-                           ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                           : QTextOption::NoWrap);
+    option.setWrapMode(wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     option.setUseDesignMetrics(true);
     qtLayout_.setText(text);
     qtLayout_.setFont(QFont(format_->font(), dipDevice()));
     qtLayout_.setTextOption(option);
     qtLayout_.setCacheEnabled(true);
 
+    const std::vector<int> breaks = wraps ? lineBreaks(text) : std::vector<int>();
     qreal y = 0;
     qtLayout_.beginLayout();
     for (QTextLine line = qtLayout_.createLine(); line.isValid(); line = qtLayout_.createLine()) {
-        line.setLineWidth(maxWidth_);
+        if (wraps)
+            wrapLine(line, breaks, int(text.size()));
+        else
+            line.setLineWidth(maxWidth_);
         line.setPosition(QPointF(0, y));
         y += line.height();
     }
@@ -235,6 +238,46 @@ void TextLayoutBox::layOut(const QString& source) {
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     for (int i = 0; i < qtLayout_.lineCount(); ++i)
         collectRuns(qtLayout_.lineAt(i), text, graphemes);
+}
+
+// Where a line may break, in text order: the break opportunities, and the places before and
+// after every blank, where Qt's layout breaks as well.
+std::vector<int> TextLayoutBox::lineBreaks(const QString& text) {
+    std::vector<int> breaks;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    for (int at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary())
+        breaks.push_back(at);
+    for (int at = 0; at < text.size(); ++at)
+        if (text[at].isSpace()) {
+            breaks.push_back(at);
+            breaks.push_back(at + 1);
+        }
+    std::sort(breaks.begin(), breaks.end());
+    return breaks;
+}
+
+// Qt wraps at the last word boundary that fits and breaks a word too long for the line
+// anywhere, but it reads that word to its end first, on every line it fills: the lines of one
+// word of a hundred thousand characters would take quadratic time. A line that starts inside a
+// run longer than any word, with no break for maxWordLength characters, is broken anywhere
+// instead, which reads only what the line holds and breaks where Qt would; should the whole run
+// fit after all, the line is laid out again at word boundaries.
+void TextLayoutBox::wrapLine(QTextLine& line, const std::vector<int>& breaks, int textLength) {
+    const int start = line.textStart();
+    const auto next = std::upper_bound(breaks.begin(), breaks.end(), start);
+    const int nextBreak = next == breaks.end() ? textLength : *next;
+    if (nextBreak - start <= maxWordLength) {
+        line.setLineWidth(maxWidth_);
+        return;
+    }
+    QTextOption option = qtLayout_.textOption();
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    qtLayout_.setTextOption(option);
+    line.setLineWidth(maxWidth_);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qtLayout_.setTextOption(option);
+    if (line.textStart() + line.textLength() >= nextBreak)
+        line.setLineWidth(maxWidth_);
 }
 
 // Glyph runs are assembled grapheme by grapheme, so every glyph knows the characters it shows.

@@ -184,6 +184,8 @@ public:
     /// The most characters of one line that are drawn: tens of thousands of pixels at any
     /// readable size. Metrics and hit tests still cover the whole line.
     static constexpr qsizetype maxGlyphedLineLength = 1024;
+    /// Longer runs without a place to break are broken anywhere line by line (see wrapLine).
+    static constexpr int maxWordLength = 256;
 
     /// nullptr without a format. A line break starts a new line; maximum width and height are
     /// DIPs (the width is where lines wrap and align; the height aligns the paragraph). Text
@@ -219,6 +221,8 @@ private:
     };
     TextLayoutBox() = default;
     void layOut(const QString& text);
+    static std::vector<int> lineBreaks(const QString& text);
+    void wrapLine(QTextLine& line, const std::vector<int>& breaks, int textLength);
     void collectRuns(const QTextLine& line, const QString& text, QTextBoundaryFinder& graphemes);
     int lineIndexOf(int textPosition) const;
 

@@ -8,12 +8,14 @@
 #include "core/URXmlValues.h"
 #include "graphics/URPropShadow.h"
 #include "platform/system/SystemInfo.h"
+#include "tests/support/BoundedRun.h"
 
 #include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -309,6 +311,91 @@ TEST_F(ObjectXmlTest, DeepOrHugeDescriptionsAreRefusedQuickly) {
         EXPECT_EQ(result.contains("too large to open on this computer"),
                   size > DescriptionSizeLimit())
             << result.toStdString();
+    }
+}
+
+// A description written in pieces: `count` elements between a head and a tail, each `unit` or,
+// when it is numbered, `unit` followed by its index and "/>", so that a file of millions of
+// elements is never held in memory whole.
+void WriteRepeated(const QString& name, const QByteArray& head, qint64 count,
+                   const QByteArray& unit, bool numbered, const QByteArray& tail) {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(head);
+    constexpr qint64 block = 1 << 16;
+    const QByteArray same = unit.repeated(block);
+    for (qint64 i = 0; i < count; i += block) {
+        const qint64 n = std::min(block, count - i);
+        if (!numbered) {
+            file.write(same.constData(), n * unit.size());
+            continue;
+        }
+        QByteArray chunk;
+        for (qint64 k = i; k < i + n; ++k)
+            chunk += unit + QByteArray::number(k) + "/>";
+        file.write(chunk);
+    }
+    file.write(tail);
+}
+
+// Elements the project does not read cost the time to pass over them, never their size in
+// memory, however many or however named; an element holding more than any keyframe the program
+// writes is refused as soon as it passes that bound. Each file opens in a process whose memory
+// may grow by far less than keeping the element would take (about 60 bytes an element).
+TEST_F(ObjectXmlTest, UnreadOrOversizedElementsCostBoundedMemory) {
+    const QByteArray keyframes = "<Transformations><Transformation Time='0'/></Transformations>";
+    const QByteArray kept = "<Object Type='2' Name='kept'>" + keyframes + "</Object>";
+    const QByteArray empty = "<a/>";
+    struct Case {
+        const char* name;
+        QByteArray head;
+        qint64 count;
+        QByteArray unit;
+        bool numbered;
+        QByteArray tail;
+        const char* outcome;
+    } cases[] = {
+        {"a part of no kind with millions of children", "<Project><Unknown>", 4000000, empty, false,
+         "</Unknown><Objects>" + kept + "</Objects></Project>", "opened: kept"},
+        {"a million parts of distinct names", "<Project>", 1000000, "<n", true,
+         "<Objects>" + kept + "</Objects></Project>", "opened: kept"},
+        {"an object with millions of children it does not read",
+         "<Project><Objects><Object Type='2' Name='kept'>", 4000000, empty, false,
+         keyframes + "</Object></Objects></Project>", "opened: kept"},
+        {"a keyframe with millions of children that are no group",
+         "<Project><Objects><Object Type='2' Name='kept'><Transformations><Transformation>",
+         4000000, empty, false, "</Transformation></Transformations></Object></Objects></Project>",
+         "opened: kept"},
+        {"a drawing of three million points",
+         "<Project><Objects><Object Type='2'><Transformations><Transformation>"
+         "<Property Type='37'><Tool Type='1'>",
+         3000000, "<P/>", false,
+         "</Tool></Property></Transformation></Transformations></Object></Objects></Project>",
+         "refused: The file is not a valid Tavrin project.\rThe description holds an element "
+         "larger than any Tavrin writes."},
+        {"a project keyframe past the bound",
+         "<Project><Object Type='0'><Transformations><Transformation><Property Type='2'>", 3000000,
+         empty, false,
+         "</Property></Transformation></Transformations></Object><Objects/></Project>",
+         "refused: The file is not a valid Tavrin project.\rThe description holds an element "
+         "larger than any Tavrin writes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = path(QStringLiteral("case%1/").arg(++cases_));
+        QDir().mkpath(folder);
+        WriteRepeated(folder + "project.xml", c.head, c.count, c.unit, c.numbered, c.tail);
+        const QString outcome = bounded::Run(qint64(256) << 20, [&] {
+            TRProject project;
+            const QString result = project.OpenFromFile(folder);
+            if (!result.isEmpty())
+                return "refused: " + result;
+            QStringList names;
+            for (const auto& object : project.Objects())
+                names << object->ObjectName();
+            return "opened: " + names.join(',');
+        });
+        EXPECT_EQ(outcome, c.outcome);
     }
 }
 

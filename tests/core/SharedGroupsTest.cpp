@@ -12,9 +12,11 @@
 #include "core/URXmlTree.h"
 #include "graphics/URPropShadow.h"
 #include "objects/URObjectsRegistry.h"
+#include "tests/support/BoundedRun.h"
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <array>
 
 namespace {
@@ -151,6 +153,54 @@ TEST_F(SharedGroupsTest, SnapshotsPackAgainstTheirKindsFirstAndUnpackExactly) {
     EXPECT_EQ(another.Unpack(packedSecond), QByteArray());
     EXPECT_EQ(packer.Unpack(packedSecond.left(packedSecond.size() - 2)), QByteArray());
     EXPECT_EQ(packer.Unpack("xy"), QByteArray());
+}
+
+// A damaged packed snapshot unpacks to nothing: a plain size no stream of its length can reach
+// is refused before anything is allocated for it (the unpack runs with 64 MB to spare), and a
+// kind byte naming another kind's first snapshot, or a changed byte of the stream, never gives
+// other text.
+TEST_F(SharedGroupsTest, DamagedPackedSnapshotsUnpackToNothing) {
+    const auto snapshot = [](const char* kind, const char* value) {
+        return QByteArray("<Objects><Object Type='") + kind + "' Name='" + value + "'/></Objects>";
+    };
+    TRSnapshotPacker packer;
+    const QByteArray first = packer.Pack(2, snapshot("2", "first of kind 2"));
+    const QByteArray packed = packer.Pack(2, snapshot("2", "second of kind 2"));
+    packer.Pack(7, snapshot("7", "first of kind 7"));
+    ASSERT_EQ(packer.Unpack(packed), snapshot("2", "second of kind 2"));
+    const auto withByte = [&](int at, char value) {
+        QByteArray damaged = packed;
+        damaged[at] = value;
+        return damaged;
+    };
+    const auto withSize = [&](quint32 size) {
+        QByteArray damaged = packed;
+        qToLittleEndian(size, damaged.data());
+        return damaged;
+    };
+    const quint32 size = qFromLittleEndian<quint32>(packed.constData());
+    const struct {
+        const char* name;
+        QByteArray packed;
+    } cases[] = {
+        {"size 2^32-1", withSize(0xFFFFFFFFu)},
+        {"size 2^31", withSize(0x80000000u)},
+        {"size one more", withSize(size + 1)},
+        {"size one less", withSize(size - 1)},
+        {"kind of another first snapshot", withByte(4, 7)},
+        {"kind without a first snapshot", withByte(4, 9)},
+        {"stream byte changed", withByte(packed.size() - 6, char(packed[packed.size() - 6] ^ 1))},
+        {"stream cut", packed.left(packed.size() - 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString outcome = bounded::Run(qint64(64) << 20, [&] {
+            const QByteArray plain = packer.Unpack(c.packed);
+            return plain.isEmpty() ? QStringLiteral("nothing") : QString::fromUtf8(plain);
+        });
+        EXPECT_EQ(outcome, "nothing");
+    }
+    EXPECT_EQ(packer.Unpack(first), snapshot("2", "first of kind 2"));
 }
 
 } // namespace

@@ -113,6 +113,27 @@ TEST_F(UndoHistoryTest, UndoingADeleteRestoresThePaintOrder) {
     EXPECT_EQ(State(), before);
 }
 
+// One group of insertions between the objects there were, the later ones below the earlier
+// ones as well as above: undone at once and redone, every object is back at its own place.
+TEST_F(UndoHistoryTest, AnInsertGroupUndoesAndRedoesToItsPlaces) {
+    const QByteArray before = State();
+    const std::size_t count = project_.Objects().size();
+    ASSERT_GE(count, 2u);
+    project_.History_Increment();
+    for (const std::int32_t place : {1, 0, -1, 2, 0, 4, -1, 1}) {
+        TRObject* object = project_.InsertObject(place, CreateObjectOfType(&project_, otShape));
+        project_.History_AddInsertDelete(object, undoInsert, undoCurrent);
+    }
+    const QByteArray after = State();
+    project_.History_Undo();
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(project_.Objects().size(), count);
+    project_.History_Redo();
+    EXPECT_EQ(State(), after);
+    project_.History_Undo();
+    EXPECT_EQ(State(), before);
+}
+
 TEST_F(UndoHistoryTest, ANewChangeDropsTheRedoTail) {
     Move(At(0), 1000);
     project_.History_Undo();

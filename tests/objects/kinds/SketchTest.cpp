@@ -206,6 +206,38 @@ TEST_F(Sketch, UncheckedOrWithoutThicknessDrawsNothing) {
     EXPECT_TRUE(Empty(off));
 }
 
+// A thickness inside the group's range yet far below any pixel (a denormal) paints at once and
+// draws nothing at every moment of the drawing, as does an outline whose corners are not
+// numbers paint at once; a dasher given the dash such strokes ask for would never end.
+TEST_F(Sketch, HairThinOrDamagedStrokesPaintAtOnce) {
+    SetScenePlaying(true);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        float thickness, roundness;
+        bool empty;
+    } cases[] = {{"a denormal thickness", 1e-45f, 0.25f, true},
+                 {"the smallest normal thickness", 1.2e-38f, 0.25f, true},
+                 {"roundness not a number", 10, nan, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool parallel : {false, true}) {
+            auto sketch = Brackets(parallel);
+            auto* group = Own<TRPropSketch>(*sketch, ptSketch);
+            group->FThickness = c.thickness;
+            group->FRoundness = c.roundness;
+            for (const std::int32_t time : {1, 250, 999, 2000}) {
+                const QImage image = Drawn(*sketch, time);
+                EXPECT_FALSE(image.isNull()) << time;
+                if (c.empty) {
+                    EXPECT_TRUE(Empty(image)) << time;
+                }
+            }
+        }
+    }
+    SetScenePlaying(false);
+}
+
 TEST_F(Sketch, OvershootingCurveStillDrawsTheWholeOutline) {
     SetScenePlaying(true);
     auto sketch = Brackets(false);

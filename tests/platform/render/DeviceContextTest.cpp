@@ -360,6 +360,69 @@ TEST(DeviceContext, DashesAreMeasuredInStrokeWidthsEvenWhenThin) {
     }
 }
 
+// Dashing costs bounded work for any width and any path: a pattern finer than the bound on
+// dashes allows draws what the solid stroke draws, a path with a point that is not finite, a
+// width or transform that is not finite draws nothing, and a pattern that is not finite is
+// refused. A dasher that took such strokes as given would join dashes without end.
+TEST(DeviceContext, DashingTakesBoundedWorkForAnyWidthOrPath) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    StrokeStyleProperties dashed;
+    dashed.dashStyle = DashStyle::Custom;
+    for (const float d : {nan, inf, -1.f}) {
+        EXPECT_EQ(StrokeStyle::create(dashed, {1, d}), nullptr) << d;
+        EXPECT_EQ(StrokeStyle::create(dashed, {d, 1}), nullptr) << d;
+    }
+    QPainterPath line(QPointF(0, 4));
+    line.lineTo(64, 4);
+    QPainterPath broken = line;
+    broken.setElementPositionAt(1, double(nan), 4);
+    const auto draw = [](const QPainterPath& path, float width, const StrokeStyle* style,
+                         const Matrix3x2& transform) {
+        Canvas canvas(64, 8);
+        canvas.context->beginDraw();
+        canvas.context->setTransform(transform);
+        canvas.context->drawGeometry(*Geometry::fromPath(path), *red(), width, style);
+        EXPECT_TRUE(canvas.context->endDraw());
+        return canvas.target->image();
+    };
+    const StrokeStylePtr solid = StrokeStyle::create({});
+    struct Case {
+        const char* name;
+        QPainterPath path;
+        float width;
+        std::vector<float> dashes;
+        Matrix3x2 transform;
+        bool drawsSolid; // else nothing
+    } cases[] = {
+        {"a denormal width", line, 1e-45f, {2, 2}, {}, true},
+        {"a width of a billionth", line, 1e-9f, {2, 2}, {}, true},
+        {"dashes of 1e-30 widths", line, 3, {1e-30f, 1e-30f}, {}, true},
+        {"dashes of 1e-30 widths, zoomed out",
+         line,
+         3,
+         {1e-30f, 1e-30f},
+         Matrix3x2::scale(0.5f, 1),
+         true},
+        {"the sketch's dash near the float limit", line, 1e-45f, {1e38f, 1e38f}, {}, true},
+        {"a NaN point", broken, 3, {2, 2}, {}, false},
+        {"a NaN width", line, nan, {2, 2}, {}, false},
+        {"an infinite width", line, inf, {2, 2}, {}, false},
+        {"a NaN transform", line, 3, {2, 2}, Matrix3x2::translation(nan, 0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StrokeStylePtr style = StrokeStyle::create(dashed, c.dashes);
+        ASSERT_NE(style, nullptr);
+        const QImage drawn = draw(c.path, c.width, style.get(), c.transform);
+        QImage nothing(drawn.size(), drawn.format());
+        nothing.fill(0);
+        EXPECT_EQ(drawn, c.drawsSolid ? draw(c.path, c.width, solid.get(), c.transform) : nothing);
+    }
+    // What a solid stroke of 3 along the line draws is its whole length.
+    EXPECT_EQ(qAlpha(draw(line, 3, solid.get(), {}).pixel(40, 3)), 255);
+}
+
 TEST(DeviceContext, AlphaIgnoringTargetClearsToOpaqueBlack) {
     Canvas canvas(4, 4, {AlphaMode::Ignore});
     canvas.context->beginDraw();

@@ -119,6 +119,35 @@ TEST(Text, LinesWrapAtWordsAndBreaks) {
     }
 }
 
+// A word far longer than a line is broken anywhere, line after line: each full line holds as
+// many of its letters as fit, however long the word (a hundred thousand letters, the most a
+// layout holds), and the words around it still wrap at their boundaries.
+TEST(Text, AWordLongerThanALineIsBrokenLineByLine) {
+    const TextFormatPtr format = Format(20);
+    const float advance =
+        TextLayoutBox::create(QStringLiteral("a"), format, 1000, 100)->metrics().width;
+    ASSERT_GT(advance, 0);
+    const int perLine = 20;
+    const float width = (perLine + 0.5f) * advance;
+    const auto lengths = [&](const QString& text) {
+        std::vector<int> result;
+        for (const LineMetrics& line :
+             TextLayoutBox::create(text, format, width, 100)->lineMetrics())
+            result.push_back(line.length);
+        return result;
+    };
+    const int longest = int(TextLayoutBox::maxLayoutLength);
+    const std::vector<int> whole = lengths(QString(longest, QChar('a')));
+    ASSERT_EQ(whole.size(), std::size_t((longest + perLine - 1) / perLine));
+    for (std::size_t i = 0; i + 1 < whole.size(); ++i)
+        ASSERT_EQ(whole[i], perLine) << i;
+    EXPECT_EQ(whole.back(), longest - perLine * int(whole.size() - 1));
+
+    // The long word goes to a line of its own, its last letters share one with what follows.
+    const QString mixed = "aa aa " + QString(3 * perLine + 3, QChar('a')) + " aaa aa";
+    EXPECT_EQ(lengths(mixed), (std::vector<int>{6, perLine, perLine, perLine, 10}));
+}
+
 TEST(Text, DrawnInkMatchesTheLayoutsInkBounds) {
     Canvas canvas(240, 80);
     auto layout = TextLayoutBox::create(QStringLiteral("Hxgly"), Format(40), 240, 80);
