@@ -192,6 +192,44 @@ bool Near(QRgb p, const QColor& c, int tolerance = 3) {
 
 // Three tracks: the full clip; a clip with a thumbnail and a caption; a video whose media ends
 // half-way (end line and freeze-frame sign). Made once with TAVRIN_UPDATE_GOLDEN=1 and looked at.
+// A selected clip keeps its thumbnail and its name: only its outline tells it apart.
+TEST_F(TimelineClipTest, SelectedClipShowsItsThumbnailAndName) {
+    auto* clip =
+        project_->AddObject(std::make_unique<TextClip>(project_.get(), QStringLiteral("Hello")));
+    clip->SetObjectName("Title");
+    clip->SetTimeStartField(1000);
+    clip->SetTimeEnd(3000);
+    clip->SetTrack(0);
+    clip->TrIn()->SetChecked(false);
+    clip->TrOut()->SetChecked(false);
+    QImage red(44, 22, QImage::Format_ARGB32_Premultiplied);
+    red.fill(QColor(255, 0, 0));
+    clip->FBitmap = Bitmap::fromImage(red);
+    Control().m_ruler_textFormat =
+        TextFormat::create({QStringLiteral("DejaVu Sans"), 400, FontStyle::Normal, 11});
+    Control().m_object_textFormat =
+        TextFormat::create({QStringLiteral("DejaVu Sans"), 400, FontStyle::Normal, 11});
+    Control().m_object_textFormat->setParagraphAlignment(ParagraphAlignment::Center);
+    Control().Width = 440;
+    const QImage plain = PaintTimeline(440, 60);
+    project_->SelectedObject = clip;
+    const QImage selected = PaintTimeline(440, 60);
+    project_->SelectedObject = nullptr;
+
+    // Track 0 spans 24.5..52.5 and the clip 110.5..310.5; the thumbnail lies at 113.5..157.5 x
+    // 27.5..49.5, drawn at 0.75 over the body, and the name follows it from 159.5.
+    EXPECT_TRUE(Near(selected.pixel(130, 38), QColor(201, 20, 40)));
+    int namePixels = 0, differing = 0;
+    for (int y = 26; y < 51; ++y)
+        for (int x = 160; x < 305; ++x) {
+            differing += selected.pixel(x, y) != plain.pixel(x, y);
+            namePixels += Near(selected.pixel(x, y), Back);
+        }
+    EXPECT_EQ(differing, 0) << "the name is written as on a clip not selected";
+    EXPECT_GT(namePixels, 20) << "the name is written";
+    EXPECT_NE(selected.pixel(200, 24), plain.pixel(200, 24)) << "the outline tells it apart";
+}
+
 TEST_F(TimelineClipTest, GoldenTimeline) {
     FullClip(CreateObjectOfType(project_.get(), otShape));
     auto* captioned =
