@@ -112,14 +112,7 @@ protected:
     }
 
     TRProject* Project() { return editor_->ActiveProject; }
-    void Activate() {
-        for (int attempt = 0; attempt < 5 && !editor_->isActiveWindow(); ++attempt) {
-            editor_->raise();
-            editor_->activateWindow();
-            (void)QTest::qWaitForWindowActive(editor_.get(), 1000);
-        }
-        EXPECT_TRUE(editor_->isActiveWindow());
-    }
+    void Activate() { EXPECT_TRUE(KeepActive(*editor_)); }
     // A key as the user presses it: it goes to the widget that has the focus.
     void Key(int key, Qt::KeyboardModifiers modifiers = {}) {
         Activate();
@@ -138,15 +131,9 @@ protected:
     void ClickBar(const char* name) { Click(editor_->findChild<QAbstractButton*>(name)); }
     // A click on an object's clip on the timeline, a little after its start.
     void ClickClip(const TRObject& object) {
-        TRTimeline& timeline = editor_->Timeline;
-        timeline.repaint();
-        const int x =
-            timeline.LeftSpace + int(std::lround((object.TimeStart() + 300 - timeline.StartTime) *
-                                                 timeline.PixelPS / 1000.0));
-        const int y = timeline.TopSpace + timeline.TrackSpace - timeline.StartY +
-                      object.Track() * (timeline.TrackHeight + timeline.TrackSpace) +
-                      timeline.TrackHeight / 2;
-        QTest::mouseClick(&timeline, Qt::LeftButton, {}, QPoint(x, y));
+        QTest::mouseClick(
+            &editor_->Timeline, Qt::LeftButton, {},
+            TimelinePoint(editor_->Timeline, object.TimeStart() + 300, object.Track()));
         editor_->UpdateActions();
     }
     // The inspector's visible frame of a kind.
