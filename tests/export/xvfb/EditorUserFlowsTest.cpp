@@ -6,6 +6,7 @@
 #include "core/URExportForms.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
+#include "core/ui/URGPPanelEx.h"
 #include "core/ui/URMessageBox.h"
 #include "editor/ui/UEditor.h"
 #include "editor/ui/UREditorDialogs.h"
@@ -136,10 +137,10 @@ protected:
             TimelinePoint(editor_->Timeline, object.TimeStart() + 300, object.Track()));
         editor_->UpdateActions();
     }
-    // The inspector's visible frame of a kind.
-    template <class Frame> Frame* Shown() {
+    // The inspector's frame of a kind that shows `object` (the project for its own groups).
+    template <class Frame> Frame* ShowingFrame(const TRObject* object) {
         for (Frame* frame : editor_->findChildren<Frame*>())
-            if (frame->isVisible())
+            if (frame->ShownObject() == object)
                 return frame;
         return nullptr;
     }
@@ -174,7 +175,7 @@ TEST_F(EditorUserFlows, ASpeedChangeTakesTheProjectEndAndTheExportAlong) {
     ASSERT_EQ(Project()->TimeEnd(), 11999);
 
     ClickClip(clip);
-    auto* speed = Shown<TFramePropMediaSpeed>();
+    auto* speed = ShowingFrame<TFramePropMediaSpeed>(&clip);
     ASSERT_NE(speed, nullptr) << "the inspector shows the media speed";
     speed->SpeedEdit()->TrackBar()->setValue(200);
     EXPECT_EQ(clip.TimeEnd(), 6000);
@@ -233,8 +234,11 @@ TEST_F(EditorUserFlows, KeysActOnTheProjectAfterTheCaptionExport) {
         }
     };
     editor_->SetSelectedObject(nullptr, true);
-    auto* captions = Shown<TFramePropClosedCaptioning>();
+    auto* captions = ShowingFrame<TFramePropClosedCaptioning>(Project());
     ASSERT_NE(captions, nullptr) << "the project's page shows the captions panel";
+    captions->Panel()->SetExpanded(true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [captions] { return captions->findChild<QPushButton*>("btnExport")->isVisible(); }));
     Click(captions->findChild<QPushButton*>("btnExport"));
     ASSERT_TRUE(ModalsGone());
     answer_ = nullptr;
