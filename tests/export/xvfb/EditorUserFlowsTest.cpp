@@ -6,6 +6,7 @@
 #include "core/URExportForms.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
+#include "core/ui/URGPEditEx.h"
 #include "core/ui/URGPPanelEx.h"
 #include "core/ui/URMessageBox.h"
 #include "editor/ui/UEditor.h"
@@ -38,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -61,7 +63,7 @@ QString& MediaFile() {
 }
 
 // Rows of the picture that hold text of the label's colour, counted as separate bands.
-int TextLines(const QLabel& label) {
+int TextLines(QLabel& label) {
     const QImage picture = label.grab().toImage();
     const int paper = label.palette().color(QPalette::Window).lightness();
     const bool darkInk = label.palette().color(QPalette::WindowText).lightness() < paper;
@@ -233,6 +235,8 @@ TEST_F(EditorUserFlows, KeysActOnTheProjectAfterTheCaptionExport) {
             QTest::keyClick(shown, Qt::Key_Escape);
         }
     };
+    // The save dialog starts in the videos folder: the test's own.
+    AddVideosFolder(SettingsRecord, dir_.path());
     editor_->SetSelectedObject(nullptr, true);
     auto* captions = ShowingFrame<TFramePropClosedCaptioning>(Project());
     ASSERT_NE(captions, nullptr) << "the project's page shows the captions panel";
@@ -242,7 +246,7 @@ TEST_F(EditorUserFlows, KeysActOnTheProjectAfterTheCaptionExport) {
     Click(captions->findChild<QPushButton*>("btnExport"));
     ASSERT_TRUE(ModalsGone());
     answer_ = nullptr;
-    const QString talk = QDir(GetVideosFolder(SettingsRecord)).filePath("talk.srt");
+    const QString talk = dir_.filePath("talk.srt");
     EXPECT_EQ(summary, talk);
     EXPECT_TRUE(QFile::exists(talk));
     EXPECT_FALSE(QFile::exists(talk.chopped(4) + ".qmb.srt"));
