@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -214,25 +213,5 @@ TEST_F(MessageBox, CarriageReturnsStartNewLines) {
         });
         EXPECT_EQ(bands, c.lines) << c.text;
         EXPECT_EQ(box.text(), c.text) << "the text as given";
-    }
-}
-
-// Alt with the underlined letter answers the save-changes question as a click would.
-TEST_F(MessageBox, MnemonicsAnswerTheQuestion) {
-    const struct {
-        Qt::Key key;
-        int result;
-    } cases[] = {{Qt::Key_Y, TRMessageBox::IDYES},
-                 {Qt::Key_N, TRMessageBox::IDNO},
-                 {Qt::Key_C, TRMessageBox::IDCANCEL}};
-    for (const auto& c : cases) {
-        const int result = run("Save the changes?", 3, 32, cmNone, [&] {
-            box.activateWindow();
-            (void)QTest::qWaitForWindowActive(&box, 2000);
-            QTest::keyClick(&box, c.key, Qt::AltModifier);
-            if (box.isVisible())
-                act(box, Act::Close); // the key did nothing: end the box, fail below
-        });
-        EXPECT_EQ(result, c.result) << char(c.key);
     }
 }

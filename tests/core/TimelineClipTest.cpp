@@ -231,7 +231,7 @@ TEST_F(TimelineClipTest, SelectedClipShowsItsThumbnailAndName) {
     for (int y = 26; y < 51; ++y)
         for (int x = 160; x < 305; ++x) {
             differing += selected.pixel(x, y) != plain.pixel(x, y);
-            namePixels += Near(selected.pixel(x, y), Back);
+            namePixels += qGray(selected.pixel(x, y)) > 150; // the light text on the body
         }
     EXPECT_EQ(differing, 0) << "the name is written as on a clip not selected";
     EXPECT_GT(namePixels, 20) << "the name is written";

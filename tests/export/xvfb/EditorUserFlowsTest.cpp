@@ -287,6 +287,34 @@ TEST_F(EditorUserFlows, AMessageShowsItsLinesApart) {
     EXPECT_GE(lines, 4);
 }
 
+// The save-changes question shows its second line apart and underlines a letter of each
+// answer; No closes the project without saving, Cancel keeps it open.
+TEST_F(EditorUserFlows, TheSaveQuestionShowsItsLinesAndMnemonics) {
+    for (const auto& [button, closes] : {std::pair{'C', false}, std::pair{'B', true}}) {
+        SCOPED_TRACE(button);
+        ASSERT_NE(Project() ? Project() : (Key(Qt::Key_N, Qt::ControlModifier), Project()),
+                  nullptr);
+        QStringList captions;
+        int lines = 0;
+        answer_ = [&, button](QWidget* modal) {
+            auto* box = qobject_cast<TRMessageBox*>(modal);
+            if (!box || !captions.isEmpty())
+                return;
+            for (const char name : {'A', 'B', 'C'})
+                captions << box->button(name)->text();
+            lines = TextLines(*box->textLabel());
+            KeepInGallery(box->grab().toImage(), "save_question.png");
+            box->button(button)->click();
+        };
+        Key(Qt::Key_W, Qt::ControlModifier);
+        ASSERT_TRUE(ModalsGone());
+        answer_ = nullptr;
+        EXPECT_EQ(captions, (QStringList{"&Yes", "&No", "&Cancel"}));
+        EXPECT_EQ(lines, 2);
+        EXPECT_EQ(Project() == nullptr, closes);
+    }
+}
+
 // The speech editor opens on a voice of the user's language (English here) and does not widen
 // when a conversion shows its progress.
 TEST_F(EditorUserFlows, SpeechOpensOnAnEnglishVoiceAndKeepsItsWidth) {
