@@ -115,6 +115,10 @@ void TRObject::TrimWithDeleteObject(std::int32_t position, bool atEnd) {
 void TRObject::ChangeSpeedFromProperties(std::int32_t newSpeed) {
     if (newSpeed <= 0)
         return;
+    // A project whose end followed its objects keeps following them when this clip gets
+    // shorter; an end the user dragged further out stays where it is.
+    const bool endFollows =
+        FProject && FProject != this && FProject->TimeEnd() == FProject->GetMaxMediaTime() - 1;
     const auto factor = static_cast<float>(double(FMediaSpeed->Speed()) / newSpeed);
     FTimeEnd = FTimeStart + ScaleToFrame(FTimeEnd - FTimeStart, factor);
     for (TRPropTransition* zone : {static_cast<TRPropTransition*>(FTrIn.get()),
@@ -127,8 +131,11 @@ void TRObject::ChangeSpeedFromProperties(std::int32_t newSpeed) {
         keyframe.AnimateDuration =
             std::max(ScaleToFrame(keyframe.AnimateDuration, factor), MinZone);
     }
-    if (FProject && FProject != this)
-        FProject->UpdateTimeEnd();
+    if (!FProject || FProject == this)
+        return;
+    FProject->UpdateTimeEnd();
+    if (endFollows)
+        FProject->ShrinkTimeEnd();
 }
 
 // ---- transition zones ----

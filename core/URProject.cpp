@@ -634,6 +634,8 @@ QString TRProject::ExportFrame(const QString& fileName, bool asThumb) {
         // start of the transitions that bring them in.
         const ExportingScope exporting(*this, !asThumb);
         const QScopedValueRollback thumbnail(PaintingThumbnail, asThumb);
+        // A file shows what an export shows: no object marks itself as the editor's selection.
+        const QScopedValueRollback unselected(SelectedObject, static_cast<TRObject*>(nullptr));
         dc->setTarget(target);
         dc->setTransform(Matrix3x2::scale(k, k) *
                          Matrix3x2::translation(float(size.width() / 2), float(size.height() / 2)));

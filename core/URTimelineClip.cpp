@@ -154,7 +154,7 @@ private:
         const double scale = double(c.TrackHeight - 6) / size.height;
         double tw = std::nearbyint(size.width * scale);
         const QRectF& box = o.rectTimeline;
-        if (tw < avail && !selected)
+        if (tw < avail)
             dc.drawBitmap(
                 *o.FBitmap,
                 RectF{float(x), float(box.top() + 3), float(x + tw), float(box.bottom() - 3)},
@@ -165,7 +165,7 @@ private:
     }
 
     void Caption() {
-        if (avail <= 10 || selected || !c.m_ruler_textFormat || !c.m_object_textFormat)
+        if (avail <= 10 || !c.m_ruler_textFormat || !c.m_object_textFormat)
             return;
         QString text = o.GetText();
         if (!text.isEmpty())

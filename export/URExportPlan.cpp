@@ -88,9 +88,9 @@ QSize ComputeExportOutputSize(const TRProjectExportOptions& options, QSize proje
         size = QSize(preset.Width, preset.Height);
     }
     const int format = options.Format;
+    // HEVC too is encoded at the size asked for: the encoder pads to its own blocks and crops
+    // them away again, so the picture carries no band and a clip's frames fit it unpainted.
     if ((format >= 1 && format <= 5) || format == 7)
         size = QSize(RoundUpTo(size.width(), 2), RoundUpTo(size.height(), 2));
-    if (format == 3 || format == 4)
-        size = QSize(RoundUpTo(size.width(), 16), RoundUpTo(size.height(), 16));
     return size;
 }

@@ -49,6 +49,5 @@ std::int64_t ExportFrameTime(const TRExportRange& range, const TRExportPass& pas
 std::int64_t CountExportFrames(const std::vector<TRExportPass>& passes);
 
 // The encoded picture size: the project size, the custom size or a preset row (row 3, 1280 ×
-// 720, for an unknown choice); even for the video formats but GIF; for HEVC (codes 3 and 4)
-// rounded up to a multiple of 16.
+// 720, for an unknown choice); even for the video formats but GIF.
 QSize ComputeExportOutputSize(const TRProjectExportOptions& options, QSize projectSize);

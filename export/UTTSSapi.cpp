@@ -3,6 +3,7 @@
 #include "media/UMFAudioResampler.h"
 #include "platform/speech/Speech.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
@@ -169,6 +170,45 @@ void GetSAPIVoices(QStringList& list) {
     list.clear();
     for (const auto& voice : platform::speech::voices())
         list << QString::fromStdString(voice.description);
+}
+
+namespace {
+
+// How well a voice of `language` ("en-us") fits the locale's `wanted` language and region: 3
+// for both, 2 for the language alone, 1 for the language with another region, 0 otherwise.
+int LocaleFit(const QString& language, const QStringList& wanted) {
+    const QStringList parts = language.toLower().split('-');
+    if (parts.first().isEmpty() || parts.first() != wanted.first())
+        return 0;
+    if (parts.size() == 1)
+        return 2;
+    return wanted.size() > 1 && parts[1] == wanted[1] ? 3 : 1;
+}
+
+int BestFit(const QStringList& languages, const QStringList& wanted) {
+    int best = -1, bestFit = 0;
+    for (int i = 0; i < languages.size(); ++i)
+        if (const int fit = LocaleFit(languages[i], wanted); fit > bestFit) {
+            best = i;
+            bestFit = fit;
+        }
+    return best;
+}
+
+} // namespace
+
+int VoiceIndexForLocale(const QStringList& languages, const QString& localeName) {
+    // "de_DE.UTF-8@euro" gives the language "de" and the region "de".
+    const QString bare = localeName.section('.', 0, 0).section('@', 0, 0).toLower();
+    const int found = BestFit(languages, bare.split('_'));
+    return found >= 0 ? found : BestFit(languages, {QStringLiteral("en"), QStringLiteral("us")});
+}
+
+int GetLocaleSAPIVoice() {
+    QStringList languages;
+    for (const auto& voice : platform::speech::voices())
+        languages << QString::fromStdString(voice.language);
+    return VoiceIndexForLocale(languages, QLocale::system().name());
 }
 
 int SapiRateToWordsPerMinute(int rate) {

@@ -10,6 +10,15 @@
 // machine without a speech engine gives an empty list.
 void GetSAPIVoices(QStringList& list);
 
+// The index among voices speaking `languages` (as the engine names them: "en-us", "de",
+// "en-gb-x-rp") of the one for the locale `localeName` ("en_US", "de_DE.UTF-8", "C"): the
+// locale's language and region first, then its language alone, then its language with another
+// region, each time the first in the list. A locale no voice speaks takes US English the same
+// way; -1 when no voice speaks English either.
+int VoiceIndexForLocale(const QStringList& languages, const QString& localeName);
+// The index in GetSAPIVoices' list of the voice for the user's locale, as above.
+int GetLocaleSAPIVoice();
+
 // Words per minute for a rate of -10..10: each step of 10 triples or thirds the normal 175,
 // held within 80..450.
 int SapiRateToWordsPerMinute(int rate);

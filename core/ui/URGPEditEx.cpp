@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSlider>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -252,16 +253,29 @@ int TRGPEditEx::EditWidth() const {
     return qMax(Scaled(60, this), text + Scaled(14, this));
 }
 
+int TRGPEditEx::CaptionWidth() const {
+    return FCaption->fontMetrics().horizontalAdvance(FCaption->text());
+}
+
+QSize TRGPEditEx::minimumSizeHint() const {
+    const QMargins margins = contentsMargins();
+    return {margins.left() + Scaled(10, this) + CaptionWidth() + Scaled(5, this) +
+                TrackBarWidth() / 2 + Scaled(5, this) + EditWidth() + margins.right(),
+            FEdit->minimumSizeHint().height() + margins.top() + margins.bottom()};
+}
+
 void TRGPEditEx::Layout() {
     const QMargins margins = contentsMargins();
     const int editWidth = EditWidth();
     const int rowHeight = height() - margins.top() - margins.bottom();
     FEdit->setGeometry(width() - editWidth - margins.right(), margins.top(), editWidth, rowHeight);
-    const int trackWidth = TrackBarWidth();
+    const int captionLeft = Scaled(10, this) + margins.left();
+    // In a narrow row the track bar gives way to the caption, down to half its width.
+    const int room = FEdit->x() - Scaled(5, this) - captionLeft - CaptionWidth() - Scaled(5, this);
+    const int trackWidth = std::clamp(room, TrackBarWidth() / 2, TrackBarWidth());
     const int trackHeight = Scaled(15, this);
     FTrackBar->setGeometry(FEdit->x() - trackWidth - Scaled(5, this),
                            margins.top() + (rowHeight - trackHeight) / 2, trackWidth, trackHeight);
-    const int captionLeft = Scaled(10, this) + margins.left();
     FCaption->setGeometry(captionLeft, margins.top(),
                           qMax(0, FTrackBar->x() - captionLeft - Scaled(5, this)), rowHeight);
 }

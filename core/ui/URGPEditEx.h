@@ -54,6 +54,8 @@ public:
     void SetCaption(const QString& caption);
     // Opens the favourite values' menu under the caption.
     void CaptionClick();
+    // Room for the whole caption, the track bar and the edit: a layout never clips the caption.
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     void Changed();
@@ -69,6 +71,7 @@ private:
     void SlideFinish();
     void ShowPosition(int position);
     int TrackBarWidth() const;
+    int CaptionWidth() const;
     int EditWidth() const;
     void Layout();
 

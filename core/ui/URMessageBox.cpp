@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -18,9 +19,36 @@ constexpr int StopGlyph = 113;
 constexpr int QuestionGlyph = 89;
 constexpr int InformationGlyph = 90;
 constexpr char ButtonProperty[] = "code";
+constexpr int IconSize = 48;
 
 QString digit(bool value) {
     return value ? "1" : "0";
+}
+
+// Messages separate their lines with a carriage return (some with CR LF); the label breaks
+// lines only at a line feed.
+QString ShownText(QString text) {
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
+}
+
+// A question mark in a round badge, drawn at the screen's pixel density: the style's own
+// question picture is a small bitmap that looks out of place beside the other signs.
+QPixmap QuestionPixmap(int size, qreal ratio) {
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x1E, 0x6F, 0xC8));
+    painter.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(size * 2 / 3);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("?"));
+    return pixmap;
 }
 
 } // namespace
@@ -49,6 +77,7 @@ TRMessageBox::TRMessageBox(QWidget* parent)
     resize(400, 170);
     icon_->setFixedSize(50, 50);
     lbtext_->setWordWrap(true);
+    lbtext_->setTextFormat(Qt::PlainText);
     lbtext_->setMinimumSize(300, 75);
     auto* top = new QHBoxLayout;
     top->addWidget(icon_, 0, Qt::AlignTop);
@@ -83,7 +112,7 @@ void TRMessageBox::makeReady(const QString& text) {
     QString reply;
     SendServerMessage(reply, true, 0,
                       "MessageBox_" + digit(visible) + digit(disabled) + digit(running_) +
-                          digit(false) + "_" + lbtext_->text() + "_" + text);
+                          digit(false) + "_" + text_ + "_" + text);
     if (!running_)
         hide();
     setEnabled(true);
@@ -103,7 +132,8 @@ int TRMessageBox::Execute(const QString& text, int uType, int uIcon,
         return IDYES;
     cbDoNotShow_->setChecked(false);
     cbDoNotShow_->setVisible(flag != nullptr);
-    lbtext_->setText(text);
+    text_ = text;
+    lbtext_->setText(ShownText(text));
     Tag = IDCANCEL;
     setIcon(uIcon);
     setButtons(uType);
@@ -134,21 +164,21 @@ void TRMessageBox::setButtons(int uType) {
         Tag = IDOK;
         break;
     case MB_YESNOCANCEL:
-        setButton(btnA_, "Yes", IDYES);
-        setButton(btnB_, "No", IDNO);
-        setButton(btnC_, "Cancel", IDCANCEL);
+        setButton(btnA_, "&Yes", IDYES);
+        setButton(btnB_, "&No", IDNO);
+        setButton(btnC_, "&Cancel", IDCANCEL);
         btnA_->setDefault(true);
         break;
     case MB_YESNO:
         btnA_->hide();
-        setButton(btnB_, "Yes", IDYES);
-        setButton(btnC_, "No", IDNO);
+        setButton(btnB_, "&Yes", IDYES);
+        setButton(btnC_, "&No", IDNO);
         Tag = IDNO;
         break;
     case MB_RETRYCANCEL:
         btnA_->hide();
-        setButton(btnB_, "Retry", IDRETRY);
-        setButton(btnC_, "Cancel", IDCANCEL);
+        setButton(btnB_, "&Retry", IDRETRY);
+        setButton(btnC_, "&Cancel", IDCANCEL);
         break;
     default:
         break; // the buttons of the previous use stay
@@ -156,7 +186,7 @@ void TRMessageBox::setButtons(int uType) {
 }
 
 void TRMessageBox::setIcon(int uIcon) {
-    QStyle::StandardPixmap pixmap;
+    QStyle::StandardPixmap pixmap{};
     switch (uIcon) {
     case MB_ICONERROR:
         glyph_ = StopGlyph;
@@ -170,8 +200,8 @@ void TRMessageBox::setIcon(int uIcon) {
         break;
     case MB_ICONQUESTION:
         glyph_ = QuestionGlyph;
-        pixmap = QStyle::SP_MessageBoxQuestion;
-        break;
+        icon_->setPixmap(QuestionPixmap(IconSize, devicePixelRatioF()));
+        return;
     case MB_ICONINFO:
         glyph_ = InformationGlyph;
         pixmap = QStyle::SP_MessageBoxInformation;
@@ -179,7 +209,7 @@ void TRMessageBox::setIcon(int uIcon) {
     default:
         return; // the glyph of the previous use stays
     }
-    icon_->setPixmap(style()->standardIcon(pixmap).pixmap(48, 48));
+    icon_->setPixmap(style()->standardIcon(pixmap).pixmap(IconSize, IconSize));
 }
 
 void TRMessageBox::keyPressEvent(QKeyEvent* event) {
@@ -191,7 +221,7 @@ void TRMessageBox::keyPressEvent(QKeyEvent* event) {
 }
 
 QString TRMessageBox::text() const {
-    return lbtext_->text();
+    return text_;
 }
 
 QPushButton* TRMessageBox::button(char name) const {

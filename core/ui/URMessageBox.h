@@ -31,7 +31,9 @@ public:
     int Tag = 2;
     // The glyph shown (113 stop sign, 89 question mark, 90 information sign).
     int Glyph() const { return glyph_; }
+    // The text as given; the label shows each "\r" as a line break.
     QString text() const;
+    QLabel* textLabel() const { return lbtext_; }
     QPushButton* button(char name) const; // 'A', 'B' or 'C'
     QCheckBox* doNotShowBox() const { return cbDoNotShow_; }
     bool isRunning() const { return running_; }
@@ -51,6 +53,7 @@ private:
     QPushButton* btnA_;
     QPushButton* btnB_;
     QPushButton* btnC_;
+    QString text_;
     int glyph_ = 0;
     bool running_ = false;
 };

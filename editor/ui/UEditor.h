@@ -17,6 +17,7 @@
 #include <QColor>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <functional>
@@ -334,6 +335,14 @@ private:
     void SbVtimelineScroll(int position);
     // Moves the shortcuts of Play, Delete and Paste out of the way of the focused text entry.
     void FormShortCut(QWidget* focus, QKeyEvent* event);
+    // Notes the text entry the user clicks, types or tabs into (see TypingIn).
+    void WatchTyping(QObject* watched, QEvent* event);
+    // True when `focus` is a text entry the user is typing in. One that merely received the
+    // focus (after a dialog closed or a panel changed) leaves the editor's shortcuts to the
+    // project.
+    bool TypingIn(QWidget* focus) const;
+    // True when the key is the shortcut of one of the editor's commands.
+    bool IsCommandKey(const QKeyEvent& event) const;
     bool WheelSteps(QWheelEvent* event, int& steps);
     void SetTimelineScrollPosition();
     void CreateMenus();
@@ -534,6 +543,9 @@ private:
     int FWheelRemainder = 0;
     // The key whose shortcuts were routed last (time stamp, key, modifiers).
     std::tuple<quint64, int, int> FLastShortCut{};
+    // The text entry the user is typing in, and whether a Tab key is moving the focus.
+    QPointer<QWidget> FTypingIn;
+    bool FTabbing = false;
 };
 
 // The one editor window.

@@ -12,6 +12,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,22 @@
 namespace {
 
 TEditor* HookedEditor = nullptr;
+
+// The text entry `widget` belongs to (a line edit, a spin box with its own line edit, a memo
+// with its viewport), or null.
+QWidget* TextEntryOf(QWidget* widget) {
+    for (QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
+            return spin;
+        if (qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w))
+            return w;
+        if (qobject_cast<QLineEdit*>(w)) {
+            auto* spin = qobject_cast<QAbstractSpinBox*>(w->parentWidget());
+            return spin ? static_cast<QWidget*>(spin) : w;
+        }
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -87,10 +104,23 @@ void TEditor::CreateViewControls() {
 }
 
 bool TEditor::eventFilter(QObject* watched, QEvent* event) {
+    WatchTyping(watched, event);
     switch (event->type()) {
     case QEvent::ShortcutOverride:
-        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this)
-            FormShortCut(widget, static_cast<QKeyEvent*>(event));
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!TypingIn(widget) && TextEntryOf(widget)) {
+                // With the shortcuts as the project has them, a command's key goes to the
+                // project: the entry never sees it.
+                FormShortCut(ltime, key);
+                if (IsCommandKey(*key)) {
+                    ltime->setFocus();
+                    return true;
+                }
+                FLastShortCut = {};
+            }
+            FormShortCut(widget, key);
+        }
         break;
     case QEvent::Wheel:
         if (watched == &Timeline || watched == sbScene->viewport()) {
@@ -115,6 +145,9 @@ bool TEditor::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
         if (watched == ltime)
             GoToPlayhead();
+        // A click on the project gives the keys back to the project.
+        if (watched == &Timeline || watched == sbScene->viewport())
+            ltime->setFocus();
         break;
     default:
         break;
@@ -233,6 +266,54 @@ void TEditor::SplitterMove(int y) {
 
 // `focus` is the control the key is for: the shortcut override goes to the focused control
 // first and then, unless taken, to its parents, which must not decide again.
+void TEditor::WatchTyping(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        FTabbing = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+        if (QWidget* entry = TextEntryOf(widget); entry && !FTabbing)
+            FTypingIn = entry;
+        break;
+    }
+    case QEvent::KeyRelease:
+        FTabbing = false;
+        break;
+    case QEvent::MouseButtonPress:
+        if (QWidget* entry = TextEntryOf(widget))
+            FTypingIn = entry;
+        break;
+    case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        QWidget* entry = TextEntryOf(widget);
+        const bool byUser =
+            reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason ||
+            ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && FTabbing);
+        // Back from a dialog or a menu, the entry is still the one the user was typing in.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            FTypingIn = entry && byUser ? entry : nullptr;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool TEditor::TypingIn(QWidget* focus) const {
+    QWidget* entry = TextEntryOf(focus);
+    return entry && entry == FTypingIn;
+}
+
+bool TEditor::IsCommandKey(const QKeyEvent& event) const {
+    const QKeySequence pressed(event.keyCombination());
+    const QList<QAction*> actions = findChildren<QAction*>();
+    return std::any_of(actions.begin(), actions.end(), [&pressed](const QAction* action) {
+        return action->isEnabled() && action->shortcut() == pressed;
+    });
+}
+
 void TEditor::FormShortCut(QWidget* focus, QKeyEvent* event) {
     const auto stamp =
         std::make_tuple(event->timestamp(), event->key(), event->modifiers().toInt());

@@ -8,11 +8,19 @@
 #include "platform/system/DiskSpace.h"
 
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <memory>
 
 namespace {
 
 TREditorDialogs* Installed = nullptr;
+
+// The extension of the first pattern of a Qt filter ("SubRip file (*.srt)" gives "srt"): a
+// save dialog adds its own kind's extension to a name typed without one.
+QString FilterSuffix(const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral(R"(\*\.(\w+))"));
+    return pattern.match(filter).captured(1);
+}
 
 } // namespace
 
@@ -41,7 +49,7 @@ QString TREditorDialogs::OpenFileName(QWidget* parent, const QString& folder,
 QString TREditorDialogs::SaveFileName(QWidget* parent, const QString& file, const QString& filter) {
     QFileDialog dialog(parent, QString(), file, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("qmb");
+    dialog.setDefaultSuffix(FilterSuffix(filter));
     dialog.selectFile(file);
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                ? dialog.selectedFiles().first()

@@ -21,7 +21,9 @@ public:
     virtual int Confirm(QWidget* parent, const QString& text, TRConfirmationMessage confirmation);
     // The Paste Properties dialog: true after OK, with the groups to paste marked in `props`.
     virtual bool PasteProperties(QWidget* parent, TRObjectType type, TRPropertiesChecked& props);
-    // The chosen file, or empty when the dialog was cancelled. `filter` is in Qt's form.
+    // The chosen file, or empty when the dialog was cancelled. `filter` is in Qt's form; the
+    // save dialog adds the extension of its first pattern to a name without one and asks
+    // before replacing that file.
     virtual QString OpenFileName(QWidget* parent, const QString& folder, const QString& filter);
     virtual QString SaveFileName(QWidget* parent, const QString& file, const QString& filter);
     // A save dialog in `folder` proposing `name`, for the types of `descPatterns` (the

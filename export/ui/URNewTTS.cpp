@@ -194,6 +194,14 @@ QWidget* TnewTTS::BuildButtons() {
                        static_cast<QWidget*>(progress), static_cast<QWidget*>(lconvert),
                        static_cast<QWidget*>(activityBar)})
         row->addWidget(w);
+    // What shows only while converting or playing keeps its room when hidden, so the dialog
+    // never grows and its buttons never move under the pointer.
+    for (QWidget* w : {static_cast<QWidget*>(progress), static_cast<QWidget*>(lconvert),
+                       static_cast<QWidget*>(activityBar)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     row->addStretch();
     for (QWidget* w : {btnExport, btnCreate, btnCancel})
         row->addWidget(w);
@@ -268,7 +276,10 @@ void TnewTTS::ShowChoices(const TRSpeechSettings& choices) {
                        static_cast<QWidget*>(edRate), static_cast<QWidget*>(edVolume)})
         w->setEnabled(voices);
     if (voices) {
-        cbSAPIVoices->setCurrentIndex(ItemOr0(cbSAPIVoices, choices.SAPI_Voice));
+        // A voice not chosen before (or no longer installed) starts as the user's language.
+        const int chosen =
+            cbSAPIVoices->findText(choices.SAPI_Voice, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        cbSAPIVoices->setCurrentIndex(chosen >= 0 ? chosen : std::max(0, GetLocaleSAPIVoice()));
         edRate->SetValue(choices.SAPI_Rate);
         edVolume->SetValue(choices.SAPI_Volume);
     }

@@ -66,6 +66,9 @@ void TFramePropMediaSpeed::SaveControls() {
     if (!group || !project)
         return;
     const auto speed = static_cast<std::int32_t>(std::trunc(FSpeed->Value() * 10));
+    // The step opens before the clip changes length, so that undo and redo also take the
+    // project's end back and forth with it.
+    project->History_Increment();
     if (project->TestChangeSpeedObjectProperties(FObject, speed)) {
         FObject->ChangeSpeedFromProperties(speed);
         group->SetSpeed(speed);
@@ -78,6 +81,10 @@ void TFramePropMediaSpeed::SaveControls() {
     // belongs on the timeline at once.
     EditorServices().Stop();
     EditorServices().RepaintTimeline();
+}
+
+void TFramePropMediaSpeed::RecordChange(TRProject& project) {
+    project.History_AddModify(FObject, undoMediaSpeed, undoCurrent);
 }
 
 void TFramePropMediaSpeed::resizeEvent(QResizeEvent* event) {

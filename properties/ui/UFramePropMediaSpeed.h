@@ -23,6 +23,7 @@ public:
 protected:
     void LoadControls() override;
     void SaveControls() override;
+    void RecordChange(TRProject& project) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
@@ -72,18 +74,18 @@ TEST_F(MessageBox, ButtonsAndResultsFollowTheCodes) {
         {0, Act::ClickC, 1, "OK"},
         {0, Act::Escape, 1, "OK"},
         {0, Act::Close, 1, "OK"},
-        {3, Act::ClickA, 6, "Yes,No,Cancel"},
-        {3, Act::ClickB, 7, "Yes,No,Cancel"},
-        {3, Act::ClickC, 2, "Yes,No,Cancel"},
-        {3, Act::Escape, 2, "Yes,No,Cancel"},
-        {3, Act::Close, 2, "Yes,No,Cancel"},
-        {4, Act::ClickB, 6, "Yes,No"},
-        {4, Act::ClickC, 7, "Yes,No"},
-        {4, Act::Close, 7, "Yes,No"},
-        {4, Act::Escape, 7, "Yes,No"},
-        {5, Act::ClickB, 4, "Retry,Cancel"},
-        {5, Act::ClickC, 2, "Retry,Cancel"},
-        {5, Act::Close, 2, "Retry,Cancel"},
+        {3, Act::ClickA, 6, "&Yes,&No,&Cancel"},
+        {3, Act::ClickB, 7, "&Yes,&No,&Cancel"},
+        {3, Act::ClickC, 2, "&Yes,&No,&Cancel"},
+        {3, Act::Escape, 2, "&Yes,&No,&Cancel"},
+        {3, Act::Close, 2, "&Yes,&No,&Cancel"},
+        {4, Act::ClickB, 6, "&Yes,&No"},
+        {4, Act::ClickC, 7, "&Yes,&No"},
+        {4, Act::Close, 7, "&Yes,&No"},
+        {4, Act::Escape, 7, "&Yes,&No"},
+        {5, Act::ClickB, 4, "&Retry,&Cancel"},
+        {5, Act::ClickC, 2, "&Retry,&Cancel"},
+        {5, Act::Close, 2, "&Retry,&Cancel"},
     };
     for (const Case& c : cases) {
         QStringList captions;
@@ -176,4 +178,40 @@ TEST_F(MessageBox, CallWhileShowingIsReportedAndShowsTheNewText) {
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(innerText, "Second");
     EXPECT_EQ(inner, 7);
+}
+
+// The messages separate their lines with "\r" (some with "\r\n"): each starts a line of its own
+// on screen. Counted on the drawn label as bands of rows holding dark text pixels.
+TEST_F(MessageBox, CarriageReturnsStartNewLines) {
+    const struct {
+        const char* text;
+        int lines;
+    } cases[] = {
+        {"The project cannot be opened.", 1},
+        {"The project cannot be opened.\r/tmp/proj/trunc.qmb\rCannot extract files.", 3},
+        {"First line\r\nSecond line", 2},
+    };
+    for (const auto& c : cases) {
+        int bands = -1;
+        run(c.text, 0, 16, cmNone, [&] {
+            const QImage label = box.textLabel()->grab().toImage();
+            const QColor ink = box.textLabel()->palette().color(QPalette::WindowText);
+            const QColor paper = box.textLabel()->palette().color(QPalette::Window);
+            const bool darkInk = ink.lightness() < paper.lightness();
+            bands = 0;
+            bool inBand = false;
+            for (int y = 0; y < label.height(); ++y) {
+                bool inked = false;
+                for (int x = 0; x < label.width() && !inked; ++x) {
+                    const int l = QColor(label.pixel(x, y)).lightness();
+                    inked = darkInk ? l < paper.lightness() - 80 : l > paper.lightness() + 80;
+                }
+                bands += inked && !inBand;
+                inBand = inked;
+            }
+            act(box, Act::ClickC);
+        });
+        EXPECT_EQ(bands, c.lines) << c.text;
+        EXPECT_EQ(box.text(), c.text) << "the text as given";
+    }
 }

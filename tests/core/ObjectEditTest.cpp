@@ -116,6 +116,37 @@ TEST_F(ObjectEditTest, SpeedChangeRescalesTheTiming) {
     EXPECT_EQ(clip->TimeEnd(), 3000);
 }
 
+// The project's end follows a clip that a speed change shortens or lengthens, as long as the end
+// followed the clips before; an end the user set further out stays, and the end never moves
+// before the playhead.
+TEST_F(ObjectEditTest, SpeedChangeTakesTheProjectEndAlong) {
+    const struct {
+        const char* name;
+        std::int32_t projectEnd; // 0: as the clips leave it
+        std::int32_t playhead;
+        std::int32_t speed;
+        std::int32_t expectedEnd;
+    } cases[] = {
+        {"twice as fast", 0, 0, 2000, 5999},
+        {"half as fast", 0, 0, 500, 23999},
+        {"an end the user set further out", 20000, 0, 2000, 20000},
+        {"the playhead past the new end", 0, 8000, 2000, 8000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        project_ = std::make_unique<TRProject>();
+        Clip(0, 4000);
+        TRObject* clip = Clip(0, 12000, otVideo);
+        clip->SetTrack(1);
+        EXPECT_EQ(project_->TimeEnd(), 11999);
+        if (c.projectEnd > 0)
+            project_->SetTimeEnd(c.projectEnd);
+        project_->SetTimePosition(c.playhead);
+        clip->ChangeSpeedFromProperties(c.speed);
+        EXPECT_EQ(project_->TimeEnd(), c.expectedEnd);
+    }
+}
+
 TEST_F(ObjectEditTest, TransitionAndKeyframeDragsStopAtTheirLimits) {
     TRObject* clip = Clip(1000, 6000);
     clip->TrIn()->SetChecked(true);

@@ -97,6 +97,31 @@ protected:
         return clip;
     }
 
+    // A clip named `name` with `text` from 1000 to 3000 on `track`, without transitions, whose
+    // thumbnail is red and 44 x 22.
+    TRObject* ThumbnailClip(const QString& name, const QString& text, std::int32_t track) {
+        TRObject* clip = project_->AddObject(std::make_unique<TextClip>(project_.get(), text));
+        clip->SetObjectName(name);
+        clip->SetTimeStartField(1000);
+        clip->SetTimeEnd(3000);
+        clip->SetTrack(track);
+        clip->TrIn()->SetChecked(false);
+        clip->TrOut()->SetChecked(false);
+        QImage red(44, 22, QImage::Format_ARGB32_Premultiplied);
+        red.fill(QColor(255, 0, 0));
+        clip->FBitmap = Bitmap::fromImage(red);
+        return clip;
+    }
+    // The clips' captions in DejaVu Sans 11, centred, on a control 440 pixels wide.
+    static void UseCaptionFonts() {
+        Control().m_ruler_textFormat =
+            TextFormat::create({QStringLiteral("DejaVu Sans"), 400, FontStyle::Normal, 11});
+        Control().m_object_textFormat =
+            TextFormat::create({QStringLiteral("DejaVu Sans"), 400, FontStyle::Normal, 11});
+        Control().m_object_textFormat->setParagraphAlignment(ParagraphAlignment::Center);
+        Control().Width = 440;
+    }
+
     QImage PaintTimeline(int width, int height) {
         BitmapPtr target = Bitmap::create(
             SizeU{uint32_t(width), uint32_t(height)},
@@ -190,21 +215,34 @@ bool Near(QRgb p, const QColor& c, int tolerance = 3) {
            std::abs(qBlue(p) - c.blue()) <= tolerance;
 }
 
+// A selected clip keeps its thumbnail and its name: only its outline tells it apart.
+TEST_F(TimelineClipTest, SelectedClipShowsItsThumbnailAndName) {
+    TRObject* clip = ThumbnailClip("Title", "Hello", 0);
+    UseCaptionFonts();
+    const QImage plain = PaintTimeline(440, 60);
+    project_->SelectedObject = clip;
+    const QImage selected = PaintTimeline(440, 60);
+    project_->SelectedObject = nullptr;
+
+    // Track 0 spans 24.5..52.5 and the clip 110.5..310.5; the thumbnail lies at 113.5..157.5 x
+    // 27.5..49.5, drawn at 0.75 over the body, and the name follows it from 159.5.
+    EXPECT_TRUE(Near(selected.pixel(130, 38), QColor(201, 20, 40)));
+    int namePixels = 0, differing = 0;
+    for (int y = 26; y < 51; ++y)
+        for (int x = 160; x < 305; ++x) {
+            differing += selected.pixel(x, y) != plain.pixel(x, y);
+            namePixels += qGray(selected.pixel(x, y)) > 150; // the light text on the body
+        }
+    EXPECT_EQ(differing, 0) << "the name is written as on a clip not selected";
+    EXPECT_GT(namePixels, 20) << "the name is written";
+    EXPECT_NE(selected.pixel(200, 24), plain.pixel(200, 24)) << "the outline tells it apart";
+}
+
 // Three tracks: the full clip; a clip with a thumbnail and a caption; a video whose media ends
 // half-way (end line and freeze-frame sign). Made once with TAVRIN_UPDATE_GOLDEN=1 and looked at.
 TEST_F(TimelineClipTest, GoldenTimeline) {
     FullClip(CreateObjectOfType(project_.get(), otShape));
-    auto* captioned =
-        project_->AddObject(std::make_unique<TextClip>(project_.get(), QStringLiteral("one\ntwo")));
-    captioned->SetObjectName("Clip");
-    captioned->SetTimeStartField(1000);
-    captioned->SetTimeEnd(3000);
-    captioned->SetTrack(1);
-    captioned->TrIn()->SetChecked(false);
-    captioned->TrOut()->SetChecked(false);
-    QImage red(44, 22, QImage::Format_ARGB32_Premultiplied);
-    red.fill(QColor(255, 0, 0));
-    captioned->FBitmap = Bitmap::fromImage(red);
+    ThumbnailClip("Clip", "one\ntwo", 1);
     TRObject* video = project_->AddObject(std::make_unique<RecordingClip>(project_.get()));
     video->SetObjectName({});
     video->SetTimeStartField(0);
@@ -213,12 +251,7 @@ TEST_F(TimelineClipTest, GoldenTimeline) {
     video->SetTrack(2);
     video->TrIn()->SetChecked(false);
     video->TrOut()->SetChecked(false);
-    Control().m_ruler_textFormat =
-        TextFormat::create({QStringLiteral("DejaVu Sans"), 400, FontStyle::Normal, 11});
-    Control().m_object_textFormat =
-        TextFormat::create({QStringLiteral("DejaVu Sans"), 400, FontStyle::Normal, 11});
-    Control().m_object_textFormat->setParagraphAlignment(ParagraphAlignment::Center);
-    Control().Width = 440;
+    UseCaptionFonts();
     const QImage timeline = PaintTimeline(440, 130);
 
     // Hand-computed pixels (track 0: 24.5..52.5, track 1: 56.5..84.5, track 2: 88.5..116.5).

@@ -15,14 +15,17 @@
 #include "editor/ui/UEditor.h"
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
+#include "editor/ui/URTimeline.h"
 #include "tests/support/EnvironmentScope.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPoint>
 #include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -147,4 +150,26 @@ inline TRProject* ShowNewProject(TEditor& editor, std::int32_t length, const QSt
     window.show();
     window.activateWindow();
     return QTest::qWaitForWindowActive(&window);
+}
+
+// Makes `window` the active one again: a window an earlier step or test opened may have taken
+// the activation, and a busy server can be slow to hand it back. Shortcuts reach only the
+// active window.
+inline bool KeepActive(QWidget& window) {
+    for (int attempt = 0; attempt < 5 && !window.isActiveWindow(); ++attempt) {
+        window.raise();
+        window.activateWindow();
+        (void)QTest::qWaitForWindowActive(&window, 1000);
+    }
+    return window.isActiveWindow();
+}
+
+// The timeline's pixel of `time` in the middle of `track`, as its last paint laid it out.
+inline QPoint TimelinePoint(TRTimeline& timeline, std::int32_t time, std::int32_t track) {
+    timeline.repaint();
+    const int x = timeline.LeftSpace +
+                  int(std::lround((time - timeline.StartTime) * timeline.PixelPS / 1000.0));
+    const int y = timeline.TopSpace + timeline.TrackSpace - timeline.StartY +
+                  track * (timeline.TrackHeight + timeline.TrackSpace) + timeline.TrackHeight / 2;
+    return {x, y};
 }

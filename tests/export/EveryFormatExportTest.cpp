@@ -128,11 +128,11 @@ void ExpectTone(const QString& file) {
 }
 
 TEST_F(EveryFormat, EachFileHoldsTheStreamsSizeFramesAndSoundOfItsFormat) {
-    // 65 x 49 is widened to even sizes, for HEVC to multiples of 16; GIF keeps the odd size.
+    // 65 x 49 is widened to even sizes, HEVC's too; GIF keeps the odd size.
     // Sound at index 3 is 24000 bytes per second (192 kbit/s); WAV is always 1411.2 kbit/s.
     const FormatCase cases[] = {
         {1, ".mp4", "h264", {66, 50}, 10, "aac", 192000, "libx264"},
-        {3, ".mp4", "hevc", {80, 64}, 10, "aac", 192000, "libx265"},
+        {3, ".mp4", "hevc", {66, 50}, 10, "aac", 192000, "libx265"},
         {5, ".wmv", "wmv2", {66, 50}, 10, "wmav2", 192000, "wmv2"},
         {6, ".gif", "gif", {65, 49}, 5, nullptr, 0, "gif"},
         {8, ".m4a", nullptr, {}, 0, "aac", 192000, "aac"},

@@ -10,6 +10,7 @@
 #include "objects/kinds/URKindsRegistry.h"
 #include "objects/kinds/URVideo.h"
 #include "tests/export/ExportTestProject.h"
+#include "tests/support/audio/AudioFixtures.h"
 
 #include <QImage>
 #include <functional>
@@ -282,6 +283,43 @@ TEST_F(BareClipExport, GifAndWebPTakeTheDecodedPictureUnpainted) {
         ExpectNear(PixelAt(Delivered(ext), 1500, 8, 24), Orange, 8);
         ExpectNear(PixelAt(Delivered(ext), 1500, 56, 24), Blue, 8);
         project_.reset();
+    }
+}
+
+// HEVC is encoded at the project's full-HD size, not rounded up to 1088 rows with a band
+// below, and a clip shown as it is goes to the encoder unpainted as it does for H.264. The clip
+// is orange above its last eight rows and blue on them, so a band or a lost row shows.
+TEST_F(BareClipExport, HevcHasTheProjectSizeAndTakesTheClipUnpainted) {
+    if (!fixtures::hasEncoder("libx265"))
+        GTEST_SKIP() << "no HEVC encoder";
+    const QString clip = dir_.filePath("hd.mp4");
+    ASSERT_EQ(QProcess::execute(
+                  "ffmpeg", {"-v", "error", "-y", "-filter_complex",
+                             "color=c=0xC87828:s=1920x1072:r=30:d=0.5[a];"
+                             "color=c=0x2850A0:s=1920x8:r=30:d=0.5[b];[a][b]vstack,format=yuv420p",
+                             "-c:v", "libx264", "-crf", "8", clip}),
+              0);
+    project_->SetProjectSize(1920, 1080);
+    project_->SetTimeEnd(500);
+    project_->ExportOptions().Format = 3;
+    TRVideo* video = AddClip(clip);
+    ASSERT_TRUE(video);
+    video->SetTimeEnd(500);
+    const TRExportOutcome outcome = Export();
+    EXPECT_EQ(outcome.BareFrames, 4) << "every frame after the first";
+    EXPECT_EQ(Probe(Delivered(), {"stream=codec_name", "width", "height"}), "hevc,1920,1080");
+    const QByteArray rgb = exporttest::Ffmpeg(
+        Delivered(), {"-frames:v", "1", "-ss", "0.3", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    ASSERT_EQ(rgb.size(), 1920 * 1080 * 3);
+    const auto pixel = [&rgb](int x, int y) {
+        const char* p = rgb.constData() + (std::size_t(y) * 1920 + x) * 3;
+        return Colour{std::uint8_t(p[0]), std::uint8_t(p[1]), std::uint8_t(p[2])};
+    };
+    for (const int x : {0, 960, 1919}) {
+        SCOPED_TRACE(testing::Message() << "column " << x);
+        ExpectNear(pixel(x, 1060), Orange, 8);
+        for (const int y : {1075, 1077, 1079})
+            ExpectNear(pixel(x, y), Blue, 8);
     }
 }
 

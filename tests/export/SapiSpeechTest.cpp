@@ -64,6 +64,34 @@ TEST(SapiRates, EachTenStepsTripleOrThirdTheNormalSpeedWithinItsLimits) {
         EXPECT_EQ(SapiRateToWordsPerMinute(c.rate), c.wordsPerMinute) << c.rate;
 }
 
+// The voice list opens on the user's language, else on English; the languages as espeak-ng
+// names them.
+TEST(SapiVoices, TheLocaleChoosesTheFirstVoiceOfItsLanguage) {
+    const QStringList languages{"af", "de", "en-gb", "en-gb-x-rp", "en-us", "en", "pt-br", "pt"};
+    const struct {
+        const char* locale;
+        int index;
+    } cases[] = {
+        {"en_US.UTF-8", 4}, // language and region
+        {"en_GB", 2},       // the first of its region
+        {"en_AU", 5},       // the language alone before another region
+        {"de_AT.UTF-8@euro", 1},
+        {"pt_PT", 7},
+        {"pt_BR", 6},
+        {"af_ZA", 0},
+        {"ja_JP.UTF-8", 4}, // no Japanese voice: US English
+        {"C", 4},
+        {"", 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VoiceIndexForLocale(languages, c.locale), c.index) << c.locale;
+    // Without a US voice English takes its first voice; without any English voice nothing fits.
+    EXPECT_EQ(VoiceIndexForLocale({"af", "en-gb", "en"}, "ja_JP"), 2);
+    EXPECT_EQ(VoiceIndexForLocale({"af", "en-gb"}, "ja_JP"), 1);
+    EXPECT_EQ(VoiceIndexForLocale({"af", "de"}, "ja_JP"), -1);
+    EXPECT_EQ(VoiceIndexForLocale({}, "en_US"), -1);
+}
+
 TEST(SapiMarkup, TagsWithAnEquivalentBecomeSsmlAndOthersDropTheirTagsOnly) {
     const struct {
         const char* text;

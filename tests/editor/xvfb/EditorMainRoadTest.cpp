@@ -102,16 +102,7 @@ protected:
         InstallMediaFileChooser(nullptr);
     }
 
-    // Shortcuts reach only the active window; a window an earlier step or test opened may have
-    // taken the activation, and a busy server can be slow to hand it back.
-    void Activate() {
-        for (int attempt = 0; attempt < 5 && !editor_->isActiveWindow(); ++attempt) {
-            editor_->raise();
-            editor_->activateWindow();
-            (void)QTest::qWaitForWindowActive(editor_.get(), 1000);
-        }
-        EXPECT_TRUE(editor_->isActiveWindow());
-    }
+    void Activate() { EXPECT_TRUE(KeepActive(*editor_)); }
     // A key as the user presses it: the commands' states are those of the idle pass before.
     void Key(int key, Qt::KeyboardModifiers modifiers = {}) {
         Activate();
@@ -157,15 +148,9 @@ protected:
     }
     // The timeline's pixel of a time and the middle of a track, as its last paint laid it out.
     QPoint OnTimeline(std::int32_t time, std::int32_t track) {
-        TRTimeline& timeline = editor_->Timeline;
-        timeline.repaint();
-        const int x = timeline.LeftSpace +
-                      int(std::lround((time - timeline.StartTime) * timeline.PixelPS / 1000.0));
-        const int y = timeline.TopSpace + timeline.TrackSpace - timeline.StartY +
-                      track * (timeline.TrackHeight + timeline.TrackSpace) +
-                      timeline.TrackHeight / 2;
-        EXPECT_EQ(timeline.TrackAt(y), track);
-        return {x, y};
+        const QPoint at = TimelinePoint(editor_->Timeline, time, track);
+        EXPECT_EQ(editor_->Timeline.TrackAt(at.y()), track);
+        return at;
     }
     TRProject* Project() { return editor_->ActiveProject; }
 

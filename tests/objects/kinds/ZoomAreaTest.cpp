@@ -351,6 +351,15 @@ TEST_F(ZoomArea, TheSelectedAreaOutlinesItsSourceWhileTheEditorStandsStill) {
     // x = -11, stroked 3 wide in red at 0.7 over the ramp at column 89.
     const QRgb outline = qRgb(int(0.7 * 255 + 0.3 * 89 + 0.5), int(0.3 * 100 + 0.5), 0);
     EXPECT_TRUE(Near(Frame().pixel(89, 50), outline, 3));
+    // The project's thumbnail (200 x 100 fits 240 x 135 unscaled) and an exported frame show
+    // what an export shows: no outline.
+    project_->SetTimePosition(1500);
+    QTemporaryDir dir;
+    for (const bool thumbnail : {true, false}) {
+        const QString file = dir.filePath(thumbnail ? "thumb.png" : "frame.png");
+        ASSERT_EQ(project_->ExportFrame(file, thumbnail), QString());
+        EXPECT_EQ(QImage(file).pixel(89, 50), Ramp(89, 50)) << file.toStdString();
+    }
     SetScenePlaying(true);
     EXPECT_EQ(Frame().pixel(89, 50), Ramp(89, 50));
 }
