@@ -285,8 +285,9 @@ TEST_F(UndoHistoryTest, UndoAfterOpenOrSaveRestoresThatStateExactly) {
             object->SetTimeStartField(object->TimeStart() + 500);
             project.History_AddModify(object, undoPasteProperties, undoIncrement);
             states.push_back(state());
-            if (i % 4 == 0)
-                ASSERT_TRUE(project.AutoSave()); // a recovery copy replaces the description
+            if (i % 4 == 0) { // a recovery copy replaces the description
+                ASSERT_TRUE(project.AutoSave());
+            }
         }
         TRObject* deleted = project.Objects()[1].get();
         project.History_AddInsertDelete(deleted, undoDelete, undoIncrement);
