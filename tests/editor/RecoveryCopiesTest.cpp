@@ -166,10 +166,12 @@ TEST_F(RecoveryCopies, AnEditWhileTheCopyIsBuiltGivesThatCopyUp) {
     copies.Check();
     Edit(0, "Start");
     copies.Check();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Copy(project) != before; }, 60000));
-    ASSERT_GE(asked, 2) << "the copy was built in more than one piece";
-    EXPECT_EQ(Copy(project).count("Name=\"Both\""), 2);
+    // The wait asks the copier, not the file: reading a copy of this size between two pieces
+    // would hold every piece up.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !copies.Pending(); }, 60000));
+    ASSERT_GE(asked, 2) << "the copy was built in more than one piece";
+    EXPECT_NE(Copy(project), before);
+    EXPECT_EQ(Copy(project).count("Name=\"Both\""), 2);
 }
 
 } // namespace
