@@ -288,8 +288,12 @@ void TEditor::WatchTyping(QObject* watched, QEvent* event) {
     case QEvent::FocusIn: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         QWidget* entry = TextEntryOf(widget);
+        // The program's own setFocus puts the caret where the user is to type next (a new
+        // text's box, the key capture); only a focus that wanders on (a hidden panel hands it
+        // to its neighbour) leaves the keys with the project.
         const bool byUser =
             reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason ||
+            reason == Qt::OtherFocusReason ||
             ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && FTabbing);
         // Back from a dialog or a menu, the entry is still the one the user was typing in.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)

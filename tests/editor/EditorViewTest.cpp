@@ -266,6 +266,10 @@ protected:
         spin_->setRange(0, 999);
         plain_ = new QWidget(editor_->centralWidget());
         plain_->setFocusPolicy(Qt::StrongFocus);
+        // Shown, as the entries a user types in are: a hidden widget takes no focus.
+        for (QWidget* widget : {static_cast<QWidget*>(edit_), static_cast<QWidget*>(memo_),
+                                static_cast<QWidget*>(spin_), plain_})
+            widget->show();
         editor_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(editor_.get()));
     }
