@@ -273,12 +273,8 @@ void TRRecorder::PopulateCameraMenu() {
     itemPreviewCamera = nullptr;
     const QStringList cameras = Devices.Cameras();
     btnCamera->setEnabled(!cameras.isEmpty());
-    if (cameras.isEmpty()) {
-        showCameraHint(QString());
+    if (cameras.isEmpty())
         return;
-    }
-    if (btnCamera->toolTip().endsWith(NoCameraText))
-        showCameraHint(QString());
     bool ticked = false;
     for (const QString& name : cameras) {
         QMenu* camera = PopupMenuCamera->addMenu(name);
