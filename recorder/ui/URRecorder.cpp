@@ -908,9 +908,10 @@ void TRRecorder::startRecording() {
         dockForRecording();
     KeepWindowsTopMost();
     storeLayout();
-    // Nothing of the recorder may be in the first picture: the size panel and the handles
-    // left the frame's shape, and a frame hidden in full screen must be gone from the screen.
-    waitUntilGone({frame, recordEffect}, 0);
+    // Nothing of the program may be in the first picture: the size panel and the handles left
+    // the frame's shape, and what was hidden (the editor, the frame in full screen) must be gone
+    // from the screen.
+    waitUntilGone(QApplication::topLevelWidgets(), 0);
     const QRect input = SettingsRecord.FullScreen
                             ? frame->GetFullScreenRect(SettingsRecord.FullScreenDisplay)
                             : frame->GetCaptureRect();
