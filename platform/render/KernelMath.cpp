@@ -56,18 +56,21 @@ const std::array<std::array<int16_t, 8>, 257>& pairWeights() {
     return table;
 }
 
+// Pixel pairs from `first` and `second` in the low and high eight bytes.
+__m128i twoPairs(const uint32_t* first, const uint32_t* second) {
+    return _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first))),
+                     reinterpret_cast<const double*>(second)));
+}
+
 // Two samples, one in each 128-bit half: their four channels in 32 bits, 0..255. `top` points at
 // a sample's top left pixel, the one `stride` pixels below it under; weighed as PixelSum does in
 // exact integers, across by (256 - wx) and wx, down by (256 - wy) and wy, rounded from 1/65536.
 TAVRIN_AVX2 __m256i twoSamples(const uint32_t* topA, int32_t wxA, int32_t wyA, const uint32_t* topB,
                                int32_t wxB, int32_t wyB, ptrdiff_t stride) {
     // A sample's top pair in the low eight bytes of its half, its bottom pair in the high ones.
-    auto pairs = [stride](const uint32_t* top) {
-        return _mm_castpd_si128(
-            _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top))),
-                         reinterpret_cast<const double*>(top + stride)));
-    };
-    const __m256i both = _mm256_setr_m128i(pairs(topA), pairs(topB));
+    const __m256i both =
+        _mm256_setr_m128i(twoPairs(topA, topA + stride), twoPairs(topB, topB + stride));
     // Each channel of the left and the right pixel side by side, in 16 bits.
     const __m256i upperRow = _mm256_shuffle_epi8(
         both, _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4, -1,
@@ -88,31 +91,133 @@ TAVRIN_AVX2 __m256i twoSamples(const uint32_t* topA, int32_t wxA, int32_t wyA, c
     return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(32768)), 16);
 }
 
+// One row's pixel pairs of four samples from their left pixels: samples a and b in the low
+// 128-bit half, c and d in the high one.
+TAVRIN_AVX2 __m256i fourPairs(const uint32_t* a, const uint32_t* b, const uint32_t* c,
+                              const uint32_t* d) {
+    return _mm256_setr_m128i(twoPairs(a, b), twoPairs(c, d));
+}
+
+// The even (left) and odd (right) pixels of the pairs of `a` and then `b` in each 128-bit half.
+TAVRIN_AVX2 __m256i evenPixels(__m256i a, __m256i b) {
+    return _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
+}
+TAVRIN_AVX2 __m256i oddPixels(__m256i a, __m256i b) {
+    return _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0xdd));
+}
+
+// 256 l + w (r - l) of 16-bit channels, which wraps on the way and ends as l (256 - w) + r w,
+// within 255 x 256.
+TAVRIN_AVX2 __m256i mixAcross(__m256i l, __m256i r, __m256i w) {
+    return _mm256_add_epi16(_mm256_slli_epi16(l, 8), _mm256_mullo_epi16(_mm256_sub_epi16(r, l), w));
+}
+
+// The bilinear mix across a row of eight samples' `left` and `right` pixels by `w` (0..255 in
+// both 16-bit halves of each sample's lane), each channel in 16 bits: blue and red in `rb`, green
+// and alpha in `ga`.
+TAVRIN_AVX2 void across(__m256i left, __m256i right, __m256i w, __m256i& rb, __m256i& ga) {
+    const __m256i bytes = _mm256_set1_epi32(0x00ff00ff);
+    rb = mixAcross(_mm256_and_si256(left, bytes), _mm256_and_si256(right, bytes), w);
+    ga = mixAcross(_mm256_and_si256(_mm256_srli_epi32(left, 8), bytes),
+                   _mm256_and_si256(_mm256_srli_epi32(right, 8), bytes), w);
+}
+
+// Pairs of a top and a bottom channel, signed (less 32768), weighed by (256 - wy, wy) and
+// rounded from 1/65536: adding 32768 x 256 back, 0..255 in 32 bits.
+TAVRIN_AVX2 __m256i mixDown(__m256i pairs, __m256i weights) {
+    const __m256i back = _mm256_set1_epi32(32768 * 256 + 32768);
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), back), 16);
+}
+
+// The mix down of the rows' channels `top` and `bottom` (16 bits each, as across() leaves them)
+// by the weights of the lower two samples of each 128-bit half in `low` and of the upper two in
+// `high`: each channel 0..255 in 16 bits, in the samples' order.
+TAVRIN_AVX2 __m256i down(__m256i top, __m256i bottom, __m256i low, __m256i high) {
+    const __m256i flip = _mm256_set1_epi16(INT16_MIN);
+    const __m256i t = _mm256_xor_si256(top, flip), b = _mm256_xor_si256(bottom, flip);
+    return _mm256_packus_epi32(mixDown(_mm256_unpacklo_epi16(t, b), low),
+                               mixDown(_mm256_unpackhi_epi16(t, b), high));
+}
+
+// Eight samples at fixed-point positions (fx, fy) whose top left pixels lie `at` pixels from
+// `bits`, each row `stride` pixels below the one before: packed, exactly as twoSamples() weighs.
+TAVRIN_AVX2 __m256i eightSamples(const uint32_t* bits, ptrdiff_t stride,
+                                 const std::array<int32_t, 8>& at, __m256i fx, __m256i fy) {
+    // Pairs of samples 0, 1, 4, 5 and of 2, 3, 6, 7, so that their left and right pixels apart
+    // come out in the samples' order.
+    const uint32_t* const upper = bits;
+    const uint32_t* const lower = bits + stride;
+    const __m256i upperA = fourPairs(upper + at[0], upper + at[1], upper + at[4], upper + at[5]);
+    const __m256i upperB = fourPairs(upper + at[2], upper + at[3], upper + at[6], upper + at[7]);
+    const __m256i lowerA = fourPairs(lower + at[0], lower + at[1], lower + at[4], lower + at[5]);
+    const __m256i lowerB = fourPairs(lower + at[2], lower + at[3], lower + at[6], lower + at[7]);
+    const __m256i fraction = _mm256_set1_epi32(255);
+    const __m256i wx = _mm256_and_si256(fx, fraction);
+    const __m256i wxBoth = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
+    __m256i rbTop, gaTop, rbBottom, gaBottom;
+    across(evenPixels(upperA, upperB), oddPixels(upperA, upperB), wxBoth, rbTop, gaTop);
+    across(evenPixels(lowerA, lowerB), oddPixels(lowerA, lowerB), wxBoth, rbBottom, gaBottom);
+    // Each sample's (256 - wy, wy), for both of its channels in a pair of lanes.
+    const __m256i wy = _mm256_and_si256(fy, fraction);
+    const __m256i wyPair =
+        _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), wy), _mm256_slli_epi32(wy, 16));
+    const __m256i low = _mm256_unpacklo_epi32(wyPair, wyPair);
+    const __m256i high = _mm256_unpackhi_epi32(wyPair, wyPair);
+    return _mm256_or_si256(down(rbTop, rbBottom, low, high),
+                           _mm256_slli_epi32(down(gaTop, gaBottom, low, high), 8));
+}
+
+// Whether the lanes' columns and rows (from the tile's first) are all below `width` and
+// `height`, compared unsigned, as signed after a flip (`width` and `height` come flipped).
+TAVRIN_AVX2 bool allInside(__m256i col, __m256i row, __m256i width, __m256i height) {
+    const __m256i flip = _mm256_set1_epi32(INT32_MIN);
+    return _mm256_movemask_epi8(
+               _mm256_and_si256(_mm256_cmpgt_epi32(width, _mm256_xor_si256(col, flip)),
+                                _mm256_cmpgt_epi32(height, _mm256_xor_si256(row, flip)))) == -1;
+}
+
 } // namespace
 
 TAVRIN_AVX2 int TileReader::bilinearInsideAvx2(const int32_t* x, const int32_t* y, int n,
                                                uint32_t* dst) const {
-    // Whether four samples read only pixels of the tile: unsigned column < innerWidth and row <
-    // innerHeight, compared as signed after a flip.
-    const __m128i flip = _mm_set1_epi32(INT32_MIN);
-    const __m128i left = _mm_set1_epi32(region_.left), top = _mm_set1_epi32(region_.top);
-    const __m128i width = _mm_xor_si128(_mm_set1_epi32(int32_t(innerWidth_)), flip);
-    const __m128i height = _mm_xor_si128(_mm_set1_epi32(int32_t(innerHeight_)), flip);
-    auto inside = [&](int k) {
-        const __m128i col = _mm_sub_epi32(
-            _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + k)), 8), left);
-        const __m128i row = _mm_sub_epi32(
-            _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + k)), 8), top);
-        return _mm_movemask_epi8(
-                   _mm_and_si128(_mm_cmpgt_epi32(width, _mm_xor_si128(col, flip)),
-                                 _mm_cmpgt_epi32(height, _mm_xor_si128(row, flip)))) == 0xffff;
-    };
+    // Samples inside read only pixels of the tile: column < innerWidth and row < innerHeight.
+    const __m256i flip = _mm256_set1_epi32(INT32_MIN);
+    const __m256i left = _mm256_set1_epi32(int32_t(region_.left));
+    const __m256i top = _mm256_set1_epi32(int32_t(region_.top));
+    const __m256i width = _mm256_xor_si256(_mm256_set1_epi32(int32_t(innerWidth_)), flip);
+    const __m256i height = _mm256_xor_si256(_mm256_set1_epi32(int32_t(innerHeight_)), flip);
+    const __m256i stride = _mm256_set1_epi32(int32_t(stride_));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+        const __m256i fy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i));
+        const __m256i col = _mm256_sub_epi32(_mm256_srai_epi32(fx, 8), left);
+        const __m256i row = _mm256_sub_epi32(_mm256_srai_epi32(fy, 8), top);
+        if (!allInside(col, row, width, height))
+            break;
+        // Inside the tile, the offsets of the top left pixels from its first fit 32 bits.
+        alignas(32) std::array<int32_t, 8> at;
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at.data()),
+                           _mm256_add_epi32(_mm256_mullo_epi32(row, stride), col));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            eightSamples(bits_, stride_, at, fx, fy));
+    }
+    // What is left, four at a time, up to the first group with a sample outside.
     auto corner = [&](int k) {
         return bits_ + (ptrdiff_t(y[k] >> 8) * stride_ + (x[k] >> 8) + origin_);
     };
-    int i = 0;
     for (; i + 4 <= n; i += 4) {
-        if (!inside(i))
+        // The four twice over.
+        alignas(32) std::array<int32_t, 8> col, row;
+        for (size_t k = 0; k < 8; ++k) {
+            col[k] = (x[i + int(k % 4)] >> 8) - int32_t(region_.left);
+            row[k] = (y[i + int(k % 4)] >> 8) - int32_t(region_.top);
+        }
+        if (!allInside(_mm256_load_si256(reinterpret_cast<const __m256i*>(col.data())),
+                       _mm256_load_si256(reinterpret_cast<const __m256i*>(row.data())), width,
+                       height))
             break;
         // Samples i and i + 2 in one register, i + 1 and i + 3 in the other, so that packing
         // them puts the four in order in the low halves of the two 128-bit lanes.

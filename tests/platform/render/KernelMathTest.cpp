@@ -207,4 +207,28 @@ TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
         reader.bilinearRun(xs.data(), ys.data(), c.n, run.data());
         EXPECT_EQ(run, alone) << c.what;
     }
+
+    // Neighbours at opposite ends of every channel, at every weight from 0 to 255 across and
+    // down, in groups of eight scattered over the tile: the sums' extremes.
+    ImageTile extremes{QImage(16, 16, QImage::Format_ARGB32_Premultiplied), {3, -9, 19, 7}};
+    constexpr std::array<uint32_t, 4> kEnds{0xffffffffu, 0x00000000u, 0xff00ff00u, 0x00ff00ffu};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            reinterpret_cast<uint32_t*>(extremes.pixels.scanLine(y))[x] =
+                kEnds[size_t((x + 2 * y) % 4)];
+    const TileReader extremeReader(extremes);
+    std::vector<int32_t> xs, ys;
+    std::vector<uint32_t> alone;
+    uint32_t scatter = 12345;
+    for (int k = 0; k < 256 * 3; ++k) {
+        scatter = scatter * 1103515245u + 12345u;
+        xs.push_back((3 + int32_t(scatter >> 16) % 15) * 256 + k % 256);
+        ys.push_back((-9 + int32_t(scatter >> 8) % 15) * 256 + (k * 7 + k / 256) % 256);
+        PixelSum sum;
+        extremeReader.addBilinearFixed(xs.back(), ys.back(), sum);
+        alone.push_back(sum.mean(kBilinearWeight));
+    }
+    std::vector<uint32_t> run(alone.size());
+    extremeReader.bilinearRun(xs.data(), ys.data(), int(run.size()), run.data());
+    EXPECT_EQ(run, alone);
 }
