@@ -85,7 +85,7 @@ TAVRIN_VECTOR_CLONES void means(const uint32_t* a, const uint32_t* b, int count,
 constexpr int64_t kFarFixed = int64_t(1) << 30;
 
 // (start + i x step) / 2^16 rounded down, for i from 0 to `count` - 1 (and on to a multiple
-// of four), limited to low .. high: the positions in 1/256 pixel. Worked out in 32-bit
+// of eight), limited to low .. high: the positions in 1/256 pixel. Worked out in 32-bit
 // lanes as whole and fractional parts apart, exactly as in 64 bits for positions within
 // 2^21 pixels of the origin and steps below 2^4 pixels; farther ones stay far.
 TAVRIN_VECTOR_CLONES void positions(int64_t start, int64_t step, int count, int64_t low,
@@ -94,13 +94,13 @@ TAVRIN_VECTOR_CLONES void positions(int64_t start, int64_t step, int count, int6
     start = std::clamp(start, -kFar, kFar);
     step = std::clamp(step, -kLongest, kLongest);
     const auto stepWhole = int32_t(step >> 16), stepPart = int32_t(step & 0xffff);
-    LaneInts whole = int32_t(start >> 16) + LaneInts{0, 1, 2, 3} * stepWhole;
-    LaneInts part = int32_t(start & 0xffff) + LaneInts{0, 1, 2, 3} * stepPart;
+    WideLaneInts whole = int32_t(start >> 16) + WideLaneInts{0, 1, 2, 3, 4, 5, 6, 7} * stepWhole;
+    WideLaneInts part = int32_t(start & 0xffff) + WideLaneInts{0, 1, 2, 3, 4, 5, 6, 7} * stepPart;
     const auto lowest = int32_t(low), highest = int32_t(high);
     // Unlimited positions stay within 2^29 + 2^19 of the origin, inside the far bounds.
     const bool limited = low > -kFarFixed || high < kFarFixed;
-    for (int i = 0; i < count; i += 4, whole += 4 * stepWhole, part += 4 * stepPart) {
-        LaneInts v = whole + (part >> 16);
+    for (int i = 0; i < count; i += 8, whole += 8 * stepWhole, part += 8 * stepPart) {
+        WideLaneInts v = whole + (part >> 16);
         if (limited) {
             v = v < lowest ? lowest : v;
             v = v > highest ? highest : v;
