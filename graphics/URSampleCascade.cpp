@@ -519,8 +519,21 @@ uint32_t mixPixels(uint32_t a, uint32_t b, uint32_t w) {
     return (redBlue & 0xff00ffu) | (alphaGreen & 0xff00ff00u);
 }
 
+// The columns [from, to) of a row `dy` (pixel centres) from a centre at column `cx` whose
+// pixel centres lie within `radius` of it: shrunk by `spare` pixels on each side (grown when
+// negative) for room against the rounding of the distances.
+std::array<int64_t, 2> columnsWithin(double dy, double cx, double radius, double spare) {
+    const double reach = radius * radius - dy * dy;
+    if (!(reach > 0))
+        return {0, 0};
+    const double half = std::sqrt(reach) - spare;
+    auto column = [](double v) { return int64_t(std::clamp(v, -1e15, 1e15)); };
+    return {column(std::ceil(cx - half - 0.5)), column(std::floor(cx + half - 0.5)) + 1};
+}
+
 // Mixes the full cascade's pixels `nearBy` into the halved one's in `out` by the share of each:
-// all of the full one's within the inner circle, none beyond the outer one.
+// all of the full one's within the inner circle, none beyond the outer one. Each row's pixels well
+// inside the inner circle are copied whole, and those well beyond the outer one left alone.
 void handOver(const SplitCascade& c, const ImageTile& nearBy, const Pixels& out) {
     const RectL& r = nearBy.region;
     const float band = c.outer - c.inner;
@@ -529,14 +542,27 @@ void handOver(const SplitCascade& c, const ImageTile& nearBy, const Pixels& out)
             const uint32_t* from = nearBy.row(y);
             uint32_t* to = out.at(r.left, y);
             const float dy = float(y) + 0.5f - c.full.centre.y;
-            for (int i = 0; i < int(r.width()); ++i) {
+            const auto [inFrom, inTo] = columnsWithin(dy, c.full.centre.x, c.inner, 2);
+            const auto [outFrom, outTo] = columnsWithin(dy, c.full.centre.x, c.outer, -2);
+            const int64_t left = std::max<int64_t>(r.left, outFrom);
+            const int64_t right = std::max(left, std::min<int64_t>(r.right, outTo));
+            const int64_t copyFrom = std::clamp<int64_t>(inFrom, left, right);
+            const int64_t copyTo = std::clamp<int64_t>(inTo, copyFrom, right);
+            auto mix = [&](int64_t x) {
                 const float share =
-                    (length(float(r.left + i) + 0.5f - c.full.centre.x, dy) - c.inner) / band;
+                    (length(float(x) + 0.5f - c.full.centre.x, dy) - c.inner) / band;
+                const auto i = size_t(x - r.left);
                 if (share <= 0)
                     to[i] = from[i];
                 else if (share < 1)
                     to[i] = mixPixels(from[i], to[i], uint32_t(share * 256 + 0.5f));
-            }
+            };
+            for (int64_t x = left; x < copyFrom; ++x)
+                mix(x);
+            std::memcpy(to + (copyFrom - r.left), from + (copyFrom - r.left),
+                        size_t(copyTo - copyFrom) * 4);
+            for (int64_t x = copyTo; x < right; ++x)
+                mix(x);
         }
     });
 }
