@@ -109,6 +109,11 @@ TAVRIN_VECTOR_CLONES void positions(int64_t start, int64_t step, int count, int6
     }
 }
 
+// How far column x lies past the last multiple of kPixelRun.
+int32_t intoRun(int32_t x) {
+    return ((x % kPixelRun) + kPixelRun) % kPixelRun;
+}
+
 // One pass over runs of pixels: reads `src` (the input or the pass before), writes runs of its
 // own picture.
 class Pass {
@@ -134,17 +139,21 @@ public:
 
 private:
     // The bilinear samples of `src` at `map` of the centres of `count` pixels from (x, y). The
-    // positions step along the row in 1/2^24 pixel from an exact start, so that a pixel's
-    // sample does not depend on where its run starts.
+    // positions step along the row in 1/2^24 pixel from an exact start at the last column
+    // before x that is a multiple of kPixelRun, so that a pixel's sample does not depend on
+    // where its run starts: the steps are not exact.
     void sample(const Matrix3x2& map, int32_t x, int32_t y, int count, uint32_t* out) const {
         std::array<int32_t, kPixelRun> fx, fy;
-        const double row = double(y) + 0.5, first = double(x) + 0.5;
+        const int32_t into = intoRun(x);
+        const double row = double(y) + 0.5, first = double(x - into) + 0.5;
         // Moved by half a pixel, and by half of 1/256 so that the shift rounds.
         constexpr int64_t kRounding = 1 << 15;
-        positions(fine(first * map.m11 + row * map.m21 + map.dx - 0.5) + kRounding, fine(map.m11),
-                  count, lowX_, highX_, fx.data());
-        positions(fine(first * map.m12 + row * map.m22 + map.dy - 0.5) + kRounding, fine(map.m12),
-                  count, lowY_, highY_, fy.data());
+        auto start = [&](double along, double down, double offset, int64_t step) {
+            return fine(first * along + row * down + offset - 0.5) + kRounding + into * step;
+        };
+        const int64_t stepX = fine(map.m11), stepY = fine(map.m12);
+        positions(start(map.m11, map.m21, map.dx, stepX), stepX, count, lowX_, highX_, fx.data());
+        positions(start(map.m12, map.m22, map.dy, stepY), stepY, count, lowY_, highY_, fy.data());
         reader_.bilinearRun(fx.data(), fy.data(), count, out);
     }
 
@@ -227,11 +236,15 @@ struct Pixels {
     }
 };
 
-// Calls `runs(x, y, count, dst)` for the runs of every row of `area` in `to`.
+// Calls `runs(x, y, count, dst)` for the runs of every row of `area` in `to`, each within a run
+// of kPixelRun columns from a multiple of kPixelRun.
 template <class Runs> void fill(const Pixels& to, const RectL& area, const Runs& runs) {
     for (int32_t y = area.top; y < area.bottom; ++y)
-        for (int32_t x = area.left; x < area.right; x += kPixelRun)
-            runs(x, y, int(std::min<int64_t>(area.right - x, kPixelRun)), to.at(x, y));
+        for (int32_t x = area.left; x < area.right;) {
+            const int32_t end = std::min(area.right, x - intoRun(x) + kPixelRun);
+            runs(x, y, int(end - x), to.at(x, y));
+            x = end;
+        }
 }
 
 // Whether some pixel centre of `r` may lie farther than the radius from the centre.
@@ -471,12 +484,8 @@ void runWhole(const SampleCascade& c, const ImageTile& in, const Pixels& out, co
                     const auto [left, right] =
                         last ? std::array<int32_t, 2>{region.left, region.right}
                              : spans[k].columns(y);
-                    // Runs start where they would over the whole row: a sample's position
-                    // is stepped from its run's start.
-                    const int32_t start =
-                        left - (left - region.left) % int32_t(platform::render::kPixelRun);
                     if (left < right)
-                        fill(to, RectL{start, y, right, y + 1}, runs);
+                        fill(to, RectL{left, y, right, y + 1}, runs);
                 }
             },
             platform::render::kUnevenBandsPerThread);
