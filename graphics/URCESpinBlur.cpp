@@ -21,10 +21,12 @@ constexpr int kSamples = 32;
 // deviation of about 1.7 pixels against 0.7), which shows only on fine detail running along
 // them, such as a thin ring about the centre; near the centre, where arcs are short and the
 // picture stays sharp, the samples stay at full resolution, handing over between arcs of
-// kHalvedFromArc and kHalvedBeyondArc pixels. Pictures whose longest arc is shorter than
-// kHalvedPictureArc keep full resolution throughout: the part near the centre would cover most of
-// them.
-constexpr float kHalvedFromArc = 24, kHalvedBeyondArc = 32, kHalvedPictureArc = 128;
+// kHalvedFromArc and kHalvedBeyondArc pixels: beyond, the blur along the arcs outweighs the
+// softening across them. Pictures whose longest arc is shorter than kHalvedPictureArc, or of
+// fewer than kHalvedPicturePixels, keep full resolution throughout: the part near the centre
+// would cover most of the one, and the other costs little either way.
+constexpr float kHalvedFromArc = 8, kHalvedBeyondArc = 12, kHalvedPictureArc = 36;
+constexpr double kHalvedPicturePixels = 512 * 512;
 
 void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_SpinBlur_Buffer>(buffer);
@@ -42,7 +44,9 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     cascade.limitHeight = b.MaxHeight;
     cascade.centre = centre;
     cascade.radius = b.Radius;
-    if (longest <= kHalvedPictureArc) {
+    const platform::render::RectL& picture = in[0].region;
+    if (longest <= kHalvedPictureArc ||
+        double(picture.width()) * double(picture.height()) < kHalvedPicturePixels) {
         shading::runCascade(cascade, in[0], out);
         return;
     }

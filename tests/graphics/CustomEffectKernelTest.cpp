@@ -713,9 +713,10 @@ EffectPtr spinOn(const FactoryPtr& f, const BitmapPtr& input, float size, float 
 
 } // namespace
 
-// Where arcs are long (a picture whose longest arc passes 128 pixels), the spin blur takes its
-// samples from the picture halved in both directions, handing over from full resolution
-// between arcs of 24 and 32 pixels. On a picture without detail finer than the half grid holds,
+// Where arcs are long (a picture of 512 x 512 pixels or more whose longest arc passes 36
+// pixels), the spin blur takes its samples from the picture halved in both directions, handing
+// over from full resolution between arcs of 8 and 12 pixels. On a picture without detail finer
+// than the half grid holds,
 // the pixels stay within a few levels of the samples taken one by one at full resolution
 // inside, across and beyond the hand-over (5 here, where full resolution throughout keeps
 // within 2): no seam, and the half grid's picture lies where the full one does. A flat picture
@@ -724,7 +725,7 @@ EffectPtr spinOn(const FactoryPtr& f, const BitmapPtr& input, float size, float 
 TEST(CustomEffectKernels, LongSpinArcsRunOnTheHalvedPictureWithoutASeam) {
     const FactoryPtr f = customEffectsFactory();
     ASSERT_TRUE(f);
-    constexpr int W = 320, H = 240;
+    constexpr int W = 640, H = 480;
     const BitmapPtr input = bitmapFrom(W, H, [](int x, int y) {
         const double a = 200 + 55 * std::sin(x / 13.0 + y / 17.0);
         const double r = 0.5 + 0.45 * std::sin(x / 10.0) * std::cos(y / 12.0);
@@ -738,13 +739,15 @@ TEST(CustomEffectKernels, LongSpinArcsRunOnTheHalvedPictureWithoutASeam) {
         bool limited = false;
         float radius = 0;
     };
-    // Size 6: arcs of 0.75 radians, full resolution within 32 pixels of the centre, halved
-    // beyond 42.7; the longest arc 160 pixels.
+    // Size 2: arcs of 0.25 radians, full resolution within 32 pixels of the centre, halved
+    // beyond 48; the longest arc 150 pixels. The image effect's default Size, about a centre
+    // beyond a corner: arcs of 14 to 45 pixels, all on the half grid.
     const Case cases[] = {
-        {"spin 6", 6, 150.5f, 110.25f},
-        {"spin 6, limited to the image", 6, 150.5f, 110.25f, true},
-        {"spin 6 within a radius in the halved part", 6, 150.5f, 110.25f, false, 120},
-        {"spin 6 about a centre beyond a corner, limited", 6, 340.25f, -30.5f, true},
+        {"spin 2", 2, 300.5f, 220.25f},
+        {"spin 2, limited to the image", 2, 300.5f, 220.25f, true},
+        {"spin 2 within a radius in the halved part", 2, 300.5f, 220.25f, false, 240},
+        {"spin 6 about a centre beyond a corner, limited", 6, 680.25f, -60.5f, true},
+        {"spin 0.314 about a centre beyond a corner", 0.314f, -300.25f, -200.5f},
     };
     for (const Case& c : cases) {
         const EffectPtr e = spinOn(f, input, c.size, c.cx, c.cy, c.limited, c.radius);
@@ -760,6 +763,10 @@ TEST(CustomEffectKernels, LongSpinArcsRunOnTheHalvedPictureWithoutASeam) {
                     ASSERT_EQ(got, src.pixelAt(x, y)) << c.what << " at " << x << ", " << y;
                     continue;
                 }
+                // On the half grid, every other pixel of every other row is enough.
+                const int part = d * arc < 8 ? 0 : d * arc < 12 ? 1 : 2;
+                if (part == 2 && (x % 2 != 0 || y % 2 != 0))
+                    continue;
                 const Points points =
                     spinSamples(x + 0.5, y + 0.5, c.cx, c.cy, c.size, W, H, c.limited, c.radius);
                 if (!c.limited && !inside(points, W, H, 3))
@@ -768,29 +775,29 @@ TEST(CustomEffectKernels, LongSpinArcsRunOnTheHalvedPictureWithoutASeam) {
                 for (int shift = 0; shift < 32; shift += 8)
                     worst = std::max(
                         worst, std::abs(int(channel(got, shift)) - int(channel(expected, shift))));
-                ++checked[d * arc < 24 ? 0 : d * arc < 32 ? 1 : 2];
+                ++checked[size_t(part)];
             }
         EXPECT_LE(worst, 5) << c.what;
         if (c.cy > 0) {
             for (const int n : checked)
                 EXPECT_GT(n, 500) << c.what;
         }
-        for (const RectL part : {RectL{33, 17, 151, 99}, RectL{201, 3, 317, 77},
-                                 RectL{141, 101, 163, 121}, RectL{-7, 229, 5, 251}})
+        for (const RectL part : {RectL{33, 17, 301, 199}, RectL{401, 3, 637, 157},
+                                 RectL{281, 201, 323, 241}, RectL{-7, 469, 5, 491}})
             EXPECT_TRUE(tilesNear(e->render(part), out, part.intersected(out.region), 0))
                 << c.what << " on " << part.left << ", " << part.top;
     }
 
     const BitmapPtr flatInput = flat(W, H, straight(180, 40, 200, 90));
     const ImageTile flatOut =
-        spinOn(f, flatInput, 6, 150.5f, 110.25f, true)->render(flatInput->bounds());
+        spinOn(f, flatInput, 2, 300.5f, 220.25f, true)->render(flatInput->bounds());
     EXPECT_TRUE(tilesNear(flatOut, flatInput->render(flatInput->bounds()), flatInput->bounds(), 0));
 
     const RectL region{-3, -5, W + 3, H + 2};
-    const ImageTile alone = spinOn(f, input, 6, 150.5f, 110.25f)->render(region);
+    const ImageTile alone = spinOn(f, input, 2, 300.5f, 220.25f)->render(region);
     std::vector<EffectPtr> effects;
     for (int i = 0; i < 3; ++i)
-        effects.push_back(spinOn(f, input, 6, 150.5f, 110.25f));
+        effects.push_back(spinOn(f, input, 2, 300.5f, 220.25f));
     for (const ImageTile& tile : renderedTogether(effects, region))
         EXPECT_TRUE(tilesNear(tile, alone, region, 0));
 }
@@ -805,9 +812,9 @@ TEST(CustomEffectKernels, LongSpinArcsRunOnTheHalvedPictureWithoutASeam) {
 TEST(CustomEffectKernels, SpinBlurKeepsRingsWhereTheyAre) {
     const FactoryPtr f = customEffectsFactory();
     ASSERT_TRUE(f);
-    constexpr int W = 320, H = 240;
-    constexpr double cx = 160.5, cy = 120.5;
-    // Size 6: full resolution within 32 pixels, the hand-over up to 42.7.
+    constexpr int W = 640, H = 480;
+    constexpr double cx = 320.5, cy = 240.5;
+    // Size 2: full resolution within 32 pixels, the hand-over up to 48.
     const double radii[] = {20.3, 37.6, 80.2, 110.2};
     const BitmapPtr input = bitmapFrom(W, H, [&](int x, int y) {
         const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
@@ -816,7 +823,7 @@ TEST(CustomEffectKernels, SpinBlurKeepsRingsWhereTheyAre) {
             v += std::max(0.0, 1 - std::abs(d - r));
         return grey(int(std::lround(255 * v)));
     });
-    const ImageTile out = spinOn(f, input, 6, float(cx), float(cy))->render(input->bounds());
+    const ImageTile out = spinOn(f, input, 2, float(cx), float(cy))->render(input->bounds());
     std::vector<double> spreads;
     for (const double r : radii) {
         // Along the row through the centre, to the right: the levels around the ring, their
