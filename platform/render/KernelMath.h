@@ -174,8 +174,9 @@ public:
     void bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
 
 private:
-    // bilinearRun() of samples whose four pixels all lie in the tile, four at a time; returns
-    // how many it did (a multiple of four, up to the first group with a sample outside).
+    // bilinearRun() of samples whose four pixels all lie in the tile, eight at a time and then
+    // four; returns how many it did (a multiple of four, up to the first group with a sample
+    // outside).
     int bilinearInsideAvx2(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
 
     // Lines reach no further than this many pixels from the origin; beyond, they stop there.
