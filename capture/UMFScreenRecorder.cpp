@@ -66,6 +66,11 @@ bool TMFScreenRecorderThread::Regain(ScreenGrabber& grabber) {
     return false;
 }
 
+bool TMFScreenRecorderThread::takePicture(ScreenGrabber& grabber, uint8_t* picture) {
+    const std::lock_guard<std::mutex> taking(FTakeLock);
+    return FRecording && grabber.grab(picture);
+}
+
 void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutput& output) {
     bool first = true;
     // The live recorder takes one picture per frame period: pictures taken more often would
@@ -89,7 +94,7 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
         if (!grabber.waitForChange(17))
             continue;
         uint8_t* picture = output.Canvas();
-        if (!grabber.grab(picture))
+        if (!takePicture(grabber, picture))
             continue;
         // The grid of periods holds the rate even when a picture comes a little late.
         nextGrab = livePeriod > 0 ? std::max(nextGrab + livePeriod, CaptureClockMs()) : 0;
@@ -120,8 +125,9 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
         const int64_t t0 = CaptureClockMs();
         if (grabber.lost() && !Regain(grabber))
             continue;
-        // A failed grab leaves the previous picture, which is passed on.
-        grabber.grab(picture.data());
+        // A failed grab leaves the previous picture, which is passed on; after a pause, nothing.
+        if (!takePicture(grabber, picture.data()) && !FRecording)
+            continue;
         output.AddPaced(picture.data(), MediaTime());
         SleepMs(int(std::max<int64_t>(1, period + t0 - CaptureClockMs())));
     }

@@ -49,6 +49,8 @@ private:
     void ExecutePaced(platform::capture::ScreenGrabber& grabber, TScreenOutput& output);
     // Rebuilds a lost grabber; false (after 10 ms) while that fails.
     bool Regain(platform::capture::ScreenGrabber& grabber);
+    // Grabs the picture unless recording has stopped; a pause waits for a grab under way.
+    bool takePicture(platform::capture::ScreenGrabber& grabber, uint8_t* picture);
     void Prepare(TScreenOutput& output);
     void SetLastStrError(const QString& text);
 

@@ -174,6 +174,9 @@ private:
     void startDrawer();
     bool fullScreenRecording() const;
     void stopDrawer();
+    // The drawing tool bar shows while drawing is on, unless the recorded picture holds it.
+    void placeDrawerButtons();
+    bool drawerButtonsRecorded() const;
     void registerToolHotkeys(bool on);
     void dockForRecording();
     // Minimises the application so that the tool bar is not recorded, and waits until it went
@@ -206,12 +209,16 @@ private:
     void soundToggled(bool down);
     bool startCamera();
     void stopCamera();
+    // "Record camera", with the camera's name on a second line, or that there is none.
+    void showCameraHint(const QString& name);
     void startMic();
     void stopMic();
     void startSound();
     void stopSound();
 
     bool checkFolder();
+    // A file the recording would write over exists: the user is asked before it is replaced.
+    bool replaceAllowed();
     void startCountdown();
     void countdownTick();
     void showCountdown(int leftMs);

@@ -52,6 +52,13 @@ void TRRecorder::dockForRecording() {
 void TRRecorder::minimiseForRecording() {
     showMinimized();
     waitUntilGone({this}, SettleMs);
+    // A window manager can drop the request while it still restores the tool bar (a resume
+    // right after a pause): it is asked once more, straight.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && internalWinId() &&
+        platform::capture::windowShown(uint32_t(internalWinId()))) {
+        platform::capture::iconifyWindow(uint32_t(internalWinId()));
+        waitUntilGone({this}, 0);
+    }
 }
 
 void TRRecorder::restoreApplication() {
