@@ -5,6 +5,7 @@
 #include "platform/system/Messages.h"
 
 #include <algorithm>
+#include <chrono>
 
 using platform::capture::GrabMethod;
 using platform::capture::ScreenGrabber;
@@ -68,7 +69,20 @@ bool TMFScreenRecorderThread::Regain(ScreenGrabber& grabber) {
 
 bool TMFScreenRecorderThread::takePicture(ScreenGrabber& grabber, uint8_t* picture) {
     const std::lock_guard<std::mutex> taking(FTakeLock);
-    return FRecording && grabber.grab(picture);
+    if (!FRecording || !grabber.grab(picture))
+        return false;
+    FPictured = true;
+    FPicturedSignal.notify_all();
+    return true;
+}
+
+void TMFScreenRecorderThread::WaitForFirstPicture(int limitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    std::unique_lock<std::mutex> lock(FTakeLock);
+    // The worker's end is not signalled: it is looked at every few milliseconds.
+    while (!FPictured && !Finished() && !Terminated() &&
+           std::chrono::steady_clock::now() < deadline)
+        FPicturedSignal.wait_for(lock, std::chrono::milliseconds(10));
 }
 
 void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutput& output) {
@@ -225,6 +239,8 @@ void TMFScreenRecorder::SetRecording(bool value) {
         if (FCursorRecorderThread)
             FCursorRecorderThread->StartRecording();
     } else {
+        if (FScreenRecorderThread)
+            FScreenRecorderThread->WaitForFirstPicture(FirstPictureLimitMs);
         if (FCursorRecorderThread)
             FCursorRecorderThread->StopRecording();
         if (FScreenRecorderThread)
