@@ -183,8 +183,8 @@ private:
     // (at least the settling time).
     void minimiseForRecording();
     void restoreApplication();
-    // Waits until the window system shows none of the hidden or minimised `windows` any more,
-    // at least `atLeastMs`.
+    // Waits until the window system shows none of the `windows` hidden or minimised when it is
+    // called, at least `atLeastMs`; a minimised one still shown is asked again to go.
     void waitUntilGone(const QList<QWidget*>& windows, int atLeastMs);
     void ensureHotKeys();
     // Grabs one key of the settings' table; the failure line, or empty.
