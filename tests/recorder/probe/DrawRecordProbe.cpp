@@ -1,16 +1,16 @@
 // A second process for the recording tests that need a window manager: the recorder tool bar,
 // the capture-area frame and the drawing tool bar with the real capture engines on the display
-// the test laid out (800 × 600). It records into the folder named first, by the mode named
-// second, and prints what it saw:
+// the test laid out (800 × 600). It records into the folder named first once for every mode
+// named after it, the n-th recording into the sub-folder n, and prints what it saw:
 //   draw-area, draw-full   records the area (40, 40, 480, 320) or the whole screen, switches
 //                          drawing on with a 10-px green line and drags it with XTest from
-//                          (100, 200) to (400, 200):          stroke <recorded ms at its end>
-//   repeat <n>             n short recordings of the area in a row, into the sub-folders 1 .. n
+//                          (100, 200) to (400, 200):     stroke <recorded ms once it shows>
+//   short                  a short recording of the area
 //   docked                 records an area that leaves the tool bar no room outside, pausing
-//                          once:                               minimised <0|1>  (at REC)
-//                                                              restored <0|1>   (paused)
-//                                                              minimised <0|1>  (resumed)
-// and at the end of every run: recorded <0|1> (it ended with Stop).
+//                          once:                          minimised <0|1>  (at REC)
+//                                                         restored <0|1>   (paused)
+//                                                         minimised <0|1>  (resumed)
+// and at the end of every recording: recorded <0|1> (it ended with Stop).
 
 #include "capture/URCaptureEngines.h"
 #include "core/URSettings.h"
@@ -66,13 +66,12 @@ void drag(QPoint from, QPoint to) {
     xcb_disconnect(c);
 }
 
-// The recording ran for `ms` and its screen track has pictures written (a loaded machine can
-// keep the capture from its first picture for a while).
+// The recording ran for `ms` (a pause or a stop waits for its first picture).
 bool recordedFor(TRRecorder& recorder, int64_t ms) {
     return QTest::qWaitFor(
         [&] {
             const TRRecordingRun* run = recorder.Run();
-            return run && run->RecordedMs() >= ms && run->SizeOf(TRSizeSource::Screen) > 0;
+            return run && run->RecordedMs() >= ms;
         },
         WaitMs);
 }
@@ -84,38 +83,63 @@ void startRun(TRRecorder& recorder) {
     recorder.StartClicked();
 }
 
+// Whether the screen shows `color` (0xRRGGBB) at `p`.
+bool showsColor(QPoint p, std::uint32_t color) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_image_reply_t* image =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(p.x()),
+                                          int16_t(p.y()), 1, 1, ~0u),
+                            nullptr);
+    bool shows = false;
+    if (image && xcb_get_image_data_length(image) >= 4) {
+        const uint8_t* bgrx = xcb_get_image_data(image);
+        shows = (std::uint32_t(bgrx[2]) << 16 | std::uint32_t(bgrx[1]) << 8 | bgrx[0]) == color;
+    }
+    free(image);
+    xcb_disconnect(c);
+    return shows;
+}
+
 void drawStroke(TRRecorder& recorder) {
     startRun(recorder);
-    recordedFor(recorder, 400);
-    recorder.DrawButton()->click();
+    recordedFor(recorder, 200);
+    // Drawing left on in the recording before is on again.
+    if (!recorder.DrawButton()->isChecked())
+        recorder.DrawButton()->click();
     TRDrawer* drawer = recorder.Drawer();
+    const int before = drawer->NrOfObjects();
+    const auto drawn = [&] { return drawer->NrOfObjects() > before; };
     // A drag that finds nothing to take it (the window manager still placing a window) is
     // tried again.
-    for (int attempt = 0; attempt < 5 && drawer->NrOfObjects() == 0; ++attempt) {
+    for (int attempt = 0; attempt < 5 && !drawn(); ++attempt) {
         drag(StrokeFrom, StrokeTo);
-        (void)QTest::qWaitFor([&] { return drawer->NrOfObjects() > 0; }, 2000);
+        (void)QTest::qWaitFor(drawn, 2000);
     }
+    const bool shows =
+        QTest::qWaitFor([] { return showsColor((StrokeFrom + StrokeTo) / 2, Green); }, WaitMs);
     const int64_t stroke = recorder.Run()->RecordedMs();
-    report("stroke", drawer->NrOfObjects() > 0 ? stroke : -1);
-    recordedFor(recorder, stroke + 1000);
+    report("stroke", drawn() && shows ? stroke : -1);
+    recordedFor(recorder, stroke + 500);
     recorder.StopButton()->click();
 }
 
 void pauseDocked(TRRecorder& recorder) {
     startRun(recorder);
     report("minimised", !shown(recorder));
-    recordedFor(recorder, 500);
+    recordedFor(recorder, 300);
     recorder.PauseButton()->click();
-    report("restored", QTest::qWaitFor([&] { return shown(recorder); }, 3000));
+    report("restored", QTest::qWaitFor([&] { return shown(recorder); }, WaitMs));
     recorder.PauseButton()->click();
     report("minimised", !shown(recorder));
-    recordedFor(recorder, 1000);
+    recordedFor(recorder, 600);
     recorder.StopButton()->click();
 }
 
 void shortRun(TRRecorder& recorder) {
     startRun(recorder);
-    recordedFor(recorder, 700);
+    recordedFor(recorder, 300);
     recorder.StopButton()->click();
 }
 
@@ -130,14 +154,10 @@ int main(int argc, char** argv) {
     if (argc < 3)
         return 2;
     const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    const QString mode = QString::fromLocal8Bit(argv[2]);
     InstallCaptureEngines();
     SetDefaultSettings(SettingsRecord);
     TSettingsRecord& s = SettingsRecord;
-    s.FullScreen = mode == "draw-full" ? 1 : 0;
     s.FullScreenDisplay = 0;
-    // The docked run's area leaves no room for the tool bar on any side.
-    s.RecentAreas[0] = stored(mode == "docked" ? QRect(30, 30, 740, 540) : Area);
     s.ToolbarAlignment = 1;
     s.RecordScreen = 1;
     s.RecordCamera = s.RecordMic = s.RecordSound = 0;
@@ -157,15 +177,17 @@ int main(int argc, char** argv) {
     recorder.AskUser = [](const QString&, int, int) { return int(TRMessageBox::IDOK); };
     recorder.PopulateMicMenu();
     recorder.PopulateSCMenu();
-    const int runs = mode == "repeat" && argc > 3 ? QString(argv[3]).toInt() : 1;
-    const std::function<void(TRRecorder&)> act = mode.startsWith("draw") ? drawStroke
-                                                 : mode == "docked"      ? pauseDocked
-                                                                         : shortRun;
-    for (int run = 1; run <= runs; ++run) {
-        const QString into =
-            mode == "repeat" ? QDir(folder).filePath(QString::number(run)) : folder;
+    for (int run = 1; run + 2 <= argc; ++run) {
+        const QString mode = QString::fromLocal8Bit(argv[run + 1]);
+        s.FullScreen = mode == "draw-full" ? 1 : 0;
+        // The docked run's area leaves no room for the tool bar on any side.
+        s.RecentAreas[0] = stored(mode == "docked" ? QRect(30, 30, 740, 540) : Area);
+        const QString into = QDir(folder).filePath(QString::number(run));
         QDir().mkpath(into);
         recorder.DirTempProject = into + "/";
+        const std::function<void(TRRecorder&)> act = mode.startsWith("draw") ? drawStroke
+                                                     : mode == "docked"      ? pauseDocked
+                                                                             : shortRun;
         QTimer::singleShot(0, &recorder, [&] { act(recorder); });
         bool screen = false, camera = false, mic = false, sound = false;
         report("recorded", recorder.Execute(false, screen, camera, mic, sound));

@@ -29,7 +29,7 @@ struct ProbeRun {
     QString out, err;
 };
 
-ProbeRun runProbe(const ManagedXServer& desktop, const QStringList& args, int limitMs = 120000) {
+ProbeRun runProbe(const ManagedXServer& desktop, const QStringList& args, int limitMs = 300000) {
     QProcess probe;
     probe.setProcessEnvironment(desktop.Environment());
     probe.start(DRAW_RECORD_PROBE, args);
@@ -67,45 +67,56 @@ private:
     GTEST_SKIP() << (desktop).Missing.toStdString()                                                \
                  << " is not installed (scripts/packages.txt installs it)"
 
+// The screen track of the n-th recording (from 1) of a probe run into `folder`.
+QString recordingIn(const QTemporaryDir& folder, int n) {
+    return QDir(folder.path()).filePath(QString("%1/screen.mp4").arg(n));
+}
+
 TEST(DrawingRecording, TheLineIsRecordedAndNothingOfTheRecorder) {
+    // An area, then the whole screen (where the drawing tool bar stands inside the picture), in
+    // one start of the program on each desktop.
     const struct {
-        const char* mode;
-        bool compositing;
+        const char* name;
         QPoint origin; // the screen point of the recording's top-left pixel
-    } cases[] = {{"draw-area", false, AreaOrigin},
-                 {"draw-full", false, {0, 0}},
-                 {"draw-area", true, AreaOrigin},
-                 {"draw-full", true, {0, 0}}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.mode) + (c.compositing ? " with xcompmgr" : " alone"));
-        ManagedXServer desktop(c.compositing, Screen);
+    } recordings[] = {{"draw-area", AreaOrigin}, {"draw-full", {0, 0}}};
+    for (const bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "with xcompmgr" : "alone");
+        ManagedXServer desktop(compositing, Screen);
         SKIP_WITHOUT(desktop);
         ASSERT_TRUE(desktop.Ok());
         PatternWindow pattern(QRect(0, 0, 800, 600), desktop.Display());
         QTemporaryDir folder;
-        const ProbeRun run = runProbe(desktop, {folder.path(), c.mode});
+        const ProbeRun run =
+            runProbe(desktop, {folder.path(), recordings[0].name, recordings[1].name});
         const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-        ASSERT_EQ(lines.size(), 2) << run.out.toStdString() << run.err.toStdString();
-        EXPECT_EQ(lines[1], "recorded 1");
-        ASSERT_TRUE(lines[0].startsWith("stroke ")) << lines[0].toStdString();
-        const int strokeMs = lines[0].mid(7).toInt();
-        ASSERT_GE(strokeMs, 0) << "the drag drew nothing";
-        const QString file = QDir(folder.path()).filePath("screen.mp4");
-        ExpectEveryPictureThePattern(file, c.origin, StrokeBand);
-        // Once drawn (and painted: a picture later), the line shows along its whole path.
-        int checked = 0;
-        ForEachPicture(file, [&](int timeMs, const std::vector<uint8_t>& picture, QSize size) {
-            if (timeMs < strokeMs + 300)
-                return;
-            ++checked;
-            for (int x = StrokeFrom.x() + 10; x <= StrokeTo.x() - 10; x += 20) {
-                const QPoint p = QPoint(x, StrokeFrom.y()) - c.origin;
-                EXPECT_TRUE(NearColor(&picture[(size_t(p.y()) * size.width() + p.x()) * 4], Green))
-                    << "picture at " << timeMs << " ms, screen point " << x << ","
-                    << StrokeFrom.y();
-            }
-        });
-        EXPECT_GT(checked, 0) << "no picture after the line was drawn";
+        ASSERT_EQ(lines.size(), 4) << run.out.toStdString() << run.err.toStdString();
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(recordings[i].name);
+            const QPoint origin = recordings[i].origin;
+            EXPECT_EQ(lines[2 * i + 1].toStdString(), "recorded 1");
+            ASSERT_TRUE(lines[2 * i].startsWith("stroke ")) << lines[2 * i].toStdString();
+            const int strokeMs = lines[2 * i].mid(7).toInt();
+            ASSERT_GE(strokeMs, 0)
+                << "the drag drew nothing on the screen" << run.err.toStdString();
+            const QString file = recordingIn(folder, i + 1);
+            ExpectEveryPictureThePattern(file, origin, StrokeBand);
+            // Every picture taken after the line showed holds it along its whole path (two
+            // frame periods later: the picture of the period it showed in may be older).
+            int checked = 0;
+            ForEachPicture(file, [&](int timeMs, const std::vector<uint8_t>& picture, QSize size) {
+                if (timeMs < strokeMs + 200)
+                    return;
+                ++checked;
+                for (int x = StrokeFrom.x() + 10; x <= StrokeTo.x() - 10; x += 20) {
+                    const QPoint p = QPoint(x, StrokeFrom.y()) - origin;
+                    EXPECT_TRUE(
+                        NearColor(&picture[(size_t(p.y()) * size.width() + p.x()) * 4], Green))
+                        << "picture at " << timeMs << " ms, screen point " << x << ","
+                        << StrokeFrom.y();
+                }
+            });
+            EXPECT_GT(checked, 0) << "no picture after the line was drawn";
+        }
     }
 }
 
@@ -119,12 +130,12 @@ TEST(DrawingRecording, FiveRecordingsInARowUnderLoadShowOnlyTheScreen) {
     ProbeRun run;
     {
         BusyCores load;
-        run = runProbe(desktop, {folder.path(), "repeat", QString::number(Runs)}, 300000);
+        run = runProbe(desktop, QStringList{folder.path()} + QStringList(Runs, "short"));
     }
-    EXPECT_EQ(run.out, QString("recorded 1\n").repeated(Runs)) << run.err.toStdString();
+    EXPECT_EQ(run.out.toStdString(), QString("recorded 1\n").repeated(Runs).toStdString())
+        << run.err.toStdString();
     for (int i = 1; i <= Runs; ++i)
-        ExpectEveryPictureThePattern(QDir(folder.path()).filePath(QString("%1/screen.mp4").arg(i)),
-                                     AreaOrigin);
+        ExpectEveryPictureThePattern(recordingIn(folder, i), AreaOrigin);
 }
 
 TEST(DrawingRecording, ResumeHidesTheToolBarDockedInsideTheArea) {
@@ -134,9 +145,9 @@ TEST(DrawingRecording, ResumeHidesTheToolBarDockedInsideTheArea) {
     PatternWindow pattern(QRect(0, 0, 800, 600), desktop.Display());
     QTemporaryDir folder;
     const ProbeRun run = runProbe(desktop, {folder.path(), "docked"});
-    EXPECT_EQ(run.out, "minimised 1\nrestored 1\nminimised 1\nrecorded 1\n")
+    EXPECT_EQ(run.out.toStdString(), "minimised 1\nrestored 1\nminimised 1\nrecorded 1\n")
         << run.err.toStdString();
-    ExpectEveryPictureThePattern(QDir(folder.path()).filePath("screen.mp4"), QPoint(30, 30));
+    ExpectEveryPictureThePattern(recordingIn(folder, 1), QPoint(30, 30));
 }
 
 } // namespace
