@@ -5,7 +5,7 @@
 //   draw-area, draw-full   records the area (40, 40, 480, 320) or the whole screen, switches
 //                          drawing on with a 10-px green line and drags it with XTest from
 //                          (100, 200) to (400, 200):     stroke <recorded ms once it shows>
-//   short                  a short recording of the area
+//   short, instant         a short recording of the area, or one stopped as soon as it began
 //   docked                 records an area that leaves the tool bar no room outside, pausing
 //                          once:                          minimised <0|1>  (at REC)
 //                                                         restored <0|1>   (paused)
@@ -121,7 +121,7 @@ void drawStroke(TRRecorder& recorder) {
         QTest::qWaitFor([] { return showsColor((StrokeFrom + StrokeTo) / 2, Green); }, WaitMs);
     const int64_t stroke = recorder.Run()->RecordedMs();
     report("stroke", drawn() && shows ? stroke : -1);
-    recordedFor(recorder, stroke + 500);
+    recordedFor(recorder, stroke + 1000);
     recorder.StopButton()->click();
 }
 
@@ -140,6 +140,11 @@ void pauseDocked(TRRecorder& recorder) {
 void shortRun(TRRecorder& recorder) {
     startRun(recorder);
     recordedFor(recorder, 300);
+    recorder.StopButton()->click();
+}
+
+void instantRun(TRRecorder& recorder) {
+    startRun(recorder);
     recorder.StopButton()->click();
 }
 
@@ -187,6 +192,7 @@ int main(int argc, char** argv) {
         recorder.DirTempProject = into + "/";
         const std::function<void(TRRecorder&)> act = mode.startsWith("draw") ? drawStroke
                                                      : mode == "docked"      ? pauseDocked
+                                                     : mode == "instant"     ? instantRun
                                                                              : shortRun;
         QTimer::singleShot(0, &recorder, [&] { act(recorder); });
         bool screen = false, camera = false, mic = false, sound = false;

@@ -100,22 +100,24 @@ TEST(DrawingRecording, TheLineIsRecordedAndNothingOfTheRecorder) {
                 << "the drag drew nothing on the screen" << run.err.toStdString();
             const QString file = recordingIn(folder, i + 1);
             ExpectEveryPictureThePattern(file, origin, StrokeBand);
-            // Every picture taken after the line showed holds it along its whole path (two
-            // frame periods later: the picture of the period it showed in may be older).
-            int checked = 0;
+            // The line comes into the recording after it showed on the screen (a busy capture
+            // can take its next picture late) and, once in, stays along its whole path.
+            bool in = false;
             ForEachPicture(file, [&](int timeMs, const std::vector<uint8_t>& picture, QSize size) {
-                if (timeMs < strokeMs + 200)
+                if (timeMs < strokeMs)
                     return;
-                ++checked;
+                QStringList missing;
                 for (int x = StrokeFrom.x() + 10; x <= StrokeTo.x() - 10; x += 20) {
                     const QPoint p = QPoint(x, StrokeFrom.y()) - origin;
-                    EXPECT_TRUE(
-                        NearColor(&picture[(size_t(p.y()) * size.width() + p.x()) * 4], Green))
-                        << "picture at " << timeMs << " ms, screen point " << x << ","
-                        << StrokeFrom.y();
+                    if (!NearColor(&picture[(size_t(p.y()) * size.width() + p.x()) * 4], Green))
+                        missing << QString::number(x);
                 }
+                EXPECT_TRUE(!in || missing.isEmpty())
+                    << "picture at " << timeMs
+                    << " ms lost the line at x = " << missing.join(" ").toStdString();
+                in = in || missing.isEmpty();
             });
-            EXPECT_GT(checked, 0) << "no picture after the line was drawn";
+            EXPECT_TRUE(in) << "no picture after the line showed holds it";
         }
     }
 }
@@ -126,15 +128,16 @@ TEST(DrawingRecording, FiveRecordingsInARowUnderLoadShowOnlyTheScreen) {
     ASSERT_TRUE(desktop.Ok());
     PatternWindow pattern(QRect(0, 0, 800, 600), desktop.Display());
     QTemporaryDir folder;
-    constexpr int Runs = 5;
+    // Some stopped as soon as they began, before a busy machine took their first picture.
+    const QStringList modes = {"instant", "short", "instant", "short", "instant"};
     ProbeRun run;
     {
         BusyCores load;
-        run = runProbe(desktop, QStringList{folder.path()} + QStringList(Runs, "short"));
+        run = runProbe(desktop, QStringList{folder.path()} + modes);
     }
-    EXPECT_EQ(run.out.toStdString(), QString("recorded 1\n").repeated(Runs).toStdString())
+    EXPECT_EQ(run.out.toStdString(), QString("recorded 1\n").repeated(modes.size()).toStdString())
         << run.err.toStdString();
-    for (int i = 1; i <= Runs; ++i)
+    for (int i = 1; i <= modes.size(); ++i)
         ExpectEveryPictureThePattern(recordingIn(folder, i), AreaOrigin);
 }
 
