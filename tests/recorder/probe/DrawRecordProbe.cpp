@@ -14,13 +14,13 @@
 
 #include "capture/URCaptureEngines.h"
 #include "core/URSettings.h"
-#include "core/ui/URMessageBox.h"
 #include "platform/capture/Windows.h"
 #include "recorder/URDrawer.h"
 #include "recorder/URRecordingRun.h"
 #include "recorder/ui/URRecordDrawer.h"
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorder.h"
+#include "tests/recorder/probe/ProbeRecorder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -162,26 +162,15 @@ int main(int argc, char** argv) {
     InstallCaptureEngines();
     SetDefaultSettings(SettingsRecord);
     TSettingsRecord& s = SettingsRecord;
-    s.FullScreenDisplay = 0;
+    SetScreenOnlyRecording(s);
     s.ToolbarAlignment = 1;
-    s.RecordScreen = 1;
-    s.RecordCamera = s.RecordMic = s.RecordSound = 0;
-    s.CountdownSeconds = 0;
-    s.CaptureMode = 1;
-    s.CaptureRate = 10;
     s.DrawTool = dtLine;
     s.DrawToolColors[dtLine] = Green; // 0x00BBGGRR
     s.DrawToolSizes[dtLine] = 10;
     TrecordWindow frame;
     Tdrawerbuttons buttons;
     TRRecorder recorder;
-    recorder.MutexName =
-        QString("Tavrin_Recorder_Probe_%1").arg(QCoreApplication::applicationPid());
-    recorder.Devices.Cameras = [] { return QStringList(); };
-    recorder.Devices.AudioDevices = [](int) { return QStringList(); };
-    recorder.AskUser = [](const QString&, int, int) { return int(TRMessageBox::IDOK); };
-    recorder.PopulateMicMenu();
-    recorder.PopulateSCMenu();
+    PrepareProbeRecorder(recorder);
     for (int run = 1; run + 2 <= argc; ++run) {
         const QString mode = QString::fromLocal8Bit(argv[run + 1]);
         s.FullScreen = mode == "draw-full" ? 1 : 0;
