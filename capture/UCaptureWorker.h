@@ -35,7 +35,12 @@ public:
     bool WaitFor(int timeoutMs);
 
     void StartRecording() { FRecording = true; }
-    void StopRecording() { FRecording = false; }
+    // Returns once a sample being taken (TakeLock) is taken: what the screen shows after a pause
+    // (the tool bar coming back) never gets into the recording.
+    void StopRecording() {
+        FRecording = false;
+        const std::lock_guard<std::mutex> settled(FTakeLock);
+    }
     void SetStartTime(int64_t v) { FStartTime = v; }
     void SetPauseTime(int64_t v) { FPauseTime = v; }
     void SetTotalPause(int64_t v) { FTotalPause = v; }
@@ -69,6 +74,8 @@ protected:
     void SleepMs(int ms) const;
 
     std::atomic<bool> FRecording{false};
+    // Held by the worker from its last look at FRecording until its sample is taken.
+    std::mutex FTakeLock;
     std::atomic<int64_t> FStartTime{0}, FPauseTime{0}, FTotalPause{0};
 
 private:

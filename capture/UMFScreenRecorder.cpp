@@ -5,6 +5,7 @@
 #include "platform/system/Messages.h"
 
 #include <algorithm>
+#include <chrono>
 
 using platform::capture::GrabMethod;
 using platform::capture::ScreenGrabber;
@@ -66,6 +67,24 @@ bool TMFScreenRecorderThread::Regain(ScreenGrabber& grabber) {
     return false;
 }
 
+bool TMFScreenRecorderThread::takePicture(ScreenGrabber& grabber, uint8_t* picture) {
+    const std::lock_guard<std::mutex> taking(FTakeLock);
+    if (!FRecording || !grabber.grab(picture))
+        return false;
+    FPictured = true;
+    FPicturedSignal.notify_all();
+    return true;
+}
+
+void TMFScreenRecorderThread::WaitForFirstPicture(int limitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    std::unique_lock<std::mutex> lock(FTakeLock);
+    // The worker's end is not signalled: it is looked at every few milliseconds.
+    while (!FPictured && !Finished() && !Terminated() &&
+           std::chrono::steady_clock::now() < deadline)
+        FPicturedSignal.wait_for(lock, std::chrono::milliseconds(10));
+}
+
 void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutput& output) {
     bool first = true;
     // The live recorder takes one picture per frame period: pictures taken more often would
@@ -89,7 +108,7 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
         if (!grabber.waitForChange(17))
             continue;
         uint8_t* picture = output.Canvas();
-        if (!grabber.grab(picture))
+        if (!takePicture(grabber, picture))
             continue;
         // The grid of periods holds the rate even when a picture comes a little late.
         nextGrab = livePeriod > 0 ? std::max(nextGrab + livePeriod, CaptureClockMs()) : 0;
@@ -120,8 +139,9 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
         const int64_t t0 = CaptureClockMs();
         if (grabber.lost() && !Regain(grabber))
             continue;
-        // A failed grab leaves the previous picture, which is passed on.
-        grabber.grab(picture.data());
+        // A failed grab leaves the previous picture, which is passed on; after a pause, nothing.
+        if (!takePicture(grabber, picture.data()) && !FRecording)
+            continue;
         output.AddPaced(picture.data(), MediaTime());
         SleepMs(int(std::max<int64_t>(1, period + t0 - CaptureClockMs())));
     }
@@ -219,6 +239,8 @@ void TMFScreenRecorder::SetRecording(bool value) {
         if (FCursorRecorderThread)
             FCursorRecorderThread->StartRecording();
     } else {
+        if (FScreenRecorderThread)
+            FScreenRecorderThread->WaitForFirstPicture(FirstPictureLimitMs);
         if (FCursorRecorderThread)
             FCursorRecorderThread->StopRecording();
         if (FScreenRecorderThread)

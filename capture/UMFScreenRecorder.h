@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,9 @@ public:
 
     // A picture was taken since the loop began.
     bool HasChanges() const { return FHasChanges; }
+    // Waits until the first picture of the recording is taken, at most limitMs or until the
+    // worker ends: a recording paused or stopped at once still holds a picture of the screen.
+    void WaitForFirstPicture(int limitMs);
     // The change-driven method could not be set up and GetImage was used.
     bool InitErr() const { return FInitErr; }
     // What the set-up or the latest rebuild of the grabber did.
@@ -49,6 +53,8 @@ private:
     void ExecutePaced(platform::capture::ScreenGrabber& grabber, TScreenOutput& output);
     // Rebuilds a lost grabber; false (after 10 ms) while that fails.
     bool Regain(platform::capture::ScreenGrabber& grabber);
+    // Grabs the picture unless recording has stopped; a pause waits for a grab under way.
+    bool takePicture(platform::capture::ScreenGrabber& grabber, uint8_t* picture);
     void Prepare(TScreenOutput& output);
     void SetLastStrError(const QString& text);
 
@@ -57,6 +63,9 @@ private:
     uint8_t FCaptureMethod;
     QByteArray FDisplay;
     std::atomic<bool> FHasChanges{false}, FInitErr{false};
+    // Under FTakeLock: a picture was taken, and the signal of its taking.
+    bool FPictured = false;
+    std::condition_variable FPicturedSignal;
     mutable std::mutex FErrorLock;
     QString FLastStrError;
 };
@@ -95,6 +104,8 @@ public:
     TBreadcrumbSink Breadcrumb = DefaultBreadcrumbSink();
     QByteArray Display;      // the X display; empty for $DISPLAY
     int StopLimitMs = 10000; // how long a stop waits for each worker
+    // How long a pause or a stop waits for the recording's first picture.
+    int FirstPictureLimitMs = 5000;
 
 protected:
     virtual std::unique_ptr<TMFScreenRecorderThread> CreateScreenThread();

@@ -172,6 +172,12 @@ void TScreenOutput::FillTo(int64_t untilMs, int64_t maxSlots, bool stoppable, in
 void TScreenOutput::AddConstantRate(const uint8_t* picture, int64_t mt) {
     if (!FEncoder)
         return;
+    // The slots before the first picture (the capture starting late on a busy machine) hold
+    // it: nothing the screen never showed is recorded.
+    if (!FPictured) {
+        CopyToEncoderPicture(picture);
+        FPictured = true;
+    }
     if (mt < FEncoder->SampleVideoStart() / 10000) {
         CopyToEncoderPicture(picture);
         FWritten = false;

@@ -122,6 +122,7 @@ private:
     uint8_t* FPending = nullptr; // mode 0: the newest picture of the last written slot
     int64_t FPendingTime = 0;
     bool FWritten = false;
+    bool FPictured = false; // a picture reached the encoder's picture
     int64_t FLastSizeTime = 0;
     QString FStartError;
 };

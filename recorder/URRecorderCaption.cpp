@@ -186,6 +186,25 @@ QStringList RecorderRunFiles(bool videoMode, const QString& folder, const TRRunN
     return files;
 }
 
+const QString NoCameraText = QStringLiteral("No camera found");
+
+QStringList RecorderTargetFiles(const TSettingsRecord& s, const QString& folder,
+                                const TRRunNames& names, bool screen, bool camera, bool mic,
+                                bool sound) {
+    const QDir dir(folder);
+    const QString picture = s.OutputFormat == VideoOutputGIF    ? ".gif"
+                            : s.OutputFormat == VideoOutputWebP ? ".webp"
+                                                                : ".mp4";
+    QStringList files{dir.filePath(names.Recording + (screen || camera ? picture : ".m4a"))};
+    if (camera && s.CameraFile)
+        files << dir.filePath(names.Camera + ".mp4");
+    if (mic && s.MicFile)
+        files << dir.filePath(names.Mic + ".m4a");
+    if (sound && s.SoundFile)
+        files << dir.filePath(names.Sound + ".m4a");
+    return files;
+}
+
 int RecorderFormHeight(double ADpiY, int normal) {
     return ADpiY > 1.1 ? int(std::trunc(ADpiY * 99)) + 1 : normal;
 }

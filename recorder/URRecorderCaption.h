@@ -41,6 +41,16 @@ struct TRRunNames {
 bool RecorderRunNames(const QDateTime& start, bool videoMode, const QString& AVideoName,
                       TRRunNames& names, QString& AError);
 
+// Where the camera's name would be when no camera can be used.
+extern const QString NoCameraText;
+
+// The files a video-mode run writes into `folder`: the recording (".gif" or ".webp" by the
+// output format, else ".mp4"; ".m4a" without screen and camera) and the separate files of the
+// camera, microphone and sound that are on and kept apart.
+QStringList RecorderTargetFiles(const TSettingsRecord& s, const QString& folder,
+                                const TRRunNames& names, bool screen, bool camera, bool mic,
+                                bool sound);
+
 // The tool bar's height: `normal` up to 110 % of 96 DPI; above, grown with the DPI.
 int RecorderFormHeight(double ADpiY, int normal);
 

@@ -21,6 +21,7 @@ template <class T> Reply<T> reply(T* raw) {
 constexpr int MaxTitle = 259;
 constexpr std::uint32_t MinSizeFlag = 16, MaxSizeFlag = 32;
 constexpr std::uint32_t SourcePager = 2;
+constexpr std::uint32_t IconicState = 3;
 
 // One connection and its root window for the length of a call.
 class Display {
@@ -216,6 +217,12 @@ void activateWindow(std::uint32_t window, const char* display) {
     const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
     xcb_configure_window(d.c(), window, XCB_CONFIG_WINDOW_STACK_MODE, above);
     d.sendToRoot(window, d.atom("_NET_ACTIVE_WINDOW"), {SourcePager, XCB_CURRENT_TIME, 0});
+}
+
+void iconifyWindow(std::uint32_t window, const char* display) {
+    Display d(display);
+    if (d.ok())
+        d.sendToRoot(window, d.atom("WM_CHANGE_STATE"), {IconicState});
 }
 
 bool windowShown(std::uint32_t window, const char* display) {

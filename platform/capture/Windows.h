@@ -33,6 +33,9 @@ bool setVisibleWindowRect(std::uint32_t window, const QRect& rect, const char* d
 // Maps (restores) the window and asks the window manager to make it the active window.
 void activateWindow(std::uint32_t window, const char* display = nullptr);
 
+// Asks the window manager to iconify the window (ICCCM WM_CHANGE_STATE).
+void iconifyWindow(std::uint32_t window, const char* display = nullptr);
+
 // Whether the window shows on the screen: it is viewable, or the window manager's frame around
 // it still is (a window the program unmapped or iconified is gone only once its frame went too).
 bool windowShown(std::uint32_t window, const char* display = nullptr);

@@ -1,6 +1,7 @@
 #include "recorder/ui/URRecordWindow.h"
 
 #include "core/URSettings.h"
+#include "platform/capture/InputCatcher.h"
 #include "platform/capture/Windows.h"
 #include "recorder/URDrawer.h"
 #include "recorder/ui/URPreviewCamera.h"
@@ -305,13 +306,17 @@ QRegion TrecordWindow::FrameRegion(QSize size, const QRect& panelRect, bool full
 }
 
 void TrecordWindow::UpdateRegion() {
-    if (FDrawMode && !screenshotmode)
-        setMask(drawnRegion());
-    else if (screenshotmode)
-        setMask(QRegion(-1, -1, 1, 1)); // nothing of the window is left
+    // An empty mask would be no mask at all: nothing is a pixel outside the window.
+    const QRegion nothing(-1, -1, 1, 1);
+    if (FDrawMode && !screenshotmode) {
+        const QRegion drawn = drawnRegion();
+        setMask(drawn.isEmpty() ? nothing : drawn);
+    } else if (screenshotmode)
+        setMask(nothing);
     else
         setMask(FrameRegion(size(), panel->isVisibleTo(this) ? panel->geometry() : QRect(),
                             fullScreen()));
+    placeCatcher();
     if (overlay())
         overlay()->UpdateRegion(geometry());
 }
@@ -547,6 +552,14 @@ bool TrecordWindow::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TrecordWindow::showEvent(QShowEvent*) {
+    placeCatcher();
+}
+
+void TrecordWindow::hideEvent(QHideEvent*) {
+    placeCatcher();
 }
 
 void TrecordWindow::closeEvent(QCloseEvent* event) {

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -20,6 +21,10 @@ class QSpinBox;
 class TRDrawer;
 class QToolButton;
 class TrecordEffect;
+namespace platform::capture {
+class InputCatcher;
+struct CaughtPointer;
+} // namespace platform::capture
 
 // Where a point of the frame grabs it.
 enum class TRFrameHit {
@@ -97,6 +102,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -106,6 +113,10 @@ private:
     void paintFrame();
     void composeLayer();
     QRegion drawnRegion() const;
+    // The drawing window shows only what was drawn: a catcher below it takes the presses on the
+    // rest of the area while a drawing tool is chosen.
+    void placeCatcher();
+    void caught(const platform::capture::CaughtPointer& p);
     bool drawMouseDown(QMouseEvent* event);
     // Tells the user at `at` (global) that the drawing refused a stroke or a point.
     void ShowDrawingFull(QPoint at);
@@ -127,9 +138,9 @@ private:
     QTimer TimerFSEffect;
     bool FDrawMode = false;
     bool textOpen = false;
-    bool layerAlpha = false; // a compositing manager shows the layer's per-pixel alpha
-    // The drawing mode's picture; without a compositing manager its drawn pixels shape the window.
+    // The drawing mode's picture; its drawn pixels shape the window.
     QImage layer;
+    std::unique_ptr<platform::capture::InputCatcher> catcher;
     int zoomTag = 0;
     // A move or resize the frame does itself when no window manager takes it.
     TRFrameHit dragHit = TRFrameHit::Client;

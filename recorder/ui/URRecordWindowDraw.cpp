@@ -2,7 +2,7 @@
 // hands to the drawing, and the text tool's box.
 
 #include "core/URSettings.h"
-#include "platform/capture/Windows.h"
+#include "platform/capture/InputCatcher.h"
 #include "recorder/URDrawer.h"
 #include "recorder/ui/URRecordDrawer.h"
 #include "recorder/ui/URRecordWindow.h"
@@ -79,9 +79,6 @@ void TrecordWindow::buildTextBox() {
 
 void TrecordWindow::SetDrawMode(bool ADrawMode) {
     FDrawMode = ADrawMode;
-    // Asked once per switch: the region is rebuilt at every mouse move while drawing.
-    layerAlpha = ADrawMode && QGuiApplication::platformName() == QLatin1String("xcb") &&
-                 platform::capture::compositingManagerRunning();
     const int scaled = (ADrawMode ? DrawPanelWidth : PanelWidth) * logicalDpiX() / 96;
     panel->resize(std::max(scaled, ADrawMode ? DrawPanelWidth : PanelWidth), panel->height());
     for (QWidget* w : std::array<QWidget*, 4>{Label1, edWith, Label2, edHeight})
@@ -135,17 +132,57 @@ void TrecordWindow::composeLayer() {
 }
 
 QRegion TrecordWindow::drawnRegion() const {
-    if (layerAlpha)
-        return QRegion(rect());
-    // Without a compositing manager alpha is not shown: only what is drawn may cover the
-    // desktop, so the window takes the shape of the drawn pixels, the frame and the panel.
-    QRegion region = FrameRegion(size(), panel->isVisibleTo(this) ? panel->geometry() : QRect(),
-                                 SettingsRecord.FullScreen != 0);
+    // Only what is drawn covers the desktop (without a compositing manager alpha is not shown):
+    // the window takes the shape of the drawn pixels, the frame and the panel, and the catcher
+    // below takes the presses on the rest.
+    // Recording the whole screen, the border would lie on the recorded pixels: it is left out.
+    const bool full = SettingsRecord.FullScreen != 0;
+    QRegion region =
+        full && recordingPageShown()
+            ? QRegion()
+            : FrameRegion(size(), panel->isVisibleTo(this) ? panel->geometry() : QRect(), full);
     if (!layer.isNull())
         region += QRegion(QBitmap::fromImage(drawnPixels(layer)));
     if (edMemo->isVisibleTo(this))
         region += edMemo->geometry();
     return region;
+}
+
+void TrecordWindow::placeCatcher() {
+    const bool wanted = FDrawMode && !screenshotmode && drawer && isVisible() &&
+                        SettingsRecord.DrawTool != dtNone &&
+                        QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!wanted) {
+        if (catcher)
+            catcher->hide();
+        return;
+    }
+    if (!catcher) {
+        catcher = std::make_unique<platform::capture::InputCatcher>();
+        catcher->onPointer = [this](const platform::capture::CaughtPointer& p) { caught(p); };
+    }
+    catcher->placeBelow(std::uint32_t(winId()), geometry());
+}
+
+void TrecordWindow::caught(const platform::capture::CaughtPointer& p) {
+    using platform::capture::CaughtPointer;
+    const Qt::MouseButton button = p.button == 1   ? Qt::LeftButton
+                                   : p.button == 3 ? Qt::RightButton
+                                   : p.button == 2 ? Qt::MiddleButton
+                                                   : Qt::NoButton;
+    const QEvent::Type type = p.kind == CaughtPointer::Press     ? QEvent::MouseButtonPress
+                              : p.kind == CaughtPointer::Release ? QEvent::MouseButtonRelease
+                                                                 : QEvent::MouseMove;
+    const Qt::MouseButtons held =
+        p.kind == CaughtPointer::Press ? Qt::MouseButtons(button) : Qt::MouseButtons();
+    QMouseEvent event(type, QPointF(p.pos), QPointF(mapToGlobal(p.pos)),
+                      p.kind == CaughtPointer::Move ? Qt::NoButton : button, held, Qt::NoModifier);
+    if (type == QEvent::MouseButtonPress)
+        mousePressEvent(&event);
+    else if (type == QEvent::MouseButtonRelease)
+        mouseReleaseEvent(&event);
+    else
+        mouseMoveEvent(&event);
 }
 
 void TrecordWindow::enterEvent(QEnterEvent*) {

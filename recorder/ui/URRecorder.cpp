@@ -694,15 +694,23 @@ bool TRRecorder::startCamera() {
                            QString::number(hr, 16).toUpper().rightJustified(8, '0') + "].");
         return false;
     }
-    btnCamera->setToolTip(CameraHint + "\n" + name);
+    showCameraHint(name);
     return true;
+}
+
+void TRRecorder::showCameraHint(const QString& name) {
+    // Without a camera to record the hint says so.
+    const QString second = !name.isEmpty()          ? name
+                           : btnCamera->isEnabled() ? QString()
+                                                    : NoCameraText;
+    btnCamera->setToolTip(second.isEmpty() ? CameraHint : CameraHint + "\n" + second);
 }
 
 void TRRecorder::stopCamera() {
     if (FRun)
         FRun->CloseCamera();
     FCameraBitmap = QImage();
-    btnCamera->setToolTip(CameraHint);
+    showCameraHint(QString());
     hidePreview();
 }
 
@@ -821,13 +829,27 @@ void TRRecorder::StartClicked() {
     if (!btnScreen->isChecked() && !btnCamera->isChecked() && !btnMic->isChecked() &&
         !btnSound->isChecked())
         return;
-    if (!checkFolder())
+    if (!checkFolder() || !replaceAllowed())
         return;
     step("Click Start Record");
     if (SettingsRecord.CountdownSeconds <= 0)
         startRecording();
     else
         startCountdown();
+}
+
+bool TRRecorder::replaceAllowed() {
+    if (!RecordToVideo)
+        return true;
+    // Asked once per file; a No keeps every file and leaves the tool bar as it was.
+    for (const QString& file :
+         RecorderTargetFiles(SettingsRecord, recordingsFolder(), Names, btnScreen->isChecked(),
+                             btnCamera->isChecked(), btnMic->isChecked(), btnSound->isChecked()))
+        if (QFileInfo::exists(file) &&
+            ask(QDir::toNativeSeparators(file) + " already exists.\rDo you want to replace it?",
+                TRMessageBox::MB_YESNO, TRMessageBox::MB_ICONWARNING) != TRMessageBox::IDYES)
+            return false;
+    return true;
 }
 
 void TRRecorder::startCountdown() {
@@ -888,6 +910,7 @@ void TRRecorder::startRecording() {
     step("Recorder Start Record_" + digit(screen) + "_" + digit(camera) + "_" + digit(mic) + "_" +
          digit(sound));
     pageViewer->setCurrentWidget(pageRecord);
+    putDrawButton(pageRecord, btnStop); // no countdown moved them
     titleSettings->setVisible(false);
     titleAlignment->setVisible(false);
     sizeForDpi(RecorderRecordWidth(dpiX));
@@ -906,11 +929,12 @@ void TRRecorder::startRecording() {
         minimiseForRecording();
     else
         dockForRecording();
-    KeepWindowsTopMost();
     storeLayout();
+    placeDrawerButtons();
+    KeepWindowsTopMost();
     // Nothing of the program may be in the first picture: the size panel and the handles left
-    // the frame's shape, and what was hidden (the editor, the frame in full screen) must be gone
-    // from the screen.
+    // the frame's shape, and what was hidden (the editor, the frame in full screen, the drawing
+    // tool bar) must be gone from the screen.
     waitUntilGone(QApplication::topLevelWidgets(), 0);
     const QRect input = SettingsRecord.FullScreen
                             ? frame->GetFullScreenRect(SettingsRecord.FullScreenDisplay)
@@ -933,10 +957,15 @@ void TRRecorder::pauseClicked(bool down) {
         TimerRec.stop();
         btnPause->setText("Resume");
         restoreApplication();
+        placeDrawerButtons();
     } else {
-        // The whole screen is recorded again: the tool bar steps out of it first.
+        // The area is recorded again: the tool bars step out of it first, as at REC.
         if (SettingsRecord.FullScreen && btnScreen->isChecked())
             minimiseForRecording();
+        else
+            dockForRecording();
+        placeDrawerButtons();
+        waitUntilGone(QApplication::topLevelWidgets(), 0);
         FRun->Resume();
         TimerRec.start();
         btnPause->setText("Pause");

@@ -174,14 +174,17 @@ private:
     void startDrawer();
     bool fullScreenRecording() const;
     void stopDrawer();
+    // The drawing tool bar shows while drawing is on, unless the recorded picture holds it.
+    void placeDrawerButtons();
+    bool drawerButtonsRecorded() const;
     void registerToolHotkeys(bool on);
     void dockForRecording();
     // Minimises the application so that the tool bar is not recorded, and waits until it went
     // (at least the settling time).
     void minimiseForRecording();
     void restoreApplication();
-    // Waits until the window system shows none of the hidden or minimised `windows` any more,
-    // at least `atLeastMs`.
+    // Waits until the window system shows none of the `windows` hidden or minimised when it is
+    // called, at least `atLeastMs`; a minimised one still shown is asked again to go.
     void waitUntilGone(const QList<QWidget*>& windows, int atLeastMs);
     void ensureHotKeys();
     // Grabs one key of the settings' table; the failure line, or empty.
@@ -206,12 +209,16 @@ private:
     void soundToggled(bool down);
     bool startCamera();
     void stopCamera();
+    // "Record camera", with the camera's name on a second line, or that there is none.
+    void showCameraHint(const QString& name);
     void startMic();
     void stopMic();
     void startSound();
     void stopSound();
 
     bool checkFolder();
+    // A file the recording would write over exists: the user is asked before it is replaced.
+    bool replaceAllowed();
     void startCountdown();
     void countdownTick();
     void showCountdown(int leftMs);

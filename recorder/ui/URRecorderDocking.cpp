@@ -18,9 +18,12 @@
 
 namespace {
 
-// How often the window system is asked whether a window went, and for how long at most.
+// How often the window system is asked whether a window went, how often a minimise it did not
+// carry out is asked for again, and how long it is waited for at most: a busy machine can keep
+// a window manager from its work for seconds, and no picture may show the window meanwhile.
 constexpr int PollMs = 10;
-constexpr int GoneLimitMs = 2000;
+constexpr int AskAgainMs = 300;
+constexpr int GoneLimitMs = 15000;
 
 } // namespace
 
@@ -60,19 +63,39 @@ void TRRecorder::restoreApplication() {
 }
 
 void TRRecorder::waitUntilGone(const QList<QWidget*>& windows, int atLeastMs) {
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    // What is to be gone is settled before any event is taken: a window manager's late word on
+    // a window (the restore of a pause just before) can turn a minimised window normal again
+    // in the toolkit while the window manager dropped the minimise.
+    QList<std::uint32_t> hidden, minimised;
+    for (QWidget* w : windows) {
+        if (!x11 || !w || !w->internalWinId())
+            continue;
+        if (w->isMinimized())
+            minimised << std::uint32_t(w->internalWinId());
+        else if (!w->isVisible())
+            hidden << std::uint32_t(w->internalWinId());
+    }
     // The round trip makes the server take every request made so far (a new shape, an unmap,
     // an iconify); a window manager then still has to take the window's frame away.
     QGuiApplication::sync();
-    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
-    const auto leaving = [](QWidget* w) {
-        return w && (!w->isVisible() || w->isMinimized()) && w->internalWinId() &&
-               platform::capture::windowShown(uint32_t(w->internalWinId()));
-    };
-    const auto shown = [&] { return x11 && std::any_of(windows.begin(), windows.end(), leaving); };
-    QElapsedTimer waited;
+    const auto shown = [](std::uint32_t id) { return platform::capture::windowShown(id); };
+    QElapsedTimer waited, asked;
     waited.start();
-    while (waited.elapsed() < atLeastMs ||
-           (shown() && waited.elapsed() < atLeastMs + GoneLimitMs)) {
+    asked.start();
+    for (;;) {
+        const bool some = std::any_of(hidden.begin(), hidden.end(), shown) ||
+                          std::any_of(minimised.begin(), minimised.end(), shown);
+        if (waited.elapsed() >= atLeastMs && (!some || waited.elapsed() >= GoneLimitMs))
+            return;
+        // A window manager can drop an iconify it gets while it still restores the window:
+        // whatever is still shown is asked again, straight.
+        if (asked.elapsed() >= AskAgainMs) {
+            for (std::uint32_t id : minimised)
+                if (shown(id))
+                    platform::capture::iconifyWindow(id);
+            asked.restart();
+        }
         QEventLoop wait;
         QTimer::singleShot(PollMs, &wait, &QEventLoop::quit);
         wait.exec();

@@ -49,7 +49,25 @@ void TRRecorder::setDrawing(bool on) {
     registerToolHotkeys(on);
     if (!drawerbuttons)
         return;
-    if (!on) {
+    placeDrawerButtons();
+}
+
+bool TRRecorder::drawerButtonsRecorded() const {
+    if (pageViewer->currentWidget() != pageRecord || btnPause->isChecked() ||
+        !btnScreen->isChecked())
+        return false;
+    const QRect picture = SettingsRecord.FullScreen
+                              ? Frame()->GetFullScreenRect(SettingsRecord.FullScreenDisplay)
+                              : Frame()->GetCaptureRect();
+    return picture.intersects(drawerbuttons->frameGeometry());
+}
+
+void TRRecorder::placeDrawerButtons() {
+    if (!drawerbuttons)
+        return;
+    // Inside the picture while it is recorded the tool bar would be recorded with it: it waits
+    // for a pause, and the tools stay on their keys meanwhile.
+    if (!Frame()->DrawMode() || drawerButtonsRecorded()) {
         drawerbuttons->hide();
         return;
     }
@@ -62,10 +80,13 @@ void TRRecorder::btnDrawClick() {
     if (!btnScreen->isChecked())
         btnDraw->setChecked(false);
     const bool down = btnDraw->isChecked();
-    // The frame is hidden while the whole screen is recorded; drawing needs it back.
-    if (fullScreenRecording())
-        down ? Frame()->show() : Frame()->hide();
+    // The frame is hidden while the whole screen is recorded; drawing needs it back. It shows
+    // only in its drawing shape, and goes before it takes its frame shape again.
+    if (!down && fullScreenRecording())
+        Frame()->hide();
     setDrawing(down);
+    if (down && fullScreenRecording())
+        Frame()->show();
     FLastBtnDrawDown = down;
 }
 

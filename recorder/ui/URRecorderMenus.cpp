@@ -273,8 +273,12 @@ void TRRecorder::PopulateCameraMenu() {
     itemPreviewCamera = nullptr;
     const QStringList cameras = Devices.Cameras();
     btnCamera->setEnabled(!cameras.isEmpty());
-    if (cameras.isEmpty())
+    if (cameras.isEmpty()) {
+        showCameraHint(QString());
         return;
+    }
+    if (btnCamera->toolTip().endsWith(NoCameraText))
+        showCameraHint(QString());
     bool ticked = false;
     for (const QString& name : cameras) {
         QMenu* camera = PopupMenuCamera->addMenu(name);

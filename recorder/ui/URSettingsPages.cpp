@@ -172,6 +172,8 @@ bool TRWebcamChoice::Load(const TSettingsRecord& s) {
     cbCameraName->clear();
     const QStringList names = Devices->Cameras ? Devices->Cameras() : QStringList();
     cbCameraName->addItems(names);
+    // The greyed list says why it is empty.
+    cbCameraName->setPlaceholderText(names.isEmpty() ? NoCameraText : QString());
     selectNameOrFirst(cbCameraName, storedName);
     ListFormats();
     return !names.isEmpty();

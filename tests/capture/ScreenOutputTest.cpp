@@ -211,6 +211,14 @@ TEST(ScreenOutput, Mp4TailReachesTheRecordingsEndWithoutACap) {
     EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), "G"), 35998);
 }
 
+TEST(ScreenOutput, Mp4SlotsBeforeALateFirstPictureHoldThatPicture) {
+    // 30 fps, the first picture only at 100 (a capture starting late): slot 0 takes it, slot 1
+    // repeats it, slot 2 (from 66) is its own, and the stop writes it once more. No slot holds
+    // the grey the encoder's picture starts with.
+    const Mp4Run run = RunMp4({100}, 100);
+    EXPECT_EQ(run.calls, Calls({{"P10", 1}, {"G", 1}, {"P10", 2}}));
+}
+
 TEST(ScreenOutput, Mp4UsesEvenSizeAndEndsWithTheGreyStartPicture) {
     const Mp4Run run = RunMp4({}, 0, 30, MF_S_OK, 17, 11);
     EXPECT_EQ(run.width, 16);

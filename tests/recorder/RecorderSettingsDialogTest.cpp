@@ -227,15 +227,19 @@ TEST_F(SettingsDialogTest, WebcamsAndFormatsFollowTheStoredChoice) {
     screen.Devices.Cameras = [] { return QStringList(); };
     video.Devices.Cameras = screen.Devices.Cameras;
     settings.RecordCamera = 1;
+    // The greyed list says why it is empty.
     RunScreen(true, [&] {
         EXPECT_FALSE(screen.edCamera->isEnabled());
         EXPECT_FALSE(screen.webcam.cbCameraName->isEnabled());
+        EXPECT_EQ(screen.webcam.cbCameraName->currentIndex(), -1);
+        EXPECT_EQ(screen.webcam.cbCameraName->placeholderText(), "No camera found");
     });
     EXPECT_EQ(screen.Values().Sources.Camera, false);
     video.camera.cbCameraMask->setCurrentIndex(3);
     settings.CameraMask = 1;
     RunVideo(true, [&] {
         EXPECT_FALSE(video.edCamera->isEnabled());
+        EXPECT_EQ(video.webcam.cbCameraName->placeholderText(), "No camera found");
         EXPECT_EQ(video.camera.cbCameraMask->currentIndex(), 3);
         EXPECT_FALSE(video.camera.cbCameraMask->isEnabled());
     });

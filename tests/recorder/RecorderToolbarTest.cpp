@@ -166,10 +166,23 @@ TEST_F(RecorderToolbarTest, AStoredFormatThatIsGoneIsReplacedQuietly) {
     EXPECT_FALSE(engines.factory.log.calls.contains("camera.Create"));
 }
 
-TEST_F(RecorderToolbarTest, NoCameraDisablesItsButton) {
+TEST_F(RecorderToolbarTest, NoCameraDisablesItsButtonAndItsHintSaysWhy) {
     cameras.clear();
-    recorder->PopulateCameraMenu();
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.RecordCamera = 1;
+    QString hint;
+    run(false, {[this] { recorder->OpenDevicesNow(); },
+                [&] {
+                    hint = recorder->CameraButton()->toolTip();
+                    recorder->close();
+                }});
     EXPECT_FALSE(recorder->CameraButton()->isEnabled());
+    EXPECT_EQ(hint, "Record camera\nNo camera found");
+    // A camera plugged in since: the hint is the plain one again.
+    cameras = QStringList{"Cam A"};
+    recorder->PopulateCameraMenu();
+    EXPECT_TRUE(recorder->CameraButton()->isEnabled());
+    EXPECT_EQ(recorder->CameraButton()->toolTip(), "Record camera");
 }
 
 TEST_F(RecorderToolbarTest, AudioMenusTickTheStoredDeviceOrStoreTheFirst) {
@@ -294,6 +307,7 @@ TEST_F(RecorderToolbarTest, ClosingInTheCountdownDeletesExactlyTheFilesTheRunWro
 // recording started deletes nothing of it, on the start page as in the countdown.
 TEST_F(RecorderToolbarTest, AnAbandonedRunKeepsTheOlderFilesOfTheTypedName) {
     SettingsRecord.RecordScreen = 1;
+    answer = TRMessageBox::IDYES; // replacing them is allowed; the run then stops short of it
     for (const int countdown : {0, 3}) {
         SCOPED_TRACE(countdown);
         SettingsRecord.CountdownSeconds = countdown;
@@ -313,6 +327,87 @@ TEST_F(RecorderToolbarTest, AnAbandonedRunKeepsTheOlderFilesOfTheTypedName) {
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
             EXPECT_EQ(file.readAll(), "x");
         }
+    }
+}
+
+// A video run whose output file exists asks before it replaces it; No leaves the tool bar on its
+// start page with nothing recorded and the file as it was, Yes records.
+TEST_F(RecorderToolbarTest, ARecordingOverAnExistingFileAsksFirst) {
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.CountdownSeconds = 0;
+    const QByteArray older("an older recording\0\xff", 20);
+    const QString path = QDir(folder.path()).filePath("Talk.mp4");
+    for (const int reply : {int(TRMessageBox::IDNO), int(TRMessageBox::IDYES)}) {
+        SCOPED_TRACE(reply);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(older);
+        file.close();
+        engines.factory.log.calls.clear();
+        struct Asked {
+            QString text;
+            int buttons, icon;
+        };
+        std::vector<Asked> asked;
+        recorder->AskUser = [&](const QString& text, int buttons, int icon) {
+            asked.push_back({text, buttons, icon});
+            return reply;
+        };
+        QWidget* page = nullptr;
+        run(true,
+            {[this] { recorder->OpenDevicesNow(); }, [this] { recorder->StartClicked(); },
+             [&] {
+                 page = recorder->Pages()->currentWidget();
+                 if (page == recorder->PageStart())
+                     recorder->close();
+                 else
+                     recorder->StopButton()->click();
+             }},
+            "Talk");
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked[0].text,
+                  QDir::toNativeSeparators(path) + " already exists.\rDo you want to replace it?");
+        EXPECT_EQ(asked[0].buttons, TRMessageBox::MB_YESNO);
+        EXPECT_EQ(asked[0].icon, TRMessageBox::MB_ICONWARNING);
+        if (reply == TRMessageBox::IDNO) {
+            EXPECT_EQ(page, recorder->PageStart());
+            EXPECT_FALSE(engines.factory.log.calls.contains("screen.Create"));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), older);
+            file.close();
+        } else {
+            EXPECT_EQ(page, recorder->PageRecord());
+        }
+    }
+}
+
+TEST(RecorderTargetFiles, TheOutputByFormatAndTheSeparateFilesThatAreOn) {
+    TSettingsRecord s{};
+    SetDefaultSettings(s);
+    const TRRunNames names{"Talk", "Camera 1", "Voice 1", "Sound 1"};
+    const struct {
+        int format;
+        bool screen, camera, mic, sound, cameraFile, micFile, soundFile;
+        QStringList files;
+    } cases[] = {
+        {0, true, false, false, false, false, false, false, {"Talk.mp4"}},
+        {6, true, false, false, false, false, false, false, {"Talk.gif"}},
+        {7, false, true, false, false, false, false, false, {"Talk.webp"}},
+        {2, false, false, true, true, false, false, false, {"Talk.m4a"}},
+        {0, true, true, true, true, true, true, false, {"Talk.mp4", "Camera 1.mp4", "Voice 1.m4a"}},
+        {0, true, false, false, true, true, true, true, {"Talk.mp4", "Sound 1.m4a"}},
+    };
+    for (const auto& c : cases) {
+        s.OutputFormat = c.format;
+        s.CameraFile = c.cameraFile;
+        s.MicFile = c.micFile;
+        s.SoundFile = c.soundFile;
+        QStringList expected;
+        for (const QString& name : c.files)
+            expected << "/rec/" + name;
+        EXPECT_EQ(RecorderTargetFiles(s, "/rec", names, c.screen, c.camera, c.mic, c.sound),
+                  expected)
+            << c.format << c.screen << c.camera << c.mic << c.sound;
     }
 }
 

@@ -10,13 +10,14 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 #include <xcb/xcb.h>
 
 // A window of another client whose background the server itself paints: squares of `Side`
-// pixels in two colours, the square at the screen's origin blue. Whatever uncovers part of it is
-// replaced by the pattern as soon as the server takes the request.
+// pixels in two colours, the square at the screen's origin blue, below every other window. Whatever
+// uncovers part of it is replaced by the pattern as soon as the server takes the request.
 class PatternWindow {
 public:
     static constexpr int Side = 20;
@@ -40,6 +41,10 @@ public:
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                           XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
         xcb_map_window(c, id);
+        // Below every other window, as a desktop is: a window manager would otherwise keep its
+        // clients under this unmanaged window, and nothing recorded could show them.
+        const uint32_t bottom = XCB_STACK_MODE_BELOW;
+        xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
         xcb_free_gc(c, gc);
         xcb_free_pixmap(c, tile);
         free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -70,25 +75,59 @@ private:
     xcb_window_t id = 0;
 };
 
-// The pixels of a frame that are not the pattern (beyond what the encoding changes), as
-// "x,y" texts; `origin` is the screen point of the frame's top-left pixel.
-inline QStringList NotThePattern(const std::vector<uint8_t>& bgra, QSize size, QPoint origin) {
+// Whether a BGRA pixel is the colour 0xRRGGBB, beyond what the encoding changes.
+inline bool NearColor(const uint8_t* p, uint32_t want) {
     constexpr int Tolerance = 48;
+    const int dr = std::abs(int(p[2]) - int((want >> 16) & 0xFF));
+    const int dg = std::abs(int(p[1]) - int((want >> 8) & 0xFF));
+    const int db = std::abs(int(p[0]) - int(want & 0xFF));
+    return std::max({dr, dg, db}) <= Tolerance;
+}
+
+// The pixels of a frame that are not the pattern (beyond what the encoding changes), as
+// "x,y" texts; `origin` is the screen point of the frame's top-left pixel. Screen points in
+// `skip` (what the user drew on purpose) are not looked at.
+inline QStringList NotThePattern(const std::vector<uint8_t>& bgra, QSize size, QPoint origin,
+                                 const QRect& skip = QRect()) {
     QStringList wrong;
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x) {
             const int sx = origin.x() + x, sy = origin.y() + y;
-            if (!PatternWindow::Inside(sx, sy))
+            if (!PatternWindow::Inside(sx, sy) || skip.contains(sx, sy))
                 continue;
             const uint8_t* p = &bgra[(size_t(y) * size.width() + x) * 4];
-            const uint32_t want = PatternWindow::ColorAt(sx, sy);
-            const int dr = std::abs(int(p[2]) - int((want >> 16) & 0xFF));
-            const int dg = std::abs(int(p[1]) - int((want >> 8) & 0xFF));
-            const int db = std::abs(int(p[0]) - int(want & 0xFF));
-            if (std::max({dr, dg, db}) > Tolerance && wrong.size() < 20)
+            if (!NearColor(p, PatternWindow::ColorAt(sx, sy)) && wrong.size() < 20)
                 wrong << QString("%1,%2").arg(x).arg(y);
         }
     return wrong;
+}
+
+// Every picture of a recorded file, with the time it begins at, in order.
+inline void
+ForEachPicture(const QString& file,
+               const std::function<void(int, const std::vector<uint8_t>&, QSize)>& look) {
+    TVideoReaderEx reader(file);
+    ASSERT_TRUE(reader.IsValid()) << file.toStdString() << ": " << reader.ErrorText().toStdString();
+    const QSize size(reader.GetWidth(), reader.GetHeight());
+    std::vector<uint8_t> picture(size_t(size.width()) * size.height() * 4);
+    const int count = reader.Reader()->FNrFrames;
+    ASSERT_GT(count, 0) << file.toStdString();
+    for (int i = 1; i <= count; ++i) {
+        const int timeMs = reader.Reader()->GetBeginTime(i);
+        reader.GetFrame(timeMs, picture.data());
+        look(timeMs, picture, size);
+    }
+}
+
+// Every picture of a recorded file checked against the pattern, `skip` left out.
+inline void ExpectEveryPictureThePattern(const QString& file, QPoint origin,
+                                         const QRect& skip = QRect()) {
+    SCOPED_TRACE(file.toStdString());
+    ForEachPicture(file, [&](int timeMs, const std::vector<uint8_t>& picture, QSize size) {
+        const QStringList wrong = NotThePattern(picture, size, origin, skip);
+        EXPECT_TRUE(wrong.isEmpty()) << "picture at " << timeMs << " ms, not the pattern at "
+                                     << wrong.join(" ").toStdString();
+    });
 }
 
 // The first and the last picture of a recorded file, each checked against the pattern.

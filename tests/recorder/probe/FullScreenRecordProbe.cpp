@@ -8,10 +8,10 @@
 
 #include "capture/URCaptureEngines.h"
 #include "core/URSettings.h"
-#include "core/ui/URMessageBox.h"
 #include "platform/capture/Windows.h"
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorder.h"
+#include "tests/recorder/probe/ProbeRecorder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,24 +39,12 @@ int main(int argc, char** argv) {
         return 2;
     InstallCaptureEngines();
     SetDefaultSettings(SettingsRecord);
-    TSettingsRecord& s = SettingsRecord;
-    s.FullScreen = 1;
-    s.FullScreenDisplay = 0;
-    s.RecordScreen = 1;
-    s.RecordCamera = s.RecordMic = s.RecordSound = 0;
-    s.CountdownSeconds = 0;
-    s.CaptureMode = 1;
-    s.CaptureRate = 10;
+    SetScreenOnlyRecording(SettingsRecord);
+    SettingsRecord.FullScreen = 1;
     TrecordWindow frame;
     TRRecorder recorder;
-    recorder.MutexName =
-        QString("Tavrin_Recorder_Probe_%1").arg(QCoreApplication::applicationPid());
     recorder.DirTempProject = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/";
-    recorder.Devices.Cameras = [] { return QStringList(); };
-    recorder.Devices.AudioDevices = [](int) { return QStringList(); };
-    recorder.AskUser = [](const QString&, int, int) { return int(TRMessageBox::IDOK); };
-    recorder.PopulateMicMenu();
-    recorder.PopulateSCMenu();
+    PrepareProbeRecorder(recorder);
     QTimer::singleShot(0, &recorder, [&] {
         // REC is pressed on a tool bar the window manager shows.
         if (!QTest::qWaitForWindowExposed(&recorder))

@@ -1,0 +1,191 @@
+// A second process for the recording tests that need a window manager: the recorder tool bar,
+// the capture-area frame and the drawing tool bar with the real capture engines on the display
+// the test laid out (800 × 600). It records into the folder named first once for every mode
+// named after it, the n-th recording into the sub-folder n, and prints what it saw:
+//   draw-area, draw-full   records the area (40, 40, 480, 320) or the whole screen, switches
+//                          drawing on with a 10-px green line and drags it with XTest from
+//                          (100, 200) to (400, 200):     stroke <recorded ms once it shows>
+//   short, instant         a short recording of the area, or one stopped as soon as it began
+//   docked                 records an area that leaves the tool bar no room outside, pausing
+//                          once:                          minimised <0|1>  (at REC)
+//                                                         restored <0|1>   (paused)
+//                                                         minimised <0|1>  (resumed)
+// and at the end of every recording: recorded <0|1> (it ended with Stop).
+
+#include "capture/URCaptureEngines.h"
+#include "core/URSettings.h"
+#include "platform/capture/Windows.h"
+#include "recorder/URDrawer.h"
+#include "recorder/URRecordingRun.h"
+#include "recorder/ui/URRecordDrawer.h"
+#include "recorder/ui/URRecordWindow.h"
+#include "recorder/ui/URRecorder.h"
+#include "tests/recorder/probe/ProbeRecorder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+#include <functional>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+namespace {
+
+constexpr QRect Area(40, 40, 480, 320);
+constexpr QPoint StrokeFrom(100, 200), StrokeTo(400, 200);
+constexpr std::uint32_t Green = 0x00FF00;
+constexpr int WaitMs = 20000;
+
+bool shown(QWidget& w) {
+    return w.internalWinId() && platform::capture::windowShown(uint32_t(w.internalWinId()));
+}
+
+void report(const char* what, long long value) {
+    std::printf("%s %lld\n", what, value);
+    std::fflush(stdout);
+}
+
+// Presses the left button at `from`, moves to `to` in steps and releases it, as a hand would.
+void drag(QPoint from, QPoint to) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto moveTo = [&](QPoint p) {
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(p.x()),
+                            int16_t(p.y()), 0);
+    };
+    moveTo(from);
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    constexpr int Steps = 6;
+    for (int i = 1; i <= Steps; ++i)
+        moveTo(from + (to - from) * i / Steps);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+}
+
+// The recording ran for `ms` (a pause or a stop waits for its first picture).
+bool recordedFor(TRRecorder& recorder, int64_t ms) {
+    return QTest::qWaitFor(
+        [&] {
+            const TRRecordingRun* run = recorder.Run();
+            return run && run->RecordedMs() >= ms;
+        },
+        WaitMs);
+}
+
+void startRun(TRRecorder& recorder) {
+    if (!QTest::qWaitForWindowExposed(&recorder))
+        report("exposed", 0);
+    recorder.OpenDevicesNow();
+    recorder.StartClicked();
+}
+
+// Whether the screen shows `color` (0xRRGGBB) at `p`.
+bool showsColor(QPoint p, std::uint32_t color) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_image_reply_t* image =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(p.x()),
+                                          int16_t(p.y()), 1, 1, ~0u),
+                            nullptr);
+    bool shows = false;
+    if (image && xcb_get_image_data_length(image) >= 4) {
+        const uint8_t* bgrx = xcb_get_image_data(image);
+        shows = (std::uint32_t(bgrx[2]) << 16 | std::uint32_t(bgrx[1]) << 8 | bgrx[0]) == color;
+    }
+    free(image);
+    xcb_disconnect(c);
+    return shows;
+}
+
+void drawStroke(TRRecorder& recorder) {
+    startRun(recorder);
+    recordedFor(recorder, 200);
+    // Drawing left on in the recording before is on again.
+    if (!recorder.DrawButton()->isChecked())
+        recorder.DrawButton()->click();
+    TRDrawer* drawer = recorder.Drawer();
+    const int before = drawer->NrOfObjects();
+    const auto drawn = [&] { return drawer->NrOfObjects() > before; };
+    // A drag that finds nothing to take it (the window manager still placing a window) is
+    // tried again.
+    for (int attempt = 0; attempt < 5 && !drawn(); ++attempt) {
+        drag(StrokeFrom, StrokeTo);
+        (void)QTest::qWaitFor(drawn, 2000);
+    }
+    const bool shows =
+        QTest::qWaitFor([] { return showsColor((StrokeFrom + StrokeTo) / 2, Green); }, WaitMs);
+    const int64_t stroke = recorder.Run()->RecordedMs();
+    report("stroke", drawn() && shows ? stroke : -1);
+    recordedFor(recorder, stroke + 1000);
+    recorder.StopButton()->click();
+}
+
+void pauseDocked(TRRecorder& recorder) {
+    startRun(recorder);
+    report("minimised", !shown(recorder));
+    recordedFor(recorder, 300);
+    recorder.PauseButton()->click();
+    report("restored", QTest::qWaitFor([&] { return shown(recorder); }, WaitMs));
+    recorder.PauseButton()->click();
+    report("minimised", !shown(recorder));
+    recordedFor(recorder, 600);
+    recorder.StopButton()->click();
+}
+
+void shortRun(TRRecorder& recorder) {
+    startRun(recorder);
+    recordedFor(recorder, 300);
+    recorder.StopButton()->click();
+}
+
+void instantRun(TRRecorder& recorder) {
+    startRun(recorder);
+    recorder.StopButton()->click();
+}
+
+TRRectI stored(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    InstallCaptureEngines();
+    SetDefaultSettings(SettingsRecord);
+    TSettingsRecord& s = SettingsRecord;
+    SetScreenOnlyRecording(s);
+    s.ToolbarAlignment = 1;
+    s.DrawTool = dtLine;
+    s.DrawToolColors[dtLine] = Green; // 0x00BBGGRR
+    s.DrawToolSizes[dtLine] = 10;
+    TrecordWindow frame;
+    Tdrawerbuttons buttons;
+    TRRecorder recorder;
+    PrepareProbeRecorder(recorder);
+    for (int run = 1; run + 2 <= argc; ++run) {
+        const QString mode = QString::fromLocal8Bit(argv[run + 1]);
+        s.FullScreen = mode == "draw-full" ? 1 : 0;
+        // The docked run's area leaves no room for the tool bar on any side.
+        s.RecentAreas[0] = stored(mode == "docked" ? QRect(30, 30, 740, 540) : Area);
+        const QString into = QDir(folder).filePath(QString::number(run));
+        QDir().mkpath(into);
+        recorder.DirTempProject = into + "/";
+        const std::function<void(TRRecorder&)> act = mode.startsWith("draw") ? drawStroke
+                                                     : mode == "docked"      ? pauseDocked
+                                                     : mode == "instant"     ? instantRun
+                                                                             : shortRun;
+        QTimer::singleShot(0, &recorder, [&] { act(recorder); });
+        bool screen = false, camera = false, mic = false, sound = false;
+        report("recorded", recorder.Execute(false, screen, camera, mic, sound));
+    }
+    return 0;
+}

@@ -1,0 +1,156 @@
+// Recordings on a desktop of the test's own (800 × 600, openbox, with and without a compositing
+// manager) over a known pattern: a line dragged while drawing is on is on the screen and in the
+// recording along its path, and no picture of any recording holds a pixel of the recorder's
+// windows (the tool bar, the drawing tool bar, the frame), whether it docks inside the area and
+// pauses, or records again and again while every core is busy.
+
+#include "tests/support/ManagedXServer.h"
+#include "tests/support/RecordedPattern.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString Screen = "800x600x24";
+// What the probe draws: a 10-px line in green from (100, 200) to (400, 200).
+constexpr QPoint StrokeFrom(100, 200), StrokeTo(400, 200);
+constexpr uint32_t Green = 0x00FF00;
+// The line's pixels and its smoothed edges, left out of the pattern check.
+const QRect StrokeBand(StrokeFrom.x() - 10, StrokeFrom.y() - 10, StrokeTo.x() - StrokeFrom.x() + 21,
+                       21);
+constexpr QPoint AreaOrigin(40, 40);
+
+struct ProbeRun {
+    QString out, err;
+};
+
+ProbeRun runProbe(const ManagedXServer& desktop, const QStringList& args, int limitMs = 300000) {
+    QProcess probe;
+    probe.setProcessEnvironment(desktop.Environment());
+    probe.start(DRAW_RECORD_PROBE, args);
+    const bool ended = probe.waitForFinished(limitMs);
+    if (!ended)
+        probe.kill();
+    return {QString::fromLocal8Bit(probe.readAllStandardOutput()),
+            QString::fromLocal8Bit(probe.readAllStandardError())};
+}
+
+// Threads that keep every core busy while they live.
+class BusyCores {
+public:
+    BusyCores() {
+        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+            threads.emplace_back([this] {
+                volatile unsigned sink = 0;
+                while (!stop.load(std::memory_order_relaxed))
+                    sink = sink + 1;
+            });
+    }
+    ~BusyCores() {
+        stop = true;
+        for (std::thread& t : threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+};
+
+#define SKIP_WITHOUT(desktop)                                                                      \
+    if (!(desktop).Missing.isEmpty())                                                              \
+    GTEST_SKIP() << (desktop).Missing.toStdString()                                                \
+                 << " is not installed (scripts/packages.txt installs it)"
+
+// The screen track of the n-th recording (from 1) of a probe run into `folder`.
+QString recordingIn(const QTemporaryDir& folder, int n) {
+    return QDir(folder.path()).filePath(QString("%1/screen.mp4").arg(n));
+}
+
+TEST(DrawingRecording, TheLineIsRecordedAndNothingOfTheRecorder) {
+    // An area, then the whole screen (where the drawing tool bar stands inside the picture), in
+    // one start of the program on each desktop.
+    const struct {
+        const char* name;
+        QPoint origin; // the screen point of the recording's top-left pixel
+    } recordings[] = {{"draw-area", AreaOrigin}, {"draw-full", {0, 0}}};
+    for (const bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "with xcompmgr" : "alone");
+        ManagedXServer desktop(compositing, Screen);
+        SKIP_WITHOUT(desktop);
+        ASSERT_TRUE(desktop.Ok());
+        PatternWindow pattern(QRect(0, 0, 800, 600), desktop.Display());
+        QTemporaryDir folder;
+        const ProbeRun run =
+            runProbe(desktop, {folder.path(), recordings[0].name, recordings[1].name});
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 4) << run.out.toStdString() << run.err.toStdString();
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(recordings[i].name);
+            const QPoint origin = recordings[i].origin;
+            EXPECT_EQ(lines[2 * i + 1].toStdString(), "recorded 1");
+            ASSERT_TRUE(lines[2 * i].startsWith("stroke ")) << lines[2 * i].toStdString();
+            const int strokeMs = lines[2 * i].mid(7).toInt();
+            ASSERT_GE(strokeMs, 0)
+                << "the drag drew nothing on the screen" << run.err.toStdString();
+            const QString file = recordingIn(folder, i + 1);
+            ExpectEveryPictureThePattern(file, origin, StrokeBand);
+            // The line comes into the recording after it showed on the screen (a busy capture
+            // can take its next picture late) and, once in, stays along its whole path.
+            bool in = false;
+            ForEachPicture(file, [&](int timeMs, const std::vector<uint8_t>& picture, QSize size) {
+                if (timeMs < strokeMs)
+                    return;
+                QStringList missing;
+                for (int x = StrokeFrom.x() + 10; x <= StrokeTo.x() - 10; x += 20) {
+                    const QPoint p = QPoint(x, StrokeFrom.y()) - origin;
+                    if (!NearColor(&picture[(size_t(p.y()) * size.width() + p.x()) * 4], Green))
+                        missing << QString::number(x);
+                }
+                EXPECT_TRUE(!in || missing.isEmpty())
+                    << "picture at " << timeMs
+                    << " ms lost the line at x = " << missing.join(" ").toStdString();
+                in = in || missing.isEmpty();
+            });
+            EXPECT_TRUE(in) << "no picture after the line showed holds it";
+        }
+    }
+}
+
+TEST(DrawingRecording, FiveRecordingsInARowUnderLoadShowOnlyTheScreen) {
+    ManagedXServer desktop(false, Screen);
+    SKIP_WITHOUT(desktop);
+    ASSERT_TRUE(desktop.Ok());
+    PatternWindow pattern(QRect(0, 0, 800, 600), desktop.Display());
+    QTemporaryDir folder;
+    // Some stopped as soon as they began, before a busy machine took their first picture.
+    const QStringList modes = {"instant", "short", "instant", "short", "instant"};
+    ProbeRun run;
+    {
+        BusyCores load;
+        run = runProbe(desktop, QStringList{folder.path()} + modes);
+    }
+    EXPECT_EQ(run.out.toStdString(), QString("recorded 1\n").repeated(modes.size()).toStdString())
+        << run.err.toStdString();
+    for (int i = 1; i <= modes.size(); ++i)
+        ExpectEveryPictureThePattern(recordingIn(folder, i), AreaOrigin);
+}
+
+TEST(DrawingRecording, ResumeHidesTheToolBarDockedInsideTheArea) {
+    ManagedXServer desktop(false, Screen);
+    SKIP_WITHOUT(desktop);
+    ASSERT_TRUE(desktop.Ok());
+    PatternWindow pattern(QRect(0, 0, 800, 600), desktop.Display());
+    QTemporaryDir folder;
+    const ProbeRun run = runProbe(desktop, {folder.path(), "docked"});
+    EXPECT_EQ(run.out.toStdString(), "minimised 1\nrestored 1\nminimised 1\nrecorded 1\n")
+        << run.err.toStdString();
+    ExpectEveryPictureThePattern(recordingIn(folder, 1), QPoint(30, 30));
+}
+
+} // namespace
