@@ -33,6 +33,37 @@ std::vector<TRProjectHook>& NewProjectDefaults() {
 constexpr std::int32_t DefaultProjectWidth = 1280;
 constexpr std::int32_t DefaultProjectHeight = 720;
 
+// The places of a paint order still free, each taken by its rank among them: a Fenwick tree of
+// the free places.
+class TRFreePlaces {
+public:
+    explicit TRFreePlaces(std::size_t places) : FCounts(places + 1, 0) {
+        for (std::size_t i = 1; i <= places; ++i) {
+            FCounts[i] += 1;
+            if (const std::size_t up = i + (i & (~i + 1)); up <= places)
+                FCounts[up] += FCounts[i];
+        }
+        for (FTop = 1; FTop * 2 <= places;)
+            FTop *= 2;
+    }
+    // Takes the free place of that rank (0: the first still free) and returns it.
+    std::size_t Take(std::size_t rank) {
+        std::size_t place = 0;
+        for (std::size_t step = FTop; step > 0; step /= 2)
+            if (place + step < FCounts.size() && FCounts[place + step] <= rank) {
+                place += step;
+                rank -= FCounts[place];
+            }
+        for (std::size_t i = place + 1; i < FCounts.size(); i += i & (~i + 1))
+            --FCounts[i];
+        return place;
+    }
+
+private:
+    std::vector<std::size_t> FCounts;
+    std::size_t FTop = 0;
+};
+
 bool IsMediaKind(TRObjectType type) {
     return type == otImage || type == otVideo || type == otScreenRecorder;
 }
@@ -185,6 +216,28 @@ TRObject* TRProject::InsertObject(std::int32_t index, std::unique_ptr<TRObject> 
     const auto count = static_cast<std::int32_t>(FObjects.size());
     const std::int32_t at = index < 0 || index > count ? count : index;
     return FObjects.insert(FObjects.begin() + at, std::move(object))->get();
+}
+
+void TRProject::InsertObjects(std::vector<TRPlacedObject> objects) {
+    const std::size_t before = FObjects.size();
+    const std::size_t total = before + objects.size();
+    // The last object inserted keeps the place it asked for; each one before it takes the
+    // place it asked for among the places the later ones left.
+    TRFreePlaces free(total);
+    std::vector<std::size_t> places(objects.size());
+    for (std::size_t k = objects.size(); k-- > 0;) {
+        const std::int32_t count = std::int32_t(before + k);
+        const std::int32_t index = objects[k].Index;
+        places[k] = free.Take(std::size_t(index < 0 || index > count ? count : index));
+    }
+    std::vector<std::unique_ptr<TRObject>> order(total);
+    for (std::size_t k = 0; k < objects.size(); ++k)
+        order[places[k]] = std::move(objects[k].Object);
+    auto next = FObjects.begin();
+    for (auto& slot : order)
+        if (!slot)
+            slot = std::move(*next++);
+    FObjects = std::move(order);
 }
 
 void TRProject::MoveObjectTo(const TRObject* object, std::int32_t index) {

@@ -149,6 +149,14 @@ public:
     std::int32_t IndexOfObject(const TRObject* object) const;
     // Inserts at that place in the paint order (clamped; -1 appends on top).
     TRObject* InsertObject(std::int32_t index, std::unique_ptr<TRObject> object);
+    // An object and the place in the paint order it is inserted at (as InsertObject takes it).
+    struct TRPlacedObject {
+        std::int32_t Index = -1;
+        std::unique_ptr<TRObject> Object;
+    };
+    // Inserts the objects in the order given, each where InsertObject would put it then, in
+    // one pass over the paint order however many there are.
+    void InsertObjects(std::vector<TRPlacedObject> objects);
     // Moves an object of the project to that place in the paint order (clamped); nothing for
     // an object that is not in the project.
     void MoveObjectTo(const TRObject* object, std::int32_t index);

@@ -71,6 +71,20 @@ QByteArray ElementSnapshot(QXmlStreamReader& reader, const QString& decimal) {
 bool WaitsForStart(const TUndoRec& record) {
     return record.UType == undoInit && record.UMStream.isEmpty();
 }
+// The positions of the run of records of one group and one class that starts at `from`, in
+// the order `step` walks them: -1 down, as an undo goes, 1 up, as a redo goes.
+std::vector<std::int32_t> RunFrom(const std::vector<TUndoRec>& records, std::int32_t from,
+                                  std::int32_t step) {
+    std::vector<std::int32_t> run;
+    const TUndoRec& first = records[std::size_t(from)];
+    for (std::int32_t i = from; i >= 0 && i < std::int32_t(records.size()) &&
+                                records[std::size_t(i)].UGroupIndex == first.UGroupIndex &&
+                                ClassOf(records[std::size_t(i)].UType) == ClassOf(first.UType);
+         i += step)
+        run.push_back(i);
+    return run;
+}
+
 // Counts marked places below a place: a Fenwick tree over the places of the paint order.
 class TRPlacesBelow {
 public:
@@ -300,13 +314,7 @@ bool TRUndoHistory::CanRedo() {
     return FPosition + 1 < std::int32_t(FRecords.size());
 }
 
-void TRUndoHistory::ChangeObject(std::int32_t oldUniqueId, std::int32_t newUniqueId) {
-    for (TUndoRec& record : FRecords)
-        if (record.UniqueID == oldUniqueId)
-            record.UniqueID = newUniqueId;
-}
-
-TRObject* TRUndoHistory::MakeObject(const TUndoRec& record) {
+std::unique_ptr<TRObject> TRUndoHistory::MakeObject(const TUndoRec& record) {
     TRXmlTree tree;
     const TRXmlNode element = SnapshotElement(tree, Snapshot(record));
     std::int32_t type = 0;
@@ -319,35 +327,15 @@ TRObject* TRUndoHistory::MakeObject(const TUndoRec& record) {
     } catch (const TRDamagedProject&) {
         return nullptr;
     }
-    return FProject.InsertObject(record.PaintIndex, std::move(object));
+    return object;
 }
 
-bool TRUndoHistory::OpenObject(TUndoRec& record) {
-    const TRObject* made = MakeObject(record);
-    if (made)
-        ChangeObject(record.UniqueID, made->UniqueID());
-    return made != nullptr;
-}
-
-// A record whose object cannot be made again can never be replayed: it leaves the history.
-void TRUndoHistory::DropRecord(std::int32_t position) {
-    FRecords.erase(FRecords.begin() + position);
-}
-
-// Removes the object without recording it, keeping its place for the re-creation.
-void TRUndoHistory::RemoveObject(TUndoRec& record, const TRObject* object) {
-    if (!object)
-        return;
-    record.PaintIndex = FProject.IndexOfObject(object);
-    FProject.DeleteObject(object);
-}
-
-// The run of insertions of `group` down from `top` is undone at once, with one table of the
-// objects and one pass over the paint order, however many objects it added (an import adds a
-// hundred thousand): undone one by one, each would search the whole list. Each record keeps
-// the place its object had when those above it were gone, as removing them one by one gives.
-// Returns the position below the run.
-std::int32_t TRUndoHistory::UndoAppeared(std::int32_t top, std::int32_t group) {
+// A run of records that take objects away (the insertions undone, the deletions redone) is
+// done at once, with one table of the objects and one pass over the paint order, however many
+// objects it holds (an import adds a hundred thousand): done one by one, each would search the
+// whole list. Each record keeps the place its object had when those before it in the run were
+// gone, as removing them one by one gives.
+void TRUndoHistory::RemoveObjects(const std::vector<std::int32_t>& run) {
     const auto& objects = FProject.Objects();
     std::unordered_map<std::int32_t, std::size_t> placeOf;
     placeOf.reserve(objects.size());
@@ -355,10 +343,7 @@ std::int32_t TRUndoHistory::UndoAppeared(std::int32_t top, std::int32_t group) {
         placeOf.emplace(objects[i]->UniqueID(), i);
     TRPlacesBelow removed(objects.size());
     std::unordered_set<const TRObject*> gone;
-    std::int32_t position = top;
-    for (; position >= 0 && FRecords[position].UGroupIndex == group &&
-           ClassOf(FRecords[position].UType) == UndoClass::Appeared;
-         --position) {
+    for (const std::int32_t position : run) {
         TUndoRec& record = FRecords[position];
         const auto found = placeOf.find(record.UniqueID);
         if (found == placeOf.end() || !gone.insert(objects[found->second].get()).second)
@@ -367,50 +352,47 @@ std::int32_t TRUndoHistory::UndoAppeared(std::int32_t top, std::int32_t group) {
         removed.Mark(found->second);
     }
     FProject.DeleteObjects(gone);
-    return position;
 }
 
-// The run of insertions of `group` above the position is redone at once: the objects there are
-// looked up in one table and the records of the objects made again are re-pointed to them in
-// one pass over the history, not one pass for each. Returns the length the run's top record
-// gives.
-std::int32_t TRUndoHistory::RedoAppeared(std::int32_t group, std::int32_t present) {
+// A run of records that bring objects back (the deletions undone, the insertions redone) is
+// done at once: the objects there are looked up in one table, the objects made again go into
+// the paint order in one pass, each where inserting them one by one at their records' places
+// puts it, and the records of the objects made again are re-pointed to them in one pass over
+// the history. A record whose object cannot be made again can never be replayed: it leaves the
+// history. Returns how many records left.
+std::size_t TRUndoHistory::MakeObjects(const std::vector<std::int32_t>& run) {
     std::unordered_set<std::int32_t> there{FProject.UniqueID()};
     for (const auto& object : FProject.Objects())
         there.insert(object->UniqueID());
     std::unordered_map<std::int32_t, std::int32_t> madeAgain;
-    std::int32_t timeEnd = present;
-    while (FPosition + 1 < std::int32_t(FRecords.size()) &&
-           FRecords[FPosition + 1].UGroupIndex == group &&
-           ClassOf(FRecords[FPosition + 1].UType) == UndoClass::Appeared) {
-        const TUndoRec& record = FRecords[FPosition + 1];
-        timeEnd = TimeEndAfterStep(record, false, present);
-        if (there.contains(record.UniqueID) || madeAgain.contains(record.UniqueID)) {
-            ++FPosition;
-        } else if (const TRObject* made = MakeObject(record)) {
-            madeAgain.emplace(record.UniqueID, made->UniqueID());
-            ++FPosition;
+    std::vector<TRProject::TRPlacedObject> made;
+    std::unordered_set<std::int32_t> dropped;
+    for (const std::int32_t position : run) {
+        const TUndoRec& record = FRecords[position];
+        if (there.contains(record.UniqueID) || madeAgain.contains(record.UniqueID))
+            continue;
+        if (std::unique_ptr<TRObject> object = MakeObject(record)) {
+            madeAgain.emplace(record.UniqueID, object->UniqueID());
+            made.push_back({record.PaintIndex, std::move(object)});
         } else {
-            DropRecord(FPosition + 1);
+            dropped.insert(position);
         }
     }
+    FProject.InsertObjects(std::move(made));
     for (TUndoRec& record : FRecords)
         if (const auto found = madeAgain.find(record.UniqueID); found != madeAgain.end())
             record.UniqueID = found->second;
-    return timeEnd;
+    // Each record is tested where it stood: those before it moved down, never it.
+    std::erase_if(FRecords, [&](const TUndoRec& record) {
+        return dropped.contains(std::int32_t(&record - FRecords.data()));
+    });
+    return dropped.size();
 }
 
 void TRUndoHistory::UndoRecord(std::int32_t position) {
     TUndoRec& record = FRecords[position];
     TRObject* object = ObjectOf(record);
     switch (ClassOf(record.UType)) {
-    case UndoClass::Appeared:
-        RemoveObject(record, object);
-        break;
-    case UndoClass::Disappeared:
-        if (!object && !OpenObject(record))
-            DropRecord(position);
-        break;
     case UndoClass::Changed:
         for (std::int32_t i = position - 1; object && i >= 0; --i)
             if (FRecords[i].UniqueID == record.UniqueID) {
@@ -423,7 +405,7 @@ void TRUndoHistory::UndoRecord(std::int32_t position) {
     case UndoClass::Arranged:
         FProject.MoveObjectTo(object, record.FormerPaintIndex);
         break;
-    case UndoClass::Initial:
+    default:
         break;
     }
 }
@@ -432,13 +414,6 @@ void TRUndoHistory::RedoRecord(std::int32_t position) {
     TUndoRec& record = FRecords[position];
     TRObject* object = ObjectOf(record);
     switch (ClassOf(record.UType)) {
-    case UndoClass::Appeared:
-        if (!object && !OpenObject(record))
-            DropRecord(position);
-        break;
-    case UndoClass::Disappeared:
-        RemoveObject(record, object);
-        break;
     case UndoClass::Changed:
         if (object)
             UpdateObject(*object, Snapshot(record));
@@ -446,7 +421,7 @@ void TRUndoHistory::RedoRecord(std::int32_t position) {
     case UndoClass::Arranged:
         FProject.MoveObjectTo(object, record.PaintIndex);
         break;
-    case UndoClass::Initial:
+    default:
         break;
     }
 }
@@ -460,8 +435,15 @@ void TRUndoHistory::Undo() {
     const std::int32_t timeEnd = TimeEndAfterStep(FRecords[FPosition], true, FProject.TimeEnd());
     while (FPosition >= 0 && FPosition < std::int32_t(FRecords.size()) &&
            FRecords[FPosition].UGroupIndex == group) {
-        if (ClassOf(FRecords[FPosition].UType) == UndoClass::Appeared) {
-            FPosition = UndoAppeared(FPosition, group);
+        const UndoClass kind = ClassOf(FRecords[FPosition].UType);
+        if (kind == UndoClass::Appeared || kind == UndoClass::Disappeared) {
+            const std::vector<std::int32_t> run = RunFrom(FRecords, FPosition, -1);
+            FPosition -= std::int32_t(run.size());
+            // The records a run drops lie above the position.
+            if (kind == UndoClass::Appeared)
+                RemoveObjects(run);
+            else
+                MakeObjects(run);
             continue;
         }
         UndoRecord(FPosition);
@@ -479,16 +461,22 @@ void TRUndoHistory::Redo() {
     std::int32_t timeEnd = present;
     while (FPosition + 1 < std::int32_t(FRecords.size()) &&
            FRecords[FPosition + 1].UGroupIndex == group) {
-        if (ClassOf(FRecords[FPosition + 1].UType) == UndoClass::Appeared) {
-            timeEnd = RedoAppeared(group, present);
+        const UndoClass kind = ClassOf(FRecords[FPosition + 1].UType);
+        if (kind == UndoClass::Appeared || kind == UndoClass::Disappeared) {
+            const std::vector<std::int32_t> run = RunFrom(FRecords, FPosition + 1, 1);
+            // The group's top record holds its latest length.
+            timeEnd = TimeEndAfterStep(FRecords[run.back()], false, present);
+            std::size_t dropped = 0;
+            if (kind == UndoClass::Appeared)
+                dropped = MakeObjects(run);
+            else
+                RemoveObjects(run);
+            FPosition += std::int32_t(run.size() - dropped);
             continue;
         }
-        // The group's top record holds its latest length.
         timeEnd = TimeEndAfterStep(FRecords[FPosition + 1], false, present);
-        const std::size_t before = FRecords.size();
         RedoRecord(FPosition + 1);
-        if (FRecords.size() == before)
-            ++FPosition;
+        ++FPosition;
     }
     Finish(timeEnd);
 }

@@ -152,19 +152,14 @@ private:
     void SaveObject(TUndoRec& record, const TRObject& object) const;
     // Loads a snapshot into the object; a snapshot that does not parse leaves it as it was.
     void UpdateObject(TRObject& object, const QByteArray& snapshot) const;
-    // Re-creates the record's object at its paint-order place; nullptr when it cannot be made.
-    TRObject* MakeObject(const TUndoRec& record);
-    // MakeObject, with the records of the object pointed to the new one; false when it cannot
-    // be made.
-    bool OpenObject(TUndoRec& record);
-    void ChangeObject(std::int32_t oldUniqueId, std::int32_t newUniqueId);
+    // The record's object made again, not yet in the project; nullptr when it cannot be made.
+    std::unique_ptr<TRObject> MakeObject(const TUndoRec& record);
     void UndoRecord(std::int32_t position);
-    // Insertions undone and redone a run at a time (see URUndo.cpp).
-    std::int32_t UndoAppeared(std::int32_t top, std::int32_t group);
-    std::int32_t RedoAppeared(std::int32_t group, std::int32_t present);
+    // The objects of a run of records (positions in the order they are done) removed, or made
+    // again; see URUndo.cpp.
+    void RemoveObjects(const std::vector<std::int32_t>& run);
+    std::size_t MakeObjects(const std::vector<std::int32_t>& run);
     void RedoRecord(std::int32_t position);
-    void DropRecord(std::int32_t position);
-    void RemoveObject(TUndoRec& record, const TRObject* object);
     TRObject* ObjectOf(const TUndoRec& record) const;
     // The latest group, when nothing above it was undone, takes the project's present length:
     // an action may change the length after its last record.

@@ -1,13 +1,20 @@
 // Drawing annotations over a full-HD media frame, in frames per second: 200 pen strokes and 20
 // numbered badges drawn by the group's DrawTo as an animated drawing is half way through (the
 // partly drawn stroke and its dash pattern are rebuilt every frame), and the same drawing
-// complete; and one long pen stroke opened, painted and saved.
+// complete; one long pen stroke opened, painted and saved; and a saved project whose picture
+// has two keyframes, each with a free-hand stroke of n points, opened and painted at both
+// keyframes and between them ("peak_MB": how far the run raised the resident high-water mark).
 #include "bench/objects/KindsScene.h"
+#include "bench/support/ResidentMemory.h"
+#include "core/URTempFolders.h"
+#include "core/URUtils.h"
 #include "core/URXmlValues.h"
 #include "objects/URPropDrawing.h"
 
 #include <QDomDocument>
 #include <QImage>
+#include <QTemporaryDir>
+#include <random>
 
 using namespace platform::render;
 
@@ -84,6 +91,80 @@ void BM_PenOpenPaintSave(benchmark::State& state) {
     state.SetLabel("points/s");
 }
 BENCHMARK(BM_PenOpenPaintSave)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// A free-hand stroke of n points wandering over a 1280 x 720 picture in steps of up to 3 px.
+TRDrawToolEditor FreeHand(std::int64_t n, unsigned seed) {
+    TRDrawToolEditor pen{dtPen, {}, 0x000000FF, 5, 1};
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> step(-3, 3);
+    int x = 640, y = 360;
+    pen.Points.reserve(std::size_t(n));
+    for (std::int64_t k = 0; k < n; ++k) {
+        x = std::clamp(x + step(random), 0, 1279);
+        y = std::clamp(y + step(random), 0, 719);
+        pen.Points.emplace_back(x, y);
+    }
+    return pen;
+}
+
+// The package of a full-HD project with one 1280 x 720 picture whose two keyframes (0 and
+// 5 s) each hold a stroke of `points` points of its own.
+struct KeyframedDrawing {
+    explicit KeyframedDrawing(std::int64_t points) {
+        TempRoot = dir.filePath("QMBTemp/");
+        TRProject project;
+        project.TempFolder = NewProjectTempFolder();
+        project.SetProjectSize(kWidth, kHeight);
+        QImage picture(1280, 720, QImage::Format_RGB32);
+        picture.fill(QColor(200, 210, 220));
+        picture.save(dir.filePath("picture.png"));
+        std::int32_t w = 0, h = 0;
+        TRObject* image = project.AddMedia(otImage, dir.filePath("picture.png"), w, h);
+        if (!image)
+            throw std::runtime_error("cannot load the bench picture");
+        image->SetTimeEnd(10000);
+        image->AddNewTransformation(5000);
+        for (std::size_t k = 0; k < image->Transformations().size(); ++k) {
+            auto* drawing = image->TransformationAt(k).Properties->Get<TRPropDrawing>(ptDrawing);
+            drawing->SetChecked(true);
+            drawing->FTools = {FreeHand(points, unsigned(k + 1))};
+        }
+        if (!project.SaveToFile(package()).isEmpty())
+            throw std::runtime_error("cannot save the bench project");
+        DeleteTempFolder(project.TempFolder);
+    }
+    QString package() const { return dir.filePath("drawing.qmb"); }
+
+    QTemporaryDir dir;
+};
+
+void BM_KeyframedDrawingOpenPaint(benchmark::State& state) {
+    kindsbench::Scene scene;
+    const KeyframedDrawing fixture(state.range(0));
+    const double resident = ResetPeakMemory();
+    for (auto _ : state) {
+        TRProject opened;
+        opened.TempFolder = NewProjectTempFolder();
+        if (!opened.OpenFromFile(fixture.package()).isEmpty())
+            state.SkipWithError("open failed");
+        D2DContext->setTarget(scene.Target());
+        D2DContext->beginDraw();
+        D2DContext->setTransform(
+            platform::render::Matrix3x2::translation(kWidth / 2.0f, kHeight / 2.0f));
+        for (const std::int32_t time : {0, 4750, 5000})
+            opened.PaintOnVideo(time, 0);
+        D2DContext->endDraw();
+        DeleteTempFolder(opened.TempFolder);
+    }
+    state.counters["peak_MB"] = StatusMB("VmHWM:") - resident;
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+    state.SetLabel("points/s");
+}
+BENCHMARK(BM_KeyframedDrawingOpenPaint)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

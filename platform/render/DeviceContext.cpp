@@ -25,6 +25,12 @@ QPainterPath unshared(const QPainterPath& path) {
     return copy;
 }
 
+// Each band of a parallel paint walks the whole path (stroking it, mapping it, holding its
+// outline) for its own rows. Past this many elements that walk outweighs the pixels: repeated in
+// every band at once it multiplies the time and the memory, so such a path is painted in one
+// pass over all rows, which gives the same pixels.
+constexpr int kMostBandedPathElements = 4096;
+
 float maxScale(const Matrix3x2& m) {
     return std::max(std::hypot(m.m11, m.m12), std::hypot(m.m21, m.m22));
 }
@@ -133,7 +139,7 @@ RectL DeviceContext::currentClip() const {
 }
 
 void DeviceContext::paint(const Matrix3x2& userToDevice, const RectF& deviceHint,
-                          const std::function<void(QPainter&)>& work) {
+                          const std::function<void(QPainter&)>& work, int pathElements) {
     const Surface s = surface();
     const RectL clip = currentClip().intersected(surfaceBounds());
     const RectL area = clip.intersected(RectL::covering(deviceHint));
@@ -147,7 +153,7 @@ void DeviceContext::paint(const Matrix3x2& userToDevice, const RectF& deviceHint
     const int width = s.pixels->width();
     uchar* bits = s.pixels->bits(); // detached here, on this thread
     const int firstRow = area.top - s.origin.y();
-    parallelRows(int(area.height()), int(area.width()), [&](int first, int last) {
+    const auto rows = [&](int first, int last) {
         const int top = firstRow + first;
         QImage band(bits + top * pitch, width, last - first, pitch,
                     QImage::Format_ARGB32_Premultiplied);
@@ -160,7 +166,11 @@ void DeviceContext::paint(const Matrix3x2& userToDevice, const RectF& deviceHint
         }
         painter.setTransform(toDevice * toBand);
         work(painter);
-    });
+    };
+    if (pathElements > kMostBandedPathElements)
+        rows(0, int(area.height()));
+    else
+        parallelRows(int(area.height()), int(area.width()), rows);
 }
 
 void DeviceContext::clear(const ColorF& color) {
@@ -183,11 +193,13 @@ void DeviceContext::fillPath(const QPainterPath& path, const Brush& brush) {
         return;
     const Matrix3x2 toDevice = deviceTransform();
     const QBrush qbrush = brush.toQBrush();
-    paint(toDevice, inflate(toDevice.transformRect(RectF::fromQRectF(path.controlPointRect())), 1),
-          [&](QPainter& p) {
-              p.setOpacity(brush.opacity());
-              p.fillPath(unshared(path), qbrush);
-          });
+    paint(
+        toDevice, inflate(toDevice.transformRect(RectF::fromQRectF(path.controlPointRect())), 1),
+        [&](QPainter& p) {
+            p.setOpacity(brush.opacity());
+            p.fillPath(unshared(path), qbrush);
+        },
+        path.elementCount());
 }
 
 void DeviceContext::strokePath(const QPainterPath& path, const Brush& brush, float width,
@@ -212,10 +224,13 @@ void DeviceContext::strokePath(const QPainterPath& path, const Brush& brush, flo
         style ? style->toQPen(qbrush, width, pixelsPerDip()) : defaultPen(qbrush, width);
     const RectF reach = inflate(toDevice.transformRect(RectF::fromQRectF(path.controlPointRect())),
                                 strokeReach(width, style, toDevice));
-    paint(toDevice, reach, [&](QPainter& p) {
-        p.setOpacity(brush.opacity());
-        p.strokePath(unshared(path), pen);
-    });
+    paint(
+        toDevice, reach,
+        [&](QPainter& p) {
+            p.setOpacity(brush.opacity());
+            p.strokePath(unshared(path), pen);
+        },
+        path.elementCount());
 }
 
 void DeviceContext::fillRectangle(const RectF& rect, const Brush& brush) {

@@ -152,8 +152,10 @@ private:
     Surface surface();
     RectL surfaceBounds();
     RectL currentClip() const;
+    // Runs `work` over the rows the hint reaches, in parallel bands unless it walks a path of
+    // more `pathElements` than bands pay for.
     void paint(const Matrix3x2& userToDevice, const RectF& deviceHint,
-               const std::function<void(QPainter&)>& work);
+               const std::function<void(QPainter&)>& work, int pathElements = 0);
     void fillPath(const QPainterPath& path, const Brush& brush);
     void strokePath(const QPainterPath& path, const Brush& brush, float width,
                     const StrokeStyle* style);

@@ -134,6 +134,37 @@ TEST_F(UndoHistoryTest, AnInsertGroupUndoesAndRedoesToItsPlaces) {
     EXPECT_EQ(State(), before);
 }
 
+// One group of deletions in any order, the later ones below the earlier ones as well as above,
+// and one of every other object as the editor deletes a selection (from the top down): undone
+// at once and redone, every object is back at its own place.
+TEST_F(UndoHistoryTest, ADeleteGroupUndoesAndRedoesToItsPlaces) {
+    for (int i = 0; i < 6; ++i)
+        project_.AddObject(CreateObjectOfType(&project_, otShape));
+    project_.History_Init();
+    const QByteArray before = State();
+    project_.History_Increment();
+    for (const std::size_t place : {3, 0, 5, 1, 1, 6, 0}) {
+        project_.History_AddInsertDelete(At(place), undoDelete, undoCurrent);
+        project_.DeleteObject(At(place));
+    }
+    const QByteArray after = State();
+    project_.History_Undo();
+    EXPECT_EQ(State(), before);
+    project_.History_Redo();
+    EXPECT_EQ(State(), after);
+    project_.History_Undo();
+    EXPECT_EQ(State(), before);
+
+    for (std::size_t i = 0; i < project_.Objects().size(); i += 2)
+        At(i)->SetMultiSelect(true);
+    project_.DeleteMultiSelect(false);
+    const QByteArray selectionGone = State();
+    project_.History_Undo();
+    EXPECT_EQ(State(), before);
+    project_.History_Redo();
+    EXPECT_EQ(State(), selectionGone);
+}
+
 TEST_F(UndoHistoryTest, ANewChangeDropsTheRedoTail) {
     Move(At(0), 1000);
     project_.History_Undo();

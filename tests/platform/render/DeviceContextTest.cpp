@@ -573,6 +573,53 @@ TEST(DeviceContext, BandedPaintingMatchesOnePainter) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// A stroke of many points, painted in one pass rather than in bands (each band would stroke the
+// whole path again), gives exactly the pixels a painter gives in strips of any height, as bands
+// painted it: a free-hand stroke that crosses itself everywhere, half transparent so that an
+// overlap painted twice would show.
+TEST(DeviceContext, ALongStrokeGivesThePixelsOfBands) {
+    const int side = 300;
+    QPainterPath path(QPointF(150, 150));
+    std::uint32_t seed = 1;
+    QPointF at(150, 150);
+    for (int i = 0; i < 6000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        at += QPointF(int(seed >> 28) % 7 - 3, int(seed >> 24 & 15) % 7 - 3);
+        at = QPointF(std::clamp(at.x(), 0.0, double(side)), std::clamp(at.y(), 0.0, double(side)));
+        path.lineTo(at);
+    }
+    StrokeStyleProperties round;
+    round.startCap = round.endCap = CapStyle::Round;
+    round.lineJoin = LineJoin::Round;
+    const StrokeStylePtr style = StrokeStyle::create(round);
+    const BrushPtr brush = SolidColorBrush::create({1, 0, 0, 1}, 0.6f);
+    Canvas canvas(side, side);
+    canvas.context->beginDraw();
+    canvas.context->drawGeometry(*Geometry::fromPath(path), *brush, 5, style.get());
+    EXPECT_TRUE(canvas.context->endDraw());
+    for (const int strip : {16, 37, side}) {
+        SCOPED_TRACE(strip);
+        QImage expected(side, side, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        for (int top = 0; top < side; top += strip) {
+            const int rows = std::min(strip, side - top);
+            QImage band(expected.scanLine(top), side, rows, expected.bytesPerLine(),
+                        QImage::Format_ARGB32_Premultiplied);
+            QPainter p(&band);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setTransform(QTransform::fromTranslate(0, -top));
+            p.setOpacity(0.6);
+            p.strokePath(path, style->toQPen(QBrush(Qt::red), 5, 1));
+        }
+        int mismatches = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                mismatches += pixel(*canvas.target, x, y) !=
+                              reinterpret_cast<const uint32_t*>(expected.constScanLine(y))[x];
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
 TEST(DeviceContext, CopyFromTargetTakesThePixelsDrawnSoFar) {
     Canvas canvas;
     canvas.context->beginDraw();
