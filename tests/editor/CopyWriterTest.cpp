@@ -36,18 +36,22 @@ protected:
     // Hands the copy's end over and waits for the writing thread's answer.
     std::optional<QString> Finish(const std::shared_ptr<TRCopyWriter::TCopy>& copy,
                                   QByteArray last) {
+        {
+            const std::lock_guard lock(mutex_);
+            error_.reset();
+        }
         Hand(copy, std::move(last), [this](const QString& error) {
             const std::lock_guard lock(mutex_);
             error_ = error;
         });
         std::optional<QString> error;
-        QTest::qWaitFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 const std::lock_guard lock(mutex_);
                 error = error_;
                 return error.has_value();
             },
-            10000);
+            10000));
         return error;
     }
 
@@ -93,7 +97,6 @@ TEST_F(CopyWriter, ACopyGivenUpOrFailingKeepsTheOldOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        error_.reset();
         const auto copy = writer_.Begin(c.path);
         const std::optional<QString> error = Finish(copy, "new copy");
         ASSERT_TRUE(error.has_value());
@@ -101,7 +104,6 @@ TEST_F(CopyWriter, ACopyGivenUpOrFailingKeepsTheOldOne) {
         EXPECT_EQ(Contents(), c.fails ? "old copy" : "new copy");
         EXPECT_EQ(Files(), QStringList{"project.xml"});
     }
-    error_.reset();
     EXPECT_EQ(Finish(writer_.Begin({}), ""), QStringLiteral("the project has no folder"));
 }
 
