@@ -21,14 +21,14 @@ bool TRDescriptionWriter::Continue(const QDeadlineTimer& deadline) {
     if (!FOut)
         return true;
     const auto& objects = FProject.Objects();
-    do {
-        if (FNext == objects.size()) {
-            Finish();
-            return true;
-        }
+    while (FNext < objects.size()) {
         objects[FNext++]->WriteXml(*FOut);
-    } while (!deadline.hasExpired());
-    return false;
+        if (FNext < objects.size() && deadline.hasExpired())
+            return false;
+    }
+    // The end follows the last object at once: closing the elements is no piece of its own.
+    Finish();
+    return true;
 }
 
 void TRDescriptionWriter::Finish() {

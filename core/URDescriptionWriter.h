@@ -25,7 +25,7 @@ public:
     TRDescriptionWriter& operator=(const TRDescriptionWriter&) = delete;
 
     // Writes objects until `deadline` has passed (at least one each call); true once the
-    // description is whole.
+    // description is whole, which it is in the call that writes the last object.
     bool Continue(const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     bool HasError() const { return FWriter.hasError(); }
 

@@ -4,17 +4,9 @@
 #include "core/URProject.h"
 
 #include <QDeadlineTimer>
-#include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
 #include <utility>
-
-// Used on the writing thread only, but for the flag the UI thread sets.
-struct TRRecoveryCopies::TFile {
-    std::unique_ptr<QSaveFile> File;
-    QString Error;
-    std::atomic<bool> Abandoned{false};
-};
 
 TRRecoveryCopies::TBuild::~TBuild() = default;
 
@@ -26,14 +18,11 @@ TRRecoveryCopies::TRRecoveryCopies(TProjects projects, TBusy busy, int delayMs, 
     FSlice.setSingleShot(true);
     FSlice.setInterval(0);
     connect(&FSlice, &QTimer::timeout, this, &TRRecoveryCopies::NextSlice);
-    // One copy is written at a time, in the order the UI thread built them.
-    FWriter.setMaxThreadCount(1);
 }
 
 TRRecoveryCopies::~TRRecoveryCopies() {
     if (FBuild)
         Abandon();
-    FWriter.waitForDone();
 }
 
 void TRRecoveryCopies::Check() {
@@ -88,17 +77,9 @@ void TRRecoveryCopies::StartNext() {
         FBuild->Changes = project->History().Changes();
         FBuild->Device.open(QIODevice::WriteOnly);
         FBuild->Writer = std::make_unique<TRDescriptionWriter>(*project, FBuild->Device);
-        FBuild->File = std::make_shared<TFile>();
         const QString folder = project->TempFolder;
-        FWriter.start([file = FBuild->File, folder] {
-            if (folder.isEmpty()) {
-                file->Error = QStringLiteral("the project has no folder");
-                return;
-            }
-            file->File = std::make_unique<QSaveFile>(folder + TRDescriptionWriter::FileName());
-            if (!file->File->open(QIODevice::WriteOnly))
-                file->Error = file->File->errorString();
-        });
+        FBuild->Copy =
+            FWriter.Begin(folder.isEmpty() ? QString() : folder + TRDescriptionWriter::FileName());
         // The wait before asked whether the editor is busy: the first piece goes at once.
         Build();
         return;
@@ -115,6 +96,11 @@ void TRRecoveryCopies::NextSlice() {
         StartNext();
         return;
     }
+    // A whole text is the project of its moment whatever came since.
+    if (FBuild->Whole) {
+        Build();
+        return;
+    }
     // A change or a drag since the copy began: the text would mix two moments. The change
     // has restarted the wait; a drag waits its own.
     if ((FBusy && FBusy()) || FBuild->Project->History().Changes() != FBuild->Changes) {
@@ -127,42 +113,35 @@ void TRRecoveryCopies::NextSlice() {
 }
 
 void TRRecoveryCopies::Build() {
-    const bool whole = FBuild->Writer->Continue(QDeadlineTimer(SliceMs));
-    Hand();
-    if (whole)
-        Finish();
-    else
-        FSlice.start();
+    if (!FBuild->Whole)
+        FBuild->Whole = FBuild->Writer->Continue(QDeadlineTimer(SliceMs));
+    if (FBuild->Whole && Finish())
+        return;
+    // A piece the writing thread cannot take yet goes with the next.
+    if (!FBuild->Whole && FWriter.Hand(FBuild->Copy, FBuild->Text))
+        FBuild->Device.seek(0);
+    FSlice.start();
 }
 
-void TRRecoveryCopies::Hand() {
-    const QByteArray piece = std::exchange(FBuild->Text, {});
-    FBuild->Device.seek(0);
-    FWriter.start([file = FBuild->File, piece] {
-        if (file->Error.isEmpty() && !file->Abandoned && file->File->write(piece) != piece.size())
-            file->Error = file->File->errorString();
-    });
-}
-
-void TRRecoveryCopies::Finish() {
-    FWriting = true;
-    const std::unique_ptr<TBuild> build = std::move(FBuild);
-    FWriter.start([this, file = build->File, id = build->Id, changes = build->Changes] {
-        if (file->Error.isEmpty() && !file->File->commit())
-            file->Error = file->File->errorString();
-        file->File.reset();
-        const QString error = file->Error;
+bool TRRecoveryCopies::Finish() {
+    const auto done = [this, id = FBuild->Id, changes = FBuild->Changes](const QString& error) {
         if (error.isEmpty())
             FWriting = false;
         QMetaObject::invokeMethod(
             this, [this, id, changes, error] { Written(id, changes, error); },
             Qt::QueuedConnection);
-    });
+    };
+    FWriting = true;
+    if (!FWriter.Hand(FBuild->Copy, FBuild->Text, done)) {
+        FWriting = false;
+        return false;
+    }
+    FBuild.reset();
+    return true;
 }
 
 void TRRecoveryCopies::Abandon() {
-    FBuild->File->Abandoned = true;
-    FWriter.start([file = FBuild->File] { file->File.reset(); });
+    FWriter.Abandon(FBuild->Copy);
     FBuild.reset();
 }
 

@@ -5,14 +5,16 @@
 // short pieces between events, never while a drag is in progress, and is given up when the
 // project changes before it is whole, so that every copy is the project of one moment; another
 // thread writes the pieces into a new file as they come and renames it over the old one, so a
-// crash during the write keeps the previous copy. A copy that cannot be written is tried again
-// until it is, and the user is told once the tries keep failing.
+// crash during the write keeps the previous copy. The UI thread never waits for that thread. A copy
+// that cannot be written is tried again until it is, and the user is told once the tries keep
+// failing.
+
+#include "editor/URCopyWriter.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <cstdint>
@@ -44,7 +46,7 @@ public:
     // How long the edits must rest before the copy is written.
     static constexpr int DefaultDelayMs = 2000;
     // The longest the UI thread builds a copy's text at one time.
-    static constexpr int SliceMs = 10;
+    static constexpr int SliceMs = 5;
     // Failed tries in a row after which the user is told.
     static constexpr int FailuresBeforeNotice = 3;
 
@@ -63,10 +65,8 @@ private:
         QString Error;     // why the last try failed
         bool Wait = false; // failed: tried again after the delay
     };
-    // The new file a copy goes into on the writing thread, piece after piece as the UI thread
-    // builds them, so that the copy's text is never held whole.
-    struct TFile;
-    // The copy whose text is being built: the piece not yet handed over.
+    // The copy whose text is being built: the piece not yet handed over, which goes into the
+    // copy's new file on the writing thread, so that the copy's text is never held whole.
     struct TBuild {
         TRProject* Project = nullptr;
         std::uint64_t Id = 0;
@@ -74,7 +74,9 @@ private:
         QByteArray Text;
         QBuffer Device{&Text};
         std::unique_ptr<TRDescriptionWriter> Writer;
-        std::shared_ptr<TFile> File;
+        std::shared_ptr<TRCopyWriter::TCopy> Copy;
+        // The text is whole: only its last piece and the renaming are still to be handed over.
+        bool Whole = false;
         ~TBuild();
     };
 
@@ -84,10 +86,9 @@ private:
     // Builds the next piece of the copy's text, or gives the copy up when its project changed.
     void NextSlice();
     void Build();
-    // Hands the piece built last to the writing thread.
-    void Hand();
-    // Has the writing thread put the copy in place of the old one.
-    void Finish();
+    // Has the writing thread put the copy in place of the old one, with the last piece; false
+    // while it cannot be handed over.
+    bool Finish();
     // Gives the copy up: its new file goes, the old copy stays.
     void Abandon();
     void Written(std::uint64_t id, std::uint64_t changes, const QString& error);
@@ -104,6 +105,6 @@ private:
     std::unique_ptr<TBuild> FBuild;
     std::atomic<bool> FWriting{false};
     QString FShown;
-    // Last: waits for a write under way before the rest goes.
-    QThreadPool FWriter;
+    // Last: finishes the write under way before the rest goes.
+    TRCopyWriter FWriter;
 };

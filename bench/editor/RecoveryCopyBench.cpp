@@ -5,7 +5,9 @@
 // - BM_RecoveryCopyInPieces: an edit, then the editor's copies (TRRecoveryCopies, no delay) until
 //   the copy is written: ui_held_max_ms is the longest the event loop went without a pass (a
 //   timer of no interval stamps every pass), ui_held_ms the median over the runs of that
-//   longest; copy_ms the time from the edit to the copy on disk;
+//   longest; copy_ms the time from the edit to the copy on disk; idle_held_ms and
+//   idle_held_max_ms the same of the loop running as long with no copy, the floor that the
+//   machine's load alone makes (with busy programs on every core, the UI thread waits its turn);
 // - BM_WriteSameBytesQFile: the same bytes written with a plain QFile, the floor any writer
 //   stands on.
 #include "../support/QuietModel.h"
@@ -23,6 +25,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -83,12 +86,31 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// Runs the event loop until `done` answers true, asking at every pass; returns the longest
+// time between two passes (a timer of no interval stamps every pass) and when the last ended.
+std::pair<double, double> LongestHold(const std::function<bool()>& done) {
+    double last = platform::system::monotonicMilliseconds(), longest = 0;
+    QEventLoop loop;
+    QTimer pass;
+    pass.setInterval(0);
+    QObject::connect(&pass, &QTimer::timeout, [&] {
+        const double now = platform::system::monotonicMilliseconds();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (done())
+            loop.quit();
+    });
+    pass.start();
+    loop.exec();
+    return {longest, last};
+}
+
 void BM_RecoveryCopyInPieces(benchmark::State& state) {
     LargeProject& f = Fixture(int(state.range(0)));
     TRProject& project = *f.project;
     TRRecoveryCopies copies([&] { return std::vector<TRProject*>{&project}; }, {}, 0);
     copies.Check();
-    std::vector<double> held;
+    std::vector<double> held, idle;
     double copyMs = 0;
     int run = 0;
     for (auto _ : state) {
@@ -97,24 +119,21 @@ void BM_RecoveryCopyInPieces(benchmark::State& state) {
         project.History_AddModify(object, undoName, undoIncrement);
         const double start = platform::system::monotonicMilliseconds();
         copies.Check();
-        double last = start, longest = 0;
-        QEventLoop loop;
-        QTimer pass;
-        pass.setInterval(0);
-        QObject::connect(&pass, &QTimer::timeout, [&] {
-            const double now = platform::system::monotonicMilliseconds();
-            longest = std::max(longest, now - last);
-            last = now;
-            if (!copies.Pending())
-                loop.quit();
-        });
-        pass.start();
-        loop.exec();
-        copyMs += last - start;
+        const auto [longest, end] = LongestHold([&] { return !copies.Pending(); });
+        copyMs += end - start;
         held.push_back(longest);
+        // The floor: the same loop as long without a copy, what the machine's load alone makes.
+        state.PauseTiming();
+        const double until = platform::system::monotonicMilliseconds() + (end - start);
+        idle.push_back(LongestHold([until] {
+                           return platform::system::monotonicMilliseconds() >= until;
+                       }).first);
+        state.ResumeTiming();
     }
     state.counters["ui_held_ms"] = Median(held);
     state.counters["ui_held_max_ms"] = *std::max_element(held.begin(), held.end());
+    state.counters["idle_held_ms"] = Median(idle);
+    state.counters["idle_held_max_ms"] = *std::max_element(idle.begin(), idle.end());
     state.counters["copy_ms"] = copyMs / double(std::max(run, 1));
     Report(state, f);
 }

@@ -4,6 +4,7 @@
 #include "CoreTestEnvironment.h"
 #include "SaveTestProject.h"
 #include "core/UPackFiles.h"
+#include "core/URDescriptionWriter.h"
 #include "core/UREditorServices.h"
 #include "core/URFormHooks.h"
 #include "core/URServerMessages.h"
@@ -11,6 +12,8 @@
 #include "core/URTempFolders.h"
 #include "core/URXmlValues.h"
 
+#include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,6 +93,21 @@ TEST_F(SaveProjectTest, DescriptionWrittenByPartsIsTheWholeDocument) {
     EXPECT_EQ(written, XmlDocumentBytes(project->ProjectDocument(SystemDecimalSeparator())));
     EXPECT_TRUE(written.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Project "));
     EXPECT_TRUE(written.endsWith("</Objects>\n</Project>\n"));
+}
+
+// A recovery copy's pieces, against a deadline already passed: one object per call, the call
+// that writes the last one ends the description as well, and the pieces make the whole document.
+TEST_F(SaveProjectTest, DescriptionInPiecesEndsWithItsLastObject) {
+    auto project = SampleProject();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    TRDescriptionWriter writer(*project, buffer);
+    std::size_t calls = 1;
+    while (!writer.Continue(QDeadlineTimer(0)))
+        ++calls;
+    EXPECT_EQ(calls, project->Objects().size());
+    EXPECT_EQ(bytes, XmlDocumentBytes(project->ProjectDocument(SystemDecimalSeparator())));
 }
 
 TEST_F(SaveProjectTest, SaveThenOpenGivesTheSameDescription) {
