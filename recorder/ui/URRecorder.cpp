@@ -97,6 +97,9 @@ TRRecorder::TRRecorder(QWidget* parent)
     setObjectName("RRecorder");
     setWindowTitle("Recorder");
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The capture frame, the draw tool bar and the camera preview are windows of their own that
+    // must take the mouse while the tool bar runs; an application-modal run would block them.
+    setWindowModality(Qt::WindowModal);
     setFont(QFont("Segoe UI", 9));
     Devices = TRRecorderDevices::System();
     Breadcrumb = [this](const QString& text) { SaveLastStep(SettingsRecord, ActiveProject, text); };

@@ -303,6 +303,28 @@ TEST_F(RecorderToolbarTest, ClosingInTheCountdownDeletesExactlyTheFilesTheRunWro
     EXPECT_EQ(SettingsRecord.RecordMic, 1);
 }
 
+// The capture frame is a window of its own: while the tool bar runs, dragging its lower right
+// point must reach it and resize the area, as a user sets the area by hand before REC.
+TEST_F(RecorderToolbarTest, TheFrameTakesTheMouseWhileTheToolBarRuns) {
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.FullScreen = 0;
+    QSize before, after;
+    run(true, {[this] { recorder->OpenDevicesNow(); },
+               [&] {
+                   TrecordWindow* frame = recorder->Frame();
+                   before = frame->size();
+                   const QPoint corner(frame->width() - 2, frame->height() - 2);
+                   const QPoint target = corner - QPoint(40, 30);
+                   QTest::mousePress(frame, Qt::LeftButton, {}, corner);
+                   QTest::mouseMove(frame, target);
+                   QTest::mouseRelease(frame, Qt::LeftButton, {}, target);
+                   after = frame->size();
+                   recorder->close();
+               }});
+    ASSERT_TRUE(before.isValid());
+    EXPECT_EQ(after, before - QSize(40, 30));
+}
+
 // A name the user typed that matches an older recording: closing the tool bar before the
 // recording started deletes nothing of it, on the start page as in the countdown.
 TEST_F(RecorderToolbarTest, AnAbandonedRunKeepsTheOlderFilesOfTheTypedName) {
