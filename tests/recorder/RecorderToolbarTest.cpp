@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -315,9 +316,12 @@ TEST_F(RecorderToolbarTest, TheFrameTakesTheMouseWhileTheToolBarRuns) {
                    before = frame->size();
                    const QPoint corner(frame->width() - 2, frame->height() - 2);
                    const QPoint target = corner - QPoint(40, 30);
-                   QTest::mousePress(frame, Qt::LeftButton, {}, corner);
-                   QTest::mouseMove(frame, target);
-                   QTest::mouseRelease(frame, Qt::LeftButton, {}, target);
+                   // Through the window, as the window system delivers them: events sent to
+                   // the widget itself would pass a modal block.
+                   QWindow* window = frame->windowHandle();
+                   QTest::mousePress(window, Qt::LeftButton, {}, corner);
+                   QTest::mouseMove(window, target);
+                   QTest::mouseRelease(window, Qt::LeftButton, {}, target);
                    after = frame->size();
                    recorder->close();
                }});
