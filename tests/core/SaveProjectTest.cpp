@@ -10,6 +10,7 @@
 #include "core/URSettings.h"
 #include "core/URTempFolders.h"
 #include "core/URXmlValues.h"
+#include "tests/support/ReadAll.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,11 +18,6 @@
 #include <QImage>
 
 namespace {
-
-QByteArray ReadAll(const QString& fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void WriteAll(const QString& fileName, const QByteArray& bytes) {
     QFile file(fileName);
