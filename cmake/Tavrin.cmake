@@ -19,6 +19,12 @@ target_compile_definitions(tavrin_options INTERFACE QT_NO_KEYWORDS
 if(TAVRIN_WERROR)
     target_compile_options(tavrin_options INTERFACE -Werror)
 endif()
+# A unity build (CMAKE_UNITY_BUILD, what scripts/test asks for) compiles several sources of a
+# target as one, so the Qt headers are read once per batch instead of once per source. GCC takes
+# a source included that way for a header and warns of a test fixture in an anonymous namespace.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(tavrin_options INTERFACE -Wno-subobject-linkage)
+endif()
 if(TAVRIN_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)
@@ -66,6 +72,10 @@ function(tavrin_test name)
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PRIVATE tavrin_options tavrin_test_main ${ARG_LIBS})
+    # Every test runs in a process of its own, so start-up counts ~2000 times a run. A position
+    # dependent executable leaves the loader none of its own relocations to apply (hundreds of
+    # thousands in a sanitizer build) and none of its pages to copy for them.
+    target_link_options(${name} PRIVATE -no-pie)
     set(env "QT_QPA_PLATFORM=offscreen")
     set(labels ${ARG_LABELS})
     if(ARG_XVFB)

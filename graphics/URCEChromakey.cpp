@@ -13,7 +13,7 @@ using platform::render::Vector4;
 
 namespace {
 
-void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
+void runChromakey(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_Chromakey_Buffer>(buffer);
     const bool invert = b.Invert >= 0.5f;
     platform::render::mapPixels(in[0], out, [&](const PixelF& p) {
@@ -52,5 +52,5 @@ const TRCustomEffectInfo& TRCEChromakey::Info() {
 }
 
 TRPixelShader TRCEChromakey::Shader() {
-    return {run, false};
+    return {runChromakey, false};
 }

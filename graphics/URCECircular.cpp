@@ -151,7 +151,7 @@ TAVRIN_VECTOR_CLONES void maskRow(const Mask& mask, const uint32_t* src, uint32_
         });
 }
 
-void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
+void runCircular(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_Circular_Buffer>(buffer);
     const int type = shading::wholeNumber(b.WType, -1);
     if (type < 0 || type > 6) {
@@ -194,5 +194,5 @@ const TRCustomEffectInfo& TRCECircular::Info() {
 }
 
 TRPixelShader TRCECircular::Shader() {
-    return {run, false};
+    return {runCircular, false};
 }

@@ -13,7 +13,7 @@ using platform::render::Vector4;
 
 namespace {
 
-void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
+void runContrast(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_Contrast_Buffer>(buffer);
     const float gain = 1 + std::max(b.Contrast, -1.0f);
     const float lift = 0.5f + std::clamp(b.Brightness, -1.0f, 1.0f);
@@ -45,5 +45,5 @@ const TRCustomEffectInfo& TRCEContrast::Info() {
 }
 
 TRPixelShader TRCEContrast::Shader() {
-    return {run, false};
+    return {runContrast, false};
 }

@@ -29,7 +29,7 @@ std::array<uint16_t, 256> visibleReds(float threshold) {
     return limit;
 }
 
-void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
+void runDissolve(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_Dissolve_Buffer>(buffer);
     const float threshold = b.Size;
     const platform::render::TileReader src(in[0]), noiseInput(in[1]);
@@ -64,5 +64,5 @@ const TRCustomEffectInfo& TRCEDissolve::Info() {
 }
 
 TRPixelShader TRCEDissolve::Shader() {
-    return {run, false};
+    return {runDissolve, false};
 }

@@ -13,7 +13,7 @@ using platform::render::Vector4;
 
 namespace {
 
-void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
+void runFisheyelens(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_Fisheyelens_Buffer>(buffer);
     const float outer = b.RadiusOut, inner = std::clamp(b.RadiusIn, 0.0f, std::max(outer, 0.0f));
     const float strength = std::max(b.Size, 0.0f);
@@ -59,5 +59,5 @@ const TRCustomEffectInfo& TRCEFisheyelens::Info() {
 }
 
 TRPixelShader TRCEFisheyelens::Shader() {
-    return {run, true};
+    return {runFisheyelens, true};
 }

@@ -86,7 +86,7 @@ TAVRIN_VECTOR_CLONES void genieRow(const GenieRow& g, const ImageTile& in, const
         });
 }
 
-void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
+void runGenie(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_Genie_Buffer>(buffer);
     const float progress = std::clamp(b.Progress, 0.0f, 1.0f);
     if (progress <= 0) {
@@ -132,5 +132,5 @@ const TRCustomEffectInfo& TRCEGenie::Info() {
 }
 
 TRPixelShader TRCEGenie::Shader() {
-    return {run, true};
+    return {runGenie, true};
 }

@@ -46,7 +46,7 @@ TAVRIN_VECTOR_CLONES void grayRow(const uint32_t* src, uint32_t* dst, int count,
         });
 }
 
-void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
+void runGrayscale(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_Grayscale_Buffer>(buffer);
     // Not a number leaves the colours as they are.
     const float amount = b.Amount > 0 ? std::min(b.Amount, 1.0f) : 0.0f;
@@ -74,5 +74,5 @@ const TRCustomEffectInfo& TRCEGrayscale::Info() {
 }
 
 TRPixelShader TRCEGrayscale::Shader() {
-    return {run, false};
+    return {runGrayscale, false};
 }

@@ -13,7 +13,7 @@ using platform::render::Vector4;
 
 namespace {
 
-void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
+void runMagnify(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_Magnify_Buffer>(buffer);
     const float s = b.Size > 0 ? b.Size : 1;
     if (s == 1) {
@@ -53,5 +53,5 @@ const TRCustomEffectInfo& TRCEMagnify::Info() {
 }
 
 TRPixelShader TRCEMagnify::Shader() {
-    return {run, true};
+    return {runMagnify, true};
 }

@@ -22,7 +22,7 @@ float weight(const void* buffer) {
 
 // Every channel times the opacity, in whole 255ths: a few integer operations a pixel, where
 // floating point unpacks and packs every channel.
-void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
+void runOpacity(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto opacity = uint32_t(weight(buffer) * 255 + 0.5f);
     const int width = int(out.region.width());
     platform::render::parallelRows(int(out.region.height()), width, [&](int first, int last) {
@@ -54,5 +54,5 @@ const TRCustomEffectInfo& TRCEOpacity::Info() {
 }
 
 TRPixelShader TRCEOpacity::Shader() {
-    return {run, false, weight};
+    return {runOpacity, false, weight};
 }

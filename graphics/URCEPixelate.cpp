@@ -89,7 +89,7 @@ struct BlockRow {
     }
 };
 
-void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
+void runPixelate(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_Pixelate_Buffer>(buffer);
     const int size = std::clamp(shading::wholeNumber(b.Size, 0), 0, 4096);
     RectL area = in[0].region;
@@ -144,5 +144,5 @@ const TRCustomEffectInfo& TRCEPixelate::Info() {
 }
 
 TRPixelShader TRCEPixelate::Shader() {
-    return {run, true};
+    return {runPixelate, true};
 }

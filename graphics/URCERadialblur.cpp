@@ -12,11 +12,11 @@ using platform::render::Vector2;
 namespace {
 
 // A pixel averages samples spread over the first `reach` of its way to the centre: about one
-// per pixel of the longest such way in the picture, a power of two up to kSamples, as a cascade
-// of zooms towards the centre (URSampleCascade.h) takes them.
-constexpr int kSamples = 16;
+// per pixel of the longest such way in the picture, a power of two up to kRadialSamples, as a
+// cascade of zooms towards the centre (URSampleCascade.h) takes them.
+constexpr int kRadialSamples = 16;
 
-void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
+void runRadialblur(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_Radialblur_Buffer>(buffer);
     const float reach = std::clamp(b.Size, 0.0f, 2.0f) / 4;
     if (!(reach > 0)) {
@@ -27,7 +27,7 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const float way = shading::farthestFrom(in[0].region, centre, b.Radius) * reach;
     shading::SampleCascade cascade;
     cascade.passes =
-        shading::zoomPasses(centre, 1 - reach, shading::cascadeSamples(way + 1, kSamples));
+        shading::zoomPasses(centre, 1 - reach, shading::cascadeSamples(way + 1, kRadialSamples));
     cascade.centre = centre;
     cascade.radius = b.Radius;
     shading::runCascade(cascade, in[0], out);
@@ -55,5 +55,5 @@ const TRCustomEffectInfo& TRCERadialblur::Info() {
 }
 
 TRPixelShader TRCERadialblur::Shader() {
-    return {run, true};
+    return {runRadialblur, true};
 }

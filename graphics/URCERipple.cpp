@@ -13,7 +13,7 @@ using platform::render::Vector4;
 
 namespace {
 
-void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
+void runRipple(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_Ripple_Buffer>(buffer);
     const float dpi = b.DPI > 0 ? b.DPI : 96;
     const float sharpness = 1 / std::max(b.Spread, 1e-3f);
@@ -67,5 +67,5 @@ const TRCustomEffectInfo& TRCERipple::Info() {
 }
 
 TRPixelShader TRCERipple::Shader() {
-    return {run, true};
+    return {runRipple, true};
 }

@@ -14,8 +14,8 @@ namespace {
 
 // A pixel averages samples spread evenly over the arc from -arc / 2 to arc / 2 about the
 // centre through it: about one per pixel of the longest such arc in the picture, a power of two
-// up to kSamples, as a cascade of turns (URSampleCascade.h) takes them.
-constexpr int kSamples = 32;
+// up to kSpinSamples, as a cascade of turns (URSampleCascade.h) takes them.
+constexpr int kSpinSamples = 32;
 // Where arcs are long, the samples run on the picture halved in both directions: a quarter of
 // the pixels for the same samples (URSampleCascade.h). The half grid softens across the arcs (a
 // deviation of about 1.7 pixels against 0.7), which shows only on fine detail running along
@@ -28,7 +28,7 @@ constexpr int kSamples = 32;
 constexpr float kHalvedFromArc = 8, kHalvedBeyondArc = 12, kHalvedPictureArc = 36;
 constexpr double kHalvedPicturePixels = 512 * 512;
 
-void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
+void runSpinBlur(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_SpinBlur_Buffer>(buffer);
     const float arc = std::clamp(b.Size, 0.0f, 2 * std::numbers::pi_v<float>) / 8;
     if (!(arc > 0)) {
@@ -39,7 +39,7 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const float longest = shading::farthestFrom(in[0].region, centre, b.Radius) * arc;
     shading::SampleCascade cascade;
     cascade.passes =
-        shading::turnPasses(centre, arc, shading::cascadeSamples(longest + 1, kSamples));
+        shading::turnPasses(centre, arc, shading::cascadeSamples(longest + 1, kSpinSamples));
     cascade.limitWidth = b.MaxWidth;
     cascade.limitHeight = b.MaxHeight;
     cascade.centre = centre;
@@ -53,7 +53,7 @@ void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     shading::SplitCascade split{
         cascade,
         shading::turnPasses({centre.x / 2, centre.y / 2}, arc,
-                            shading::cascadeSamples(longest / 2 + 1, kSamples)),
+                            shading::cascadeSamples(longest / 2 + 1, kSpinSamples)),
         kHalvedFromArc / arc, kHalvedBeyondArc / arc};
     shading::runSplitCascade(split, in[0], out);
 }
@@ -84,5 +84,5 @@ const TRCustomEffectInfo& TRCESpinBlur::Info() {
 }
 
 TRPixelShader TRCESpinBlur::Shader() {
-    return {run, true};
+    return {runSpinBlur, true};
 }

@@ -13,7 +13,7 @@ using platform::render::Vector4;
 
 namespace {
 
-void run(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
+void runSwirl(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
     const auto& b = ShaderBuffer<TCE_Swirl_Buffer>(buffer);
     const float outer = b.Radiusout, inner = std::min(b.Radiusin, outer);
     if (!(outer > 0)) {
@@ -65,5 +65,5 @@ const TRCustomEffectInfo& TRCESwirl::Info() {
 }
 
 TRPixelShader TRCESwirl::Shader() {
-    return {run, true};
+    return {runSwirl, true};
 }

@@ -32,7 +32,7 @@ using namespace platform::render;
 
 namespace {
 
-bool Checked(const TRPropBase* group) {
+bool GroupChecked(const TRPropBase* group) {
     return group && group->Checked();
 }
 
@@ -243,7 +243,7 @@ void TRImage::UpdateBitmap() {
 
 ImagePtr TRImage::Annotated() {
     auto* drawing = Get<TRPropDrawing>(ptDrawing);
-    if (!Checked(drawing) || !drawing->HasPoints())
+    if (!GroupChecked(drawing) || !drawing->HasPoints())
         return FMediaBitmap;
     std::int32_t drawTime = DrawEverything;
     if (drawing->FAnimate && (ScenePlaybackActive() || (FProject && FProject->Exporting))) {
@@ -258,7 +258,7 @@ ImagePtr TRImage::Annotated() {
 TRImage::CursorSteps TRImage::CursorSample() {
     CursorSteps cursor;
     cursor.Group = Get<TRPropCursor>(ptCursor);
-    if (!CursorReader || !Checked(cursor.Group) || CursorReader->FNrCursors <= 0)
+    if (!CursorReader || !GroupChecked(cursor.Group) || CursorReader->FNrCursors <= 0)
         return cursor;
     cursor.Time = GetMediaTime(FTimePosition);
     cursor.On = CursorReader->GetCursor(cursor.Time, cursor.State);
@@ -301,7 +301,7 @@ ImagePtr TRImage::FitToPlacement(ImagePtr image, const TRPropPlacement& placemen
 
 ImagePtr TRImage::ZoomAndPan(ImagePtr image, QSizeF shown, const Fit& fit, CursorSteps& cursor) {
     auto* zoom = Get<TRPropZoomAndPan>(ptZoomAndPan);
-    if (!Checked(zoom))
+    if (!GroupChecked(zoom))
         return image;
     const QSizeF bitmap =
         fit.Fitted ? shown
@@ -316,9 +316,9 @@ ImagePtr TRImage::ZoomAndPan(ImagePtr image, QSizeF shown, const Fit& fit, Curso
 }
 
 ImagePtr TRImage::ColorSteps(ImagePtr image, QSizeF shown) {
-    if (auto* key = Get<TRPropChromaKey>(ptChromaKey); Checked(key))
+    if (auto* key = Get<TRPropChromaKey>(ptChromaKey); GroupChecked(key))
         image = key->Draw(image);
-    if (auto* colour = Get<TRPropColorAdjust>(ptColorAdjust); Checked(colour))
+    if (auto* colour = Get<TRPropColorAdjust>(ptColorAdjust); GroupChecked(colour))
         image = colour->Draw(image);
     TRPropBase* effect = GetProperty(ptEffect);
     if (EffectInBitmap(effect))
@@ -371,7 +371,7 @@ TRImage::MediaDraw TRImage::PrepareMedia(const DeviceContext& dc, const TRPropPl
     draw.Cursor = CursorSample();
     CursorSteps& cursor = draw.Cursor;
     auto* media = Get<TRPropFlipOpacity>(ptFlipOpacity);
-    if (Checked(media))
+    if (GroupChecked(media))
         image = media->DrawFlip(image, mw, mh);
     image = FitToPlacement(image, placement, draw.MediaFit);
     if (cursor.On)
@@ -381,12 +381,12 @@ TRImage::MediaDraw TRImage::PrepareMedia(const DeviceContext& dc, const TRPropPl
     image = ColorSteps(ZoomAndPan(image, shown, draw.MediaFit, cursor), shown);
     auto* mask = Get<TRPropMask>(ptMask);
     // A square rectangle clips exactly as the rectangle the picture is drawn in.
-    draw.Masked = Checked(mask) && !mask->IsPlainRectangle();
+    draw.Masked = GroupChecked(mask) && !mask->IsPlainRectangle();
     draw.Layered = NeedsLayer(dc, cursor, draw.Masked, r);
     draw.Whole = dc.deviceTransform().transformRect(ToRectF(r)) == RectF{0, 0, mw, mh};
     if (cursor.On)
         image = CursorDistortions(image, cursor, draw.MediaFit);
-    if (Checked(media))
+    if (GroupChecked(media))
         image = media->DrawOpacity(image);
     draw.Image = std::move(image);
     return draw;
@@ -425,6 +425,6 @@ void TRImage::DrawMedia(DeviceContext& dc, const MediaDraw& draw, const QRectF& 
 
 bool TRImage::NeedsLayer(const DeviceContext& dc, const CursorSteps& cursor, bool masked,
                          const QRectF& r) {
-    return cursor.On || masked || Checked(GetProperty(ptBackgroundFill)) || HasObjectText(*this) ||
-           !OnWholePixels(dc.deviceTransform(), ToRectF(r));
+    return cursor.On || masked || GroupChecked(GetProperty(ptBackgroundFill)) ||
+           HasObjectText(*this) || !OnWholePixels(dc.deviceTransform(), ToRectF(r));
 }

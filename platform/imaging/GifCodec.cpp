@@ -91,7 +91,7 @@ QString gifError(int code) {
     return text ? QString::fromUtf8(text) : QStringLiteral("GIF error %1").arg(code);
 }
 
-QString encode(GifFileType* gif, const QImage& image, Indexed& indexed) {
+QString encodeGif(GifFileType* gif, const QImage& image, Indexed& indexed) {
     ColorMapObject* map = GifMakeMapObject(PaletteSize, indexed.palette.data());
     if (!map)
         return QStringLiteral("out of memory");
@@ -130,7 +130,7 @@ QString writeGif(const QString& fileName, const QImage& image) {
         ::close(fd);
         return gifError(error);
     }
-    QString cause = encode(gif, image, indexed);
+    QString cause = encodeGif(gif, image, indexed);
     if (EGifCloseFile(gif, &error) != GIF_OK && cause.isEmpty())
         cause = gifError(error);
     return cause;

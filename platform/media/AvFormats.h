@@ -7,12 +7,16 @@
 
 extern "C" {
 #include <libavutil/pixfmt.h>
+#include <libavutil/rational.h>
 }
 
 struct AVFrame;
 struct SwsContext;
 
 namespace platform::media::detail {
+
+// The layer's time unit in FFmpeg's terms.
+inline constexpr AVRational Ticks{1, int(TicksPerSecond)};
 
 // The FFmpeg pixel format of a layout; AV_PIX_FMT_NONE for Unknown.
 AVPixelFormat toAvPixelFormat(PixelFormat format);

@@ -17,7 +17,7 @@ namespace platform::media {
 
 namespace {
 
-constexpr int MaxSide = 65535;
+constexpr int MaxGifSide = 65535;
 const uint8_t LoopBlock[] = {1, 0, 0}; // sub-block 1: loop count 0, for ever
 
 int bitsFor(int entries) {
@@ -104,7 +104,7 @@ struct GifWriter::Impl {
 
 GifWriter::GifWriter(const std::string& path, int width, int height, const std::string& comment)
     : impl_(std::make_unique<Impl>()) {
-    if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide)
+    if (width <= 0 || height <= 0 || width > MaxGifSide || height > MaxGifSide)
         throw MediaError("a GIF picture is 1 to 65535 pixels wide and high");
     int error = 0;
     // giflib would create the file for its owner only; a recording is the user's like any file.

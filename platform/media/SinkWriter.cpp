@@ -1,5 +1,6 @@
 #include "platform/media/SinkWriter.h"
 
+#include "platform/media/AvFormats.h"
 #include "platform/media/CodecEncoder.h"
 #include "platform/media/MediaPlatform.h"
 
@@ -13,10 +14,9 @@ extern "C" {
 namespace platform::media {
 
 using detail::describeError;
+using detail::Ticks;
 
 namespace {
-
-constexpr AVRational Ticks{1, int(TicksPerSecond)};
 
 void check(int code, const std::string& what) {
     if (code < 0)

@@ -1,5 +1,7 @@
 #include "platform/media/SourceReader.h"
 
+#include "platform/media/AvFormats.h"
+#include "platform/media/CodecEncoder.h"
 #include "platform/media/MediaPlatform.h"
 
 #include <algorithm>
@@ -18,19 +20,15 @@ extern "C" {
 
 namespace platform::media {
 
+using detail::describeError;
+using detail::Ticks;
+
 namespace {
 
-constexpr AVRational Ticks{1, int(TicksPerSecond)};
 // Packets a decoder may refuse in a row before the stream counts as broken.
 constexpr int MaxRejectedPackets = 256;
 // Seeks retried from an earlier key frame before falling back to the start of the file.
 constexpr int MaxSeekAttempts = 8;
-
-std::string describeError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 VideoCodec videoCodecOf(AVCodecID id) {
     switch (id) {

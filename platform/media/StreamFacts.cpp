@@ -1,5 +1,6 @@
 #include "platform/media/StreamFacts.h"
 
+#include "platform/media/AvFormats.h"
 #include "platform/media/CodecEncoder.h"
 #include "platform/media/MediaPlatform.h"
 
@@ -12,9 +13,9 @@ extern "C" {
 
 namespace platform::media {
 
-namespace {
+using detail::Ticks;
 
-constexpr AVRational Ticks{1, int(TicksPerSecond)};
+namespace {
 
 std::optional<ColourEncoding> colourOf(const AVCodecParameters* par) {
     ColourEncoding colour;

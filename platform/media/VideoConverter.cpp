@@ -14,7 +14,7 @@ namespace platform::media {
 
 namespace {
 
-constexpr int MaxSide = 32768;
+constexpr int MaxConvertedSide = 32768;
 
 int swsMatrix(AVColorSpace space, ColourMatrix fallback) {
     switch (space) {
@@ -174,7 +174,7 @@ void VideoConverter::setup(PixelFormat input, int width, int height, ColourMatri
     const AVPixelFormat format = detail::toAvPixelFormat(input);
     if (format == AV_PIX_FMT_NONE)
         throw MediaError("Unknown picture layout for the colour converter");
-    if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide)
+    if (width <= 0 || height <= 0 || width > MaxConvertedSide || height > MaxConvertedSide)
         throw MediaError("Picture size out of range for the colour converter");
     impl_->prepare({format, width, height, swsMatrix(AVCOL_SPC_UNSPECIFIED, matrix), false});
     impl_->input = input;

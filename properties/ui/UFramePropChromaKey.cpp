@@ -19,7 +19,7 @@ const TREditorRow ToleranceRow = {"edTolerance",
                                   1,
                                   FieldOf<TRPropChromaKey, &TRPropChromaKey::FTolerance>};
 
-TRPropChromaKey& Group(TRPropBase* group) {
+TRPropChromaKey& ChromaKeyOf(TRPropBase* group) {
     return static_cast<TRPropChromaKey&>(*group);
 }
 
@@ -47,11 +47,11 @@ void TFramePropChromaKey::PickerClick() {
 }
 
 void TFramePropChromaKey::LoadOthers() {
-    FColor->SetColor(ToQColor(Group(FProperty).FColor));
-    FInvert->setChecked(Group(FProperty).FInvert);
+    FColor->SetColor(ToQColor(ChromaKeyOf(FProperty).FColor));
+    FInvert->setChecked(ChromaKeyOf(FProperty).FInvert);
 }
 
 void TFramePropChromaKey::SaveOthers() {
-    Group(FProperty).FColor = ToTColor(FColor->Color());
-    Group(FProperty).FInvert = FInvert->isChecked();
+    ChromaKeyOf(FProperty).FColor = ToTColor(FColor->Color());
+    ChromaKeyOf(FProperty).FInvert = FInvert->isChecked();
 }

@@ -47,15 +47,15 @@ const TREditorRow OutlineRow = {
     1,
     FieldOf<TRPropClosedCaptioning, &TRPropClosedCaptioning::FOutlineSize>};
 // The background and the window show their opacity alike, each from its own field.
-template <float TRPropClosedCaptioning::*Field> TREditorRow OpacityRow(const char* name) {
+template <float TRPropClosedCaptioning::*Field> TREditorRow CaptionOpacityRow(const char* name) {
     const QList<int> snaps = {0, 25, 50, 75, 100};
     return {name, "Opacity", 0, int(TRPropClosedCaptioning::MaxOpacity), "%", 100,
             5,    snaps,     1, FieldOf<TRPropClosedCaptioning, Field>};
 }
 const TREditorRow BackOpacityRow =
-    OpacityRow<&TRPropClosedCaptioning::FBackOpacity>("edBackOpacity");
+    CaptionOpacityRow<&TRPropClosedCaptioning::FBackOpacity>("edBackOpacity");
 const TREditorRow WindowOpacityRow =
-    OpacityRow<&TRPropClosedCaptioning::FWindowOpacity>("edWindowOpacity");
+    CaptionOpacityRow<&TRPropClosedCaptioning::FWindowOpacity>("edWindowOpacity");
 
 constexpr const char* ColorNames[] = {"edFontColor", "edOutlineColor", "edBackColor",
                                       "edWindowColor"};

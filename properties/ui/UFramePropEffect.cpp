@@ -23,7 +23,7 @@ const TREditorRow IntensityRow = {"edintensity",
                                   100,
                                   FieldOf<TRPropEffect, &TRPropEffect::FIntensity>};
 
-TRPropEffect& Group(TRPropBase* group) {
+TRPropEffect& EffectOf(TRPropBase* group) {
     return static_cast<TRPropEffect&>(*group);
 }
 
@@ -85,7 +85,7 @@ void TFramePropEffect::NameChange() {
 }
 
 void TFramePropEffect::LoadOthers() {
-    const TRPropEffect& group = Group(FProperty);
+    const TRPropEffect& group = EffectOf(FProperty);
     while (FName->count() > FListed)
         FName->removeItem(FName->count() - 1);
     int index = FName->findText(group.FEffectName);
@@ -103,7 +103,7 @@ void TFramePropEffect::LoadOthers() {
 }
 
 void TFramePropEffect::SaveOthers() {
-    TRPropEffect& group = Group(FProperty);
+    TRPropEffect& group = EffectOf(FProperty);
     group.FEffectName = FName->currentText();
     group.FColor = ToTColor(FColor->Color());
     group.FAngle = float(FAngle->Value());

@@ -16,7 +16,7 @@ const TREditorRow OpacityRow = {
     5,           {0, 25, 50, 75, 100},
     100,         FieldOf<TRPropFlipOpacity, &TRPropFlipOpacity::FOpacity>};
 
-TRPropFlipOpacity& Group(TRPropBase* group) {
+TRPropFlipOpacity& FlipOpacityOf(TRPropBase* group) {
     return static_cast<TRPropFlipOpacity&>(*group);
 }
 
@@ -48,13 +48,13 @@ TFramePropFlipOpacity::TFramePropFlipOpacity(QWidget* parent)
 }
 
 void TFramePropFlipOpacity::LoadOthers() {
-    FScale->setChecked(Group(FProperty).FScale);
-    FFlipH->setChecked(Group(FProperty).FFlipH);
-    FFlipV->setChecked(Group(FProperty).FFlipV);
+    FScale->setChecked(FlipOpacityOf(FProperty).FScale);
+    FFlipH->setChecked(FlipOpacityOf(FProperty).FFlipH);
+    FFlipV->setChecked(FlipOpacityOf(FProperty).FFlipV);
 }
 
 void TFramePropFlipOpacity::SaveOthers() {
-    Group(FProperty).FScale = FScale->isChecked();
-    Group(FProperty).FFlipH = FFlipH->isChecked();
-    Group(FProperty).FFlipV = FFlipV->isChecked();
+    FlipOpacityOf(FProperty).FScale = FScale->isChecked();
+    FlipOpacityOf(FProperty).FFlipH = FFlipH->isChecked();
+    FlipOpacityOf(FProperty).FFlipV = FFlipV->isChecked();
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-TRPropInteractivity& Group(TRPropBase* group) {
+TRPropInteractivity& InteractivityOf(TRPropBase* group) {
     return static_cast<TRPropInteractivity&>(*group);
 }
 
@@ -35,13 +35,13 @@ TFramePropInteractivity::TFramePropInteractivity(QWidget* parent)
 }
 
 void TFramePropInteractivity::LoadOthers() {
-    FEvent->setCurrentIndex(Group(FProperty).FEvent);
-    FCursor->setCurrentIndex(Group(FProperty).FHandCursor);
-    LoadAction(Group(FProperty));
+    FEvent->setCurrentIndex(InteractivityOf(FProperty).FEvent);
+    FCursor->setCurrentIndex(InteractivityOf(FProperty).FHandCursor);
+    LoadAction(InteractivityOf(FProperty));
 }
 
 void TFramePropInteractivity::SaveOthers() {
-    Group(FProperty).FEvent = std::max(0, FEvent->currentIndex());
-    Group(FProperty).FHandCursor = std::max(0, FCursor->currentIndex());
-    SaveAction(Group(FProperty));
+    InteractivityOf(FProperty).FEvent = std::max(0, FEvent->currentIndex());
+    InteractivityOf(FProperty).FHandCursor = std::max(0, FCursor->currentIndex());
+    SaveAction(InteractivityOf(FProperty));
 }

@@ -24,11 +24,12 @@ const TREditorRow ScaleRow{"EdScale", "Scale",
                            "%",       100,
                            5,         {10, 50, 80, 100, 125, 150, 175, 200},
                            100,       FieldOf<TRPropPlacement, &TRPropPlacement::FScale>};
-const TREditorRow OpacityRow{"edOpacity", "Opacity",
-                             0,           100,
-                             "%",         100,
-                             5,           {0, 25, 50, 75, 100},
-                             100,         FieldOf<TRPropPlacement, &TRPropPlacement::FOpacity>};
+const TREditorRow PlacementOpacityRow{
+    "edOpacity", "Opacity",
+    0,           100,
+    "%",         100,
+    5,           {0, 25, 50, 75, 100},
+    100,         FieldOf<TRPropPlacement, &TRPropPlacement::FOpacity>};
 
 const QList<int> RotationPresets{-135, -90, -75, -60, -45, -30, -15, 0,
                                  15,   30,  45,  60,  90,  135, 180};
@@ -112,7 +113,7 @@ TFramePropPlacement::TFramePropPlacement(QWidget* parent)
     QWidget* rotation = AddRow("Rotation", {FDials[0], FDialCaptions[0], FDials[1],
                                             FDialCaptions[1], FDials[2], FDialCaptions[2]});
     FRotationLabel = rotation->findChild<QLabel*>();
-    FOpacity = AddEditor(OpacityRow);
+    FOpacity = AddEditor(PlacementOpacityRow);
     FRotations->hide();
     for (int axis = 0; axis < 3; ++axis)
         connect(FDials[axis], &TRDial::Changed, this, [this, axis] {

@@ -5,7 +5,7 @@
 
 namespace {
 
-const TREditorRow OpacityRow = {
+const TREditorRow ProgressOpacityRow = {
     "edOpacity", "Opacity",
     0,           100,
     "%",         100,
@@ -17,7 +17,7 @@ const TREditorRow OpacityRow = {
 TFramePropProgressBar::TFramePropProgressBar(QWidget* parent)
     : TFramePropStroke(undoProgressBar, "TFramePropProgressBar", "panelProgressBar", "Progress Bar",
                        false, parent) {
-    AddEditor(OpacityRow);
+    AddEditor(ProgressOpacityRow);
 }
 
 void TFramePropProgressBar::Init() {

@@ -8,6 +8,7 @@
 #include "core/ui/URGlyphs.h"
 #include "core/ui/URStyle.h"
 #include "objects/URPropText.h"
+#include "properties/ui/UFramePropRows.h"
 #include "properties/ui/URBrushControls.h"
 
 #include <QButtonGroup>
@@ -56,10 +57,6 @@ QButtonGroup* Exclusive(QToolButton* const* buttons, int count, QObject* owner) 
     for (int i = 0; i < count; ++i)
         group->addButton(buttons[i], i);
     return group;
-}
-
-TColor ToTColor(const QColor& color) {
-    return TColor(color.red()) | TColor(color.green()) << 8 | TColor(color.blue()) << 16;
 }
 
 QColor FromTColor(TColor color) {

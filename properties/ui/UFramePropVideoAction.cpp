@@ -6,7 +6,7 @@
 
 namespace {
 
-TRPropVideoAction& Group(TRPropBase* group) {
+TRPropVideoAction& VideoActionOf(TRPropBase* group) {
     return static_cast<TRPropVideoAction&>(*group);
 }
 
@@ -26,10 +26,10 @@ void TFramePropVideoAction::Init() {
 }
 
 void TFramePropVideoAction::LoadOthers() {
-    LoadAction(Group(FProperty));
+    LoadAction(VideoActionOf(FProperty));
 }
 
 void TFramePropVideoAction::SaveOthers() {
-    SaveAction(Group(FProperty));
+    SaveAction(VideoActionOf(FProperty));
     EditorServices().RepaintTimeline();
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-template <class F> TFramePropBase* MakeFrame(QWidget* parent) {
+template <class F> TFramePropBase* MakeObjectFrame(QWidget* parent) {
     return new F(parent);
 }
 
@@ -24,18 +24,18 @@ template <class F> TFramePropBase* MakeFrame(QWidget* parent) {
 
 void RegisterObjectGroupFrames() {
     for (TRPropertyType type : {ptAudio, ptAudioV})
-        RegisterPropertyFrame(type, MakeFrame<TFramePropAudio>);
-    RegisterPropertyFrame(ptCaption, MakeFrame<TFramePropCaption>);
-    RegisterPropertyFrame(ptClosedCaptioning, MakeFrame<TFramePropClosedCaptioning>);
-    RegisterPropertyFrame(ptInteractivity, MakeFrame<TFramePropInteractivity>);
-    RegisterPropertyFrame(ptVideoAction, MakeFrame<TFramePropVideoAction>);
-    RegisterPropertyFrame(ptKeystroke, MakeFrame<TFramePropKeystroke>);
-    RegisterPropertyFrame(ptAudioTTS, MakeFrame<TFramePropAudioTTS>);
-    RegisterPropertyFrame(ptMultiSelect, MakeFrame<TFramePropMultiSelect>);
-    RegisterPropertyFrame(ptHTMLMarker, MakeFrame<TFramePropHTMLMarker>);
-    RegisterPropertyFrame(ptCursor, MakeFrame<TFramePropCursor>);
-    RegisterPropertyFrame(ptZoomSource, MakeFrame<TFramePropZoomSource>);
-    RegisterPropertyFrame(ptSketch, MakeFrame<TFramePropSketch>);
-    RegisterPropertyFrame(ptProgressBar, MakeFrame<TFramePropProgressBar>);
-    RegisterPropertyFrame(ptDrawing, MakeFrame<TFramePropDrawing>);
+        RegisterPropertyFrame(type, MakeObjectFrame<TFramePropAudio>);
+    RegisterPropertyFrame(ptCaption, MakeObjectFrame<TFramePropCaption>);
+    RegisterPropertyFrame(ptClosedCaptioning, MakeObjectFrame<TFramePropClosedCaptioning>);
+    RegisterPropertyFrame(ptInteractivity, MakeObjectFrame<TFramePropInteractivity>);
+    RegisterPropertyFrame(ptVideoAction, MakeObjectFrame<TFramePropVideoAction>);
+    RegisterPropertyFrame(ptKeystroke, MakeObjectFrame<TFramePropKeystroke>);
+    RegisterPropertyFrame(ptAudioTTS, MakeObjectFrame<TFramePropAudioTTS>);
+    RegisterPropertyFrame(ptMultiSelect, MakeObjectFrame<TFramePropMultiSelect>);
+    RegisterPropertyFrame(ptHTMLMarker, MakeObjectFrame<TFramePropHTMLMarker>);
+    RegisterPropertyFrame(ptCursor, MakeObjectFrame<TFramePropCursor>);
+    RegisterPropertyFrame(ptZoomSource, MakeObjectFrame<TFramePropZoomSource>);
+    RegisterPropertyFrame(ptSketch, MakeObjectFrame<TFramePropSketch>);
+    RegisterPropertyFrame(ptProgressBar, MakeObjectFrame<TFramePropProgressBar>);
+    RegisterPropertyFrame(ptDrawing, MakeObjectFrame<TFramePropDrawing>);
 }

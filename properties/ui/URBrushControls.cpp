@@ -5,6 +5,7 @@
 #include "core/ui/URGradientBar.h"
 #include "core/ui/URStyle.h"
 #include "objects/URColorStops.h"
+#include "properties/ui/UFramePropRows.h"
 
 #include <QActionGroup>
 #include <QLinearGradient>
@@ -16,10 +17,6 @@
 namespace {
 
 constexpr int OpacitySteps[] = {0, 10, 25, 50, 60, 70, 80, 90, 100};
-
-TColor ToTColor(const QColor& color) {
-    return TColor(color.red()) | TColor(color.green()) << 8 | TColor(color.blue()) << 16;
-}
 
 int Percent(float value) {
     return static_cast<int>(std::trunc(double(value) * 100));

@@ -10,7 +10,7 @@
 TrecordEffect* recordEffect = nullptr;
 
 namespace {
-constexpr int FadeMs = 300;
+constexpr int EffectFadeMs = 300;
 }
 
 TrecordEffect::TrecordEffect(QWidget* parent)
@@ -59,7 +59,7 @@ void TrecordEffect::ShowOverlay() {
     QEasingCurve timing(QEasingCurve::BezierSpline);
     timing.addCubicBezierSegment({0.42, 0}, {1, 1}, {1, 1});
     FAnimationShow->setEasingCurve(timing);
-    FAnimationShow->setDuration(FadeMs);
+    FAnimationShow->setDuration(EffectFadeMs);
     FAnimationShow->setStartValue(0.0);
     FAnimationShow->setEndValue(ShownOpacity);
     connect(FAnimationShow, &QObject::destroyed, this, [this] { FAnimationShow = nullptr; });

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int Handle = 8;
+constexpr int DrawnHandle = 8;
 constexpr int PanelWidth = 330, DrawPanelWidth = 110;
 // Black at alpha 1: invisible to the eye, yet the window takes the mouse there.
 constexpr QRgb LayerBackground = 0x01000000;
@@ -128,7 +128,7 @@ void TrecordWindow::composeLayer() {
     if (!(full && recordingPage))
         TRDrawer::DrawBorder(&painter, w - 1, h - 1);
     if (!full && SettingsRecord.DrawTool != dtNone && !recordingPage)
-        TRDrawer::DrawHandles(&painter, w, h, Handle, 1);
+        TRDrawer::DrawHandles(&painter, w, h, DrawnHandle, 1);
 }
 
 QRegion TrecordWindow::drawnRegion() const {

@@ -191,7 +191,7 @@ TEST_F(PackFiles, ExtractionFailuresBeforeTheEntries) {
     EXPECT_EQ(unpack.LastError(), "Cannot create directory.");
 }
 
-struct DamagedCase {
+struct DamagedPackCase {
     const char* what;
     QByteArray bytes;
     const char* error;
@@ -201,7 +201,7 @@ TEST_F(PackFiles, DamagedPackagesAreRefusedWithoutWritingOutside) {
     const char* notValid = "The file is not a valid Tavrin project.";
     const char* cannot = "Cannot extract files.";
     const QByteArray good = entry("good.txt", "fine");
-    const DamagedCase cases[] = {
+    const DamagedPackCase cases[] = {
         {"five bytes", "QMB01", notValid},
         {"wrong magic", QByteArray("QMB02") + QByteArray(4, 0), notValid},
         {"wrong fifth byte of a long file", QByteArray("QMB0x") + QByteArray(40, 0), notValid},
@@ -226,7 +226,7 @@ TEST_F(PackFiles, DamagedPackagesAreRefusedWithoutWritingOutside) {
         {"truncated bytes", Header + entry("evil.txt", 100, "only ten b"), cannot},
         {"good entry then a bad one", Header + good + entry("../evil.txt", "x"), cannot},
     };
-    for (const DamagedCase& c : cases) {
+    for (const DamagedPackCase& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(path("out")).removeRecursively();
         QFile::remove(path("evil.txt"));

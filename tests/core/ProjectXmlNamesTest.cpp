@@ -7,6 +7,7 @@
 #include "core/URTempFolders.h"
 #include "core/URXmlValues.h"
 #include "objects/URObjectsRegistry.h"
+#include "tests/support/ReadAll.h"
 #include "tests/support/SourcePaths.h"
 
 #include <QDir>
@@ -17,11 +18,6 @@ namespace {
 
 QString GoldenFile() {
     return QString::fromUtf8(kTestsSourceDir) + "/core/golden/project_names.xml";
-}
-
-QByteArray ReadAll(const QString& fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // "Project/Objects/Object@Name" for every attribute, and the bare path for every element; the

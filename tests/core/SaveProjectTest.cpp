@@ -11,6 +11,7 @@
 #include "core/URSettings.h"
 #include "core/URTempFolders.h"
 #include "core/URXmlValues.h"
+#include "tests/support/ReadAll.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -20,11 +21,6 @@
 #include <QImage>
 
 namespace {
-
-QByteArray ReadAll(const QString& fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void WriteAll(const QString& fileName, const QByteArray& bytes) {
     QFile file(fileName);

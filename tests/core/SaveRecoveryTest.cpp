@@ -7,6 +7,7 @@
 #include "core/URPropRegistry.h"
 #include "core/URTempFolders.h"
 #include "objects/URObjectsRegistry.h"
+#include "tests/support/ReadAll.h"
 
 #include <QFile>
 #include <QProcess>
@@ -39,11 +40,6 @@ QString StartProbe(QProcess& probe, const QStringList& arguments) {
     if (!probe.waitForReadyRead(60000))
         return {};
     return QString::fromLocal8Bit(probe.readLine()).trimmed();
-}
-
-QByteArray ReadAll(const QString& fileName) {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 TEST_F(SaveRecoveryTest, AKilledRunIsRecoveredWithNothingLost) {

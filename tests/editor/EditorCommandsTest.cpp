@@ -31,7 +31,7 @@
 
 namespace {
 
-using Names = std::set<QString>;
+using NameSet = std::set<QString>;
 
 class EditorCommands : public testing::Test {
 protected:
@@ -88,9 +88,9 @@ protected:
         project->SetMultiSelect(false);
     }
     // Every command of the window that the rules leave enabled.
-    Names EnabledCommands() {
+    NameSet EnabledCommands() {
         editor_->UpdateActions();
-        Names enabled;
+        NameSet enabled;
         // The Projects menu's items have no rule: they are always enabled.
         for (QAction* action : editor_->findChildren<QAction*>())
             if (action->objectName().startsWith("act", Qt::CaseInsensitive) &&
@@ -98,9 +98,9 @@ protected:
                 enabled.insert(action->objectName());
         return enabled;
     }
-    static Names Join(std::initializer_list<Names> parts) {
-        Names all;
-        for (const Names& part : parts)
+    static NameSet Join(std::initializer_list<NameSet> parts) {
+        NameSet all;
+        for (const NameSet& part : parts)
             all.insert(part.begin(), part.end());
         return all;
     }
@@ -140,45 +140,45 @@ protected:
 };
 
 // Quick Record is always offered; its handler refuses while a recording runs.
-const Names Always = {"actExit",     "actPreferences", "actOnlineHelp",     "acthowto",
-                      "actLiveChat", "actAbout",       "actSaveDeviceList", "actNewVideo"};
-const Names SlotFree = {"actNewProject", "actOpenProject", "actNewSR"};
-const Names ProjectOpen = {"actSaveProject",        "actSaveAs",    "actClose",
-                           "actCloseAll",           "actExport",    "actExportFrame",
-                           "actaddScreenRecording", "actMuteSound", "actGroupedProperties",
-                           "actFloatingInspector",  "actTrim"};
+const NameSet Always = {"actExit",     "actPreferences", "actOnlineHelp",     "acthowto",
+                        "actLiveChat", "actAbout",       "actSaveDeviceList", "actNewVideo"};
+const NameSet SlotFree = {"actNewProject", "actOpenProject", "actNewSR"};
+const NameSet ProjectOpen = {"actSaveProject",        "actSaveAs",    "actClose",
+                             "actCloseAll",           "actExport",    "actExportFrame",
+                             "actaddScreenRecording", "actMuteSound", "actGroupedProperties",
+                             "actFloatingInspector",  "actTrim"};
 // The Insert menu but Screen Recording and Voice-Over, which have guards of their own: a project
 // is all they need.
-const Names Inserts = {
+const NameSet Inserts = {
     "actAddImage",  "actAddVideo",       "actAddAudio",        "actAddShape",    "actAddText",
     "actAddSketch", "actaddKeystroke",   "actaddBlur",         "actAddZoomArea", "actaddTransition",
     "actAddTTS",    "actAddVideoAction", "actAddClosedCaption"};
-const Names Zooms = {"actCanvasZoomIn", "actCanvasZoomout", "actTimelineZoomIn",
-                     "actTimelineZoomOut"};
-const Names AtStart = {"actPlay", "actGoToNextFrame", "actGoToLastFrame"};
-const Names Inside = {"actPlay",           "actGoToNextFrame",     "actGoToLastFrame",
-                      "actGoToFirstFrame", "actGoToPreviousFrame", "actSelectionStart",
-                      "actSelectionEnd"};
-const Names ObjectCommands = {"actCut", "actCopy", "actDelete", "actRippleDelete"};
+const NameSet Zooms = {"actCanvasZoomIn", "actCanvasZoomout", "actTimelineZoomIn",
+                       "actTimelineZoomOut"};
+const NameSet AtStart = {"actPlay", "actGoToNextFrame", "actGoToLastFrame"};
+const NameSet Inside = {"actPlay",           "actGoToNextFrame",     "actGoToLastFrame",
+                        "actGoToFirstFrame", "actGoToPreviousFrame", "actSelectionStart",
+                        "actSelectionEnd"};
+const NameSet ObjectCommands = {"actCut", "actCopy", "actDelete", "actRippleDelete"};
 // At 3 s both shapes can be cut: A 3 s in and 1 s before its end, B 1 s in and 3 s before.
-const Names CutAll = {"actSplitAll", "actTrimFrontProject", "actTrimEndProject"};
-const Names CutObject = {"ActSplit", "actTrimFront", "actTrimEnd"};
-const Names Placed = {"actMove",       "actMoveLeft", "actMoveRight",   "actMoveUp",
-                      "actMoveDown",   "actAlign",    "actAlignLeft",   "actAlignCenter",
-                      "actAlignRight", "actAlignTop", "actAlignMiddle", "actAlignBottom"};
+const NameSet CutAll = {"actSplitAll", "actTrimFrontProject", "actTrimEndProject"};
+const NameSet CutObject = {"ActSplit", "actTrimFront", "actTrimEnd"};
+const NameSet Placed = {"actMove",       "actMoveLeft", "actMoveRight",   "actMoveUp",
+                        "actMoveDown",   "actAlign",    "actAlignLeft",   "actAlignCenter",
+                        "actAlignRight", "actAlignTop", "actAlignMiddle", "actAlignBottom"};
 
 TEST_F(EditorCommands, RulesFollowTheEditorState) {
     // A project open with a slot free.
-    const Names Editing = Join({Always, SlotFree, ProjectOpen, Inserts, Zooms});
+    const NameSet Editing = Join({Always, SlotFree, ProjectOpen, Inserts, Zooms});
     // The playhead inside both shapes, one of them selected and free to move.
-    const Names OnObject = Join({Editing, Inside, ObjectCommands, Placed, CutAll, CutObject});
+    const NameSet OnObject = Join({Editing, Inside, ObjectCommands, Placed, CutAll, CutObject});
     // The selected object is A, under B: it can come forward.
-    const Names UnderB = {"actSelectAll",    "actTiming",       "actCopyProperties", "actArrange",
-                          "actBringToFront", "actBringForward", "actAddAnimation"};
+    const NameSet UnderB = {"actSelectAll",    "actTiming",       "actCopyProperties", "actArrange",
+                            "actBringToFront", "actBringForward", "actAddAnimation"};
     const struct {
         const char* State;
         std::function<void()> Setup;
-        Names Enabled;
+        NameSet Enabled;
     } cases[] = {
         {"no project", [] {}, Join({Always, SlotFree})},
         {"playhead at 0", [&] { Open(0); },
@@ -268,7 +268,7 @@ TEST_F(EditorCommands, RulesFollowTheEditorState) {
         recorder_.Recording = false;
         editor_ = std::make_unique<TEditor>();
         c.Setup();
-        const Names enabled = EnabledCommands();
+        const NameSet enabled = EnabledCommands();
         QStringList extra, missing;
         for (const QString& name : enabled)
             if (!c.Enabled.count(name))

@@ -7,6 +7,7 @@
 #include "objects/kinds/URKindsRegistry.h"
 #include "tests/editor/CommandTestSupport.h"
 #include "tests/support/OwnXServer.h"
+#include "tests/support/ReadAll.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -44,11 +45,6 @@ Description ReadDescription(const QByteArray& bytes) {
     const QDomElement root = document.documentElement();
     return {root.firstChildElement("Objects").childNodes().size(),
             root.firstChildElement("Object").attribute("Name")};
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The file behind a name (0 when there is none): a copy renamed over it is another file.

@@ -16,7 +16,7 @@
 
 namespace {
 
-QByteArray Copy(const TRProject& project) {
+QByteArray CopiedBytes(const TRProject& project) {
     QFile file(project.TempFolder + "project.xml");
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -51,42 +51,46 @@ TEST_F(RecoveryCopies, TheCopyFollowsTheLastEditOnceTheEditsRest) {
     copies.Check();
     EXPECT_FALSE(copies.Pending()) << "nothing changed since the projects came";
 
-    const QByteArray untouched = Copy(*projects_[1]);
+    const QByteArray untouched = CopiedBytes(*projects_[1]);
     Edit(0, "First");
     copies.Check();
     Edit(0, "Second");
-    EXPECT_FALSE(Copy(*projects_[0]).contains("Second")) << "written only after the delay";
+    EXPECT_FALSE(CopiedBytes(*projects_[0]).contains("Second")) << "written only after the delay";
     copies.Check();
     ASSERT_TRUE(copies.Pending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Copy(*projects_[0]).contains("Second"); }, 10000));
-    EXPECT_TRUE(Copy(*projects_[0]).contains("First"));
-    EXPECT_EQ(Copy(*projects_[1]), untouched) << "a project without a change is not written";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return CopiedBytes(*projects_[0]).contains("Second"); }, 10000));
+    EXPECT_TRUE(CopiedBytes(*projects_[0]).contains("First"));
+    EXPECT_EQ(CopiedBytes(*projects_[1]), untouched) << "a project without a change is not written";
     copies.Check();
     EXPECT_FALSE(copies.Pending());
 
     // An undo is a change like any other.
     projects_[0]->History_Undo();
     copies.Check();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Copy(*projects_[0]).contains("Second"); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !CopiedBytes(*projects_[0]).contains("Second"); }, 10000));
 }
 
 TEST_F(RecoveryCopies, NoCopyIsWrittenWhileTheEditorIsBusy) {
     int asked = 0;
     QByteArray whileBusy;
-    const QByteArray before = Copy(*projects_[0]);
+    const QByteArray before = CopiedBytes(*projects_[0]);
     TRRecoveryCopies copies([this] { return Open(); },
                             [&] {
                                 // Two answers of "a drag is in progress", then it ends.
                                 ++asked;
                                 if (asked <= 2)
-                                    whileBusy += Copy(*projects_[0]) == before ? "" : "written ";
+                                    whileBusy +=
+                                        CopiedBytes(*projects_[0]) == before ? "" : "written ";
                                 return asked <= 2;
                             },
                             20);
     copies.Check();
     Edit(0, "Dragged");
     copies.Check();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Copy(*projects_[0]).contains("Dragged"); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return CopiedBytes(*projects_[0]).contains("Dragged"); }, 10000));
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(whileBusy, "");
 }
@@ -132,7 +136,7 @@ TEST_F(RecoveryCopies, AFailedCopyIsTriedAgainUntilWrittenAndTheUserIsToldOnce) 
         ASSERT_TRUE(c.mend());
         ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 2; }, 10000));
         EXPECT_EQ(notices.back(), "") << "the notice goes once the copy is written";
-        EXPECT_TRUE(Copy(*projects_[0]).contains(name));
+        EXPECT_TRUE(CopiedBytes(*projects_[0]).contains(name));
         EXPECT_FALSE(copies.Pending());
     }
 }
@@ -145,7 +149,7 @@ TEST_F(RecoveryCopies, AnEditWhileTheCopyIsBuiltGivesThatCopyUp) {
         project.AddObject(CreateObjectOfType(&project, otShape + i % (otEnd - otShape)));
     project.History_Init();
     ASSERT_TRUE(project.AutoSave());
-    const QByteArray before = Copy(project);
+    const QByteArray before = CopiedBytes(project);
     int asked = 0;
     TRRecoveryCopies copies([this] { return Open(); },
                             [&] {
@@ -170,8 +174,8 @@ TEST_F(RecoveryCopies, AnEditWhileTheCopyIsBuiltGivesThatCopyUp) {
     // would hold every piece up.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !copies.Pending(); }, 60000));
     ASSERT_GE(asked, 2) << "the copy was built in more than one piece";
-    EXPECT_NE(Copy(project), before);
-    EXPECT_EQ(Copy(project).count("Name=\"Both\""), 2);
+    EXPECT_NE(CopiedBytes(project), before);
+    EXPECT_EQ(CopiedBytes(project).count("Name=\"Both\""), 2);
 }
 
 } // namespace

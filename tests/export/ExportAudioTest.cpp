@@ -6,6 +6,7 @@
 #include "media/UMFencoderAAC.h"
 #include "tests/export/ExportTestProject.h"
 #include "tests/support/AudioSignals.h"
+#include "tests/support/ReadAll.h"
 #include "tests/support/audio/AudioFixtures.h"
 
 #include <QRegularExpression>
@@ -58,11 +59,6 @@ TEST(ExportPassAudioStart, IsTheExactSampleOfTheFirstFrameMirroredOnTheMixDownBa
 }
 
 // ---- the reversed mix-down ----
-
-QByteArray ReadAll(const QString& name) {
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 std::uint32_t Le32(const QByteArray& data, int at) {
     std::uint32_t value = 0;
@@ -322,7 +318,7 @@ TEST_F(ExportAudio, NormalisingBringsEveryPassToTheTargetLoudness) {
     }
 }
 
-struct FormatCase {
+struct AudioFormatCase {
     std::int32_t format;
     const char* ext;
     const char* codec; // of the sound; empty when the format has none
@@ -332,12 +328,12 @@ struct FormatCase {
 TEST_F(ExportAudio, EveryFormatThatCarriesSoundGetsTheProjectsSound) {
     project_->SetTimeEnd(2000);
     AddTone("tone.wav", 0, {.seconds = 2, .hz = 440, .level = 0.5});
-    const FormatCase cases[] = {
+    const AudioFormatCase cases[] = {
         // AAC and WMA at row 3 of the bit rates, MP3 at row 4: 24000 bytes per second.
         {1, ".mp4", "aac", 192000},        {5, ".wmv", "wmav2", 192000}, {8, ".m4a", "aac", 192000},
         {9, ".wav", "pcm_s16le", 1411200}, {10, ".mp3", "mp3", 192000},  {6, ".gif", "", 0},
     };
-    for (const FormatCase& c : cases) {
+    for (const AudioFormatCase& c : cases) {
         SCOPED_TRACE(c.ext);
         if (c.format == 10 && !fixtures::hasEncoder("libmp3lame"))
             continue;
@@ -356,7 +352,7 @@ TEST_F(ExportAudio, EveryFormatThatCarriesSoundGetsTheProjectsSound) {
     }
     // Without "Include Audio" a video has no sound; a sound-only format keeps it.
     project_->ExportOptions().Audio = false;
-    for (const FormatCase& c : {cases[0], cases[2]}) {
+    for (const AudioFormatCase& c : {cases[0], cases[2]}) {
         SCOPED_TRACE(c.ext);
         project_->ExportOptions().Format = c.format;
         project_->ExportOptions().FileName = QStringLiteral("clip one") + c.ext;

@@ -10,21 +10,21 @@
 
 namespace {
 
-const TRCloudEndpoint AllRoles[] = {TRCloudEndpoint::GoogleApi,     TRCloudEndpoint::GoogleAccounts,
+const TRCloudEndpoint EveryRole[] = {TRCloudEndpoint::GoogleApi,     TRCloudEndpoint::GoogleAccounts,
                                     TRCloudEndpoint::GoogleOAuth,   TRCloudEndpoint::TextToSpeech,
                                     TRCloudEndpoint::YoutubeUpload, TRCloudEndpoint::Vendor};
 
-const QByteArray Files = "/drive/v3/files/";
-const QByteArray RootQuery = DriveRootQuery;
-const QByteArray ListQuery = DriveListQuery;
-const QByteArray Folder = "application/vnd.google-apps.folder";
+const QByteArray FilesPath = "/drive/v3/files/";
+const QByteArray RootListQuery = DriveRootQuery;
+const QByteArray FolderListQuery = DriveListQuery;
+const QByteArray FolderMime = "application/vnd.google-apps.folder";
 
 // A Drive client on the fake server with the token "tok" valid for an hour on a clock the test
 // sets.
 class GoogleDrive : public testing::Test {
 protected:
     void SetUp() override {
-        for (const TRCloudEndpoint role : AllRoles)
+        for (const TRCloudEndpoint role : EveryRole)
             SetCloudBaseAddress(role, server_.base());
         drive_ = std::make_unique<TRGoogleDrive>();
         drive_->SetCertificateAuthorities(server_.caFile());
@@ -35,7 +35,7 @@ protected:
         drive_->ValidUntil = now_ + 3600;
     }
     void TearDown() override {
-        for (const TRCloudEndpoint role : AllRoles)
+        for (const TRCloudEndpoint role : EveryRole)
             SetCloudBaseAddress(role, {});
     }
 
@@ -108,7 +108,7 @@ TEST_F(GoogleDrive, TokenCheckedRequestsRefreshBelowThreeHundredSeconds) {
     // The refresh reply has no "expires_in": the old expiry stays, so the next request refreshes
     // again.
     server_.route("POST", "/api/googledrive/token.php", {200, "{\"access_token\":\"tok\"}", {}});
-    server_.route("PATCH", Files + "f1", {200, "{\"id\":\"f1\"}", {}});
+    server_.route("PATCH", FilesPath + "f1", {200, "{\"id\":\"f1\"}", {}});
     TRGoogleDriveItem item;
     item.ID = "f1";
     struct Case {
@@ -134,7 +134,7 @@ TEST_F(GoogleDrive, FindRootFolderTakesTheFirstExactNameElseCreatesOne) {
         R"({"files":[{"id":"low","name":"tavrin"},)"
         R"({"id":"r1","name":"Tavrin","webViewLink":"https://v/r1?usp=DriveSDK","webContentLink":"https://d/r1?export=download"},)"
         R"({"id":"r2","name":"Tavrin"}]})";
-    server_.route("GET", RootQuery, {200, listed, {}});
+    server_.route("GET", RootListQuery, {200, listed, {}});
     EXPECT_EQ(drive_->FindRootFolder(), "r1");
     EXPECT_EQ(drive_->RootShLink, "https://v/r1?usp=sharing");
     EXPECT_EQ(drive_->RootDlLink, "https://d/r1?export=download");
@@ -142,12 +142,12 @@ TEST_F(GoogleDrive, FindRootFolderTakesTheFirstExactNameElseCreatesOne) {
     EXPECT_EQ(lines().size(), 1u);
 
     TlsTestServer server;
-    for (const TRCloudEndpoint role : AllRoles)
+    for (const TRCloudEndpoint role : EveryRole)
         SetCloudBaseAddress(role, server.base());
-    server.route("GET", RootQuery, {200, R"({"files":[{"id":"low","name":"tavrin"}]})", {}});
-    server.route("POST", Files, {200, "junk{\"id\":\"new\"}", {}});
-    server.route("POST", Files + "new/permissions", {200, "{\"id\":\"p\"}", {}});
-    server.route("GET", Files + "new?fields=webViewLink%2CwebContentLink",
+    server.route("GET", RootListQuery, {200, R"({"files":[{"id":"low","name":"tavrin"}]})", {}});
+    server.route("POST", FilesPath, {200, "junk{\"id\":\"new\"}", {}});
+    server.route("POST", FilesPath + "new/permissions", {200, "{\"id\":\"p\"}", {}});
+    server.route("GET", FilesPath + "new?fields=webViewLink%2CwebContentLink",
                  {200, R"({"webViewLink":"https://v/new?usp=drivesdk"})", {}});
     TRGoogleDrive drive;
     drive.SetCertificateAuthorities(server.caFile());
@@ -170,10 +170,10 @@ TEST_F(GoogleDrive, FindRootFolderTakesTheFirstExactNameElseCreatesOne) {
 }
 
 TEST_F(GoogleDrive, FolderOperationsSendTheirRequestsAndJudgeTheReplies) {
-    server_.route("POST", Files,
-                  {200, "{\"id\":\"n1\",\"name\":\"a\\\"b\",\"mimeType\":\"" + Folder + "\"}", {}});
-    server_.route("POST", Files + "n1/permissions", {200, "{}", {}});
-    server_.route("GET", Files + "n1?fields=webViewLink%2CwebContentLink",
+    server_.route("POST", FilesPath,
+                  {200, "{\"id\":\"n1\",\"name\":\"a\\\"b\",\"mimeType\":\"" + FolderMime + "\"}", {}});
+    server_.route("POST", FilesPath + "n1/permissions", {200, "{}", {}});
+    server_.route("GET", FilesPath + "n1?fields=webViewLink%2CwebContentLink",
                   {200, R"({"webViewLink":"https://v/n1"})", {}});
     TRGoogleDriveItem* folder = drive_->CreateFolderEx("p1", "a\"b");
     ASSERT_NE(folder, nullptr);
@@ -197,14 +197,14 @@ TEST_F(GoogleDrive, FolderOperationsSendTheirRequestsAndJudgeTheReplies) {
         {"ok with a body", {200, "", {}}, false, ""},
     };
     for (const Case& c : deletes) {
-        server_.route("DELETE", Files + "n1", c.reply);
+        server_.route("DELETE", FilesPath + "n1", c.reply);
         drive_->ErrorMessage = "stale";
         EXPECT_EQ(drive_->Delete(folder), c.ok) << c.name;
         if (!c.ok) {
             EXPECT_EQ(drive_->ErrorMessage, c.error) << c.name;
         }
     }
-    server_.route("PATCH", Files + "n1", {200, "{\"id\":\"other\"}", {}});
+    server_.route("PATCH", FilesPath + "n1", {200, "{\"id\":\"other\"}", {}});
     EXPECT_FALSE(drive_->Rename(folder, "c"));
     EXPECT_EQ(drive_->ErrorMessage, "{\"id\":\"other\"}");
     requests = server_.requests();
@@ -250,16 +250,16 @@ TEST_F(GoogleDrive, UploadSendsTheMetadataAndHonoursACancel) {
 }
 
 TEST_F(GoogleDrive, ListingFollowsPagesAndBuildsTheTreeUnderTheRoot) {
-    server_.route("GET", RootQuery, {200, R"({"files":[{"id":"R","name":"Tavrin"}]})", {}});
-    server_.route("GET", ListQuery,
+    server_.route("GET", RootListQuery, {200, R"({"files":[{"id":"R","name":"Tavrin"}]})", {}});
+    server_.route("GET", FolderListQuery,
                   {200,
                    R"({"nextPageToken":"p 2","files":[)"
                    R"({"id":"f","name":"F","mimeType":")" +
-                       Folder +
+                       FolderMime +
                        R"(","parents":["R"]},)"
                        R"({"id":"orphan","name":"O","parents":["elsewhere"]}]})",
                    {}});
-    server_.route("GET", ListQuery + "&pageToken=p%202",
+    server_.route("GET", FolderListQuery + "&pageToken=p%202",
                   {200,
                    R"({"files":[{"id":"c","name":"C","parents":["f"]},)"
                    R"({"id":"top","name":"T","parents":["R"]}]})",
@@ -358,8 +358,8 @@ TEST_F(GoogleDrive, AccountNameAndFreeSpace) {
 TEST_F(GoogleDrive, AFileIsSharedAndItsThreeLinksReturned) {
     TRGoogleDriveItem item;
     item.ID = "v1";
-    server_.route("POST", Files + "v1/permissions", {200, "x{\"id\":\"p\"}y", {}});
-    server_.route("GET", Files + "v1?fields=webViewLink%2CwebContentLink",
+    server_.route("POST", FilesPath + "v1/permissions", {200, "x{\"id\":\"p\"}y", {}});
+    server_.route("GET", FilesPath + "v1?fields=webViewLink%2CwebContentLink",
                   {200,
                    R"({"webViewLink":"https://v/v1/view?usp=DriveSDK",)"
                    R"("webContentLink":"https://d/uc?id=v1&Export=Download"})",
@@ -375,7 +375,7 @@ TEST_F(GoogleDrive, AFileIsSharedAndItsThreeLinksReturned) {
     EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
 
     // A plain "error" member stops before the links are read.
-    server_.route("POST", Files + "v1/permissions", {403, R"({"error":"forbidden"})", {}});
+    server_.route("POST", FilesPath + "v1/permissions", {403, R"({"error":"forbidden"})", {}});
     drive_->GetLinks(&item, download, share, media);
     EXPECT_EQ(drive_->ErrorMessage, "forbidden");
     EXPECT_EQ(download, "");
@@ -406,7 +406,7 @@ TEST_F(GoogleDrive, HugeAnswersAreRefusedAndDownloadsStreamed) {
 // Malformed and deeply nested answers leave the listing empty; a chain of nested folders is
 // built to its last link and taken apart again without recursion.
 TEST_F(GoogleDrive, ListingsOfAnyShapeAreBuiltWithoutRecursion) {
-    server_.route("GET", RootQuery, {200, R"({"files":[{"id":"R","name":"Tavrin"}]})", {}});
+    server_.route("GET", RootListQuery, {200, R"({"files":[{"id":"R","name":"Tavrin"}]})", {}});
     const QByteArray replies[] = {"",
                                   "{",
                                   "[1]",
@@ -414,7 +414,7 @@ TEST_F(GoogleDrive, ListingsOfAnyShapeAreBuiltWithoutRecursion) {
                                   QByteArray(100000, '['),
                                   R"({"files":[{"id":{"deep":[[[]]]},"parents":[[]]}]})"};
     for (const QByteArray& reply : replies) {
-        server_.route("GET", ListQuery, {200, reply, {}});
+        server_.route("GET", FolderListQuery, {200, reply, {}});
         drive_->GetDriveInfo();
         EXPECT_EQ(drive_->GDrive()->Count(), 0) << reply.left(40).toStdString();
     }
@@ -423,11 +423,11 @@ TEST_F(GoogleDrive, ListingsOfAnyShapeAreBuiltWithoutRecursion) {
     QByteArray files;
     for (int i = Depth - 1; i >= 0; --i) { // children before their parents
         const QByteArray parent = i == 0 ? QByteArray("R") : "f" + QByteArray::number(i - 1);
-        files += R"({"id":"f)" + QByteArray::number(i) + R"(","mimeType":")" + Folder +
+        files += R"({"id":"f)" + QByteArray::number(i) + R"(","mimeType":")" + FolderMime +
                  R"(","parents":[")" + parent + R"("]},)";
     }
     files.chop(1);
-    server_.route("GET", ListQuery, {200, R"({"files":[)" + files + "]}", {}});
+    server_.route("GET", FolderListQuery, {200, R"({"files":[)" + files + "]}", {}});
     drive_->GetDriveInfo();
     int depth = 0;
     for (TRGoogleDriveItems* level = drive_->GDrive(); level->Count() > 0;

@@ -5,6 +5,7 @@
 #include "objects/URPropInteractivity.h"
 #include "objects/URPropPlacement.h"
 #include "tests/export/ExportTestProject.h"
+#include "tests/support/ReadAll.h"
 #include "tests/support/SourcePaths.h"
 
 #include <QJsonArray>
@@ -18,11 +19,6 @@ namespace {
 // The shipped template in this checkout.
 QString ShippedTemplates() {
     return QString::fromUtf8(kTestsSourceDir) + "/../Depot/Templates/";
-}
-
-QByteArray ReadAll(const QString& file) {
-    QFile in(file);
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
 // The setup texts as the page's data are defined, for the options a row changes.

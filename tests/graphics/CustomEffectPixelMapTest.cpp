@@ -31,7 +31,7 @@ using Formula = std::function<uint32_t(int32_t x, int32_t y)>;
 
 constexpr int kWidth = 45, kHeight = 23;
 
-FactoryPtr customEffectsFactory() {
+FactoryPtr pixelMapFactory() {
     FactoryPtr f = Factory::create();
     QString tag;
     return RegisterCustomEffects(tag, true, CustomEffectRegistrations(f)) ? nullptr : f;
@@ -51,7 +51,7 @@ BitmapPtr anyBits() {
 // against `expected`.
 void expectFormula(const char* what, const QUuid& id, const BitmapPtr& input, const Values& values,
                    const Formula& expected) {
-    const FactoryPtr f = customEffectsFactory();
+    const FactoryPtr f = pixelMapFactory();
     ASSERT_TRUE(f);
     const EffectPtr e = effectOn(f, id, input);
     for (const auto& [index, value] : values)

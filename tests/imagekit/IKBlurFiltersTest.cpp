@@ -14,9 +14,6 @@ using namespace ikfilters;
 
 namespace {
 
-const QRgb kWhite = qRgba(255, 255, 255, 255);
-const QRgb kClear = qRgba(0, 0, 0, 0);
-
 int Byte(double unit) {
     return int(std::lround(std::clamp(unit, 0.0, 1.0) * 255));
 }

@@ -12,11 +12,6 @@ using namespace ikfilters;
 
 namespace {
 
-const QRgb kWhite = qRgba(255, 255, 255, 255);
-const QRgb kRed = qRgba(255, 0, 0, 255);
-const QRgb kGreen = qRgba(0, 255, 0, 255);
-const QRgb kClear = qRgba(0, 0, 0, 0);
-
 TEST(IKChainFilters, SourceOver) {
     auto opaque = Solid(4, 4, kWhite);
     auto clear = Solid(4, 4, kClear);

@@ -24,7 +24,7 @@ Rgba Filtered(TIKFilter& filter, const Rgba& in) {
     return {out[0], out[1], out[2], out[3]};
 }
 
-int Byte(double unit) {
+int ColorByte(double unit) {
     return int(std::lround(std::clamp(unit, 0.0, 1.0) * 255));
 }
 
@@ -65,17 +65,20 @@ const double kGrey = (0.2126 * 200 + 0.7152 * 100 + 0.0722 * 50) / 255;
 TEST_F(IKColorFilters, Effects) {
     const double r = 200 / 255.0, g = 100 / 255.0, b = 50 / 255.0;
     const auto sepia = [&](double a, double x, double y, double z) {
-        return Byte((a * r + x * g + y * b > 1 ? 1 : a * r + x * g + y * b) * z);
+        return ColorByte((a * r + x * g + y * b > 1 ? 1 : a * r + x * g + y * b) * z);
     };
     Check({
         {"ColorInvert", {}, {255, 255, 255, 255}, {0, 0, 0, 255}},
         {"ColorInvert", {}, {0, 0, 0, 0}, {0, 0, 0, 0}},
         {"ColorInvert", {}, {50, 100, 0, 128}, {78, 28, 128, 128}},
-        {"ColorMonochrome", {}, {200, 100, 50, 255}, {Byte(kGrey), Byte(kGrey), Byte(kGrey), 255}},
+        {"ColorMonochrome",
+         {},
+         {200, 100, 50, 255},
+         {ColorByte(kGrey), ColorByte(kGrey), ColorByte(kGrey), 255}},
         {"ColorMonochrome",
          {{"InputIntensity", TIKValue(2.0)}},
          {200, 100, 50, 255},
-         {Byte(2 * kGrey), Byte(2 * kGrey), Byte(2 * kGrey), 255}},
+         {ColorByte(2 * kGrey), ColorByte(2 * kGrey), ColorByte(2 * kGrey), 255}},
         {"ColorMonochrome",
          {{"InputIntensity", TIKValue(2.0)}},
          {255, 255, 255, 255},
@@ -83,7 +86,7 @@ TEST_F(IKColorFilters, Effects) {
         {"ColorMonochrome",
          {{"InputColor", TIKValue(TIKColorF{1, 0, 0.5f, 0.2f})}},
          {200, 100, 50, 255},
-         {Byte(kGrey), 0, Byte(kGrey / 2), 255}},
+         {ColorByte(kGrey), 0, ColorByte(kGrey / 2), 255}},
         // Four levels: 0.784 -> 0.75, 0.392 -> 0.25, 0.196 -> 0.
         {"ColorPosterize",
          {{"InputLevels", TIKValue(4.0)}},
@@ -102,7 +105,7 @@ TEST_F(IKColorFilters, Effects) {
 }
 
 TEST_F(IKColorFilters, Adjustments) {
-    const int gamma = Byte(std::pow(128 / 255.0, 0.75));
+    const int gamma = ColorByte(std::pow(128 / 255.0, 0.75));
     EXPECT_EQ(gamma, 152);
     Check({
         {"ColorClamp", {}, {200, 100, 50, 255}, {200, 100, 50, 255}},

@@ -11,6 +11,14 @@
 
 namespace ikfilters {
 
+// Opaque colours and full transparency, premultiplied.
+inline constexpr QRgb kWhite = qRgba(255, 255, 255, 255);
+inline constexpr QRgb kBlack = qRgba(0, 0, 0, 255);
+inline constexpr QRgb kRed = qRgba(255, 0, 0, 255);
+inline constexpr QRgb kGreen = qRgba(0, 255, 0, 255);
+inline constexpr QRgb kBlue = qRgba(0, 0, 255, 255);
+inline constexpr QRgb kClear = qRgba(0, 0, 0, 0);
+
 // A width x height picture whose premultiplied pixels `pixel(x, y)` gives.
 inline std::unique_ptr<TIKImage> Picture(int width, int height,
                                          const std::function<QRgb(int, int)>& pixel) {

@@ -11,10 +11,6 @@ using namespace ikfilters;
 
 namespace {
 
-const QRgb kRed = qRgba(255, 0, 0, 255);
-const QRgb kBlue = qRgba(0, 0, 255, 255);
-const QRgb kClear = qRgba(0, 0, 0, 0);
-
 // Every pixel differs from its neighbours, so that any move shows.
 QRgb Pattern(int x, int y) {
     return qRgba(10 + 20 * x, 10 + 20 * y, 100 + 5 * (x + y), 255);

@@ -10,7 +10,7 @@
 
 namespace {
 
-template <class F> std::string ErrorOf(F f) {
+template <class F> std::string ImageErrorOf(F f) {
     try {
         f();
     } catch (const std::exception& e) {
@@ -58,7 +58,7 @@ TEST(IKImage, PictureWithoutShrinkingFailsBeyondTheLimitAndKeepsItsPixels) {
     const TIKTexture* kept = image->Texture();
     QImage wide(9000, 100, QImage::Format_ARGB32_Premultiplied);
     wide.fill(Qt::red);
-    EXPECT_EQ(ErrorOf([&] { image->InitWithGPBitmap(wide); }), "Can't create texture");
+    EXPECT_EQ(ImageErrorOf([&] { image->InitWithGPBitmap(wide); }), "Can't create texture");
     EXPECT_EQ(image->Texture(), kept);
     EXPECT_TRUE(IKSameRect(image->Extent(), {0, 0, 3, 3}));
 }
@@ -82,7 +82,7 @@ TEST(IKImage, ReadingGivesPremultipliedBytesAndNeedsPixels) {
     image->ReadBits(rgba, pfRGBA);
     EXPECT_EQ(0, std::memcmp(rgba, halfWhite, 4));
     auto empty = TIKImage::CreateEmpty();
-    EXPECT_EQ(ErrorOf([&] { empty->ReadBits(rgba, pfRGBA); }), "Nothing to read");
+    EXPECT_EQ(ImageErrorOf([&] { empty->ReadBits(rgba, pfRGBA); }), "Nothing to read");
     auto missing = TIKImage::CreateWithFile("/nonexistent/picture.png");
     EXPECT_EQ(missing->Texture(), nullptr);
 }

@@ -13,10 +13,7 @@ using namespace ikfilters;
 
 namespace {
 
-const QRgb kWhite = qRgba(255, 255, 255, 255);
-const QRgb kBlack = qRgba(0, 0, 0, 255);
-
-QRgb Pattern(int x, int y) {
+QRgb Tiles(int x, int y) {
     return qRgba(10 + 20 * x, 10 + 20 * y, 100 + 5 * (x + y), 255);
 }
 
@@ -106,7 +103,7 @@ TEST(IKPatternFilters, Generators) {
 }
 
 TEST(IKPatternFilters, Convolution) {
-    auto input = Picture(6, 5, Pattern);
+    auto input = Picture(6, 5, Tiles);
     const QImage original = input->Bitmap();
     TIKConvolution3X3Filter convolution;
     convolution.SetValue("InputImage", ImageValue(input.get()));
@@ -131,11 +128,11 @@ TEST(IKPatternFilters, Convolution) {
     upperRight.M[2] = 1;
     convolution.SetValue("InputImage", ImageValue(input.get()));
     convolution.SetValue("InputWeights", TIKValue(upperRight));
-    EXPECT_EQ(Rendered(convolution).pixel(2, 3), Pattern(3, 2));
+    EXPECT_EQ(Rendered(convolution).pixel(2, 3), Tiles(3, 2));
 }
 
 TEST(IKPatternFilters, Pixellate) {
-    auto input = Picture(12, 12, Pattern);
+    auto input = Picture(12, 12, Tiles);
     TIKPixellateFilter pixellate;
     pixellate.SetValue("InputImage", ImageValue(input.get()));
     pixellate.SetValue("InputScale", TIKValue(1.0));
@@ -143,10 +140,10 @@ TEST(IKPatternFilters, Pixellate) {
     // Blocks of three show the colour at their centre, the middle pixel.
     pixellate.SetValue("InputScale", TIKValue(3.0));
     QImage out = Rendered(pixellate);
-    EXPECT_EQ(out.pixel(0, 0), Pattern(1, 1));
-    EXPECT_EQ(out.pixel(2, 1), Pattern(1, 1));
-    EXPECT_EQ(out.pixel(5, 3), Pattern(4, 4));
-    EXPECT_EQ(out.pixel(11, 6), Pattern(10, 7));
+    EXPECT_EQ(out.pixel(0, 0), Tiles(1, 1));
+    EXPECT_EQ(out.pixel(2, 1), Tiles(1, 1));
+    EXPECT_EQ(out.pixel(5, 3), Tiles(4, 4));
+    EXPECT_EQ(out.pixel(11, 6), Tiles(10, 7));
     pixellate.SetValue("InputScale", TIKValue(8.0));
     out = Rendered(pixellate);
     EXPECT_EQ(out.pixel(0, 0), out.pixel(7, 7));

@@ -41,17 +41,17 @@ std::ostream& operator<<(std::ostream& out, const FormatCase& c) {
     return out << c.name;
 }
 
-template <typename T> std::function<std::unique_ptr<TMFEncoder>()> maker() {
+template <typename T> std::function<std::unique_ptr<TMFEncoder>()> makerOf() {
     return [] { return std::make_unique<T>(); };
 }
 
 const FormatCase formatCases[] = {
-    {"H264", maker<TMFEncoderH264Ex>(), ".mp4", "h264", "aac", 1024, true, true},
-    {"HEVC", maker<TMFEncoderH265>(), ".mp4", "hevc", "aac", 1024, true, true},
-    {"WMV", maker<TMFEncoderWMV>(), ".wmv", "wmv2", "wmav2", 2048, false, false},
-    {"M4A", maker<TMFEncoderAAC>(), ".m4a", nullptr, "aac", 1024, false, true},
-    {"MP3", maker<TMFEncoderMP3>(), ".mp3", nullptr, "mp3", 1152 + 1105, false, true},
-    {"WAV", maker<TMFEncoderPCM>(), ".wav", nullptr, "pcm_s16le", 1, false, true},
+    {"H264", makerOf<TMFEncoderH264Ex>(), ".mp4", "h264", "aac", 1024, true, true},
+    {"HEVC", makerOf<TMFEncoderH265>(), ".mp4", "hevc", "aac", 1024, true, true},
+    {"WMV", makerOf<TMFEncoderWMV>(), ".wmv", "wmv2", "wmav2", 2048, false, false},
+    {"M4A", makerOf<TMFEncoderAAC>(), ".m4a", nullptr, "aac", 1024, false, true},
+    {"MP3", makerOf<TMFEncoderMP3>(), ".mp3", nullptr, "mp3", 1152 + 1105, false, true},
+    {"WAV", makerOf<TMFEncoderPCM>(), ".wav", nullptr, "pcm_s16le", 1, false, true},
 };
 
 class EncoderFormats : public testing::TestWithParam<FormatCase> {

@@ -16,8 +16,8 @@
 
 namespace {
 
-const QColor Green(0, 255, 0), Red(255, 0, 0), Blue(0, 0, 255), White(255, 255, 255),
-    Black(0, 0, 0), Yellow(255, 255, 0), NearGreen(20, 235, 20);
+const QColor CamGreen(0, 255, 0), CamRed(255, 0, 0), CamBlue(0, 0, 255), CamWhite(255, 255, 255),
+    CamBlack(0, 0, 0), CamYellow(255, 255, 0), CamNearGreen(20, 235, 20);
 
 QImage Picture(int w, int h, const std::function<QColor(int, int)>& colour) {
     QImage image(w, h, QImage::Format_RGB32);
@@ -32,10 +32,10 @@ QImage Picture(int w, int h, const std::function<QColor(int, int)>& colour) {
 QImage Camera() {
     return Picture(40, 30, [](int x, int y) {
         if (x >= 15 && x < 25 && y >= 10 && y < 20)
-            return Red;
+            return CamRed;
         if (x >= 30 && x < 35 && y >= 20 && y < 25)
-            return NearGreen;
-        return Green;
+            return CamNearGreen;
+        return CamGreen;
     });
 }
 
@@ -48,7 +48,7 @@ QString SavePicture(const QTemporaryDir& dir, const QString& name, const QImage&
 // A 20 × 10 background: left half blue, right half white.
 QString HalvesBackground(const QTemporaryDir& dir) {
     return SavePicture(dir, "back.png",
-                       Picture(20, 10, [](int x, int) { return x < 10 ? Blue : White; }));
+                       Picture(20, 10, [](int x, int) { return x < 10 ? CamBlue : CamWhite; }));
 }
 
 TRPreviewScene KeyedScene() {
@@ -82,12 +82,12 @@ TEST(PreviewPicture, TheKeyMakesGreenTransparentOrTheOutputColourAndKeepsTheRest
         int alpha;
     };
     const Case cases[] = {
-        {10, true, {2, 2}, Black, 0},                 // pure green: keyed out
-        {10, true, {20, 15}, Red, 255},               // off the key: kept
-        {10, true, {32, 22}, NearGreen, 0},           // 20 away, within 10 % (25.5)
-        {5, true, {32, 22}, NearGreen, 255},          // 20 away, beyond 5 % (12.75)
-        {0, true, {2, 2}, Black, 0},                  // the key colour itself at tolerance 0
-        {0, true, {32, 22}, NearGreen, 255},          // anything else stays
+        {10, true, {2, 2}, CamBlack, 0},              // pure green: keyed out
+        {10, true, {20, 15}, CamRed, 255},            // off the key: kept
+        {10, true, {32, 22}, CamNearGreen, 0},        // 20 away, within 10 % (25.5)
+        {5, true, {32, 22}, CamNearGreen, 255},       // 20 away, beyond 5 % (12.75)
+        {0, true, {2, 2}, CamBlack, 0},               // the key colour itself at tolerance 0
+        {0, true, {32, 22}, CamNearGreen, 255},       // anything else stays
         {10, false, {2, 2}, QColor(64, 32, 16), 255}, // no screen: the output colour behind
     };
     for (const Case& c : cases) {
@@ -114,22 +114,22 @@ TEST(PreviewPicture, APictureBackgroundInEachScaleModeShowsWhereTheKeyIs) {
     // 20 × 10 picture at (10, 10). Fit: scale 2, 40 × 20 at (0, 5). Fill: scale 3, 60 × 30 at
     // (-10, 0): preview x 12 is picture x 7.3 (blue), x 36 is 15.3 (white).
     const Case cases[] = {
-        {0, 0, {2, 2}, Blue, 255},
-        {0, 0, {36, 26}, White, 255},
-        {0, 0, {20, 15}, Red, 255},
-        {1, 0, {2, 2}, Black, 0},
-        {1, 0, {12, 12}, Blue, 255},
-        {1, 0, {28, 18}, White, 255},
-        {2, 0, {2, 2}, Black, 0},
-        {2, 0, {2, 8}, Blue, 255},
-        {3, 0, {12, 2}, Blue, 255},
-        {3, 0, {36, 2}, White, 255},
-        {3, 0, {20, 15}, Red, 255},
+        {0, 0, {2, 2}, CamBlue, 255},
+        {0, 0, {36, 26}, CamWhite, 255},
+        {0, 0, {20, 15}, CamRed, 255},
+        {1, 0, {2, 2}, CamBlack, 0},
+        {1, 0, {12, 12}, CamBlue, 255},
+        {1, 0, {28, 18}, CamWhite, 255},
+        {2, 0, {2, 2}, CamBlack, 0},
+        {2, 0, {2, 8}, CamBlue, 255},
+        {3, 0, {12, 2}, CamBlue, 255},
+        {3, 0, {36, 2}, CamWhite, 255},
+        {3, 0, {20, 15}, CamRed, 255},
         // Blurred by 2 background pixels: 8 pixels (4 deviations) from the edge nothing mixes.
-        {0, 2, {2, 2}, Blue, 255},
-        {0, 2, {38, 26}, White, 255},
-        {2, 2, {2, 8}, Blue, 255},
-        {0, 2, {20, 15}, Red, 255},
+        {0, 2, {2, 2}, CamBlue, 255},
+        {0, 2, {38, 26}, CamWhite, 255},
+        {2, 2, {2, 8}, CamBlue, 255},
+        {0, 2, {20, 15}, CamRed, 255},
     };
     for (const Case& c : cases) {
         TRPreviewScene scene = KeyedScene();
@@ -149,7 +149,7 @@ TEST(PreviewPicture, TheBlurMixesTheBackgroundOnlyNearItsEdges) {
     scene.Look.Back = true;
     scene.Look.BackFile = HalvesBackground(dir);
     TRPreviewPicture picture;
-    const QImage green = Picture(40, 30, [](int, int) { return Green; });
+    const QImage green = Picture(40, 30, [](int, int) { return CamGreen; });
     // Sharp, the halves meet between preview x 19 and 20; blurred, x 20 mixes both.
     EXPECT_EQ(qRed(picture.Compose(green, {40, 30}, scene).pixel(21, 5)), 255);
     scene.Look.BackBlur = 3;
@@ -169,16 +169,16 @@ TEST(PreviewPicture, OpacityAndMirroringApplyToTheKeyedCameraAndItsBackground) {
     scene.Look.Back = true;
     scene.Look.BackFile = HalvesBackground(dir);
     // The camera: left half green, right half red.
-    const QImage camera = Picture(40, 30, [](int x, int) { return x < 20 ? Green : Red; });
+    const QImage camera = Picture(40, 30, [](int x, int) { return x < 20 ? CamGreen : CamRed; });
     TRPreviewPicture picture;
-    ExpectPixel(picture.Compose(camera, {40, 30}, scene), {5, 5}, Blue, 255, 2);
-    ExpectPixel(picture.Compose(camera, {40, 30}, scene), {35, 5}, Red, 255, 2);
+    ExpectPixel(picture.Compose(camera, {40, 30}, scene), {5, 5}, CamBlue, 255, 2);
+    ExpectPixel(picture.Compose(camera, {40, 30}, scene), {35, 5}, CamRed, 255, 2);
     scene.Look.FlipH = true; // the camera mirrored, the background not
-    ExpectPixel(picture.Compose(camera, {40, 30}, scene), {5, 5}, Red, 255, 2);
-    ExpectPixel(picture.Compose(camera, {40, 30}, scene), {35, 5}, White, 255, 2);
+    ExpectPixel(picture.Compose(camera, {40, 30}, scene), {5, 5}, CamRed, 255, 2);
+    ExpectPixel(picture.Compose(camera, {40, 30}, scene), {35, 5}, CamWhite, 255, 2);
     scene.Look.Opacity = 50; // the background keyed in is as transparent as the camera
-    ExpectPixel(picture.Compose(camera, {40, 30}, scene), {35, 5}, White, 128, 2);
-    ExpectPixel(picture.Compose(camera, {40, 30}, scene), {5, 5}, Red, 128, 2);
+    ExpectPixel(picture.Compose(camera, {40, 30}, scene), {35, 5}, CamWhite, 128, 2);
+    ExpectPixel(picture.Compose(camera, {40, 30}, scene), {5, 5}, CamRed, 128, 2);
 }
 
 TEST(PreviewPicture, ABackgroundThatCannotBeReadGivesNone) {
@@ -200,36 +200,36 @@ TEST(PreviewPicture, ABackgroundThatCannotBeReadGivesNone) {
         TRPreviewPicture picture;
         SCOPED_TRACE(file.toStdString());
         const QImage& composed = picture.Compose(Camera(), {40, 30}, scene);
-        ExpectPixel(composed, {2, 2}, Black, 0, 0);
-        ExpectPixel(composed, {20, 15}, Red, 255, 0);
+        ExpectPixel(composed, {2, 2}, CamBlack, 0, 0);
+        ExpectPixel(composed, {20, 15}, CamRed, 255, 0);
     }
     // A missing picture that appears later is shown then.
     TRPreviewScene scene = KeyedScene();
     scene.Look.Back = true;
     scene.Look.BackFile = dir.filePath("later.png");
     TRPreviewPicture picture;
-    ExpectPixel(picture.Compose(Camera(), {40, 30}, scene), {2, 2}, Black, 0, 0);
-    SavePicture(dir, "later.png", Picture(4, 4, [](int, int) { return Yellow; }));
-    ExpectPixel(picture.Compose(Camera(), {40, 30}, scene), {2, 2}, Yellow, 255, 0);
+    ExpectPixel(picture.Compose(Camera(), {40, 30}, scene), {2, 2}, CamBlack, 0, 0);
+    SavePicture(dir, "later.png", Picture(4, 4, [](int, int) { return CamYellow; }));
+    ExpectPixel(picture.Compose(Camera(), {40, 30}, scene), {2, 2}, CamYellow, 255, 0);
 }
 
 TEST(PreviewPicture, AnotherBackgroundFileReplacesTheKeptPicture) {
     QTemporaryDir dir;
     const QString yellow =
-        SavePicture(dir, "a.png", Picture(8, 8, [](int, int) { return Yellow; }));
-    const QString blue = SavePicture(dir, "b.png", Picture(8, 8, [](int, int) { return Blue; }));
+        SavePicture(dir, "a.png", Picture(8, 8, [](int, int) { return CamYellow; }));
+    const QString blue = SavePicture(dir, "b.png", Picture(8, 8, [](int, int) { return CamBlue; }));
     TRPreviewScene scene = KeyedScene();
     scene.Look.Back = true;
     scene.Look.BackBlur = 1;
     TRPreviewPicture picture;
     for (int round = 0; round < 2; ++round) {
         scene.Look.BackFile = yellow;
-        ExpectPixel(picture.Compose(Camera(), {40, 30}, scene), {2, 2}, Yellow, 255, 0);
+        ExpectPixel(picture.Compose(Camera(), {40, 30}, scene), {2, 2}, CamYellow, 255, 0);
         scene.Look.BackFile = blue;
-        ExpectPixel(picture.Compose(Camera(), {40, 30}, scene), {2, 2}, Blue, 255, 0);
+        ExpectPixel(picture.Compose(Camera(), {40, 30}, scene), {2, 2}, CamBlue, 255, 0);
     }
     scene.Look.Back = false; // switched off: nothing behind the key
-    ExpectPixel(picture.Compose(Camera(), {40, 30}, scene), {2, 2}, Black, 0, 0);
+    ExpectPixel(picture.Compose(Camera(), {40, 30}, scene), {2, 2}, CamBlack, 0, 0);
 }
 
 TEST(PreviewPicture, NoCameraPictureOrNoSizeComposesNothing) {
@@ -246,7 +246,10 @@ QString TenSecondVideo(const QTemporaryDir& dir) {
     EXPECT_EQ(encoder.StartEncode(), MF_S_OK);
     for (int frame = 0; frame < 20; ++frame) {
         const int second = frame / 2;
-        const QColor c = second == 4 ? Red : second == 5 ? Blue : second == 6 ? White : Black;
+        const QColor c = second == 4   ? CamRed
+                         : second == 5 ? CamBlue
+                         : second == 6 ? CamWhite
+                                       : CamBlack;
         const QImage image = Picture(32, 32, [c](int, int) { return c; });
         encoder.AddVideoFrame(image.constBits());
     }
@@ -261,11 +264,12 @@ TEST(PreviewPicture, AVideoBackgroundLoopsOnTheClockFromItsOpening) {
     TRPreviewScene scene = KeyedScene();
     scene.Look.Back = true;
     scene.Look.BackFile = TenSecondVideo(dir);
-    const QImage green = Picture(40, 30, [](int, int) { return Green; });
-    ExpectPixel(picture.Compose(green, {40, 30}, scene), {20, 15}, Black, 255, 24);
+    const QImage green = Picture(40, 30, [](int, int) { return CamGreen; });
+    ExpectPixel(picture.Compose(green, {40, 30}, scene), {20, 15}, CamBlack, 255, 24);
     // Elapsed since the opening: the 10-s video shows at 25 s its frame at 5 s.
-    const std::pair<double, QColor> times[] = {{5250, Blue},   {25250, Blue}, {24250, Red},
-                                               {26250, White}, {35250, Blue}, {1250, Black}};
+    const std::pair<double, QColor> times[] = {{5250, CamBlue},  {25250, CamBlue},
+                                               {24250, CamRed},  {26250, CamWhite},
+                                               {35250, CamBlue}, {1250, CamBlack}};
     for (const auto& [elapsed, colour] : times) {
         now = 7000 + elapsed;
         SCOPED_TRACE(elapsed);
@@ -274,9 +278,9 @@ TEST(PreviewPicture, AVideoBackgroundLoopsOnTheClockFromItsOpening) {
     // Freed at the end of a run, the video starts again from its beginning.
     now = 7000 + 25250;
     picture.CleanUpBackgroundMemory();
-    ExpectPixel(picture.Compose(green, {40, 30}, scene), {20, 15}, Black, 255, 24);
+    ExpectPixel(picture.Compose(green, {40, 30}, scene), {20, 15}, CamBlack, 255, 24);
     now += 5250;
-    ExpectPixel(picture.Compose(green, {40, 30}, scene), {20, 15}, Blue, 255, 24);
+    ExpectPixel(picture.Compose(green, {40, 30}, scene), {20, 15}, CamBlue, 255, 24);
 }
 
 // ---- golden images ----
@@ -287,10 +291,10 @@ QImage GoldenCamera() {
     return Picture(160, 120, [](int x, int y) {
         const int dx = x - 80, dy = y - 60;
         if (dx * dx + dy * dy <= 30 * 30)
-            return Red;
+            return CamRed;
         if (x < 40 && y >= 100)
-            return Yellow;
-        return Green;
+            return CamYellow;
+        return CamGreen;
     });
 }
 
@@ -298,8 +302,8 @@ QImage GoldenCamera() {
 QString GoldenBackground(const QTemporaryDir& dir) {
     return SavePicture(dir, "golden_back.png", Picture(64, 48, [](int x, int y) {
                            if (x >= 24 && x < 40)
-                               return Black;
-                           return y < 24 ? Blue : White;
+                               return CamBlack;
+                           return y < 24 ? CamBlue : CamWhite;
                        }));
 }
 
@@ -308,8 +312,8 @@ QString GoldenBackground(const QTemporaryDir& dir) {
 QString GoldenWideBackground(const QTemporaryDir& dir) {
     return SavePicture(dir, "golden_wide.png", Picture(96, 40, [](int x, int y) {
                            if (x >= 12 && x < 24)
-                               return Black;
-                           return y < 20 ? Blue : White;
+                               return CamBlack;
+                           return y < 20 ? CamBlue : CamWhite;
                        }));
 }
 
@@ -339,9 +343,9 @@ TEST(PreviewPicture, GoldenKeyedCameraOverABlurredBackgroundInEachMode) {
         const QImage& composed = picture.Compose(GoldenCamera(), {160, 120}, scene);
         SCOPED_TRACE(mode);
         // Outside the circle nothing; the disc stays red; the border ring is white.
-        ExpectPixel(composed, {5, 5}, Black, 0, 0);
-        ExpectPixel(composed, {80, 60}, Red, 255, 0);
-        ExpectPixel(composed, {80, 1}, White, 255, 2);
+        ExpectPixel(composed, {5, 5}, CamBlack, 0, 0);
+        ExpectPixel(composed, {80, 60}, CamRed, 255, 0);
+        ExpectPixel(composed, {80, 1}, CamWhite, 255, 2);
         ExpectGolden(OverGrey(composed), folder,
                      QString("preview_chroma_mode%1_blur2.png").arg(mode));
     }
@@ -361,12 +365,12 @@ TEST(PreviewPicture, GoldenKeyPixelsOfTheStretchedBackground) {
     // At least 4 deviations (8 background pixels, 20 preview pixels) from every edge the
     // colours are pure; on the edge between the halves they mix. The yellow corner of the
     // camera is off the key: where it reaches into the circle it stays.
-    ExpectPixel(composed, {30, 40}, Blue, 255, 2);
-    ExpectPixel(composed, {125, 85}, White, 255, 2);
-    ExpectPixel(composed, {80, 20}, Black, 255, 2);
+    ExpectPixel(composed, {30, 40}, CamBlue, 255, 2);
+    ExpectPixel(composed, {125, 85}, CamWhite, 255, 2);
+    ExpectPixel(composed, {80, 20}, CamBlack, 255, 2);
     ExpectPixel(composed, {120, 60}, QColor(128, 128, 255), 255, 40);
-    ExpectPixel(composed, {38, 101}, Yellow, 255, 0);
-    ExpectPixel(composed, {80, 60}, Red, 255, 0);
+    ExpectPixel(composed, {38, 101}, CamYellow, 255, 0);
+    ExpectPixel(composed, {80, 60}, CamRed, 255, 0);
 }
 
 } // namespace

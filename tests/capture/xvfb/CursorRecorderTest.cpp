@@ -3,6 +3,7 @@
 #include "capture/UMFScreenRecorder.h"
 #include "media/UCursorReader.h"
 #include "tests/support/OwnXServer.h"
+#include "tests/support/ReadAll.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -176,11 +177,6 @@ TEST(CursorRecording, PathClicksAndShapesReadBack) {
     EXPECT_TRUE(hidden);
     EXPECT_TRUE(shownAgain);
     EXPECT_EQ(reader.FNrClicks, 2);
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A finished track of 50 samples as an earlier recording left it: no shape, then the count and

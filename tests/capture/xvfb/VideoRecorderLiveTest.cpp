@@ -25,7 +25,7 @@
 
 namespace {
 
-const QRect Area(0, 0, 320, 240);
+const QRect LiveArea(0, 0, 320, 240);
 constexpr uint32_t BlockColour = 0xC02020; // 0xRRGGBB on the X server
 constexpr int Fps = 15;
 // Two frames, and the time a loaded machine may take between reading the clock and stopping.
@@ -108,7 +108,7 @@ QStringList Probe(const QString& file) {
 }
 
 // Waits while the size messages are delivered.
-void Wait(int ms) {
+void DeliverFor(int ms) {
     const int64_t end = CaptureClockMs() + ms;
     while (CaptureClockMs() < end) {
         QCoreApplication::processEvents();
@@ -128,7 +128,7 @@ Recording Record(const QByteArray& display, const std::string& sink, const QStri
                  int format) {
     TRVideoRecorderOptions o;
     o.RecordScreen = true;
-    o.ScreenWidth = Area.width(), o.ScreenHeight = Area.height();
+    o.ScreenWidth = LiveArea.width(), o.ScreenHeight = LiveArea.height();
     o.ShowCursor = false;
     o.LeftClick = true, o.LEColor = 0x00FF00, o.LEOpacity = 1, o.LESize = 60, o.LEThickness = 8,
     o.LEDuration = 600;
@@ -145,7 +145,7 @@ Recording Record(const QByteArray& display, const std::string& sink, const QStri
     TMFScreenRecorder screen;
     screen.Display = display;
     screen.Breadcrumb = [](const QString&) {};
-    screen.SetParams(Area, base, ScreenModeLive, false, CaptureMethodChanges, Fps, 80, 0,
+    screen.SetParams(LiveArea, base, ScreenModeLive, false, CaptureMethodChanges, Fps, 80, 0,
                      recorder.VideoRecorderThread());
     screen.StartRecord();
     recorder.SetCursorRecorderThread(screen.CursorRecorderThread());
@@ -157,10 +157,10 @@ Recording Record(const QByteArray& display, const std::string& sink, const QStri
     recorder.SetStartTime(start);
     screen.SetRecording(true);
     recorder.SetRecording(true);
-    Wait(2000);
+    DeliverFor(2000);
     r.clickMs = CaptureClockMs() - start;
     Click(display, 100, 120);
-    Wait(3000);
+    DeliverFor(3000);
     r.endMs = CaptureClockMs() - start;
     // The tool bar's order: detach the cursor, end the screen worker, then the recorder.
     recorder.SetCursorRecorderThread(nullptr);
@@ -198,17 +198,17 @@ TEST(VideoRecorderLive, FourFormatsFromTheScreenWithToneAndClick) {
 
         TVideoReaderEx video(r.file);
         ASSERT_TRUE(video.IsValid()) << video.ErrorText().toStdString();
-        EXPECT_EQ(video.GetWidth(), Area.width());
+        EXPECT_EQ(video.GetWidth(), LiveArea.width());
         EXPECT_NEAR(video.GetDurationMs(), r.endMs, StopTolerance);
-        std::vector<uint8_t> frame(size_t(Area.width()) * Area.height() * 4);
+        std::vector<uint8_t> frame(size_t(LiveArea.width()) * LiveArea.height() * 4);
         auto pixel = [&](int x, int y) {
-            return frame.data() + (size_t(y) * Area.width() + x) * 4;
+            return frame.data() + (size_t(y) * LiveArea.width() + x) * 4;
         };
         // MP4 readers fill an opaque frame, the animated-picture readers a premultiplied target.
         auto frameAt = [&](int ms) {
             video.GetFrame(ms, frame.data());
-            video.GetFrame(
-                ms, TFrameTarget{frame.data(), Area.width() * 4, Area.width(), Area.height()});
+            video.GetFrame(ms, TFrameTarget{frame.data(), LiveArea.width() * 4, LiveArea.width(),
+                                            LiveArea.height()});
         };
         // The painted block, through the encoder's colour conversion.
         frameAt(1000);

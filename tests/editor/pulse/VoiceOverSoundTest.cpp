@@ -21,14 +21,14 @@
 
 namespace {
 
-constexpr int Rate = 44100;
+constexpr int VoiceRate = 44100;
 
 // A track decoded as 16-bit stereo at 44.1 kHz.
 std::vector<int16_t> ReadTrack(const QString& path) {
     TAudioReader reader;
-    if (!reader.OpenFile(path) || !reader.SetFormat(Rate, 2, 16))
+    if (!reader.OpenFile(path) || !reader.SetFormat(VoiceRate, 2, 16))
         return {};
-    const auto frames = uint32_t(reader.Duration() * Rate / 1000);
+    const auto frames = uint32_t(reader.Duration() * VoiceRate / 1000);
     std::vector<int16_t> pcm(size_t(frames) * 2);
     uint32_t flags = 0;
     reader.LoadData(frames, reinterpret_cast<uint8_t*>(pcm.data()), flags);
@@ -84,7 +84,7 @@ TEST_F(VoiceOverSound, TheMicrophoneBecomesAClipAtTheStartPlayhead) {
     const std::vector<int16_t> track = ReadTrack(project->TempFolder + clip.MediaName());
     ASSERT_FALSE(track.empty());
     // The loudest tenth of a second holds the tone.
-    const int window = Rate / 10;
+    const int window = VoiceRate / 10;
     std::size_t best = 0;
     double bestRms = 0;
     for (std::size_t at = 0; at + window * 2 <= track.size(); at += window * 2) {
@@ -93,7 +93,8 @@ TEST_F(VoiceOverSound, TheMicrophoneBecomesAClipAtTheStartPlayhead) {
             bestRms = level, best = at;
     }
     EXPECT_NEAR(bestRms, 0.5 / std::sqrt(2.0), 0.03);
-    EXPECT_NEAR(signals::dominantFrequency(track.data() + best, window, 2, Rate, 300, 600), 440, 2);
+    EXPECT_NEAR(signals::dominantFrequency(track.data() + best, window, 2, VoiceRate, 300, 600),
+                440, 2);
 }
 
 } // namespace

@@ -60,7 +60,7 @@ QString& PictureFile() {
     return file;
 }
 
-bool Red(QRgb pixel) {
+bool IsRed(QRgb pixel) {
     return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
 }
 
@@ -179,8 +179,8 @@ TEST_F(EditorMainRoad, FromANewProjectToTheReopenedFile) {
     const float scale = editor_->Scene->GetDesignScale();
     QImage canvas = Canvas();
     const QPoint centre = OnCanvas(picture);
-    EXPECT_TRUE(Red(canvas.pixel(centre)));
-    EXPECT_FALSE(Red(canvas.pixel(centre + QPoint(int(180 * scale), 0))));
+    EXPECT_TRUE(IsRed(canvas.pixel(centre)));
+    EXPECT_FALSE(IsRed(canvas.pixel(centre + QPoint(int(180 * scale), 0))));
 
     // A text on top of it, on the next track.
     Click("btnText");
@@ -199,8 +199,8 @@ TEST_F(EditorMainRoad, FromANewProjectToTheReopenedFile) {
     EXPECT_NEAR(Placement(picture).FPosition.x(), pictureBefore.x() + 200 / scale, 8);
     EXPECT_NEAR(Placement(picture).FPosition.y(), pictureBefore.y() + 100 / scale, 8);
     canvas = Canvas();
-    EXPECT_TRUE(Red(canvas.pixel(OnCanvas(picture))));
-    EXPECT_FALSE(Red(canvas.pixel(centre - QPoint(int(170 * scale), 0))))
+    EXPECT_TRUE(IsRed(canvas.pixel(OnCanvas(picture))));
+    EXPECT_FALSE(IsRed(canvas.pixel(centre - QPoint(int(170 * scale), 0))))
         << "the picture left its first place";
 
     // The picture's clip shortened by its right edge to 3 s.
@@ -252,7 +252,7 @@ TEST_F(EditorMainRoad, FromANewProjectToTheReopenedFile) {
     // The picture ends before the project: back to the start, where it shows.
     Key(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(editor_->GetPlayHead(), 0);
-    EXPECT_TRUE(Red(Canvas().pixel(OnCanvas(*Project()->Objects().front()))));
+    EXPECT_TRUE(IsRed(Canvas().pixel(OnCanvas(*Project()->Objects().front()))));
     KeepInGallery(editor_->grab().toImage(), "editor_main_road.png");
 
     // The program itself opens the file named on its command line; the end of the session then

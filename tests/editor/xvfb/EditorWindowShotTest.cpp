@@ -28,7 +28,7 @@ QImage Shot(QWidget& window, qreal ratio) {
 }
 
 // The share of pixels brighter than mid-grey: a dark window keeps it small.
-double BrightShare(const QImage& image) {
+double WindowBrightShare(const QImage& image) {
     qint64 bright = 0;
     for (int y = 0; y < image.height(); y += 2)
         for (int x = 0; x < image.width(); x += 2)
@@ -43,7 +43,7 @@ TEST(EditorWindowShot, EmptyAndWithAnImageInBothLayouts) {
     for (qreal ratio : {1.0, 2.0}) {
         const QImage empty = Shot(editor, ratio);
         KeepInGallery(empty, QString("editor_empty_%1x.png").arg(int(ratio)));
-        EXPECT_LT(BrightShare(empty), 0.05);
+        EXPECT_LT(WindowBrightShare(empty), 0.05);
     }
 
     TRProject* project = ShowNewProject(editor, 15000, "Product Demo", QSize(1280, 720));
@@ -69,7 +69,7 @@ TEST(EditorWindowShot, EmptyAndWithAnImageInBothLayouts) {
             KeepInGallery(shot, QString("editor_image_%1_%2x.png")
                                     .arg(layout ? "grouped" : "list")
                                     .arg(int(ratio)));
-            EXPECT_LT(BrightShare(shot), 0.08) << layout;
+            EXPECT_LT(WindowBrightShare(shot), 0.08) << layout;
         }
     }
     SettingsRecord.PropertiesLayout = 0;

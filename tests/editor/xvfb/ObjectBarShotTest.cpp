@@ -21,7 +21,7 @@ const char* const ObjectBar[] = {"btnRecord",        "btnShape",      "btnImage"
                                  "btnZoomArea",      "btnTransition", "btnTTS",   "btnKeystroke",
                                  "btnClosedCaption", "btnMicRecord",  "bntAction"};
 
-QImage Shot(QWidget& window) {
+QImage BarShot(QWidget& window) {
     QImage image(window.size(), QImage::Format_RGB32);
     image.fill(Qt::magenta);
     window.render(&image);
@@ -45,7 +45,7 @@ TEST(ObjectBarShot, EveryButtonFitsAndShowsItsCommandsState) {
     ASSERT_TRUE(window.Show());
     ShowNewProject(editor, 15000, {}, QSize(1280, 720));
     editor.UpdateActions();
-    const QImage open = Shot(editor);
+    const QImage open = BarShot(editor);
     KeepInGallery(open, "editor_object_bar.png");
 
     int lastBottom = 0;
@@ -68,7 +68,7 @@ TEST(ObjectBarShot, EveryButtonFitsAndShowsItsCommandsState) {
     auto* text = editor.findChild<QToolButton*>("btnText");
     editor.Action("actAddText")->setEnabled(false);
     EXPECT_FALSE(text->isEnabled());
-    EXPECT_LT(GlyphBrightness(Shot(editor), *text), GlyphBrightness(open, *text) - 40);
+    EXPECT_LT(GlyphBrightness(BarShot(editor), *text), GlyphBrightness(open, *text) - 40);
 }
 
 } // namespace

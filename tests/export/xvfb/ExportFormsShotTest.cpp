@@ -22,7 +22,7 @@
 namespace {
 
 // The form's own colour at its top left and the bottom bar's at its bottom left.
-void ExpectDarkForm(const QImage& image, const QString& name) {
+void ExpectDarkExportForm(const QImage& image, const QString& name) {
     EXPECT_EQ(image.pixel(4, 4) & 0xFFFFFF, TRStyleColors::Window) << name.toStdString();
     EXPECT_EQ(image.pixel(4, image.height() - 4) & 0xFFFFFF, 0x1A1F26u) << name.toStdString();
 }
@@ -50,7 +50,7 @@ TEST(ExportFormsShot, DialogLayoutsAndSummary) {
             dialog.cbformat->setCurrentIndex(dialog.cbformat->findData(code));
             const QString name = QString("export_dialog_%1.png").arg(code);
             const QImage image = ShowAndRender(dialog);
-            ExpectDarkForm(image, name);
+            ExpectDarkExportForm(image, name);
             KeepInGallery(image, name);
         }
     }
@@ -64,7 +64,7 @@ TEST(ExportFormsShot, DialogLayoutsAndSummary) {
     TRExportSummary summary;
     summary.Prepare(video.fileName());
     const QImage image = ShowAndRender(summary);
-    ExpectDarkForm(image, "export_summary.png");
+    ExpectDarkExportForm(image, "export_summary.png");
     KeepInGallery(image, "export_summary.png");
 }
 

@@ -12,12 +12,12 @@
 
 namespace {
 
-QStringList& Messages() {
+QStringList& ShownMessages() {
     static QStringList messages;
     return messages;
 }
 
-QString& Chosen() {
+QString& ChosenFile() {
     static QString chosen;
     return chosen;
 }
@@ -34,10 +34,10 @@ class ImageMedia : public KindsTest {
 protected:
     void SetUp() override {
         KindsTest::SetUp();
-        Messages().clear();
-        Chosen().clear();
-        InstallMediaErrorBox([](const QString& text) { Messages() << text; });
-        InstallMediaFileChooser([](const QString&) { return Chosen(); });
+        ShownMessages().clear();
+        ChosenFile().clear();
+        InstallMediaErrorBox([](const QString& text) { ShownMessages() << text; });
+        InstallMediaFileChooser([](const QString&) { return ChosenFile(); });
     }
     void TearDown() override {
         InstallMediaErrorBox(nullptr);
@@ -83,7 +83,7 @@ TEST_F(ImageMedia, APngIsCopiedUnderItsMediaNameAndSizesThePlacement) {
     EXPECT_TRUE(placement->FAspectRatio);
     // Alpha is kept, premultiplied.
     EXPECT_TRUE(Near(PixelOf(*image->FMediaBitmap, 2, 2), 0x80800000u, 1));
-    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_TRUE(ShownMessages().isEmpty());
 }
 
 TEST_F(ImageMedia, IcoHeicAndTheFirstFrameOfAGifAreRead) {
@@ -106,7 +106,7 @@ TEST_F(ImageMedia, IcoHeicAndTheFirstFrameOfAGifAreRead) {
         ASSERT_TRUE(image->LoadMedia(c.file, w, h, QString()));
         EXPECT_EQ(QSize(w, h), c.size);
     }
-    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_TRUE(ShownMessages().isEmpty());
 }
 
 TEST_F(ImageMedia, MetafilesAreRefusedWithTheMessage) {
@@ -115,8 +115,8 @@ TEST_F(ImageMedia, MetafilesAreRefusedWithTheMessage) {
         std::int32_t w = 5, h = 5;
         EXPECT_FALSE(image->LoadMedia(Outside(name, QByteArray(64, '\1')), w, h, QString()));
         EXPECT_EQ(QSize(w, h), QSize(0, 0));
-        ASSERT_EQ(Messages().size(), 1);
-        EXPECT_EQ(Messages().takeFirst(), QStringLiteral("Cannot open ") + name + " file.");
+        ASSERT_EQ(ShownMessages().size(), 1);
+        EXPECT_EQ(ShownMessages().takeFirst(), QStringLiteral("Cannot open ") + name + " file.");
     }
 }
 
@@ -125,14 +125,14 @@ TEST_F(ImageMedia, AMissingFileAsksTheChooser) {
     std::int32_t w = 0, h = 0;
     // Cancelled: false and no message.
     EXPECT_FALSE(image->LoadMedia(source_.filePath("gone.png"), w, h, QString()));
-    EXPECT_TRUE(Messages().isEmpty());
-    Chosen() = Outside("chosen.png", Picture(8, 6, [](int, int) { return qRgb(1, 2, 3); }));
+    EXPECT_TRUE(ShownMessages().isEmpty());
+    ChosenFile() = Outside("chosen.png", Picture(8, 6, [](int, int) { return qRgb(1, 2, 3); }));
     EXPECT_TRUE(image->LoadMedia(source_.filePath("gone.png"), w, h, QString()));
     EXPECT_EQ(QSize(w, h), QSize(8, 6));
     // An undecodable file that was chosen gets the message.
-    Chosen() = Outside("broken.png", QByteArray("not a picture"));
+    ChosenFile() = Outside("broken.png", QByteArray("not a picture"));
     EXPECT_FALSE(image->LoadMedia(QString(), w, h, QString()));
-    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Cannot open broken.png file.")});
+    EXPECT_EQ(ShownMessages(), QStringList{QStringLiteral("Cannot open broken.png file.")});
 }
 
 TEST_F(ImageMedia, OpenMediaFailsWithoutItsFile) {

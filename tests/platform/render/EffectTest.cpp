@@ -13,9 +13,9 @@ namespace {
 
 // A large generated input (like the noise of a dissolve, twice the frame) that counts the
 // pixels it is asked for.
-class CountingImage : public Image {
+class CountingPattern : public Image {
 public:
-    explicit CountingImage(RectL bounds) : bounds_(bounds) {}
+    explicit CountingPattern(RectL bounds) : bounds_(bounds) {}
     static uint32_t patternAt(int32_t x, int32_t y) {
         return 0xff000000u | uint32_t(x & 255) << 16 | uint32_t(y & 255) << 8;
     }
@@ -77,7 +77,8 @@ protected:
     }
     EffectPtr make(const QUuid& id) { return canvas.context->createEffect(id); }
     Canvas canvas;
-    std::shared_ptr<CountingImage> noise = std::make_shared<CountingImage>(RectL{0, 0, 2000, 2000});
+    std::shared_ptr<CountingPattern> noise =
+        std::make_shared<CountingPattern>(RectL{0, 0, 2000, 2000});
 };
 
 TEST_F(EffectGraph, CreatingAndConfiguringComputesNothing) {
@@ -102,8 +103,8 @@ TEST_F(EffectGraph, ChainEvaluatesOnlyTheDrawnRegion) {
     // of its four million.
     EXPECT_GT(noise->rendered, 0);
     EXPECT_LE(noise->rendered, 24 * 24);
-    EXPECT_EQ(pixel(*canvas.target, 0, 0), CountingImage::patternAt(3, 5));
-    EXPECT_EQ(pixel(*canvas.target, 15, 10), CountingImage::patternAt(18, 15));
+    EXPECT_EQ(pixel(*canvas.target, 0, 0), CountingPattern::patternAt(3, 5));
+    EXPECT_EQ(pixel(*canvas.target, 15, 10), CountingPattern::patternAt(18, 15));
 }
 
 TEST_F(EffectGraph, ClipsAndTransformsLimitTheEvaluatedRegion) {
@@ -187,7 +188,7 @@ TEST_F(EffectGraph, DrawImageOffsetAndImageRect) {
     canvas.context->beginDraw();
     canvas.context->drawImage(*noise, {4, 4}, RectL{0, 0, 2, 2});
     EXPECT_TRUE(canvas.context->endDraw());
-    EXPECT_EQ(pixel(*canvas.target, 5, 5), CountingImage::patternAt(1, 1));
+    EXPECT_EQ(pixel(*canvas.target, 5, 5), CountingPattern::patternAt(1, 1));
     EXPECT_EQ(pixel(*canvas.target, 6, 6), 0u);
     EXPECT_EQ(pixel(*canvas.target, 3, 3), 0u);
 }

@@ -4,6 +4,7 @@
 #include "platform/render/Bitmap.h"
 #include "platform/render/Effect.h"
 #include "platform/render/Factory.h"
+#include "tests/platform/render/PixelTestSupport.h"
 
 #include <QString>
 #include <cmath>
@@ -33,16 +34,8 @@ inline int channel(uint32_t p, int shift) {
     return int((p >> shift) & 0xff);
 }
 
-inline bool near(uint32_t a, uint32_t b, int tolerance) {
-    for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs(channel(a, shift) - channel(b, shift)) > tolerance)
-            return false;
-    return true;
-}
-
-inline QString hex(uint32_t v) {
-    return QString::number(v, 16).rightJustified(8, '0');
-}
+using rendertest::hex;
+using rendertest::near;
 
 /// A w x h bitmap whose pixel (x, y) is f(x, y) (premultiplied 0xAARRGGBB).
 inline BitmapPtr bitmapFrom(int w, int h, const std::function<uint32_t(int, int)>& f) {
