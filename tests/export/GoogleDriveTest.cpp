@@ -10,9 +10,9 @@
 
 namespace {
 
-const TRCloudEndpoint EveryRole[] = {TRCloudEndpoint::GoogleApi,     TRCloudEndpoint::GoogleAccounts,
-                                    TRCloudEndpoint::GoogleOAuth,   TRCloudEndpoint::TextToSpeech,
-                                    TRCloudEndpoint::YoutubeUpload, TRCloudEndpoint::Vendor};
+const TRCloudEndpoint EveryRole[] = {
+    TRCloudEndpoint::GoogleApi,    TRCloudEndpoint::GoogleAccounts, TRCloudEndpoint::GoogleOAuth,
+    TRCloudEndpoint::TextToSpeech, TRCloudEndpoint::YoutubeUpload,  TRCloudEndpoint::Vendor};
 
 const QByteArray FilesPath = "/drive/v3/files/";
 const QByteArray RootListQuery = DriveRootQuery;
@@ -170,8 +170,9 @@ TEST_F(GoogleDrive, FindRootFolderTakesTheFirstExactNameElseCreatesOne) {
 }
 
 TEST_F(GoogleDrive, FolderOperationsSendTheirRequestsAndJudgeTheReplies) {
-    server_.route("POST", FilesPath,
-                  {200, "{\"id\":\"n1\",\"name\":\"a\\\"b\",\"mimeType\":\"" + FolderMime + "\"}", {}});
+    server_.route(
+        "POST", FilesPath,
+        {200, "{\"id\":\"n1\",\"name\":\"a\\\"b\",\"mimeType\":\"" + FolderMime + "\"}", {}});
     server_.route("POST", FilesPath + "n1/permissions", {200, "{}", {}});
     server_.route("GET", FilesPath + "n1?fields=webViewLink%2CwebContentLink",
                   {200, R"({"webViewLink":"https://v/n1"})", {}});
