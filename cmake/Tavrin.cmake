@@ -34,6 +34,15 @@ if(TAVRIN_SANITIZE)
     # than -O2 -g, half on the biggest tests, and the sanitizers' reports still name file and line.
     add_compile_options($<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
 endif()
+# The code that checks the engine (tests, their support code, fuzz replays) spends its run time
+# in the engine's libraries, not in itself, and is half the compile time of the sanitizer build:
+# it compiles unoptimised there, which halves its compile time. The libraries keep -O1.
+set(TAVRIN_CHECK_CODE_OPTIONS $<$<AND:$<BOOL:${TAVRIN_SANITIZE}>,$<CONFIG:RelWithDebInfo>>:-O0>)
+# lld links the big sanitizer executables in about half the time of the default linker.
+find_program(TAVRIN_LLD ld.lld)
+if(TAVRIN_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
 # The fuzz build instruments every library for the fuzzer's coverage and checks it with the
 # sanitizers, so a fault anywhere below a parser is found, not only in the parser's own unit.
 if(TAVRIN_FUZZ)
