@@ -96,18 +96,31 @@ function(tavrin_test name)
     if(ARG_LOCKS)
         set(lock_property RESOURCE_LOCK ${ARG_LOCKS})
     endif()
-    set(memory_property)
-    if(ARG_RSS_LIMIT_MB AND TAVRIN_SANITIZE)
-        set(memory_property ENVIRONMENT_MODIFICATION
-                            "ASAN_OPTIONS=string_append::hard_rss_limit_mb=${ARG_RSS_LIMIT_MB}")
+    # Sanitizer options of each run. A test alone skips the leak check at exit (a scan of the
+    # whole executable's data that costs more than most tests, ~2000 times a run): the same test
+    # runs again inside its whole executable, where leaks are checked. RSS_LIMIT_MB appends its
+    # bound to both.
+    set(alone_environment)
+    set(whole_environment)
+    if(TAVRIN_SANITIZE)
+        set(memory_option)
+        if(ARG_RSS_LIMIT_MB)
+            set(memory_option ":hard_rss_limit_mb=${ARG_RSS_LIMIT_MB}")
+        endif()
+        set(alone_environment ENVIRONMENT_MODIFICATION
+                              "ASAN_OPTIONS=string_append::detect_leaks=0${memory_option}")
+        set(whole_environment ENVIRONMENT_MODIFICATION
+                              "ASAN_OPTIONS=string_append::detect_leaks=1${memory_option}")
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ${lock_property} ${memory_property} ENVIRONMENT "${env}"
+                         PROPERTIES ${lock_property} ${alone_environment} ENVIRONMENT "${env}"
                                     LABELS "${labels}")
     # The whole executable once in one process as well: state that one test leaves behind
-    # (installed hooks, contexts, settings) then breaks a later one instead of going unseen.
+    # (installed hooks, contexts, settings) then breaks a later one instead of going unseen. The
+    # whole runs are the longest, so they start first (a higher COST) and the short tests alone
+    # fill the cores around them to the end.
     add_test(NAME ${name}.whole COMMAND ${name})
-    set_tests_properties(${name}.whole PROPERTIES ${lock_property} ${memory_property}
+    set_tests_properties(${name}.whole PROPERTIES ${lock_property} ${whole_environment} COST 100
                                                   ENVIRONMENT "${env}" LABELS "${labels};whole")
 endfunction()
 
