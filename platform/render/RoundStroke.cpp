@@ -33,17 +33,21 @@ double similarityScale(const QTransform& m) {
         return 0;
     const double x = std::hypot(m.m11(), m.m12()), y = std::hypot(m.m21(), m.m22());
     const double skew = m.m11() * m.m21() + m.m12() * m.m22();
-    const double tolerance = 1e-9 * x * y;
-    return std::abs(x - y) <= 1e-9 * x && std::abs(skew) <= tolerance ? x : 0;
+    // Matrices made in single precision are off by a few units of its last place.
+    const double tolerance = 1e-6;
+    return std::abs(x - y) <= tolerance * x && std::abs(skew) <= tolerance * x * y ? x : 0;
 }
 
 // Walks a figure's segments through a dash pattern (device pixels), handing on the dashes'
-// pieces.
+// pieces. A pattern whose period is not a positive finite length (its lengths too small or too
+// large to count in device pixels) draws solid: walking it would never end.
 class Dasher {
 public:
     Dasher(std::vector<double> pattern, double offset)
-        : pattern_(std::move(pattern)), offset_(offset),
+        : pattern_(std::move(pattern)), offset_(std::isfinite(offset) ? offset : 0),
           period_(std::accumulate(pattern_.begin(), pattern_.end(), 0.0)) {
+        if (!(period_ > 0) || !std::isfinite(period_))
+            pattern_.clear();
         restart();
     }
 

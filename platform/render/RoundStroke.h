@@ -2,7 +2,9 @@
 // the path (of its dashes, when dashed). For strokes of very many points, where a general
 // stroker and a scanline rasteriser that sorts every edge crossing a row grow faster than the
 // points: this one covers each segment's own pixels, so the cost is the points plus the pixels
-// their segments sweep, and the memory a few words per segment plus a byte per pixel.
+// their segments sweep (each segment's rows times 16 sample rows, each its chord), and the memory
+// 40 bytes a segment, a byte a pixel of the coverage and a band's grid of samples (512 bytes a
+// column) for each thread.
 #pragma once
 
 #include <QImage>

@@ -692,6 +692,29 @@ TEST(DeviceContext, ALongRoundStrokeCoversItsPixels) {
     }
 }
 
+// A round stroke of many points within a thousandth of a pixel of one place is a dot; a dashed
+// one so thin that its dashes measure nothing on the device draws nothing. Both end.
+TEST(DeviceContext, ALongRoundStrokeInOnePlaceEnds) {
+    QPainterPath path(QPointF(8, 8));
+    for (int i = 0; i < 5000; ++i)
+        path.lineTo(8 + (i % 2) * 1e-3, 8);
+    struct Case {
+        float width;
+        StrokeStylePtr style;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{5, roundStyle(), kRed},
+                          Case{1e-45f, roundStyle(DashStyle::Custom, {1, 1}), kNone}}) {
+        SCOPED_TRACE(c.width);
+        Canvas canvas;
+        canvas.context->beginDraw();
+        canvas.context->drawGeometry(*Geometry::fromPath(path), *red(), c.width, c.style.get());
+        EXPECT_TRUE(canvas.context->endDraw());
+        EXPECT_EQ(hex(pixel(*canvas.target, 8, 8)), hex(c.expected));
+        EXPECT_EQ(hex(pixel(*canvas.target, 14, 8)), hex(kNone));
+    }
+}
+
 // The share of pixel (x, y) within `radius` of the polyline `points`, counted on a grid of
 // 24 x 24 points (a grid the covering does not use).
 double shareWithin(const QPolygonF& points, double radius, int x, int y) {
