@@ -3,7 +3,10 @@
 // partly drawn stroke and its dash pattern are rebuilt every frame), and the same drawing
 // complete; one long pen stroke opened, painted and saved; and a saved project whose picture
 // has two keyframes, each with a free-hand stroke of n points, opened and painted at both
-// keyframes and between them ("peak_MB": how far the run raised the resident high-water mark).
+// keyframes and between them ("peak_MB": how far the run raised the resident high-water mark;
+// "cpu_s": the processor time of every thread, "open_s" and "open_cpu_s" the opening's share).
+// A long free-hand stroke is covered segment by segment: the time and memory per point should
+// not grow with the points (compare 100,000 with 1,000,000).
 #include "bench/objects/KindsScene.h"
 #include "bench/support/ResidentMemory.h"
 #include "core/URTempFolders.h"
@@ -14,6 +17,7 @@
 #include <QDomDocument>
 #include <QImage>
 #include <QTemporaryDir>
+#include <ctime>
 #include <random>
 
 using namespace platform::render;
@@ -92,6 +96,22 @@ void BM_PenOpenPaintSave(benchmark::State& state) {
 }
 BENCHMARK(BM_PenOpenPaintSave)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+// The wall and processor time (all threads) since it was made.
+class ProcessClock {
+public:
+    double WallSeconds() const { return Seconds(CLOCK_MONOTONIC) - FWall; }
+    double CpuSeconds() const { return Seconds(CLOCK_PROCESS_CPUTIME_ID) - FCpu; }
+
+private:
+    static double Seconds(clockid_t clock) {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+    double FWall = Seconds(CLOCK_MONOTONIC);
+    double FCpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+};
+
 // A free-hand stroke of n points wandering over a 1280 x 720 picture in steps of up to 3 px.
 TRDrawToolEditor FreeHand(std::int64_t n, unsigned seed) {
     TRDrawToolEditor pen{dtPen, {}, 0x000000FF, 5, 1};
@@ -142,11 +162,15 @@ void BM_KeyframedDrawingOpenPaint(benchmark::State& state) {
     kindsbench::Scene scene;
     const KeyframedDrawing fixture(state.range(0));
     const double resident = ResetPeakMemory();
+    double openSeconds = 0, openCpu = 0, cpu = 0;
     for (auto _ : state) {
+        const ProcessClock clock;
         TRProject opened;
         opened.TempFolder = NewProjectTempFolder();
         if (!opened.OpenFromFile(fixture.package()).isEmpty())
             state.SkipWithError("open failed");
+        openSeconds += clock.WallSeconds();
+        openCpu += clock.CpuSeconds();
         D2DContext->setTarget(scene.Target());
         D2DContext->beginDraw();
         D2DContext->setTransform(
@@ -154,9 +178,13 @@ void BM_KeyframedDrawingOpenPaint(benchmark::State& state) {
         for (const std::int32_t time : {0, 4750, 5000})
             opened.PaintOnVideo(time, 0);
         D2DContext->endDraw();
+        cpu += clock.CpuSeconds();
         DeleteTempFolder(opened.TempFolder);
     }
     state.counters["peak_MB"] = StatusMB("VmHWM:") - resident;
+    state.counters["open_s"] = openSeconds;
+    state.counters["open_cpu_s"] = openCpu;
+    state.counters["cpu_s"] = cpu;
     state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
     state.SetLabel("points/s");
 }

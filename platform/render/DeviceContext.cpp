@@ -2,6 +2,7 @@
 
 #include "platform/render/Parallel.h"
 #include "platform/render/PixelMemory.h"
+#include "platform/render/RoundStroke.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,9 @@ QPainterPath unshared(const QPainterPath& path) {
 // Each band of a parallel paint walks the whole path (stroking it, mapping it, holding its
 // outline) for its own rows. Past this many elements that walk outweighs the pixels: repeated in
 // every band at once it multiplies the time and the memory, so such a path is painted in one
-// pass over all rows, which gives the same pixels.
+// pass over all rows, which gives the same pixels. A round stroke of more elements (a free-hand
+// line) is covered segment by segment instead: the general stroker and rasteriser grow faster
+// than its points where it crosses itself.
 constexpr int kMostBandedPathElements = 4096;
 
 float maxScale(const Matrix3x2& m) {
@@ -219,6 +222,14 @@ void DeviceContext::strokePath(const QPainterPath& path, const Brush& brush, flo
     }
     if (!canDraw())
         return;
+    if (path.elementCount() > kMostBandedPathElements && style && style->isRound() &&
+        antialias_ == AntialiasMode::PerPrimitive)
+        if (const std::optional<RoundStroke> round =
+                RoundStroke::fromPath(path, toDevice.toQTransform(), width, style->pattern(),
+                                      style->properties().dashOffset)) {
+            fillCoverage(*round, brush, toDevice);
+            return;
+        }
     const QBrush qbrush = brush.toQBrush();
     const QPen pen =
         style ? style->toQPen(qbrush, width, pixelsPerDip()) : defaultPen(qbrush, width);
@@ -231,6 +242,36 @@ void DeviceContext::strokePath(const QPainterPath& path, const Brush& brush, flo
             p.strokePath(unshared(path), pen);
         },
         path.elementCount());
+}
+
+void DeviceContext::fillCoverage(const RoundStroke& stroke, const Brush& brush,
+                                 const Matrix3x2& toDevice) {
+    const RectL area = currentClip()
+                           .intersected(surfaceBounds())
+                           .intersected(RectL::covering(RectF::fromQRectF(stroke.bounds())));
+    if (area.isEmpty())
+        return;
+    const QImage coverage = stroke.coverage(area.toQRect());
+    QImage pixels = recycledImage(coverage.size());
+    if (coverage.isNull() || pixels.isNull())
+        return;
+    // The brush as a stroke would paint it where it covers a whole pixel, then weighed by the
+    // coverage.
+    pixels.fill(Qt::transparent);
+    {
+        const QTransform toPixels =
+            toDevice.toQTransform() * QTransform::fromTranslate(-area.left, -area.top);
+        QPainter p(&pixels);
+        p.setTransform(toPixels);
+        p.setOpacity(brush.opacity());
+        p.fillRect(toPixels.inverted().mapRect(QRectF(pixels.rect())), brush.toQBrush());
+        p.resetTransform();
+        p.setOpacity(1);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, coverage);
+    }
+    paint({}, area.toRectF(),
+          [&](QPainter& p) { p.drawImage(QPoint(area.left, area.top), pixels); });
 }
 
 void DeviceContext::fillRectangle(const RectF& rect, const Brush& brush) {

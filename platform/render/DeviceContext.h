@@ -42,6 +42,8 @@ struct LayerParameters {
     float opacity = 1;
 };
 
+class RoundStroke;
+
 class DeviceContext {
 public:
     /// A context without target, identity transform, 96 DPI, creating effects with `factory`.
@@ -159,6 +161,8 @@ private:
     void fillPath(const QPainterPath& path, const Brush& brush);
     void strokePath(const QPainterPath& path, const Brush& brush, float width,
                     const StrokeStyle* style);
+    // Paints `brush` (under `toDevice`) where `stroke` covers the target.
+    void fillCoverage(const RoundStroke& stroke, const Brush& brush, const Matrix3x2& toDevice);
     void compositeLayer(StackEntry& layer);
     void dropStack();
     // Layer pixels come from the buffers of layers popped before when one has the size.

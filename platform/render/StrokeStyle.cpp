@@ -165,6 +165,15 @@ bool StrokeStyle::tooManyDashes(double length, float width, float deviceScale,
     return !(length * deviceScale <= maxDashPeriods * period);
 }
 
+bool StrokeStyle::isRound() const {
+    const bool roundEnds =
+        props_.dashStyle == DashStyle::Solid
+            ? props_.startCap == CapStyle::Round && props_.endCap == CapStyle::Round
+            : props_.dashCap == CapStyle::Round;
+    return roundEnds && props_.lineJoin == LineJoin::Round &&
+           props_.transformType == StrokeTransformType::Normal;
+}
+
 std::shared_ptr<StrokeStyle> StrokeStyle::solid() const {
     StrokeStyleProperties props = props_;
     props.dashStyle = DashStyle::Solid;

@@ -61,10 +61,14 @@ public:
     bool tooManyDashes(double length, float width, float deviceScale, float pixelsPerDip) const;
     /// This style drawn solid: its dash cap at both ends.
     std::shared_ptr<StrokeStyle> solid() const;
-
-private:
     /// The dash pattern in stroke widths; empty for a solid stroke.
     QList<qreal> pattern() const;
+    /// Whether a stroke of this style covers exactly the points within half its width of its
+    /// path (of its dashes): round joins, round caps wherever it ends, the width scaled with
+    /// the transform.
+    bool isRound() const;
+
+private:
     StrokeStyle(const StrokeStyleProperties& props, std::vector<float> dashes)
         : props_(props), dashes_(std::move(dashes)) {}
     StrokeStyleProperties props_;

@@ -573,23 +573,38 @@ TEST(DeviceContext, BandedPaintingMatchesOnePainter) {
     EXPECT_EQ(mismatches, 0);
 }
 
-// A stroke of many points, painted in one pass rather than in bands (each band would stroke the
-// whole path again), gives exactly the pixels a painter gives in strips of any height, as bands
-// painted it: a free-hand stroke that crosses itself everywhere, half transparent so that an
-// overlap painted twice would show.
-TEST(DeviceContext, ALongStrokeGivesThePixelsOfBands) {
-    const int side = 300;
-    QPainterPath path(QPointF(150, 150));
+// A free-hand stroke of `points` steps of up to 3 pixels over a square of `side` pixels, crossing
+// itself everywhere.
+QPainterPath scribble(int points, int side) {
+    QPainterPath path(QPointF(side / 2, side / 2));
     std::uint32_t seed = 1;
-    QPointF at(150, 150);
-    for (int i = 0; i < 6000; ++i) {
+    QPointF at(side / 2, side / 2);
+    for (int i = 0; i < points; ++i) {
         seed = seed * 1664525u + 1013904223u;
         at += QPointF(int(seed >> 28) % 7 - 3, int(seed >> 24 & 15) % 7 - 3);
         at = QPointF(std::clamp(at.x(), 0.0, double(side)), std::clamp(at.y(), 0.0, double(side)));
         path.lineTo(at);
     }
+    return path;
+}
+
+StrokeStylePtr roundStyle(DashStyle dashes = DashStyle::Solid, std::vector<float> pattern = {}) {
     StrokeStyleProperties round;
-    round.startCap = round.endCap = CapStyle::Round;
+    round.startCap = round.endCap = round.dashCap = CapStyle::Round;
+    round.lineJoin = LineJoin::Round;
+    round.dashStyle = dashes;
+    return StrokeStyle::create(round, std::move(pattern));
+}
+
+// A stroke of many points, painted in one pass rather than in bands (each band would stroke the
+// whole path again), gives exactly the pixels a painter gives in strips of any height, as bands
+// painted it: a free-hand stroke that crosses itself everywhere, half transparent so that an
+// overlap painted twice would show. Its caps are square: a round stroke is covered otherwise.
+TEST(DeviceContext, ALongStrokeGivesThePixelsOfBands) {
+    const int side = 300;
+    const QPainterPath path = scribble(6000, side);
+    StrokeStyleProperties round;
+    round.startCap = round.endCap = CapStyle::Square;
     round.lineJoin = LineJoin::Round;
     const StrokeStylePtr style = StrokeStyle::create(round);
     const BrushPtr brush = SolidColorBrush::create({1, 0, 0, 1}, 0.6f);
@@ -617,6 +632,173 @@ TEST(DeviceContext, ALongStrokeGivesThePixelsOfBands) {
                 mismatches += pixel(*canvas.target, x, y) !=
                               reinterpret_cast<const uint32_t*>(expected.constScanLine(y))[x];
         EXPECT_EQ(mismatches, 0);
+    }
+}
+
+// A round stroke of many points (a free-hand line) is covered segment by segment. Worked by
+// hand: a line 5 wide along a row 50 from x = 10 to 290, as 5000 points, covers rows 48 to 51
+// whole and half of rows 47 and 52 (127.5 of 255); along the diagonal y = x its edge 2.5 * sqrt(2)
+// above the line leaves a corner triangle of legs 0.4645 out of the pixel (10, 13): 0.892 of it
+// (227.5), and of the pixel (10, 14) a triangle of legs 0.5355 (36.6). Dashed to a first dash of 20
+// widths, it ends in a round cap 2.5 beyond x = 110.
+TEST(DeviceContext, ALongRoundStrokeCoversItsPixels) {
+    const auto line = [](QPointF from, QPointF to) {
+        QPainterPath path(from);
+        for (int i = 1; i <= 5000; ++i)
+            path.lineTo(from + (to - from) * (i / 5000.0));
+        return path;
+    };
+    const QPainterPath row = line({10, 50}, {290, 50});
+    struct Case {
+        const char* name;
+        QPainterPath path;
+        StrokeStylePtr style;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases = {
+        {"Row",
+         row,
+         roundStyle(),
+         {{100, 48, kRed},
+          {100, 51, kRed},
+          {100, 47, 0x80800000},
+          {100, 52, 0x80800000},
+          {100, 46, kNone},
+          {100, 53, kNone},
+          {8, 49, kRed},
+          {293, 50, kNone}}},
+        {"Diagonal",
+         line({0, 0}, {200, 200}),
+         roundStyle(),
+         {{100, 100, kRed},
+          {10, 13, 0xe4e40000},
+          {13, 10, 0xe4e40000},
+          {10, 14, 0x25250000},
+          {10, 15, kNone}}},
+        {"FirstDash",
+         row,
+         roundStyle(DashStyle::Custom, {20, 1000}),
+         {{105, 50, kRed}, {111, 50, kRed}, {113, 50, kNone}, {150, 50, kNone}, {10, 50, kRed}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(300, 300);
+        canvas.context->beginDraw();
+        canvas.context->drawGeometry(*Geometry::fromPath(c.path), *red(), 5, c.style.get());
+        EXPECT_TRUE(canvas.context->endDraw());
+        for (const Probe& p : c.probes)
+            EXPECT_PRED3(near, pixel(*canvas.target, p.x, p.y), p.expected, 1)
+                << p.x << "," << p.y << ": " << hex(pixel(*canvas.target, p.x, p.y)).toStdString();
+    }
+}
+
+// A round stroke of many points within a thousandth of a pixel of one place is a dot; a dashed
+// one so thin that its dashes measure nothing on the device draws nothing. Both end.
+TEST(DeviceContext, ALongRoundStrokeInOnePlaceEnds) {
+    QPainterPath path(QPointF(8, 8));
+    for (int i = 0; i < 5000; ++i)
+        path.lineTo(8 + (i % 2) * 1e-3, 8);
+    struct Case {
+        float width;
+        StrokeStylePtr style;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{5, roundStyle(), kRed},
+                          Case{1e-45f, roundStyle(DashStyle::Custom, {1, 1}), kNone}}) {
+        SCOPED_TRACE(c.width);
+        Canvas canvas;
+        canvas.context->beginDraw();
+        canvas.context->drawGeometry(*Geometry::fromPath(path), *red(), c.width, c.style.get());
+        EXPECT_TRUE(canvas.context->endDraw());
+        EXPECT_EQ(hex(pixel(*canvas.target, 8, 8)), hex(c.expected));
+        EXPECT_EQ(hex(pixel(*canvas.target, 14, 8)), hex(kNone));
+    }
+}
+
+// The share of pixel (x, y) within `radius` of the polyline `points`, counted on a grid of
+// 24 x 24 points (a grid the covering does not use).
+double shareWithin(const QPolygonF& points, double radius, int x, int y) {
+    std::vector<QLineF> near;
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        const QRectF box = QRectF(points[i - 1], points[i]).normalized();
+        if (box.adjusted(-radius, -radius, radius, radius).intersects(QRectF(x, y, 1, 1)))
+            near.emplace_back(points[i - 1], points[i]);
+    }
+    const int n = 24;
+    int inside = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const QPointF p(x + (i + 0.5) / n, y + (j + 0.5) / n);
+            inside += std::any_of(near.begin(), near.end(), [&](const QLineF& s) {
+                const QPointF d = s.p2() - s.p1();
+                const double length2 = QPointF::dotProduct(d, d);
+                const double t =
+                    length2 > 0 ? std::clamp(QPointF::dotProduct(p - s.p1(), d) / length2, 0.0, 1.0)
+                                : 0;
+                const QPointF e = p - s.p1() - d * t;
+                return QPointF::dotProduct(e, e) <= radius * radius;
+            });
+        }
+    return double(inside) / (n * n);
+}
+
+// The covering against the painter's stroker and rasteriser on a free-hand stroke that crosses
+// itself everywhere. Along its sides both give the exact area within a few levels (the covering
+// counts a grid of 16 x 16 samples). Where the stroke turns back on itself the painter's outline
+// also fills creases that lie farther than half the width from the path, by up to half a pixel:
+// there the covering is held to the points within half the width, counted here by hand. A
+// transform that does not keep angles is left to the painter and gives its pixels exactly.
+TEST(DeviceContext, ALongRoundStrokeCoversThePointsWithinHalfItsWidth) {
+    const int side = 300;
+    const QPainterPath path = scribble(6000, side);
+    struct Case {
+        const char* name;
+        Matrix3x2 transform;
+        float opacity;
+        int painterLevels; // how far from the painter any pixel may be, then from the count
+        int countLevels;
+    };
+    const std::vector<Case> cases = {
+        {"Opaque", {}, 1, 6, 6},
+        {"SeeThrough", {}, 0.6f, 4, 4},
+        {"Turned", Matrix3x2::rotation(30, {150, 150}), 1, 6, 6},
+        {"Stretched", Matrix3x2::scale(1, 0.5f), 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(side, side);
+        canvas.context->beginDraw();
+        canvas.context->setTransform(c.transform);
+        canvas.context->drawGeometry(*Geometry::fromPath(path),
+                                     *SolidColorBrush::create({1, 0, 0, 1}, c.opacity), 5,
+                                     roundStyle().get());
+        EXPECT_TRUE(canvas.context->endDraw());
+        QImage expected(side, side, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(c.transform.toQTransform());
+        p.setOpacity(c.opacity);
+        p.strokePath(path, roundStyle()->toQPen(QBrush(Qt::red), 5, 1));
+        p.end();
+        QPolygonF device;
+        for (int i = 0; i < path.elementCount(); ++i)
+            device << c.transform.toQTransform().map(QPointF(path.elementAt(i)));
+        int stroke = 0, creases = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const uint32_t got = pixel(*canvas.target, x, y);
+                const uint32_t want =
+                    reinterpret_cast<const uint32_t*>(expected.constScanLine(y))[x];
+                stroke += got != 0;
+                if (near(got, want, c.painterLevels))
+                    continue;
+                ++creases;
+                const double share = shareWithin(device, 2.5, x, y) * c.opacity;
+                EXPECT_NEAR(int(got >> 24), share * 255, c.countLevels) << x << "," << y;
+            }
+        EXPECT_GT(stroke, 2500);
+        EXPECT_LT(creases, stroke / 5);
     }
 }
 
