@@ -65,6 +65,15 @@ template <class Move>
         });
 }
 
+// Moves the three channels by towards().
+template <bool UpToHalfway> auto towardsLuminance(float amount) {
+    return [amount](WidePixels & p, const WideLanes& l) __attribute__((always_inline)) {
+        towards<UpToHalfway>(p.r, l, amount);
+        towards<UpToHalfway>(p.g, l, amount);
+        towards<UpToHalfway>(p.b, l, amount);
+    };
+}
+
 TAVRIN_VECTOR_CLONES void grayRow(const uint32_t* src, uint32_t* dst, int count, float amount) {
     if (amount == 1)
         grayPixels(
@@ -72,21 +81,9 @@ TAVRIN_VECTOR_CLONES void grayRow(const uint32_t* src, uint32_t* dst, int count,
                 p.r = p.g = p.b = l;
             });
     else if (amount <= 0.5f)
-        grayPixels(
-            src, dst,
-            count, [amount](WidePixels & p, const WideLanes& l) __attribute__((always_inline)) {
-                towards<true>(p.r, l, amount);
-                towards<true>(p.g, l, amount);
-                towards<true>(p.b, l, amount);
-            });
+        grayPixels(src, dst, count, towardsLuminance<true>(amount));
     else
-        grayPixels(
-            src, dst,
-            count, [amount](WidePixels & p, const WideLanes& l) __attribute__((always_inline)) {
-                towards<false>(p.r, l, amount);
-                towards<false>(p.g, l, amount);
-                towards<false>(p.b, l, amount);
-            });
+        grayPixels(src, dst, count, towardsLuminance<false>(amount));
 }
 
 void runGrayscale(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {
