@@ -14,36 +14,76 @@ using platform::render::Vector4;
 
 namespace {
 
+using shading::WideLaneBits;
+using shading::WideLaneInts;
 using shading::WideLanes;
+using shading::WidePixels;
 
 // std::lerp(v, l, t) of a channel `v` and the luminance `l` in each lane, to the same bits, for t
 // in [0, 1): the channel plus the step, kept on its side of the luminance. std::lerp's other
 // case, ends of opposite signs or a zero, arises only where the channel is 0 and the luminance
-// not less (all three channels are 0 where it is), and there gives this result too: t x l.
+// not less (all three channels are 0 where it is), and there gives this result too: t x l. Up to
+// halfway the step cannot pass the luminance however it rounds, and nothing is kept.
+template <bool UpToHalfway>
 [[gnu::always_inline]] inline void towards(WideLanes& v, const WideLanes& l, float t) {
     const WideLanes x = v + t * (l - v);
-    v = l > v ? (l > x ? x : l) : (l < x ? x : l);
+    if constexpr (UpToHalfway)
+        v = x;
+    else
+        v = l > v ? (l > x ? x : l) : (l < x ? x : l);
+}
+
+// shading::packWide() of pixels whose alpha is their input's `alpha` bits, to the same bytes: a
+// byte's alpha over 255 is within 0..1 and comes back as that byte.
+[[gnu::always_inline]] inline void packColours(WidePixels& p, const WideLaneBits& alpha,
+                                               uint32_t* dst) {
+    shading::channelBytes(p.r, p.a);
+    shading::channelBytes(p.g, p.a);
+    shading::channelBytes(p.b, p.a);
+    const WideLaneBits packed = (alpha & 0xff000000u) |
+                                WideLaneBits(__builtin_convertvector(p.r, WideLaneInts)) << 16 |
+                                WideLaneBits(__builtin_convertvector(p.g, WideLaneInts)) << 8 |
+                                WideLaneBits(__builtin_convertvector(p.b, WideLaneInts));
+    std::memcpy(dst, &packed, sizeof packed);
 }
 
 // Each channel moved towards the luminance (0.299 r + 0.587 g + 0.114 b) by `amount` (0..1) as
 // std::lerp moves it, eight pixels at once; all the way, it is the luminance.
-TAVRIN_VECTOR_CLONES void grayRow(const uint32_t* src, uint32_t* dst, int count, float amount) {
-    const bool grey = amount == 1;
+template <class Move>
+[[gnu::always_inline]] inline void grayPixels(const uint32_t* src, uint32_t* dst, int count,
+                                              Move move) {
     shading::eachEight(
         src, dst,
         count, [=](const uint32_t* from, uint32_t* to, int) __attribute__((always_inline)) {
-            shading::WidePixels p;
+            WidePixels p;
             shading::unpackWide(from, p);
+            WideLaneBits bits;
+            std::memcpy(&bits, from, sizeof bits);
             const WideLanes l = 0.299f * p.r + 0.587f * p.g + 0.114f * p.b;
-            if (grey)
-                p.r = p.g = p.b = l;
-            else {
-                towards(p.r, l, amount);
-                towards(p.g, l, amount);
-                towards(p.b, l, amount);
-            }
-            shading::packWide(p, to);
+            move(p, l);
+            packColours(p, bits, to);
         });
+}
+
+// Moves the three channels by towards().
+template <bool UpToHalfway> auto towardsLuminance(float amount) {
+    return [amount](WidePixels & p, const WideLanes& l) __attribute__((always_inline)) {
+        towards<UpToHalfway>(p.r, l, amount);
+        towards<UpToHalfway>(p.g, l, amount);
+        towards<UpToHalfway>(p.b, l, amount);
+    };
+}
+
+TAVRIN_VECTOR_CLONES void grayRow(const uint32_t* src, uint32_t* dst, int count, float amount) {
+    if (amount == 1)
+        grayPixels(
+            src, dst, count, [](WidePixels & p, const WideLanes& l) __attribute__((always_inline)) {
+                p.r = p.g = p.b = l;
+            });
+    else if (amount <= 0.5f)
+        grayPixels(src, dst, count, towardsLuminance<true>(amount));
+    else
+        grayPixels(src, dst, count, towardsLuminance<false>(amount));
 }
 
 void runGrayscale(const void* buffer, std::span<const ImageTile> in, ImageTile& out) {

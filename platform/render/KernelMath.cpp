@@ -141,10 +141,15 @@ TAVRIN_AVX2 __m256i down(__m256i top, __m256i bottom, __m256i low, __m256i high)
                                mixDown(_mm256_unpackhi_epi16(t, b), high));
 }
 
-// Eight samples at fixed-point positions (fx, fy) whose top left pixels lie `at` pixels from
-// `bits`, each row `stride` pixels below the one before: packed, exactly as twoSamples() weighs.
-TAVRIN_AVX2 __m256i eightSamples(const uint32_t* bits, ptrdiff_t stride,
-                                 const std::array<int32_t, 8>& at, __m256i fx, __m256i fy) {
+// The four pixels of eight samples, each register in the samples' order.
+struct EightCorners {
+    __m256i upperLeft, upperRight, lowerLeft, lowerRight;
+};
+
+// The corners of eight samples whose top left pixels lie `at` pixels from `bits`, each row
+// `stride` pixels below the one before, gathered pair by pair.
+TAVRIN_AVX2 EightCorners gatheredCorners(const uint32_t* bits, ptrdiff_t stride,
+                                         const std::array<int32_t, 8>& at) {
     // Pairs of samples 0, 1, 4, 5 and of 2, 3, 6, 7, so that their left and right pixels apart
     // come out in the samples' order.
     const uint32_t* const upper = bits;
@@ -153,12 +158,39 @@ TAVRIN_AVX2 __m256i eightSamples(const uint32_t* bits, ptrdiff_t stride,
     const __m256i upperB = fourPairs(upper + at[2], upper + at[3], upper + at[6], upper + at[7]);
     const __m256i lowerA = fourPairs(lower + at[0], lower + at[1], lower + at[4], lower + at[5]);
     const __m256i lowerB = fourPairs(lower + at[2], lower + at[3], lower + at[6], lower + at[7]);
+    return {evenPixels(upperA, upperB), oddPixels(upperA, upperB), evenPixels(lowerA, lowerB),
+            oddPixels(lowerA, lowerB)};
+}
+
+// Eight pixels from `p`.
+TAVRIN_AVX2 __m256i load(const uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The corners of eight samples on neighbouring columns from `first`, each in the row `first`
+// lies in or, where `below` is set, the next: a sample's pixels are whole rows' neighbours, read
+// in a few loads instead of pair by pair. Samples along a row of a small turn or zoom lie so.
+TAVRIN_AVX2 EightCorners rowCorners(const uint32_t* first, ptrdiff_t stride, __m256i below) {
+    const __m256i upperLeft = load(first), upperRight = load(first + 1);
+    const __m256i lowerLeft = load(first + stride), lowerRight = load(first + stride + 1);
+    if (_mm256_testz_si256(below, below))
+        return {upperLeft, upperRight, lowerLeft, lowerRight};
+    const uint32_t* const third = first + 2 * stride;
+    return {_mm256_blendv_epi8(upperLeft, lowerLeft, below),
+            _mm256_blendv_epi8(upperRight, lowerRight, below),
+            _mm256_blendv_epi8(lowerLeft, load(third), below),
+            _mm256_blendv_epi8(lowerRight, load(third + 1), below)};
+}
+
+// Eight samples at fixed-point positions (fx, fy) from their corners: packed, exactly as
+// twoSamples() weighs.
+TAVRIN_AVX2 __m256i eightSamples(const EightCorners& corners, __m256i fx, __m256i fy) {
     const __m256i fraction = _mm256_set1_epi32(255);
     const __m256i wx = _mm256_and_si256(fx, fraction);
     const __m256i wxBoth = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
     __m256i rbTop, gaTop, rbBottom, gaBottom;
-    across(evenPixels(upperA, upperB), oddPixels(upperA, upperB), wxBoth, rbTop, gaTop);
-    across(evenPixels(lowerA, lowerB), oddPixels(lowerA, lowerB), wxBoth, rbBottom, gaBottom);
+    across(corners.upperLeft, corners.upperRight, wxBoth, rbTop, gaTop);
+    across(corners.lowerLeft, corners.lowerRight, wxBoth, rbBottom, gaBottom);
     // Each sample's (256 - wy, wy), for both of its channels in a pair of lanes.
     const __m256i wy = _mm256_and_si256(fy, fraction);
     const __m256i wyPair =
@@ -167,6 +199,30 @@ TAVRIN_AVX2 __m256i eightSamples(const uint32_t* bits, ptrdiff_t stride,
     const __m256i high = _mm256_unpackhi_epi32(wyPair, wyPair);
     return _mm256_or_si256(down(rbTop, rbBottom, low, high),
                            _mm256_slli_epi32(down(gaTop, gaBottom, low, high), 8));
+}
+
+// The corners of eight samples whose top left pixels lie `offsets` pixels from `bits` (each row
+// `stride` pixels below the one before, `strides` in every lane): from whole rows where they lie
+// on neighbouring pixels of one row, or of two rows one below the other, else pair by pair. Every
+// pixel read lies between two that the samples read.
+TAVRIN_AVX2 EightCorners corners(const uint32_t* bits, ptrdiff_t stride, __m256i offsets,
+                                 __m256i strides) {
+    // How far each lies from where it would lie on the first one's row: none, or a row.
+    const __m256i first = _mm256_permutevar8x32_epi32(offsets, _mm256_setzero_si256());
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i apart = _mm256_sub_epi32(offsets, _mm256_add_epi32(first, lanes));
+    // When some lie a row above the first, the rows go from that one.
+    const __m256i none = _mm256_setzero_si256();
+    const bool rising = _mm256_movemask_epi8(_mm256_cmpgt_epi32(none, apart)) != 0;
+    const int32_t top = _mm256_cvtsi256_si32(first) - (rising ? int32_t(stride) : 0);
+    if (rising)
+        apart = _mm256_add_epi32(apart, strides);
+    const __m256i below = _mm256_cmpeq_epi32(apart, strides);
+    if (_mm256_movemask_epi8(_mm256_or_si256(below, _mm256_cmpeq_epi32(apart, none))) == -1)
+        return rowCorners(bits + top, stride, below);
+    alignas(32) std::array<int32_t, 8> at;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at.data()), offsets);
+    return gatheredCorners(bits, stride, at);
 }
 
 // Whether the lanes' columns and rows (from the tile's first) are all below `width` and
@@ -198,11 +254,9 @@ TAVRIN_AVX2 int TileReader::bilinearInsideAvx2(const int32_t* x, const int32_t* 
         if (!allInside(col, row, width, height))
             break;
         // Inside the tile, the offsets of the top left pixels from its first fit 32 bits.
-        alignas(32) std::array<int32_t, 8> at;
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at.data()),
-                           _mm256_add_epi32(_mm256_mullo_epi32(row, stride), col));
+        const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(row, stride), col);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                            eightSamples(bits_, stride_, at, fx, fy));
+                            eightSamples(corners(bits_, stride_, offsets, stride), fx, fy));
     }
     // What is left, four at a time, up to the first group with a sample outside.
     auto corner = [&](int k) {

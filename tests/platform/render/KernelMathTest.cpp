@@ -171,7 +171,8 @@ TEST(KernelMath, BilinearLinesEqualTheirSamplesTakenAlone) {
 
 // Runs of samples, taken several at a time where the processor can, give what each sample gives
 // taken alone: inside the tile, at half-way weights, with samples leaving it in the middle of a
-// group, and in runs that are no multiple of the group.
+// group, in runs that are no multiple of the group, and on neighbouring columns of one row or
+// two, which are read row by row.
 TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
     ImageTile tile{QImage(40, 30, QImage::Format_ARGB32_Premultiplied), {-5, 7, 35, 37}};
     for (int y = 0; y < 30; ++y)
@@ -192,6 +193,15 @@ TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
         {"the last column, whose right neighbour is missing", 34 * 256, 12 * 256, 0, 256, 9},
         {"wholly outside", -50 * 256, -50 * 256, 256, 256, 8},
         {"one sample", 3 * 256 + 1, 9 * 256 + 2, 0, 0, 1},
+        // Neighbouring columns, as a small turn or zoom puts them along a row.
+        {"along a row, a pixel apart", -4 * 256 + 40, 10 * 256 + 77, 256, 0, 27},
+        {"a pixel apart, down into the next row mid-group", -5 * 256 + 3, 12 * 256 + 200, 256, 21,
+         33},
+        {"a pixel apart, up into the row above mid-group", -5 * 256 + 250, 20 * 256 + 30, 256, -19,
+         33},
+        {"a little less than a pixel apart: a column taken twice", -5 * 256 + 9, 9 * 256 + 5, 251,
+         3, 35},
+        {"a pixel apart, two rows down in a group", -5 * 256, 8 * 256, 256, 70, 30},
     };
     for (const Case& c : cases) {
         std::vector<int32_t> xs, ys;
@@ -231,4 +241,20 @@ TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
     std::vector<uint32_t> run(alone.size());
     extremeReader.bilinearRun(xs.data(), ys.data(), int(run.size()), run.data());
     EXPECT_EQ(run, alone);
+
+    // The same along rows, a pixel apart, level or crossing into the row below or above.
+    for (const int32_t stepY : {0, 17, -17})
+        for (int32_t weight = 0; weight < 256; weight += 5) {
+            xs.clear(), ys.clear(), alone.clear();
+            for (int32_t k = 0; k < 14; ++k) {
+                xs.push_back((3 + k) * 256 + weight);
+                ys.push_back((-8 + weight % 12) * 256 + (weight * 3) % 256 + k * stepY);
+                PixelSum sum;
+                extremeReader.addBilinearFixed(xs.back(), ys.back(), sum);
+                alone.push_back(sum.mean(kBilinearWeight));
+            }
+            run.resize(alone.size());
+            extremeReader.bilinearRun(xs.data(), ys.data(), int(run.size()), run.data());
+            EXPECT_EQ(run, alone) << weight << ", " << stepY;
+        }
 }
