@@ -21,14 +21,19 @@ void runFisheyelens(const void* buffer, std::span<const ImageTile> in, ImageTile
         shading::copy(in[0], out);
         return;
     }
+    // (max(d, inner) / outer) ^ strength taken from the squares, which spares a square root
+    // and a division per pixel.
+    const float innerSquared = inner * inner, perOuterSquared = 1 / (outer * outer);
+    const float outerSquared = outer * outer, halfStrength = strength / 2;
     shading::warp(
         in[0], out,
         [&](auto x, auto y, auto& sx, auto& sy) __attribute__((always_inline)) {
             using V = decltype(x);
             const V dx = x - b.Center.x, dy = y - b.Center.y;
-            const V d = shading::sqrtOf(dx * dx + dy * dy);
-            const V f = shading::powOf((d > inner ? d : inner) / outer, strength);
-            const auto moved = d < outer && d > 0;
+            const V squared = dx * dx + dy * dy;
+            const V f = shading::powOf(
+                (squared > innerSquared ? squared : innerSquared) * perOuterSquared, halfStrength);
+            const auto moved = squared < outerSquared && squared > 0;
             sx = moved ? b.Center.x + dx * f : x;
             sy = moved ? b.Center.y + dy * f : y;
         },

@@ -20,13 +20,15 @@ void runSwirl(const void* buffer, std::span<const ImageTile> in, ImageTile& out)
         shading::copy(in[0], out);
         return;
     }
+    // A product rather than a quotient per pixel: the division's wait is much the longest step.
+    const float perRadius = 1 / (outer - inner);
     shading::warp(
         in[0], out,
         [&](auto x, auto y, auto& sx, auto& sy) __attribute__((always_inline)) {
             using V = decltype(x);
             const V dx = x - b.Center.x, dy = y - b.Center.y;
             const V d = shading::sqrtOf(dx * dx + dy * dy);
-            const V fade = d <= inner ? 1.0f : (outer - d) / (outer - inner);
+            const V fade = d <= inner ? 1.0f : (outer - d) * perRadius;
             V s, c;
             shading::sinCosOf(b.Size * fade * fade, s, c);
             V px = b.Center.x + (dx * c - dy * s), py = b.Center.y + (dx * s + dy * c);

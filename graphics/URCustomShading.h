@@ -145,31 +145,44 @@ template <class Source>
 }
 
 #if defined(__x86_64__)
-/// samplePositions() compiled for AVX2: twice the lanes in one instruction.
+/// samplePositions() compiled for AVX2 with fused multiply-adds: twice the lanes in one
+/// instruction, and the polynomials' steps in half the instructions and half the time. A fused
+/// step skips the rounding between its product and its sum, so positions may differ from the
+/// plain path's in their last bits (far below the 1/256 pixel they are sampled at).
 template <class Source>
-__attribute__((target("avx2"))) void samplePositionsAvx2(const Source& source, int32_t x, int32_t y,
-                                                         int count, int32_t* fx, int32_t* fy) {
+__attribute__((target("avx2,fma"))) void samplePositionsFused(const Source& source, int32_t x,
+                                                              int32_t y, int count, int32_t* fx,
+                                                              int32_t* fy) {
     samplePositions(source, x, y, count, fx, fy);
 }
 #endif
 
+/// Whether warps work out their positions with samplePositionsFused(): at first, whether the
+/// processor has AVX2 and FMA. Tests switch it off to check the plain path too.
+inline bool& fusedPositions() {
+#if defined(__x86_64__)
+    static bool fused = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    static bool fused = false;
+#endif
+    return fused;
+}
+
 /// Samples input `in` at the positions `source(x, y, sx, sy)` gives for the centres (x, y) of
 /// the output pixels inside `area`, eight at a time (WideLanes; `source` is inlined, into code
-/// for AVX2 where the processor has it); the others are copied. The positions of a run of
-/// pixels are worked out before its samples are taken.
+/// for AVX2 and FMA where the processor has them); the others are copied. The positions of a
+/// run of pixels are worked out before its samples are taken.
 template <class Source>
 void warp(const ImageTile& in, ImageTile& out, Source source,
           const platform::render::RectL& area = platform::render::RectL::infinite()) {
     const platform::render::TileReader src(in);
-#if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-#endif
+    const bool fused = fusedPositions();
     runsWithin(in, out, area, [&](int32_t x, int32_t y, int count, uint32_t* dst) {
         // Room for the last eight positions of a run that is no multiple of eight.
         std::array<int32_t, platform::render::kPixelRun + 8> fx, fy;
 #if defined(__x86_64__)
-        if (avx2)
-            samplePositionsAvx2(source, x, y, count, fx.data(), fy.data());
+        if (fused)
+            samplePositionsFused(source, x, y, count, fx.data(), fy.data());
         else
 #endif
             samplePositions(source, x, y, count, fx.data(), fy.data());
