@@ -21,17 +21,33 @@ void runFisheyelens(const void* buffer, std::span<const ImageTile> in, ImageTile
         shading::copy(in[0], out);
         return;
     }
+    // (max(d, inner) / outer) ^ strength taken from the squares, which spares a square root
+    // and a division per pixel.
+    const float innerSquared = inner * inner, perOuterSquared = 1 / (outer * outer);
+    const float outerSquared = outer * outer, halfStrength = strength / 2;
+    const float cx = b.Center.x, cy = b.Center.y;
     shading::warp(
         in[0], out,
-        [&](auto x, auto y, auto& sx, auto& sy) __attribute__((always_inline)) {
-            using V = decltype(x);
-            const V dx = x - b.Center.x, dy = y - b.Center.y;
-            const V d = shading::sqrtOf(dx * dx + dy * dy);
-            const V f = shading::powOf((d > inner ? d : inner) / outer, strength);
-            const auto moved = d < outer && d > 0;
-            sx = moved ? b.Center.x + dx * f : x;
-            sy = moved ? b.Center.y + dy * f : y;
-        },
+        shading::Stages{
+            // The power's logarithm, or not a number for the pixels that stay.
+            [=](auto x, auto y) __attribute__((always_inline)) {
+                using V = decltype(x);
+                const V dx = x - cx, dy = y - cy;
+                const V squared = dx * dx + dy * dy;
+                const V base = (squared > innerSquared ? squared : innerSquared) * perOuterSquared;
+                return squared < outerSquared && squared > 0
+                           ? shading::log2Of(base) * halfStrength
+                           : NAN;
+}
+, [=](auto x, auto y, auto power, auto& sx, auto& sy) __attribute__((always_inline)) {
+    using V = decltype(x);
+    const V f = shading::exp2Of(power);
+    const auto moved = power == power;
+    sx = moved ? cx + (x - cx) * f : x;
+    sy = moved ? cy + (y - cy) * f : y;
+}
+} // namespace
+,
         shading::discArea(b.Center.x, b.Center.y, outer));
 }
 

@@ -20,20 +20,33 @@ void runSwirl(const void* buffer, std::span<const ImageTile> in, ImageTile& out)
         shading::copy(in[0], out);
         return;
     }
+    // A product rather than a quotient per pixel: the division's wait is much the longest step.
+    const float perRadius = 1 / (outer - inner);
+    const float cx = b.Center.x, cy = b.Center.y, size = b.Size;
+    const float width = b.MaxWidth, height = b.MaxHeight;
     shading::warp(
         in[0], out,
-        [&](auto x, auto y, auto& sx, auto& sy) __attribute__((always_inline)) {
-            using V = decltype(x);
-            const V dx = x - b.Center.x, dy = y - b.Center.y;
-            const V d = shading::sqrtOf(dx * dx + dy * dy);
-            const V fade = d <= inner ? 1.0f : (outer - d) / (outer - inner);
-            V s, c;
-            shading::sinCosOf(b.Size * fade * fade, s, c);
-            V px = b.Center.x + (dx * c - dy * s), py = b.Center.y + (dx * s + dy * c);
-            shading::limitToImage(px, py, b.MaxWidth, b.MaxHeight);
-            sx = d < outer ? px : x;
-            sy = d < outer ? py : y;
-        },
+        shading::Stages{
+            [=](auto x, auto y) __attribute__((always_inline)) {
+                using V = decltype(x);
+                const V dx = x - cx, dy = y - cy;
+                const V d = shading::sqrtOf(dx * dx + dy * dy);
+                const V fade = d <= inner ? 1.0f : (outer - d) * perRadius;
+                return d < outer ? size * fade * fade : NAN;
+}
+, [=](auto x, auto y, auto angle, auto& sx, auto& sy) __attribute__((always_inline)) {
+    using V = decltype(x);
+    const V dx = x - cx, dy = y - cy;
+    V s, c;
+    shading::sinCosOf(angle, s, c);
+    V px = cx + (dx * c - dy * s), py = cy + (dx * s + dy * c);
+    shading::limitToImage(px, py, width, height);
+    const auto turned = angle == angle;
+    sx = turned ? px : x;
+    sy = turned ? py : y;
+}
+} // namespace
+,
         shading::discArea(b.Center.x, b.Center.y, outer));
 }
 

@@ -127,49 +127,92 @@ void runsWithin(const ImageTile& in, ImageTile& out, const platform::render::Rec
     platform::render::generatePackedRuns(out, area, f);
 }
 
+/// A warp's source worked out in two passes over a run of pixels: `first(x, y)` gives a value
+/// for each of eight centres, and `then(x, y, value, sx, sy)` their positions from it. A long
+/// chain of dependent steps per pixel (a square root, then a polynomial of its result, then
+/// another) leaves the processor waiting; in two passes over the run it overlaps the steps of
+/// many more pixels at once.
+template <class First, class Then> struct Stages {
+    First first;
+    Then then;
+};
+template <class First, class Then> Stages(First, Then) -> Stages<First, Then>;
+
 /// The fixed-point positions (as platform::render::TileReader::bilinearRun() takes them) of the
-/// samples `source` places for the `count` pixel centres from (x, y), eight at a time: `fx` and
-/// `fy` have room for a multiple of eight.
+/// samples `source` (a function of the centres, or Stages) places for the `count` pixel centres
+/// from (x, y), eight at a time: `fx` and `fy` have room for a multiple of eight.
 template <class Source>
 [[gnu::always_inline]] inline void samplePositions(const Source& source, int32_t x, int32_t y,
                                                    int count, int32_t* fx, int32_t* fy) {
     const WideLanes py = WideLanes{} + (float(y) + 0.5f);
-    for (int i = 0; i < count; i += 8) {
-        WideLanes px, sx, sy;
-        pixelCentres(x + i, px);
-        source(px, py, sx, sy);
+    const auto store = [&](int i, const WideLanes& sx, const WideLanes& sy)
+        __attribute__((always_inline)) {
         const WideLaneInts fixedX = toFixed(sx - 0.5f), fixedY = toFixed(sy - 0.5f);
         std::memcpy(fx + i, &fixedX, sizeof fixedX);
         std::memcpy(fy + i, &fixedY, sizeof fixedY);
+    };
+    if constexpr (requires { source.first; }) {
+        std::array<WideLanes, platform::render::kPixelRun / 8 + 1> values;
+        for (int i = 0; i < count; i += 8) {
+            WideLanes px;
+            pixelCentres(x + i, px);
+            values[size_t(i / 8)] = source.first(px, py);
+        }
+        for (int i = 0; i < count; i += 8) {
+            WideLanes px, sx, sy;
+            pixelCentres(x + i, px);
+            source.then(px, py, values[size_t(i / 8)], sx, sy);
+            store(i, sx, sy);
+        }
+    } else {
+        for (int i = 0; i < count; i += 8) {
+            WideLanes px, sx, sy;
+            pixelCentres(x + i, px);
+            source(px, py, sx, sy);
+            store(i, sx, sy);
+        }
     }
 }
 
 #if defined(__x86_64__)
-/// samplePositions() compiled for AVX2: twice the lanes in one instruction.
+/// samplePositions() compiled for AVX2 with fused multiply-adds: twice the lanes in one
+/// instruction, and the polynomials' steps in half the instructions and half the time. A fused
+/// step skips the rounding between its product and its sum, so positions may differ from the
+/// plain path's in their last bits (far below the 1/256 pixel they are sampled at).
 template <class Source>
-__attribute__((target("avx2"))) void samplePositionsAvx2(const Source& source, int32_t x, int32_t y,
-                                                         int count, int32_t* fx, int32_t* fy) {
+__attribute__((target("avx2,fma"))) void samplePositionsFused(const Source& source, int32_t x,
+                                                              int32_t y, int count, int32_t* fx,
+                                                              int32_t* fy) {
     samplePositions(source, x, y, count, fx, fy);
 }
 #endif
 
-/// Samples input `in` at the positions `source(x, y, sx, sy)` gives for the centres (x, y) of
-/// the output pixels inside `area`, eight at a time (WideLanes; `source` is inlined, into code
-/// for AVX2 where the processor has it); the others are copied. The positions of a run of
-/// pixels are worked out before its samples are taken.
+/// Whether warps work out their positions with samplePositionsFused(): at first, whether the
+/// processor has AVX2 and FMA. Tests switch it off to check the plain path too.
+inline bool& fusedPositions() {
+#if defined(__x86_64__)
+    static bool fused = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    static bool fused = false;
+#endif
+    return fused;
+}
+
+/// Samples input `in` at the positions `source(x, y, sx, sy)` (or Stages) gives for the centres
+/// (x, y) of the output pixels inside `area`, eight at a time (WideLanes; `source` is inlined, into
+/// code for AVX2 and FMA where the processor has them); the others are copied. The positions of a
+/// run of pixels are worked out before its samples are taken.
 template <class Source>
 void warp(const ImageTile& in, ImageTile& out, Source source,
           const platform::render::RectL& area = platform::render::RectL::infinite()) {
     const platform::render::TileReader src(in);
-#if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-#endif
+    const bool fused = fusedPositions();
     runsWithin(in, out, area, [&](int32_t x, int32_t y, int count, uint32_t* dst) {
         // Room for the last eight positions of a run that is no multiple of eight.
         std::array<int32_t, platform::render::kPixelRun + 8> fx, fy;
 #if defined(__x86_64__)
-        if (avx2)
-            samplePositionsAvx2(source, x, y, count, fx.data(), fy.data());
+        if (fused)
+            samplePositionsFused(source, x, y, count, fx.data(), fy.data());
         else
 #endif
             samplePositions(source, x, y, count, fx.data(), fy.data());

@@ -25,8 +25,8 @@ void TileReader::bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t
     int done = 0;
     while (done < n) {
         if (hasAvx2() && bits_)
-            done += bilinearInsideAvx2(x + done, y + done, n - done, dst + done);
-        // The group with a sample outside the tile, or what is left, one at a time.
+            done += bilinearAvx2(x + done, y + done, n - done, dst + done);
+        // The last few, with a sample outside the tile among them, one at a time.
         const int until = hasAvx2() ? std::min(n, done + 4) : n;
         for (; done < until; ++done) {
             PixelSum sum;
@@ -225,25 +225,78 @@ TAVRIN_AVX2 EightCorners corners(const uint32_t* bits, ptrdiff_t stride, __m256i
     return gatheredCorners(bits, stride, at);
 }
 
+// The offsets from the tile's first pixel of the lanes' `col` and `row`.
+TAVRIN_AVX2 std::array<int32_t, 8> offsets(__m256i col, __m256i row, __m256i stride) {
+    alignas(32) std::array<int32_t, 8> at;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at.data()),
+                       _mm256_add_epi32(_mm256_mullo_epi32(row, stride), col));
+    return at;
+}
+
+// Which lanes are below `limit` (flipped as allInside() takes it), compared unsigned.
+TAVRIN_AVX2 __m256i lanesBelow(__m256i v, __m256i limit) {
+    return _mm256_cmpgt_epi32(limit, _mm256_xor_si256(v, _mm256_set1_epi32(INT32_MIN)));
+}
+
+// The places `at` (columns or rows) held to 0 .. `last` - 1, so that they and the next lie in
+// the tile (`last` > 0 being its last), and the pixels `first` and `second` read at the held
+// places moved to where the places themselves put them: transparent outside the tile.
+TAVRIN_AVX2 __m256i heldPlaces(__m256i at, __m256i last) {
+    return _mm256_max_epi32(_mm256_min_epi32(at, _mm256_sub_epi32(last, _mm256_set1_epi32(1))),
+                            _mm256_setzero_si256());
+}
+TAVRIN_AVX2 void movedToPlaces(__m256i at, __m256i last, __m256i& first, __m256i& second) {
+    const __m256i before = _mm256_cmpeq_epi32(at, _mm256_set1_epi32(-1)); // (nothing, first)
+    const __m256i after = _mm256_cmpeq_epi32(at, last);                   // (second, nothing)
+    const __m256i beyond = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(-1), at),
+                                           _mm256_cmpgt_epi32(at, last));
+    const __m256i none = _mm256_setzero_si256();
+    const __m256i movedFirst = _mm256_blendv_epi8(_mm256_blendv_epi8(first, second, after), none,
+                                                  _mm256_or_si256(before, beyond));
+    second = _mm256_blendv_epi8(_mm256_blendv_epi8(second, first, before), none,
+                                _mm256_or_si256(after, beyond));
+    first = movedFirst;
+}
+
+// eightSamples() of samples some of whose pixels lie outside the tile, whose last column and row
+// are `lastColumn` and `lastRow` (both above 0), from its first pixel as `col` and `row` are:
+// transparent there, as addBilinearFixed() reads them. The pixels are read at places held to the
+// tile and moved to the samples' own.
+TAVRIN_AVX2 __m256i eightSamplesAtEdges(const uint32_t* bits, ptrdiff_t stride, __m256i col,
+                                        __m256i row, __m256i lastColumn, __m256i lastRow,
+                                        __m256i fx, __m256i fy) {
+    EightCorners c = gatheredCorners(bits, stride,
+                                     offsets(heldPlaces(col, lastColumn), heldPlaces(row, lastRow),
+                                             _mm256_set1_epi32(int32_t(stride))));
+    movedToPlaces(col, lastColumn, c.upperLeft, c.upperRight);
+    movedToPlaces(col, lastColumn, c.lowerLeft, c.lowerRight);
+    movedToPlaces(row, lastRow, c.upperLeft, c.lowerLeft);
+    movedToPlaces(row, lastRow, c.upperRight, c.lowerRight);
+    return eightSamples(c, fx, fy);
+}
+
 // Whether the lanes' columns and rows (from the tile's first) are all below `width` and
 // `height`, compared unsigned, as signed after a flip (`width` and `height` come flipped).
 TAVRIN_AVX2 bool allInside(__m256i col, __m256i row, __m256i width, __m256i height) {
-    const __m256i flip = _mm256_set1_epi32(INT32_MIN);
     return _mm256_movemask_epi8(
-               _mm256_and_si256(_mm256_cmpgt_epi32(width, _mm256_xor_si256(col, flip)),
-                                _mm256_cmpgt_epi32(height, _mm256_xor_si256(row, flip)))) == -1;
+               _mm256_and_si256(lanesBelow(col, width), lanesBelow(row, height))) == -1;
 }
 
 } // namespace
 
-TAVRIN_AVX2 int TileReader::bilinearInsideAvx2(const int32_t* x, const int32_t* y, int n,
-                                               uint32_t* dst) const {
+TAVRIN_AVX2 int TileReader::bilinearAvx2(const int32_t* x, const int32_t* y, int n,
+                                         uint32_t* dst) const {
     // Samples inside read only pixels of the tile: column < innerWidth and row < innerHeight.
     const __m256i flip = _mm256_set1_epi32(INT32_MIN);
     const __m256i left = _mm256_set1_epi32(int32_t(region_.left));
     const __m256i top = _mm256_set1_epi32(int32_t(region_.top));
     const __m256i width = _mm256_xor_si256(_mm256_set1_epi32(int32_t(innerWidth_)), flip);
     const __m256i height = _mm256_xor_si256(_mm256_set1_epi32(int32_t(innerHeight_)), flip);
+    // Groups with samples outside take their pixels from places held to the tile, which needs
+    // two columns and two rows.
+    const bool edges = innerWidth_ > 0 && innerHeight_ > 0;
+    const __m256i lastColumn = _mm256_set1_epi32(int32_t(innerWidth_));
+    const __m256i lastRow = _mm256_set1_epi32(int32_t(innerHeight_));
     const __m256i stride = _mm256_set1_epi32(int32_t(stride_));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -251,12 +304,18 @@ TAVRIN_AVX2 int TileReader::bilinearInsideAvx2(const int32_t* x, const int32_t* 
         const __m256i fy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i));
         const __m256i col = _mm256_sub_epi32(_mm256_srai_epi32(fx, 8), left);
         const __m256i row = _mm256_sub_epi32(_mm256_srai_epi32(fy, 8), top);
-        if (!allInside(col, row, width, height))
-            break;
+        if (!allInside(col, row, width, height)) {
+            if (!edges)
+                break;
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(dst + i),
+                eightSamplesAtEdges(bits_, stride_, col, row, lastColumn, lastRow, fx, fy));
+            continue;
+        }
         // Inside the tile, the offsets of the top left pixels from its first fit 32 bits.
-        const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(row, stride), col);
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(row, stride), col);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                            eightSamples(corners(bits_, stride_, offsets, stride), fx, fy));
+                            eightSamples(corners(bits_, stride_, at, stride), fx, fy));
     }
     // What is left, four at a time, up to the first group with a sample outside.
     auto corner = [&](int k) {
@@ -289,7 +348,7 @@ TAVRIN_AVX2 int TileReader::bilinearInsideAvx2(const int32_t* x, const int32_t* 
 
 #undef TAVRIN_AVX2
 #else
-int TileReader::bilinearInsideAvx2(const int32_t*, const int32_t*, int, uint32_t*) const {
+int TileReader::bilinearAvx2(const int32_t*, const int32_t*, int, uint32_t*) const {
     return 0;
 }
 #endif

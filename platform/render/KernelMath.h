@@ -174,10 +174,9 @@ public:
     void bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
 
 private:
-    // bilinearRun() of samples whose four pixels all lie in the tile, eight at a time and then
-    // four; returns how many it did (a multiple of four, up to the first group with a sample
-    // outside).
-    int bilinearInsideAvx2(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
+    // bilinearRun() eight at a time, and then four whose pixels all lie in the tile; returns
+    // how many it did (a multiple of four, up to the first group of four with a sample outside).
+    int bilinearAvx2(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
 
     // Lines reach no further than this many pixels from the origin; beyond, they stop there.
     static constexpr int64_t kLineReach = int64_t(1) << 22;

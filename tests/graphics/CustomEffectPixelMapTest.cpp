@@ -1,18 +1,19 @@
 // The custom effects that compute each pixel from its own place (Grayscale, the Circular masks,
-// Genie's narrowed rows, the warps' sample positions) work on eight pixels at once. They must give
-// the very bytes of the formulas taken one pixel at a time in single precision, as written out
-// here: std::lerp towards the luminance, the masks' distances and bands, the bilinear samples of
-// TileReader::bilinear(), each packed by packPixel(); the warps' positions from the four-lane
-// arithmetic, sampled as TileReader::addBilinearFixed() samples. The inputs hold every byte
-// value, pixels whose colour exceeds their alpha among them, and rows whose length is no multiple
-// of eight; parts of the picture start at odd places.
+// Genie's narrowed rows) work on eight pixels at once. They must give the very bytes of the
+// formulas taken one pixel at a time in single precision, as written out here: std::lerp towards
+// the luminance, the masks' distances and bands, the bilinear samples of TileReader::bilinear(),
+// each packed by packPixel(). The warps (Swirl, Fisheyelens) must sample within a stated few
+// levels of where their formulas, worked out exactly, place each pixel, on both the plain and
+// the fused position code. The inputs hold every byte value, pixels whose colour exceeds their
+// alpha among them, sharp edges, and rows whose length is no multiple of eight; parts of the
+// picture start at odd places.
 #include "graphics/URCECircular.h"
 #include "graphics/URCEFisheyelens.h"
 #include "graphics/URCEGenie.h"
 #include "graphics/URCEGrayscale.h"
 #include "graphics/URCESwirl.h"
 #include "graphics/URCustomEffects.h"
-#include "graphics/URLaneMath.h"
+#include "graphics/URCustomShading.h"
 #include "platform/render/KernelMath.h"
 #include "tests/platform/render/EffectsTestSupport.h"
 
@@ -242,71 +243,149 @@ TEST(CustomEffectPixelMaps, GenieSamplesItsNarrowedRowsAsBilinearSamplesOneByOne
 
 // The bilinear sample at a position of a warp (pixel centres at i + 0.5), as the warps fix it
 // to 1/256 pixel.
-uint32_t warpSample(const TileReader& in, float x, float y) {
+uint32_t warpSample(const TileReader& in, double x, double y) {
     PixelSum sum;
-    in.addBilinearFixed(TileReader::toFixed(x - 0.5f), TileReader::toFixed(y - 0.5f), sum);
+    in.addBilinearFixed(TileReader::toFixed(float(x) - 0.5f), TileReader::toFixed(float(y) - 0.5f),
+                        sum);
     return sum.mean(kBilinearWeight);
 }
 
-// One lane of four for the lane arithmetic.
-shading::Lanes lanes(float v) {
-    return shading::Lanes{} + v;
+// A picture of sharp edges and noise: one-pixel lines, a checkerboard of blocks and any bits
+// between them, so that a sample a little off its place shows as much as it can.
+BitmapPtr edgesAndNoise(int width, int height) {
+    return bitmapFrom(width, height, [](int x, int y) {
+        if (x % 7 == 0 || y % 5 == 0)
+            return 0xffffffffu;
+        if ((x / 3 + y / 3) % 2 == 0)
+            return 0xff000000u;
+        uint32_t v = uint32_t(x + 3) * 2654435761u ^ uint32_t(y + 1) * 40503u;
+        v ^= v >> 13;
+        return v * 0x2c1b3c6du;
+    });
 }
 
-TEST(CustomEffectPixelMaps, WarpsSampleWhereTheirFormulasPlaceEachPixel) {
-    const BitmapPtr input = anyBits();
+// Turns the warps' fused position code (AVX2 with FMA) off for a scope where it would run: the
+// plain code is what processors without it run.
+class PlainPositions {
+public:
+    explicit PlainPositions(bool plain) : was_(shading::fusedPositions()) {
+        shading::fusedPositions() = was_ && !plain;
+    }
+    ~PlainPositions() { shading::fusedPositions() = was_; }
+    PlainPositions(const PlainPositions&) = delete;
+    PlainPositions& operator=(const PlainPositions&) = delete;
+
+private:
+    bool was_;
+};
+
+// Where the warps place each pixel's sample, worked out exactly (in double precision).
+struct Swirl {
+    float size;
+    Vector2 centre;
+    float outer, inner, width, height;
+
+    // The twist fades from the inner radius to nothing at the outer one; the sample is held
+    // inside the picture when its size is given.
+    void place(double x, double y, double& sx, double& sy) const {
+        const double dx = x - centre.x, dy = y - centre.y, d = std::hypot(dx, dy);
+        sx = x, sy = y;
+        if (!(d < outer))
+            return;
+        const double fade = d <= inner ? 1 : (outer - d) / (double(outer) - inner);
+        const double angle = size * fade * fade;
+        sx = centre.x + dx * std::cos(angle) - dy * std::sin(angle);
+        sy = centre.y + dx * std::sin(angle) + dy * std::cos(angle);
+        if (width > 0 && height > 0) {
+            sx = std::clamp(sx, 0.5, width - 0.5);
+            sy = std::clamp(sy, 0.5, height - 0.5);
+        }
+    }
+    Values values() const {
+        return {{0, size}, {1, centre}, {2, outer}, {3, inner}, {4, width}, {5, height}};
+    }
+};
+
+struct Lens {
+    float size;
+    Vector2 centre;
+    float outer, inner;
+
+    // Each distance d from the centre becomes d (max(d, inner) / outer) ^ size.
+    void place(double x, double y, double& sx, double& sy) const {
+        const double dx = x - centre.x, dy = y - centre.y, d = std::hypot(dx, dy);
+        sx = x, sy = y;
+        if (!(d < outer && d > 0))
+            return;
+        const double f = std::pow(std::max(d, double(inner)) / outer, double(size));
+        sx = centre.x + dx * f, sy = centre.y + dy * f;
+    }
+    Values values() const { return {{0, size}, {1, centre}, {2, outer}, {3, inner}}; }
+};
+
+// The warps work out their positions in single precision, sine, cosine and powers from short
+// polynomials, with fused multiply-adds where the processor has them: within 1e-6 of the exact
+// position per pixel of distance from the centre, far below the 1/256 pixel a sample is fixed
+// to. A position may still fall on the other side of a 1/256 step in each direction; the step
+// moves a bilinear sample by less than one level per direction between neighbours of any
+// colours, so a pixel lies within two levels of the exact one in every channel and most are
+// equal.
+constexpr int kWarpLevels = 2;
+
+// Renders `part` (and the whole picture) of the effect on `input` with the plain and the fused
+// position code and checks every channel against the sample at the exact position `place`
+// gives: within kWarpLevels, and all but a few hundredths of the pixels equal.
+template <class Warp>
+void expectNearExact(const char* what, const QUuid& id, const BitmapPtr& input, const Warp& warp) {
+    const FactoryPtr f = pixelMapFactory();
+    ASSERT_TRUE(f);
     const TileReader in(input->render(input->bounds()));
-    struct Swirl {
-        float size;
-        Vector2 centre;
-        float outer, inner, width, height;
-    };
+    for (const bool plain : {false, true}) {
+        const PlainPositions code(plain);
+        const EffectPtr e = effectOn(f, id, input);
+        for (const auto& [index, value] : warp.values())
+            ASSERT_TRUE(e->setValue(index, value)) << what;
+        const RectL& whole = input->bounds();
+        const RectL odd{3, 2, whole.right - 7, whole.bottom - 2};
+        for (const RectL& part : {whole, odd}) {
+            const ImageTile out = e->render(part);
+            int differing = 0;
+            for (int32_t y = part.top; y < part.bottom; ++y)
+                for (int32_t x = part.left; x < part.right; ++x) {
+                    double sx, sy;
+                    warp.place(x + 0.5, y + 0.5, sx, sy);
+                    const uint32_t got = out.pixelAt(x, y), want = warpSample(in, sx, sy);
+                    differing += got != want;
+                    for (int shift = 0; shift < 32; shift += 8)
+                        ASSERT_LE(std::abs(int(got >> shift & 255) - int(want >> shift & 255)),
+                                  kWarpLevels)
+                            << what << (plain ? ", plain" : ", fused") << " at (" << x << ", " << y
+                            << "): " << hex(got).toStdString() << " for "
+                            << hex(want).toStdString();
+                }
+            EXPECT_LE(differing, part.width() * part.height() / 50)
+                << what << (plain ? ", plain" : ", fused");
+        }
+    }
+}
+
+TEST(CustomEffectPixelMaps, WarpsSampleNearWhereTheirFormulasPlaceEachPixel) {
+    const BitmapPtr small = anyBits(), large = edgesAndNoise(640, 360);
     for (const Swirl& c : {Swirl{2.4f, {22.5f, 11.5f}, 25.7f, 0, 0, 0},
                            Swirl{-6, {10.2f, 18.9f}, 30, 6.5f, kWidth, kHeight},
-                           Swirl{24, {40, 3}, 60, 0, kWidth, kHeight}}) {
-        // The twist fades from the inner radius to nothing at the outer one.
-        const auto place = [&](int32_t px, int32_t py) {
-            const float x = float(px) + 0.5f, y = float(py) + 0.5f;
-            const float dx = x - c.centre.x, dy = y - c.centre.y;
-            const float d = shading::sqrtOf(lanes(dx * dx + dy * dy))[0];
-            if (!(d < c.outer))
-                return warpSample(in, x, y);
-            const float fade = d <= c.inner ? 1.0f : (c.outer - d) / (c.outer - c.inner);
-            shading::Lanes s, k;
-            shading::sinCosOf(lanes(c.size * fade * fade), s, k);
-            float sx = c.centre.x + (dx * k[0] - dy * s[0]);
-            float sy = c.centre.y + (dx * s[0] + dy * k[0]);
-            if (c.width > 0 && c.height > 0) {
-                sx = std::clamp(sx, 0.5f, c.width - 0.5f);
-                sy = std::clamp(sy, 0.5f, c.height - 0.5f);
-            }
-            return warpSample(in, sx, sy);
-        };
-        expectFormula(
-            "swirl", CLSID_CESwirl, input,
-            {{0, c.size}, {1, c.centre}, {2, c.outer}, {3, c.inner}, {4, c.width}, {5, c.height}},
-            place);
-    }
-    struct Lens {
-        float size;
-        Vector2 centre;
-        float outer, inner;
-    };
+                           Swirl{24, {40, 3}, 60, 0, kWidth, kHeight}})
+        expectNearExact("swirl", CLSID_CESwirl, small, c);
+    // As a transition halfway, and as the image effect at its default and its largest size.
+    for (const Swirl& c :
+         {Swirl{1, {320, 180}, 640, 0, 640, 360}, Swirl{2.4f, {320, 180}, 367, 0, 0, 0},
+          Swirl{24, {320, 180}, 367, 0, 0, 0}, Swirl{7, {100, 300}, 500, 80, 0, 0}})
+        expectNearExact("large swirl", CLSID_CESwirl, large, c);
     for (const Lens& c : {Lens{0.5f, {22.5f, 11.5f}, 25.7f, 0}, Lens{1, {5.3f, 20.1f}, 40, 9.5f},
-                          Lens{0.05f, {30, 9}, 14, 0}}) {
-        // Each distance d from the centre becomes d (max(d, inner) / outer) ^ size.
-        const auto place = [&](int32_t px, int32_t py) {
-            const float x = float(px) + 0.5f, y = float(py) + 0.5f;
-            const float dx = x - c.centre.x, dy = y - c.centre.y;
-            const float d = shading::sqrtOf(lanes(dx * dx + dy * dy))[0];
-            if (!(d < c.outer && d > 0))
-                return warpSample(in, x, y);
-            const float f = shading::powOf(lanes(std::max(d, c.inner) / c.outer), c.size)[0];
-            return warpSample(in, c.centre.x + dx * f, c.centre.y + dy * f);
-        };
-        expectFormula("fisheye lens", CLSID_CEFisheyelens, input,
-                      {{0, c.size}, {1, c.centre}, {2, c.outer}, {3, c.inner}}, place);
-    }
+                          Lens{0.05f, {30, 9}, 14, 0}})
+        expectNearExact("fisheye lens", CLSID_CEFisheyelens, small, c);
+    for (const Lens& c : {Lens{0.05f, {320, 180}, 640, 0}, Lens{0.1f, {320, 180}, 367, 0},
+                          Lens{1, {320, 180}, 367, 0}, Lens{0.7f, {500, 40}, 300, 120}})
+        expectNearExact("large fisheye lens", CLSID_CEFisheyelens, large, c);
 }
 
 } // namespace

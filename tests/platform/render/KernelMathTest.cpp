@@ -170,11 +170,16 @@ TEST(KernelMath, BilinearLinesEqualTheirSamplesTakenAlone) {
 }
 
 // Runs of samples, taken several at a time where the processor can, give what each sample gives
-// taken alone: inside the tile, at half-way weights, with samples leaving it in the middle of a
-// group, in runs that are no multiple of the group, and on neighbouring columns of one row or
-// two, which are read row by row.
+// taken alone: inside the tile, at half-way weights, with samples leaving it across each edge or
+// lying far beyond it in the middle of a group, in runs that are no multiple of the group, and on
+// neighbouring columns of one row or two, which are read row by row.
 TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
-    ImageTile tile{QImage(40, 30, QImage::Format_ARGB32_Premultiplied), {-5, 7, 35, 37}};
+    // The tile's pixels lie inside opaque white ones: a sample reading past its edges would
+    // take them in rather than the transparent pixels outside.
+    std::vector<uint32_t> around(size_t(60 * 50), 0xffffffffu);
+    ImageTile tile{QImage(reinterpret_cast<uchar*>(around.data() + 10 * 60 + 10), 40, 30, 60 * 4,
+                          QImage::Format_ARGB32_Premultiplied),
+                   {-5, 7, 35, 37}};
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
             reinterpret_cast<uint32_t*>(tile.pixels.scanLine(y))[x] =
@@ -192,6 +197,9 @@ TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
         {"from above the top", 5 * 256, 2 * 256, 9, 256, 21},
         {"the last column, whose right neighbour is missing", 34 * 256, 12 * 256, 0, 256, 9},
         {"wholly outside", -50 * 256, -50 * 256, 256, 256, 8},
+        {"entering past the left edge", -8 * 256 + 13, 15 * 256 + 40, 256 + 31, 3, 16},
+        {"leaving past the bottom edge", 10 * 256 + 5, 33 * 256 + 77, 17, 256 + 9, 16},
+        {"from far out to far out across the tile", -(1 << 29), -(1 << 28), 1 << 27, 1 << 26, 8},
         {"one sample", 3 * 256 + 1, 9 * 256 + 2, 0, 0, 1},
         // Neighbouring columns, as a small turn or zoom puts them along a row.
         {"along a row, a pixel apart", -4 * 256 + 40, 10 * 256 + 77, 256, 0, 27},
