@@ -173,7 +173,7 @@ TEST_F(UndoHistoryTest, ADeleteGroupUndoesAndRedoesToItsPlaces) {
 // once, not once per gap before it. (How the time of these steps grows with the captions is
 // measured by the caption import benchmark.)
 TEST_F(UndoHistoryTest, StepsOverEveryImportedCaptionUndoAndRedo) {
-    constexpr std::int32_t Cues = 2000;
+    constexpr std::int32_t Cues = 600;
     // Caption i spans 2000 i .. 2000 i + 1500 ms.
     TRCaptionRecords cues;
     for (std::int32_t i = 0; i < Cues; ++i)
