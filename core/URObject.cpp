@@ -111,14 +111,18 @@ void TRObject::SetTimeStart(std::int32_t startTime) {
 }
 
 void TRObject::OffsetTime(std::int32_t value) {
+    ShiftTime(value);
+    if (FProject)
+        FProject->UpdateTimeEnd();
+}
+
+void TRObject::ShiftTime(std::int32_t value) {
     FTimeStart = SnapToFrame(FTimeStart + value);
     FTimeEnd = SnapToFrame(FTimeEnd + value);
     if (FTimeStart < 0) {
         FTimeEnd = SnapToFrame(FTimeEnd - FTimeStart);
         FTimeStart = 0;
     }
-    if (FProject)
-        FProject->UpdateTimeEnd();
 }
 
 std::int32_t TRObject::MediaDuration() const {

@@ -141,8 +141,12 @@ public:
     void SetTrack(std::int32_t value) { FTrack = value; }
     // Moves the start on the frame grid; later keyframes keep their project times.
     void SetTimeStart(std::int32_t startTime);
-    // Moves the whole clip; a clip pushed before 0 starts at 0 with its length kept.
+    // Moves the whole clip; a clip pushed before 0 starts at 0 with its length kept. The
+    // project's end grows to cover it.
     void OffsetTime(std::int32_t value);
+    // The same move leaving the project's end as it is: for moving many clips at once, after
+    // which the caller brings the end up to date once.
+    void ShiftTime(std::int32_t value);
 
     // ---- media ----
     const QString& MediaName() const { return FMediaName; }

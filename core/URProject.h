@@ -403,6 +403,17 @@ private:
                    const TRXmlNode& interface, const TRObjectSource& objects);
     void ReadStream(TRXmlElementStream& stream, qint64 size);
     void NoteReadingId(const TRObject& object);
+    // Deletes the objects at these places of the paint order (ascending), recording each in the
+    // current undo group as deleting them one by one from the top down records them; with
+    // `ripple` the clips after them on their tracks move back over the gaps, the project
+    // shortens by the most time taken out of one track and the playhead goes to the earliest
+    // start taken out.
+    void DeleteAt(const std::vector<std::size_t>& places, bool ripple);
+    // The places of the objects `which` picks, in paint order.
+    std::vector<std::size_t> PlacesWhere(const std::function<bool(const TRObject&)>& which) const;
+    // Deletes the objects `gone` picks as DeleteAt does, first clearing the selection when there
+    // are any.
+    void DeleteUnselecting(const std::function<bool(const TRObject&)>& gone);
     TRRecordedTracks RecordedTracks() const;
     QString LoadRecordedTracks();
 

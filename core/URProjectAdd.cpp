@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -234,14 +236,20 @@ TRObject* TRProject::PasteObjectsFromClipboard() {
             clip.SourceProject && clip.SourceProject != this ? clip.SourceProject : this;
         if (owner != this)
             owner->History_Increment();
-        while (!clip.Objects.isEmpty()) {
-            TRObject* cut = clip.Objects.last();
-            TRProject* home = cut->Project() ? cut->Project() : owner;
-            home->History_AddInsertDelete(cut, undoDelete, undoCurrent);
+        // Each project the cut objects are in deletes its own in one pass.
+        const std::unordered_set<const TRObject*> cut(clip.Objects.begin(), clip.Objects.end());
+        std::unordered_set<TRProject*> homes;
+        for (const TRObject* object : cut)
+            homes.insert(object->Project() ? object->Project() : owner);
+        for (TRProject* home : homes) {
+            std::vector<std::size_t> places;
+            for (std::size_t i = 0; i < home->FObjects.size(); ++i)
+                if (cut.contains(home->FObjects[i].get()))
+                    places.push_back(i);
             SelectObject(*home, nullptr, true);
-            home->DeleteObject(static_cast<const TRObject*>(cut));
-            clip.Objects.removeAll(cut);
+            home->DeleteAt(places, false);
         }
+        clip.Objects.clear();
     }
     UpdateTimeEnd();
     return result;

@@ -474,23 +474,6 @@ void TRProject::TrimObject(TRObject* object, bool atEnd) {
     }
 }
 
-namespace {
-
-// Removes every object that `gone` picks, from the last to the first, recording each.
-template <class Fn> void DeleteWhere(TRProject& project, Fn gone) {
-    const auto& objects = project.Objects();
-    for (auto i = static_cast<std::int32_t>(objects.size()) - 1; i >= 0; --i) {
-        TRObject* object = objects[i].get();
-        if (!gone(*object))
-            continue;
-        project.History_AddInsertDelete(object, undoDelete, undoCurrent);
-        SelectObject(project, nullptr, true);
-        project.DeleteObject(object);
-    }
-}
-
-} // namespace
-
 void TRProject::TrimProject(bool atEnd) {
     History_Increment();
     const std::int32_t t = FTimePosition;
@@ -501,13 +484,13 @@ void TRProject::TrimProject(bool atEnd) {
         History_AddModify(object.get(), atEnd ? undoTrimEnd : undoTrimFront, undoCurrent);
     }
     if (atEnd) {
-        DeleteWhere(*this, [t](const TRObject& o) { return o.TimeStart() >= t; });
+        DeleteUnselecting([t](const TRObject& o) { return o.TimeStart() >= t; });
         ShrinkTimeEnd();
         return;
     }
-    DeleteWhere(*this, [t](const TRObject& o) { return o.TimeEnd() <= t; });
+    DeleteUnselecting([t](const TRObject& o) { return o.TimeEnd() <= t; });
     for (const auto& object : FObjects) {
-        object->OffsetTime(-t);
+        object->ShiftTime(-t);
         History_AddModify(object.get(), undohtObject, undoCurrent);
     }
     FTimeEnd -= t;

@@ -8,22 +8,51 @@
 #include <QPolygonF>
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace {
 
-// Closes the gap of `length` ms that a removed clip left on `track` from `end` on.
-void CloseGap(TRProject& project, std::int32_t track, std::int32_t end, std::int32_t length) {
-    for (const auto& object : project.Objects())
-        if (object->Track() == track && object->TimeStart() >= end) {
-            object->SetTimeStartField(object->TimeStart() - length);
-            object->SetTimeEnd(object->TimeEnd() - length);
-            if (object->TimeStart() < 0) {
-                object->SetTimeEnd(object->TimeEnd() - object->TimeStart());
-                object->SetTimeStartField(0);
-            }
-            project.History_AddModify(object.get(), undohtObject, undoCurrent);
+// The clips taken out of the tracks, for closing their gaps: a clip left on a track moves back
+// by the lengths of those taken out of it that ended at or before its start. The clips of a
+// track never overlap, so this is where closing each gap in turn puts it.
+class TRTrackGaps {
+public:
+    void Add(const TRObject& clip) {
+        FGaps[clip.Track()].push_back({clip.TimeEnd(), clip.TimeEnd() - clip.TimeStart()});
+        FFirst = std::min(FFirst, clip.TimeStart());
+    }
+    // Once every clip is added: each track's gaps by their ends, with the lengths summed.
+    void Close() {
+        for (auto& [track, gaps] : FGaps) {
+            std::sort(gaps.begin(), gaps.end());
+            for (std::size_t i = 1; i < gaps.size(); ++i)
+                gaps[i].second += gaps[i - 1].second;
+            FLargest = std::max(FLargest, gaps.back().second);
         }
-}
+    }
+    // How far the clip moves back; none when no gap ends at or before its start.
+    std::optional<std::int32_t> Shift(const TRObject& clip) const {
+        const auto track = FGaps.find(clip.Track());
+        if (track == FGaps.end())
+            return std::nullopt;
+        const auto& gaps = track->second;
+        const auto after =
+            std::upper_bound(gaps.begin(), gaps.end(), std::pair(clip.TimeStart(), INT32_MAX));
+        if (after == gaps.begin())
+            return std::nullopt;
+        return std::prev(after)->second;
+    }
+    bool Empty() const { return FGaps.empty(); }
+    // The most time taken out of one track, and the earliest start of a clip taken out.
+    std::int32_t Largest() const { return FLargest; }
+    std::int32_t First() const { return FFirst; }
+
+private:
+    // Per track: the end of each gap and the lengths of the gaps up to it.
+    std::map<std::int32_t, std::vector<std::pair<std::int32_t, std::int32_t>>> FGaps;
+    std::int32_t FLargest = 0;
+    std::int32_t FFirst = INT32_MAX;
+};
 
 } // namespace
 
@@ -35,48 +64,65 @@ void TRProject::DeleteObject(TRObject* object, bool ripple) {
         DeleteObject(static_cast<const TRObject*>(object));
         return;
     }
+    const std::int32_t place = IndexOfObject(object);
+    if (place < 0)
+        return;
     History_Increment();
-    History_AddInsertDelete(object, undoDelete, undoCurrent);
-    const std::int32_t s = object->TimeStart();
-    const std::int32_t e = object->TimeEnd();
-    const std::int32_t track = object->Track();
-    DeleteObject(static_cast<const TRObject*>(object));
-    CloseGap(*this, track, e, e - s);
-    FTimeEnd -= e - s;
-    UpdateTimeEnd();
-    MouseOverObject = nullptr;
-    ::SetPlayHead(*this, s);
+    DeleteAt({std::size_t(place)}, true);
 }
 
 void TRProject::DeleteMultiSelect(bool ripple) {
     History_Increment();
-    // The time taken out of each track; the project shrinks by the largest.
-    std::map<std::int32_t, std::int32_t> sums;
-    std::int32_t first = INT32_MAX;
-    for (auto i = static_cast<std::int32_t>(FObjects.size()) - 1; i >= 0; --i) {
-        if (i >= static_cast<std::int32_t>(FObjects.size()) || !FObjects[i]->MultiSelect())
-            continue;
-        TRObject* object = FObjects[i].get();
-        const std::int32_t s = object->TimeStart();
-        const std::int32_t e = object->TimeEnd();
-        const std::int32_t track = object->Track();
-        History_AddInsertDelete(object, undoDelete, undoCurrent);
-        DeleteObject(static_cast<const TRObject*>(object));
-        if (!ripple)
-            continue;
-        sums[track] += e - s;
-        first = std::min(first, s);
-        CloseGap(*this, track, e, e - s);
+    DeleteAt(PlacesWhere([](const TRObject& object) { return object.MultiSelect(); }), ripple);
+}
+
+std::vector<std::size_t>
+TRProject::PlacesWhere(const std::function<bool(const TRObject&)>& which) const {
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < FObjects.size(); ++i)
+        if (which(*FObjects[i]))
+            places.push_back(i);
+    return places;
+}
+
+void TRProject::DeleteUnselecting(const std::function<bool(const TRObject&)>& gone) {
+    const std::vector<std::size_t> places = PlacesWhere(gone);
+    if (!places.empty())
+        SelectObject(*this, nullptr, true);
+    DeleteAt(places, false);
+}
+
+// Each deletion is recorded with the place it has when those above it are gone, and every
+// clip that closes a gap once with where it ends: one pass over the objects and a search per
+// clip, however many go.
+void TRProject::DeleteAt(const std::vector<std::size_t>& places, bool ripple) {
+    TRTrackGaps gaps;
+    std::unordered_set<const TRObject*> gone;
+    for (std::size_t k = places.size(); k-- > 0;) {
+        const TRObject& object = *FObjects[places[k]];
+        FHistory.AddDelete(object, std::int32_t(places[k]));
+        gone.insert(&object);
+        if (ripple)
+            gaps.Add(object);
     }
-    if (!ripple || first == INT32_MAX)
+    DeleteObjects(gone);
+    if (!ripple || gaps.Empty())
         return;
-    std::int32_t largest = 0;
-    for (const auto& [track, sum] : sums)
-        largest = std::max(largest, sum);
-    FTimeEnd -= largest;
+    gaps.Close();
+    for (const auto& object : FObjects)
+        if (const std::optional<std::int32_t> shift = gaps.Shift(*object)) {
+            object->SetTimeStartField(object->TimeStart() - *shift);
+            object->SetTimeEnd(object->TimeEnd() - *shift);
+            if (object->TimeStart() < 0) {
+                object->SetTimeEnd(object->TimeEnd() - object->TimeStart());
+                object->SetTimeStartField(0);
+            }
+            History_AddModify(object.get(), undohtObject, undoCurrent);
+        }
+    FTimeEnd -= gaps.Largest();
     UpdateTimeEnd();
     MouseOverObject = nullptr;
-    ::SetPlayHead(*this, first);
+    ::SetPlayHead(*this, gaps.First());
 }
 
 void TRProject::DeleteSelection(std::int32_t selectionStart, std::int32_t selectionEnd,
@@ -95,21 +141,16 @@ void TRProject::DeleteSelection(std::int32_t selectionStart, std::int32_t select
         SetTimePosition(a);
         SplitAllObjects();
     }
-    for (auto i = static_cast<std::int32_t>(FObjects.size()) - 1; i >= 0; --i) {
-        TRObject* object = FObjects[i].get();
-        if (object->TimeStart() < a || object->TimeEnd() > b)
-            continue;
-        History_AddInsertDelete(object, undoDelete, undoCurrent);
-        SelectObject(*this, nullptr, true);
-        DeleteObject(static_cast<const TRObject*>(object));
-    }
+    DeleteUnselecting([a, b](const TRObject& object) {
+        return object.TimeStart() >= a && object.TimeEnd() <= b;
+    });
     if (!ripple) {
         SetTimePosition(a);
         return;
     }
     for (const auto& object : FObjects)
         if (object->TimeStart() >= b) {
-            object->OffsetTime(a - b);
+            object->ShiftTime(a - b);
             History_AddModify(object.get(), undohtObject, undoCurrent);
         }
     FTimeEnd -= b - a;
@@ -119,11 +160,8 @@ void TRProject::DeleteSelection(std::int32_t selectionStart, std::int32_t select
 
 void TRProject::DeleteCaptions() {
     History_Increment();
-    for (auto i = static_cast<std::int32_t>(FObjects.size()) - 1; i >= 0; --i)
-        if (FObjects[i]->ObjectType() == otCaption) {
-            History_AddInsertDelete(FObjects[i].get(), undoDelete, undoCurrent);
-            DeleteObject(static_cast<const TRObject*>(FObjects[i].get()));
-        }
+    DeleteAt(PlacesWhere([](const TRObject& object) { return object.ObjectType() == otCaption; }),
+             false);
 }
 
 // ---- selecting ----
@@ -250,18 +288,43 @@ void TRProject::MoveMultiSelect(float dx, float dy) {
         }
 }
 
+namespace {
+
+struct TRSpan {
+    std::int32_t Start, End, Track;
+};
+
+// Whether two spans on one track overlap. Sorted by track and start, a span overlaps one before
+// it exactly when it starts before the latest end so far on its track; an empty or reversed
+// span overlaps nothing.
+bool AnyOverlap(std::vector<TRSpan> spans) {
+    std::erase_if(spans, [](const TRSpan& span) { return span.End <= span.Start; });
+    std::sort(spans.begin(), spans.end(), [](const TRSpan& a, const TRSpan& b) {
+        return std::pair(a.Track, a.Start) < std::pair(b.Track, b.Start);
+    });
+    for (std::size_t i = 1, first = 0; i < spans.size(); ++i) {
+        if (spans[i].Track != spans[first].Track) {
+            first = i;
+            continue;
+        }
+        if (spans[i].Start < spans[first].End)
+            return true;
+        spans[first].End = std::max(spans[first].End, spans[i].End);
+    }
+    return false;
+}
+
+} // namespace
+
 bool TRProject::MoveMultiSelectOnTimeLine(std::int32_t dtime, std::int32_t dtrack,
                                           TUndoIndex group) {
-    struct Span {
-        std::int32_t Start, End, Track;
-    };
-    std::vector<Span> spans;
+    std::vector<TRSpan> spans;
     spans.reserve(FObjects.size());
     for (const auto& object : FObjects) {
         const bool moves = object->MultiSelect();
-        const Span span{object->TimeStart() + (moves ? dtime : 0),
-                        object->TimeEnd() + (moves ? dtime : 0),
-                        object->Track() + (moves ? dtrack : 0)};
+        const TRSpan span{object->TimeStart() + (moves ? dtime : 0),
+                          object->TimeEnd() + (moves ? dtime : 0),
+                          object->Track() + (moves ? dtrack : 0)};
         // Clips already below the shown tracks (old files) may stay there or move up; only a
         // move down past the last shown track is refused.
         if (span.Start < 0 || span.End < 0 || span.Track < 0 ||
@@ -269,19 +332,17 @@ bool TRProject::MoveMultiSelectOnTimeLine(std::int32_t dtime, std::int32_t dtrac
             return false;
         spans.push_back(span);
     }
-    for (std::size_t i = 0; i < spans.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            if (spans[i].Track == spans[j].Track &&
-                std::max(spans[i].Start, spans[j].Start) < std::min(spans[i].End, spans[j].End))
-                return false;
+    if (AnyOverlap(std::move(spans)))
+        return false;
     if (group == undoIncrement)
         History_Increment();
     for (const auto& object : FObjects)
         if (object->MultiSelect()) {
-            object->OffsetTime(dtime);
+            object->ShiftTime(dtime);
             object->SetTrack(object->Track() + dtrack);
             History_AddModify(object.get(), undohtObject, undoCurrent);
         }
+    UpdateTimeEnd();
     return true;
 }
 

@@ -146,9 +146,17 @@ void TRUndoHistory::UpdateObject(TRObject& object, const QByteArray& snapshot) c
     }
 }
 
+// Only the records that bring, take or move an object need its place: the others do without
+// the search through the paint order, so recording a change of every object of a large project
+// takes as long as writing their snapshots.
 void TRUndoHistory::AddInsertDelete(const TRObject* object, TUndoType type, TUndoIndex index) {
     if (object)
-        AddRecord(*object, type, index, FProject.IndexOfObject(object));
+        AddRecord(*object, type, index,
+                  ClassOf(type) == UndoClass::Changed ? -1 : FProject.IndexOfObject(object));
+}
+
+void TRUndoHistory::AddDelete(const TRObject& object, std::int32_t paintIndex) {
+    AddRecord(object, undoDelete, undoCurrent, paintIndex);
 }
 
 void TRUndoHistory::AddRecord(const TRObject& object, TUndoType type, TUndoIndex index,
@@ -367,6 +375,8 @@ std::size_t TRUndoHistory::MakeObjects(const std::vector<std::int32_t>& run) {
     std::unordered_map<std::int32_t, std::int32_t> madeAgain;
     std::vector<TRProject::TRPlacedObject> made;
     std::unordered_set<std::int32_t> dropped;
+    // The snapshots give every object its id and track: none is searched for.
+    const TRBatchAdding batch(FProject);
     for (const std::int32_t position : run) {
         const TUndoRec& record = FRecords[position];
         if (there.contains(record.UniqueID) || madeAgain.contains(record.UniqueID))
@@ -389,41 +399,47 @@ std::size_t TRUndoHistory::MakeObjects(const std::vector<std::int32_t>& run) {
     return dropped.size();
 }
 
-void TRUndoHistory::UndoRecord(std::int32_t position) {
-    TUndoRec& record = FRecords[position];
-    TRObject* object = ObjectOf(record);
-    switch (ClassOf(record.UType)) {
-    case UndoClass::Changed:
-        for (std::int32_t i = position - 1; object && i >= 0; --i)
-            if (FRecords[i].UniqueID == record.UniqueID) {
-                if (WaitsForStart(FRecords[i]))
-                    TakeStart();
-                UpdateObject(*object, Snapshot(FRecords[i]));
-                break;
-            }
-        break;
-    case UndoClass::Arranged:
-        FProject.MoveObjectTo(object, record.FormerPaintIndex);
-        break;
-    default:
-        break;
-    }
+std::unordered_map<std::int32_t, TRObject*> TRUndoHistory::ObjectsByUniqueID() const {
+    std::unordered_map<std::int32_t, TRObject*> objects{{FProject.UniqueID(), &FProject}};
+    objects.reserve(FProject.Objects().size() + 1);
+    for (const auto& object : FProject.Objects())
+        objects.emplace(object->UniqueID(), object.get());
+    return objects;
 }
 
-void TRUndoHistory::RedoRecord(std::int32_t position) {
-    TUndoRec& record = FRecords[position];
-    TRObject* object = ObjectOf(record);
-    switch (ClassOf(record.UType)) {
-    case UndoClass::Changed:
-        if (object)
-            UpdateObject(*object, Snapshot(record));
-        break;
-    case UndoClass::Arranged:
-        FProject.MoveObjectTo(object, record.PaintIndex);
-        break;
-    default:
-        break;
+// A run of changes (positions from the top down) is undone record by record, each by the
+// record of its object before it. Those are found for the whole run in one walk down the
+// history from the run, which stops once every record has its own: a change of every object of
+// a large project undoes in one pass, and a single change walks no further than before.
+void TRUndoHistory::UndoChanges(const std::vector<std::int32_t>& run) {
+    const auto objects = ObjectsByUniqueID();
+    const std::int32_t top = run.front();
+    const std::int32_t bottom = run.back();
+    std::vector<std::int32_t> earlier(run.size(), -1);
+    // The records of the run still looking for their earlier one, by their objects.
+    std::unordered_map<std::int32_t, std::size_t> waiting;
+    for (std::int32_t i = top; i >= 0 && (i >= bottom || !waiting.empty()); --i) {
+        const std::int32_t id = FRecords[i].UniqueID;
+        if (const auto found = waiting.find(id); found != waiting.end()) {
+            earlier[found->second] = i;
+            waiting.erase(found);
+        }
+        if (i >= bottom && objects.contains(id))
+            waiting.emplace(id, std::size_t(top - i));
     }
+    if (std::any_of(earlier.begin(), earlier.end(),
+                    [&](std::int32_t i) { return i >= 0 && WaitsForStart(FRecords[i]); }))
+        TakeStart();
+    for (std::size_t k = 0; k < run.size(); ++k)
+        if (earlier[k] >= 0)
+            UpdateObject(*objects.at(FRecords[run[k]].UniqueID), Snapshot(FRecords[earlier[k]]));
+}
+
+void TRUndoHistory::RedoChanges(const std::vector<std::int32_t>& run) {
+    const auto objects = ObjectsByUniqueID();
+    for (const std::int32_t position : run)
+        if (const auto found = objects.find(FRecords[position].UniqueID); found != objects.end())
+            UpdateObject(*found->second, Snapshot(FRecords[position]));
 }
 
 void TRUndoHistory::Undo() {
@@ -435,19 +451,22 @@ void TRUndoHistory::Undo() {
     const std::int32_t timeEnd = TimeEndAfterStep(FRecords[FPosition], true, FProject.TimeEnd());
     while (FPosition >= 0 && FPosition < std::int32_t(FRecords.size()) &&
            FRecords[FPosition].UGroupIndex == group) {
-        const UndoClass kind = ClassOf(FRecords[FPosition].UType);
-        if (kind == UndoClass::Appeared || kind == UndoClass::Disappeared) {
-            const std::vector<std::int32_t> run = RunFrom(FRecords, FPosition, -1);
-            FPosition -= std::int32_t(run.size());
-            // The records a run drops lie above the position.
-            if (kind == UndoClass::Appeared)
-                RemoveObjects(run);
-            else
-                MakeObjects(run);
+        const TUndoRec& record = FRecords[FPosition];
+        const UndoClass kind = ClassOf(record.UType);
+        if (kind == UndoClass::Arranged) {
+            FProject.MoveObjectTo(ObjectOf(record), record.FormerPaintIndex);
+            --FPosition;
             continue;
         }
-        UndoRecord(FPosition);
-        --FPosition;
+        const std::vector<std::int32_t> run = RunFrom(FRecords, FPosition, -1);
+        FPosition -= std::int32_t(run.size());
+        // The records a run drops lie above the position.
+        if (kind == UndoClass::Appeared)
+            RemoveObjects(run);
+        else if (kind == UndoClass::Disappeared)
+            MakeObjects(run);
+        else if (kind == UndoClass::Changed)
+            UndoChanges(run);
     }
     Finish(timeEnd);
 }
@@ -461,22 +480,25 @@ void TRUndoHistory::Redo() {
     std::int32_t timeEnd = present;
     while (FPosition + 1 < std::int32_t(FRecords.size()) &&
            FRecords[FPosition + 1].UGroupIndex == group) {
-        const UndoClass kind = ClassOf(FRecords[FPosition + 1].UType);
-        if (kind == UndoClass::Appeared || kind == UndoClass::Disappeared) {
-            const std::vector<std::int32_t> run = RunFrom(FRecords, FPosition + 1, 1);
-            // The group's top record holds its latest length.
-            timeEnd = TimeEndAfterStep(FRecords[run.back()], false, present);
-            std::size_t dropped = 0;
-            if (kind == UndoClass::Appeared)
-                dropped = MakeObjects(run);
-            else
-                RemoveObjects(run);
-            FPosition += std::int32_t(run.size() - dropped);
+        const TUndoRec& record = FRecords[FPosition + 1];
+        const UndoClass kind = ClassOf(record.UType);
+        if (kind == UndoClass::Arranged) {
+            timeEnd = TimeEndAfterStep(record, false, present);
+            FProject.MoveObjectTo(ObjectOf(record), record.PaintIndex);
+            ++FPosition;
             continue;
         }
-        timeEnd = TimeEndAfterStep(FRecords[FPosition + 1], false, present);
-        RedoRecord(FPosition + 1);
-        ++FPosition;
+        const std::vector<std::int32_t> run = RunFrom(FRecords, FPosition + 1, 1);
+        // The group's top record holds its latest length.
+        timeEnd = TimeEndAfterStep(FRecords[run.back()], false, present);
+        std::size_t dropped = 0;
+        if (kind == UndoClass::Appeared)
+            dropped = MakeObjects(run);
+        else if (kind == UndoClass::Disappeared)
+            RemoveObjects(run);
+        else if (kind == UndoClass::Changed)
+            RedoChanges(run);
+        FPosition += std::int32_t(run.size() - dropped);
     }
     Finish(timeEnd);
 }

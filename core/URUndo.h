@@ -10,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TRObject;
@@ -92,7 +93,8 @@ struct TUndoRec {
     // hold one snapshot per object (empty until taken, see InitFromDescription).
     QByteArray UMStream;
     std::int32_t UGroupIndex = 0;
-    // The object's place in the paint order when the record was made; -1 when it had none.
+    // The object's place in the paint order when the record was made, kept by the records that
+    // bring, take away or move an object; -1 in the others and when it had none.
     std::int32_t PaintIndex = -1;
     // For undoArrange: the place the object had before the change.
     std::int32_t FormerPaintIndex = -1;
@@ -113,6 +115,9 @@ public:
     TRUndoHistory& operator=(const TRUndoHistory&) = delete;
 
     void AddInsertDelete(const TRObject* object, TUndoType type, TUndoIndex index);
+    // Records in the current group the deletion of the object at that place of the paint order,
+    // for a caller that knows the place.
+    void AddDelete(const TRObject& object, std::int32_t paintIndex);
     // Merges with the top record when it is about the same object and the same kind.
     void AddModify(const TRObject* object, TUndoType type, TUndoIndex index);
     // A new group recording that `object` moved in the paint order from `formerIndex` to its
@@ -154,12 +159,14 @@ private:
     void UpdateObject(TRObject& object, const QByteArray& snapshot) const;
     // The record's object made again, not yet in the project; nullptr when it cannot be made.
     std::unique_ptr<TRObject> MakeObject(const TUndoRec& record);
-    void UndoRecord(std::int32_t position);
     // The objects of a run of records (positions in the order they are done) removed, or made
     // again; see URUndo.cpp.
     void RemoveObjects(const std::vector<std::int32_t>& run);
     std::size_t MakeObjects(const std::vector<std::int32_t>& run);
-    void RedoRecord(std::int32_t position);
+    // A run of changes undone (positions from the top down) or redone (from the bottom up).
+    void UndoChanges(const std::vector<std::int32_t>& run);
+    void RedoChanges(const std::vector<std::int32_t>& run);
+    std::unordered_map<std::int32_t, TRObject*> ObjectsByUniqueID() const;
     TRObject* ObjectOf(const TUndoRec& record) const;
     // The latest group, when nothing above it was undone, takes the project's present length:
     // an action may change the length after its last record.

@@ -1,5 +1,6 @@
-// A SubRip file of n cues read and added to a project as caption objects, and that import undone
-// and redone: the time per cue should not grow with the cues (compare 10,000 with 100,000).
+// A SubRip file of n cues read and added to a project as caption objects, that import undone
+// and redone, and every caption deleted, ripple-deleted or moved on the timeline at once and
+// that undone: the time per cue should not grow with the cues (compare 10,000 with 100,000).
 #include "core/URProject.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/URProjectCaptions.h"
@@ -47,6 +48,51 @@ void BM_UndoAndRedoImport(benchmark::State& state) {
     state.SetLabel("cues/s");
 }
 BENCHMARK(BM_UndoAndRedoImport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A project holding the n imported captions, every one of them selected.
+void ImportSelected(TRProject& project, std::int64_t count) {
+    project.History_Init();
+    AddProjectCaptions(project, ReadSubRip(Cues(count)).Captions);
+    for (const auto& object : project.Objects())
+        object->SetMultiSelect(true);
+}
+
+// One action over every selected caption and its undo; the undo leaves the captions selected
+// again for the next round.
+template <class Action> void ActOnAllAndUndo(benchmark::State& state, Action action) {
+    RegisterEngineKinds();
+    TRProject project;
+    ImportSelected(project, state.range(0));
+    for (auto _ : state) {
+        action(project);
+        project.History_Undo();
+        for (const auto& object : project.Objects())
+            object->SetMultiSelect(true);
+        benchmark::DoNotOptimize(project.Objects().size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetLabel("cues/s");
+}
+
+void BM_DeleteAllAndUndo(benchmark::State& state) {
+    ActOnAllAndUndo(state, [](TRProject& project) { project.DeleteMultiSelect(false); });
+}
+BENCHMARK(BM_DeleteAllAndUndo)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Every other caption deleted and the gaps closed: the rest move back.
+void BM_RippleDeleteHalfAndUndo(benchmark::State& state) {
+    ActOnAllAndUndo(state, [](TRProject& project) {
+        for (std::size_t i = 0; i < project.Objects().size(); ++i)
+            project.Objects()[i]->SetMultiSelect(i % 2 == 0);
+        project.DeleteMultiSelect(true);
+    });
+}
+BENCHMARK(BM_RippleDeleteHalfAndUndo)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_MoveAllAndUndo(benchmark::State& state) {
+    ActOnAllAndUndo(state, [](TRProject& project) { project.MoveMultiSelectOnTimeLine(500, 0); });
+}
+BENCHMARK(BM_MoveAllAndUndo)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,10 +4,12 @@
 #include "CoreTestEnvironment.h"
 #include "SaveTestProject.h"
 #include "core/URTempFolders.h"
+#include "objects/URProjectCaptions.h"
 
 #include <QDir>
 #include <QFile>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -163,6 +165,72 @@ TEST_F(UndoHistoryTest, ADeleteGroupUndoesAndRedoesToItsPlaces) {
     EXPECT_EQ(State(), before);
     project_.History_Redo();
     EXPECT_EQ(State(), selectionGone);
+}
+
+// What a caption import leaves: every step a user takes over all the captions at once (undo and
+// redo of the import, a move on the timeline, deleting every other one with the gaps closed,
+// deleting them all) undoes and redoes to the exact places and times, and records each object
+// once, not once per gap before it. (How the time of these steps grows with the captions is
+// measured by the caption import benchmark.)
+TEST_F(UndoHistoryTest, StepsOverEveryImportedCaptionUndoAndRedo) {
+    constexpr std::int32_t Cues = 600;
+    // Caption i spans 2000 i .. 2000 i + 1500 ms.
+    TRCaptionRecords cues;
+    for (std::int32_t i = 0; i < Cues; ++i)
+        cues.push_back({2000 * i, 2000 * i + 1500, QStringLiteral("Cue %1").arg(i)});
+    TRProject project;
+    project.History_Init();
+    const auto spans = [&project] {
+        std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>> all;
+        for (const auto& object : project.Objects())
+            all.emplace_back(object->ObjectId(), object->TimeStart(), object->TimeEnd(),
+                             object->Track());
+        return all;
+    };
+    const auto undoAndRedo = [&](const auto& before, const auto& after) {
+        project.History_Undo();
+        EXPECT_EQ(spans(), before);
+        project.History_Redo();
+        EXPECT_EQ(spans(), after);
+    };
+    const auto selectEvery = [&project](std::size_t step) {
+        for (std::size_t i = 0; i < project.Objects().size(); ++i)
+            project.Objects()[i]->SetMultiSelect(i % step == 0);
+    };
+
+    AddProjectCaptions(project, cues);
+    const auto imported = spans();
+    ASSERT_EQ(imported.size(), std::size_t(Cues));
+    const std::int32_t track = std::get<3>(imported.front());
+    EXPECT_EQ(imported.back(),
+              std::tuple(Cues, 2000 * (Cues - 1), 2000 * (Cues - 1) + 1500, track));
+    undoAndRedo(decltype(imported){}, imported);
+
+    selectEvery(1);
+    ASSERT_TRUE(project.MoveMultiSelectOnTimeLine(500, 0));
+    const auto moved = spans();
+    EXPECT_EQ(std::get<1>(moved.back()), 2000 * (Cues - 1) + 500);
+    undoAndRedo(imported, moved);
+    project.History_Undo();
+
+    // With every other caption gone the one at i = 2 j + 1 has j + 1 gaps of 1500 ms before it;
+    // each deletion and each caption moved is recorded once.
+    selectEvery(2);
+    const std::int32_t position = project.History().Position();
+    project.DeleteMultiSelect(true);
+    const auto rippled = spans();
+    ASSERT_EQ(rippled.size(), std::size_t(Cues / 2));
+    for (std::int32_t j = 0; j < Cues / 2; ++j)
+        EXPECT_EQ(rippled[j], std::tuple(2 * j + 2, 2000 * (2 * j + 1) - 1500 * (j + 1),
+                                         2000 * (2 * j + 1) - 1500 * (j + 1) + 1500, track));
+    EXPECT_EQ(project.History().Position(), position + Cues);
+    undoAndRedo(imported, rippled);
+    project.History_Undo();
+
+    selectEvery(1);
+    project.DeleteMultiSelect(false);
+    EXPECT_TRUE(project.Objects().empty());
+    undoAndRedo(imported, decltype(imported){});
 }
 
 TEST_F(UndoHistoryTest, ANewChangeDropsTheRedoTail) {
