@@ -84,6 +84,16 @@ bool HasObjectText(TRObject& object) {
            object.Get<TRPropTextAnimation>(ptTextAnimation);
 }
 
+bool ObjectTextReadsTime(TRObject& object) {
+    if (!HasObjectText(object))
+        return false;
+    const auto* text = object.Get<TRPropText>(ptText);
+    return text->FBrushStyle == brsMediaLibrary ||
+           (TextAnimationRunning(object.Project()) &&
+            object.GetProperty(ptTextAnimation)->Checked()) ||
+           ExpandTimeVariables(object, text->FText) != text->FText;
+}
+
 GeometryPtr DrawObjectText(TRObject& object, const RectF& rect) {
     if (!D2DContext || !HasObjectText(object))
         return nullptr;

@@ -23,6 +23,11 @@ bool TextAnimationRunning(const TRProject* project);
 // text-path group and a text-animation group.
 bool HasObjectText(TRObject& object);
 
+// Whether DrawObjectText draws the object's text differently at another project time: the text
+// holds a time variable, a checked text animation runs, or its fill is another object's picture
+// (a video's changes as it plays).
+bool ObjectTextReadsTime(TRObject& object);
+
 // Lays out and draws the object's text in `rect` (the object's zero-based text rectangle), in
 // an outline pass and a fill pass when the text has an outline. Nothing without a checked text
 // group, a text-path group and a text-animation group, or when the text is blank. Returns the

@@ -9,6 +9,8 @@
 #include "platform/render/ContextState.h"
 #include "platform/render/TileImage.h"
 
+#include <limits>
+
 using namespace platform::render;
 
 namespace {
@@ -81,10 +83,14 @@ void TRShape::DrawContent(DeviceContext& dc, const QRectF& r, const GeometryPtr&
 QByteArray TRShape::DrawnState() {
     QByteArray state = GroupsState(*this);
     const bool animating = TextAnimationRunning(FProject);
+    // The project time only where the text reads it: a still object is drawn once, not for
+    // every frame played.
+    const qint64 time =
+        ObjectTextReadsTime(*this) ? qint64(FTimePosition) : std::numeric_limits<qint64>::min();
     for (const qint64 value :
-         {qint64(FTimePosition), qint64(FTimeStart), qint64(FTimeEnd),
-          qint64(GetCurrentTransfTimeStart()), qint64(animating), qint64(quintptr(FBitmap.get())),
-          qint64(quintptr(FBitmapBorder.get())), qint64(quintptr(FMediaBitmap.get()))})
+         {time, qint64(FTimeStart), qint64(FTimeEnd), qint64(GetCurrentTransfTimeStart()),
+          qint64(animating), qint64(quintptr(FBitmap.get())), qint64(quintptr(FBitmapBorder.get())),
+          qint64(quintptr(FMediaBitmap.get()))})
         state.append(reinterpret_cast<const char*>(&value), sizeof value);
     return state;
 }

@@ -30,8 +30,13 @@ void applyStops(QGradient& gradient, const GradientStopsPtr& stops) {
     gradient.setStops(out);
 }
 
+// The brush's transform has its kind worked out here: a QTransform does that lazily on first
+// use, writing it into itself, and the bands of a parallel paint read one brush's transform at
+// once (one taking it for the identity meanwhile would misplace its rows of the brush).
 QBrush withTransform(QBrush brush, const Matrix3x2& m) {
-    brush.setTransform(m.toQTransform());
+    QTransform transform = m.toQTransform();
+    transform.type();
+    brush.setTransform(transform);
     return brush;
 }
 

@@ -149,7 +149,6 @@ void DeviceContext::paint(const Matrix3x2& userToDevice, const RectF& deviceHint
     if (area.isEmpty())
         return;
     const bool antialias = antialias_ == AntialiasMode::PerPrimitive;
-    const QTransform toDevice = userToDevice.toQTransform();
     const QRect clipRect = clip.toQRect();
     const bool wholeSurface = clip == surfaceBounds();
     const qsizetype pitch = s.pixels->bytesPerLine();
@@ -167,7 +166,10 @@ void DeviceContext::paint(const Matrix3x2& userToDevice, const RectF& deviceHint
             painter.setTransform(toBand);
             painter.setClipRect(clipRect);
         }
-        painter.setTransform(toDevice * toBand);
+        // Each band builds its own transform: a QTransform works out its kind lazily on first
+        // use, writing it into itself, and bands reading one shared copy meanwhile could take it
+        // for the identity and paint their rows unmoved.
+        painter.setTransform(userToDevice.toQTransform() * toBand);
         work(painter);
     };
     if (pathElements > kMostBandedPathElements)

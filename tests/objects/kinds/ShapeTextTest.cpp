@@ -1,6 +1,7 @@
 // Shape and text objects: their defaults, the erase-background text without a fill, the glyphs
 // cut out of the fill, Pixelate inside the bitmap (inverted) or on the scene, Colorize clipped
-// to the outline, and the kept pictures of a still object following every change.
+// to the outline, and the kept pictures of a still object following every change and, across
+// times, its text only where the text reads the time.
 #include "graphics/URPropEffect.h"
 #include "objects/URPropBackgroundBorder.h"
 #include "objects/URPropBackgroundFill.h"
@@ -231,4 +232,49 @@ TEST_F(ShapeText, AStillTextShowingTheTimeIsDrawnAgainAsTheTimeMoves) {
     const QImage start = PaintProjectFrame(project, 1000);
     EXPECT_EQ(PaintProjectFrame(project, 1000), start);
     EXPECT_NE(PaintProjectFrame(project, 62000), start);
+}
+
+// A text is drawn again at another time only when what it shows reads the time: a mark left in
+// its bitmap stays while it does not, and is painted over when it does.
+TEST_F(ShapeText, AStillTextIsDrawnAgainAtAnotherTimeOnlyWhenItReadsTheTime) {
+    constexpr QRgb Mark = 0xFF123456;
+    struct Case {
+        const char* what;
+        std::function<void(TRObject&, TRProject&)> make;
+        bool drawnAgain;
+    };
+    const Case cases[] = {
+        {"a plain text", [](TRObject&, TRProject&) {}, false},
+        {"a plain text while animations run", [](TRObject&, TRProject& p) { p.Exporting = true; },
+         false},
+        {"an animated text while animations do not run",
+         [](TRObject& o, TRProject&) { o.GetProperty(ptTextAnimation, true)->SetChecked(true); },
+         false},
+        {"an animated text while animations run",
+         [](TRObject& o, TRProject& p) {
+             o.GetProperty(ptTextAnimation, true)->SetChecked(true);
+             p.Exporting = true;
+         },
+         true},
+        {"a text showing the time left",
+         [](TRObject& o, TRProject&) { Own<TRPropText>(o, ptText)->FText = "left <$tr>"; }, true},
+        {"a text filled with another object's picture",
+         [](TRObject& o, TRProject&) { Own<TRPropText>(o, ptText)->FBrushStyle = brsMediaLibrary; },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        project_->Exporting = false;
+        auto text = Make<TRText>(otText);
+        Place(*text, {100, 60});
+        Own<TRPropText>(*text, ptText)->FText = "Title";
+        c.make(*text, *project_);
+        text->SetTimePosition(1000);
+        text->UpdateBitmap();
+        ASSERT_TRUE(text->FBitmap);
+        text->FBitmap->image().setPixel(0, 0, Mark);
+        text->SetTimePosition(1500);
+        text->UpdateBitmap();
+        EXPECT_EQ(text->FBitmap->image().pixel(0, 0) != Mark, c.drawnAgain);
+    }
 }
