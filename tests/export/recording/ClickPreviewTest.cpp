@@ -105,25 +105,35 @@ TEST_F(ClickPreview, EachReleaseSoundsOnceAtItsTime) {
         QThread::msleep(10);
     }
     ASSERT_FALSE(heard.empty()) << "the sink's monitor delivers nothing";
-    heard.clear();
     // The editor's playback: the play head follows the clock in 30 ms steps and the sounds
     // follow it. After a stall of a busy machine the play head jumps to the clock's step, as the
     // editor's does, rather than catching up step by step, which would bring the sounds closer.
-    QElapsedTimer clock;
-    clock.start();
-    for (std::int32_t t = 0; t <= 1000; t = std::int32_t(clock.elapsed() / 30 * 30)) {
-        project->SetTimePosition(t);
-        project->PlayAudio();
-        while (clock.elapsed() < t + 30) {
-            QCoreApplication::processEvents();
-            listen();
-            QThread::msleep(5);
+    // A stall longer than the releases' distance jumps over one of them, so such a run shows
+    // nothing of the sounds and is played again.
+    const auto play = [&] {
+        heard.clear();
+        std::int32_t longestStep = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (std::int32_t t = 0, last = 0; t <= 1000;
+             last = t, t = std::int32_t(clock.elapsed() / 30 * 30)) {
+            longestStep = std::max(longestStep, t - last);
+            project->SetTimePosition(t);
+            project->PlayAudio();
+            while (clock.elapsed() < t + 30) {
+                QCoreApplication::processEvents();
+                listen();
+                QThread::msleep(5);
+            }
         }
-    }
-    project->StopAudio();
-    while (clock.elapsed() < 4000) {
-        listen();
-        QThread::msleep(10);
+        project->StopAudio();
+        while (clock.elapsed() < 4000) {
+            listen();
+            QThread::msleep(10);
+        }
+        return longestStep;
+    };
+    for (int run = 0; run < 3 && play() > 200; ++run) {
     }
     const std::vector<int> onsets = ClickOnsetsMs(heard);
     ASSERT_EQ(onsets.size(), 2u) << "one sound per release, heard at "
