@@ -225,10 +225,19 @@ std::vector<int> ReadSlots(const QString& path, int& width, int& height) {
     return slots;
 }
 
-TEST_F(WebCamRecorderTest, FramesLandInTheirSlotsOfTheFormatsRate) {
-    // A 60-fps camera, 641 pixels wide, recorded in a 30-fps format; 200 ms into the
-    // recording it stalls for 500 ms (the frames due then come at its end, only the last one
-    // shown).
+// What a recording of a stalling camera with a pause wrote, and how long it recorded.
+struct StalledRecording {
+    std::vector<int> slots;
+    int width = 0, height = 0;
+    int64_t recordedMs = 0;
+    int64_t mostLateMs = 0; // how far a busy machine held the recorder back
+};
+
+// A 60-fps camera, 641 pixels wide, recorded in a 30-fps format; 200 ms into the recording it
+// stalls for 500 ms (the frames due then come at its end, only the last one shown). The
+// recording lasts 1.4 s with a pause of 400 ms in the middle.
+StalledRecording RecordStallAndPause(TMFWebCamRecorder& recorder, std::vector<QString>& reports,
+                                     const std::vector<uint8_t>& preview) {
     const int w = 641, h = 32;
     auto streamStart = std::make_shared<std::atomic<int64_t>>(0);
     auto stallFrom = std::make_shared<std::atomic<int64_t>>(INT64_MAX / 2);
@@ -247,9 +256,7 @@ TEST_F(WebCamRecorderTest, FramesLandInTheirSlotsOfTheFormatsRate) {
     recorder.SetParams("Test Cam", Format(MFVideoFormat_YUY2, w, h), 0, dir.filePath("camera"),
                        false);
     recorder.Start(80, false);
-    ASSERT_TRUE(PumpUntil([this] { return !preview.empty(); }));
-    EXPECT_EQ(previewWidth, 641); // the preview keeps the camera's width
-    // Record 1.4 s with a pause of 400 ms in the middle.
+    EXPECT_TRUE(PumpUntil([&] { return !preview.empty(); }));
     const int64_t start = CaptureClockMs();
     recorder.SetStartTime(start);
     recorder.SetRecording(true);
@@ -263,19 +270,34 @@ TEST_F(WebCamRecorderTest, FramesLandInTheirSlotsOfTheFormatsRate) {
     recorder.SetTotalPause(totalPause);
     recorder.SetRecording(true);
     Pump(500);
-    const int64_t recorded = CaptureClockMs() - start - totalPause;
+    StalledRecording run;
+    run.recordedMs = CaptureClockMs() - start - totalPause;
     recorder.SetRecording(false);
     recorder.Terminate();
     recorder.Stop();
     EXPECT_TRUE(reports.empty());
+    reports.clear();
+    run.mostLateMs = cameras.mostLateMs();
+    run.slots = ReadSlots(dir.filePath("camera.mp4"), run.width, run.height);
+    return run;
+}
 
-    int width = 0, height = 0;
-    const auto slots = ReadSlots(dir.filePath("camera.mp4"), width, height);
-    EXPECT_EQ(width, 640); // the rightmost column is cut
-    EXPECT_EQ(height, 32);
+TEST_F(WebCamRecorderTest, FramesLandInTheirSlotsOfTheFormatsRate) {
+    // A frame taken late across the pause's edges is kept or dropped by the recorder's state when
+    // it is taken, not when it was due: a run whose recorder a busy machine held back by more
+    // than six frames says nothing of the slots, and is made again.
+    StalledRecording run = RecordStallAndPause(recorder, reports, preview);
+    for (int again = 0; again < 2 && run.mostLateMs > 100; ++again) {
+        preview.clear();
+        run = RecordStallAndPause(recorder, reports, preview);
+    }
+    EXPECT_EQ(previewWidth, 641); // the preview keeps the camera's width
+    const std::vector<int>& slots = run.slots;
+    EXPECT_EQ(run.width, 640); // the rightmost column is cut
+    EXPECT_EQ(run.height, 32);
     ASSERT_GT(slots.size(), 30u);
     // As many slots as the time recorded without the pause.
-    EXPECT_NEAR(double(slots.size()), double(recorded) * 30 / 1000, 3.0);
+    EXPECT_NEAR(double(slots.size()), double(run.recordedMs) * 30 / 1000, 3.0);
     // Between slots the camera moves on by two frames (one to three); the stall repeats one picture
     // for about 15 slots, then the camera is 30 frames further on; after the pause it is about 26
     // frames further on within one slot.

@@ -74,6 +74,7 @@ struct Cameras::State {
     std::map<int, Open> open;
     int nextFd = 1000;
     std::vector<ControlWrite> writes;
+    Clock::duration mostLate{};
 
     int setControl(Device& d, const v4l2_control& v) {
         writes.push_back({v.id, v.value});
@@ -184,8 +185,10 @@ int Cameras::State::dequeue(Open& o, v4l2_buffer& buffer) {
     if (!o.streaming || o.queued.empty() || !loadNext(o))
         return Fail(EAGAIN);
     const auto due = o.start + std::chrono::milliseconds(o.pendingDue);
-    if (Clock::now() < due)
+    const auto now = Clock::now();
+    if (now < due)
         return Fail(EAGAIN);
+    mostLate = std::max(mostLate, now - due);
     const uint32_t index = o.queued.front();
     o.queued.pop_front();
     std::vector<uint8_t>& memory = o.buffers[index];
@@ -367,6 +370,11 @@ int Cameras::openDescriptors() const {
 std::vector<ControlWrite> Cameras::controlWrites() const {
     std::lock_guard guard(state_->lock);
     return state_->writes;
+}
+
+int64_t Cameras::mostLateMs() const {
+    std::lock_guard guard(state_->lock);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(state_->mostLate).count();
 }
 
 std::vector<uint8_t> EncodeJpeg(const uint8_t* bgra, int width, int height, int quality) {

@@ -67,6 +67,9 @@ public:
     // Every control write asked for, in order, refused ones included; a control the camera has
     // takes the value when it lies in its range.
     std::vector<ControlWrite> controlWrites() const;
+    // The longest a frame waited past its due time before the reader took it: how far a busy
+    // machine held the reader back.
+    int64_t mostLateMs() const;
 
 private:
     struct State;
