@@ -8,6 +8,8 @@
 //   longest; copy_ms the time from the edit to the copy on disk; idle_held_ms and
 //   idle_held_max_ms the same of the loop running as long with no copy, the floor that the
 //   machine's load alone makes (with busy programs on every core, the UI thread waits its turn);
+//   ui_work_ms and ui_work_max_ms the processor time the UI thread itself spent between two
+//   passes, which the machine's load does not stretch;
 // - BM_WriteSameBytesQFile: the same bytes written with a plain QFile, the floor any writer
 //   stands on.
 #include "../support/QuietModel.h"
@@ -86,23 +88,35 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Runs the event loop until `done` answers true, asking at every pass; returns the longest
-// time between two passes (a timer of no interval stamps every pass) and when the last ended.
-std::pair<double, double> LongestHold(const std::function<bool()>& done) {
-    double last = platform::system::monotonicMilliseconds(), longest = 0;
+struct Hold {
+    double longest = 0;     // the longest time between two passes of the loop
+    double longestWork = 0; // the most processor time the thread spent between two passes
+    double end = 0;         // when the last pass ended
+};
+
+// Runs the event loop until `done` answers true, asking at every pass (a timer of no interval
+// stamps every pass).
+Hold LongestHold(const std::function<bool()>& done) {
+    Hold hold;
+    double last = platform::system::monotonicMilliseconds();
+    double lastWork = platform::system::threadCpuMilliseconds();
     QEventLoop loop;
     QTimer pass;
     pass.setInterval(0);
     QObject::connect(&pass, &QTimer::timeout, [&] {
         const double now = platform::system::monotonicMilliseconds();
-        longest = std::max(longest, now - last);
+        const double work = platform::system::threadCpuMilliseconds();
+        hold.longest = std::max(hold.longest, now - last);
+        hold.longestWork = std::max(hold.longestWork, work - lastWork);
         last = now;
+        lastWork = work;
         if (done())
             loop.quit();
     });
     pass.start();
     loop.exec();
-    return {longest, last};
+    hold.end = last;
+    return hold;
 }
 
 void BM_RecoveryCopyInPieces(benchmark::State& state) {
@@ -110,7 +124,7 @@ void BM_RecoveryCopyInPieces(benchmark::State& state) {
     TRProject& project = *f.project;
     TRRecoveryCopies copies([&] { return std::vector<TRProject*>{&project}; }, {}, 0);
     copies.Check();
-    std::vector<double> held, idle;
+    std::vector<double> held, worked, idle;
     double copyMs = 0;
     int run = 0;
     for (auto _ : state) {
@@ -119,19 +133,22 @@ void BM_RecoveryCopyInPieces(benchmark::State& state) {
         project.History_AddModify(object, undoName, undoIncrement);
         const double start = platform::system::monotonicMilliseconds();
         copies.Check();
-        const auto [longest, end] = LongestHold([&] { return !copies.Pending(); });
-        copyMs += end - start;
-        held.push_back(longest);
+        const Hold hold = LongestHold([&] { return !copies.Pending(); });
+        copyMs += hold.end - start;
+        held.push_back(hold.longest);
+        worked.push_back(hold.longestWork);
         // The floor: the same loop as long without a copy, what the machine's load alone makes.
         state.PauseTiming();
-        const double until = platform::system::monotonicMilliseconds() + (end - start);
+        const double until = platform::system::monotonicMilliseconds() + (hold.end - start);
         idle.push_back(LongestHold([until] {
                            return platform::system::monotonicMilliseconds() >= until;
-                       }).first);
+                       }).longest);
         state.ResumeTiming();
     }
     state.counters["ui_held_ms"] = Median(held);
     state.counters["ui_held_max_ms"] = *std::max_element(held.begin(), held.end());
+    state.counters["ui_work_ms"] = Median(worked);
+    state.counters["ui_work_max_ms"] = *std::max_element(worked.begin(), worked.end());
     state.counters["idle_held_ms"] = Median(idle);
     state.counters["idle_held_max_ms"] = *std::max_element(idle.begin(), idle.end());
     state.counters["copy_ms"] = copyMs / double(std::max(run, 1));

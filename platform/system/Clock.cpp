@@ -1,6 +1,7 @@
 #include "platform/system/Clock.h"
 
 #include <chrono>
+#include <ctime>
 
 namespace platform::system {
 
@@ -19,6 +20,12 @@ std::int64_t performanceFrequency() {
 
 double monotonicMilliseconds() {
     return static_cast<double>(performanceCounter()) / 1e6;
+}
+
+double threadCpuMilliseconds() {
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6;
 }
 
 std::uint32_t tickCount() {

@@ -9,6 +9,9 @@ namespace platform::system {
 std::uint32_t tickCount();
 // Milliseconds as a double, without wrap: for animation and time arithmetic.
 double monotonicMilliseconds();
+// Milliseconds of processor time the calling thread has used: the work a thread did, whatever
+// else ran on the machine meanwhile.
+double threadCpuMilliseconds();
 // The performance counter and its frequency (counts per second).
 std::int64_t performanceCounter();
 std::int64_t performanceFrequency();

@@ -167,6 +167,19 @@ TEST(ClockTest, TheClockIsMonotonicAndTheTickCountFollowsIt) {
     EXPECT_EQ(performanceFrequency(), 1'000'000'000);
 }
 
+TEST(ClockTest, AThreadsProcessorTimeGrowsWithItsWorkNotWithItsWaiting) {
+    const double startWork = threadCpuMilliseconds(), startWall = monotonicMilliseconds();
+    QThread::msleep(40);
+    EXPECT_LT(threadCpuMilliseconds() - startWork, 20.0) << "a sleeping thread does no work";
+    // Spinning moves it on, by no more than the time that passed.
+    const double spinFrom = threadCpuMilliseconds();
+    volatile std::uint64_t sum = 0;
+    while (threadCpuMilliseconds() - spinFrom < 5 && monotonicMilliseconds() - startWall < 60000)
+        sum = sum + 1;
+    EXPECT_GE(threadCpuMilliseconds() - spinFrom, 5.0);
+    EXPECT_LE(threadCpuMilliseconds() - startWork, monotonicMilliseconds() - startWall + 1);
+}
+
 TEST(SystemInfoTest, SSSE3AgreesWithTheKernelsCpuFlags) {
     QFile cpuinfo("/proc/cpuinfo");
     ASSERT_TRUE(cpuinfo.open(QIODevice::ReadOnly));
