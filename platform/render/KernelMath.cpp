@@ -207,9 +207,9 @@ TAVRIN_AVX2_INLINE __m256i eightSamples(const EightCorners& corners, __m256i fx,
 // The corners of eight samples whose top left pixels lie `offsets` pixels from `bits` (each row
 // `stride` pixels below the one before, `strides` in every lane): from whole rows where they lie
 // on neighbouring pixels of one row, or of two rows one below the other, else pair by pair. Every
-// pixel read lies between two that the samples read.
+// pixel read lies between two that the samples read. `gathered` tells which way they were read.
 TAVRIN_AVX2_INLINE EightCorners corners(const uint32_t* bits, ptrdiff_t stride, __m256i offsets,
-                                        __m256i strides) {
+                                        __m256i strides, bool& gathered) {
     // How far each lies from where it would lie on the first one's row: none, or a row.
     const __m256i first = _mm256_permutevar8x32_epi32(offsets, _mm256_setzero_si256());
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -221,7 +221,8 @@ TAVRIN_AVX2_INLINE EightCorners corners(const uint32_t* bits, ptrdiff_t stride, 
     if (rising)
         apart = _mm256_add_epi32(apart, strides);
     const __m256i below = _mm256_cmpeq_epi32(apart, strides);
-    if (_mm256_movemask_epi8(_mm256_or_si256(below, _mm256_cmpeq_epi32(apart, none))) == -1)
+    gathered = _mm256_movemask_epi8(_mm256_or_si256(below, _mm256_cmpeq_epi32(apart, none))) != -1;
+    if (!gathered)
         return rowCorners(bits + top, stride, below);
     alignas(32) std::array<int32_t, 8> at;
     _mm256_store_si256(reinterpret_cast<__m256i*>(at.data()), offsets);
@@ -234,6 +235,38 @@ TAVRIN_AVX2_INLINE std::array<int32_t, 8> offsets(__m256i col, __m256i row, __m2
     _mm256_store_si256(reinterpret_cast<__m256i*>(at.data()),
                        _mm256_add_epi32(_mm256_mullo_epi32(row, stride), col));
     return at;
+}
+
+// The lane of `v` that lies first, and the one that lies last.
+TAVRIN_AVX2_INLINE int32_t firstLane(__m256i v) {
+    return _mm256_cvtsi256_si32(v);
+}
+TAVRIN_AVX2_INLINE int32_t lastLane(__m256i v) {
+    return _mm256_extract_epi32(v, 7);
+}
+
+// How many samples ahead of those being taken bilinearAvx2() asks the cache for the pixels of
+// samples scattered over many rows: far enough for the pixels to arrive in time, near enough for
+// them to stay.
+constexpr int kFetchAhead = 32;
+
+// Asks the cache for both rows of pixels of the eight samples at fixed-point positions (x, y),
+// whose columns and rows lie `left` and `top` beyond those of the tile's first pixel at `bits`.
+// A fetch never faults, so samples outside the tile fetch nothing of use and do no harm.
+TAVRIN_AVX2_INLINE void fetchSamples(const uint32_t* bits, ptrdiff_t stride, const int32_t* x,
+                                     const int32_t* y, __m256i left, __m256i top, __m256i strides) {
+    const __m256i col = _mm256_sub_epi32(
+        _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x)), 8), left);
+    const __m256i row = _mm256_sub_epi32(
+        _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y)), 8), top);
+    const std::array<int32_t, 8> at = offsets(col, row, strides);
+    // In whole numbers rather than pointers, which may not leave their picture.
+    const auto base = uintptr_t(bits), below = uintptr_t(stride * 4);
+    for (const int32_t offset : at) {
+        const uintptr_t upper = base + uintptr_t(ptrdiff_t(offset) * 4);
+        _mm_prefetch(reinterpret_cast<const char*>(upper), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(upper + below), _MM_HINT_T0);
+    }
 }
 
 // Which lanes are below `limit` (flipped as allInside() takes it), compared unsigned.
@@ -312,8 +345,15 @@ TAVRIN_AVX2 int TileReader::bilinearAvx2(const int32_t* x, const int32_t* y, int
     const __m256i lastColumn = _mm256_set1_epi32(int32_t(innerWidth_));
     const __m256i lastRow = _mm256_set1_epi32(int32_t(innerHeight_));
     const __m256i stride = _mm256_set1_epi32(int32_t(stride_));
+    // Whether the last group inside the tile was gathered pair by pair from rows far apart: the
+    // next are likely to be too, and their pixels are fetched ahead. Samples along a row or two
+    // read pixels in order, which the processor fetches on its own.
+    bool scattered = false;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
+        if (scattered && i + kFetchAhead + 8 <= n)
+            fetchSamples(bits_, stride_, x + i + kFetchAhead, y + i + kFetchAhead, left, top,
+                         stride);
         const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
         const __m256i fy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i));
         const __m256i col = _mm256_sub_epi32(_mm256_srai_epi32(fx, 8), left);
@@ -332,8 +372,10 @@ TAVRIN_AVX2 int TileReader::bilinearAvx2(const int32_t* x, const int32_t* y, int
         }
         // Inside the tile, the offsets of the top left pixels from its first fit 32 bits.
         const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(row, stride), col);
+        bool gathered;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                            eightSamples(corners(bits_, stride_, at, stride), fx, fy));
+                            eightSamples(corners(bits_, stride_, at, stride, gathered), fx, fy));
+        scattered = gathered && std::abs(lastLane(row) - firstLane(row)) > 1;
     }
     // What is left, four at a time, up to the first group with a sample outside.
     auto corner = [&](int k) {
