@@ -38,8 +38,10 @@ void TileReader::bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t
 
 #if defined(__x86_64__)
 // On the functions themselves rather than by pragma, so that clang (the fuzz build) compiles
-// them for AVX2 as GCC does.
+// them for AVX2 as GCC does. The helpers are always inlined: called, they would pass their
+// registers through memory, a group of samples at a time.
 #define TAVRIN_AVX2 __attribute__((target("avx2")))
+#define TAVRIN_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 namespace {
 
@@ -66,8 +68,9 @@ __m128i twoPairs(const uint32_t* first, const uint32_t* second) {
 // Two samples, one in each 128-bit half: their four channels in 32 bits, 0..255. `top` points at
 // a sample's top left pixel, the one `stride` pixels below it under; weighed as PixelSum does in
 // exact integers, across by (256 - wx) and wx, down by (256 - wy) and wy, rounded from 1/65536.
-TAVRIN_AVX2 __m256i twoSamples(const uint32_t* topA, int32_t wxA, int32_t wyA, const uint32_t* topB,
-                               int32_t wxB, int32_t wyB, ptrdiff_t stride) {
+TAVRIN_AVX2_INLINE __m256i twoSamples(const uint32_t* topA, int32_t wxA, int32_t wyA,
+                                      const uint32_t* topB, int32_t wxB, int32_t wyB,
+                                      ptrdiff_t stride) {
     // A sample's top pair in the low eight bytes of its half, its bottom pair in the high ones.
     const __m256i both =
         _mm256_setr_m128i(twoPairs(topA, topA + stride), twoPairs(topB, topB + stride));
@@ -93,31 +96,31 @@ TAVRIN_AVX2 __m256i twoSamples(const uint32_t* topA, int32_t wxA, int32_t wyA, c
 
 // One row's pixel pairs of four samples from their left pixels: samples a and b in the low
 // 128-bit half, c and d in the high one.
-TAVRIN_AVX2 __m256i fourPairs(const uint32_t* a, const uint32_t* b, const uint32_t* c,
-                              const uint32_t* d) {
+TAVRIN_AVX2_INLINE __m256i fourPairs(const uint32_t* a, const uint32_t* b, const uint32_t* c,
+                                     const uint32_t* d) {
     return _mm256_setr_m128i(twoPairs(a, b), twoPairs(c, d));
 }
 
 // The even (left) and odd (right) pixels of the pairs of `a` and then `b` in each 128-bit half.
-TAVRIN_AVX2 __m256i evenPixels(__m256i a, __m256i b) {
+TAVRIN_AVX2_INLINE __m256i evenPixels(__m256i a, __m256i b) {
     return _mm256_castps_si256(
         _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
 }
-TAVRIN_AVX2 __m256i oddPixels(__m256i a, __m256i b) {
+TAVRIN_AVX2_INLINE __m256i oddPixels(__m256i a, __m256i b) {
     return _mm256_castps_si256(
         _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0xdd));
 }
 
 // 256 l + w (r - l) of 16-bit channels, which wraps on the way and ends as l (256 - w) + r w,
 // within 255 x 256.
-TAVRIN_AVX2 __m256i mixAcross(__m256i l, __m256i r, __m256i w) {
+TAVRIN_AVX2_INLINE __m256i mixAcross(__m256i l, __m256i r, __m256i w) {
     return _mm256_add_epi16(_mm256_slli_epi16(l, 8), _mm256_mullo_epi16(_mm256_sub_epi16(r, l), w));
 }
 
 // The bilinear mix across a row of eight samples' `left` and `right` pixels by `w` (0..255 in
 // both 16-bit halves of each sample's lane), each channel in 16 bits: blue and red in `rb`, green
 // and alpha in `ga`.
-TAVRIN_AVX2 void across(__m256i left, __m256i right, __m256i w, __m256i& rb, __m256i& ga) {
+TAVRIN_AVX2_INLINE void across(__m256i left, __m256i right, __m256i w, __m256i& rb, __m256i& ga) {
     const __m256i bytes = _mm256_set1_epi32(0x00ff00ff);
     rb = mixAcross(_mm256_and_si256(left, bytes), _mm256_and_si256(right, bytes), w);
     ga = mixAcross(_mm256_and_si256(_mm256_srli_epi32(left, 8), bytes),
@@ -126,7 +129,7 @@ TAVRIN_AVX2 void across(__m256i left, __m256i right, __m256i w, __m256i& rb, __m
 
 // Pairs of a top and a bottom channel, signed (less 32768), weighed by (256 - wy, wy) and
 // rounded from 1/65536: adding 32768 x 256 back, 0..255 in 32 bits.
-TAVRIN_AVX2 __m256i mixDown(__m256i pairs, __m256i weights) {
+TAVRIN_AVX2_INLINE __m256i mixDown(__m256i pairs, __m256i weights) {
     const __m256i back = _mm256_set1_epi32(32768 * 256 + 32768);
     return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), back), 16);
 }
@@ -134,7 +137,7 @@ TAVRIN_AVX2 __m256i mixDown(__m256i pairs, __m256i weights) {
 // The mix down of the rows' channels `top` and `bottom` (16 bits each, as across() leaves them)
 // by the weights of the lower two samples of each 128-bit half in `low` and of the upper two in
 // `high`: each channel 0..255 in 16 bits, in the samples' order.
-TAVRIN_AVX2 __m256i down(__m256i top, __m256i bottom, __m256i low, __m256i high) {
+TAVRIN_AVX2_INLINE __m256i down(__m256i top, __m256i bottom, __m256i low, __m256i high) {
     const __m256i flip = _mm256_set1_epi16(INT16_MIN);
     const __m256i t = _mm256_xor_si256(top, flip), b = _mm256_xor_si256(bottom, flip);
     return _mm256_packus_epi32(mixDown(_mm256_unpacklo_epi16(t, b), low),
@@ -148,8 +151,8 @@ struct EightCorners {
 
 // The corners of eight samples whose top left pixels lie `at` pixels from `bits`, each row
 // `stride` pixels below the one before, gathered pair by pair.
-TAVRIN_AVX2 EightCorners gatheredCorners(const uint32_t* bits, ptrdiff_t stride,
-                                         const std::array<int32_t, 8>& at) {
+TAVRIN_AVX2_INLINE EightCorners gatheredCorners(const uint32_t* bits, ptrdiff_t stride,
+                                                const std::array<int32_t, 8>& at) {
     // Pairs of samples 0, 1, 4, 5 and of 2, 3, 6, 7, so that their left and right pixels apart
     // come out in the samples' order.
     const uint32_t* const upper = bits;
@@ -163,14 +166,14 @@ TAVRIN_AVX2 EightCorners gatheredCorners(const uint32_t* bits, ptrdiff_t stride,
 }
 
 // Eight pixels from `p`.
-TAVRIN_AVX2 __m256i load(const uint32_t* p) {
+TAVRIN_AVX2_INLINE __m256i load(const uint32_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
 // The corners of eight samples on neighbouring columns from `first`, each in the row `first`
 // lies in or, where `below` is set, the next: a sample's pixels are whole rows' neighbours, read
 // in a few loads instead of pair by pair. Samples along a row of a small turn or zoom lie so.
-TAVRIN_AVX2 EightCorners rowCorners(const uint32_t* first, ptrdiff_t stride, __m256i below) {
+TAVRIN_AVX2_INLINE EightCorners rowCorners(const uint32_t* first, ptrdiff_t stride, __m256i below) {
     const __m256i upperLeft = load(first), upperRight = load(first + 1);
     const __m256i lowerLeft = load(first + stride), lowerRight = load(first + stride + 1);
     if (_mm256_testz_si256(below, below))
@@ -184,7 +187,7 @@ TAVRIN_AVX2 EightCorners rowCorners(const uint32_t* first, ptrdiff_t stride, __m
 
 // Eight samples at fixed-point positions (fx, fy) from their corners: packed, exactly as
 // twoSamples() weighs.
-TAVRIN_AVX2 __m256i eightSamples(const EightCorners& corners, __m256i fx, __m256i fy) {
+TAVRIN_AVX2_INLINE __m256i eightSamples(const EightCorners& corners, __m256i fx, __m256i fy) {
     const __m256i fraction = _mm256_set1_epi32(255);
     const __m256i wx = _mm256_and_si256(fx, fraction);
     const __m256i wxBoth = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
@@ -204,9 +207,9 @@ TAVRIN_AVX2 __m256i eightSamples(const EightCorners& corners, __m256i fx, __m256
 // The corners of eight samples whose top left pixels lie `offsets` pixels from `bits` (each row
 // `stride` pixels below the one before, `strides` in every lane): from whole rows where they lie
 // on neighbouring pixels of one row, or of two rows one below the other, else pair by pair. Every
-// pixel read lies between two that the samples read.
-TAVRIN_AVX2 EightCorners corners(const uint32_t* bits, ptrdiff_t stride, __m256i offsets,
-                                 __m256i strides) {
+// pixel read lies between two that the samples read. `gathered` tells which way they were read.
+TAVRIN_AVX2_INLINE EightCorners corners(const uint32_t* bits, ptrdiff_t stride, __m256i offsets,
+                                        __m256i strides, bool& gathered) {
     // How far each lies from where it would lie on the first one's row: none, or a row.
     const __m256i first = _mm256_permutevar8x32_epi32(offsets, _mm256_setzero_si256());
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -218,7 +221,8 @@ TAVRIN_AVX2 EightCorners corners(const uint32_t* bits, ptrdiff_t stride, __m256i
     if (rising)
         apart = _mm256_add_epi32(apart, strides);
     const __m256i below = _mm256_cmpeq_epi32(apart, strides);
-    if (_mm256_movemask_epi8(_mm256_or_si256(below, _mm256_cmpeq_epi32(apart, none))) == -1)
+    gathered = _mm256_movemask_epi8(_mm256_or_si256(below, _mm256_cmpeq_epi32(apart, none))) != -1;
+    if (!gathered)
         return rowCorners(bits + top, stride, below);
     alignas(32) std::array<int32_t, 8> at;
     _mm256_store_si256(reinterpret_cast<__m256i*>(at.data()), offsets);
@@ -226,30 +230,66 @@ TAVRIN_AVX2 EightCorners corners(const uint32_t* bits, ptrdiff_t stride, __m256i
 }
 
 // The offsets from the tile's first pixel of the lanes' `col` and `row`.
-TAVRIN_AVX2 std::array<int32_t, 8> offsets(__m256i col, __m256i row, __m256i stride) {
+TAVRIN_AVX2_INLINE std::array<int32_t, 8> offsets(__m256i col, __m256i row, __m256i stride) {
     alignas(32) std::array<int32_t, 8> at;
     _mm256_store_si256(reinterpret_cast<__m256i*>(at.data()),
                        _mm256_add_epi32(_mm256_mullo_epi32(row, stride), col));
     return at;
 }
 
+// The lane of `v` that lies first, and the one that lies last.
+TAVRIN_AVX2_INLINE int32_t firstLane(__m256i v) {
+    return _mm256_cvtsi256_si32(v);
+}
+TAVRIN_AVX2_INLINE int32_t lastLane(__m256i v) {
+    return _mm256_extract_epi32(v, 7);
+}
+
+// How many samples ahead of those being taken bilinearAvx2() asks the cache for the pixels of
+// samples scattered over many rows: far enough for the pixels to arrive in time, near enough for
+// them to stay.
+constexpr int kFetchAhead = 32;
+
+// Asks the cache for both rows of pixels of the eight samples at fixed-point positions (x, y),
+// whose columns and rows lie `left` and `top` beyond those of the tile's first pixel at `bits`.
+// A fetch never faults, so samples outside the tile fetch nothing of use and do no harm.
+TAVRIN_AVX2_INLINE void fetchSamples(const uint32_t* bits, ptrdiff_t stride, const int32_t* x,
+                                     const int32_t* y, __m256i left, __m256i top, __m256i strides) {
+    const __m256i col = _mm256_sub_epi32(
+        _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x)), 8), left);
+    const __m256i row = _mm256_sub_epi32(
+        _mm256_srai_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y)), 8), top);
+    const std::array<int32_t, 8> at = offsets(col, row, strides);
+    // In whole numbers rather than pointers, which may not leave their picture.
+    const auto base = uintptr_t(bits), below = uintptr_t(stride * 4);
+    for (const int32_t offset : at) {
+        const uintptr_t upper = base + uintptr_t(ptrdiff_t(offset) * 4);
+        _mm_prefetch(reinterpret_cast<const char*>(upper), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(upper + below), _MM_HINT_T0);
+    }
+}
+
 // Which lanes are below `limit` (flipped as allInside() takes it), compared unsigned.
-TAVRIN_AVX2 __m256i lanesBelow(__m256i v, __m256i limit) {
+TAVRIN_AVX2_INLINE __m256i lanesBelow(__m256i v, __m256i limit) {
     return _mm256_cmpgt_epi32(limit, _mm256_xor_si256(v, _mm256_set1_epi32(INT32_MIN)));
 }
 
 // The places `at` (columns or rows) held to 0 .. `last` - 1, so that they and the next lie in
 // the tile (`last` > 0 being its last), and the pixels `first` and `second` read at the held
 // places moved to where the places themselves put them: transparent outside the tile.
-TAVRIN_AVX2 __m256i heldPlaces(__m256i at, __m256i last) {
+TAVRIN_AVX2_INLINE __m256i heldPlaces(__m256i at, __m256i last) {
     return _mm256_max_epi32(_mm256_min_epi32(at, _mm256_sub_epi32(last, _mm256_set1_epi32(1))),
                             _mm256_setzero_si256());
 }
-TAVRIN_AVX2 void movedToPlaces(__m256i at, __m256i last, __m256i& first, __m256i& second) {
+// Which lanes' places `at` put both pixels outside the tile, `last` > 0 being its last.
+TAVRIN_AVX2_INLINE __m256i bothOutside(__m256i at, __m256i last) {
+    return _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(-1), at),
+                           _mm256_cmpgt_epi32(at, last));
+}
+TAVRIN_AVX2_INLINE void movedToPlaces(__m256i at, __m256i last, __m256i& first, __m256i& second) {
     const __m256i before = _mm256_cmpeq_epi32(at, _mm256_set1_epi32(-1)); // (nothing, first)
     const __m256i after = _mm256_cmpeq_epi32(at, last);                   // (second, nothing)
-    const __m256i beyond = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(-1), at),
-                                           _mm256_cmpgt_epi32(at, last));
+    const __m256i beyond = bothOutside(at, last);
     const __m256i none = _mm256_setzero_si256();
     const __m256i movedFirst = _mm256_blendv_epi8(_mm256_blendv_epi8(first, second, after), none,
                                                   _mm256_or_si256(before, beyond));
@@ -258,13 +298,20 @@ TAVRIN_AVX2 void movedToPlaces(__m256i at, __m256i last, __m256i& first, __m256i
     first = movedFirst;
 }
 
+// Whether every sample of a group reads only pixels outside the tile (whose last column and
+// row are `lastColumn` and `lastRow`): it is transparent, as a warp's far corners are.
+TAVRIN_AVX2_INLINE bool allOutside(__m256i col, __m256i row, __m256i lastColumn, __m256i lastRow) {
+    return _mm256_movemask_epi8(
+               _mm256_or_si256(bothOutside(col, lastColumn), bothOutside(row, lastRow))) == -1;
+}
+
 // eightSamples() of samples some of whose pixels lie outside the tile, whose last column and row
 // are `lastColumn` and `lastRow` (both above 0), from its first pixel as `col` and `row` are:
 // transparent there, as addBilinearFixed() reads them. The pixels are read at places held to the
 // tile and moved to the samples' own.
-TAVRIN_AVX2 __m256i eightSamplesAtEdges(const uint32_t* bits, ptrdiff_t stride, __m256i col,
-                                        __m256i row, __m256i lastColumn, __m256i lastRow,
-                                        __m256i fx, __m256i fy) {
+TAVRIN_AVX2_INLINE __m256i eightSamplesAtEdges(const uint32_t* bits, ptrdiff_t stride, __m256i col,
+                                               __m256i row, __m256i lastColumn, __m256i lastRow,
+                                               __m256i fx, __m256i fy) {
     EightCorners c = gatheredCorners(bits, stride,
                                      offsets(heldPlaces(col, lastColumn), heldPlaces(row, lastRow),
                                              _mm256_set1_epi32(int32_t(stride))));
@@ -277,7 +324,7 @@ TAVRIN_AVX2 __m256i eightSamplesAtEdges(const uint32_t* bits, ptrdiff_t stride, 
 
 // Whether the lanes' columns and rows (from the tile's first) are all below `width` and
 // `height`, compared unsigned, as signed after a flip (`width` and `height` come flipped).
-TAVRIN_AVX2 bool allInside(__m256i col, __m256i row, __m256i width, __m256i height) {
+TAVRIN_AVX2_INLINE bool allInside(__m256i col, __m256i row, __m256i width, __m256i height) {
     return _mm256_movemask_epi8(
                _mm256_and_si256(lanesBelow(col, width), lanesBelow(row, height))) == -1;
 }
@@ -298,8 +345,15 @@ TAVRIN_AVX2 int TileReader::bilinearAvx2(const int32_t* x, const int32_t* y, int
     const __m256i lastColumn = _mm256_set1_epi32(int32_t(innerWidth_));
     const __m256i lastRow = _mm256_set1_epi32(int32_t(innerHeight_));
     const __m256i stride = _mm256_set1_epi32(int32_t(stride_));
+    // Whether the last group inside the tile was gathered pair by pair from rows far apart: the
+    // next are likely to be too, and their pixels are fetched ahead. Samples along a row or two
+    // read pixels in order, which the processor fetches on its own.
+    bool scattered = false;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
+        if (scattered && i + kFetchAhead + 8 <= n)
+            fetchSamples(bits_, stride_, x + i + kFetchAhead, y + i + kFetchAhead, left, top,
+                         stride);
         const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
         const __m256i fy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i));
         const __m256i col = _mm256_sub_epi32(_mm256_srai_epi32(fx, 8), left);
@@ -307,6 +361,10 @@ TAVRIN_AVX2 int TileReader::bilinearAvx2(const int32_t* x, const int32_t* y, int
         if (!allInside(col, row, width, height)) {
             if (!edges)
                 break;
+            if (allOutside(col, row, lastColumn, lastRow)) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_setzero_si256());
+                continue;
+            }
             _mm256_storeu_si256(
                 reinterpret_cast<__m256i*>(dst + i),
                 eightSamplesAtEdges(bits_, stride_, col, row, lastColumn, lastRow, fx, fy));
@@ -314,8 +372,10 @@ TAVRIN_AVX2 int TileReader::bilinearAvx2(const int32_t* x, const int32_t* y, int
         }
         // Inside the tile, the offsets of the top left pixels from its first fit 32 bits.
         const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(row, stride), col);
+        bool gathered;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                            eightSamples(corners(bits_, stride_, at, stride), fx, fy));
+                            eightSamples(corners(bits_, stride_, at, stride, gathered), fx, fy));
+        scattered = gathered && std::abs(lastLane(row) - firstLane(row)) > 1;
     }
     // What is left, four at a time, up to the first group with a sample outside.
     auto corner = [&](int k) {
@@ -347,6 +407,7 @@ TAVRIN_AVX2 int TileReader::bilinearAvx2(const int32_t* x, const int32_t* y, int
 }
 
 #undef TAVRIN_AVX2
+#undef TAVRIN_AVX2_INLINE
 #else
 int TileReader::bilinearAvx2(const int32_t*, const int32_t*, int, uint32_t*) const {
     return 0;
