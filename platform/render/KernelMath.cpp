@@ -40,6 +40,8 @@ void TileReader::bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t
 // On the functions themselves rather than by pragma, so that clang (the fuzz build) compiles
 // them for AVX2 as GCC does.
 #define TAVRIN_AVX2 __attribute__((target("avx2")))
+// The helpers of the loops, compiled into them: their constants stay in registers.
+#define TAVRIN_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 namespace {
 
@@ -93,31 +95,31 @@ TAVRIN_AVX2 __m256i twoSamples(const uint32_t* topA, int32_t wxA, int32_t wyA, c
 
 // One row's pixel pairs of four samples from their left pixels: samples a and b in the low
 // 128-bit half, c and d in the high one.
-TAVRIN_AVX2 __m256i fourPairs(const uint32_t* a, const uint32_t* b, const uint32_t* c,
-                              const uint32_t* d) {
+TAVRIN_AVX2_INLINE __m256i fourPairs(const uint32_t* a, const uint32_t* b, const uint32_t* c,
+                                     const uint32_t* d) {
     return _mm256_setr_m128i(twoPairs(a, b), twoPairs(c, d));
 }
 
 // The even (left) and odd (right) pixels of the pairs of `a` and then `b` in each 128-bit half.
-TAVRIN_AVX2 __m256i evenPixels(__m256i a, __m256i b) {
+TAVRIN_AVX2_INLINE __m256i evenPixels(__m256i a, __m256i b) {
     return _mm256_castps_si256(
         _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
 }
-TAVRIN_AVX2 __m256i oddPixels(__m256i a, __m256i b) {
+TAVRIN_AVX2_INLINE __m256i oddPixels(__m256i a, __m256i b) {
     return _mm256_castps_si256(
         _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0xdd));
 }
 
 // 256 l + w (r - l) of 16-bit channels, which wraps on the way and ends as l (256 - w) + r w,
 // within 255 x 256.
-TAVRIN_AVX2 __m256i mixAcross(__m256i l, __m256i r, __m256i w) {
+TAVRIN_AVX2_INLINE __m256i mixAcross(__m256i l, __m256i r, __m256i w) {
     return _mm256_add_epi16(_mm256_slli_epi16(l, 8), _mm256_mullo_epi16(_mm256_sub_epi16(r, l), w));
 }
 
 // The bilinear mix across a row of eight samples' `left` and `right` pixels by `w` (0..255 in
 // both 16-bit halves of each sample's lane), each channel in 16 bits: blue and red in `rb`, green
 // and alpha in `ga`.
-TAVRIN_AVX2 void across(__m256i left, __m256i right, __m256i w, __m256i& rb, __m256i& ga) {
+TAVRIN_AVX2_INLINE void across(__m256i left, __m256i right, __m256i w, __m256i& rb, __m256i& ga) {
     const __m256i bytes = _mm256_set1_epi32(0x00ff00ff);
     rb = mixAcross(_mm256_and_si256(left, bytes), _mm256_and_si256(right, bytes), w);
     ga = mixAcross(_mm256_and_si256(_mm256_srli_epi32(left, 8), bytes),
@@ -126,7 +128,7 @@ TAVRIN_AVX2 void across(__m256i left, __m256i right, __m256i w, __m256i& rb, __m
 
 // Pairs of a top and a bottom channel, signed (less 32768), weighed by (256 - wy, wy) and
 // rounded from 1/65536: adding 32768 x 256 back, 0..255 in 32 bits.
-TAVRIN_AVX2 __m256i mixDown(__m256i pairs, __m256i weights) {
+TAVRIN_AVX2_INLINE __m256i mixDown(__m256i pairs, __m256i weights) {
     const __m256i back = _mm256_set1_epi32(32768 * 256 + 32768);
     return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), back), 16);
 }
@@ -134,7 +136,7 @@ TAVRIN_AVX2 __m256i mixDown(__m256i pairs, __m256i weights) {
 // The mix down of the rows' channels `top` and `bottom` (16 bits each, as across() leaves them)
 // by the weights of the lower two samples of each 128-bit half in `low` and of the upper two in
 // `high`: each channel 0..255 in 16 bits, in the samples' order.
-TAVRIN_AVX2 __m256i down(__m256i top, __m256i bottom, __m256i low, __m256i high) {
+TAVRIN_AVX2_INLINE __m256i down(__m256i top, __m256i bottom, __m256i low, __m256i high) {
     const __m256i flip = _mm256_set1_epi16(INT16_MIN);
     const __m256i t = _mm256_xor_si256(top, flip), b = _mm256_xor_si256(bottom, flip);
     return _mm256_packus_epi32(mixDown(_mm256_unpacklo_epi16(t, b), low),
@@ -148,8 +150,8 @@ struct EightCorners {
 
 // The corners of eight samples whose top left pixels lie `at` pixels from `bits`, each row
 // `stride` pixels below the one before, gathered pair by pair.
-TAVRIN_AVX2 EightCorners gatheredCorners(const uint32_t* bits, ptrdiff_t stride,
-                                         const std::array<int32_t, 8>& at) {
+TAVRIN_AVX2_INLINE EightCorners gatheredCorners(const uint32_t* bits, ptrdiff_t stride,
+                                                const std::array<int32_t, 8>& at) {
     // Pairs of samples 0, 1, 4, 5 and of 2, 3, 6, 7, so that their left and right pixels apart
     // come out in the samples' order.
     const uint32_t* const upper = bits;
@@ -163,14 +165,14 @@ TAVRIN_AVX2 EightCorners gatheredCorners(const uint32_t* bits, ptrdiff_t stride,
 }
 
 // Eight pixels from `p`.
-TAVRIN_AVX2 __m256i load(const uint32_t* p) {
+TAVRIN_AVX2_INLINE __m256i load(const uint32_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
 // The corners of eight samples on neighbouring columns from `first`, each in the row `first`
 // lies in or, where `below` is set, the next: a sample's pixels are whole rows' neighbours, read
 // in a few loads instead of pair by pair. Samples along a row of a small turn or zoom lie so.
-TAVRIN_AVX2 EightCorners rowCorners(const uint32_t* first, ptrdiff_t stride, __m256i below) {
+TAVRIN_AVX2_INLINE EightCorners rowCorners(const uint32_t* first, ptrdiff_t stride, __m256i below) {
     const __m256i upperLeft = load(first), upperRight = load(first + 1);
     const __m256i lowerLeft = load(first + stride), lowerRight = load(first + stride + 1);
     if (_mm256_testz_si256(below, below))
@@ -184,7 +186,7 @@ TAVRIN_AVX2 EightCorners rowCorners(const uint32_t* first, ptrdiff_t stride, __m
 
 // Eight samples at fixed-point positions (fx, fy) from their corners: packed, exactly as
 // twoSamples() weighs.
-TAVRIN_AVX2 __m256i eightSamples(const EightCorners& corners, __m256i fx, __m256i fy) {
+TAVRIN_AVX2_INLINE __m256i eightSamples(const EightCorners& corners, __m256i fx, __m256i fy) {
     const __m256i fraction = _mm256_set1_epi32(255);
     const __m256i wx = _mm256_and_si256(fx, fraction);
     const __m256i wxBoth = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
@@ -205,8 +207,8 @@ TAVRIN_AVX2 __m256i eightSamples(const EightCorners& corners, __m256i fx, __m256
 // `stride` pixels below the one before, `strides` in every lane): from whole rows where they lie
 // on neighbouring pixels of one row, or of two rows one below the other, else pair by pair. Every
 // pixel read lies between two that the samples read.
-TAVRIN_AVX2 EightCorners corners(const uint32_t* bits, ptrdiff_t stride, __m256i offsets,
-                                 __m256i strides) {
+TAVRIN_AVX2_INLINE EightCorners corners(const uint32_t* bits, ptrdiff_t stride, __m256i offsets,
+                                        __m256i strides) {
     // How far each lies from where it would lie on the first one's row: none, or a row.
     const __m256i first = _mm256_permutevar8x32_epi32(offsets, _mm256_setzero_si256());
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -347,6 +349,7 @@ TAVRIN_AVX2 int TileReader::bilinearAvx2(const int32_t* x, const int32_t* y, int
 }
 
 #undef TAVRIN_AVX2
+#undef TAVRIN_AVX2_INLINE
 #else
 int TileReader::bilinearAvx2(const int32_t*, const int32_t*, int, uint32_t*) const {
     return 0;
