@@ -36,6 +36,37 @@ void TileReader::bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t
     }
 }
 
+void TileReader::bilinearAcross(const int32_t* x, int n, int32_t row, uint32_t* rb,
+                                uint32_t* ga) const {
+    int done = hasAvx2() && bits_ ? bilinearAcrossAvx2(x, n, row, rb, ga) : 0;
+    for (; done < n; ++done)
+        acrossOne(x, done, row, rb, ga);
+}
+
+namespace {
+
+int bilinearDownAvx2(const uint32_t* rbTop, const uint32_t* gaTop, const uint32_t* rbBottom,
+                     const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst);
+
+// (top (256 - wy) + bottom wy) / 65536 of two 16-bit channels, rounded.
+uint32_t downOne(uint32_t top, uint32_t bottom, uint32_t wy) {
+    return (top * (256 - wy) + bottom * wy + 32768) >> 16;
+}
+
+} // namespace
+
+void bilinearDown(const uint32_t* rbTop, const uint32_t* gaTop, const uint32_t* rbBottom,
+                  const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst) {
+    int i = hasAvx2() ? bilinearDownAvx2(rbTop, gaTop, rbBottom, gaBottom, n, wy, dst) : 0;
+    for (; i < n; ++i) {
+        auto channels = [wy](uint32_t top, uint32_t bottom) {
+            return downOne(top & 0xffff, bottom & 0xffff, wy) | downOne(top >> 16, bottom >> 16, wy)
+                                                                    << 16;
+        };
+        dst[i] = channels(rbTop[i], rbBottom[i]) | channels(gaTop[i], gaBottom[i]) << 8;
+    }
+}
+
 #if defined(__x86_64__)
 // On the functions themselves rather than by pragma, so that clang (the fuzz build) compiles
 // them for AVX2 as GCC does.
@@ -348,12 +379,76 @@ TAVRIN_AVX2 int TileReader::bilinearAvx2(const int32_t* x, const int32_t* y, int
     return i;
 }
 
+TAVRIN_AVX2 int TileReader::bilinearAcrossAvx2(const int32_t* x, int n, int32_t row, uint32_t* rb,
+                                               uint32_t* ga) const {
+    if (row < region_.top || row >= region_.bottom)
+        return 0;
+    const uint32_t* const line = bits_ + ptrdiff_t(row - region_.top) * stride_;
+    const __m256i left = _mm256_set1_epi32(int32_t(region_.left));
+    const __m256i last = _mm256_set1_epi32(7), none = _mm256_setzero_si256();
+    const __m256i fraction = _mm256_set1_epi32(255);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+        const __m256i col = _mm256_sub_epi32(_mm256_srai_epi32(fx, 8), left);
+        const int32_t first = _mm256_cvtsi256_si32(col);
+        // Each sample's place among the eight pixels from the first one's.
+        const __m256i place = _mm256_sub_epi32(col, _mm256_set1_epi32(first));
+        const __m256i apart =
+            _mm256_or_si256(_mm256_cmpgt_epi32(place, last), _mm256_cmpgt_epi32(none, place));
+        if (first < 0 || int64_t(first) + 8 > int64_t(innerWidth_) ||
+            !_mm256_testz_si256(apart, apart)) {
+            for (int k = i; k < i + 8; ++k)
+                acrossOne(x, k, row, rb, ga);
+            continue;
+        }
+        const __m256i l = _mm256_permutevar8x32_epi32(load(line + first), place);
+        const __m256i r = _mm256_permutevar8x32_epi32(load(line + first + 1), place);
+        const __m256i wx = _mm256_and_si256(fx, fraction);
+        __m256i rbLanes, gaLanes;
+        across(l, r, _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16)), rbLanes, gaLanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rb + i), rbLanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ga + i), gaLanes);
+    }
+    return i;
+}
+
+namespace {
+
+TAVRIN_AVX2 int bilinearDownAvx2(const uint32_t* rbTop, const uint32_t* gaTop,
+                                 const uint32_t* rbBottom, const uint32_t* gaBottom, int n,
+                                 uint32_t wy, uint32_t* dst) {
+    const __m256i weights = _mm256_set1_epi32(int32_t((256 - wy) | wy << 16));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i rb = down(load(rbTop + i), load(rbBottom + i), weights, weights);
+        const __m256i ga = down(load(gaTop + i), load(gaBottom + i), weights, weights);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_or_si256(rb, _mm256_slli_epi32(ga, 8)));
+    }
+    return i;
+}
+
+} // namespace
+
 #undef TAVRIN_AVX2
 #undef TAVRIN_AVX2_INLINE
 #else
 int TileReader::bilinearAvx2(const int32_t*, const int32_t*, int, uint32_t*) const {
     return 0;
 }
+int TileReader::bilinearAcrossAvx2(const int32_t*, int, int32_t, uint32_t*, uint32_t*) const {
+    return 0;
+}
+
+namespace {
+
+int bilinearDownAvx2(const uint32_t*, const uint32_t*, const uint32_t*, const uint32_t*, int,
+                     uint32_t, uint32_t*) {
+    return 0;
+}
+
+} // namespace
 #endif
 
 } // namespace platform::render

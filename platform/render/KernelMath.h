@@ -173,10 +173,30 @@ public:
     /// to its own PixelSum, several at a time where the processor can.
     void bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
 
+    /// The first half of bilinearRun() for samples that share their row, as under a map
+    /// without turn or shear, whose rows' halves serve every sample between the same two rows:
+    /// for the `n` column positions x[i] (fixed point as addBilinearFixed() takes them), pixel
+    /// x[i] >> 8 of `row` and the next weighed by 256 - (x[i] & 255) and x[i] & 255, each
+    /// channel in 16 bits (0 .. 255 x 256): blue and red in `rb`, green and alpha in `ga`.
+    /// Pixels outside the tile are transparent.
+    void bilinearAcross(const int32_t* x, int n, int32_t row, uint32_t* rb, uint32_t* ga) const;
+
 private:
     // bilinearRun() eight at a time, and then four whose pixels all lie in the tile; returns
     // how many it did (a multiple of four, up to the first group of four with a sample outside).
     int bilinearAvx2(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
+    // bilinearAcross() eight at a time where the eight read neighbouring pixels of the tile,
+    // and one at a time elsewhere; returns how many it did (a multiple of eight).
+    int bilinearAcrossAvx2(const int32_t* x, int n, int32_t row, uint32_t* rb, uint32_t* ga) const;
+    // bilinearAcross() of sample i alone.
+    void acrossOne(const int32_t* x, int i, int32_t row, uint32_t* rb, uint32_t* ga) const {
+        const int32_t column = x[i] >> 8;
+        const uint32_t w = uint32_t(x[i]) & 255, left = packedAt(column, row),
+                       right = packedAt(column + 1, row);
+        // Each channel's sum stays within 255 x 256, below the next one's bits.
+        rb[i] = (left & 0xff00ffu) * (256 - w) + (right & 0xff00ffu) * w;
+        ga[i] = ((left >> 8) & 0xff00ffu) * (256 - w) + ((right >> 8) & 0xff00ffu) * w;
+    }
 
     // Lines reach no further than this many pixels from the origin; beyond, they stop there.
     static constexpr int64_t kLineReach = int64_t(1) << 22;
@@ -351,6 +371,12 @@ private:
 
 /// The weight PixelSum gives one bilinear sample.
 constexpr uint64_t kBilinearWeight = 65536;
+
+/// The second half of TileReader::bilinearRun() after bilinearAcross(): the `n` samples between
+/// the rows whose halves are `top` (rbTop, gaTop) and `bottom`, weighed down by 256 - wy and wy
+/// (0..255): exactly the pixels bilinearRun() gives.
+void bilinearDown(const uint32_t* rbTop, const uint32_t* gaTop, const uint32_t* rbBottom,
+                  const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst);
 
 /// sin and cos of `angle` (radians) to within 4e-7 for angles up to a few thousand radians:
 /// far cheaper than std::sin and std::cos, for per-pixel rotations.

@@ -169,6 +169,62 @@ TEST(KernelMath, BilinearLinesEqualTheirSamplesTakenAlone) {
     }
 }
 
+// Samples that share their row (under a map without turn or shear), taken as the mixes across of
+// the two rows they lie between and one mix down, give what each gives taken alone: a little
+// less than a pixel apart (a zoom out), a pixel apart, farther apart or leftwards, entering or
+// leaving the tile across an edge or lying far beyond it, on its rows and between its last row
+// or first one and the transparent ones beyond, at weights across and down from 0 to 255, with
+// neighbours at opposite ends of every channel.
+TEST(KernelMath, BilinearRowHalvesEqualTheirSamplesTakenAlone) {
+    // The tile lies inside opaque white pixels, which a sample must not take in.
+    std::vector<uint32_t> around(size_t(40 * 40), 0xffffffffu);
+    ImageTile tile{QImage(reinterpret_cast<uchar*>(around.data() + 8 * 40 + 8), 20, 16, 40 * 4,
+                          QImage::Format_ARGB32_Premultiplied),
+                   {3, -9, 23, 7}};
+    constexpr std::array<uint32_t, 4> kEnds{0xffffffffu, 0x00000000u, 0xff00ff00u, 0x00ff00ffu};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 20; ++x)
+            reinterpret_cast<uint32_t*>(tile.pixels.scanLine(y))[x] =
+                kEnds[size_t((x + 2 * y + x * y) % 4)];
+    const TileReader reader(tile);
+    struct Case {
+        const char* what;
+        int32_t x, step; // in 1/256 pixel
+        int n;
+    };
+    const Case cases[] = {
+        {"a little less than a pixel apart", 3 * 256 + 7, 251, 21},
+        {"a pixel apart, entering past the left edge", 256 + 100, 256, 19},
+        {"leaving past the right edge", 15 * 256 + 3, 250, 17},
+        {"farther than a pixel apart", 3 * 256, 300, 16},
+        {"leftwards", 20 * 256, -250, 16},
+        {"wholly outside", -40 * 256, 256, 9},
+        {"from far out to far out across the tile", -(1 << 29), 1 << 26, 16},
+    };
+    for (const Case& c : cases)
+        for (int32_t shift = 0; shift < 256; shift += 23)
+            for (const int32_t row : {-10, -9, -3, 5, 6})
+                for (uint32_t wy = 0; wy < 256; wy += 5) {
+                    std::vector<int32_t> xs;
+                    std::vector<uint32_t> alone;
+                    for (int k = 0; k < c.n; ++k) {
+                        xs.push_back(c.x + shift + k * c.step);
+                        PixelSum sum;
+                        reader.addBilinearFixed(xs.back(), row * 256 + int32_t(wy), sum);
+                        alone.push_back(sum.mean(kBilinearWeight));
+                    }
+                    const auto n = size_t(c.n);
+                    std::vector<uint32_t> rbTop(n), gaTop(n), rbBottom(n), gaBottom(n), run(n);
+                    reader.bilinearAcross(xs.data(), c.n, row, rbTop.data(), gaTop.data());
+                    reader.bilinearAcross(xs.data(), c.n, row + 1, rbBottom.data(),
+                                          gaBottom.data());
+                    bilinearDown(rbTop.data(), gaTop.data(), rbBottom.data(), gaBottom.data(), c.n,
+                                 wy, run.data());
+                    ASSERT_EQ(run, alone)
+                        << c.what << ", " << shift << ", row " << row << ", " << wy;
+                }
+}
+
 // Runs of samples, taken several at a time where the processor can, give what each sample gives
 // taken alone: inside the tile, at half-way weights, with samples leaving it across each edge or
 // lying far beyond it in the middle of a group, in runs that are no multiple of the group, and on
