@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numbers>
 #include <optional>
 
+using platform::render::bilinearDown;
 using platform::render::doubleUp;
 using platform::render::halfOf;
 using platform::render::halve;
@@ -114,21 +116,56 @@ int32_t intoRun(int32_t x) {
     return ((x % kPixelRun) + kPixelRun) % kPixelRun;
 }
 
+// Whether `map` neither turns nor shears: its samples along a row share their row, and those
+// down a column their column.
+bool separable(const Matrix3x2& map) {
+    return map.m12 == 0 && map.m21 == 0;
+}
+
+// The mixes across (TileReader::bilinearAcross()) of one source row under the samples of one run
+// of a pass's output row, kept on each thread: a separable pass's output rows between the same
+// two source rows share them.
+struct AcrossRow {
+    uint64_t pass = 0;
+    int32_t row = 0, from = 0, to = 0;
+    std::array<uint32_t, kPixelRun> rb, ga;
+};
+
+// The rows kept for the runs of a row, two for each run, from the first run of the region; the
+// passes of this thread take them in turn, each under a number of its own.
+std::vector<std::array<AcrossRow, 2>>& acrossRows(size_t runs) {
+    thread_local std::vector<std::array<AcrossRow, 2>> rows;
+    if (rows.size() < runs)
+        rows.resize(runs);
+    return rows;
+}
+
+uint64_t nextPassNumber() {
+    static std::atomic<uint64_t> number{0};
+    return ++number;
+}
+
 // One pass over runs of pixels: reads `src` (the input or the pass before), writes runs of its
-// own picture.
+// own picture within `region`.
 class Pass {
 public:
-    Pass(const SampleCascade& c, size_t index, const ImageTile& src)
-        : pass_(c.passes[index]), src_(src), reader_(src), roundUp_(index % 2 == 0) {
+    Pass(const SampleCascade& c, size_t index, const ImageTile& src, const RectL& region)
+        : pass_(c.passes[index]), src_(src), reader_(src), region_(region),
+          roundUp_(index % 2 == 0) {
         if (index == 0)
             limitTo(c.limitWidth, c.limitHeight);
         else
             limitTo(0, 0);
+        if (!pass_.first && separable(pass_.second))
+            takeColumns();
     }
 
     void operator()(int32_t x, int32_t y, int count, uint32_t* dst) const {
         std::array<uint32_t, kPixelRun> second, first;
-        sample(pass_.second, x, y, count, second.data());
+        if (number_ != 0)
+            sampleSeparable(x, y, count, second.data());
+        else
+            sample(pass_.second, x, y, count, second.data());
         const uint32_t* a = first.data();
         if (pass_.first)
             sample(*pass_.first, x, y, count, first.data());
@@ -138,23 +175,77 @@ public:
     }
 
 private:
-    // The bilinear samples of `src` at `map` of the centres of `count` pixels from (x, y). The
-    // positions step along the row in 1/2^24 pixel from an exact start at the last column
-    // before x that is a multiple of kPixelRun, so that a pixel's sample does not depend on
-    // where its run starts: the steps are not exact.
-    void sample(const Matrix3x2& map, int32_t x, int32_t y, int count, uint32_t* out) const {
-        std::array<int32_t, kPixelRun> fx, fy;
+    // The positions in 1/256 pixel of the samples at `map` of the centres of `count` pixels
+    // from (x, y), across or `down`. They step along the row in 1/2^24 pixel from an exact start
+    // at the last column before x that is a multiple of kPixelRun, so that a pixel's sample
+    // does not depend on where its run starts: the steps are not exact.
+    void place(const Matrix3x2& map, bool down, int32_t x, int32_t y, int count,
+               int32_t* out) const {
         const int32_t into = intoRun(x);
         const double row = double(y) + 0.5, first = double(x - into) + 0.5;
+        const double along = down ? map.m12 : map.m11, by = down ? map.m22 : map.m21;
+        const double offset = down ? map.dy : map.dx;
         // Moved by half a pixel, and by half of 1/256 so that the shift rounds.
         constexpr int64_t kRounding = 1 << 15;
-        auto start = [&](double along, double down, double offset, int64_t step) {
-            return fine(first * along + row * down + offset - 0.5) + kRounding + into * step;
-        };
-        const int64_t stepX = fine(map.m11), stepY = fine(map.m12);
-        positions(start(map.m11, map.m21, map.dx, stepX), stepX, count, lowX_, highX_, fx.data());
-        positions(start(map.m12, map.m22, map.dy, stepY), stepY, count, lowY_, highY_, fy.data());
+        const int64_t step = fine(along);
+        const int64_t start =
+            fine(first * along + row * by + offset - 0.5) + kRounding + into * step;
+        positions(start, step, count, down ? lowY_ : lowX_, down ? highY_ : highX_, out);
+    }
+
+    // The bilinear samples of `src` at `map` of the centres of `count` pixels from (x, y).
+    void sample(const Matrix3x2& map, int32_t x, int32_t y, int count, uint32_t* out) const {
+        std::array<int32_t, kPixelRun> fx, fy;
+        place(map, false, x, y, count, fx.data());
+        place(map, true, x, y, count, fy.data());
         reader_.bilinearRun(fx.data(), fy.data(), count, out);
+    }
+
+    // The column positions of the second map's samples over the region's columns: the same in
+    // every row, as the map does not shear.
+    void takeColumns() {
+        number_ = nextPassNumber();
+        columns_.resize(size_t(std::max<int64_t>(region_.width(), 0)) + 8);
+        for (int32_t x = region_.left; x < region_.right;) {
+            const int32_t end = std::min(region_.right, x - intoRun(x) + kPixelRun);
+            std::array<int32_t, kPixelRun> run;
+            place(pass_.second, false, x, region_.top, int(end - x), run.data());
+            std::copy_n(run.begin(), end - x, columns_.begin() + (x - region_.left));
+            x = end;
+        }
+    }
+
+    // sample() of the second map, which does not turn or shear, from the mixes across of the two
+    // source rows the run's samples lie between, each made once for the output rows that share
+    // it.
+    void sampleSeparable(int32_t x, int32_t y, int count, uint32_t* out) const {
+        std::array<int32_t, 8> down;
+        place(pass_.second, true, x, y, 1, down.data());
+        const int32_t row = down[0] >> 8;
+        const auto run = size_t((x - (region_.left - intoRun(region_.left))) / kPixelRun);
+        std::array<AcrossRow, 2>& kept = acrossRows(run + 1)[run];
+        const AcrossRow& top = across(kept, row, x, count, nullptr);
+        const AcrossRow& bottom = across(kept, row + 1, x, count, &top);
+        bilinearDown(top.rb.data() + (x - top.from), top.ga.data() + (x - top.from),
+                     bottom.rb.data() + (x - bottom.from), bottom.ga.data() + (x - bottom.from),
+                     count, uint32_t(down[0]) & 255, out);
+    }
+
+    // The mixes across of `row` for the run from x, kept or made in the other place than
+    // `keep`.
+    const AcrossRow& across(std::array<AcrossRow, 2>& kept, int32_t row, int32_t x, int count,
+                            const AcrossRow* keep) const {
+        for (const AcrossRow& r : kept)
+            if (r.pass == number_ && r.row == row && r.from <= x && x + count <= r.to)
+                return r;
+        AcrossRow& made = &kept[0] == keep ? kept[1] : kept[0];
+        made.pass = number_;
+        made.row = row;
+        made.from = x;
+        made.to = x + count;
+        reader_.bilinearAcross(columns_.data() + (x - region_.left), count, row, made.rb.data(),
+                               made.ga.data());
+        return made;
     }
 
     // `v` pixels in 1/2^24 pixel, kept within 2^28 pixels.
@@ -187,8 +278,12 @@ private:
     const CascadePass& pass_;
     const ImageTile& src_;
     TileReader reader_;
+    RectL region_;
     bool roundUp_;
     int64_t lowX_ = 0, highX_ = 0, lowY_ = 0, highY_ = 0;
+    // For a separable pass: its number among the passes, and its column positions.
+    uint64_t number_ = 0;
+    std::vector<int32_t> columns_;
 };
 
 // The pixels of a run farther from the centre than the radius take their input back.
@@ -271,10 +366,10 @@ void runPasses(const SampleCascade& c, const ImageTile& in, const Pixels& out, c
     ImageTile previous;
     for (size_t k = 0; k + 1 < c.passes.size(); ++k) {
         ImageTile next = scratch(k, regions[k]);
-        fillArea(k, Pixels(next), regions[k], Pass(c, k, k == 0 ? in : previous));
+        fillArea(k, Pixels(next), regions[k], Pass(c, k, k == 0 ? in : previous, regions[k]));
         previous = std::move(next);
     }
-    const Pass last(c, c.passes.size() - 1, c.passes.size() == 1 ? in : previous);
+    const Pass last(c, c.passes.size() - 1, c.passes.size() == 1 ? in : previous, area);
     fillArea(c.passes.size() - 1, out, area, [&](int32_t x, int32_t y, int count, uint32_t* dst) {
         last(x, y, count, dst);
         if (beyond)
