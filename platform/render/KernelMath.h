@@ -185,9 +185,15 @@ private:
     // bilinearRun() eight at a time, and then four whose pixels all lie in the tile; returns
     // how many it did (a multiple of four, up to the first group of four with a sample outside).
     int bilinearAvx2(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
+    // bilinearRun() sixteen at a time up to the first sixteen that are not all inside the tile
+    // on neighbouring columns of one row or two; returns how many it did.
+    int bilinearAvx512(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
     // bilinearAcross() eight at a time where the eight read neighbouring pixels of the tile,
     // and one at a time elsewhere; returns how many it did (a multiple of eight).
     int bilinearAcrossAvx2(const int32_t* x, int n, int32_t row, uint32_t* rb, uint32_t* ga) const;
+    // The same sixteen at a time.
+    int bilinearAcrossAvx512(const int32_t* x, int n, int32_t row, uint32_t* rb,
+                             uint32_t* ga) const;
     // bilinearAcross() of sample i alone.
     void acrossOne(const int32_t* x, int i, int32_t row, uint32_t* rb, uint32_t* ga) const {
         const int32_t column = x[i] >> 8;

@@ -225,10 +225,10 @@ TEST(KernelMath, BilinearRowHalvesEqualTheirSamplesTakenAlone) {
                 }
 }
 
-// Runs of samples, taken several at a time where the processor can, give what each sample gives
-// taken alone: inside the tile, at half-way weights, with samples leaving it across each edge or
-// lying far beyond it in the middle of a group, in runs that are no multiple of the group, and on
-// neighbouring columns of one row or two, which are read row by row.
+// Runs of samples, taken several at a time where the processor can (eight or sixteen), give what
+// each sample gives taken alone: inside the tile, at half-way weights, with samples leaving it
+// across each edge or lying far beyond it in the middle of a group, in runs that are no multiple
+// of the group, and on neighbouring columns of one row or two, which are read row by row.
 TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
     // The tile's pixels lie inside opaque white ones: a sample reading past its edges would
     // take them in rather than the transparent pixels outside.
@@ -284,10 +284,10 @@ TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
 
     // Neighbours at opposite ends of every channel, at every weight from 0 to 255 across and
     // down, in groups of eight scattered over the tile: the sums' extremes.
-    ImageTile extremes{QImage(16, 16, QImage::Format_ARGB32_Premultiplied), {3, -9, 19, 7}};
+    ImageTile extremes{QImage(24, 16, QImage::Format_ARGB32_Premultiplied), {3, -9, 27, 7}};
     constexpr std::array<uint32_t, 4> kEnds{0xffffffffu, 0x00000000u, 0xff00ff00u, 0x00ff00ffu};
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
+        for (int x = 0; x < 24; ++x)
             reinterpret_cast<uint32_t*>(extremes.pixels.scanLine(y))[x] =
                 kEnds[size_t((x + 2 * y) % 4)];
     const TileReader extremeReader(extremes);
@@ -306,11 +306,12 @@ TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
     extremeReader.bilinearRun(xs.data(), ys.data(), int(run.size()), run.data());
     EXPECT_EQ(run, alone);
 
-    // The same along rows, a pixel apart, level or crossing into the row below or above.
+    // The same along rows, a pixel apart, level or crossing into the row below or above, in
+    // groups of sixteen and of eight.
     for (const int32_t stepY : {0, 17, -17})
         for (int32_t weight = 0; weight < 256; weight += 5) {
             xs.clear(), ys.clear(), alone.clear();
-            for (int32_t k = 0; k < 14; ++k) {
+            for (int32_t k = 0; k < 20; ++k) {
                 xs.push_back((3 + k) * 256 + weight);
                 ys.push_back((-8 + weight % 12) * 256 + (weight * 3) % 256 + k * stepY);
                 PixelSum sum;
