@@ -22,6 +22,7 @@ using platform::render::halve;
 using platform::render::halvedRegion;
 using platform::render::ImageTile;
 using platform::render::kPixelRun;
+using platform::render::LaneSteps;
 using platform::render::Matrix3x2;
 using platform::render::PointF;
 using platform::render::RectF;
@@ -86,26 +87,16 @@ TAVRIN_VECTOR_CLONES void means(const uint32_t* a, const uint32_t* b, int count,
 // How far out positions in 1/256 pixel go at most: 2^22 pixels.
 constexpr int64_t kFarFixed = int64_t(1) << 30;
 
-// (start + i x step) / 2^16 rounded down, for i from 0 to `count` - 1 (and on to a multiple
-// of eight), limited to low .. high: the positions in 1/256 pixel. Worked out in 32-bit
-// lanes as whole and fractional parts apart, exactly as in 64 bits for positions within
-// 2^21 pixels of the origin and steps below 2^4 pixels; farther ones stay far.
-TAVRIN_VECTOR_CLONES void positions(int64_t start, int64_t step, int count, int64_t low,
-                                    int64_t high, int32_t* out) {
-    constexpr int64_t kFar = int64_t(1) << 45, kLongest = int64_t(1) << 28;
-    start = std::clamp(start, -kFar, kFar);
-    step = std::clamp(step, -kLongest, kLongest);
-    const auto stepWhole = int32_t(step >> 16), stepPart = int32_t(step & 0xffff);
-    WideLaneInts whole = int32_t(start >> 16) + WideLaneInts{0, 1, 2, 3, 4, 5, 6, 7} * stepWhole;
-    WideLaneInts part = int32_t(start & 0xffff) + WideLaneInts{0, 1, 2, 3, 4, 5, 6, 7} * stepPart;
-    const auto lowest = int32_t(low), highest = int32_t(high);
-    // Unlimited positions stay within 2^29 + 2^19 of the origin, inside the far bounds.
-    const bool limited = low > -kFarFixed || high < kFarFixed;
-    for (int i = 0; i < count; i += 8, whole += 8 * stepWhole, part += 8 * stepPart) {
+// The first `count` positions of `steps` (and on to a multiple of eight), eight lanes at a time.
+TAVRIN_VECTOR_CLONES void positions(const LaneSteps& steps, int count, int32_t* out) {
+    const LaneSteps::Parts p = steps.parts();
+    WideLaneInts whole = p.whole + WideLaneInts{0, 1, 2, 3, 4, 5, 6, 7} * p.stepWhole;
+    WideLaneInts part = p.part + WideLaneInts{0, 1, 2, 3, 4, 5, 6, 7} * p.stepPart;
+    for (int i = 0; i < count; i += 8, whole += 8 * p.stepWhole, part += 8 * p.stepPart) {
         WideLaneInts v = whole + (part >> 16);
-        if (limited) {
-            v = v < lowest ? lowest : v;
-            v = v > highest ? highest : v;
+        if (steps.limited) {
+            v = v < steps.low ? steps.low : v;
+            v = v > steps.high ? steps.high : v;
         }
         std::memcpy(out + i, &v, sizeof v);
     }
@@ -175,12 +166,11 @@ public:
     }
 
 private:
-    // The positions in 1/256 pixel of the samples at `map` of the centres of `count` pixels
+    // The positions in 1/256 pixel of the samples at `map` of the centres of the pixels of a run
     // from (x, y), across or `down`. They step along the row in 1/2^24 pixel from an exact start
     // at the last column before x that is a multiple of kPixelRun, so that a pixel's sample
     // does not depend on where its run starts: the steps are not exact.
-    void place(const Matrix3x2& map, bool down, int32_t x, int32_t y, int count,
-               int32_t* out) const {
+    LaneSteps place(const Matrix3x2& map, bool down, int32_t x, int32_t y) const {
         const int32_t into = intoRun(x);
         const double row = double(y) + 0.5, first = double(x - into) + 0.5;
         const double along = down ? map.m12 : map.m11, by = down ? map.m22 : map.m21;
@@ -188,17 +178,22 @@ private:
         // Moved by half a pixel, and by half of 1/256 so that the shift rounds.
         constexpr int64_t kRounding = 1 << 15;
         const int64_t step = fine(along);
-        const int64_t start =
-            fine(first * along + row * by + offset - 0.5) + kRounding + into * step;
-        positions(start, step, count, down ? lowY_ : lowX_, down ? highY_ : highX_, out);
+        const int64_t low = down ? lowY_ : lowX_, high = down ? highY_ : highX_;
+        // Unlimited positions stay within 2^29 + 2^19 of the origin, inside the far bounds.
+        return {fine(first * along + row * by + offset - 0.5) + kRounding + into * step, step,
+                int32_t(low), int32_t(high), low > -kFarFixed || high < kFarFixed};
     }
 
     // The bilinear samples of `src` at `map` of the centres of `count` pixels from (x, y).
     void sample(const Matrix3x2& map, int32_t x, int32_t y, int count, uint32_t* out) const {
+        const LaneSteps across = place(map, false, x, y), down = place(map, true, x, y);
+        const int done = reader_.bilinearSteps(across, down, count, out);
+        if (done == count)
+            return;
         std::array<int32_t, kPixelRun> fx, fy;
-        place(map, false, x, y, count, fx.data());
-        place(map, true, x, y, count, fy.data());
-        reader_.bilinearRun(fx.data(), fy.data(), count, out);
+        positions(across, count, fx.data());
+        positions(down, count, fy.data());
+        reader_.bilinearRun(fx.data() + done, fy.data() + done, count - done, out + done);
     }
 
     // The column positions of the second map's samples over the region's columns: the same in
@@ -209,7 +204,7 @@ private:
         for (int32_t x = region_.left; x < region_.right;) {
             const int32_t end = std::min(region_.right, x - intoRun(x) + kPixelRun);
             std::array<int32_t, kPixelRun> run;
-            place(pass_.second, false, x, region_.top, int(end - x), run.data());
+            positions(place(pass_.second, false, x, region_.top), int(end - x), run.data());
             std::copy_n(run.begin(), end - x, columns_.begin() + (x - region_.left));
             x = end;
         }
@@ -220,7 +215,7 @@ private:
     // it.
     void sampleSeparable(int32_t x, int32_t y, int count, uint32_t* out) const {
         std::array<int32_t, 8> down;
-        place(pass_.second, true, x, y, 1, down.data());
+        positions(place(pass_.second, true, x, y), 1, down.data());
         const int32_t row = down[0] >> 8;
         const auto run = size_t((x - (region_.left - intoRun(region_.left))) / kPixelRun);
         std::array<AcrossRow, 2>& kept = acrossRows(run + 1)[run];

@@ -53,6 +53,17 @@ void TileReader::bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t
     }
 }
 
+LaneSteps::Parts LaneSteps::parts() const {
+    constexpr int64_t kFar = int64_t(1) << 45, kLongest = int64_t(1) << 28;
+    const int64_t first = std::clamp(start, -kFar, kFar);
+    const int64_t by = std::clamp(step, -kLongest, kLongest);
+    return {int32_t(first >> 16), int32_t(first & 0xffff), int32_t(by >> 16), int32_t(by & 0xffff)};
+}
+
+int TileReader::bilinearSteps(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst) const {
+    return hasAvx512() && bits_ ? bilinearStepsAvx512(x, y, n, dst) : 0;
+}
+
 void TileReader::bilinearAcross(const int32_t* x, int n, int32_t row, uint32_t* rb,
                                 uint32_t* ga) const {
     int done = hasAvx512() && bits_ ? bilinearAcrossAvx512(x, n, row, rb, ga) : 0;
@@ -512,47 +523,113 @@ TAVRIN_AVX512_INLINE __m512i load16(const uint32_t* p) {
 
 } // namespace
 
-TAVRIN_AVX512 int TileReader::bilinearAvx512(const int32_t* x, const int32_t* y, int n,
-                                             uint32_t* dst) const {
-    const __m512i left = _mm512_set1_epi32(int32_t(region_.left));
-    const __m512i top = _mm512_set1_epi32(int32_t(region_.top));
-    const __m512i width = _mm512_set1_epi32(int32_t(innerWidth_));
-    const __m512i height = _mm512_set1_epi32(int32_t(innerHeight_));
-    const __m512i stride = _mm512_set1_epi32(int32_t(stride_));
+namespace {
+
+// What the sixteen-sample loops know of a tile: its pixels, and in every lane its first column
+// and row, its inner width and height (TileReader's) and its stride.
+struct WideTile {
+    const uint32_t* bits;
+    ptrdiff_t stride;
+    __m512i left, top, width, height, strides;
+};
+
+// Writes the bilinear samples at (fx, fy) into `dst` when all sixteen read only pixels of the tile
+// on neighbouring columns of one row or two, as corners() reads them row by row; returns whether
+// they did.
+TAVRIN_AVX512_INLINE bool sixteenSamplesAt(const WideTile& t, __m512i fx, __m512i fy,
+                                           uint32_t* dst) {
+    const __m512i col = _mm512_sub_epi32(_mm512_srai_epi32(fx, 8), t.left);
+    const __m512i row = _mm512_sub_epi32(_mm512_srai_epi32(fy, 8), t.top);
+    // Inside: column < innerWidth and row < innerHeight, unsigned.
+    if ((_mm512_cmplt_epu32_mask(col, t.width) & _mm512_cmplt_epu32_mask(row, t.height)) != 0xffff)
+        return false;
+    const __m512i at = _mm512_add_epi32(_mm512_mullo_epi32(row, t.strides), col);
+    const int32_t firstAt = _mm_cvtsi128_si32(_mm512_castsi512_si128(at));
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i none = _mm512_setzero_si512();
-    int i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m512i fx = _mm512_loadu_si512(x + i);
-        const __m512i fy = _mm512_loadu_si512(y + i);
-        const __m512i col = _mm512_sub_epi32(_mm512_srai_epi32(fx, 8), left);
-        const __m512i row = _mm512_sub_epi32(_mm512_srai_epi32(fy, 8), top);
-        // Read only pixels of the tile: column < innerWidth and row < innerHeight, unsigned.
-        if ((_mm512_cmplt_epu32_mask(col, width) & _mm512_cmplt_epu32_mask(row, height)) != 0xffff)
-            break;
-        const __m512i at = _mm512_add_epi32(_mm512_mullo_epi32(row, stride), col);
-        const int32_t firstAt = _mm_cvtsi128_si32(_mm512_castsi512_si128(at));
-        __m512i apart = _mm512_sub_epi32(at, _mm512_add_epi32(_mm512_set1_epi32(firstAt), lanes));
-        // As corners() does: from the row above the first one's when some lie there.
-        const bool rising = _mm512_cmplt_epi32_mask(apart, none) != 0;
-        if (rising)
-            apart = _mm512_add_epi32(apart, stride);
-        const __mmask16 below = _mm512_cmpeq_epi32_mask(apart, stride);
-        if ((below | _mm512_cmpeq_epi32_mask(apart, none)) != 0xffff)
-            break;
-        const uint32_t* p = bits_ + (firstAt - (rising ? stride_ : 0));
-        __m512i upperLeft = load16(p), upperRight = load16(p + 1);
-        __m512i lowerLeft = load16(p + stride_), lowerRight = load16(p + stride_ + 1);
-        if (below) {
-            const uint32_t* const third = p + 2 * stride_;
-            upperLeft = _mm512_mask_blend_epi32(below, upperLeft, lowerLeft);
-            upperRight = _mm512_mask_blend_epi32(below, upperRight, lowerRight);
-            lowerLeft = _mm512_mask_blend_epi32(below, lowerLeft, load16(third));
-            lowerRight = _mm512_mask_blend_epi32(below, lowerRight, load16(third + 1));
-        }
-        _mm512_storeu_si512(dst + i,
-                            sixteenSamples(upperLeft, upperRight, lowerLeft, lowerRight, fx, fy));
+    __m512i apart = _mm512_sub_epi32(at, _mm512_add_epi32(_mm512_set1_epi32(firstAt), lanes));
+    // From the row above the first one's when some lie there.
+    const bool rising = _mm512_cmplt_epi32_mask(apart, none) != 0;
+    if (rising)
+        apart = _mm512_add_epi32(apart, t.strides);
+    const __mmask16 below = _mm512_cmpeq_epi32_mask(apart, t.strides);
+    if ((below | _mm512_cmpeq_epi32_mask(apart, none)) != 0xffff)
+        return false;
+    const uint32_t* p = t.bits + (firstAt - (rising ? t.stride : 0));
+    __m512i upperLeft = load16(p), upperRight = load16(p + 1);
+    __m512i lowerLeft = load16(p + t.stride), lowerRight = load16(p + t.stride + 1);
+    if (below) {
+        const uint32_t* const third = p + 2 * t.stride;
+        upperLeft = _mm512_mask_blend_epi32(below, upperLeft, lowerLeft);
+        upperRight = _mm512_mask_blend_epi32(below, upperRight, lowerRight);
+        lowerLeft = _mm512_mask_blend_epi32(below, lowerLeft, load16(third));
+        lowerRight = _mm512_mask_blend_epi32(below, lowerRight, load16(third + 1));
     }
+    _mm512_storeu_si512(dst, sixteenSamples(upperLeft, upperRight, lowerLeft, lowerRight, fx, fy));
+    return true;
+}
+
+TAVRIN_AVX512_INLINE WideTile wideTile(const uint32_t* bits, ptrdiff_t stride, const RectL& region,
+                                       uint32_t innerWidth, uint32_t innerHeight) {
+    return {bits,
+            stride,
+            _mm512_set1_epi32(int32_t(region.left)),
+            _mm512_set1_epi32(int32_t(region.top)),
+            _mm512_set1_epi32(int32_t(innerWidth)),
+            _mm512_set1_epi32(int32_t(innerHeight)),
+            _mm512_set1_epi32(int32_t(stride))};
+}
+
+// Sixteen stepped positions at a time, the whole and fractional parts of each lane apart.
+struct WideSteps {
+    __m512i whole, part, wholeStep, partStep, low, high;
+    bool limited;
+
+    TAVRIN_AVX512_INLINE explicit WideSteps(const LaneSteps& s) : limited(s.limited) {
+        const LaneSteps::Parts p = s.parts();
+        const __m512i lanes =
+            _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        whole = _mm512_add_epi32(_mm512_set1_epi32(p.whole),
+                                 _mm512_mullo_epi32(lanes, _mm512_set1_epi32(p.stepWhole)));
+        part = _mm512_add_epi32(_mm512_set1_epi32(p.part),
+                                _mm512_mullo_epi32(lanes, _mm512_set1_epi32(p.stepPart)));
+        wholeStep = _mm512_set1_epi32(16 * p.stepWhole);
+        partStep = _mm512_set1_epi32(16 * p.stepPart);
+        low = _mm512_set1_epi32(s.low);
+        high = _mm512_set1_epi32(s.high);
+    }
+
+    // The next sixteen.
+    TAVRIN_AVX512_INLINE __m512i next() {
+        __m512i v = _mm512_add_epi32(whole, _mm512_srai_epi32(part, 16));
+        if (limited)
+            v = _mm512_min_epi32(_mm512_max_epi32(v, low), high);
+        whole = _mm512_add_epi32(whole, wholeStep);
+        part = _mm512_add_epi32(part, partStep);
+        return v;
+    }
+};
+
+} // namespace
+
+TAVRIN_AVX512 int TileReader::bilinearAvx512(const int32_t* x, const int32_t* y, int n,
+                                             uint32_t* dst) const {
+    const WideTile tile = wideTile(bits_, stride_, region_, innerWidth_, innerHeight_);
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        if (!sixteenSamplesAt(tile, _mm512_loadu_si512(x + i), _mm512_loadu_si512(y + i), dst + i))
+            break;
+    return i;
+}
+
+TAVRIN_AVX512 int TileReader::bilinearStepsAvx512(const LaneSteps& x, const LaneSteps& y, int n,
+                                                  uint32_t* dst) const {
+    const WideTile tile = wideTile(bits_, stride_, region_, innerWidth_, innerHeight_);
+    WideSteps across(x), down(y);
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        if (!sixteenSamplesAt(tile, across.next(), down.next(), dst + i))
+            break;
     return i;
 }
 
@@ -616,6 +693,9 @@ int TileReader::bilinearAvx2(const int32_t*, const int32_t*, int, uint32_t*) con
     return 0;
 }
 int TileReader::bilinearAvx512(const int32_t*, const int32_t*, int, uint32_t*) const {
+    return 0;
+}
+int TileReader::bilinearStepsAvx512(const LaneSteps&, const LaneSteps&, int, uint32_t*) const {
     return 0;
 }
 int TileReader::bilinearAcrossAvx512(const int32_t*, int, int32_t, uint32_t*, uint32_t*) const {

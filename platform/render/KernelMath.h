@@ -61,6 +61,25 @@ inline PixelF mix(const PixelF& a, const PixelF& b, float t) {
     return a * (1 - t) + b * t;
 }
 
+/// Positions stepping evenly along a run of samples, in the 1/256 pixel of
+/// TileReader::addBilinearFixed() (`start` and `step` in 1/2^24 pixel): (start + i step) / 2^16
+/// rounded down for i = 0, 1, ..., held to low .. high when `limited`. The start is held within
+/// 2^21 pixels of the origin and the step below 2^4 pixels, and each lane works in 32 bits with
+/// the whole and fractional parts apart (parts()): exactly as in 64 bits within those bounds,
+/// and far beyond them.
+struct LaneSteps {
+    int64_t start = 0, step = 0;
+    int32_t low = 0, high = 0;
+    bool limited = false;
+
+    /// The held start and step, whole (above 1/2^16 of their unit) and fractional apart: lane i
+    /// lies at whole + i stepWhole + ((part + i stepPart) >> 16).
+    struct Parts {
+        int32_t whole, part, stepWhole, stepPart;
+    };
+    Parts parts() const;
+};
+
 /// Direct read access to a tile's pixels for inner loops: the row pointers are taken once,
 /// so reads cost no calls. Make one per kernel run, outside the per-pixel code.
 class TileReader {
@@ -173,6 +192,12 @@ public:
     /// to its own PixelSum, several at a time where the processor can.
     void bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
 
+    /// bilinearRun() at the stepped positions `x` and `y`, worked out as it goes, sixteen at a
+    /// time where the processor has AVX-512, up to the first sixteen that are not all inside the
+    /// tile on neighbouring columns of one row or two; returns how many it did (a multiple of
+    /// sixteen; none without AVX-512).
+    int bilinearSteps(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst) const;
+
     /// The first half of bilinearRun() for samples that share their row, as under a map
     /// without turn or shear, whose rows' halves serve every sample between the same two rows:
     /// for the `n` column positions x[i] (fixed point as addBilinearFixed() takes them), pixel
@@ -188,6 +213,7 @@ private:
     // bilinearRun() sixteen at a time up to the first sixteen that are not all inside the tile
     // on neighbouring columns of one row or two; returns how many it did.
     int bilinearAvx512(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
+    int bilinearStepsAvx512(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst) const;
     // bilinearAcross() eight at a time where the eight read neighbouring pixels of the tile,
     // and one at a time elsewhere; returns how many it did (a multiple of eight).
     int bilinearAcrossAvx2(const int32_t* x, int n, int32_t row, uint32_t* rb, uint32_t* ga) const;

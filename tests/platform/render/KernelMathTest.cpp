@@ -2,10 +2,12 @@
 // against the bilinear weights applied directly.
 #include "platform/render/KernelMath.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <vector>
 
 using namespace platform::render;
 
@@ -166,6 +168,70 @@ TEST(KernelMath, BilinearLinesEqualTheirSamplesTakenAlone) {
             reader.addBilinearFixed(int32_t((c.x + k * c.stepX + 128) >> 8),
                                     int32_t((c.y + k * c.stepY + 128) >> 8), alone);
         EXPECT_EQ(line.channels(), alone.channels()) << c.what;
+    }
+}
+
+// Samples at evenly stepped positions, worked out as they are taken, give what bilinearRun()
+// gives at the same positions worked out in 64 bits, up to the first sixteen that are not all
+// on neighbouring columns of one row or two inside the tile: along a row a little less than a
+// pixel apart (a small turn's steps), crossing into the row below or above, held to bounds they
+// stay within, held at a bound (every sample on one column), with a column taken twice (a zoom's
+// steps) and leaving the tile. Processors without AVX-512 take none this way.
+TEST(KernelMath, BilinearStepsEqualRunsAtTheirPositions) {
+    ImageTile tile{QImage(64, 24, QImage::Format_ARGB32_Premultiplied), {-7, 3, 57, 27}};
+    constexpr std::array<uint32_t, 4> kEnds{0xffffffffu, 0x00000000u, 0xff00ff00u, 0x00ff00ffu};
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 64; ++x)
+            reinterpret_cast<uint32_t*>(tile.pixels.scanLine(y))[x] =
+                kEnds[size_t((x + 3 * y + x * y) % 4)] ^ uint32_t(x * 0x010101);
+    const TileReader reader(tile);
+#if defined(__x86_64__)
+    const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+    const bool wide = false;
+#endif
+    constexpr int64_t kPixel = int64_t(256) << 16; // in 1/2^24 pixel
+    struct Case {
+        const char* what;
+        int64_t x, stepX, y, stepY; // in 1/2^24 pixel
+        int n;
+        int done; // with AVX-512
+        int32_t low = 0, high = 0;
+        bool limited = false;
+    };
+    const Case cases[] = {
+        {"a small turn along a row", -6 * kPixel + 30 * 65536, kPixel - 19661,
+         5 * kPixel + 200 * 65536, 50000, 40, 32},
+        {"down into the next row", -6 * kPixel + 30 * 65536, kPixel - 19661,
+         5 * kPixel + 245 * 65536, 50000, 40, 32},
+        {"up into the row above", -6 * kPixel + 30 * 65536, kPixel - 19661, 9 * kPixel + 5 * 65536,
+         -50000, 40, 32},
+        {"held to bounds they stay within", -6 * kPixel + 30 * 65536, kPixel - 19661, 9 * kPixel,
+         50000, 40, 32, -7 * 256, 56 * 256, true},
+        {"held at a bound", -20 * kPixel, kPixel, 9 * kPixel, 0, 32, 0, -7 * 256, 56 * 256, true},
+        {"a column taken twice in the third sixteen", -6 * kPixel + 255 * 65536, 250 * 65536,
+         8 * kPixel, 0, 48, 32},
+        {"leaving the tile in the second sixteen", 36 * kPixel, kPixel, 8 * kPixel, 3000, 32, 16},
+    };
+    for (const Case& c : cases) {
+        const LaneSteps across{c.x, c.stepX, c.low, c.high, c.limited};
+        const LaneSteps down{c.y, c.stepY, c.low, c.high, c.limited};
+        std::vector<int32_t> xs, ys;
+        for (int64_t i = 0; i < c.n; ++i) {
+            auto at = [&c, i](int64_t start, int64_t step) {
+                const auto v = int32_t((start + i * step) >> 16);
+                return c.limited ? std::clamp(v, c.low, c.high) : v;
+            };
+            xs.push_back(at(c.x, c.stepX));
+            ys.push_back(at(c.y, c.stepY));
+        }
+        std::vector<uint32_t> run(size_t(c.n)), steps(size_t(c.n));
+        reader.bilinearRun(xs.data(), ys.data(), c.n, run.data());
+        const int done = reader.bilinearSteps(across, down, c.n, steps.data());
+        EXPECT_EQ(done, wide ? c.done : 0) << c.what;
+        steps.resize(size_t(done));
+        run.resize(size_t(done));
+        EXPECT_EQ(steps, run) << c.what;
     }
 }
 
