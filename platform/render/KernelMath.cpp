@@ -533,9 +533,28 @@ struct WideTile {
     __m512i left, top, width, height, strides;
 };
 
-// Writes the bilinear samples at (fx, fy) into `dst` when all sixteen read only pixels of the tile
-// on neighbouring columns of one row or two, as corners() reads them row by row; returns whether
-// they did.
+// The samples whose top left pixels lie `at` pixels from the tile's first, read pair by pair.
+TAVRIN_AVX512_INLINE __m512i sixteenGathered(const WideTile& t, __m512i at, __m512i fx,
+                                             __m512i fy) {
+    const __m256i first = _mm512_castsi512_si256(at), second = _mm512_extracti64x4_epi64(at, 1);
+    const __m256i stride = _mm512_castsi512_si256(t.strides);
+    // Each sample's pixel pair of a row in 64 bits, eight samples a register.
+    const __m512i upperA = _mm512_i32gather_epi64(first, t.bits, 4);
+    const __m512i upperB = _mm512_i32gather_epi64(second, t.bits, 4);
+    const __m512i lowerA = _mm512_i32gather_epi64(_mm256_add_epi32(first, stride), t.bits, 4);
+    const __m512i lowerB = _mm512_i32gather_epi64(_mm256_add_epi32(second, stride), t.bits, 4);
+    const __m512i even =
+        _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
+    return sixteenSamples(_mm512_permutex2var_epi32(upperA, even, upperB),
+                          _mm512_permutex2var_epi32(upperA, odd, upperB),
+                          _mm512_permutex2var_epi32(lowerA, even, lowerB),
+                          _mm512_permutex2var_epi32(lowerA, odd, lowerB), fx, fy);
+}
+
+// Writes the bilinear samples at (fx, fy) into `dst` when all sixteen read only pixels of the
+// tile: row by row, as corners() reads them, where they lie on neighbouring columns of one row or
+// two, else pair by pair. Returns whether they did.
 TAVRIN_AVX512_INLINE bool sixteenSamplesAt(const WideTile& t, __m512i fx, __m512i fy,
                                            uint32_t* dst) {
     const __m512i col = _mm512_sub_epi32(_mm512_srai_epi32(fx, 8), t.left);
@@ -553,8 +572,10 @@ TAVRIN_AVX512_INLINE bool sixteenSamplesAt(const WideTile& t, __m512i fx, __m512
     if (rising)
         apart = _mm512_add_epi32(apart, t.strides);
     const __mmask16 below = _mm512_cmpeq_epi32_mask(apart, t.strides);
-    if ((below | _mm512_cmpeq_epi32_mask(apart, none)) != 0xffff)
-        return false;
+    if ((below | _mm512_cmpeq_epi32_mask(apart, none)) != 0xffff) {
+        _mm512_storeu_si512(dst, sixteenGathered(t, at, fx, fy));
+        return true;
+    }
     const uint32_t* p = t.bits + (firstAt - (rising ? t.stride : 0));
     __m512i upperLeft = load16(p), upperRight = load16(p + 1);
     __m512i lowerLeft = load16(p + t.stride), lowerRight = load16(p + t.stride + 1);

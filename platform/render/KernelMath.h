@@ -193,9 +193,8 @@ public:
     void bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
 
     /// bilinearRun() at the stepped positions `x` and `y`, worked out as it goes, sixteen at a
-    /// time where the processor has AVX-512, up to the first sixteen that are not all inside the
-    /// tile on neighbouring columns of one row or two; returns how many it did (a multiple of
-    /// sixteen; none without AVX-512).
+    /// time where the processor has AVX-512, up to the first sixteen with a sample outside the
+    /// tile; returns how many it did (a multiple of sixteen; none without AVX-512).
     int bilinearSteps(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst) const;
 
     /// The first half of bilinearRun() for samples that share their row, as under a map
@@ -210,8 +209,8 @@ private:
     // bilinearRun() eight at a time, and then four whose pixels all lie in the tile; returns
     // how many it did (a multiple of four, up to the first group of four with a sample outside).
     int bilinearAvx2(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
-    // bilinearRun() sixteen at a time up to the first sixteen that are not all inside the tile
-    // on neighbouring columns of one row or two; returns how many it did.
+    // bilinearRun() sixteen at a time up to the first sixteen with a sample outside the tile;
+    // returns how many it did.
     int bilinearAvx512(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
     int bilinearStepsAvx512(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst) const;
     // bilinearAcross() eight at a time where the eight read neighbouring pixels of the tile,
