@@ -8,18 +8,21 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numbers>
 #include <optional>
 
+using platform::render::bilinearDown;
 using platform::render::doubleUp;
 using platform::render::halfOf;
 using platform::render::halve;
 using platform::render::halvedRegion;
 using platform::render::ImageTile;
 using platform::render::kPixelRun;
+using platform::render::LaneSteps;
 using platform::render::Matrix3x2;
 using platform::render::PointF;
 using platform::render::RectF;
@@ -84,26 +87,16 @@ TAVRIN_VECTOR_CLONES void means(const uint32_t* a, const uint32_t* b, int count,
 // How far out positions in 1/256 pixel go at most: 2^22 pixels.
 constexpr int64_t kFarFixed = int64_t(1) << 30;
 
-// (start + i x step) / 2^16 rounded down, for i from 0 to `count` - 1 (and on to a multiple
-// of eight), limited to low .. high: the positions in 1/256 pixel. Worked out in 32-bit
-// lanes as whole and fractional parts apart, exactly as in 64 bits for positions within
-// 2^21 pixels of the origin and steps below 2^4 pixels; farther ones stay far.
-TAVRIN_VECTOR_CLONES void positions(int64_t start, int64_t step, int count, int64_t low,
-                                    int64_t high, int32_t* out) {
-    constexpr int64_t kFar = int64_t(1) << 45, kLongest = int64_t(1) << 28;
-    start = std::clamp(start, -kFar, kFar);
-    step = std::clamp(step, -kLongest, kLongest);
-    const auto stepWhole = int32_t(step >> 16), stepPart = int32_t(step & 0xffff);
-    WideLaneInts whole = int32_t(start >> 16) + WideLaneInts{0, 1, 2, 3, 4, 5, 6, 7} * stepWhole;
-    WideLaneInts part = int32_t(start & 0xffff) + WideLaneInts{0, 1, 2, 3, 4, 5, 6, 7} * stepPart;
-    const auto lowest = int32_t(low), highest = int32_t(high);
-    // Unlimited positions stay within 2^29 + 2^19 of the origin, inside the far bounds.
-    const bool limited = low > -kFarFixed || high < kFarFixed;
-    for (int i = 0; i < count; i += 8, whole += 8 * stepWhole, part += 8 * stepPart) {
+// The first `count` positions of `steps` (and on to a multiple of eight), eight lanes at a time.
+TAVRIN_VECTOR_CLONES void positions(const LaneSteps& steps, int count, int32_t* out) {
+    const LaneSteps::Parts p = steps.parts();
+    WideLaneInts whole = p.whole + WideLaneInts{0, 1, 2, 3, 4, 5, 6, 7} * p.stepWhole;
+    WideLaneInts part = p.part + WideLaneInts{0, 1, 2, 3, 4, 5, 6, 7} * p.stepPart;
+    for (int i = 0; i < count; i += 8, whole += 8 * p.stepWhole, part += 8 * p.stepPart) {
         WideLaneInts v = whole + (part >> 16);
-        if (limited) {
-            v = v < lowest ? lowest : v;
-            v = v > highest ? highest : v;
+        if (steps.limited) {
+            v = v < steps.low ? steps.low : v;
+            v = v > steps.high ? steps.high : v;
         }
         std::memcpy(out + i, &v, sizeof v);
     }
@@ -114,21 +107,56 @@ int32_t intoRun(int32_t x) {
     return ((x % kPixelRun) + kPixelRun) % kPixelRun;
 }
 
+// Whether `map` neither turns nor shears: its samples along a row share their row, and those
+// down a column their column.
+bool separable(const Matrix3x2& map) {
+    return map.m12 == 0 && map.m21 == 0;
+}
+
+// The mixes across (TileReader::bilinearAcross()) of one source row under the samples of one run
+// of a pass's output row, kept on each thread: a separable pass's output rows between the same
+// two source rows share them.
+struct AcrossRow {
+    uint64_t pass = 0;
+    int32_t row = 0, from = 0, to = 0;
+    std::array<uint32_t, kPixelRun> rb, ga;
+};
+
+// The rows kept for the runs of a row, two for each run, from the first run of the region; the
+// passes of this thread take them in turn, each under a number of its own.
+std::vector<std::array<AcrossRow, 2>>& acrossRows(size_t runs) {
+    thread_local std::vector<std::array<AcrossRow, 2>> rows;
+    if (rows.size() < runs)
+        rows.resize(runs);
+    return rows;
+}
+
+uint64_t nextPassNumber() {
+    static std::atomic<uint64_t> number{0};
+    return ++number;
+}
+
 // One pass over runs of pixels: reads `src` (the input or the pass before), writes runs of its
-// own picture.
+// own picture within `region`.
 class Pass {
 public:
-    Pass(const SampleCascade& c, size_t index, const ImageTile& src)
-        : pass_(c.passes[index]), src_(src), reader_(src), roundUp_(index % 2 == 0) {
+    Pass(const SampleCascade& c, size_t index, const ImageTile& src, const RectL& region)
+        : pass_(c.passes[index]), src_(src), reader_(src), region_(region),
+          roundUp_(index % 2 == 0) {
         if (index == 0)
             limitTo(c.limitWidth, c.limitHeight);
         else
             limitTo(0, 0);
+        if (!pass_.first && separable(pass_.second))
+            takeColumns();
     }
 
     void operator()(int32_t x, int32_t y, int count, uint32_t* dst) const {
         std::array<uint32_t, kPixelRun> second, first;
-        sample(pass_.second, x, y, count, second.data());
+        if (number_ != 0)
+            sampleSeparable(x, y, count, second.data());
+        else
+            sample(pass_.second, x, y, count, second.data());
         const uint32_t* a = first.data();
         if (pass_.first)
             sample(*pass_.first, x, y, count, first.data());
@@ -138,23 +166,81 @@ public:
     }
 
 private:
-    // The bilinear samples of `src` at `map` of the centres of `count` pixels from (x, y). The
-    // positions step along the row in 1/2^24 pixel from an exact start at the last column
-    // before x that is a multiple of kPixelRun, so that a pixel's sample does not depend on
-    // where its run starts: the steps are not exact.
-    void sample(const Matrix3x2& map, int32_t x, int32_t y, int count, uint32_t* out) const {
-        std::array<int32_t, kPixelRun> fx, fy;
+    // The positions in 1/256 pixel of the samples at `map` of the centres of the pixels of a run
+    // from (x, y), across or `down`. They step along the row in 1/2^24 pixel from an exact start
+    // at the last column before x that is a multiple of kPixelRun, so that a pixel's sample
+    // does not depend on where its run starts: the steps are not exact.
+    LaneSteps place(const Matrix3x2& map, bool down, int32_t x, int32_t y) const {
         const int32_t into = intoRun(x);
         const double row = double(y) + 0.5, first = double(x - into) + 0.5;
+        const double along = down ? map.m12 : map.m11, by = down ? map.m22 : map.m21;
+        const double offset = down ? map.dy : map.dx;
         // Moved by half a pixel, and by half of 1/256 so that the shift rounds.
         constexpr int64_t kRounding = 1 << 15;
-        auto start = [&](double along, double down, double offset, int64_t step) {
-            return fine(first * along + row * down + offset - 0.5) + kRounding + into * step;
-        };
-        const int64_t stepX = fine(map.m11), stepY = fine(map.m12);
-        positions(start(map.m11, map.m21, map.dx, stepX), stepX, count, lowX_, highX_, fx.data());
-        positions(start(map.m12, map.m22, map.dy, stepY), stepY, count, lowY_, highY_, fy.data());
-        reader_.bilinearRun(fx.data(), fy.data(), count, out);
+        const int64_t step = fine(along);
+        const int64_t low = down ? lowY_ : lowX_, high = down ? highY_ : highX_;
+        // Unlimited positions stay within 2^29 + 2^19 of the origin, inside the far bounds.
+        return {fine(first * along + row * by + offset - 0.5) + kRounding + into * step, step,
+                int32_t(low), int32_t(high), low > -kFarFixed || high < kFarFixed};
+    }
+
+    // The bilinear samples of `src` at `map` of the centres of `count` pixels from (x, y).
+    void sample(const Matrix3x2& map, int32_t x, int32_t y, int count, uint32_t* out) const {
+        const LaneSteps across = place(map, false, x, y), down = place(map, true, x, y);
+        const int done = reader_.bilinearSteps(across, down, count, out);
+        if (done == count)
+            return;
+        std::array<int32_t, kPixelRun> fx, fy;
+        positions(across, count, fx.data());
+        positions(down, count, fy.data());
+        reader_.bilinearRun(fx.data() + done, fy.data() + done, count - done, out + done);
+    }
+
+    // The column positions of the second map's samples over the region's columns: the same in
+    // every row, as the map does not shear.
+    void takeColumns() {
+        number_ = nextPassNumber();
+        columns_.resize(size_t(std::max<int64_t>(region_.width(), 0)) + 8);
+        for (int32_t x = region_.left; x < region_.right;) {
+            const int32_t end = std::min(region_.right, x - intoRun(x) + kPixelRun);
+            std::array<int32_t, kPixelRun> run;
+            positions(place(pass_.second, false, x, region_.top), int(end - x), run.data());
+            std::copy_n(run.begin(), end - x, columns_.begin() + (x - region_.left));
+            x = end;
+        }
+    }
+
+    // sample() of the second map, which does not turn or shear, from the mixes across of the two
+    // source rows the run's samples lie between, each made once for the output rows that share
+    // it.
+    void sampleSeparable(int32_t x, int32_t y, int count, uint32_t* out) const {
+        std::array<int32_t, 8> down;
+        positions(place(pass_.second, true, x, y), 1, down.data());
+        const int32_t row = down[0] >> 8;
+        const auto run = size_t((x - (region_.left - intoRun(region_.left))) / kPixelRun);
+        std::array<AcrossRow, 2>& kept = acrossRows(run + 1)[run];
+        const AcrossRow& top = across(kept, row, x, count, nullptr);
+        const AcrossRow& bottom = across(kept, row + 1, x, count, &top);
+        bilinearDown(top.rb.data() + (x - top.from), top.ga.data() + (x - top.from),
+                     bottom.rb.data() + (x - bottom.from), bottom.ga.data() + (x - bottom.from),
+                     count, uint32_t(down[0]) & 255, out);
+    }
+
+    // The mixes across of `row` for the run from x, kept or made in the other place than
+    // `keep`.
+    const AcrossRow& across(std::array<AcrossRow, 2>& kept, int32_t row, int32_t x, int count,
+                            const AcrossRow* keep) const {
+        for (const AcrossRow& r : kept)
+            if (r.pass == number_ && r.row == row && r.from <= x && x + count <= r.to)
+                return r;
+        AcrossRow& made = &kept[0] == keep ? kept[1] : kept[0];
+        made.pass = number_;
+        made.row = row;
+        made.from = x;
+        made.to = x + count;
+        reader_.bilinearAcross(columns_.data() + (x - region_.left), count, row, made.rb.data(),
+                               made.ga.data());
+        return made;
     }
 
     // `v` pixels in 1/2^24 pixel, kept within 2^28 pixels.
@@ -187,8 +273,12 @@ private:
     const CascadePass& pass_;
     const ImageTile& src_;
     TileReader reader_;
+    RectL region_;
     bool roundUp_;
     int64_t lowX_ = 0, highX_ = 0, lowY_ = 0, highY_ = 0;
+    // For a separable pass: its number among the passes, and its column positions.
+    uint64_t number_ = 0;
+    std::vector<int32_t> columns_;
 };
 
 // The pixels of a run farther from the centre than the radius take their input back.
@@ -271,10 +361,10 @@ void runPasses(const SampleCascade& c, const ImageTile& in, const Pixels& out, c
     ImageTile previous;
     for (size_t k = 0; k + 1 < c.passes.size(); ++k) {
         ImageTile next = scratch(k, regions[k]);
-        fillArea(k, Pixels(next), regions[k], Pass(c, k, k == 0 ? in : previous));
+        fillArea(k, Pixels(next), regions[k], Pass(c, k, k == 0 ? in : previous, regions[k]));
         previous = std::move(next);
     }
-    const Pass last(c, c.passes.size() - 1, c.passes.size() == 1 ? in : previous);
+    const Pass last(c, c.passes.size() - 1, c.passes.size() == 1 ? in : previous, area);
     fillArea(c.passes.size() - 1, out, area, [&](int32_t x, int32_t y, int count, uint32_t* dst) {
         last(x, y, count, dst);
         if (beyond)

@@ -19,13 +19,30 @@ bool hasAvx2() {
 #endif
 }
 
+bool hasAvx512() {
+#if defined(__x86_64__)
+    static const bool avx512 =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return avx512;
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 void TileReader::bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const {
+    const bool wide = hasAvx512() && bits_, vectors = hasAvx2() && bits_;
     int done = 0;
     while (done < n) {
-        if (hasAvx2() && bits_)
-            done += bilinearAvx2(x + done, y + done, n - done, dst + done);
+        if (wide)
+            done += bilinearAvx512(x + done, y + done, n - done, dst + done);
+        // What the wide path leaves, sixteen at a time.
+        const int group = wide ? std::min(n - done, 16) : n - done;
+        const int did = vectors ? bilinearAvx2(x + done, y + done, group, dst + done) : 0;
+        done += did;
+        if (did == group)
+            continue;
         // The last few, with a sample outside the tile among them, one at a time.
         const int until = hasAvx2() ? std::min(n, done + 4) : n;
         for (; done < until; ++done) {
@@ -33,6 +50,54 @@ void TileReader::bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t
             addBilinearFixed(x[done], y[done], sum);
             dst[done] = sum.mean(kBilinearWeight);
         }
+    }
+}
+
+LaneSteps::Parts LaneSteps::parts() const {
+    constexpr int64_t kFar = int64_t(1) << 45, kLongest = int64_t(1) << 28;
+    const int64_t first = std::clamp(start, -kFar, kFar);
+    const int64_t by = std::clamp(step, -kLongest, kLongest);
+    return {int32_t(first >> 16), int32_t(first & 0xffff), int32_t(by >> 16), int32_t(by & 0xffff)};
+}
+
+int TileReader::bilinearSteps(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst) const {
+    return hasAvx512() && bits_ ? bilinearStepsAvx512(x, y, n, dst) : 0;
+}
+
+void TileReader::bilinearAcross(const int32_t* x, int n, int32_t row, uint32_t* rb,
+                                uint32_t* ga) const {
+    int done = hasAvx512() && bits_ ? bilinearAcrossAvx512(x, n, row, rb, ga) : 0;
+    if (hasAvx2() && bits_)
+        done += bilinearAcrossAvx2(x + done, n - done, row, rb + done, ga + done);
+    for (; done < n; ++done)
+        acrossOne(x, done, row, rb, ga);
+}
+
+namespace {
+
+int bilinearDownAvx2(const uint32_t* rbTop, const uint32_t* gaTop, const uint32_t* rbBottom,
+                     const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst);
+int bilinearDownAvx512(const uint32_t* rbTop, const uint32_t* gaTop, const uint32_t* rbBottom,
+                       const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst);
+
+// (top (256 - wy) + bottom wy) / 65536 of two 16-bit channels, rounded.
+uint32_t downOne(uint32_t top, uint32_t bottom, uint32_t wy) {
+    return (top * (256 - wy) + bottom * wy + 32768) >> 16;
+}
+
+} // namespace
+
+void bilinearDown(const uint32_t* rbTop, const uint32_t* gaTop, const uint32_t* rbBottom,
+                  const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst) {
+    int i = hasAvx512() ? bilinearDownAvx512(rbTop, gaTop, rbBottom, gaBottom, n, wy, dst) : 0;
+    if (hasAvx2())
+        i += bilinearDownAvx2(rbTop + i, gaTop + i, rbBottom + i, gaBottom + i, n - i, wy, dst + i);
+    for (; i < n; ++i) {
+        auto channels = [wy](uint32_t top, uint32_t bottom) {
+            return downOne(top & 0xffff, bottom & 0xffff, wy) | downOne(top >> 16, bottom >> 16, wy)
+                                                                    << 16;
+        };
+        dst[i] = channels(rbTop[i], rbBottom[i]) | channels(gaTop[i], gaBottom[i]) << 8;
     }
 }
 
@@ -406,12 +471,331 @@ TAVRIN_AVX2 int TileReader::bilinearAvx2(const int32_t* x, const int32_t* y, int
     return i;
 }
 
+TAVRIN_AVX2 int TileReader::bilinearAcrossAvx2(const int32_t* x, int n, int32_t row, uint32_t* rb,
+                                               uint32_t* ga) const {
+    if (row < region_.top || row >= region_.bottom)
+        return 0;
+    const uint32_t* const line = bits_ + ptrdiff_t(row - region_.top) * stride_;
+    const __m256i left = _mm256_set1_epi32(int32_t(region_.left));
+    const __m256i last = _mm256_set1_epi32(7), none = _mm256_setzero_si256();
+    const __m256i fraction = _mm256_set1_epi32(255);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+        const __m256i col = _mm256_sub_epi32(_mm256_srai_epi32(fx, 8), left);
+        const int32_t first = _mm256_cvtsi256_si32(col);
+        // Each sample's place among the eight pixels from the first one's.
+        const __m256i place = _mm256_sub_epi32(col, _mm256_set1_epi32(first));
+        const __m256i apart =
+            _mm256_or_si256(_mm256_cmpgt_epi32(place, last), _mm256_cmpgt_epi32(none, place));
+        if (first < 0 || int64_t(first) + 8 > int64_t(innerWidth_) ||
+            !_mm256_testz_si256(apart, apart)) {
+            for (int k = i; k < i + 8; ++k)
+                acrossOne(x, k, row, rb, ga);
+            continue;
+        }
+        const __m256i l = _mm256_permutevar8x32_epi32(load(line + first), place);
+        const __m256i r = _mm256_permutevar8x32_epi32(load(line + first + 1), place);
+        const __m256i wx = _mm256_and_si256(fx, fraction);
+        __m256i rbLanes, gaLanes;
+        across(l, r, _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16)), rbLanes, gaLanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rb + i), rbLanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ga + i), gaLanes);
+    }
+    return i;
+}
+
+namespace {
+
+TAVRIN_AVX2 int bilinearDownAvx2(const uint32_t* rbTop, const uint32_t* gaTop,
+                                 const uint32_t* rbBottom, const uint32_t* gaBottom, int n,
+                                 uint32_t wy, uint32_t* dst) {
+    const __m256i weights = _mm256_set1_epi32(int32_t((256 - wy) | wy << 16));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i rb = down(load(rbTop + i), load(rbBottom + i), weights, weights);
+        const __m256i ga = down(load(gaTop + i), load(gaBottom + i), weights, weights);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_or_si256(rb, _mm256_slli_epi32(ga, 8)));
+    }
+    return i;
+}
+
+} // namespace
+
+// GCC 12 warns of the undefined vectors its own AVX-512 headers start from, in every function
+// that uses them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#define TAVRIN_AVX512 __attribute__((target("avx512f,avx512bw")))
+#define TAVRIN_AVX512_INLINE __attribute__((target("avx512f,avx512bw"), always_inline)) inline
+
+namespace {
+
+// mixAcross(), across(), mixDown() and down() of sixteen samples.
+TAVRIN_AVX512_INLINE __m512i mixAcross16(__m512i l, __m512i r, __m512i w) {
+    return _mm512_add_epi16(_mm512_slli_epi16(l, 8), _mm512_mullo_epi16(_mm512_sub_epi16(r, l), w));
+}
+TAVRIN_AVX512_INLINE void across16(__m512i left, __m512i right, __m512i w, __m512i& rb,
+                                   __m512i& ga) {
+    const __m512i bytes = _mm512_set1_epi32(0x00ff00ff);
+    rb = mixAcross16(_mm512_and_si512(left, bytes), _mm512_and_si512(right, bytes), w);
+    ga = mixAcross16(_mm512_and_si512(_mm512_srli_epi32(left, 8), bytes),
+                     _mm512_and_si512(_mm512_srli_epi32(right, 8), bytes), w);
+}
+TAVRIN_AVX512_INLINE __m512i mixDown16(__m512i pairs, __m512i weights) {
+    const __m512i back = _mm512_set1_epi32(32768 * 256 + 32768);
+    return _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(pairs, weights), back), 16);
+}
+TAVRIN_AVX512_INLINE __m512i down16(__m512i top, __m512i bottom, __m512i low, __m512i high) {
+    const __m512i flip = _mm512_set1_epi16(INT16_MIN);
+    const __m512i t = _mm512_xor_si512(top, flip), b = _mm512_xor_si512(bottom, flip);
+    return _mm512_packus_epi32(mixDown16(_mm512_unpacklo_epi16(t, b), low),
+                               mixDown16(_mm512_unpackhi_epi16(t, b), high));
+}
+
+// eightSamples() of sixteen.
+TAVRIN_AVX512_INLINE __m512i sixteenSamples(__m512i upperLeft, __m512i upperRight,
+                                            __m512i lowerLeft, __m512i lowerRight, __m512i fx,
+                                            __m512i fy) {
+    const __m512i fraction = _mm512_set1_epi32(255);
+    const __m512i wx = _mm512_and_si512(fx, fraction);
+    const __m512i wxBoth = _mm512_or_si512(wx, _mm512_slli_epi32(wx, 16));
+    __m512i rbTop, gaTop, rbBottom, gaBottom;
+    across16(upperLeft, upperRight, wxBoth, rbTop, gaTop);
+    across16(lowerLeft, lowerRight, wxBoth, rbBottom, gaBottom);
+    const __m512i wy = _mm512_and_si512(fy, fraction);
+    const __m512i wyPair =
+        _mm512_or_si512(_mm512_sub_epi32(_mm512_set1_epi32(256), wy), _mm512_slli_epi32(wy, 16));
+    const __m512i low = _mm512_unpacklo_epi32(wyPair, wyPair);
+    const __m512i high = _mm512_unpackhi_epi32(wyPair, wyPair);
+    return _mm512_or_si512(down16(rbTop, rbBottom, low, high),
+                           _mm512_slli_epi32(down16(gaTop, gaBottom, low, high), 8));
+}
+
+TAVRIN_AVX512_INLINE __m512i load16(const uint32_t* p) {
+    return _mm512_loadu_si512(p);
+}
+
+} // namespace
+
+namespace {
+
+// What the sixteen-sample loops know of a tile: its pixels, and in every lane its first column
+// and row, its inner width and height (TileReader's) and its stride.
+struct WideTile {
+    const uint32_t* bits;
+    ptrdiff_t stride;
+    __m512i left, top, width, height, strides;
+};
+
+// The samples whose top left pixels lie `at` pixels from the tile's first, read pair by pair.
+TAVRIN_AVX512_INLINE __m512i sixteenGathered(const WideTile& t, __m512i at, __m512i fx,
+                                             __m512i fy) {
+    const __m256i first = _mm512_castsi512_si256(at), second = _mm512_extracti64x4_epi64(at, 1);
+    const __m256i stride = _mm512_castsi512_si256(t.strides);
+    // Each sample's pixel pair of a row in 64 bits, eight samples a register.
+    const __m512i upperA = _mm512_i32gather_epi64(first, t.bits, 4);
+    const __m512i upperB = _mm512_i32gather_epi64(second, t.bits, 4);
+    const __m512i lowerA = _mm512_i32gather_epi64(_mm256_add_epi32(first, stride), t.bits, 4);
+    const __m512i lowerB = _mm512_i32gather_epi64(_mm256_add_epi32(second, stride), t.bits, 4);
+    const __m512i even =
+        _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
+    return sixteenSamples(_mm512_permutex2var_epi32(upperA, even, upperB),
+                          _mm512_permutex2var_epi32(upperA, odd, upperB),
+                          _mm512_permutex2var_epi32(lowerA, even, lowerB),
+                          _mm512_permutex2var_epi32(lowerA, odd, lowerB), fx, fy);
+}
+
+// Writes the bilinear samples at (fx, fy) into `dst` when all sixteen read only pixels of the
+// tile: row by row, as corners() reads them, where they lie on neighbouring columns of one row or
+// two, else pair by pair. Returns whether they did.
+TAVRIN_AVX512_INLINE bool sixteenSamplesAt(const WideTile& t, __m512i fx, __m512i fy,
+                                           uint32_t* dst) {
+    const __m512i col = _mm512_sub_epi32(_mm512_srai_epi32(fx, 8), t.left);
+    const __m512i row = _mm512_sub_epi32(_mm512_srai_epi32(fy, 8), t.top);
+    // Inside: column < innerWidth and row < innerHeight, unsigned.
+    if ((_mm512_cmplt_epu32_mask(col, t.width) & _mm512_cmplt_epu32_mask(row, t.height)) != 0xffff)
+        return false;
+    const __m512i at = _mm512_add_epi32(_mm512_mullo_epi32(row, t.strides), col);
+    const int32_t firstAt = _mm_cvtsi128_si32(_mm512_castsi512_si128(at));
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i none = _mm512_setzero_si512();
+    __m512i apart = _mm512_sub_epi32(at, _mm512_add_epi32(_mm512_set1_epi32(firstAt), lanes));
+    // From the row above the first one's when some lie there.
+    const bool rising = _mm512_cmplt_epi32_mask(apart, none) != 0;
+    if (rising)
+        apart = _mm512_add_epi32(apart, t.strides);
+    const __mmask16 below = _mm512_cmpeq_epi32_mask(apart, t.strides);
+    if ((below | _mm512_cmpeq_epi32_mask(apart, none)) != 0xffff) {
+        _mm512_storeu_si512(dst, sixteenGathered(t, at, fx, fy));
+        return true;
+    }
+    const uint32_t* p = t.bits + (firstAt - (rising ? t.stride : 0));
+    __m512i upperLeft = load16(p), upperRight = load16(p + 1);
+    __m512i lowerLeft = load16(p + t.stride), lowerRight = load16(p + t.stride + 1);
+    if (below) {
+        const uint32_t* const third = p + 2 * t.stride;
+        upperLeft = _mm512_mask_blend_epi32(below, upperLeft, lowerLeft);
+        upperRight = _mm512_mask_blend_epi32(below, upperRight, lowerRight);
+        lowerLeft = _mm512_mask_blend_epi32(below, lowerLeft, load16(third));
+        lowerRight = _mm512_mask_blend_epi32(below, lowerRight, load16(third + 1));
+    }
+    _mm512_storeu_si512(dst, sixteenSamples(upperLeft, upperRight, lowerLeft, lowerRight, fx, fy));
+    return true;
+}
+
+TAVRIN_AVX512_INLINE WideTile wideTile(const uint32_t* bits, ptrdiff_t stride, const RectL& region,
+                                       uint32_t innerWidth, uint32_t innerHeight) {
+    return {bits,
+            stride,
+            _mm512_set1_epi32(int32_t(region.left)),
+            _mm512_set1_epi32(int32_t(region.top)),
+            _mm512_set1_epi32(int32_t(innerWidth)),
+            _mm512_set1_epi32(int32_t(innerHeight)),
+            _mm512_set1_epi32(int32_t(stride))};
+}
+
+// Sixteen stepped positions at a time, the whole and fractional parts of each lane apart.
+struct WideSteps {
+    __m512i whole, part, wholeStep, partStep, low, high;
+    bool limited;
+
+    TAVRIN_AVX512_INLINE explicit WideSteps(const LaneSteps& s) : limited(s.limited) {
+        const LaneSteps::Parts p = s.parts();
+        const __m512i lanes =
+            _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        whole = _mm512_add_epi32(_mm512_set1_epi32(p.whole),
+                                 _mm512_mullo_epi32(lanes, _mm512_set1_epi32(p.stepWhole)));
+        part = _mm512_add_epi32(_mm512_set1_epi32(p.part),
+                                _mm512_mullo_epi32(lanes, _mm512_set1_epi32(p.stepPart)));
+        wholeStep = _mm512_set1_epi32(16 * p.stepWhole);
+        partStep = _mm512_set1_epi32(16 * p.stepPart);
+        low = _mm512_set1_epi32(s.low);
+        high = _mm512_set1_epi32(s.high);
+    }
+
+    // The next sixteen.
+    TAVRIN_AVX512_INLINE __m512i next() {
+        __m512i v = _mm512_add_epi32(whole, _mm512_srai_epi32(part, 16));
+        if (limited)
+            v = _mm512_min_epi32(_mm512_max_epi32(v, low), high);
+        whole = _mm512_add_epi32(whole, wholeStep);
+        part = _mm512_add_epi32(part, partStep);
+        return v;
+    }
+};
+
+} // namespace
+
+TAVRIN_AVX512 int TileReader::bilinearAvx512(const int32_t* x, const int32_t* y, int n,
+                                             uint32_t* dst) const {
+    const WideTile tile = wideTile(bits_, stride_, region_, innerWidth_, innerHeight_);
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        if (!sixteenSamplesAt(tile, _mm512_loadu_si512(x + i), _mm512_loadu_si512(y + i), dst + i))
+            break;
+    return i;
+}
+
+TAVRIN_AVX512 int TileReader::bilinearStepsAvx512(const LaneSteps& x, const LaneSteps& y, int n,
+                                                  uint32_t* dst) const {
+    const WideTile tile = wideTile(bits_, stride_, region_, innerWidth_, innerHeight_);
+    WideSteps across(x), down(y);
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        if (!sixteenSamplesAt(tile, across.next(), down.next(), dst + i))
+            break;
+    return i;
+}
+
+TAVRIN_AVX512 int TileReader::bilinearAcrossAvx512(const int32_t* x, int n, int32_t row,
+                                                   uint32_t* rb, uint32_t* ga) const {
+    if (row < region_.top || row >= region_.bottom)
+        return 0;
+    const uint32_t* const line = bits_ + ptrdiff_t(row - region_.top) * stride_;
+    const __m512i left = _mm512_set1_epi32(int32_t(region_.left));
+    const __m512i last = _mm512_set1_epi32(15), fraction = _mm512_set1_epi32(255);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i fx = _mm512_loadu_si512(x + i);
+        const __m512i col = _mm512_sub_epi32(_mm512_srai_epi32(fx, 8), left);
+        const int32_t first = _mm_cvtsi128_si32(_mm512_castsi512_si128(col));
+        // Each sample's place among the sixteen pixels from the first one's.
+        const __m512i place = _mm512_sub_epi32(col, _mm512_set1_epi32(first));
+        if (first < 0 || int64_t(first) + 16 > int64_t(innerWidth_) ||
+            _mm512_cmpgt_epu32_mask(place, last) != 0) {
+            for (int k = i; k < i + 16; ++k)
+                acrossOne(x, k, row, rb, ga);
+            continue;
+        }
+        const __m512i l = _mm512_permutexvar_epi32(place, load16(line + first));
+        const __m512i r = _mm512_permutexvar_epi32(place, load16(line + first + 1));
+        const __m512i wx = _mm512_and_si512(fx, fraction);
+        __m512i rbLanes, gaLanes;
+        across16(l, r, _mm512_or_si512(wx, _mm512_slli_epi32(wx, 16)), rbLanes, gaLanes);
+        _mm512_storeu_si512(rb + i, rbLanes);
+        _mm512_storeu_si512(ga + i, gaLanes);
+    }
+    return i;
+}
+
+namespace {
+
+TAVRIN_AVX512 int bilinearDownAvx512(const uint32_t* rbTop, const uint32_t* gaTop,
+                                     const uint32_t* rbBottom, const uint32_t* gaBottom, int n,
+                                     uint32_t wy, uint32_t* dst) {
+    const __m512i weights = _mm512_set1_epi32(int32_t((256 - wy) | wy << 16));
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i rb = down16(load16(rbTop + i), load16(rbBottom + i), weights, weights);
+        const __m512i ga = down16(load16(gaTop + i), load16(gaBottom + i), weights, weights);
+        _mm512_storeu_si512(dst + i, _mm512_or_si512(rb, _mm512_slli_epi32(ga, 8)));
+    }
+    return i;
+}
+
+} // namespace
+
+#undef TAVRIN_AVX512
+#undef TAVRIN_AVX512_INLINE
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #undef TAVRIN_AVX2
 #undef TAVRIN_AVX2_INLINE
 #else
 int TileReader::bilinearAvx2(const int32_t*, const int32_t*, int, uint32_t*) const {
     return 0;
 }
+int TileReader::bilinearAvx512(const int32_t*, const int32_t*, int, uint32_t*) const {
+    return 0;
+}
+int TileReader::bilinearStepsAvx512(const LaneSteps&, const LaneSteps&, int, uint32_t*) const {
+    return 0;
+}
+int TileReader::bilinearAcrossAvx512(const int32_t*, int, int32_t, uint32_t*, uint32_t*) const {
+    return 0;
+}
+int TileReader::bilinearAcrossAvx2(const int32_t*, int, int32_t, uint32_t*, uint32_t*) const {
+    return 0;
+}
+
+namespace {
+
+int bilinearDownAvx2(const uint32_t*, const uint32_t*, const uint32_t*, const uint32_t*, int,
+                     uint32_t, uint32_t*) {
+    return 0;
+}
+int bilinearDownAvx512(const uint32_t*, const uint32_t*, const uint32_t*, const uint32_t*, int,
+                       uint32_t, uint32_t*) {
+    return 0;
+}
+
+} // namespace
 #endif
 
 } // namespace platform::render

@@ -61,6 +61,25 @@ inline PixelF mix(const PixelF& a, const PixelF& b, float t) {
     return a * (1 - t) + b * t;
 }
 
+/// Positions stepping evenly along a run of samples, in the 1/256 pixel of
+/// TileReader::addBilinearFixed() (`start` and `step` in 1/2^24 pixel): (start + i step) / 2^16
+/// rounded down for i = 0, 1, ..., held to low .. high when `limited`. The start is held within
+/// 2^21 pixels of the origin and the step below 2^4 pixels, and each lane works in 32 bits with
+/// the whole and fractional parts apart (parts()): exactly as in 64 bits within those bounds,
+/// and far beyond them.
+struct LaneSteps {
+    int64_t start = 0, step = 0;
+    int32_t low = 0, high = 0;
+    bool limited = false;
+
+    /// The held start and step, whole (above 1/2^16 of their unit) and fractional apart: lane i
+    /// lies at whole + i stepWhole + ((part + i stepPart) >> 16).
+    struct Parts {
+        int32_t whole, part, stepWhole, stepPart;
+    };
+    Parts parts() const;
+};
+
 /// Direct read access to a tile's pixels for inner loops: the row pointers are taken once,
 /// so reads cost no calls. Make one per kernel run, outside the per-pixel code.
 class TileReader {
@@ -173,10 +192,42 @@ public:
     /// to its own PixelSum, several at a time where the processor can.
     void bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
 
+    /// bilinearRun() at the stepped positions `x` and `y`, worked out as it goes, sixteen at a
+    /// time where the processor has AVX-512, up to the first sixteen with a sample outside the
+    /// tile; returns how many it did (a multiple of sixteen; none without AVX-512).
+    int bilinearSteps(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst) const;
+
+    /// The first half of bilinearRun() for samples that share their row, as under a map
+    /// without turn or shear, whose rows' halves serve every sample between the same two rows:
+    /// for the `n` column positions x[i] (fixed point as addBilinearFixed() takes them), pixel
+    /// x[i] >> 8 of `row` and the next weighed by 256 - (x[i] & 255) and x[i] & 255, each
+    /// channel in 16 bits (0 .. 255 x 256): blue and red in `rb`, green and alpha in `ga`.
+    /// Pixels outside the tile are transparent.
+    void bilinearAcross(const int32_t* x, int n, int32_t row, uint32_t* rb, uint32_t* ga) const;
+
 private:
     // bilinearRun() eight at a time, and then four whose pixels all lie in the tile; returns
     // how many it did (a multiple of four, up to the first group of four with a sample outside).
     int bilinearAvx2(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
+    // bilinearRun() sixteen at a time up to the first sixteen with a sample outside the tile;
+    // returns how many it did.
+    int bilinearAvx512(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
+    int bilinearStepsAvx512(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst) const;
+    // bilinearAcross() eight at a time where the eight read neighbouring pixels of the tile,
+    // and one at a time elsewhere; returns how many it did (a multiple of eight).
+    int bilinearAcrossAvx2(const int32_t* x, int n, int32_t row, uint32_t* rb, uint32_t* ga) const;
+    // The same sixteen at a time.
+    int bilinearAcrossAvx512(const int32_t* x, int n, int32_t row, uint32_t* rb,
+                             uint32_t* ga) const;
+    // bilinearAcross() of sample i alone.
+    void acrossOne(const int32_t* x, int i, int32_t row, uint32_t* rb, uint32_t* ga) const {
+        const int32_t column = x[i] >> 8;
+        const uint32_t w = uint32_t(x[i]) & 255, left = packedAt(column, row),
+                       right = packedAt(column + 1, row);
+        // Each channel's sum stays within 255 x 256, below the next one's bits.
+        rb[i] = (left & 0xff00ffu) * (256 - w) + (right & 0xff00ffu) * w;
+        ga[i] = ((left >> 8) & 0xff00ffu) * (256 - w) + ((right >> 8) & 0xff00ffu) * w;
+    }
 
     // Lines reach no further than this many pixels from the origin; beyond, they stop there.
     static constexpr int64_t kLineReach = int64_t(1) << 22;
@@ -351,6 +402,12 @@ private:
 
 /// The weight PixelSum gives one bilinear sample.
 constexpr uint64_t kBilinearWeight = 65536;
+
+/// The second half of TileReader::bilinearRun() after bilinearAcross(): the `n` samples between
+/// the rows whose halves are `top` (rbTop, gaTop) and `bottom`, weighed down by 256 - wy and wy
+/// (0..255): exactly the pixels bilinearRun() gives.
+void bilinearDown(const uint32_t* rbTop, const uint32_t* gaTop, const uint32_t* rbBottom,
+                  const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst);
 
 /// sin and cos of `angle` (radians) to within 4e-7 for angles up to a few thousand radians:
 /// far cheaper than std::sin and std::cos, for per-pixel rotations.

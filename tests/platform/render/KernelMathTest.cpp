@@ -2,10 +2,12 @@
 // against the bilinear weights applied directly.
 #include "platform/render/KernelMath.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <vector>
 
 using namespace platform::render;
 
@@ -169,10 +171,133 @@ TEST(KernelMath, BilinearLinesEqualTheirSamplesTakenAlone) {
     }
 }
 
-// Runs of samples, taken several at a time where the processor can, give what each sample gives
-// taken alone: inside the tile, at half-way weights, with samples leaving it across each edge or
-// lying far beyond it in the middle of a group, in runs that are no multiple of the group, and on
-// neighbouring columns of one row or two, which are read row by row.
+// Samples at evenly stepped positions, worked out as they are taken, give what bilinearRun()
+// gives at the same positions worked out in 64 bits, up to the first sixteen with a sample
+// outside the tile: along a row a little less than a pixel apart (a small turn's steps),
+// crossing into the row below or above, held to bounds they stay within, and read pair by pair
+// where they do not lie on neighbouring columns of one row or two: held at a bound (every sample
+// on one column), with a column taken twice (a zoom's steps), down a diagonal. Processors without
+// AVX-512 take none this way.
+TEST(KernelMath, BilinearStepsEqualRunsAtTheirPositions) {
+    ImageTile tile{QImage(64, 24, QImage::Format_ARGB32_Premultiplied), {-7, 3, 57, 27}};
+    constexpr std::array<uint32_t, 4> kEnds{0xffffffffu, 0x00000000u, 0xff00ff00u, 0x00ff00ffu};
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 64; ++x)
+            reinterpret_cast<uint32_t*>(tile.pixels.scanLine(y))[x] =
+                kEnds[size_t((x + 3 * y + x * y) % 4)] ^ uint32_t(x * 0x010101);
+    const TileReader reader(tile);
+#if defined(__x86_64__)
+    const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+    const bool wide = false;
+#endif
+    constexpr int64_t kPixel = int64_t(256) << 16; // in 1/2^24 pixel
+    struct Case {
+        const char* what;
+        int64_t x, stepX, y, stepY; // in 1/2^24 pixel
+        int n;
+        int done; // with AVX-512
+        int32_t low = 0, high = 0;
+        bool limited = false;
+    };
+    const Case cases[] = {
+        {"a small turn along a row", -6 * kPixel + 30 * 65536, kPixel - 19661,
+         5 * kPixel + 200 * 65536, 50000, 40, 32},
+        {"down into the next row", -6 * kPixel + 30 * 65536, kPixel - 19661,
+         5 * kPixel + 245 * 65536, 50000, 40, 32},
+        {"up into the row above", -6 * kPixel + 30 * 65536, kPixel - 19661, 9 * kPixel + 5 * 65536,
+         -50000, 40, 32},
+        {"held to bounds they stay within", -6 * kPixel + 30 * 65536, kPixel - 19661, 9 * kPixel,
+         50000, 40, 32, -7 * 256, 56 * 256, true},
+        {"held at a bound", -20 * kPixel, kPixel, 9 * kPixel, 0, 32, 32, -7 * 256, 56 * 256, true},
+        {"a column taken twice in the third sixteen", -6 * kPixel + 255 * 65536, 250 * 65536,
+         8 * kPixel, 0, 48, 48},
+        {"down a diagonal", -6 * kPixel + 30 * 65536, kPixel, 3 * kPixel + 7 * 65536, kPixel, 20,
+         16},
+        {"leaving the tile in the second sixteen", 36 * kPixel, kPixel, 8 * kPixel, 3000, 32, 16},
+    };
+    for (const Case& c : cases) {
+        const LaneSteps across{c.x, c.stepX, c.low, c.high, c.limited};
+        const LaneSteps down{c.y, c.stepY, c.low, c.high, c.limited};
+        std::vector<int32_t> xs, ys;
+        for (int64_t i = 0; i < c.n; ++i) {
+            auto at = [&c, i](int64_t start, int64_t step) {
+                const auto v = int32_t((start + i * step) >> 16);
+                return c.limited ? std::clamp(v, c.low, c.high) : v;
+            };
+            xs.push_back(at(c.x, c.stepX));
+            ys.push_back(at(c.y, c.stepY));
+        }
+        std::vector<uint32_t> run(size_t(c.n)), steps(size_t(c.n));
+        reader.bilinearRun(xs.data(), ys.data(), c.n, run.data());
+        const int done = reader.bilinearSteps(across, down, c.n, steps.data());
+        EXPECT_EQ(done, wide ? c.done : 0) << c.what;
+        steps.resize(size_t(done));
+        run.resize(size_t(done));
+        EXPECT_EQ(steps, run) << c.what;
+    }
+}
+
+// Samples that share their row (under a map without turn or shear), taken as the mixes across of
+// the two rows they lie between and one mix down, give what each gives taken alone: a little
+// less than a pixel apart (a zoom out), a pixel apart, farther apart or leftwards, entering or
+// leaving the tile across an edge or lying far beyond it, on its rows and between its last row
+// or first one and the transparent ones beyond, at weights across and down from 0 to 255, with
+// neighbours at opposite ends of every channel.
+TEST(KernelMath, BilinearRowHalvesEqualTheirSamplesTakenAlone) {
+    // The tile lies inside opaque white pixels, which a sample must not take in.
+    std::vector<uint32_t> around(size_t(40 * 40), 0xffffffffu);
+    ImageTile tile{QImage(reinterpret_cast<uchar*>(around.data() + 8 * 40 + 8), 20, 16, 40 * 4,
+                          QImage::Format_ARGB32_Premultiplied),
+                   {3, -9, 23, 7}};
+    constexpr std::array<uint32_t, 4> kEnds{0xffffffffu, 0x00000000u, 0xff00ff00u, 0x00ff00ffu};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 20; ++x)
+            reinterpret_cast<uint32_t*>(tile.pixels.scanLine(y))[x] =
+                kEnds[size_t((x + 2 * y + x * y) % 4)];
+    const TileReader reader(tile);
+    struct Case {
+        const char* what;
+        int32_t x, step; // in 1/256 pixel
+        int n;
+    };
+    const Case cases[] = {
+        {"a little less than a pixel apart", 3 * 256 + 7, 251, 21},
+        {"a pixel apart, entering past the left edge", 256 + 100, 256, 19},
+        {"leaving past the right edge", 15 * 256 + 3, 250, 17},
+        {"farther than a pixel apart", 3 * 256, 300, 16},
+        {"leftwards", 20 * 256, -250, 16},
+        {"wholly outside", -40 * 256, 256, 9},
+        {"from far out to far out across the tile", -(1 << 29), 1 << 26, 16},
+    };
+    for (const Case& c : cases)
+        for (int32_t shift = 0; shift < 256; shift += 23)
+            for (const int32_t row : {-10, -9, -3, 5, 6})
+                for (uint32_t wy = 0; wy < 256; wy += 5) {
+                    std::vector<int32_t> xs;
+                    std::vector<uint32_t> alone;
+                    for (int k = 0; k < c.n; ++k) {
+                        xs.push_back(c.x + shift + k * c.step);
+                        PixelSum sum;
+                        reader.addBilinearFixed(xs.back(), row * 256 + int32_t(wy), sum);
+                        alone.push_back(sum.mean(kBilinearWeight));
+                    }
+                    const auto n = size_t(c.n);
+                    std::vector<uint32_t> rbTop(n), gaTop(n), rbBottom(n), gaBottom(n), run(n);
+                    reader.bilinearAcross(xs.data(), c.n, row, rbTop.data(), gaTop.data());
+                    reader.bilinearAcross(xs.data(), c.n, row + 1, rbBottom.data(),
+                                          gaBottom.data());
+                    bilinearDown(rbTop.data(), gaTop.data(), rbBottom.data(), gaBottom.data(), c.n,
+                                 wy, run.data());
+                    ASSERT_EQ(run, alone)
+                        << c.what << ", " << shift << ", row " << row << ", " << wy;
+                }
+}
+
+// Runs of samples, taken several at a time where the processor can (eight or sixteen), give what
+// each sample gives taken alone: inside the tile, at half-way weights, with samples leaving it
+// across each edge or lying far beyond it in the middle of a group, in runs that are no multiple
+// of the group, and on neighbouring columns of one row or two, which are read row by row.
 TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
     // The tile's pixels lie inside opaque white ones: a sample reading past its edges would
     // take them in rather than the transparent pixels outside.
@@ -233,10 +358,10 @@ TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
 
     // Neighbours at opposite ends of every channel, at every weight from 0 to 255 across and
     // down, in groups of eight scattered over the tile: the sums' extremes.
-    ImageTile extremes{QImage(16, 16, QImage::Format_ARGB32_Premultiplied), {3, -9, 19, 7}};
+    ImageTile extremes{QImage(24, 16, QImage::Format_ARGB32_Premultiplied), {3, -9, 27, 7}};
     constexpr std::array<uint32_t, 4> kEnds{0xffffffffu, 0x00000000u, 0xff00ff00u, 0x00ff00ffu};
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
+        for (int x = 0; x < 24; ++x)
             reinterpret_cast<uint32_t*>(extremes.pixels.scanLine(y))[x] =
                 kEnds[size_t((x + 2 * y) % 4)];
     const TileReader extremeReader(extremes);
@@ -255,11 +380,12 @@ TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
     extremeReader.bilinearRun(xs.data(), ys.data(), int(run.size()), run.data());
     EXPECT_EQ(run, alone);
 
-    // The same along rows, a pixel apart, level or crossing into the row below or above.
+    // The same along rows, a pixel apart, level or crossing into the row below or above, in
+    // groups of sixteen and of eight.
     for (const int32_t stepY : {0, 17, -17})
         for (int32_t weight = 0; weight < 256; weight += 5) {
             xs.clear(), ys.clear(), alone.clear();
-            for (int32_t k = 0; k < 14; ++k) {
+            for (int32_t k = 0; k < 20; ++k) {
                 xs.push_back((3 + k) * 256 + weight);
                 ys.push_back((-8 + weight % 12) * 256 + (weight * 3) % 256 + k * stepY);
                 PixelSum sum;
