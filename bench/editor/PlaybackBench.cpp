@@ -57,9 +57,11 @@
 #include "platform/system/Clock.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -443,6 +445,41 @@ public:
     bool Playing() const override { return true; }
 };
 
+// With TAVRIN_BENCH_FRAMES naming a folder, the frames BM_FramePaint paints are written down
+// there, one file per benchmark: each frame's project time and a digest of its bytes, in the
+// order painted, and the first frames as pictures. Two builds that paint the same bytes write
+// the same files, which is how a change to the paint is checked against the code before it.
+class FrameLog {
+public:
+    explicit FrameLog(const benchmark::State& state) {
+        const QString folder = qEnvironmentVariable("TAVRIN_BENCH_FRAMES");
+        if (folder.isEmpty())
+            return;
+        FName = QDir(folder).filePath(QStringLiteral("frames-%1-%2-%3")
+                                          .arg(state.range(0))
+                                          .arg(state.range(1))
+                                          .arg(state.range(2)));
+        FDigests.setFileName(FName + ".txt");
+        FDigests.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+    }
+    void Add(std::int32_t time, const QImage& frame) {
+        if (!FDigests.isOpen())
+            return;
+        const QByteArray bytes(reinterpret_cast<const char*>(frame.constBits()),
+                               frame.sizeInBytes());
+        FDigests.write(QByteArray::number(time) + ' ' +
+                       QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + '\n');
+        if (FPictures++ < kPictures)
+            frame.save(QStringLiteral("%1-%2.png").arg(FName).arg(FPictures));
+    }
+
+private:
+    static constexpr int kPictures = 3;
+    QString FName;
+    QFile FDigests;
+    int FPictures = 0;
+};
+
 // One paint of the canvas per new frame of the same project outside the window, in frames per
 // second: the budget behind the played rate. Arguments: the zoom in percent (100 as in the
 // window, whose canvas cannot fit the frame at half size); 0 to turn every shadow off, showing
@@ -472,12 +509,15 @@ void BM_FramePaint(benchmark::State& state) {
     canvas.resize(int(Width * scale), int(Height * scale));
     canvas.SetProject(&project);
     QImage frame(canvas.size(), QImage::Format_RGB32);
+    FrameLog log(state);
     canvas.render(&frame); // the first paint makes the bitmaps and the objects' caches
+    log.Add(project.TimePosition(), frame);
     std::int32_t step = 0;
     for (auto _ : state) {
         step = (step + 33) % span;
         project.SetTimePosition(from + step);
         canvas.render(&frame);
+        log.Add(project.TimePosition(), frame);
     }
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

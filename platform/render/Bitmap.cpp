@@ -57,7 +57,7 @@ bool Bitmap::copyFromBitmap(PointL dest, const Bitmap& src, std::optional<RectL>
     if (to.isEmpty() || &src == this)
         return false;
     from = to.translated(from.left - dest.x, from.top - dest.y);
-    uchar* bits = image_.bits(); // detached here, on this thread
+    uchar* bits = image().bits(); // detached here, on this thread
     const qsizetype pitch = image_.bytesPerLine();
     parallelRows(int(to.height()), int(to.width()), [&](int first, int last) {
         for (int32_t y = first; y < last; ++y)
@@ -73,6 +73,7 @@ bool Bitmap::copyFromMemory(const void* data, int pitch, std::optional<RectL> ds
     if (!data || to.isEmpty() || !bounds().contains(to) || pitch < to.width() * 4)
         return false;
     const auto* bytes = static_cast<const uchar*>(data);
+    touch();
     for (int32_t y = 0; y < to.height(); ++y)
         std::memcpy(image_.scanLine(to.top + y) + to.left * 4, bytes + size_t(y) * size_t(pitch),
                     size_t(to.width()) * 4);

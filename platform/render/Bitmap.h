@@ -5,6 +5,7 @@
 #include "platform/render/Image.h"
 
 #include <QImage>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -74,9 +75,13 @@ public:
     bool unmap();
     bool isMapped() const { return mapped_; }
 
-    /// The pixels. Draw into them only through a DeviceContext.
+    /// The pixels. Draw into them only through a DeviceContext. Reaching them to write (the
+    /// non-const form) gives the bitmap a new stamp.
     const QImage& image() const { return image_; }
-    QImage& image() { return image_; }
+    QImage& image() {
+        touch();
+        return image_;
+    }
 
     /// Whether every pixel is fully opaque (always for AlphaMode::Ignore); the rows are read
     /// on every core up to the first pixel that is not.
@@ -84,11 +89,17 @@ public:
 
     RectL bounds() const override;
     ImageTile render(const RectL& region) const override;
+    uint64_t stamp() const override { return stamp_.load(std::memory_order_relaxed); }
+
+    /// Gives the bitmap a new stamp: for writers that keep the pixels reached once (a context
+    /// drawing into its target) to call when they are done.
+    void touch() { stamp_.store(newImageStamp(), std::memory_order_relaxed); }
 
 private:
     Bitmap(QImage image, const BitmapProperties& props);
 
     QImage image_;
+    std::atomic<uint64_t> stamp_{newImageStamp()};
     BitmapProperties props_;
     bool mapped_ = false;
 };

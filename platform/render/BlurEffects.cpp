@@ -283,6 +283,12 @@ struct AxisSource {
     }
 };
 
+// What a filtered line element weighs against a pixel that is only copied, when the pool's
+// helpers are asked to share a filter pass: the pictures of shapes and texts (a few hundred
+// pixels a side) are filtered in bands on every core as well, where by their pixels alone they
+// would be blurred on one thread after another.
+constexpr int kFilteredWeight = 4;
+
 // The lines a band filters at once: two groups of four, side by side.
 constexpr int kGroupLines = 4;
 constexpr int kBlockLines = 2 * kGroupLines;
@@ -482,7 +488,7 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
     const int lineX = outW + 2 * fx.reach();
     const int32_t fromX = out.region.left - fx.reach();
     const LineSpan spanX(fromX, lineX, in.region.left, in.region.right);
-    parallelRows(rowsIn, lineX, [&](int first, int last) {
+    parallelRows(rowsIn, lineX * kFilteredWeight, [&](int first, int last) {
         PixelF* const lines = threadScratch(ScratchUse::Lines, size_t(lineX) * kBlockLines);
         PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(lineX) * kBlockLines);
         constexpr int kBlockRows = kBlockLines * kUnits;
@@ -534,7 +540,7 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
     const LineSpan spanY(fromY, lineY, in.region.top, in.region.bottom);
     auto* outBits = reinterpret_cast<uint32_t*>(out.pixels.bits());
     const ptrdiff_t outStride = out.pixels.bytesPerLine() / 4;
-    parallelRows(outW, lineY, [&](int first, int last) {
+    parallelRows(outW, lineY * kFilteredWeight, [&](int first, int last) {
         PixelF* const lines = threadScratch(ScratchUse::Lines, size_t(lineY) * kGroupLines);
         PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(lineY) * kGroupLines);
         constexpr int kGroupColumns = kGroupLines * kUnits;
@@ -651,7 +657,7 @@ void blurAlong(const ImageTile& in, ImageTile& out, float sigma, float dx, float
         return src.bilinear(x, y);
     };
     const int length = n + 2 * reach;
-    parallelRows(rows, length, [&](int first, int last) {
+    parallelRows(rows, length * kFilteredWeight, [&](int first, int last) {
         PixelF* const line = threadScratch(ScratchUse::Lines, size_t(length));
         PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(length));
         for (int r = first; r < last; ++r) {

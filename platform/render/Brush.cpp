@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QRadialGradient>
 #include <algorithm>
+#include <utility>
 
 namespace platform::render {
 
@@ -116,7 +117,7 @@ std::shared_ptr<BitmapBrush> BitmapBrush::create(BitmapPtr bitmap) {
 }
 
 QBrush BitmapBrush::toQBrush() const {
-    QImage texture = bitmap_->image();
+    const QImage texture = std::as_const(*bitmap_).image(); // reading: the stamp stays
     const Matrix3x2 dips = Matrix3x2::scale(96.0f / bitmap_->dpiX(), 96.0f / bitmap_->dpiY());
     return withTransform(QBrush(texture), dips * transform());
 }

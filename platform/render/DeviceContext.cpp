@@ -75,6 +75,9 @@ bool DeviceContext::endDraw() {
         failed_ = true;
         dropStack();
     }
+    // Whatever was drawn since the target's pixels were reached counts as a change.
+    if (target_)
+        target_->touch();
     const bool ok = drawing_ && !failed_;
     drawing_ = false;
     failed_ = false;

@@ -219,29 +219,39 @@ ImageTile Effect::render(const RectL& region) const {
     kernel_->prepare(values_);
     const std::vector<RectL> inBounds = inputBounds();
     const RectL area = region.intersected(kernel_->outputBounds(inBounds));
+    const uint64_t keptStamp = stamp_;
+    stamp_ = 0;
     if (area.isEmpty() || !renderable(area))
         return ImageTile::transparent(region);
     std::vector<RectL> wanted(inputs_.size());
     kernel_->mapOutputToInputs(area, wanted);
     if (!std::all_of(wanted.begin(), wanted.end(), renderable))
         return ImageTile::transparent(region);
-    std::vector<ImageTile> tiles;
-    tiles.reserve(inputs_.size());
+    std::vector<InputTile> rendered;
+    rendered.reserve(inputs_.size());
     for (size_t i = 0; i < inputs_.size(); ++i)
-        tiles.push_back(renderInput(i, wanted[i]));
+        rendered.push_back(renderInput(i, wanted[i]));
     // The inputs' own pixels decide whether the kept output stands: the padding around them
     // follows from the regions, which the values and the inputs' bounds fix.
     std::optional<ImageTile> out;
     if (kernel_->keepsLastOutput())
-        out = keptOutput(tiles, area, inBounds);
-    if (!out) {
-        if (!kernel_->takesUnpaddedInputs())
-            for (size_t i = 0; i < inputs_.size(); ++i)
-                tiles[i] = padded(tiles[i], wanted[i], inputScratch_[i]);
+        out = keptOutput(rendered, area, inBounds);
+    if (out) {
+        stamp_ = keptStamp;
+    } else {
+        std::vector<ImageTile> tiles;
+        tiles.reserve(inputs_.size());
+        for (size_t i = 0; i < inputs_.size(); ++i)
+            tiles.push_back(kernel_->takesUnpaddedInputs()
+                                ? rendered[i].tile
+                                : padded(rendered[i].tile, wanted[i], inputScratch_[i]));
         out = kernel_->passThrough(tiles, area);
+        if (!out) {
+            out = renderArea(tiles, area);
+            if (kernel_->keepsLastOutput())
+                stamp_ = newImageStamp();
+        }
     }
-    if (!out)
-        out = renderArea(tiles, area);
     if (area == region)
         return *out;
     ImageTile whole = ImageTile::transparent(region);
@@ -262,41 +272,43 @@ ImageTile Effect::renderArea(std::span<const ImageTile> tiles, const RectL& area
 // (a picture and its shadow) is asked for twice in a paint, the second time often for less of
 // it (the part inside the target): that part of the kept output is handed out as it lies, and
 // the kept copies of the inputs stay as they are for the next frame.
-std::optional<ImageTile> Effect::keptOutput(std::span<const ImageTile> tiles, const RectL& area,
+std::optional<ImageTile> Effect::keptOutput(std::span<const InputTile> inputs, const RectL& area,
                                             const std::vector<RectL>& inBounds) const {
-    if (keptOutputHolds(tiles, area, inBounds))
+    if (keptOutputHolds(inputs, area, inBounds))
         return partOf(lastOutput_.output, area);
-    if (keptOutputServes(tiles, area, inBounds))
+    if (keptOutputServes(inputs, area, inBounds))
         return lastOutput_.output;
     return std::nullopt;
 }
 
 // Whether the kept output covers more than `area` and was computed from these values and
 // inputs, compared where they are now asked for, without bringing the kept copies up to date.
-bool Effect::keptOutputHolds(std::span<const ImageTile> tiles, const RectL& area,
+bool Effect::keptOutputHolds(std::span<const InputTile> inputs, const RectL& area,
                              const std::vector<RectL>& inBounds) const {
     const LastOutput& last = lastOutput_;
     if (last.output.pixels.isNull() || last.output.region == area ||
         !last.output.region.contains(area) || last.values != values_ ||
-        last.inputBounds != inBounds || last.inputs.size() != tiles.size())
+        last.inputBounds != inBounds || last.inputs.size() != inputs.size())
         return false;
-    for (size_t i = 0; i < tiles.size(); ++i)
-        if (!sameWithin(last.inputs[i], tiles[i], kernel_->readsAlphaOnly()))
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if (!keptInputHolds(last.inputs[i], inputs[i], kernel_->readsAlphaOnly()))
             return false;
     return true;
 }
 
-// Whether the kept output is the one for these inputs, values and area. Brings the kept copies
-// of the inputs and the values up to date on the way, so that the next frame is compared with
+// Whether the kept output is the one for these inputs, values and area. Brings what is kept of
+// the inputs and the values up to date on the way, so that the next frame is compared with
 // this one, and lets go of an output that does not serve.
-bool Effect::keptOutputServes(std::span<const ImageTile> tiles, const RectL& area,
+bool Effect::keptOutputServes(std::span<const InputTile> inputs, const RectL& area,
                               const std::vector<RectL>& inBounds) const {
     LastOutput& last = lastOutput_;
-    bool fits = !last.output.pixels.isNull() && last.output.region == area &&
-                last.values == values_ && last.inputBounds == inBounds;
-    last.inputs.resize(tiles.size());
-    for (size_t i = 0; i < tiles.size(); ++i)
-        fits = refreshCopy(last.inputs[i], tiles[i], kernel_->readsAlphaOnly()) && fits;
+    const bool settled =
+        last.values.empty() || (last.values == values_ && last.inputBounds == inBounds);
+    bool fits = settled && !last.output.pixels.isNull() && last.output.region == area;
+    last.inputs.resize(inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i)
+        fits =
+            refreshKeptInput(last.inputs[i], inputs[i], kernel_->readsAlphaOnly(), settled) && fits;
     last.values = values_;
     last.inputBounds = inBounds;
     if (!fits) // its pixels are the buffer to reuse
@@ -304,12 +316,41 @@ bool Effect::keptOutputServes(std::span<const ImageTile> tiles, const RectL& are
     return fits;
 }
 
+// Whether `input` lies inside what was kept of it and has the pixels it had there: the same
+// stamp says so at once, a kept copy after a comparison.
+bool Effect::keptInputHolds(const KeptInput& kept, const InputTile& input, bool alphaOnly) {
+    if (input.stamp != 0 && input.stamp == kept.stamp && kept.region.contains(input.tile.region))
+        return true;
+    return sameWithin(kept.copy, input.tile, alphaOnly);
+}
+
+// Brings what is kept of an input up to `input` and returns whether its pixels are the ones it
+// had. `settled` says whether the values stayed since the last evaluation: a copy of a bitmap
+// is worth its memory traffic only then (a transition's values move every frame), as a bitmap's
+// stamp changes whenever it is drawn into, also with the same pixels; a new stamp of an input
+// whose stamp follows its pixels says alone that they changed. Without a copy, a changed stamp
+// counts as changed pixels.
+bool Effect::refreshKeptInput(KeptInput& kept, const InputTile& input, bool alphaOnly,
+                              bool settled) {
+    if (input.stamp != 0 && input.stamp == kept.stamp && kept.region == input.tile.region)
+        return true;
+    kept.stamp = input.stamp;
+    kept.region = input.tile.region;
+    if (input.stamp == 0 || (settled && !input.stampFollowsPixels))
+        return refreshCopy(kept.copy, input.tile, alphaOnly);
+    kept.copy = {};
+    return false;
+}
+
 // The input's pixels of `wanted` (renderable) inside its bounds: the input renders only that
-// part, and padded() fills in the rest.
-ImageTile Effect::renderInput(size_t index, const RectL& wanted) const {
+// part, and padded() fills in the rest. The stamp is taken after the render, which settles it.
+Effect::InputTile Effect::renderInput(size_t index, const RectL& wanted) const {
     const Image* image = inputs_[index].get();
     const RectL inner = image ? wanted.intersected(image->bounds()) : RectL{};
-    return inner.isEmpty() ? ImageTile{QImage(), RectL{}} : image->render(inner);
+    if (inner.isEmpty())
+        return {ImageTile{QImage(), RectL{}}};
+    ImageTile tile = image->render(inner);
+    return {std::move(tile), image->stamp(), image->stampFollowsPixels()};
 }
 
 bool Effect::dependsOn(const Image* other) const {

@@ -72,10 +72,13 @@ public:
     /// True for kernels whose work costs far more than comparing their inputs (blurs): the
     /// effect then keeps its last output and hands it out again while the property values, the
     /// inputs' bounds and pixels and the region asked for are all unchanged, so a static
-    /// object's shadow is computed once. Such kernels must depend on nothing else. The effect
-    /// keeps a copy of its inputs for the comparison, brought up to date in place every frame
-    /// (a moving input costs a copy of it per frame). Asked after prepare(), so the answer may
-    /// depend on the property values. Default: false.
+    /// object's shadow is computed once. Such kernels must depend on nothing else. An input
+    /// whose stamp (Image::stamp()) is the one it had then is unchanged without a look at its
+    /// pixels; for the others the effect keeps a copy of the pixels to compare, brought up to
+    /// date in place, but only where the copy can tell what the stamp cannot: never of an input
+    /// whose stamp follows its pixels (another such effect), and of a bitmap only while the
+    /// values and regions stay (a transition's frames, each computed afresh, copy nothing).
+    /// Asked after prepare(), so the answer may depend on the property values. Default: false.
     virtual bool keepsLastOutput() const;
 
     /// True for kernels that keep their last output and read nothing of their inputs but the
@@ -136,6 +139,10 @@ public:
     RectL bounds() const override;
     ImageTile render(const RectL& region) const override;
     bool dependsOn(const Image* other) const override;
+    /// A new stamp whenever a kernel that keeps its last output computes it (the same while it
+    /// hands it out again); 0 for every other output.
+    uint64_t stamp() const override { return stamp_; }
+    bool stampFollowsPixels() const override { return true; }
 
     /// The kernel's weight of input 0 for the current property values (EffectKernel::
     /// inputWeight), or nullopt.
@@ -143,24 +150,40 @@ public:
 
 private:
     Effect(std::shared_ptr<const EffectClass> cls, std::unique_ptr<EffectKernel> kernel);
+    // An input as rendered for this evaluation: its pixels and the stamp they had.
+    struct InputTile {
+        ImageTile tile;
+        uint64_t stamp = 0;
+        bool stampFollowsPixels = false;
+    };
+    // What the last output was computed from for one input: the input's stamp and region, and
+    // a copy of its pixels inside its bounds when one is kept (null pixels otherwise).
+    struct KeptInput {
+        uint64_t stamp = 0;
+        RectL region;
+        ImageTile copy;
+    };
     // Everything the last output was computed from, and the output (null when it is not
     // kept).
     struct LastOutput {
         std::vector<PropertyValue> values;
         std::vector<RectL> inputBounds;
-        std::vector<ImageTile> inputs; // copies of their pixels inside their bounds
+        std::vector<KeptInput> inputs;
         ImageTile output;
     };
 
     std::vector<RectL> inputBounds() const;
-    ImageTile renderInput(size_t index, const RectL& wanted) const;
+    InputTile renderInput(size_t index, const RectL& wanted) const;
     ImageTile renderArea(std::span<const ImageTile> tiles, const RectL& area) const;
-    std::optional<ImageTile> keptOutput(std::span<const ImageTile> tiles, const RectL& area,
+    std::optional<ImageTile> keptOutput(std::span<const InputTile> inputs, const RectL& area,
                                         const std::vector<RectL>& inBounds) const;
-    bool keptOutputHolds(std::span<const ImageTile> tiles, const RectL& area,
+    bool keptOutputHolds(std::span<const InputTile> inputs, const RectL& area,
                          const std::vector<RectL>& inBounds) const;
-    bool keptOutputServes(std::span<const ImageTile> tiles, const RectL& area,
+    bool keptOutputServes(std::span<const InputTile> inputs, const RectL& area,
                           const std::vector<RectL>& inBounds) const;
+    static bool keptInputHolds(const KeptInput& kept, const InputTile& input, bool alphaOnly);
+    static bool refreshKeptInput(KeptInput& kept, const InputTile& input, bool alphaOnly,
+                                 bool settled);
 
     std::shared_ptr<const EffectClass> class_;
     std::unique_ptr<EffectKernel> kernel_;
@@ -172,6 +195,7 @@ private:
     mutable QImage outputScratch_;
     // Only for kernels that keep their last output.
     mutable LastOutput lastOutput_;
+    mutable uint64_t stamp_ = 0;
 };
 
 using EffectPtr = std::shared_ptr<Effect>;

@@ -3,11 +3,17 @@
 #include "platform/render/Parallel.h"
 #include "platform/render/PixelMemory.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace platform::render {
 
 Image::~Image() = default;
+
+uint64_t newImageStamp() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 ImageTile ImageTile::transparent(const RectL& region) {
     ImageTile tile{recycledImage(QSize(int(region.width()), int(region.height()))), region};

@@ -55,10 +55,23 @@ public:
     /// other effects); used to refuse cyclic effect graphs.
     virtual bool dependsOn(const Image* other) const { return other == this; }
 
+    /// A number standing for the pixels the image renders now, for whoever keeps something
+    /// computed from them: while it stays the same, so do the pixels. Stamps come from
+    /// newImageStamp(), so no two images and no two states of one image share one. 0 when the
+    /// image cannot tell.
+    virtual uint64_t stamp() const { return 0; }
+    /// Whether the stamp changes only with the pixels (an effect that computed a new output)
+    /// rather than on every chance to write them (a bitmap drawn again, maybe with the same
+    /// pixels): a new stamp then says by itself that the pixels changed.
+    virtual bool stampFollowsPixels() const { return false; }
+
 protected:
     Image() = default;
 };
 
 using ImagePtr = std::shared_ptr<Image>;
+
+/// A stamp no image was given before (never 0); safe from any thread.
+uint64_t newImageStamp();
 
 } // namespace platform::render

@@ -1,10 +1,13 @@
 // Gaussian, directional and shadow blurs against the sampled Gaussian, their borders and
 // their region-limited evaluation.
+#include "platform/render/Brush.h"
+#include "platform/render/DeviceContext.h"
 #include "platform/render/StandardEffects.h"
 #include "tests/platform/render/EffectsTestSupport.h"
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace effectstest;
 namespace fx = platform::render::effects;
@@ -383,6 +386,84 @@ TEST(EffectsBlur, AKeptOutputFollowsFramesDrawnIntoOneBitmap) {
         EXPECT_EQ(now.pixels.constBits() == last.pixels.constBits(), s.row < 0)
             << "the kept output serves exactly when the frame is unchanged";
         last = now;
+    }
+}
+
+// A transition's blur of a played video, under its shadow: the blur's deviation moves from frame
+// to frame and so do the frame's pixels, then the deviation stands. What each renders must be
+// what new effects compute from the same state, and a single changed pixel must show, however it
+// was written: through the pixels themselves or by a context drawing into the bitmap. The kept
+// outputs serve while nothing under them changed, also when the same pixels were written again,
+// except right after a moving deviation: no copy of the frame is kept while it could not serve,
+// and without one, pixels written again count as changed.
+TEST(EffectsBlur, KeptOutputsOfAChainFollowEveryChangedPixelWhileTheDeviationMoves) {
+    const FactoryPtr f = Factory::create();
+    constexpr int W = 64, H = 48;
+    const BitmapPtr frame = Bitmap::create({W, H}, {.options = BitmapOptions::Target});
+    frame->copyFromBitmap({0, 0}, *noiseBitmap(W, H));
+    const auto context = DeviceContext::create(f);
+    enum class Write { None, Pixel, DrawnPixel, SamePixels };
+    enum class Serves { No, Yes, Either };
+    struct Step {
+        const char* frame;
+        float sigma;
+        Write write;
+        int x, y;
+        Serves serves;
+    };
+    const Step steps[] = {
+        {"the deviation moves, the frame stays", 1.5f, Write::None, 0, 0, Serves::No},
+        {"both move", 2.0f, Write::Pixel, 5, 7, Serves::No},
+        {"both move again", 2.5f, Write::Pixel, W - 1, H - 1, Serves::No},
+        {"the deviation stands, one pixel changes", 2.5f, Write::Pixel, 30, 20, Serves::No},
+        {"nothing changes", 2.5f, Write::None, 0, 0, Serves::Yes},
+        {"a context draws one pixel", 2.5f, Write::DrawnPixel, 3, H - 2, Serves::No},
+        {"nothing changes after the drawing", 2.5f, Write::None, 0, 0, Serves::Yes},
+        {"the same pixels written again", 2.5f, Write::SamePixels, 0, 0, Serves::Yes},
+        {"the deviation moves and one pixel with it", 3.0f, Write::Pixel, 40, 1, Serves::No},
+        {"the deviation stands, one pixel drawn", 3.0f, Write::DrawnPixel, 12, 12, Serves::No},
+        {"the deviation moves, a pixel is drawn", 2.0f, Write::DrawnPixel, 50, 30, Serves::No},
+        {"the deviation stands, the same pixels written again", 2.0f, Write::SamePixels, 0, 0,
+         Serves::Either},
+        {"the bottom right pixel changes", 2.0f, Write::Pixel, W - 1, H - 1, Serves::No},
+    };
+    const EffectPtr kept = blur(f, frame, 1.0f);
+    const EffectPtr shadow = effectOn(f, fx::Shadow, kept);
+    shadow->setValue(fx::ShadowBlurStandardDeviation, 2.0f);
+    ImageTile lastBlur = kept->render(kept->bounds()),
+              lastShadow = shadow->render(shadow->bounds());
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.frame);
+        const QImage& pixels = std::as_const(*frame).image(); // read without a new stamp
+        const QImage before = pixels.copy();
+        if (s.write == Write::Pixel)
+            frame->image().setPixel(s.x, s.y, before.pixel(s.x, s.y) ^ 0x00010101u);
+        if (s.write == Write::DrawnPixel) {
+            context->setTarget(frame);
+            context->beginDraw();
+            context->fillRectangle(RectF{float(s.x), float(s.y), float(s.x + 1), float(s.y + 1)},
+                                   *SolidColorBrush::create({1, 1, 1, 1}));
+            context->endDraw();
+        }
+        if (s.write == Write::SamePixels)
+            frame->copyFromBitmap({0, 0}, *Bitmap::fromImage(before));
+        ASSERT_EQ(pixels != before, s.write == Write::Pixel || s.write == Write::DrawnPixel);
+        kept->setValue(fx::GaussianBlurStandardDeviation, s.sigma);
+        // Each asked for all of it, as the shadow asks the blur.
+        const RectL inner = kept->bounds(), region = shadow->bounds();
+        const ImageTile blurred = kept->render(inner), shadowed = shadow->render(region);
+        const EffectPtr freshBlur = blur(f, Bitmap::fromImage(pixels), s.sigma);
+        const EffectPtr freshShadow = effectOn(f, fx::Shadow, freshBlur);
+        freshShadow->setValue(fx::ShadowBlurStandardDeviation, 2.0f);
+        EXPECT_EQ(blurred.pixels, freshBlur->render(inner).pixels);
+        EXPECT_EQ(shadowed.pixels, freshShadow->render(region).pixels);
+        if (s.serves != Serves::Either) {
+            const bool serves = s.serves == Serves::Yes;
+            EXPECT_EQ(blurred.pixels.constBits() == lastBlur.pixels.constBits(), serves);
+            EXPECT_EQ(shadowed.pixels.constBits() == lastShadow.pixels.constBits(), serves);
+        }
+        lastBlur = blurred;
+        lastShadow = shadowed;
     }
 }
 
