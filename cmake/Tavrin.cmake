@@ -85,6 +85,8 @@ function(tavrin_test name)
     # dependent executable leaves the loader none of its own relocations to apply (hundreds of
     # thousands in a sanitizer build) and none of its pages to copy for them.
     target_link_options(${name} PRIVATE -no-pie)
+    # Nor libraries it calls nothing of: a test program that reads no video does not load FFmpeg's.
+    target_link_options(${name} PRIVATE -Wl,--as-needed)
     set(env "QT_QPA_PLATFORM=offscreen")
     set(labels ${ARG_LABELS})
     if(ARG_XVFB)
