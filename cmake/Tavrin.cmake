@@ -95,13 +95,20 @@ function(tavrin_test name)
     endif()
     # The lock goes first: the discovered tests' properties are read as a flat list of pairs.
     set(lock_property)
+    set(alone_order)
     if(ARG_LOCKS)
         set(lock_property RESOURCE_LOCK ${ARG_LOCKS})
+        # Tests that take turns start early, between the whole runs and the other tests: left to
+        # the end, they would run one after another while the other cores wait.
+        set(alone_order COST 50)
     endif()
     # Sanitizer options of each run. A test alone skips the leak check at exit (a scan of the
     # whole executable's data that costs more than most tests, ~2000 times a run): the same test
-    # runs again inside its whole executable, where leaks are checked. RSS_LIMIT_MB appends its
-    # bound to both.
+    # runs again inside its whole executable, where leaks are checked. A test alone also keeps 10
+    # frames of each allocation's stack rather than 30: finding every new stack among the stored
+    # ones takes a fifth of the time of the heaviest tests, and the finding is the same; a fault
+    # found alone is found again in the whole run, whose report gives the full stacks.
+    # RSS_LIMIT_MB appends its bound to both.
     set(alone_environment)
     set(whole_environment)
     if(TAVRIN_SANITIZE)
@@ -110,13 +117,16 @@ function(tavrin_test name)
             set(memory_option ":hard_rss_limit_mb=${ARG_RSS_LIMIT_MB}")
         endif()
         set(alone_environment ENVIRONMENT_MODIFICATION
-                              "ASAN_OPTIONS=string_append::detect_leaks=0${memory_option}")
+                              "ASAN_OPTIONS=string_append::detect_leaks=0:malloc_context_size=10${memory_option}")
         set(whole_environment ENVIRONMENT_MODIFICATION
                               "ASAN_OPTIONS=string_append::detect_leaks=1${memory_option}")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ${lock_property} ${alone_environment} ENVIRONMENT "${env}"
-                                    LABELS "${labels}")
+    # The tests are listed right after the link, while the build keeps the other cores busy,
+    # rather than one executable after another when the test run starts. Listing needs no screen
+    # (the test main falls back to Qt's offscreen platform); a loaded machine may take its time.
+    gtest_discover_tests(${name} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 120
+                         PROPERTIES ${lock_property} ${alone_environment} ${alone_order}
+                                    ENVIRONMENT "${env}" LABELS "${labels}")
     # The whole executable once in one process as well: state that one test leaves behind
     # (installed hooks, contexts, settings) then breaks a later one instead of going unseen. The
     # whole runs are the longest, so they start first (a higher COST) and the short tests alone
