@@ -194,8 +194,11 @@ public:
 
     /// bilinearRun() at the stepped positions `x` and `y`, worked out as it goes, sixteen at a
     /// time where the processor has AVX-512, up to the first sixteen with a sample outside the
-    /// tile; returns how many it did (a multiple of sixteen; none without AVX-512).
-    int bilinearSteps(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst) const;
+    /// tile; returns how many it did (a multiple of sixteen; none without AVX-512). With
+    /// `with`, writes each sample's mean with with[i] instead, each byte rounded up when `up`,
+    /// else down: the mean costs no pass of its own.
+    int bilinearSteps(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst,
+                      const uint32_t* with = nullptr, bool up = true) const;
 
     /// The first half of bilinearRun() for samples that share their row, as under a map
     /// without turn or shear, whose rows' halves serve every sample between the same two rows:
@@ -212,7 +215,8 @@ private:
     // bilinearRun() sixteen at a time up to the first sixteen with a sample outside the tile;
     // returns how many it did.
     int bilinearAvx512(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
-    int bilinearStepsAvx512(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst) const;
+    int bilinearStepsAvx512(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst,
+                            const uint32_t* with, bool up) const;
     // bilinearAcross() eight at a time where the eight read neighbouring pixels of the tile,
     // and one at a time elsewhere; returns how many it did (a multiple of eight).
     int bilinearAcrossAvx2(const int32_t* x, int n, int32_t row, uint32_t* rb, uint32_t* ga) const;

@@ -176,7 +176,8 @@ TEST(KernelMath, BilinearLinesEqualTheirSamplesTakenAlone) {
 // outside the tile: along a row a little less than a pixel apart (a small turn's steps),
 // crossing into the row below or above, held to bounds they stay within, and read pair by pair
 // where they do not lie on neighbouring columns of one row or two: held at a bound (every sample
-// on one column), with a column taken twice (a zoom's steps), down a diagonal. Processors without
+// on one column), with a column taken twice (a zoom's steps), down a diagonal; and their means
+// with other pixels, rounded up and down, as a cascade of means takes them. Processors without
 // AVX-512 take none this way.
 TEST(KernelMath, BilinearStepsEqualRunsAtTheirPositions) {
     ImageTile tile{QImage(64, 24, QImage::Format_ARGB32_Premultiplied), {-7, 3, 57, 27}};
@@ -235,6 +236,25 @@ TEST(KernelMath, BilinearStepsEqualRunsAtTheirPositions) {
         steps.resize(size_t(done));
         run.resize(size_t(done));
         EXPECT_EQ(steps, run) << c.what;
+        // Their means with other pixels, each byte's odd sum halved up or down.
+        std::vector<uint32_t> with;
+        for (int i = 0; i < c.n; ++i)
+            with.push_back(0x01ff00feu ^ uint32_t(i * 0x01030507));
+        for (const bool up : {true, false}) {
+            std::vector<uint32_t> meaned(size_t(c.n)), expected;
+            EXPECT_EQ(reader.bilinearSteps(across, down, c.n, meaned.data(), with.data(), up), done)
+                << c.what;
+            for (size_t i = 0; i < size_t(done); ++i) {
+                uint32_t mean = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const uint32_t sum = ((run[i] >> shift) & 255) + ((with[i] >> shift) & 255);
+                    mean |= ((sum + (up ? 1 : 0)) / 2) << shift;
+                }
+                expected.push_back(mean);
+            }
+            meaned.resize(size_t(done));
+            EXPECT_EQ(meaned, expected) << c.what << (up ? ", rounded up" : ", rounded down");
+        }
     }
 }
 
@@ -297,7 +317,9 @@ TEST(KernelMath, BilinearRowHalvesEqualTheirSamplesTakenAlone) {
 // Runs of samples, taken several at a time where the processor can (eight or sixteen), give what
 // each sample gives taken alone: inside the tile, at half-way weights, with samples leaving it
 // across each edge or lying far beyond it in the middle of a group, in runs that are no multiple
-// of the group, and on neighbouring columns of one row or two, which are read row by row.
+// of the group, and on neighbouring columns of one row or two, which are read row by row, or of
+// up to three rows with a column taken twice (a turned row), read row by row too where the sixteen
+// columns from the leftmost lie in the tile.
 TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
     // The tile's pixels lie inside opaque white ones: a sample reading past its edges would
     // take them in rather than the transparent pixels outside.
@@ -340,6 +362,11 @@ TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
         {"a little less than a pixel apart: a column taken twice", -5 * 256 + 9, 9 * 256 + 5, 251,
          3, 35},
         {"a pixel apart, two rows down in a group", -5 * 256, 8 * 256, 256, 70, 30},
+        // A turned row: three rows and a column taken twice in a group, read row by row.
+        {"a turn of a tenth", -5 * 256 + 100, 9 * 256 + 240, 255, 26, 32},
+        {"a turn of a tenth upwards", -5 * 256 + 100, 20 * 256 + 10, 255, -26, 32},
+        {"a turn of a tenth ending at the last columns", 19 * 256 + 10, 9 * 256 + 240, 255, 26, 16},
+        {"a steep turn: six rows in a group", -5 * 256 + 3, 8 * 256 + 9, 250, 100, 16},
     };
     for (const Case& c : cases) {
         std::vector<int32_t> xs, ys;
