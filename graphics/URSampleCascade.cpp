@@ -24,6 +24,7 @@ using platform::render::ImageTile;
 using platform::render::kPixelRun;
 using platform::render::LaneSteps;
 using platform::render::Matrix3x2;
+using platform::render::meanPixels;
 using platform::render::PointF;
 using platform::render::RectF;
 using platform::render::RectL;
@@ -65,23 +66,15 @@ std::vector<RectL> passRegions(const SampleCascade& c, const RectL& output, cons
     return regions;
 }
 
-// The mean of two packed pixels, each byte rounded up or down.
-uint32_t meanUp(uint32_t a, uint32_t b) {
-    return (a | b) - (((a ^ b) >> 1) & 0x7f7f7f7fu);
-}
-uint32_t meanDown(uint32_t a, uint32_t b) {
-    return (a & b) + (((a ^ b) >> 1) & 0x7f7f7f7fu);
-}
-
 // The means of `count` pairs of packed pixels, rounded up or down.
 TAVRIN_VECTOR_CLONES void means(const uint32_t* a, const uint32_t* b, int count, bool up,
                                 uint32_t* dst) {
     if (up)
         for (int i = 0; i < count; ++i)
-            dst[i] = meanUp(a[i], b[i]);
+            dst[i] = meanPixels(a[i], b[i], true);
     else
         for (int i = 0; i < count; ++i)
-            dst[i] = meanDown(a[i], b[i]);
+            dst[i] = meanPixels(a[i], b[i], false);
 }
 
 // How far out positions in 1/256 pixel go at most: 2^22 pixels.
@@ -158,13 +151,10 @@ public:
             sample(*pass_.first, x, y, count, first.data());
         else
             a = pixels(x, y, count, first.data());
-        if (number_ == 0) {
+        if (number_ == 0)
             sample(pass_.second, x, y, count, dst, a);
-            return;
-        }
-        std::array<uint32_t, kPixelRun> second;
-        sampleSeparable(x, y, count, second.data());
-        means(a, second.data(), count, roundUp_, dst);
+        else
+            sampleSeparable(x, y, count, dst, a);
     }
 
 private:
@@ -218,10 +208,11 @@ private:
         }
     }
 
-    // sample() of the second map, which does not turn or shear, from the mixes across of the two
-    // source rows the run's samples lie between, each made once for the output rows that share
-    // it.
-    void sampleSeparable(int32_t x, int32_t y, int count, uint32_t* out) const {
+    // sample() of the second map, which does not turn or shear, with `with`, from the mixes
+    // across of the two source rows the run's samples lie between, each made once for the output
+    // rows that share it.
+    void sampleSeparable(int32_t x, int32_t y, int count, uint32_t* out,
+                         const uint32_t* with) const {
         std::array<int32_t, 8> down;
         positions(place(pass_.second, true, x, y), 1, down.data());
         const int32_t row = down[0] >> 8;
@@ -231,7 +222,7 @@ private:
         const AcrossRow& bottom = across(kept, row + 1, x, count, &top);
         bilinearDown(top.rb.data() + (x - top.from), top.ga.data() + (x - top.from),
                      bottom.rb.data() + (x - bottom.from), bottom.ga.data() + (x - bottom.from),
-                     count, uint32_t(down[0]) & 255, out);
+                     count, uint32_t(down[0]) & 255, out, with, roundUp_);
     }
 
     // The mixes across of `row` for the run from x, kept or made in the other place than

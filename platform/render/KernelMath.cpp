@@ -77,9 +77,11 @@ void TileReader::bilinearAcross(const int32_t* x, int n, int32_t row, uint32_t* 
 namespace {
 
 int bilinearDownAvx2(const uint32_t* rbTop, const uint32_t* gaTop, const uint32_t* rbBottom,
-                     const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst);
+                     const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst,
+                     const uint32_t* with, bool up);
 int bilinearDownAvx512(const uint32_t* rbTop, const uint32_t* gaTop, const uint32_t* rbBottom,
-                       const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst);
+                       const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst,
+                       const uint32_t* with, bool up);
 
 // (top (256 - wy) + bottom wy) / 65536 of two 16-bit channels, rounded.
 uint32_t downOne(uint32_t top, uint32_t bottom, uint32_t wy) {
@@ -89,16 +91,21 @@ uint32_t downOne(uint32_t top, uint32_t bottom, uint32_t wy) {
 } // namespace
 
 void bilinearDown(const uint32_t* rbTop, const uint32_t* gaTop, const uint32_t* rbBottom,
-                  const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst) {
-    int i = hasAvx512() ? bilinearDownAvx512(rbTop, gaTop, rbBottom, gaBottom, n, wy, dst) : 0;
+                  const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst, const uint32_t* with,
+                  bool up) {
+    int i = hasAvx512() ? bilinearDownAvx512(rbTop, gaTop, rbBottom, gaBottom, n, wy, dst, with, up)
+                        : 0;
     if (hasAvx2())
-        i += bilinearDownAvx2(rbTop + i, gaTop + i, rbBottom + i, gaBottom + i, n - i, wy, dst + i);
+        i += bilinearDownAvx2(rbTop + i, gaTop + i, rbBottom + i, gaBottom + i, n - i, wy, dst + i,
+                              with ? with + i : nullptr, up);
     for (; i < n; ++i) {
         auto channels = [wy](uint32_t top, uint32_t bottom) {
             return downOne(top & 0xffff, bottom & 0xffff, wy) | downOne(top >> 16, bottom >> 16, wy)
                                                                     << 16;
         };
-        dst[i] = channels(rbTop[i], rbBottom[i]) | channels(gaTop[i], gaBottom[i]) << 8;
+        const uint32_t sample = channels(rbTop[i], rbBottom[i]) | channels(gaTop[i], gaBottom[i])
+                                                                      << 8;
+        dst[i] = with ? meanPixels(with[i], sample, up) : sample;
     }
 }
 
@@ -508,16 +515,27 @@ TAVRIN_AVX2 int TileReader::bilinearAcrossAvx2(const int32_t* x, int n, int32_t 
 
 namespace {
 
+// meanPixels() of eight pairs.
+TAVRIN_AVX2_INLINE __m256i meanOf8(__m256i a, __m256i b, bool up) {
+    const __m256i roundedUp = _mm256_avg_epu8(a, b);
+    if (up)
+        return roundedUp;
+    return _mm256_sub_epi8(roundedUp,
+                           _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
+}
+
 TAVRIN_AVX2 int bilinearDownAvx2(const uint32_t* rbTop, const uint32_t* gaTop,
                                  const uint32_t* rbBottom, const uint32_t* gaBottom, int n,
-                                 uint32_t wy, uint32_t* dst) {
+                                 uint32_t wy, uint32_t* dst, const uint32_t* with, bool up) {
     const __m256i weights = _mm256_set1_epi32(int32_t((256 - wy) | wy << 16));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i rb = down(load(rbTop + i), load(rbBottom + i), weights, weights);
         const __m256i ga = down(load(gaTop + i), load(gaBottom + i), weights, weights);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                            _mm256_or_si256(rb, _mm256_slli_epi32(ga, 8)));
+        __m256i samples = _mm256_or_si256(rb, _mm256_slli_epi32(ga, 8));
+        if (with)
+            samples = meanOf8(samples, load(with + i), up);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), samples);
     }
     return i;
 }
@@ -703,13 +721,13 @@ TAVRIN_AVX512_INLINE bool sixteenSamplesAt(const WideTile& t, __m512i fx, __m512
     return true;
 }
 
-// The means of the packed pixels of a and b, each byte rounded up or down.
+// meanPixels() of sixteen pairs.
 TAVRIN_AVX512_INLINE __m512i meanOf(__m512i a, __m512i b, bool up) {
     const __m512i roundedUp = _mm512_avg_epu8(a, b);
     if (up)
         return roundedUp;
-    const __m512i odd = _mm512_and_si512(_mm512_xor_si512(a, b), _mm512_set1_epi8(1));
-    return _mm512_sub_epi8(roundedUp, odd);
+    return _mm512_sub_epi8(roundedUp,
+                           _mm512_and_si512(_mm512_xor_si512(a, b), _mm512_set1_epi8(1)));
 }
 
 TAVRIN_AVX512_INLINE WideTile wideTile(const uint32_t* bits, ptrdiff_t stride, const RectL& region,
@@ -821,13 +839,16 @@ namespace {
 
 TAVRIN_AVX512 int bilinearDownAvx512(const uint32_t* rbTop, const uint32_t* gaTop,
                                      const uint32_t* rbBottom, const uint32_t* gaBottom, int n,
-                                     uint32_t wy, uint32_t* dst) {
+                                     uint32_t wy, uint32_t* dst, const uint32_t* with, bool up) {
     const __m512i weights = _mm512_set1_epi32(int32_t((256 - wy) | wy << 16));
     int i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m512i rb = down16(load16(rbTop + i), load16(rbBottom + i), weights, weights);
         const __m512i ga = down16(load16(gaTop + i), load16(gaBottom + i), weights, weights);
-        _mm512_storeu_si512(dst + i, _mm512_or_si512(rb, _mm512_slli_epi32(ga, 8)));
+        __m512i samples = _mm512_or_si512(rb, _mm512_slli_epi32(ga, 8));
+        if (with)
+            samples = meanOf(samples, load16(with + i), up);
+        _mm512_storeu_si512(dst + i, samples);
     }
     return i;
 }
@@ -862,11 +883,11 @@ int TileReader::bilinearAcrossAvx2(const int32_t*, int, int32_t, uint32_t*, uint
 namespace {
 
 int bilinearDownAvx2(const uint32_t*, const uint32_t*, const uint32_t*, const uint32_t*, int,
-                     uint32_t, uint32_t*) {
+                     uint32_t, uint32_t*, const uint32_t*, bool) {
     return 0;
 }
 int bilinearDownAvx512(const uint32_t*, const uint32_t*, const uint32_t*, const uint32_t*, int,
-                       uint32_t, uint32_t*) {
+                       uint32_t, uint32_t*, const uint32_t*, bool) {
     return 0;
 }
 

@@ -35,6 +35,22 @@ uint32_t directMean(const std::vector<std::array<uint32_t, 6>>& samples) {
     return out;
 }
 
+// Each byte's sum of a and b halved, rounded up or down.
+uint32_t halfSums(uint32_t a, uint32_t b, bool up) {
+    uint32_t mean = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        mean |= (((a >> shift) & 255) + ((b >> shift) & 255) + (up ? 1 : 0)) / 2 << shift;
+    return mean;
+}
+
+// Pixels to take the means of samples with: each byte's sum with the samples' odd and even.
+std::vector<uint32_t> otherPixels(int n) {
+    std::vector<uint32_t> with;
+    for (int i = 0; i < n; ++i)
+        with.push_back(0x01ff00feu ^ uint32_t(i * 0x01030507));
+    return with;
+}
+
 uint32_t engineMean(const std::vector<std::array<uint32_t, 6>>& samples) {
     PixelSum sum;
     for (const auto& [p00, p10, p01, p11, wx, wy] : samples)
@@ -236,22 +252,14 @@ TEST(KernelMath, BilinearStepsEqualRunsAtTheirPositions) {
         steps.resize(size_t(done));
         run.resize(size_t(done));
         EXPECT_EQ(steps, run) << c.what;
-        // Their means with other pixels, each byte's odd sum halved up or down.
-        std::vector<uint32_t> with;
-        for (int i = 0; i < c.n; ++i)
-            with.push_back(0x01ff00feu ^ uint32_t(i * 0x01030507));
+        // Their means with other pixels, rounded up and down.
+        const std::vector<uint32_t> with = otherPixels(c.n);
         for (const bool up : {true, false}) {
             std::vector<uint32_t> meaned(size_t(c.n)), expected;
             EXPECT_EQ(reader.bilinearSteps(across, down, c.n, meaned.data(), with.data(), up), done)
                 << c.what;
-            for (size_t i = 0; i < size_t(done); ++i) {
-                uint32_t mean = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    const uint32_t sum = ((run[i] >> shift) & 255) + ((with[i] >> shift) & 255);
-                    mean |= ((sum + (up ? 1 : 0)) / 2) << shift;
-                }
-                expected.push_back(mean);
-            }
+            for (size_t i = 0; i < size_t(done); ++i)
+                expected.push_back(halfSums(run[i], with[i], up));
             meaned.resize(size_t(done));
             EXPECT_EQ(meaned, expected) << c.what << (up ? ", rounded up" : ", rounded down");
         }
@@ -263,7 +271,8 @@ TEST(KernelMath, BilinearStepsEqualRunsAtTheirPositions) {
 // less than a pixel apart (a zoom out), a pixel apart, farther apart or leftwards, entering or
 // leaving the tile across an edge or lying far beyond it, on its rows and between its last row
 // or first one and the transparent ones beyond, at weights across and down from 0 to 255, with
-// neighbours at opposite ends of every channel.
+// neighbours at opposite ends of every channel; and their means with other pixels, rounded up and
+// down, as a cascade of means takes them.
 TEST(KernelMath, BilinearRowHalvesEqualTheirSamplesTakenAlone) {
     // The tile lies inside opaque white pixels, which a sample must not take in.
     std::vector<uint32_t> around(size_t(40 * 40), 0xffffffffu);
@@ -311,6 +320,17 @@ TEST(KernelMath, BilinearRowHalvesEqualTheirSamplesTakenAlone) {
                                  wy, run.data());
                     ASSERT_EQ(run, alone)
                         << c.what << ", " << shift << ", row " << row << ", " << wy;
+                    // Their means with other pixels, rounded up and down.
+                    const std::vector<uint32_t> with = otherPixels(c.n);
+                    for (const bool up : {true, false}) {
+                        std::vector<uint32_t> meaned(n), expected;
+                        bilinearDown(rbTop.data(), gaTop.data(), rbBottom.data(), gaBottom.data(),
+                                     c.n, wy, meaned.data(), with.data(), up);
+                        for (size_t i = 0; i < n; ++i)
+                            expected.push_back(halfSums(alone[i], with[i], up));
+                        ASSERT_EQ(meaned, expected) << c.what << ", " << shift << ", row " << row
+                                                    << ", " << wy << (up ? ", up" : ", down");
+                    }
                 }
 }
 
