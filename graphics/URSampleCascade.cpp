@@ -24,6 +24,7 @@ using platform::render::ImageTile;
 using platform::render::kPixelRun;
 using platform::render::LaneSteps;
 using platform::render::Matrix3x2;
+using platform::render::meanPixels;
 using platform::render::PointF;
 using platform::render::RectF;
 using platform::render::RectL;
@@ -65,23 +66,15 @@ std::vector<RectL> passRegions(const SampleCascade& c, const RectL& output, cons
     return regions;
 }
 
-// The mean of two packed pixels, each byte rounded up or down.
-uint32_t meanUp(uint32_t a, uint32_t b) {
-    return (a | b) - (((a ^ b) >> 1) & 0x7f7f7f7fu);
-}
-uint32_t meanDown(uint32_t a, uint32_t b) {
-    return (a & b) + (((a ^ b) >> 1) & 0x7f7f7f7fu);
-}
-
 // The means of `count` pairs of packed pixels, rounded up or down.
 TAVRIN_VECTOR_CLONES void means(const uint32_t* a, const uint32_t* b, int count, bool up,
                                 uint32_t* dst) {
     if (up)
         for (int i = 0; i < count; ++i)
-            dst[i] = meanUp(a[i], b[i]);
+            dst[i] = meanPixels(a[i], b[i], true);
     else
         for (int i = 0; i < count; ++i)
-            dst[i] = meanDown(a[i], b[i]);
+            dst[i] = meanPixels(a[i], b[i], false);
 }
 
 // How far out positions in 1/256 pixel go at most: 2^22 pixels.
@@ -152,17 +145,16 @@ public:
     }
 
     void operator()(int32_t x, int32_t y, int count, uint32_t* dst) const {
-        std::array<uint32_t, kPixelRun> second, first;
-        if (number_ != 0)
-            sampleSeparable(x, y, count, second.data());
-        else
-            sample(pass_.second, x, y, count, second.data());
+        std::array<uint32_t, kPixelRun> first;
         const uint32_t* a = first.data();
         if (pass_.first)
             sample(*pass_.first, x, y, count, first.data());
         else
             a = pixels(x, y, count, first.data());
-        means(a, second.data(), count, roundUp_, dst);
+        if (number_ == 0)
+            sample(pass_.second, x, y, count, dst, a);
+        else
+            sampleSeparable(x, y, count, dst, a);
     }
 
 private:
@@ -184,16 +176,22 @@ private:
                 int32_t(low), int32_t(high), low > -kFarFixed || high < kFarFixed};
     }
 
-    // The bilinear samples of `src` at `map` of the centres of `count` pixels from (x, y).
-    void sample(const Matrix3x2& map, int32_t x, int32_t y, int count, uint32_t* out) const {
+    // The bilinear samples of `src` at `map` of the centres of `count` pixels from (x, y), or
+    // with `with` their means with it.
+    void sample(const Matrix3x2& map, int32_t x, int32_t y, int count, uint32_t* out,
+                const uint32_t* with = nullptr) const {
         const LaneSteps across = place(map, false, x, y), down = place(map, true, x, y);
-        const int done = reader_.bilinearSteps(across, down, count, out);
+        const int done = reader_.bilinearSteps(across, down, count, out, with, roundUp_);
         if (done == count)
             return;
         std::array<int32_t, kPixelRun> fx, fy;
         positions(across, count, fx.data());
         positions(down, count, fy.data());
-        reader_.bilinearRun(fx.data() + done, fy.data() + done, count - done, out + done);
+        std::array<uint32_t, kPixelRun> rest;
+        uint32_t* const to = with ? rest.data() : out + done;
+        reader_.bilinearRun(fx.data() + done, fy.data() + done, count - done, to);
+        if (with)
+            means(with + done, rest.data(), count - done, roundUp_, out + done);
     }
 
     // The column positions of the second map's samples over the region's columns: the same in
@@ -210,10 +208,11 @@ private:
         }
     }
 
-    // sample() of the second map, which does not turn or shear, from the mixes across of the two
-    // source rows the run's samples lie between, each made once for the output rows that share
-    // it.
-    void sampleSeparable(int32_t x, int32_t y, int count, uint32_t* out) const {
+    // sample() of the second map, which does not turn or shear, with `with`, from the mixes
+    // across of the two source rows the run's samples lie between, each made once for the output
+    // rows that share it.
+    void sampleSeparable(int32_t x, int32_t y, int count, uint32_t* out,
+                         const uint32_t* with) const {
         std::array<int32_t, 8> down;
         positions(place(pass_.second, true, x, y), 1, down.data());
         const int32_t row = down[0] >> 8;
@@ -223,7 +222,7 @@ private:
         const AcrossRow& bottom = across(kept, row + 1, x, count, &top);
         bilinearDown(top.rb.data() + (x - top.from), top.ga.data() + (x - top.from),
                      bottom.rb.data() + (x - bottom.from), bottom.ga.data() + (x - bottom.from),
-                     count, uint32_t(down[0]) & 255, out);
+                     count, uint32_t(down[0]) & 255, out, with, roundUp_);
     }
 
     // The mixes across of `row` for the run from x, kept or made in the other place than
@@ -281,13 +280,36 @@ private:
     std::vector<int32_t> columns_;
 };
 
-// The pixels of a run farther from the centre than the radius take their input back.
+// The columns [from, to) of a row `dy` (pixel centres) from a centre at column `cx` whose
+// pixel centres lie within `radius` of it: shrunk by `spare` pixels on each side (grown when
+// negative) for room against the rounding of the distances.
+std::array<int64_t, 2> columnsWithin(double dy, double cx, double radius, double spare) {
+    const double reach = radius * radius - dy * dy;
+    if (!(reach > 0))
+        return {0, 0};
+    const double half = std::sqrt(reach) - spare;
+    auto column = [](double v) { return int64_t(std::clamp(v, -1e15, 1e15)); };
+    return {column(std::ceil(cx - half - 0.5)), column(std::floor(cx + half - 0.5)) + 1};
+}
+
+// The pixels of a run farther from the centre than the radius take their input back. Those well
+// inside it, most of them, are passed over without measuring their distances.
 void keepBeyond(const SampleCascade& c, const TileReader& in, int32_t x, int32_t y, int count,
                 uint32_t* dst) {
     const float dy = float(y) + 0.5f - c.centre.y;
-    for (int i = 0; i < count; ++i)
-        if (length(float(x + i) + 0.5f - c.centre.x, dy) > c.radius)
-            dst[i] = in.packedAt(x + i, y);
+    // With room for the rounding of the distances in single precision, which grows with them.
+    const double spare = 2 + 1e-5 * (double(c.radius) + std::abs(double(c.centre.x)));
+    const auto [inFrom, inTo] = columnsWithin(dy, c.centre.x, c.radius, spare);
+    const int64_t end = int64_t(x) + count;
+    const int64_t skipFrom = std::clamp<int64_t>(inFrom, x, end);
+    const int64_t skipTo = std::clamp<int64_t>(inTo, skipFrom, end);
+    auto keep = [&](int64_t from, int64_t to) {
+        for (int64_t column = from; column < to; ++column)
+            if (length(float(column) + 0.5f - c.centre.x, dy) > c.radius)
+                dst[column - x] = in.packedAt(int32_t(column), y);
+    };
+    keep(x, skipFrom);
+    keep(skipTo, end);
 }
 
 // What the pictures kept from run to run on a thread hold.
@@ -616,18 +638,6 @@ uint32_t mixPixels(uint32_t a, uint32_t b, uint32_t w) {
     const uint32_t redBlue = (((a & 0xff00ffu) * v + (b & 0xff00ffu) * w + 0x800080u) >> 8);
     const uint32_t alphaGreen = ((a >> 8) & 0xff00ffu) * v + ((b >> 8) & 0xff00ffu) * w + 0x800080u;
     return (redBlue & 0xff00ffu) | (alphaGreen & 0xff00ff00u);
-}
-
-// The columns [from, to) of a row `dy` (pixel centres) from a centre at column `cx` whose
-// pixel centres lie within `radius` of it: shrunk by `spare` pixels on each side (grown when
-// negative) for room against the rounding of the distances.
-std::array<int64_t, 2> columnsWithin(double dy, double cx, double radius, double spare) {
-    const double reach = radius * radius - dy * dy;
-    if (!(reach > 0))
-        return {0, 0};
-    const double half = std::sqrt(reach) - spare;
-    auto column = [](double v) { return int64_t(std::clamp(v, -1e15, 1e15)); };
-    return {column(std::ceil(cx - half - 0.5)), column(std::floor(cx + half - 0.5)) + 1};
 }
 
 // Mixes the full cascade's pixels `nearBy` into the halved one's in `out` by the share of each:

@@ -60,8 +60,9 @@ LaneSteps::Parts LaneSteps::parts() const {
     return {int32_t(first >> 16), int32_t(first & 0xffff), int32_t(by >> 16), int32_t(by & 0xffff)};
 }
 
-int TileReader::bilinearSteps(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst) const {
-    return hasAvx512() && bits_ ? bilinearStepsAvx512(x, y, n, dst) : 0;
+int TileReader::bilinearSteps(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst,
+                              const uint32_t* with, bool up) const {
+    return hasAvx512() && bits_ ? bilinearStepsAvx512(x, y, n, dst, with, up) : 0;
 }
 
 void TileReader::bilinearAcross(const int32_t* x, int n, int32_t row, uint32_t* rb,
@@ -76,9 +77,11 @@ void TileReader::bilinearAcross(const int32_t* x, int n, int32_t row, uint32_t* 
 namespace {
 
 int bilinearDownAvx2(const uint32_t* rbTop, const uint32_t* gaTop, const uint32_t* rbBottom,
-                     const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst);
+                     const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst,
+                     const uint32_t* with, bool up);
 int bilinearDownAvx512(const uint32_t* rbTop, const uint32_t* gaTop, const uint32_t* rbBottom,
-                       const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst);
+                       const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst,
+                       const uint32_t* with, bool up);
 
 // (top (256 - wy) + bottom wy) / 65536 of two 16-bit channels, rounded.
 uint32_t downOne(uint32_t top, uint32_t bottom, uint32_t wy) {
@@ -88,16 +91,21 @@ uint32_t downOne(uint32_t top, uint32_t bottom, uint32_t wy) {
 } // namespace
 
 void bilinearDown(const uint32_t* rbTop, const uint32_t* gaTop, const uint32_t* rbBottom,
-                  const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst) {
-    int i = hasAvx512() ? bilinearDownAvx512(rbTop, gaTop, rbBottom, gaBottom, n, wy, dst) : 0;
+                  const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst, const uint32_t* with,
+                  bool up) {
+    int i = hasAvx512() ? bilinearDownAvx512(rbTop, gaTop, rbBottom, gaBottom, n, wy, dst, with, up)
+                        : 0;
     if (hasAvx2())
-        i += bilinearDownAvx2(rbTop + i, gaTop + i, rbBottom + i, gaBottom + i, n - i, wy, dst + i);
+        i += bilinearDownAvx2(rbTop + i, gaTop + i, rbBottom + i, gaBottom + i, n - i, wy, dst + i,
+                              with ? with + i : nullptr, up);
     for (; i < n; ++i) {
         auto channels = [wy](uint32_t top, uint32_t bottom) {
             return downOne(top & 0xffff, bottom & 0xffff, wy) | downOne(top >> 16, bottom >> 16, wy)
                                                                     << 16;
         };
-        dst[i] = channels(rbTop[i], rbBottom[i]) | channels(gaTop[i], gaBottom[i]) << 8;
+        const uint32_t sample = channels(rbTop[i], rbBottom[i]) | channels(gaTop[i], gaBottom[i])
+                                                                      << 8;
+        dst[i] = with ? meanPixels(with[i], sample, up) : sample;
     }
 }
 
@@ -507,16 +515,27 @@ TAVRIN_AVX2 int TileReader::bilinearAcrossAvx2(const int32_t* x, int n, int32_t 
 
 namespace {
 
+// meanPixels() of eight pairs.
+TAVRIN_AVX2_INLINE __m256i meanOf8(__m256i a, __m256i b, bool up) {
+    const __m256i roundedUp = _mm256_avg_epu8(a, b);
+    if (up)
+        return roundedUp;
+    return _mm256_sub_epi8(roundedUp,
+                           _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
+}
+
 TAVRIN_AVX2 int bilinearDownAvx2(const uint32_t* rbTop, const uint32_t* gaTop,
                                  const uint32_t* rbBottom, const uint32_t* gaBottom, int n,
-                                 uint32_t wy, uint32_t* dst) {
+                                 uint32_t wy, uint32_t* dst, const uint32_t* with, bool up) {
     const __m256i weights = _mm256_set1_epi32(int32_t((256 - wy) | wy << 16));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i rb = down(load(rbTop + i), load(rbBottom + i), weights, weights);
         const __m256i ga = down(load(gaTop + i), load(gaBottom + i), weights, weights);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                            _mm256_or_si256(rb, _mm256_slli_epi32(ga, 8)));
+        __m256i samples = _mm256_or_si256(rb, _mm256_slli_epi32(ga, 8));
+        if (with)
+            samples = meanOf8(samples, load(with + i), up);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), samples);
     }
     return i;
 }
@@ -588,8 +607,61 @@ namespace {
 struct WideTile {
     const uint32_t* bits;
     ptrdiff_t stride;
+    uint32_t innerWidth;
     __m512i left, top, width, height, strides;
 };
+
+TAVRIN_AVX512_INLINE int32_t firstLane16(__m512i v) {
+    return _mm_cvtsi128_si32(_mm512_castsi512_si128(v));
+}
+TAVRIN_AVX512_INLINE int32_t lastLane16(__m512i v) {
+    return _mm_extract_epi32(_mm512_extracti32x4_epi32(v, 3), 3);
+}
+
+// The pixels at `place` (0..15) from p in each lane.
+TAVRIN_AVX512_INLINE __m512i permuted(__m512i place, const uint32_t* p) {
+    return _mm512_permutexvar_epi32(place, load16(p));
+}
+
+// The bilinear samples whose top left pixels lie at `col` and `row` (from the tile's
+// first, all inside) in `samples` when they lie on sixteen neighbouring columns and at most three
+// neighbouring rows, as the samples along a turned row do: each row's sixteen pixels from the
+// leftmost column read at once, and every lane's taken out of them, far cheaper than gathering
+// them. Returns whether they did.
+TAVRIN_AVX512_INLINE bool sixteenFromRows(const WideTile& t, __m512i col, __m512i row, __m512i fx,
+                                          __m512i fy, __m512i& samples) {
+    constexpr int32_t kMostRows = 3;
+    // Along a straight line the ends hold the least and the most; the lanes are checked below.
+    const int32_t left = std::min(firstLane16(col), lastLane16(col));
+    const int32_t top = std::min(firstLane16(row), lastLane16(row));
+    const int32_t rows = std::abs(lastLane16(row) - firstLane16(row)) + 1;
+    if (rows > kMostRows || int64_t(left) + 16 > int64_t(t.innerWidth))
+        return false;
+    const __m512i place = _mm512_sub_epi32(col, _mm512_set1_epi32(left));
+    const __m512i down = _mm512_sub_epi32(row, _mm512_set1_epi32(top));
+    if (_mm512_cmpgt_epu32_mask(place, _mm512_set1_epi32(15)) != 0 ||
+        _mm512_cmpge_epu32_mask(down, _mm512_set1_epi32(rows)) != 0)
+        return false;
+    const uint32_t* const first = t.bits + (ptrdiff_t(top) * t.stride + left);
+    __m512i upperLeft = permuted(place, first), upperRight = permuted(place, first + 1);
+    __m512i lowerLeft = permuted(place, first + t.stride);
+    __m512i lowerRight = permuted(place, first + t.stride + 1);
+    // Row k's pixels, for the lanes whose top row it is.
+    __m512i rowLeft = lowerLeft, rowRight = lowerRight;
+    for (int k = 1; k < rows; ++k) {
+        const __mmask16 on = _mm512_cmpeq_epi32_mask(down, _mm512_set1_epi32(k));
+        const uint32_t* const next = first + (k + 1) * t.stride;
+        const __m512i nextLeft = permuted(place, next), nextRight = permuted(place, next + 1);
+        upperLeft = _mm512_mask_blend_epi32(on, upperLeft, rowLeft);
+        upperRight = _mm512_mask_blend_epi32(on, upperRight, rowRight);
+        lowerLeft = _mm512_mask_blend_epi32(on, lowerLeft, nextLeft);
+        lowerRight = _mm512_mask_blend_epi32(on, lowerRight, nextRight);
+        rowLeft = nextLeft;
+        rowRight = nextRight;
+    }
+    samples = sixteenSamples(upperLeft, upperRight, lowerLeft, lowerRight, fx, fy);
+    return true;
+}
 
 // The samples whose top left pixels lie `at` pixels from the tile's first, read pair by pair.
 TAVRIN_AVX512_INLINE __m512i sixteenGathered(const WideTile& t, __m512i at, __m512i fx,
@@ -610,11 +682,11 @@ TAVRIN_AVX512_INLINE __m512i sixteenGathered(const WideTile& t, __m512i at, __m5
                           _mm512_permutex2var_epi32(lowerA, odd, lowerB), fx, fy);
 }
 
-// Writes the bilinear samples at (fx, fy) into `dst` when all sixteen read only pixels of the
-// tile: row by row, as corners() reads them, where they lie on neighbouring columns of one row or
-// two, else pair by pair. Returns whether they did.
+// The bilinear samples at (fx, fy) in `samples` when all sixteen read only pixels of the tile:
+// row by row, as corners() reads them, where they lie on neighbouring columns of one row or two,
+// or on sixteen columns of a few rows, else pair by pair. Returns whether they did.
 TAVRIN_AVX512_INLINE bool sixteenSamplesAt(const WideTile& t, __m512i fx, __m512i fy,
-                                           uint32_t* dst) {
+                                           __m512i& samples) {
     const __m512i col = _mm512_sub_epi32(_mm512_srai_epi32(fx, 8), t.left);
     const __m512i row = _mm512_sub_epi32(_mm512_srai_epi32(fy, 8), t.top);
     // Inside: column < innerWidth and row < innerHeight, unsigned.
@@ -631,7 +703,8 @@ TAVRIN_AVX512_INLINE bool sixteenSamplesAt(const WideTile& t, __m512i fx, __m512
         apart = _mm512_add_epi32(apart, t.strides);
     const __mmask16 below = _mm512_cmpeq_epi32_mask(apart, t.strides);
     if ((below | _mm512_cmpeq_epi32_mask(apart, none)) != 0xffff) {
-        _mm512_storeu_si512(dst, sixteenGathered(t, at, fx, fy));
+        if (!sixteenFromRows(t, col, row, fx, fy, samples))
+            samples = sixteenGathered(t, at, fx, fy);
         return true;
     }
     const uint32_t* p = t.bits + (firstAt - (rising ? t.stride : 0));
@@ -644,14 +717,24 @@ TAVRIN_AVX512_INLINE bool sixteenSamplesAt(const WideTile& t, __m512i fx, __m512
         lowerLeft = _mm512_mask_blend_epi32(below, lowerLeft, load16(third));
         lowerRight = _mm512_mask_blend_epi32(below, lowerRight, load16(third + 1));
     }
-    _mm512_storeu_si512(dst, sixteenSamples(upperLeft, upperRight, lowerLeft, lowerRight, fx, fy));
+    samples = sixteenSamples(upperLeft, upperRight, lowerLeft, lowerRight, fx, fy);
     return true;
+}
+
+// meanPixels() of sixteen pairs.
+TAVRIN_AVX512_INLINE __m512i meanOf(__m512i a, __m512i b, bool up) {
+    const __m512i roundedUp = _mm512_avg_epu8(a, b);
+    if (up)
+        return roundedUp;
+    return _mm512_sub_epi8(roundedUp,
+                           _mm512_and_si512(_mm512_xor_si512(a, b), _mm512_set1_epi8(1)));
 }
 
 TAVRIN_AVX512_INLINE WideTile wideTile(const uint32_t* bits, ptrdiff_t stride, const RectL& region,
                                        uint32_t innerWidth, uint32_t innerHeight) {
     return {bits,
             stride,
+            innerWidth,
             _mm512_set1_epi32(int32_t(region.left)),
             _mm512_set1_epi32(int32_t(region.top)),
             _mm512_set1_epi32(int32_t(innerWidth)),
@@ -695,20 +778,29 @@ TAVRIN_AVX512 int TileReader::bilinearAvx512(const int32_t* x, const int32_t* y,
                                              uint32_t* dst) const {
     const WideTile tile = wideTile(bits_, stride_, region_, innerWidth_, innerHeight_);
     int i = 0;
-    for (; i + 16 <= n; i += 16)
-        if (!sixteenSamplesAt(tile, _mm512_loadu_si512(x + i), _mm512_loadu_si512(y + i), dst + i))
+    for (; i + 16 <= n; i += 16) {
+        __m512i samples;
+        if (!sixteenSamplesAt(tile, _mm512_loadu_si512(x + i), _mm512_loadu_si512(y + i), samples))
             break;
+        _mm512_storeu_si512(dst + i, samples);
+    }
     return i;
 }
 
 TAVRIN_AVX512 int TileReader::bilinearStepsAvx512(const LaneSteps& x, const LaneSteps& y, int n,
-                                                  uint32_t* dst) const {
+                                                  uint32_t* dst, const uint32_t* with,
+                                                  bool up) const {
     const WideTile tile = wideTile(bits_, stride_, region_, innerWidth_, innerHeight_);
     WideSteps across(x), down(y);
     int i = 0;
-    for (; i + 16 <= n; i += 16)
-        if (!sixteenSamplesAt(tile, across.next(), down.next(), dst + i))
+    for (; i + 16 <= n; i += 16) {
+        __m512i samples;
+        if (!sixteenSamplesAt(tile, across.next(), down.next(), samples))
             break;
+        if (with)
+            samples = meanOf(samples, load16(with + i), up);
+        _mm512_storeu_si512(dst + i, samples);
+    }
     return i;
 }
 
@@ -747,13 +839,16 @@ namespace {
 
 TAVRIN_AVX512 int bilinearDownAvx512(const uint32_t* rbTop, const uint32_t* gaTop,
                                      const uint32_t* rbBottom, const uint32_t* gaBottom, int n,
-                                     uint32_t wy, uint32_t* dst) {
+                                     uint32_t wy, uint32_t* dst, const uint32_t* with, bool up) {
     const __m512i weights = _mm512_set1_epi32(int32_t((256 - wy) | wy << 16));
     int i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m512i rb = down16(load16(rbTop + i), load16(rbBottom + i), weights, weights);
         const __m512i ga = down16(load16(gaTop + i), load16(gaBottom + i), weights, weights);
-        _mm512_storeu_si512(dst + i, _mm512_or_si512(rb, _mm512_slli_epi32(ga, 8)));
+        __m512i samples = _mm512_or_si512(rb, _mm512_slli_epi32(ga, 8));
+        if (with)
+            samples = meanOf(samples, load16(with + i), up);
+        _mm512_storeu_si512(dst + i, samples);
     }
     return i;
 }
@@ -774,7 +869,8 @@ int TileReader::bilinearAvx2(const int32_t*, const int32_t*, int, uint32_t*) con
 int TileReader::bilinearAvx512(const int32_t*, const int32_t*, int, uint32_t*) const {
     return 0;
 }
-int TileReader::bilinearStepsAvx512(const LaneSteps&, const LaneSteps&, int, uint32_t*) const {
+int TileReader::bilinearStepsAvx512(const LaneSteps&, const LaneSteps&, int, uint32_t*,
+                                    const uint32_t*, bool) const {
     return 0;
 }
 int TileReader::bilinearAcrossAvx512(const int32_t*, int, int32_t, uint32_t*, uint32_t*) const {
@@ -787,11 +883,11 @@ int TileReader::bilinearAcrossAvx2(const int32_t*, int, int32_t, uint32_t*, uint
 namespace {
 
 int bilinearDownAvx2(const uint32_t*, const uint32_t*, const uint32_t*, const uint32_t*, int,
-                     uint32_t, uint32_t*) {
+                     uint32_t, uint32_t*, const uint32_t*, bool) {
     return 0;
 }
 int bilinearDownAvx512(const uint32_t*, const uint32_t*, const uint32_t*, const uint32_t*, int,
-                       uint32_t, uint32_t*) {
+                       uint32_t, uint32_t*, const uint32_t*, bool) {
     return 0;
 }
 

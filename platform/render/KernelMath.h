@@ -194,8 +194,11 @@ public:
 
     /// bilinearRun() at the stepped positions `x` and `y`, worked out as it goes, sixteen at a
     /// time where the processor has AVX-512, up to the first sixteen with a sample outside the
-    /// tile; returns how many it did (a multiple of sixteen; none without AVX-512).
-    int bilinearSteps(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst) const;
+    /// tile; returns how many it did (a multiple of sixteen; none without AVX-512). With
+    /// `with`, writes each sample's meanPixels() with with[i] instead, rounded up when `up`: the
+    /// mean costs no pass of its own.
+    int bilinearSteps(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst,
+                      const uint32_t* with = nullptr, bool up = true) const;
 
     /// The first half of bilinearRun() for samples that share their row, as under a map
     /// without turn or shear, whose rows' halves serve every sample between the same two rows:
@@ -212,7 +215,8 @@ private:
     // bilinearRun() sixteen at a time up to the first sixteen with a sample outside the tile;
     // returns how many it did.
     int bilinearAvx512(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
-    int bilinearStepsAvx512(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst) const;
+    int bilinearStepsAvx512(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst,
+                            const uint32_t* with, bool up) const;
     // bilinearAcross() eight at a time where the eight read neighbouring pixels of the tile,
     // and one at a time elsewhere; returns how many it did (a multiple of eight).
     int bilinearAcrossAvx2(const int32_t* x, int n, int32_t row, uint32_t* rb, uint32_t* ga) const;
@@ -403,11 +407,19 @@ private:
 /// The weight PixelSum gives one bilinear sample.
 constexpr uint64_t kBilinearWeight = 65536;
 
+/// The mean of two packed pixels, each byte's half sum rounded up or down.
+inline uint32_t meanPixels(uint32_t a, uint32_t b, bool up) {
+    const uint32_t half = ((a ^ b) >> 1) & 0x7f7f7f7fu;
+    return up ? (a | b) - half : (a & b) + half;
+}
+
 /// The second half of TileReader::bilinearRun() after bilinearAcross(): the `n` samples between
 /// the rows whose halves are `top` (rbTop, gaTop) and `bottom`, weighed down by 256 - wy and wy
-/// (0..255): exactly the pixels bilinearRun() gives.
+/// (0..255): exactly the pixels bilinearRun() gives. With `with`, writes each sample's
+/// meanPixels() with with[i] instead, rounded up when `up`: the mean costs no pass of its own.
 void bilinearDown(const uint32_t* rbTop, const uint32_t* gaTop, const uint32_t* rbBottom,
-                  const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst);
+                  const uint32_t* gaBottom, int n, uint32_t wy, uint32_t* dst,
+                  const uint32_t* with = nullptr, bool up = true);
 
 /// sin and cos of `angle` (radians) to within 4e-7 for angles up to a few thousand radians:
 /// far cheaper than std::sin and std::cos, for per-pixel rotations.

@@ -35,6 +35,22 @@ uint32_t directMean(const std::vector<std::array<uint32_t, 6>>& samples) {
     return out;
 }
 
+// Each byte's sum of a and b halved, rounded up or down.
+uint32_t halfSums(uint32_t a, uint32_t b, bool up) {
+    uint32_t mean = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        mean |= (((a >> shift) & 255) + ((b >> shift) & 255) + (up ? 1 : 0)) / 2 << shift;
+    return mean;
+}
+
+// Pixels to take the means of samples with: each byte's sum with the samples' odd and even.
+std::vector<uint32_t> otherPixels(int n) {
+    std::vector<uint32_t> with;
+    for (int i = 0; i < n; ++i)
+        with.push_back(0x01ff00feu ^ uint32_t(i * 0x01030507));
+    return with;
+}
+
 uint32_t engineMean(const std::vector<std::array<uint32_t, 6>>& samples) {
     PixelSum sum;
     for (const auto& [p00, p10, p01, p11, wx, wy] : samples)
@@ -176,7 +192,8 @@ TEST(KernelMath, BilinearLinesEqualTheirSamplesTakenAlone) {
 // outside the tile: along a row a little less than a pixel apart (a small turn's steps),
 // crossing into the row below or above, held to bounds they stay within, and read pair by pair
 // where they do not lie on neighbouring columns of one row or two: held at a bound (every sample
-// on one column), with a column taken twice (a zoom's steps), down a diagonal. Processors without
+// on one column), with a column taken twice (a zoom's steps), down a diagonal; and their means
+// with other pixels, rounded up and down, as a cascade of means takes them. Processors without
 // AVX-512 take none this way.
 TEST(KernelMath, BilinearStepsEqualRunsAtTheirPositions) {
     ImageTile tile{QImage(64, 24, QImage::Format_ARGB32_Premultiplied), {-7, 3, 57, 27}};
@@ -235,6 +252,17 @@ TEST(KernelMath, BilinearStepsEqualRunsAtTheirPositions) {
         steps.resize(size_t(done));
         run.resize(size_t(done));
         EXPECT_EQ(steps, run) << c.what;
+        // Their means with other pixels, rounded up and down.
+        const std::vector<uint32_t> with = otherPixels(c.n);
+        for (const bool up : {true, false}) {
+            std::vector<uint32_t> meaned(size_t(c.n)), expected;
+            EXPECT_EQ(reader.bilinearSteps(across, down, c.n, meaned.data(), with.data(), up), done)
+                << c.what;
+            for (size_t i = 0; i < size_t(done); ++i)
+                expected.push_back(halfSums(run[i], with[i], up));
+            meaned.resize(size_t(done));
+            EXPECT_EQ(meaned, expected) << c.what << (up ? ", rounded up" : ", rounded down");
+        }
     }
 }
 
@@ -243,7 +271,8 @@ TEST(KernelMath, BilinearStepsEqualRunsAtTheirPositions) {
 // less than a pixel apart (a zoom out), a pixel apart, farther apart or leftwards, entering or
 // leaving the tile across an edge or lying far beyond it, on its rows and between its last row
 // or first one and the transparent ones beyond, at weights across and down from 0 to 255, with
-// neighbours at opposite ends of every channel.
+// neighbours at opposite ends of every channel; and their means with other pixels, rounded up and
+// down, as a cascade of means takes them.
 TEST(KernelMath, BilinearRowHalvesEqualTheirSamplesTakenAlone) {
     // The tile lies inside opaque white pixels, which a sample must not take in.
     std::vector<uint32_t> around(size_t(40 * 40), 0xffffffffu);
@@ -291,13 +320,26 @@ TEST(KernelMath, BilinearRowHalvesEqualTheirSamplesTakenAlone) {
                                  wy, run.data());
                     ASSERT_EQ(run, alone)
                         << c.what << ", " << shift << ", row " << row << ", " << wy;
+                    // Their means with other pixels, rounded up and down.
+                    const std::vector<uint32_t> with = otherPixels(c.n);
+                    for (const bool up : {true, false}) {
+                        std::vector<uint32_t> meaned(n), expected;
+                        bilinearDown(rbTop.data(), gaTop.data(), rbBottom.data(), gaBottom.data(),
+                                     c.n, wy, meaned.data(), with.data(), up);
+                        for (size_t i = 0; i < n; ++i)
+                            expected.push_back(halfSums(alone[i], with[i], up));
+                        ASSERT_EQ(meaned, expected) << c.what << ", " << shift << ", row " << row
+                                                    << ", " << wy << (up ? ", up" : ", down");
+                    }
                 }
 }
 
 // Runs of samples, taken several at a time where the processor can (eight or sixteen), give what
 // each sample gives taken alone: inside the tile, at half-way weights, with samples leaving it
 // across each edge or lying far beyond it in the middle of a group, in runs that are no multiple
-// of the group, and on neighbouring columns of one row or two, which are read row by row.
+// of the group, and on neighbouring columns of one row or two, which are read row by row, or of
+// up to three rows with a column taken twice (a turned row), read row by row too where the sixteen
+// columns from the leftmost lie in the tile.
 TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
     // The tile's pixels lie inside opaque white ones: a sample reading past its edges would
     // take them in rather than the transparent pixels outside.
@@ -340,6 +382,11 @@ TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
         {"a little less than a pixel apart: a column taken twice", -5 * 256 + 9, 9 * 256 + 5, 251,
          3, 35},
         {"a pixel apart, two rows down in a group", -5 * 256, 8 * 256, 256, 70, 30},
+        // A turned row: three rows and a column taken twice in a group, read row by row.
+        {"a turn of a tenth", -5 * 256 + 100, 9 * 256 + 240, 255, 26, 32},
+        {"a turn of a tenth upwards", -5 * 256 + 100, 20 * 256 + 10, 255, -26, 32},
+        {"a turn of a tenth ending at the last columns", 19 * 256 + 10, 9 * 256 + 240, 255, 26, 16},
+        {"a steep turn: six rows in a group", -5 * 256 + 3, 8 * 256 + 9, 250, 100, 16},
     };
     for (const Case& c : cases) {
         std::vector<int32_t> xs, ys;
