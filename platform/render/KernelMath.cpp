@@ -592,15 +592,26 @@ struct WideTile {
 };
 
 // The samples whose top left pixels lie `at` pixels from the tile's first, read pair by pair.
+// The pixel pairs from `row` at the eight `offsets`, each sample's pair in 64 bits.
+TAVRIN_AVX512_INLINE __m512i eightPairs(const uint32_t* row, const int32_t* offsets) {
+    const int32_t* const o = offsets;
+    return _mm512_inserti64x4(
+        _mm512_castsi256_si512(fourPairs(row + o[0], row + o[1], row + o[2], row + o[3])),
+        fourPairs(row + o[4], row + o[5], row + o[6], row + o[7]), 1);
+}
+
+// The samples whose top left pixels lie `at` pixels from the tile's first, read pair by pair in
+// loads of their own: the processor's gather instructions take several times as long for the
+// same pixels.
 TAVRIN_AVX512_INLINE __m512i sixteenGathered(const WideTile& t, __m512i at, __m512i fx,
                                              __m512i fy) {
-    const __m256i first = _mm512_castsi512_si256(at), second = _mm512_extracti64x4_epi64(at, 1);
-    const __m256i stride = _mm512_castsi512_si256(t.strides);
-    // Each sample's pixel pair of a row in 64 bits, eight samples a register.
-    const __m512i upperA = _mm512_i32gather_epi64(first, t.bits, 4);
-    const __m512i upperB = _mm512_i32gather_epi64(second, t.bits, 4);
-    const __m512i lowerA = _mm512_i32gather_epi64(_mm256_add_epi32(first, stride), t.bits, 4);
-    const __m512i lowerB = _mm512_i32gather_epi64(_mm256_add_epi32(second, stride), t.bits, 4);
+    alignas(64) std::array<int32_t, 16> offsets;
+    _mm512_store_si512(offsets.data(), at);
+    const uint32_t* const lower = t.bits + t.stride;
+    const __m512i upperA = eightPairs(t.bits, offsets.data());
+    const __m512i upperB = eightPairs(t.bits, offsets.data() + 8);
+    const __m512i lowerA = eightPairs(lower, offsets.data());
+    const __m512i lowerB = eightPairs(lower, offsets.data() + 8);
     const __m512i even =
         _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
