@@ -705,10 +705,18 @@ struct WideSteps {
 TAVRIN_AVX512 int TileReader::bilinearAvx512(const int32_t* x, const int32_t* y, int n,
                                              uint32_t* dst) const {
     const WideTile tile = wideTile(bits_, stride_, region_, innerWidth_, innerHeight_);
+    const __m256i left = _mm256_set1_epi32(int32_t(region_.left));
+    const __m256i top = _mm256_set1_epi32(int32_t(region_.top));
+    const __m256i stride = _mm256_set1_epi32(int32_t(stride_));
     int i = 0;
-    for (; i + 16 <= n; i += 16)
+    for (; i + 16 <= n; i += 16) {
+        // Samples scattered over many rows read pixels the processor cannot foresee.
+        for (int ahead = i + kFetchAhead; ahead < i + kFetchAhead + 16 && ahead + 8 <= n;
+             ahead += 8)
+            fetchSamples(bits_, stride_, x + ahead, y + ahead, left, top, stride);
         if (!sixteenSamplesAt(tile, _mm512_loadu_si512(x + i), _mm512_loadu_si512(y + i), dst + i))
             break;
+    }
     return i;
 }
 
