@@ -387,6 +387,25 @@ TAVRIN_AVX2_INLINE __m256i eightSamplesAtEdges(const uint32_t* bits, ptrdiff_t s
     return eightSamples(c, fx, fy);
 }
 
+// Writes the eight samples at fixed-point positions `x` and `y` (at least one of whose pixels
+// lies outside the tile) to `dst` as eightSamplesAtEdges() takes them, or transparent when every
+// pixel lies outside. `left` and `top` are the tile's first column and row, `lastColumn` and
+// `lastRow` (both above 0) its last from there.
+TAVRIN_AVX2_INLINE void eightSamplesOutside(const uint32_t* bits, ptrdiff_t stride,
+                                            const int32_t* x, const int32_t* y, __m256i left,
+                                            __m256i top, __m256i lastColumn, __m256i lastRow,
+                                            uint32_t* dst) {
+    const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
+    const __m256i fy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
+    const __m256i col = _mm256_sub_epi32(_mm256_srai_epi32(fx, 8), left);
+    const __m256i row = _mm256_sub_epi32(_mm256_srai_epi32(fy, 8), top);
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(dst),
+        allOutside(col, row, lastColumn, lastRow)
+            ? _mm256_setzero_si256()
+            : eightSamplesAtEdges(bits, stride, col, row, lastColumn, lastRow, fx, fy));
+}
+
 // Whether the lanes' columns and rows (from the tile's first) are all below `width` and
 // `height`, compared unsigned, as signed after a flip (`width` and `height` come flipped).
 TAVRIN_AVX2_INLINE bool allInside(__m256i col, __m256i row, __m256i width, __m256i height) {
@@ -426,13 +445,8 @@ TAVRIN_AVX2 int TileReader::bilinearAvx2(const int32_t* x, const int32_t* y, int
         if (!allInside(col, row, width, height)) {
             if (!edges)
                 break;
-            if (allOutside(col, row, lastColumn, lastRow)) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_setzero_si256());
-                continue;
-            }
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i*>(dst + i),
-                eightSamplesAtEdges(bits_, stride_, col, row, lastColumn, lastRow, fx, fy));
+            eightSamplesOutside(bits_, stride_, x + i, y + i, left, top, lastColumn, lastRow,
+                                dst + i);
             continue;
         }
         // Inside the tile, the offsets of the top left pixels from its first fit 32 bits.
@@ -708,14 +722,23 @@ TAVRIN_AVX512 int TileReader::bilinearAvx512(const int32_t* x, const int32_t* y,
     const __m256i left = _mm256_set1_epi32(int32_t(region_.left));
     const __m256i top = _mm256_set1_epi32(int32_t(region_.top));
     const __m256i stride = _mm256_set1_epi32(int32_t(stride_));
+    // Groups with samples outside take their pixels as bilinearAvx2() does, in the same loop.
+    const bool edges = innerWidth_ > 0 && innerHeight_ > 0;
+    const __m256i lastColumn = _mm256_set1_epi32(int32_t(innerWidth_));
+    const __m256i lastRow = _mm256_set1_epi32(int32_t(innerHeight_));
     int i = 0;
     for (; i + 16 <= n; i += 16) {
         // Samples scattered over many rows read pixels the processor cannot foresee.
         for (int ahead = i + kFetchAhead; ahead < i + kFetchAhead + 16 && ahead + 8 <= n;
              ahead += 8)
             fetchSamples(bits_, stride_, x + ahead, y + ahead, left, top, stride);
-        if (!sixteenSamplesAt(tile, _mm512_loadu_si512(x + i), _mm512_loadu_si512(y + i), dst + i))
+        if (sixteenSamplesAt(tile, _mm512_loadu_si512(x + i), _mm512_loadu_si512(y + i), dst + i))
+            continue;
+        if (!edges)
             break;
+        for (int k = i; k < i + 16; k += 8)
+            eightSamplesOutside(bits_, stride_, x + k, y + k, left, top, lastColumn, lastRow,
+                                dst + k);
     }
     return i;
 }
