@@ -35,9 +35,11 @@ void runFisheyelens(const void* buffer, std::span<const ImageTile> in, ImageTile
                 const V dx = x - cx, dy = y - cy;
                 const V squared = dx * dx + dy * dy;
                 const V base = (squared > innerSquared ? squared : innerSquared) * perOuterSquared;
-                return squared < outerSquared && squared > 0
-                           ? shading::log2Of(base) * halfStrength
-                           : NAN;
+                // Inside the lens and off its centre, in two choices with different
+                // alternatives: GCC joins the comparisons of choices with one alternative, and
+                // then works lane by lane in code for AVX-512.
+                const V inside = squared < outerSquared ? squared : 0.0f;
+                return inside > 0 ? shading::log2Of(base) * halfStrength : NAN;
 }
 , [=](auto x, auto y, auto power, auto& sx, auto& sy) __attribute__((always_inline)) {
     using V = decltype(x);

@@ -20,11 +20,13 @@ void runMagnify(const void* buffer, std::span<const ImageTile> in, ImageTile& ou
         shading::copy(in[0], out);
         return;
     }
+    // Beyond the radius, when it is set: a comparison of the lanes alone (see Fisheyelens).
+    const float reach = b.Radius > 0 ? b.Radius * b.Radius : INFINITY;
     shading::warp(
         in[0], out,
         [&](auto x, auto y, auto& sx, auto& sy) __attribute__((always_inline)) {
             const auto dx = x - b.Center.x, dy = y - b.Center.y;
-            const auto outside = b.Radius > 0 && dx * dx + dy * dy > b.Radius * b.Radius;
+            const auto outside = dx * dx + dy * dy > reach;
             sx = outside ? x : b.Center.x + dx * s;
             sy = outside ? y : b.Center.y + dy * s;
         },

@@ -27,9 +27,10 @@ void runRipple(const void* buffer, std::span<const ImageTile> in, ImageTile& out
             V wave, unused;
             shading::sinCosOf(b.Frequency * u + b.Phase, wave, unused);
             const V shift = wave * shading::powOf(1 - u, sharpness) * b.Amplitude / 10;
-            const auto moved = r > 0 && u < 1;
-            sx = moved ? x - dx / r * shift : x;
-            sy = moved ? y - dy / r * shift : y;
+            // Off the centre and within the wave's reach, not with && (see Fisheyelens).
+            const V along = r > 0 ? u : 1.0f;
+            sx = along < 1 ? x - dx / r * shift : x;
+            sy = along < 1 ? y - dy / r * shift : y;
         },
         shading::discArea(b.CenterX, b.CenterY, 2 * dpi)); // the wave ends 2 inches out
 }

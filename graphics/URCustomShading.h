@@ -104,9 +104,17 @@ template <class Row> void mapRows(const ImageTile& in, ImageTile& out, Row row) 
         platform::render::kUnevenBandsPerThread);
 }
 
-/// The centres of eight pixels from column `x` rightwards.
-[[gnu::always_inline]] inline void pixelCentres(int32_t x, WideLanes& centres) {
-    centres = float(x) + 0.5f + WideLanes{0, 1, 2, 3, 4, 5, 6, 7};
+/// 0, 1, 2, ... in the lanes of `V`.
+template <class V> [[gnu::always_inline]] inline V laneNumbers() {
+    V v{};
+    for (int i = 0; i < int(sizeof(V) / sizeof(float)); ++i)
+        v[i] = float(i);
+    return v;
+}
+
+/// The centres of eight (or sixteen) pixels from column `x` rightwards.
+template <class V> [[gnu::always_inline]] inline void pixelCentres(int32_t x, V& centres) {
+    centres = float(x) + 0.5f + laneNumbers<V>();
 }
 
 /// Lets `f(x, y)` (absolute pixel coordinates, returning a packed pixel) compute the pixels
@@ -140,33 +148,34 @@ template <class First, class Then> Stages(First, Then) -> Stages<First, Then>;
 
 /// The fixed-point positions (as platform::render::TileReader::bilinearRun() takes them) of the
 /// samples `source` (a function of the centres, or Stages) places for the `count` pixel centres
-/// from (x, y), eight at a time: `fx` and `fy` have room for a multiple of eight.
-template <class Source>
+/// from (x, y), a lane each of `V` at a time: `fx` and `fy` have room for a multiple of its
+/// lanes.
+template <class V, class Source>
 [[gnu::always_inline]] inline void samplePositions(const Source& source, int32_t x, int32_t y,
                                                    int count, int32_t* fx, int32_t* fy) {
-    const WideLanes py = WideLanes{} + (float(y) + 0.5f);
-    const auto store = [&](int i, const WideLanes& sx, const WideLanes& sy)
-        __attribute__((always_inline)) {
-        const WideLaneInts fixedX = toFixed(sx - 0.5f), fixedY = toFixed(sy - 0.5f);
+    constexpr int kLanes = int(sizeof(V) / sizeof(float));
+    const V py = V{} + (float(y) + 0.5f);
+    const auto store = [&](int i, const V& sx, const V& sy) __attribute__((always_inline)) {
+        const IntsOf<V> fixedX = toFixed(sx - 0.5f), fixedY = toFixed(sy - 0.5f);
         std::memcpy(fx + i, &fixedX, sizeof fixedX);
         std::memcpy(fy + i, &fixedY, sizeof fixedY);
     };
     if constexpr (requires { source.first; }) {
-        std::array<WideLanes, platform::render::kPixelRun / 8 + 1> values;
-        for (int i = 0; i < count; i += 8) {
-            WideLanes px;
+        std::array<V, platform::render::kPixelRun / kLanes + 1> values;
+        for (int i = 0; i < count; i += kLanes) {
+            V px;
             pixelCentres(x + i, px);
-            values[size_t(i / 8)] = source.first(px, py);
+            values[size_t(i / kLanes)] = source.first(px, py);
         }
-        for (int i = 0; i < count; i += 8) {
-            WideLanes px, sx, sy;
+        for (int i = 0; i < count; i += kLanes) {
+            V px, sx, sy;
             pixelCentres(x + i, px);
-            source.then(px, py, values[size_t(i / 8)], sx, sy);
+            source.then(px, py, values[size_t(i / kLanes)], sx, sy);
             store(i, sx, sy);
         }
     } else {
-        for (int i = 0; i < count; i += 8) {
-            WideLanes px, sx, sy;
+        for (int i = 0; i < count; i += kLanes) {
+            V px, sx, sy;
             pixelCentres(x + i, px);
             source(px, py, sx, sy);
             store(i, sx, sy);
@@ -174,48 +183,78 @@ template <class Source>
     }
 }
 
+/// How warps work out their positions: in plain code, or in code for the processor's wider
+/// instructions. The steps and their order are the same, so all give the same positions but
+/// for the roundings fused multiply-adds skip.
+enum class PositionCode {
+    Plain,
+    /// AVX2 with fused multiply-adds: twice the lanes in one instruction, and the polynomials'
+    /// steps in half the instructions and half the time. A fused step skips the rounding
+    /// between its product and its sum, so positions may differ from the plain code's in
+    /// their last bits (far below the 1/256 pixel they are sampled at).
+    Fused,
+    /// Fused, sixteen lanes at a time with AVX-512: the same positions as Fused.
+    Broad,
+};
+
 #if defined(__x86_64__)
-/// samplePositions() compiled for AVX2 with fused multiply-adds: twice the lanes in one
-/// instruction, and the polynomials' steps in half the instructions and half the time. A fused
-/// step skips the rounding between its product and its sum, so positions may differ from the
-/// plain path's in their last bits (far below the 1/256 pixel they are sampled at).
 template <class Source>
 __attribute__((target("avx2,fma"))) void samplePositionsFused(const Source& source, int32_t x,
                                                               int32_t y, int count, int32_t* fx,
                                                               int32_t* fy) {
-    samplePositions(source, x, y, count, fx, fy);
+    samplePositions<WideLanes>(source, x, y, count, fx, fy);
+}
+
+template <class Source>
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx2,fma"))) void
+samplePositionsBroad(const Source& source, int32_t x, int32_t y, int count, int32_t* fx,
+                     int32_t* fy) {
+    samplePositions<BroadLanes>(source, x, y, count, fx, fy);
 }
 #endif
 
-/// Whether warps work out their positions with samplePositionsFused(): at first, whether the
-/// processor has AVX2 and FMA. Tests switch it off to check the plain path too.
-inline bool& fusedPositions() {
+/// The position code warps use: at first, the widest the processor has. Tests switch to the
+/// others to check them too.
+inline PositionCode& positionCode() {
 #if defined(__x86_64__)
-    static bool fused = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    static PositionCode code = [] {
+        if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
+            return PositionCode::Plain;
+        const bool broad = __builtin_cpu_supports("avx512f") &&
+                           __builtin_cpu_supports("avx512bw") &&
+                           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+        return broad ? PositionCode::Broad : PositionCode::Fused;
+    }();
 #else
-    static bool fused = false;
+    static PositionCode code = PositionCode::Plain;
 #endif
-    return fused;
+    return code;
 }
 
 /// Samples input `in` at the positions `source(x, y, sx, sy)` (or Stages) gives for the centres
-/// (x, y) of the output pixels inside `area`, eight at a time (WideLanes; `source` is inlined, into
-/// code for AVX2 and FMA where the processor has them); the others are copied. The positions of a
-/// run of pixels are worked out before its samples are taken.
+/// (x, y) of the output pixels inside `area`, a group of lanes at a time (`source` is inlined,
+/// into code for the processor's widest instructions as positionCode() tells); the others are
+/// copied. The positions of a run of pixels are worked out before its samples are taken.
 template <class Source>
 void warp(const ImageTile& in, ImageTile& out, Source source,
           const platform::render::RectL& area = platform::render::RectL::infinite()) {
     const platform::render::TileReader src(in);
-    const bool fused = fusedPositions();
+    const PositionCode code = positionCode();
     runsWithin(in, out, area, [&](int32_t x, int32_t y, int count, uint32_t* dst) {
-        // Room for the last eight positions of a run that is no multiple of eight.
-        std::array<int32_t, platform::render::kPixelRun + 8> fx, fy;
+        // Room for the last sixteen positions of a run that is no multiple of sixteen.
+        std::array<int32_t, platform::render::kPixelRun + 16> fx, fy;
+        switch (code) {
 #if defined(__x86_64__)
-        if (fused)
+        case PositionCode::Broad:
+            samplePositionsBroad(source, x, y, count, fx.data(), fy.data());
+            break;
+        case PositionCode::Fused:
             samplePositionsFused(source, x, y, count, fx.data(), fy.data());
-        else
+            break;
 #endif
-            samplePositions(source, x, y, count, fx.data(), fy.data());
+        default:
+            samplePositions<WideLanes>(source, x, y, count, fx.data(), fy.data());
+        }
         src.bilinearRun(fx.data(), fy.data(), count, dst);
     });
 }

@@ -23,6 +23,8 @@ using LaneInts = int32_t __attribute__((vector_size(16)));
 using WideLanes = float __attribute__((vector_size(32)));
 using WideLaneInts = int32_t __attribute__((vector_size(32)));
 using WideLaneBits = uint32_t __attribute__((vector_size(32)));
+/// Sixteen floats at once, for the loops compiled for AVX-512 (a function of their own).
+using BroadLanes = float __attribute__((vector_size(64)));
 
 /// The whole-number lanes of a comparison of lanes `V`.
 template <class V> using IntsOf = decltype(V{} < V{});
@@ -32,7 +34,14 @@ template <class V> [[gnu::always_inline]] inline V absOf(V v) {
 }
 
 template <class V> [[gnu::always_inline]] inline V sqrtOf(V v) {
-    if constexpr (sizeof(V) > sizeof(Lanes)) { // in halves
+    if constexpr (sizeof(V) > sizeof(WideLanes)) { // in halves
+        const WideLanes low =
+            sqrtOf(WideLanes(__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7)));
+        const WideLanes high =
+            sqrtOf(WideLanes(__builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15)));
+        return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                                       15);
+    } else if constexpr (sizeof(V) > sizeof(Lanes)) { // in halves
         const Lanes low = sqrtOf(Lanes(__builtin_shufflevector(v, v, 0, 1, 2, 3)));
         const Lanes high = sqrtOf(Lanes(__builtin_shufflevector(v, v, 4, 5, 6, 7)));
         return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
@@ -116,7 +125,9 @@ template <class V> [[gnu::always_inline]] inline V exp2Of(V v) {
         1 + x * (1 + x * (0.5f + x * (1.0f / 6 + x * (1.0f / 24 + x * (1.0f / 120 + x / 720)))));
     const V scale = V((__builtin_convertvector(n, IntsOf<V>) + 127) << 23);
     const V result = p * scale;
-    return v < -126.0f ? 0.0f : (v > 127.0f ? INFINITY : result);
+    // The overflow asked first: GCC would join an outer choice of 0 (powOf()) with this one's
+    // into one choice of two comparisons, which it works lane by lane in code for AVX-512.
+    return v > 127.0f ? INFINITY : (v < -126.0f ? 0.0f : result);
 }
 
 /// `base` (positive lanes; 0 gives 0) to the power `exponent` (positive).

@@ -395,6 +395,25 @@ TAVRIN_AVX2_INLINE __m256i eightSamplesAtEdges(const uint32_t* bits, ptrdiff_t s
     return eightSamples(c, fx, fy);
 }
 
+// Writes the eight samples at fixed-point positions `x` and `y` (at least one of whose pixels
+// lies outside the tile) to `dst` as eightSamplesAtEdges() takes them, or transparent when every
+// pixel lies outside. `left` and `top` are the tile's first column and row, `lastColumn` and
+// `lastRow` (both above 0) its last from there.
+TAVRIN_AVX2_INLINE void eightSamplesOutside(const uint32_t* bits, ptrdiff_t stride,
+                                            const int32_t* x, const int32_t* y, __m256i left,
+                                            __m256i top, __m256i lastColumn, __m256i lastRow,
+                                            uint32_t* dst) {
+    const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
+    const __m256i fy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
+    const __m256i col = _mm256_sub_epi32(_mm256_srai_epi32(fx, 8), left);
+    const __m256i row = _mm256_sub_epi32(_mm256_srai_epi32(fy, 8), top);
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(dst),
+        allOutside(col, row, lastColumn, lastRow)
+            ? _mm256_setzero_si256()
+            : eightSamplesAtEdges(bits, stride, col, row, lastColumn, lastRow, fx, fy));
+}
+
 // Whether the lanes' columns and rows (from the tile's first) are all below `width` and
 // `height`, compared unsigned, as signed after a flip (`width` and `height` come flipped).
 TAVRIN_AVX2_INLINE bool allInside(__m256i col, __m256i row, __m256i width, __m256i height) {
@@ -434,13 +453,8 @@ TAVRIN_AVX2 int TileReader::bilinearAvx2(const int32_t* x, const int32_t* y, int
         if (!allInside(col, row, width, height)) {
             if (!edges)
                 break;
-            if (allOutside(col, row, lastColumn, lastRow)) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_setzero_si256());
-                continue;
-            }
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i*>(dst + i),
-                eightSamplesAtEdges(bits_, stride_, col, row, lastColumn, lastRow, fx, fy));
+            eightSamplesOutside(bits_, stride_, x + i, y + i, left, top, lastColumn, lastRow,
+                                dst + i);
             continue;
         }
         // Inside the tile, the offsets of the top left pixels from its first fit 32 bits.
@@ -664,15 +678,26 @@ TAVRIN_AVX512_INLINE bool sixteenFromRows(const WideTile& t, __m512i col, __m512
 }
 
 // The samples whose top left pixels lie `at` pixels from the tile's first, read pair by pair.
+// The pixel pairs from `row` at the eight `offsets`, each sample's pair in 64 bits.
+TAVRIN_AVX512_INLINE __m512i eightPairs(const uint32_t* row, const int32_t* offsets) {
+    const int32_t* const o = offsets;
+    return _mm512_inserti64x4(
+        _mm512_castsi256_si512(fourPairs(row + o[0], row + o[1], row + o[2], row + o[3])),
+        fourPairs(row + o[4], row + o[5], row + o[6], row + o[7]), 1);
+}
+
+// The samples whose top left pixels lie `at` pixels from the tile's first, read pair by pair in
+// loads of their own: the processor's gather instructions take several times as long for the
+// same pixels.
 TAVRIN_AVX512_INLINE __m512i sixteenGathered(const WideTile& t, __m512i at, __m512i fx,
                                              __m512i fy) {
-    const __m256i first = _mm512_castsi512_si256(at), second = _mm512_extracti64x4_epi64(at, 1);
-    const __m256i stride = _mm512_castsi512_si256(t.strides);
-    // Each sample's pixel pair of a row in 64 bits, eight samples a register.
-    const __m512i upperA = _mm512_i32gather_epi64(first, t.bits, 4);
-    const __m512i upperB = _mm512_i32gather_epi64(second, t.bits, 4);
-    const __m512i lowerA = _mm512_i32gather_epi64(_mm256_add_epi32(first, stride), t.bits, 4);
-    const __m512i lowerB = _mm512_i32gather_epi64(_mm256_add_epi32(second, stride), t.bits, 4);
+    alignas(64) std::array<int32_t, 16> offsets;
+    _mm512_store_si512(offsets.data(), at);
+    const uint32_t* const lower = t.bits + t.stride;
+    const __m512i upperA = eightPairs(t.bits, offsets.data());
+    const __m512i upperB = eightPairs(t.bits, offsets.data() + 8);
+    const __m512i lowerA = eightPairs(lower, offsets.data());
+    const __m512i lowerB = eightPairs(lower, offsets.data() + 8);
     const __m512i even =
         _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
@@ -777,12 +802,29 @@ struct WideSteps {
 TAVRIN_AVX512 int TileReader::bilinearAvx512(const int32_t* x, const int32_t* y, int n,
                                              uint32_t* dst) const {
     const WideTile tile = wideTile(bits_, stride_, region_, innerWidth_, innerHeight_);
+    const __m256i left = _mm256_set1_epi32(int32_t(region_.left));
+    const __m256i top = _mm256_set1_epi32(int32_t(region_.top));
+    const __m256i stride = _mm256_set1_epi32(int32_t(stride_));
+    // Groups with samples outside take their pixels as bilinearAvx2() does, in the same loop.
+    const bool edges = innerWidth_ > 0 && innerHeight_ > 0;
+    const __m256i lastColumn = _mm256_set1_epi32(int32_t(innerWidth_));
+    const __m256i lastRow = _mm256_set1_epi32(int32_t(innerHeight_));
     int i = 0;
     for (; i + 16 <= n; i += 16) {
+        // Samples scattered over many rows read pixels the processor cannot foresee.
+        for (int ahead = i + kFetchAhead; ahead < i + kFetchAhead + 16 && ahead + 8 <= n;
+             ahead += 8)
+            fetchSamples(bits_, stride_, x + ahead, y + ahead, left, top, stride);
         __m512i samples;
-        if (!sixteenSamplesAt(tile, _mm512_loadu_si512(x + i), _mm512_loadu_si512(y + i), samples))
+        if (sixteenSamplesAt(tile, _mm512_loadu_si512(x + i), _mm512_loadu_si512(y + i), samples)) {
+            _mm512_storeu_si512(dst + i, samples);
+            continue;
+        }
+        if (!edges)
             break;
-        _mm512_storeu_si512(dst + i, samples);
+        for (int k = i; k < i + 16; k += 8)
+            eightSamplesOutside(bits_, stride_, x + k, y + k, left, top, lastColumn, lastRow,
+                                dst + k);
     }
     return i;
 }

@@ -212,8 +212,8 @@ private:
     // bilinearRun() eight at a time, and then four whose pixels all lie in the tile; returns
     // how many it did (a multiple of four, up to the first group of four with a sample outside).
     int bilinearAvx2(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
-    // bilinearRun() sixteen at a time up to the first sixteen with a sample outside the tile;
-    // returns how many it did.
+    // bilinearRun() sixteen at a time, groups with samples outside the tile as bilinearAvx2()
+    // takes them (but for a tile without two columns and rows); returns how many it did.
     int bilinearAvx512(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
     int bilinearStepsAvx512(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst,
                             const uint32_t* with, bool up) const;

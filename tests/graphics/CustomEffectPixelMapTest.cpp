@@ -3,8 +3,8 @@
 // formulas taken one pixel at a time in single precision, as written out here: std::lerp towards
 // the luminance, the masks' distances and bands, the bilinear samples of TileReader::bilinear(),
 // each packed by packPixel(). The warps (Swirl, Fisheyelens) must sample within a stated few
-// levels of where their formulas, worked out exactly, place each pixel, on both the plain and
-// the fused position code. The inputs hold every byte value, pixels whose colour exceeds their
+// levels of where their formulas, worked out exactly, place each pixel, on every position code
+// the processor runs. The inputs hold every byte value, pixels whose colour exceeds their
 // alpha among them, sharp edges, and rows whose length is no multiple of eight; parts of the
 // picture start at odd places.
 #include "graphics/URCECircular.h"
@@ -264,20 +264,35 @@ BitmapPtr edgesAndNoise(int width, int height) {
     });
 }
 
-// Turns the warps' fused position code (AVX2 with FMA) off for a scope where it would run: the
-// plain code is what processors without it run.
-class PlainPositions {
+// Switches the warps to another position code for a scope: the codes for narrower instructions
+// are what other processors run.
+class PositionCodeScope {
 public:
-    explicit PlainPositions(bool plain) : was_(shading::fusedPositions()) {
-        shading::fusedPositions() = was_ && !plain;
+    explicit PositionCodeScope(shading::PositionCode code) : was_(shading::positionCode()) {
+        shading::positionCode() = code;
     }
-    ~PlainPositions() { shading::fusedPositions() = was_; }
-    PlainPositions(const PlainPositions&) = delete;
-    PlainPositions& operator=(const PlainPositions&) = delete;
+    ~PositionCodeScope() { shading::positionCode() = was_; }
+    PositionCodeScope(const PositionCodeScope&) = delete;
+    PositionCodeScope& operator=(const PositionCodeScope&) = delete;
 
 private:
-    bool was_;
+    shading::PositionCode was_;
 };
+
+// The position codes this processor runs: the widest it has and every narrower one.
+std::vector<shading::PositionCode> positionCodes() {
+    using shading::PositionCode;
+    std::vector<PositionCode> codes;
+    for (const PositionCode code : {PositionCode::Plain, PositionCode::Fused, PositionCode::Broad})
+        if (code <= shading::positionCode())
+            codes.push_back(code);
+    return codes;
+}
+
+const char* codeName(shading::PositionCode code) {
+    using shading::PositionCode;
+    return code == PositionCode::Plain ? "plain" : code == PositionCode::Fused ? "fused" : "broad";
+}
 
 // Where the warps place each pixel's sample, worked out exactly (in double precision).
 struct Swirl {
@@ -332,16 +347,18 @@ struct Lens {
 // equal.
 constexpr int kWarpLevels = 2;
 
-// Renders `part` (and the whole picture) of the effect on `input` with the plain and the fused
-// position code and checks every channel against the sample at the exact position `place`
-// gives: within kWarpLevels, and all but a few hundredths of the pixels equal.
+// Renders `part` (and the whole picture) of the effect on `input` with every position code the
+// processor runs and checks every channel against the sample at the exact position `place`
+// gives: within kWarpLevels, and all but a few hundredths of the pixels equal. The fused code
+// in sixteen lanes gives the very pixels of the fused code in eight.
 template <class Warp>
 void expectNearExact(const char* what, const QUuid& id, const BitmapPtr& input, const Warp& warp) {
     const FactoryPtr f = pixelMapFactory();
     ASSERT_TRUE(f);
     const TileReader in(input->render(input->bounds()));
-    for (const bool plain : {false, true}) {
-        const PlainPositions code(plain);
+    std::vector<std::vector<uint32_t>> fused; // of each part
+    for (const shading::PositionCode code : positionCodes()) {
+        const PositionCodeScope scope(code);
         const EffectPtr e = effectOn(f, id, input);
         for (const auto& [index, value] : warp.values())
             ASSERT_TRUE(e->setValue(index, value)) << what;
@@ -349,6 +366,15 @@ void expectNearExact(const char* what, const QUuid& id, const BitmapPtr& input, 
         const RectL odd{3, 2, whole.right - 7, whole.bottom - 2};
         for (const RectL& part : {whole, odd}) {
             const ImageTile out = e->render(part);
+            std::vector<uint32_t> pixels;
+            for (int32_t y = part.top; y < part.bottom; ++y)
+                for (int32_t x = part.left; x < part.right; ++x)
+                    pixels.push_back(out.pixelAt(x, y));
+            if (code == shading::PositionCode::Fused)
+                fused.push_back(pixels);
+            if (code == shading::PositionCode::Broad) {
+                EXPECT_EQ(pixels, fused.at(part == whole ? 0 : 1)) << what;
+            }
             int differing = 0;
             for (int32_t y = part.top; y < part.bottom; ++y)
                 for (int32_t x = part.left; x < part.right; ++x) {
@@ -359,12 +385,12 @@ void expectNearExact(const char* what, const QUuid& id, const BitmapPtr& input, 
                     for (int shift = 0; shift < 32; shift += 8)
                         ASSERT_LE(std::abs(int(got >> shift & 255) - int(want >> shift & 255)),
                                   kWarpLevels)
-                            << what << (plain ? ", plain" : ", fused") << " at (" << x << ", " << y
+                            << what << ", " << codeName(code) << " at (" << x << ", " << y
                             << "): " << hex(got).toStdString() << " for "
                             << hex(want).toStdString();
                 }
             EXPECT_LE(differing, part.width() * part.height() / 50)
-                << what << (plain ? ", plain" : ", fused");
+                << what << ", " << codeName(code);
         }
     }
 }
