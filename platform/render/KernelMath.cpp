@@ -843,7 +843,22 @@ TAVRIN_AVX512 int TileReader::bilinearStepsAvx512(const LaneSteps& x, const Lane
             samples = meanOf(samples, load16(with + i), up);
         _mm512_storeu_si512(dst + i, samples);
     }
-    return i;
+    if (i + 16 <= n || i == n)
+        return i;
+    // The last few as one group whose lanes past the end repeat the last sample: the line of
+    // samples keeps its ends, and reads nothing beyond them.
+    const __mmask16 on = __mmask16((1u << (n - i)) - 1);
+    const __m512i last =
+        _mm512_min_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                         _mm512_set1_epi32(n - i - 1));
+    __m512i samples;
+    if (!sixteenSamplesAt(tile, _mm512_permutexvar_epi32(last, across.next()),
+                          _mm512_permutexvar_epi32(last, down.next()), samples))
+        return i;
+    if (with)
+        samples = meanOf(samples, _mm512_maskz_loadu_epi32(on, with + i), up);
+    _mm512_mask_storeu_epi32(dst + i, on, samples);
+    return n;
 }
 
 TAVRIN_AVX512 int TileReader::bilinearAcrossAvx512(const int32_t* x, int n, int32_t row,

@@ -189,12 +189,12 @@ TEST(KernelMath, BilinearLinesEqualTheirSamplesTakenAlone) {
 
 // Samples at evenly stepped positions, worked out as they are taken, give what bilinearRun()
 // gives at the same positions worked out in 64 bits, up to the first sixteen with a sample
-// outside the tile: along a row a little less than a pixel apart (a small turn's steps),
-// crossing into the row below or above, held to bounds they stay within, and read pair by pair
-// where they do not lie on neighbouring columns of one row or two: held at a bound (every sample
-// on one column), with a column taken twice (a zoom's steps), down a diagonal; and their means
-// with other pixels, rounded up and down, as a cascade of means takes them. Processors without
-// AVX-512 take none this way.
+// outside the tile (the last few past a multiple of sixteen count as one sixteen): along a row a
+// little less than a pixel apart (a small turn's steps), crossing into the row below or above, held
+// to bounds they stay within, and read pair by pair where they do not lie on neighbouring columns
+// of one row or two: held at a bound (every sample on one column), with a column taken twice (a
+// zoom's steps), down a diagonal; and their means with other pixels, rounded up and down, as a
+// cascade of means takes them. Processors without AVX-512 take none this way.
 TEST(KernelMath, BilinearStepsEqualRunsAtTheirPositions) {
     ImageTile tile{QImage(64, 24, QImage::Format_ARGB32_Premultiplied), {-7, 3, 57, 27}};
     constexpr std::array<uint32_t, 4> kEnds{0xffffffffu, 0x00000000u, 0xff00ff00u, 0x00ff00ffu};
@@ -219,19 +219,21 @@ TEST(KernelMath, BilinearStepsEqualRunsAtTheirPositions) {
     };
     const Case cases[] = {
         {"a small turn along a row", -6 * kPixel + 30 * 65536, kPixel - 19661,
-         5 * kPixel + 200 * 65536, 50000, 40, 32},
+         5 * kPixel + 200 * 65536, 50000, 40, 40},
         {"down into the next row", -6 * kPixel + 30 * 65536, kPixel - 19661,
-         5 * kPixel + 245 * 65536, 50000, 40, 32},
+         5 * kPixel + 245 * 65536, 50000, 40, 40},
         {"up into the row above", -6 * kPixel + 30 * 65536, kPixel - 19661, 9 * kPixel + 5 * 65536,
-         -50000, 40, 32},
+         -50000, 40, 40},
         {"held to bounds they stay within", -6 * kPixel + 30 * 65536, kPixel - 19661, 9 * kPixel,
-         50000, 40, 32, -7 * 256, 56 * 256, true},
+         50000, 40, 40, -7 * 256, 56 * 256, true},
         {"held at a bound", -20 * kPixel, kPixel, 9 * kPixel, 0, 32, 32, -7 * 256, 56 * 256, true},
         {"a column taken twice in the third sixteen", -6 * kPixel + 255 * 65536, 250 * 65536,
          8 * kPixel, 0, 48, 48},
         {"down a diagonal", -6 * kPixel + 30 * 65536, kPixel, 3 * kPixel + 7 * 65536, kPixel, 20,
-         16},
+         20},
         {"leaving the tile in the second sixteen", 36 * kPixel, kPixel, 8 * kPixel, 3000, 32, 16},
+        {"leaving the tile in the last few", 40 * kPixel, kPixel, 8 * kPixel, 3000, 20, 16},
+        {"the last few alone", 10 * kPixel + 99 * 65536, kPixel - 19661, 8 * kPixel, 50000, 5, 5},
     };
     for (const Case& c : cases) {
         const LaneSteps across{c.x, c.stepX, c.low, c.high, c.limited};
