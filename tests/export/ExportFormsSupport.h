@@ -30,7 +30,10 @@ public:
         : folder_(folder), path_(qgetenv("PATH")), bus_(qgetenv("DBUS_SESSION_BUS_ADDRESS")) {
         QFile stub(QDir(folder).filePath("xdg-open"));
         EXPECT_TRUE(stub.open(QIODevice::WriteOnly));
-        stub.write("#!/bin/sh\nprintf '%s' \"$*\" > \"$0.called\"\n[ -d \"$1\" ] || exit " +
+        // The answer is written aside and renamed: Called() must not find the file created by
+        // the redirection before printf has written into it.
+        stub.write("#!/bin/sh\nprintf '%s' \"$*\" > \"$0.part\" && mv \"$0.part\" \"$0.called\"\n"
+                   "[ -d \"$1\" ] || exit " +
                    QByteArray::number(exitCode) + "\n");
         stub.close();
         stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
