@@ -132,7 +132,10 @@ function(tavrin_test name)
     # whole runs are the longest, so they start first (a higher COST) and the short tests alone
     # fill the cores around them to the end.
     add_test(NAME ${name}.whole COMMAND ${name})
+    # A whole run is the sum of its tests, several minutes on a busy machine: it has 25 minutes
+    # before it counts as hung, where a test alone has scripts/test's 10.
     set_tests_properties(${name}.whole PROPERTIES ${lock_property} ${whole_environment} COST 100
+                                                  TIMEOUT 1500
                                                   ENVIRONMENT "${env}" LABELS "${labels};whole")
 endfunction()
 
