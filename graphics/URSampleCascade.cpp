@@ -328,12 +328,12 @@ ImageTile keptTile(Kept use, const RectL& region) {
             region};
 }
 
-// A tile's scratch picture for pass k, two taking turns.
+// A band's scratch picture for pass k, two taking turns.
 ImageTile scratchTile(size_t k, const RectL& region) {
     return keptTile(k % 2 == 0 ? Kept::TurnA : Kept::TurnB, region);
 }
 
-// Writable pixels of a picture, taken once: the tiles write from several threads.
+// Writable pixels of a picture, taken once: the bands write from several threads.
 struct Pixels {
     uint32_t* corner;
     ptrdiff_t stride;
@@ -394,9 +394,36 @@ void runPasses(const SampleCascade& c, const ImageTile& in, const Pixels& out, c
     });
 }
 
-// Tiles of this many pixels a side: two scratch pictures of a tile and what its samples reach
-// fit a core's cache.
-constexpr int32_t kTile = 256;
+// How far the samples of the passes after the first reach from the pixels of `area` in all, at
+// most: how far beyond a band the passes before the last cover. The first pass reads the input,
+// which holds all it reaches.
+double reachOf(const SampleCascade& c, const RectL& area) {
+    const RectF r = area.toRectF();
+    auto farthest = [&](const Matrix3x2& m) {
+        double most = 0;
+        for (const PointF p : {PointF{r.left, r.top}, PointF{r.right, r.top},
+                               PointF{r.left, r.bottom}, PointF{r.right, r.bottom}}) {
+            const PointF q = m.transformPoint(p);
+            most = std::max(most, std::hypot(double(q.x) - p.x, double(q.y) - p.y));
+        }
+        return most;
+    };
+    double reach = 0;
+    for (size_t k = 1; k < c.passes.size(); ++k) {
+        const CascadePass& pass = c.passes[k];
+        reach += 1 + std::max(farthest(pass.second), pass.first ? farthest(*pass.first) : 0.0);
+    }
+    return reach;
+}
+
+// Runs whose passes after the first reach no farther than this many pixels beyond what they
+// fill go band by band.
+constexpr double kBandReach = 64;
+// The bands of a run: a few per thread, so that threads held up elsewhere leave little for the
+// others to wait for, and of at most about this many pixels, so that a band's scratch pictures
+// stay in the cache.
+constexpr int kBandsPerThread = 3;
+constexpr int64_t kBandPixels = 1920 * 200;
 
 // One cascade's run over what it changes of an output.
 struct CascadeRun {
@@ -406,28 +433,42 @@ struct CascadeRun {
     RectL area, limit;
 };
 
-// The tiles' passes one after the other on each thread, the pictures in between staying in the
-// core's cache: the tiles of several runs together, so that the threads share them all.
-void runTiles(const std::vector<CascadeRun>& runs) {
-    struct Tile {
+// The rows of each band of a run whose passes reach `reach` pixels: at least four times that, so
+// that the rows the passes before the last cover above and below a band stay few beside its own.
+int32_t bandRows(const RectL& area, double reach) {
+    const int64_t bands =
+        std::max<int64_t>(int64_t(platform::render::parallelThreads()) * kBandsPerThread,
+                          (area.area() + kBandPixels - 1) / kBandPixels);
+    const auto least = int64_t(std::ceil(4 * reach));
+    return int32_t(std::clamp<int64_t>((area.height() + bands - 1) / bands,
+                                       std::max<int64_t>(least, 1),
+                                       std::max<int64_t>(area.height(), 1)));
+}
+
+// The bands' passes one after the other on each thread, the pictures in between staying in the
+// core's cache: the bands of several runs together, so that the threads share them all. A band
+// spans its run's rows whole: its passes before the last cover beyond it only above and below,
+// and its rows run in few long stretches.
+void runBands(const std::vector<CascadeRun>& runs) {
+    struct Band {
         const CascadeRun* run;
         RectL area;
     };
-    std::vector<Tile> tiles;
-    int passes = 0;
+    std::vector<Band> bands;
+    int64_t most = 0;
     for (const CascadeRun& r : runs) {
-        for (int32_t top = r.area.top; top < r.area.bottom; top += kTile)
-            for (int32_t left = r.area.left; left < r.area.right; left += kTile)
-                tiles.push_back(
-                    {&r, RectL{left, top, left + kTile, top + kTile}.intersected(r.area)});
-        passes = std::max(passes, int(r.c->passes.size()));
+        const int32_t rows = bandRows(r.area, reachOf(*r.c, r.area));
+        for (int32_t top = r.area.top; top < r.area.bottom; top += rows)
+            bands.push_back(
+                {&r, RectL{r.area.left, top, r.area.right, top + rows}.intersected(r.area)});
+        most = std::max(most, int64_t(rows) * r.area.width() * int64_t(r.c->passes.size()));
     }
     platform::render::parallelItems(
-        int(tiles.size()), kTile * kTile * passes,
+        int(bands.size()), int(std::min<int64_t>(most, INT32_MAX)),
         [&](int first, int last) {
-            for (int t = first; t < last; ++t) {
-                const CascadeRun& r = *tiles[size_t(t)].run;
-                runPasses(*r.c, *r.in, r.out, tiles[size_t(t)].area, r.limit, scratchTile,
+            for (int b = first; b < last; ++b) {
+                const CascadeRun& r = *bands[size_t(b)].run;
+                runPasses(*r.c, *r.in, r.out, bands[size_t(b)].area, r.limit, scratchTile,
                           [](size_t, const Pixels& to, const RectL& area, const auto& runs) {
                               fill(to, area, runs);
                           });
@@ -582,7 +623,7 @@ std::vector<RowSpans> passSpans(const SampleCascade& c, const RectL& area,
 }
 
 // Each pass over the whole area, its rows in parallel: for samples that reach far, which would
-// make the tiles' passes cover many times their own pixels. A pass before the last fills only
+// make the bands' passes cover many times their own pixels. A pass before the last fills only
 // the columns of its rows that the passes after it read.
 void runWhole(const SampleCascade& c, const ImageTile& in, const Pixels& out, const RectL& area,
               const RectL& limit) {
@@ -607,28 +648,6 @@ void runWhole(const SampleCascade& c, const ImageTile& in, const Pixels& out, co
         return ImageTile::reuse(none, region);
     };
     runPasses(c, in, out, area, limit, fresh, inParallel);
-}
-
-// How far the samples of the passes after the first reach from the pixels of `area` in all, at
-// most: how far beyond a tile the passes before the last cover. The first pass reads the input,
-// which holds all it reaches.
-double reachOf(const SampleCascade& c, const RectL& area) {
-    const RectF r = area.toRectF();
-    auto farthest = [&](const Matrix3x2& m) {
-        double most = 0;
-        for (const PointF p : {PointF{r.left, r.top}, PointF{r.right, r.top},
-                               PointF{r.left, r.bottom}, PointF{r.right, r.bottom}}) {
-            const PointF q = m.transformPoint(p);
-            most = std::max(most, std::hypot(double(q.x) - p.x, double(q.y) - p.y));
-        }
-        return most;
-    };
-    double reach = 0;
-    for (size_t k = 1; k < c.passes.size(); ++k) {
-        const CascadePass& pass = c.passes[k];
-        reach += 1 + std::max(farthest(pass.second), pass.first ? farthest(*pass.first) : 0.0);
-    }
-    return reach;
 }
 
 // The mean of two packed pixels weighed 256 - w and w (0..256), rounded: no channel's sum
@@ -718,17 +737,17 @@ std::optional<CascadeRun> prepare(const SampleCascade& c, const ImageTile& in, I
     return CascadeRun{&c, &in, Pixels(out), area, limit};
 }
 
-// The runs whose samples reach little beyond a tile in tiles, all together; the others over the
+// The runs whose samples reach little beyond a band in bands, all together; the others over the
 // whole area, pass by pass.
 void run(const std::vector<CascadeRun>& runs) {
-    std::vector<CascadeRun> tiled;
+    std::vector<CascadeRun> banded;
     for (const CascadeRun& r : runs)
-        if (reachOf(*r.c, r.area) <= kTile / 4.0)
-            tiled.push_back(r);
+        if (reachOf(*r.c, r.area) <= kBandReach)
+            banded.push_back(r);
         else
             runWhole(*r.c, *r.in, r.out, r.area, r.limit);
-    if (!tiled.empty())
-        runTiles(tiled);
+    if (!banded.empty())
+        runBands(banded);
 }
 
 } // namespace
