@@ -196,8 +196,7 @@ TAVRIN_AVX2_INLINE __m256i mixAcross(__m256i l, __m256i r, __m256i w) {
 TAVRIN_AVX2_INLINE void across(__m256i left, __m256i right, __m256i w, __m256i& rb, __m256i& ga) {
     const __m256i bytes = _mm256_set1_epi32(0x00ff00ff);
     rb = mixAcross(_mm256_and_si256(left, bytes), _mm256_and_si256(right, bytes), w);
-    ga = mixAcross(_mm256_and_si256(_mm256_srli_epi32(left, 8), bytes),
-                   _mm256_and_si256(_mm256_srli_epi32(right, 8), bytes), w);
+    ga = mixAcross(_mm256_srli_epi16(left, 8), _mm256_srli_epi16(right, 8), w);
 }
 
 // Pairs of a top and a bottom channel, signed (less 32768), weighed by (256 - wy, wy) and
@@ -575,8 +574,7 @@ TAVRIN_AVX512_INLINE void across16(__m512i left, __m512i right, __m512i w, __m51
                                    __m512i& ga) {
     const __m512i bytes = _mm512_set1_epi32(0x00ff00ff);
     rb = mixAcross16(_mm512_and_si512(left, bytes), _mm512_and_si512(right, bytes), w);
-    ga = mixAcross16(_mm512_and_si512(_mm512_srli_epi32(left, 8), bytes),
-                     _mm512_and_si512(_mm512_srli_epi32(right, 8), bytes), w);
+    ga = mixAcross16(_mm512_srli_epi16(left, 8), _mm512_srli_epi16(right, 8), w);
 }
 TAVRIN_AVX512_INLINE __m512i mixDown16(__m512i pairs, __m512i weights) {
     const __m512i back = _mm512_set1_epi32(32768 * 256 + 32768);
