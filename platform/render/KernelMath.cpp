@@ -53,13 +53,6 @@ void TileReader::bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t
     }
 }
 
-LaneSteps::Parts LaneSteps::parts() const {
-    constexpr int64_t kFar = int64_t(1) << 45, kLongest = int64_t(1) << 28;
-    const int64_t first = std::clamp(start, -kFar, kFar);
-    const int64_t by = std::clamp(step, -kLongest, kLongest);
-    return {int32_t(first >> 16), int32_t(first & 0xffff), int32_t(by >> 16), int32_t(by & 0xffff)};
-}
-
 int TileReader::bilinearSteps(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst,
                               const uint32_t* with, bool up) const {
     return hasAvx512() && bits_ ? bilinearStepsAvx512(x, y, n, dst, with, up) : 0;

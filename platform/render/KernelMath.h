@@ -77,7 +77,13 @@ struct LaneSteps {
     struct Parts {
         int32_t whole, part, stepWhole, stepPart;
     };
-    Parts parts() const;
+    Parts parts() const {
+        constexpr int64_t kFar = int64_t(1) << 45, kLongest = int64_t(1) << 28;
+        const int64_t first = std::clamp(start, -kFar, kFar);
+        const int64_t by = std::clamp(step, -kLongest, kLongest);
+        return {int32_t(first >> 16), int32_t(first & 0xffff), int32_t(by >> 16),
+                int32_t(by & 0xffff)};
+    }
 };
 
 /// Direct read access to a tile's pixels for inner loops: the row pointers are taken once,
