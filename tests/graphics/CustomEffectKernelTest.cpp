@@ -583,9 +583,9 @@ TEST(CustomEffectKernels, BlursOfAGradientAverageItAlongTheirPaths) {
         {"spin 2", CLSID_CESpinBlur, 48, 36, 2, 20.5f, 15.25f},
         {"spin 6 within a radius", CLSID_CESpinBlur, 48, 36, 6, 20.5f, 15.25f, false, 14},
         {"spin 6, limited to the image", CLSID_CESpinBlur, 48, 36, 6, 30.5f, 20.25f, true, 0, 2},
-        // as the transitions set them halfway, on several tiles
-        {"radial 0.05, several tiles", CLSID_CERadialblur, 640, 300, 0.05f, 320, 150},
-        {"spin 0.05, several tiles, limited", CLSID_CESpinBlur, 640, 300, 0.05f, 320, 150, true},
+        // as the transitions set them halfway, on several bands
+        {"radial 0.05, several bands", CLSID_CERadialblur, 640, 300, 0.05f, 320, 150},
+        {"spin 0.05, several bands, limited", CLSID_CESpinBlur, 640, 300, 0.05f, 320, 150, true},
         // arcs of up to 75 pixels
         {"spin 6, long arcs", CLSID_CESpinBlur, 160, 120, 6, 80.5f, 60.25f, false, 0, 2},
     };
