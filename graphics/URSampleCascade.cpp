@@ -439,10 +439,9 @@ int32_t bandRows(const RectL& area, double reach) {
     const int64_t bands =
         std::max<int64_t>(int64_t(platform::render::parallelThreads()) * kBandsPerThread,
                           (area.area() + kBandPixels - 1) / kBandPixels);
-    const auto least = int64_t(std::ceil(4 * reach));
-    return int32_t(std::clamp<int64_t>((area.height() + bands - 1) / bands,
-                                       std::max<int64_t>(least, 1),
-                                       std::max<int64_t>(area.height(), 1)));
+    const int64_t rows =
+        std::max((area.height() + bands - 1) / bands, int64_t(std::ceil(4 * reach)));
+    return int32_t(std::clamp<int64_t>(rows, 1, std::max<int64_t>(area.height(), 1)));
 }
 
 // The bands' passes one after the other on each thread, the pictures in between staying in the
