@@ -16,6 +16,8 @@
 //   (_cpu_ms: every thread, the video's decoder and the painting helpers as well): what a frame
 //   costs where frames are skipped, against the 33 ms a frame may take; with each, the slowest
 //   paint (_max_ms) and the paints over those 33 ms (_over_budget), summed over the runs;
+// - timeline_paint_ms (with _cpu_ms, _max_ms, _over_budget): the timeline's paints during the
+//   run, which follow the playhead on the same thread as the canvas's;
 // - steady_fps: the same rate from the playhead's first second on. Every object starts with its
 //   transition in, whose blur and scale change each frame, so every object's shadow and blur
 //   are computed afresh for each frame of the transitions; after them they are kept and only
@@ -264,7 +266,7 @@ struct Tally {
     std::map<double, std::int32_t> PaintEnds;
     // What the paints of the start, of the transitions in and of the steady frames cost.
     std::int32_t TransitionsEnd = 0;
-    PaintCosts Start, Transitions, Steady;
+    PaintCosts Start, Transitions, Steady, Timeline;
 
     void AddPaint(std::int32_t position, double wall, double cpu) {
         if (position == 0)
@@ -294,6 +296,21 @@ struct Tally {
     }
 };
 
+// A paint event that `filter` took from `watched`, sent on to it past the filter: when it
+// ended (monotonic ms), and the wall and CPU milliseconds it took.
+struct TimedPaint {
+    double End, Wall, Cpu;
+};
+TimedPaint SendPast(QObject* filter, QObject* watched, QEvent* event) {
+    watched->removeEventFilter(filter);
+    const double start = platform::system::monotonicMilliseconds();
+    const double cpu = ProcessCpuMs();
+    QCoreApplication::sendEvent(watched, event);
+    watched->installEventFilter(filter);
+    const double end = platform::system::monotonicMilliseconds();
+    return {end, end - start, ProcessCpuMs() - cpu};
+}
+
 // Counts the canvas's paints of a new project time, and stamps when each one finished: it runs
 // the paint itself, then keeps the event from the canvas.
 class PaintCounter : public QObject {
@@ -301,14 +318,9 @@ public:
     PaintCounter(TRProject& project, Tally& tally) : FProject(project), FTally(tally) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && FProject.TimePosition() != FTally.LastPainted) {
-            watched->removeEventFilter(this);
-            const double start = platform::system::monotonicMilliseconds();
-            const double cpu = ProcessCpuMs();
-            QCoreApplication::sendEvent(watched, event);
-            watched->installEventFilter(this);
-            const double end = platform::system::monotonicMilliseconds();
-            FTally.AddPaint(FProject.TimePosition(), end - start, ProcessCpuMs() - cpu);
-            FTally.PaintEnds.emplace(end, FProject.TimePosition());
+            const TimedPaint paint = SendPast(this, watched, event);
+            FTally.AddPaint(FProject.TimePosition(), paint.Wall, paint.Cpu);
+            FTally.PaintEnds.emplace(paint.End, FProject.TimePosition());
             FTally.LastPainted = FProject.TimePosition();
             FTally.Painted.insert(FTally.LastPainted);
             return true;
@@ -319,6 +331,22 @@ public:
 private:
     TRProject& FProject;
     Tally& FTally;
+};
+
+// Times every paint of a widget.
+class PaintTimer : public QObject {
+public:
+    explicit PaintTimer(PaintCosts& costs) : FCosts(costs) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint)
+            return false;
+        const TimedPaint paint = SendPast(this, watched, event);
+        FCosts.Add(paint.Wall, paint.Cpu);
+        return true;
+    }
+
+private:
+    PaintCosts& FCosts;
 };
 
 // Arguments: 1 with the video (frames and sound), 0 without.
@@ -359,6 +387,8 @@ void BM_Playback(benchmark::State& state) {
         tally.TransitionsEnd = TransitionsEnd(project);
         PaintCounter counter(project, tally);
         editor.Scene->installEventFilter(&counter);
+        PaintTimer timelinePaints(tally.Timeline);
+        editor.Timeline.installEventFilter(&timelinePaints);
         QElapsedTimer wall;
         if (video)
             video->AudioTrack().Player()->OnPosition = [&](TAudioPlayer* player, int64_t played) {
@@ -382,6 +412,7 @@ void BM_Playback(benchmark::State& state) {
         const std::int32_t reached = editor.GetPlayHead();
         editor.Stop();
         editor.Scene->removeEventFilter(&counter);
+        editor.Timeline.removeEventFilter(&timelinePaints);
         moving.Add(tally.RateFrom(1));
         steady.Add(tally.RateFrom(SteadyFromMs));
         if (const auto first = std::find_if(tally.PaintEnds.begin(), tally.PaintEnds.end(),
@@ -402,6 +433,7 @@ void BM_Playback(benchmark::State& state) {
         total.Start.Add(tally.Start);
         total.Transitions.Add(tally.Transitions);
         total.Steady.Add(tally.Steady);
+        total.Timeline.Add(tally.Timeline);
         total.Drift.Add(tally.Drift);
         total.Shown.Add(tally.Shown);
         total.VsClock.Add(tally.VsClock);
@@ -421,6 +453,7 @@ void BM_Playback(benchmark::State& state) {
     total.Start.Report(state, "start_paint");
     total.Transitions.Report(state, "transition_paint");
     total.Steady.Report(state, "steady_paint");
+    total.Timeline.Report(state, "timeline_paint");
     if (total.DriftSamples > 0) {
         const double n = total.DriftSamples;
         state.counters["drift_ms"] = total.Drift.Sum / n;

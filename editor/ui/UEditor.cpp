@@ -765,11 +765,10 @@ void TEditor::SetPlayHead(std::int32_t time) {
         Scene->repaint();
     else
         Scene->update();
-    Timeline.PlayHead = t;
+    Timeline.MovePlayHead(t);
     // While the playhead moves with the player or the mouse the inspector waits.
     if (!EditorServices().Playing())
         FInspector->ShowObjectProperties();
-    pTimeline->update();
     if (Player->Running() && PlaysSound())
         ActiveProject->PlayAudio();
     UpdateLabelTime();

@@ -13,6 +13,7 @@
 #include "platform/render/Geometry.h"
 
 #include <QHash>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 #include <algorithm>
@@ -215,14 +216,95 @@ void TRTimeline::SyncControl() {
     FControl.Width = float(width());
 }
 
+void TRTimeline::paintEvent(QPaintEvent* event) {
+    FFromKeptBody = FKeptBody && FKeptBody->pixelSize() == wantedPixelSize() &&
+                    (event->region() - FPlayheadColumns).isEmpty();
+    FRestored = FPlayheadColumns;
+    FPlayheadColumns = QRegion();
+    SwapChainWidget::paintEvent(event);
+    FFromKeptBody = false;
+}
+
+void TRTimeline::MovePlayHead(std::int32_t time) {
+    const QRect left = PlayheadColumns();
+    PlayHead = time;
+    if (!FKeptBody) {
+        update();
+        return;
+    }
+    const QRect reached = PlayheadColumns();
+    FPlayheadColumns += left;
+    FPlayheadColumns += reached;
+    update(left);
+    update(reached);
+}
+
+namespace {
+
+// The columns `margin` pixels either side of [x, x + width] over the whole timeline.
+QRect Columns(double x, double width, int margin, int height) {
+    const int left = int(std::floor(x)) - margin;
+    return QRect(left, 0, int(std::ceil(x + width)) + margin + 1 - left, height);
+}
+
+} // namespace
+
+QRect TRTimeline::PlayheadColumns() const {
+    if (PlayHead < StartTime)
+        return {};
+    // The handle either side of the line, and the plus-minus box right of it.
+    const double x = LeftSpace + (PlayHead - StartTime) * double(PixelPS) / 1000;
+    const double a = PlayheadWidth / 2.0;
+    return Columns(x - a, 2 * a + 20, 2, height());
+}
+
+QRegion TRTimeline::MarkColumns() const {
+    QRegion columns;
+    if (FProject && ProjectEnd() >= StartTime)
+        columns += Columns(LeftSpace + (ProjectEnd() - StartTime) * double(PixelPS) / 1000,
+                           30 * Scaled(96, this) / 96.0, 2, height());
+    for (const std::int32_t t : HelperLines)
+        columns += Columns(LeftSpace + (t - StartTime) * double(PixelPS) / 1000, 0, 3, height());
+    return columns;
+}
+
 void TRTimeline::Paint() {
     if (!SceneContext())
         return;
     DeviceContext& dc = *SceneContext();
-    FControl.m_captions.nextPaint();
-    FControl.m_bodies.nextPaint();
     const Matrix3x2 saved = dc.transform();
     dc.setTransform(Matrix3x2::identity());
+    const BitmapPtr target = dc.target();
+    if (FFromKeptBody && target) {
+        // The marks are drawn again whole, so every column one of them covers shows the kept
+        // body first; elsewhere the picture is the last one's.
+        const qreal ratio = devicePixelRatioF();
+        for (const QRect& r : FRestored + MarkColumns()) {
+            const RectL pixels = RectL::covering(
+                RectF{float(r.left() * ratio), float(r.top() * ratio),
+                      float((r.right() + 1) * ratio), float((r.bottom() + 1) * ratio)});
+            target->copyFromBitmap({pixels.left, pixels.top}, *FKeptBody, pixels);
+        }
+    } else {
+        PaintBody();
+        FKeptBody.reset();
+        if (target && FHost && FHost->PlayerRunning()) {
+            FKeptBody = Bitmap::create(target->pixelSize(),
+                                       {target->alphaMode(), target->dpiX(), target->dpiY()});
+            if (FKeptBody)
+                dc.copyFromTarget(*FKeptBody, {0, 0}, target->bounds());
+        }
+    }
+    PaintPlayhead();
+    PaintEnd();
+    PaintHelperLines();
+    dc.setTransform(saved);
+}
+
+void TRTimeline::PaintBody() {
+    DeviceContext& dc = *SceneContext();
+    FControl.m_captions.nextPaint();
+    FControl.m_bodies.nextPaint();
     dc.clear(ColorF{0x2B / 255.0f, 0x33 / 255.0f, 0x3E / 255.0f, 1});
     KeptRuler();
     SyncControl();
@@ -254,10 +336,6 @@ void TRTimeline::Paint() {
             dc.fillRectangle(R(band), *FResources->rectSelection);
     }
     dc.popAxisAlignedClip();
-    PaintPlayhead();
-    PaintEnd();
-    PaintHelperLines();
-    dc.setTransform(saved);
 }
 
 // The ruler is the first thing painted over the cleared background and its hundreds of ticks

@@ -12,6 +12,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -104,9 +105,15 @@ public:
     const QString& CurrentHint() const { return FHint; }
     // Draws the timeline into the shared device context's present target.
     void Paint();
+    // Moves the playhead. While the player runs, the timeline keeps its picture without the
+    // playhead from its last full paint, and only the columns the playhead leaves and reaches
+    // are painted again, from that picture: the rest of the timeline does not change from frame
+    // to frame.
+    void MovePlayHead(std::int32_t time);
 
 protected:
     void renderFrame(const platform::render::BitmapPtr& backBuffer) override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -119,7 +126,13 @@ private:
     void PaintRulerTick(float x, std::int32_t frame, int rise, bool label);
     void PaintTracks();
     void PaintSelection();
+    // Everything under the playhead, the end and the guides; kept while the player runs.
+    void PaintBody();
     void PaintPlayhead();
+    // The columns the playhead and its handles cover at PlayHead.
+    QRect PlayheadColumns() const;
+    // The columns the End tab and the snap lines cover.
+    QRegion MarkColumns() const;
     void PaintEnd();
     void PaintHelperLines();
     void PaintLabel(const QString& text, const QRectF& box, bool centred);
@@ -146,4 +159,13 @@ private:
     // steps join it.
     bool FDragGroupOpen = false;
     QString FHint;
+    // The timeline as the last full paint while the player ran left it before the playhead;
+    // null when it may no longer be what a full paint would draw.
+    platform::render::BitmapPtr FKeptBody;
+    // The columns MovePlayHead asked to paint again since the last paint.
+    QRegion FPlayheadColumns;
+    // This paint draws the marks again over the kept body in the columns they and FRestored
+    // cover, and leaves the rest of the picture as it is.
+    bool FFromKeptBody = false;
+    QRegion FRestored;
 };

@@ -61,18 +61,23 @@ template <class Ready> bool spinUntil(Ready ready) {
 // without touching `rows`, which may then be gone.
 class Bands {
 public:
-    Bands(int count, int bands, const std::function<void(int, int)>& rows)
-        : count_(count), bands_(bands), rows_(&rows) {}
+    Bands(int count, int bands, int seats, const std::function<void(int, int)>& rows)
+        : count_(count), bands_(bands), rows_(&rows), seats_(seats) {}
 
     bool exhausted() const { return next_.load(std::memory_order_relaxed) >= bands_; }
 
-    // Claims and runs bands until none is left.
-    void work() {
-        for (int band = next_.fetch_add(1); band < bands_; band = next_.fetch_add(1)) {
+    // A helper may join while seats are left; false when it may not.
+    bool takeSeat() { return seats_.fetch_sub(1, std::memory_order_relaxed) > 0; }
+
+    // Claims and runs bands until none is left; returns how many it ran.
+    int work() {
+        int ran = 0;
+        for (int band = next_.fetch_add(1); band < bands_; band = next_.fetch_add(1), ++ran) {
             run(band);
             if (done_.fetch_add(1) + 1 == bands_ && sleeping_.load())
                 done_.notify_all();
         }
+        return ran;
     }
 
     // Returns once every band is done; rethrows the first exception a band raised.
@@ -104,6 +109,7 @@ private:
     const int count_;
     const int bands_;
     const std::function<void(int, int)>* rows_;
+    std::atomic<int> seats_;
     std::atomic<int> next_{0};
     std::atomic<int> done_{0};
     std::atomic<bool> sleeping_{false};
@@ -122,26 +128,38 @@ public:
         return *helpers;
     }
 
-    void offer(const std::shared_ptr<Bands>& job) {
+    int count() const { return count_; }
+
+    // Hands `job` to `seats` helpers at most.
+    void offer(const std::shared_ptr<Bands>& job, int seats) {
         {
             const std::lock_guard guard(lock_);
             jobs_.push_back(job);
         }
         posted_.fetch_add(1);
-        if (sleeping_.load() > 0)
+        if (sleeping_.load() == 0)
+            return;
+        if (seats >= count_)
             posted_.notify_all();
+        else
+            for (int i = 0; i < seats; ++i)
+                posted_.notify_one();
     }
 
 private:
-    explicit Helpers(int count) {
+    explicit Helpers(int count) : count_(count) {
         for (int i = 0; i < count; ++i)
             std::thread([this] { serve(); }).detach();
     }
 
+    // The oldest call with bands left and a seat free, the seat taken.
     std::shared_ptr<Bands> take() {
         const std::lock_guard guard(lock_);
         std::erase_if(jobs_, [](const std::shared_ptr<Bands>& job) { return job->exhausted(); });
-        return jobs_.empty() ? nullptr : jobs_.front();
+        for (const std::shared_ptr<Bands>& job : jobs_)
+            if (job->takeSeat())
+                return job;
+        return nullptr;
     }
 
     [[noreturn]] void serve() {
@@ -161,10 +179,78 @@ private:
         }
     }
 
+    const int count_;
     std::mutex lock_;
     std::vector<std::shared_ptr<Bands>> jobs_;
     std::atomic<unsigned> posted_{0};
     std::atomic<int> sleeping_{0};
+};
+
+// How many helpers a call hands its bands to: every one while they save the calls time, fewer
+// once they cost more than they save. A helper costs time when the system takes its core away
+// halfway through a band (more busy threads than cores, such as a build running beside the
+// program): the calling thread, done with the bands it took, then waits for that band as long as
+// the helper stays off its core, milliseconds at every one of the many steps of a frame. Over
+// each twentieth of a second the time callers waited is weighed against the time the bands the
+// helpers took would have cost the callers: when the waits weigh more, the calls after it use
+// one helper fewer (down to none: the caller runs every band itself); after a while without that,
+// one more is tried again. A window that weighs against the helpers makes the next while twice as
+// long, two helpers added in a row make it half as long (from a tenth of a second to 1.6 s).
+class Pace {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static Pace& shared() {
+        static Pace pace;
+        return pace;
+    }
+
+    int helpers() const { return helpers_.load(std::memory_order_relaxed); }
+
+    // A call whose caller, done with its own bands (`band` long each), waited `waited` for the
+    // `helped` bands the helpers took.
+    void report(Clock::duration band, Clock::duration waited, int helped) {
+        const std::lock_guard guard(lock_);
+        // A call no helper joined kept the caller waiting for nobody.
+        if (helped > 0) {
+            lost_ += waited;
+            saved_ += helped * band;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now - windowStart_ < kWindow)
+            return;
+        const bool behind = lost_ > saved_;
+        windowStart_ = now;
+        lost_ = saved_ = {};
+        if (behind) {
+            helpers_.store(std::max(helpers() - 1, 0), std::memory_order_relaxed);
+            retry_ = std::min(retry_ * 2, kLongestRetry);
+            behind_ = true;
+            changed_ = now;
+        } else if (helpers() < Helpers::shared().count() && now - changed_ >= retry_) {
+            helpers_.fetch_add(1, std::memory_order_relaxed);
+            // Two helpers added in a row: the calls keep pace again.
+            if (!behind_)
+                retry_ = std::max(retry_ / 2, kFirstRetry);
+            behind_ = false;
+            changed_ = now;
+        }
+    }
+
+private:
+    static constexpr Clock::duration kWindow = std::chrono::milliseconds(50);
+    static constexpr Clock::duration kFirstRetry = std::chrono::milliseconds(100);
+    static constexpr Clock::duration kLongestRetry = std::chrono::milliseconds(1600);
+
+    Pace() : helpers_(Helpers::shared().count()) {}
+
+    std::atomic<int> helpers_;
+    std::mutex lock_;
+    Clock::duration lost_{}, saved_{};
+    Clock::time_point windowStart_ = Clock::now();
+    Clock::duration retry_ = kFirstRetry;
+    Clock::time_point changed_{};
+    bool behind_ = false;
 };
 
 } // namespace
@@ -193,10 +279,17 @@ void runBands(int count, int bands, const std::function<void(int, int)>& rows) {
             rows(0, count);
         return;
     }
-    const auto shared = std::make_shared<Bands>(count, bands, rows);
-    Helpers::shared().offer(shared);
-    shared->work();
+    Pace& pace = Pace::shared();
+    const int helpers = pace.helpers();
+    const auto shared = std::make_shared<Bands>(count, bands, helpers, rows);
+    if (helpers > 0)
+        Helpers::shared().offer(shared, helpers);
+    const auto start = Pace::Clock::now();
+    const int mine = shared->work();
+    const auto worked = Pace::Clock::now();
     shared->wait();
+    if (mine > 0)
+        pace.report((worked - start) / mine, Pace::Clock::now() - worked, bands - mine);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The timeline's picture: the ruler's ticks and labels at every kind of zoom (hand-computed
 // columns), the tracks, clips, selection band, rubber band, playhead with "|||", End tab and
 // snap lines at 120 pixels per second (hand-computed colours), the picture while playing, the
-// parts left of the view that leave nothing to grab, and golden pictures of each zoom.
+// parts left of the view that leave nothing to grab, golden pictures of each zoom, and the
+// playhead moved while playing, which paints only its columns again.
 
 #include "TimelineTestSupport.h"
 #include "core/URProject.h"
@@ -12,6 +13,8 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/SourcePaths.h"
 
+#include <QCoreApplication>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -227,6 +230,48 @@ TEST_F(TimelinePaint, WhilePlayingTheInsertTimeHandleIsNeitherDrawnNorGrabbed) {
     timeline_->HitTest({}, 265, 131);
     EXPECT_NE(timeline_->hit, htPlusMinus);
     ExpectGolden(image, GoldenFolder(), "timeline_playing.png");
+}
+
+// While playing, a moved playhead paints only the columns it leaves and reaches, over the rest
+// of the picture kept from the last full paint; the picture is the one a full paint gives, and
+// anything else asking for a paint still gets a full one.
+TEST_F(TimelinePaint, WhilePlayingTheMovedPlayheadPaintsItsColumnsOverTheKeptPicture) {
+    FullScene();
+    host_.Running = true;
+    panel_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel_));
+    const auto painted = [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        return timeline_->backBuffer()->image().convertToFormat(QImage::Format_RGB32);
+    };
+    // The picture of a full paint of the same timeline.
+    const auto fresh = [this] { return PaintTimeline(*timeline_); };
+    timeline_->update();
+    painted();
+    // Forward by a frame, across the snap line and the End tab, and back before the first clip.
+    for (const std::int32_t time : {2033, 1500, 3000, 3033, 100}) {
+        SCOPED_TRACE(time);
+        timeline_->MovePlayHead(time);
+        EXPECT_EQ(timeline_->PlayHead, time);
+        EXPECT_TRUE(painted() == fresh());
+    }
+    // A clip renamed without asking for a paint keeps its old caption: only the playhead's
+    // columns were painted again.
+    TRObject* title = project_.Objects().front().get();
+    title->SetObjectName("Heading");
+    timeline_->MovePlayHead(2000);
+    EXPECT_FALSE(painted() == fresh());
+    // A paint asked for the whole timeline shows it.
+    timeline_->update();
+    timeline_->MovePlayHead(2033);
+    EXPECT_TRUE(painted() == fresh());
+    // Stopped, every move paints the whole timeline again.
+    host_.Running = false;
+    timeline_->update();
+    painted();
+    title->SetObjectName("Title");
+    timeline_->MovePlayHead(2000);
+    EXPECT_TRUE(painted() == fresh());
 }
 
 TEST_F(TimelinePaint, PartsLeftOfTheViewLeaveNothingToGrab) {

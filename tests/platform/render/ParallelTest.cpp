@@ -1,12 +1,16 @@
 // The row bands of the helper threads: every row exactly once, bands no thinner than the floor,
-// finer bands for work that asks for them, exceptions handed back and nested calls.
+// finer bands for work that asks for them, exceptions handed back, nested calls, and helpers
+// that fall behind leaving the bands to the caller for a while.
 #include "platform/render/Parallel.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <set>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -103,6 +107,54 @@ TEST(ParallelRows, MoreBandsPerThreadSplitsLargeWorkFiner) {
     EXPECT_EQ(bandCount(2160, 3840, 8), std::min(threads * 8, 2160 / 16));
     // Small work stays on the calling thread, however finely it may be split.
     EXPECT_EQ(bandCount(100, 100, 8), 1);
+}
+
+// Spins for `time`: work that takes that long.
+void busy(std::chrono::microseconds time) {
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+// The threads the bands of one call ran on. Each band works for half a millisecond, long enough
+// for the helpers to join in, and for `lost` more when a helper runs it: a helper whose core was
+// taken away halfway through its band.
+std::set<std::thread::id> threadsOfCall(std::chrono::microseconds lost) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    parallelRows(1080, 1920, [&](int, int) {
+        {
+            const std::lock_guard guard(lock);
+            threads.insert(std::this_thread::get_id());
+        }
+        busy(std::chrono::microseconds(500));
+        if (std::this_thread::get_id() != caller)
+            busy(lost);
+    });
+    return threads;
+}
+
+// Calls whose caller keeps waiting for a helper's band run every band on the caller, until
+// after a while a helper is tried again.
+TEST(ParallelRows, HelpersThatFallBehindLeaveTheBandsToTheCallerForAWhile) {
+    if (parallelThreads() < 2)
+        GTEST_SKIP() << "one thread: there are no helpers";
+    const std::set<std::thread::id> caller{std::this_thread::get_id()};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = [&](std::chrono::microseconds lost, bool alone, int times) {
+        int calls = 0;
+        for (int row = 0; row < times && std::chrono::steady_clock::now() < deadline; ++calls)
+            row = (threadsOfCall(lost) == caller) == alone ? row + 1 : 0;
+        return std::chrono::steady_clock::now() < deadline ? calls : -1;
+    };
+    ASSERT_GE(until({}, false, 1), 0) << "no helper joined in";
+    // Every band a helper takes is held up: after a few calls, ten calls in a row run alone.
+    EXPECT_GE(until(std::chrono::milliseconds(20), true, 10), 0) << "the helpers kept their bands";
+    // A helper is tried again, after a while.
+    const int calls = until({}, false, 1);
+    EXPECT_GE(calls, 0) << "no helper was tried again";
+    EXPECT_GT(calls, 5) << "a helper was tried again at once";
 }
 
 } // namespace
