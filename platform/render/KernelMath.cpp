@@ -356,9 +356,9 @@ TAVRIN_AVX2_INLINE bool cornersFromRows(const NarrowTile& t, __m256i col, __m256
 // first (all inside), `offsets` pixels from it: from whole rows where they lie on neighbouring
 // pixels of one row, or of two rows one below the other, or on eight columns of a few rows, else
 // pair by pair. Every pixel read lies between two that the samples read, or in the tile's rows
-// the samples read. `gathered` tells whether they were read pair by pair.
+// the samples read.
 TAVRIN_AVX2_INLINE EightCorners corners(const NarrowTile& t, __m256i col, __m256i row,
-                                        __m256i offsets, bool& gathered) {
+                                        __m256i offsets) {
     // How far each lies from where it would lie on the first one's row: none, or a row.
     const __m256i first = _mm256_permutevar8x32_epi32(offsets, _mm256_setzero_si256());
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -370,13 +370,11 @@ TAVRIN_AVX2_INLINE EightCorners corners(const NarrowTile& t, __m256i col, __m256
     if (rising)
         apart = _mm256_add_epi32(apart, t.strides);
     const __m256i below = _mm256_cmpeq_epi32(apart, t.strides);
-    gathered = false;
     if (_mm256_movemask_epi8(_mm256_or_si256(below, _mm256_cmpeq_epi32(apart, none))) == -1)
         return rowCorners(t.bits + top, t.stride, below);
     EightCorners c;
     if (cornersFromRows(t, col, row, c))
         return c;
-    gathered = true;
     alignas(32) std::array<int32_t, 8> at;
     _mm256_store_si256(reinterpret_cast<__m256i*>(at.data()), offsets);
     return gatheredCorners(t.bits, t.stride, at);
@@ -508,19 +506,16 @@ TAVRIN_AVX2_INLINE NarrowTile narrowTile(const uint32_t* bits, ptrdiff_t stride,
 }
 
 // The bilinear samples at (fx, fy) in `samples` when all eight read only pixels of the tile, as
-// corners() reads them; returns whether they did. `scattered` then tells whether they were read
-// pair by pair from rows far apart.
+// corners() reads them; returns whether they did.
 TAVRIN_AVX2_INLINE bool eightSamplesAt(const NarrowTile& t, __m256i fx, __m256i fy,
-                                       __m256i& samples, bool& scattered) {
+                                       __m256i& samples) {
     const __m256i col = _mm256_sub_epi32(_mm256_srai_epi32(fx, 8), t.left);
     const __m256i row = _mm256_sub_epi32(_mm256_srai_epi32(fy, 8), t.top);
     if (!allInside(col, row, t.width, t.height))
         return false;
     // Inside the tile, the offsets of the top left pixels from its first fit 32 bits.
     const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(row, t.strides), col);
-    bool gathered;
-    samples = eightSamples(corners(t, col, row, at, gathered), fx, fy);
-    scattered = gathered && std::abs(lastLane(row) - firstLane(row)) > 1;
+    samples = eightSamples(corners(t, col, row, at), fx, fy);
     return true;
 }
 
@@ -534,19 +529,15 @@ TAVRIN_AVX2 int TileReader::bilinearAvx2(const int32_t* x, const int32_t* y, int
     const bool edges = innerWidth_ > 0 && innerHeight_ > 0;
     const __m256i lastColumn = _mm256_set1_epi32(int32_t(innerWidth_));
     const __m256i lastRow = _mm256_set1_epi32(int32_t(innerHeight_));
-    // Whether the last group inside the tile was gathered pair by pair from rows far apart: the
-    // next are likely to be too, and their pixels are fetched ahead. Samples along a row or two
-    // read pixels in order, which the processor fetches on its own.
-    bool scattered = false;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        if (scattered && i + kFetchAhead + 8 <= n)
+        // Samples scattered over many rows read pixels the processor cannot foresee.
+        if (i + kFetchAhead + 8 <= n)
             fetchSamples(bits_, stride_, x + i + kFetchAhead, y + i + kFetchAhead, tile.left,
                          tile.top, tile.strides);
         __m256i samples;
         if (eightSamplesAt(tile, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i)),
-                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i)), samples,
-                           scattered)) {
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i)), samples)) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), samples);
             continue;
         }
@@ -680,11 +671,10 @@ TAVRIN_AVX2 int TileReader::bilinearStepsAvx2(const LaneSteps& x, const LaneStep
                                               uint32_t* dst, const uint32_t* with, bool up) const {
     const NarrowTile tile = narrowTile(bits_, stride_, region_, innerWidth_, innerHeight_);
     EightSteps across(x), down(y);
-    bool scattered;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         __m256i samples;
-        if (!eightSamplesAt(tile, across.next(), down.next(), samples, scattered))
+        if (!eightSamplesAt(tile, across.next(), down.next(), samples))
             break;
         if (with)
             samples = meanOf8(samples, load(with + i), up);
@@ -699,7 +689,7 @@ TAVRIN_AVX2 int TileReader::bilinearStepsAvx2(const LaneSteps& x, const LaneStep
     const __m256i last = _mm256_min_epi32(lanes, _mm256_set1_epi32(n - i - 1));
     __m256i samples;
     if (!eightSamplesAt(tile, _mm256_permutevar8x32_epi32(across.next(), last),
-                        _mm256_permutevar8x32_epi32(down.next(), last), samples, scattered))
+                        _mm256_permutevar8x32_epi32(down.next(), last), samples))
         return i;
     if (with)
         samples =
