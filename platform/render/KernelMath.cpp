@@ -8,25 +8,27 @@
 
 namespace platform::render {
 
+SampleVectors& sampleVectors() {
+#if defined(__x86_64__)
+    static SampleVectors widest = [] {
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+            return SampleVectors::Sixteen;
+        return __builtin_cpu_supports("avx2") ? SampleVectors::Eight : SampleVectors::One;
+    }();
+#else
+    static SampleVectors widest = SampleVectors::One;
+#endif
+    return widest;
+}
+
 namespace {
 
 bool hasAvx2() {
-#if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-#else
-    return false;
-#endif
+    return sampleVectors() != SampleVectors::One;
 }
 
 bool hasAvx512() {
-#if defined(__x86_64__)
-    static const bool avx512 =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return avx512;
-#else
-    return false;
-#endif
+    return sampleVectors() == SampleVectors::Sixteen;
 }
 
 } // namespace
@@ -55,7 +57,11 @@ void TileReader::bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t
 
 int TileReader::bilinearSteps(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst,
                               const uint32_t* with, bool up) const {
-    return hasAvx512() && bits_ ? bilinearStepsAvx512(x, y, n, dst, with, up) : 0;
+    if (!bits_)
+        return 0;
+    if (hasAvx512())
+        return bilinearStepsAvx512(x, y, n, dst, with, up);
+    return hasAvx2() ? bilinearStepsAvx2(x, y, n, dst, with, up) : 0;
 }
 
 void TileReader::bilinearAcross(const int32_t* x, int n, int32_t row, uint32_t* rb,
@@ -183,13 +189,20 @@ TAVRIN_AVX2_INLINE __m256i mixAcross(__m256i l, __m256i r, __m256i w) {
     return _mm256_add_epi16(_mm256_slli_epi16(l, 8), _mm256_mullo_epi16(_mm256_sub_epi16(r, l), w));
 }
 
+// The blue and red channels of eight pixels in 16 bits each, and their green and alpha ones.
+TAVRIN_AVX2_INLINE __m256i blueRed(__m256i p) {
+    return _mm256_and_si256(p, _mm256_set1_epi32(0x00ff00ff));
+}
+TAVRIN_AVX2_INLINE __m256i greenAlpha(__m256i p) {
+    return _mm256_srli_epi16(p, 8);
+}
+
 // The bilinear mix across a row of eight samples' `left` and `right` pixels by `w` (0..255 in
 // both 16-bit halves of each sample's lane), each channel in 16 bits: blue and red in `rb`, green
 // and alpha in `ga`.
 TAVRIN_AVX2_INLINE void across(__m256i left, __m256i right, __m256i w, __m256i& rb, __m256i& ga) {
-    const __m256i bytes = _mm256_set1_epi32(0x00ff00ff);
-    rb = mixAcross(_mm256_and_si256(left, bytes), _mm256_and_si256(right, bytes), w);
-    ga = mixAcross(_mm256_srli_epi16(left, 8), _mm256_srli_epi16(right, 8), w);
+    rb = mixAcross(blueRed(left), blueRed(right), w);
+    ga = mixAcross(greenAlpha(left), greenAlpha(right), w);
 }
 
 // Pairs of a top and a bottom channel, signed (less 32768), weighed by (256 - wy, wy) and
@@ -256,25 +269,96 @@ TAVRIN_AVX2_INLINE __m256i eightSamples(const EightCorners& corners, __m256i fx,
     const __m256i fraction = _mm256_set1_epi32(255);
     const __m256i wx = _mm256_and_si256(fx, fraction);
     const __m256i wxBoth = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
-    __m256i rbTop, gaTop, rbBottom, gaBottom;
-    across(corners.upperLeft, corners.upperRight, wxBoth, rbTop, gaTop);
-    across(corners.lowerLeft, corners.lowerRight, wxBoth, rbBottom, gaBottom);
     // Each sample's (256 - wy, wy), for both of its channels in a pair of lanes.
     const __m256i wy = _mm256_and_si256(fy, fraction);
     const __m256i wyPair =
         _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), wy), _mm256_slli_epi32(wy, 16));
     const __m256i low = _mm256_unpacklo_epi32(wyPair, wyPair);
     const __m256i high = _mm256_unpackhi_epi32(wyPair, wyPair);
-    return _mm256_or_si256(down(rbTop, rbBottom, low, high),
-                           _mm256_slli_epi32(down(gaTop, gaBottom, low, high), 8));
+    // Blue and red to the end before green and alpha: fewer registers in use at once, which
+    // AVX2's sixteen hold.
+    const __m256i rb =
+        down(mixAcross(blueRed(corners.upperLeft), blueRed(corners.upperRight), wxBoth),
+             mixAcross(blueRed(corners.lowerLeft), blueRed(corners.lowerRight), wxBoth), low, high);
+    const __m256i ga =
+        down(mixAcross(greenAlpha(corners.upperLeft), greenAlpha(corners.upperRight), wxBoth),
+             mixAcross(greenAlpha(corners.lowerLeft), greenAlpha(corners.lowerRight), wxBoth), low,
+             high);
+    return _mm256_or_si256(rb, _mm256_slli_epi32(ga, 8));
 }
 
-// The corners of eight samples whose top left pixels lie `offsets` pixels from `bits` (each row
-// `stride` pixels below the one before, `strides` in every lane): from whole rows where they lie
-// on neighbouring pixels of one row, or of two rows one below the other, else pair by pair. Every
-// pixel read lies between two that the samples read. `gathered` tells which way they were read.
-TAVRIN_AVX2_INLINE EightCorners corners(const uint32_t* bits, ptrdiff_t stride, __m256i offsets,
-                                        __m256i strides, bool& gathered) {
+// What the eight-sample loops know of a tile: its pixels, and in every lane its first column
+// and row, its inner width and height (TileReader's, flipped as allInside() takes them) and its
+// stride.
+struct NarrowTile {
+    const uint32_t* bits;
+    ptrdiff_t stride;
+    uint32_t innerWidth;
+    __m256i left, top, width, height, strides;
+};
+
+// The lane of `v` that lies first, and the one that lies last.
+TAVRIN_AVX2_INLINE int32_t firstLane(__m256i v) {
+    return _mm256_cvtsi256_si32(v);
+}
+TAVRIN_AVX2_INLINE int32_t lastLane(__m256i v) {
+    return _mm256_extract_epi32(v, 7);
+}
+
+// The pixels at `place` (0..7) from p in each lane.
+TAVRIN_AVX2_INLINE __m256i permuted(__m256i place, const uint32_t* p) {
+    return _mm256_permutevar8x32_epi32(load(p), place);
+}
+
+// Which lanes of `v` are at most `most`, compared unsigned.
+TAVRIN_AVX2_INLINE __m256i atMost(__m256i v, int32_t most) {
+    return _mm256_cmpeq_epi32(_mm256_min_epu32(v, _mm256_set1_epi32(most)), v);
+}
+
+// The corners of eight samples whose top left pixels lie at `col` and `row` (from the tile's
+// first, all inside) in `c` when they lie on eight neighbouring columns and at most three
+// neighbouring rows, as the samples along a turned row do: each row's eight pixels from the
+// leftmost column read at once, and every lane's taken out of them, far cheaper than reading
+// them pair by pair. Returns whether they did.
+TAVRIN_AVX2_INLINE bool cornersFromRows(const NarrowTile& t, __m256i col, __m256i row,
+                                        EightCorners& c) {
+    constexpr int32_t kMostRows = 3;
+    // Along a straight line the ends hold the least and the most; the lanes are checked below.
+    const int32_t left = std::min(firstLane(col), lastLane(col));
+    const int32_t top = std::min(firstLane(row), lastLane(row));
+    const int32_t rows = std::abs(lastLane(row) - firstLane(row)) + 1;
+    if (rows > kMostRows || int64_t(left) + 8 > int64_t(t.innerWidth))
+        return false;
+    const __m256i place = _mm256_sub_epi32(col, _mm256_set1_epi32(left));
+    const __m256i down = _mm256_sub_epi32(row, _mm256_set1_epi32(top));
+    if (_mm256_movemask_epi8(_mm256_and_si256(atMost(place, 7), atMost(down, rows - 1))) != -1)
+        return false;
+    const uint32_t* const first = t.bits + (ptrdiff_t(top) * t.stride + left);
+    c = {permuted(place, first), permuted(place, first + 1), permuted(place, first + t.stride),
+         permuted(place, first + t.stride + 1)};
+    // Row k's pixels, for the lanes whose top row it is.
+    __m256i rowLeft = c.lowerLeft, rowRight = c.lowerRight;
+    for (int k = 1; k < rows; ++k) {
+        const __m256i on = _mm256_cmpeq_epi32(down, _mm256_set1_epi32(k));
+        const uint32_t* const next = first + (k + 1) * t.stride;
+        const __m256i nextLeft = permuted(place, next), nextRight = permuted(place, next + 1);
+        c.upperLeft = _mm256_blendv_epi8(c.upperLeft, rowLeft, on);
+        c.upperRight = _mm256_blendv_epi8(c.upperRight, rowRight, on);
+        c.lowerLeft = _mm256_blendv_epi8(c.lowerLeft, nextLeft, on);
+        c.lowerRight = _mm256_blendv_epi8(c.lowerRight, nextRight, on);
+        rowLeft = nextLeft;
+        rowRight = nextRight;
+    }
+    return true;
+}
+
+// The corners of eight samples whose top left pixels lie at `col` and `row` from the tile's
+// first (all inside), `offsets` pixels from it: from whole rows where they lie on neighbouring
+// pixels of one row, or of two rows one below the other, or on eight columns of a few rows, else
+// pair by pair. Every pixel read lies between two that the samples read, or in the tile's rows
+// the samples read.
+TAVRIN_AVX2_INLINE EightCorners corners(const NarrowTile& t, __m256i col, __m256i row,
+                                        __m256i offsets) {
     // How far each lies from where it would lie on the first one's row: none, or a row.
     const __m256i first = _mm256_permutevar8x32_epi32(offsets, _mm256_setzero_si256());
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -282,16 +366,18 @@ TAVRIN_AVX2_INLINE EightCorners corners(const uint32_t* bits, ptrdiff_t stride, 
     // When some lie a row above the first, the rows go from that one.
     const __m256i none = _mm256_setzero_si256();
     const bool rising = _mm256_movemask_epi8(_mm256_cmpgt_epi32(none, apart)) != 0;
-    const int32_t top = _mm256_cvtsi256_si32(first) - (rising ? int32_t(stride) : 0);
+    const int32_t top = _mm256_cvtsi256_si32(first) - (rising ? int32_t(t.stride) : 0);
     if (rising)
-        apart = _mm256_add_epi32(apart, strides);
-    const __m256i below = _mm256_cmpeq_epi32(apart, strides);
-    gathered = _mm256_movemask_epi8(_mm256_or_si256(below, _mm256_cmpeq_epi32(apart, none))) != -1;
-    if (!gathered)
-        return rowCorners(bits + top, stride, below);
+        apart = _mm256_add_epi32(apart, t.strides);
+    const __m256i below = _mm256_cmpeq_epi32(apart, t.strides);
+    if (_mm256_movemask_epi8(_mm256_or_si256(below, _mm256_cmpeq_epi32(apart, none))) == -1)
+        return rowCorners(t.bits + top, t.stride, below);
+    EightCorners c;
+    if (cornersFromRows(t, col, row, c))
+        return c;
     alignas(32) std::array<int32_t, 8> at;
     _mm256_store_si256(reinterpret_cast<__m256i*>(at.data()), offsets);
-    return gatheredCorners(bits, stride, at);
+    return gatheredCorners(t.bits, t.stride, at);
 }
 
 // The offsets from the tile's first pixel of the lanes' `col` and `row`.
@@ -300,14 +386,6 @@ TAVRIN_AVX2_INLINE std::array<int32_t, 8> offsets(__m256i col, __m256i row, __m2
     _mm256_store_si256(reinterpret_cast<__m256i*>(at.data()),
                        _mm256_add_epi32(_mm256_mullo_epi32(row, stride), col));
     return at;
-}
-
-// The lane of `v` that lies first, and the one that lies last.
-TAVRIN_AVX2_INLINE int32_t firstLane(__m256i v) {
-    return _mm256_cvtsi256_si32(v);
-}
-TAVRIN_AVX2_INLINE int32_t lastLane(__m256i v) {
-    return _mm256_extract_epi32(v, 7);
 }
 
 // How many samples ahead of those being taken bilinearAvx2() asks the cache for the pixels of
@@ -413,48 +491,60 @@ TAVRIN_AVX2_INLINE bool allInside(__m256i col, __m256i row, __m256i width, __m25
                _mm256_and_si256(lanesBelow(col, width), lanesBelow(row, height))) == -1;
 }
 
+TAVRIN_AVX2_INLINE NarrowTile narrowTile(const uint32_t* bits, ptrdiff_t stride,
+                                         const RectL& region, uint32_t innerWidth,
+                                         uint32_t innerHeight) {
+    const __m256i flip = _mm256_set1_epi32(INT32_MIN);
+    return {bits,
+            stride,
+            innerWidth,
+            _mm256_set1_epi32(int32_t(region.left)),
+            _mm256_set1_epi32(int32_t(region.top)),
+            _mm256_xor_si256(_mm256_set1_epi32(int32_t(innerWidth)), flip),
+            _mm256_xor_si256(_mm256_set1_epi32(int32_t(innerHeight)), flip),
+            _mm256_set1_epi32(int32_t(stride))};
+}
+
+// The bilinear samples at (fx, fy) in `samples` when all eight read only pixels of the tile, as
+// corners() reads them; returns whether they did.
+TAVRIN_AVX2_INLINE bool eightSamplesAt(const NarrowTile& t, __m256i fx, __m256i fy,
+                                       __m256i& samples) {
+    const __m256i col = _mm256_sub_epi32(_mm256_srai_epi32(fx, 8), t.left);
+    const __m256i row = _mm256_sub_epi32(_mm256_srai_epi32(fy, 8), t.top);
+    if (!allInside(col, row, t.width, t.height))
+        return false;
+    // Inside the tile, the offsets of the top left pixels from its first fit 32 bits.
+    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(row, t.strides), col);
+    samples = eightSamples(corners(t, col, row, at), fx, fy);
+    return true;
+}
+
 } // namespace
 
 TAVRIN_AVX2 int TileReader::bilinearAvx2(const int32_t* x, const int32_t* y, int n,
                                          uint32_t* dst) const {
-    // Samples inside read only pixels of the tile: column < innerWidth and row < innerHeight.
-    const __m256i flip = _mm256_set1_epi32(INT32_MIN);
-    const __m256i left = _mm256_set1_epi32(int32_t(region_.left));
-    const __m256i top = _mm256_set1_epi32(int32_t(region_.top));
-    const __m256i width = _mm256_xor_si256(_mm256_set1_epi32(int32_t(innerWidth_)), flip);
-    const __m256i height = _mm256_xor_si256(_mm256_set1_epi32(int32_t(innerHeight_)), flip);
+    const NarrowTile tile = narrowTile(bits_, stride_, region_, innerWidth_, innerHeight_);
     // Groups with samples outside take their pixels from places held to the tile, which needs
     // two columns and two rows.
     const bool edges = innerWidth_ > 0 && innerHeight_ > 0;
     const __m256i lastColumn = _mm256_set1_epi32(int32_t(innerWidth_));
     const __m256i lastRow = _mm256_set1_epi32(int32_t(innerHeight_));
-    const __m256i stride = _mm256_set1_epi32(int32_t(stride_));
-    // Whether the last group inside the tile was gathered pair by pair from rows far apart: the
-    // next are likely to be too, and their pixels are fetched ahead. Samples along a row or two
-    // read pixels in order, which the processor fetches on its own.
-    bool scattered = false;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        if (scattered && i + kFetchAhead + 8 <= n)
-            fetchSamples(bits_, stride_, x + i + kFetchAhead, y + i + kFetchAhead, left, top,
-                         stride);
-        const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
-        const __m256i fy = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i));
-        const __m256i col = _mm256_sub_epi32(_mm256_srai_epi32(fx, 8), left);
-        const __m256i row = _mm256_sub_epi32(_mm256_srai_epi32(fy, 8), top);
-        if (!allInside(col, row, width, height)) {
-            if (!edges)
-                break;
-            eightSamplesOutside(bits_, stride_, x + i, y + i, left, top, lastColumn, lastRow,
-                                dst + i);
+        // Samples scattered over many rows read pixels the processor cannot foresee.
+        if (i + kFetchAhead + 8 <= n)
+            fetchSamples(bits_, stride_, x + i + kFetchAhead, y + i + kFetchAhead, tile.left,
+                         tile.top, tile.strides);
+        __m256i samples;
+        if (eightSamplesAt(tile, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i)),
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i)), samples)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), samples);
             continue;
         }
-        // Inside the tile, the offsets of the top left pixels from its first fit 32 bits.
-        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(row, stride), col);
-        bool gathered;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                            eightSamples(corners(bits_, stride_, at, stride, gathered), fx, fy));
-        scattered = gathered && std::abs(lastLane(row) - firstLane(row)) > 1;
+        if (!edges)
+            break;
+        eightSamplesOutside(bits_, stride_, x + i, y + i, tile.left, tile.top, lastColumn, lastRow,
+                            dst + i);
     }
     // What is left, four at a time, up to the first group with a sample outside.
     auto corner = [&](int k) {
@@ -468,8 +558,8 @@ TAVRIN_AVX2 int TileReader::bilinearAvx2(const int32_t* x, const int32_t* y, int
             row[k] = (y[i + int(k % 4)] >> 8) - int32_t(region_.top);
         }
         if (!allInside(_mm256_load_si256(reinterpret_cast<const __m256i*>(col.data())),
-                       _mm256_load_si256(reinterpret_cast<const __m256i*>(row.data())), width,
-                       height))
+                       _mm256_load_si256(reinterpret_cast<const __m256i*>(row.data())), tile.width,
+                       tile.height))
             break;
         // Samples i and i + 2 in one register, i + 1 and i + 3 in the other, so that packing
         // them puts the four in order in the low halves of the two 128-bit lanes.
@@ -546,7 +636,67 @@ TAVRIN_AVX2 int bilinearDownAvx2(const uint32_t* rbTop, const uint32_t* gaTop,
     return i;
 }
 
+// Eight stepped positions at a time, the whole and fractional parts of each lane apart.
+struct EightSteps {
+    __m256i whole, part, wholeStep, partStep, low, high;
+    bool limited;
+
+    TAVRIN_AVX2_INLINE explicit EightSteps(const LaneSteps& s) : limited(s.limited) {
+        const LaneSteps::Parts p = s.parts();
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        whole = _mm256_add_epi32(_mm256_set1_epi32(p.whole),
+                                 _mm256_mullo_epi32(lanes, _mm256_set1_epi32(p.stepWhole)));
+        part = _mm256_add_epi32(_mm256_set1_epi32(p.part),
+                                _mm256_mullo_epi32(lanes, _mm256_set1_epi32(p.stepPart)));
+        wholeStep = _mm256_set1_epi32(8 * p.stepWhole);
+        partStep = _mm256_set1_epi32(8 * p.stepPart);
+        low = _mm256_set1_epi32(s.low);
+        high = _mm256_set1_epi32(s.high);
+    }
+
+    // The next eight.
+    TAVRIN_AVX2_INLINE __m256i next() {
+        __m256i v = _mm256_add_epi32(whole, _mm256_srai_epi32(part, 16));
+        if (limited)
+            v = _mm256_min_epi32(_mm256_max_epi32(v, low), high);
+        whole = _mm256_add_epi32(whole, wholeStep);
+        part = _mm256_add_epi32(part, partStep);
+        return v;
+    }
+};
+
 } // namespace
+
+TAVRIN_AVX2 int TileReader::bilinearStepsAvx2(const LaneSteps& x, const LaneSteps& y, int n,
+                                              uint32_t* dst, const uint32_t* with, bool up) const {
+    const NarrowTile tile = narrowTile(bits_, stride_, region_, innerWidth_, innerHeight_);
+    EightSteps across(x), down(y);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i samples;
+        if (!eightSamplesAt(tile, across.next(), down.next(), samples))
+            break;
+        if (with)
+            samples = meanOf8(samples, load(with + i), up);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), samples);
+    }
+    if (i + 8 <= n || i == n)
+        return i;
+    // The last few as one group whose lanes past the end repeat the last sample: the line of
+    // samples keeps its ends, and reads nothing beyond them.
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i on = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+    const __m256i last = _mm256_min_epi32(lanes, _mm256_set1_epi32(n - i - 1));
+    __m256i samples;
+    if (!eightSamplesAt(tile, _mm256_permutevar8x32_epi32(across.next(), last),
+                        _mm256_permutevar8x32_epi32(down.next(), last), samples))
+        return i;
+    if (with)
+        samples =
+            meanOf8(samples, _mm256_maskload_epi32(reinterpret_cast<const int*>(with + i), on), up);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), on, samples);
+    return n;
+}
 
 // GCC 12 warns of the undefined vectors its own AVX-512 headers start from, in every function
 // that uses them.
@@ -915,6 +1065,10 @@ int TileReader::bilinearAvx2(const int32_t*, const int32_t*, int, uint32_t*) con
     return 0;
 }
 int TileReader::bilinearAvx512(const int32_t*, const int32_t*, int, uint32_t*) const {
+    return 0;
+}
+int TileReader::bilinearStepsAvx2(const LaneSteps&, const LaneSteps&, int, uint32_t*,
+                                  const uint32_t*, bool) const {
     return 0;
 }
 int TileReader::bilinearStepsAvx512(const LaneSteps&, const LaneSteps&, int, uint32_t*,

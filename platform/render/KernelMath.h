@@ -86,6 +86,11 @@ struct LaneSteps {
     }
 };
 
+/// The widest vectors the bilinear samplers work in, a sample to a lane: at first, the widest
+/// the processor has. Tests narrow them to check the narrower code too.
+enum class SampleVectors { One, Eight, Sixteen };
+SampleVectors& sampleVectors();
+
 /// Direct read access to a tile's pixels for inner loops: the row pointers are taken once,
 /// so reads cost no calls. Make one per kernel run, outside the per-pixel code.
 class TileReader {
@@ -199,10 +204,10 @@ public:
     void bilinearRun(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
 
     /// bilinearRun() at the stepped positions `x` and `y`, worked out as it goes, sixteen at a
-    /// time where the processor has AVX-512, up to the first sixteen with a sample outside the
-    /// tile; returns how many it did (a multiple of sixteen; none without AVX-512). With
-    /// `with`, writes each sample's meanPixels() with with[i] instead, rounded up when `up`: the
-    /// mean costs no pass of its own.
+    /// time where the processor has AVX-512 (eight where it has AVX2), up to the first group with
+    /// a sample outside the tile, the last few past a whole group taken as one; returns how many
+    /// it did (none without AVX2). With `with`, writes each sample's meanPixels() with with[i]
+    /// instead, rounded up when `up`: the mean costs no pass of its own.
     int bilinearSteps(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst,
                       const uint32_t* with = nullptr, bool up = true) const;
 
@@ -221,6 +226,9 @@ private:
     // bilinearRun() sixteen at a time, groups with samples outside the tile as bilinearAvx2()
     // takes them (but for a tile without two columns and rows); returns how many it did.
     int bilinearAvx512(const int32_t* x, const int32_t* y, int n, uint32_t* dst) const;
+    // bilinearSteps() eight at a time, and sixteen at a time.
+    int bilinearStepsAvx2(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst,
+                          const uint32_t* with, bool up) const;
     int bilinearStepsAvx512(const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst,
                             const uint32_t* with, bool up) const;
     // bilinearAcross() eight at a time where the eight read neighbouring pixels of the tile,

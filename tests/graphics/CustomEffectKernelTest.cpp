@@ -802,6 +802,35 @@ TEST(CustomEffectKernels, LongSpinArcsRunOnTheHalvedPictureWithoutASeam) {
         EXPECT_TRUE(tilesNear(tile, alone, region, 0));
 }
 
+// The spin blur's cascade gives the same bytes in vectors of every width as one sample at a time,
+// where the plain code weighs each sample alone: about a centre inside, with arcs on the full
+// and the half grid, limited to the image, and about a centre beyond a corner, where the samples
+// leave the picture.
+TEST(CustomEffectKernels, SpinBlurGivesTheSameBytesInVectorsOfEveryWidth) {
+    const FactoryPtr f = customEffectsFactory();
+    ASSERT_TRUE(f);
+    const BitmapPtr input = noiseBitmap(160, 120);
+    struct Case {
+        const char* what;
+        float size, cx, cy;
+        bool limited;
+    };
+    const Case cases[] = {
+        {"spin 2, limited", 2, 70.5f, 50.25f, true},
+        {"spin 6 about a centre beyond a corner", 6, 170.25f, -20.5f, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<ImageTile> outs;
+        for (const SampleVectors vectors : rendertest::sampleVectorWidths()) {
+            const rendertest::SampleVectorsScope scope(vectors);
+            outs.push_back(
+                spinOn(f, input, c.size, c.cx, c.cy, c.limited)->render(input->bounds()));
+            EXPECT_TRUE(tilesNear(outs.back(), outs.front(), input->bounds(), 0))
+                << c.what << ", " << rendertest::vectorsName(vectors);
+        }
+    }
+}
+
 // A picture of rings about the centre is the same turned: the spin blur leaves each ring where
 // it is, with what it holds. A ring whose brightness falls off evenly to nothing a pixel to
 // either side of its radius holds 255 levels times a pixel along any radius; the blur keeps

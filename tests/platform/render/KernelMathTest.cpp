@@ -2,6 +2,8 @@
 // against the bilinear weights applied directly.
 #include "platform/render/KernelMath.h"
 
+#include "tests/platform/render/PixelTestSupport.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,6 +12,9 @@
 #include <vector>
 
 using namespace platform::render;
+using rendertest::SampleVectorsScope;
+using rendertest::sampleVectorWidths;
+using rendertest::vectorsName;
 
 namespace {
 
@@ -194,7 +199,8 @@ TEST(KernelMath, BilinearLinesEqualTheirSamplesTakenAlone) {
 // to bounds they stay within, and read pair by pair where they do not lie on neighbouring columns
 // of one row or two: held at a bound (every sample on one column), with a column taken twice (a
 // zoom's steps), down a diagonal; and their means with other pixels, rounded up and down, as a
-// cascade of means takes them. Processors without AVX-512 take none this way.
+// cascade of means takes them; in vectors of sixteen and of eight, which stop at the same
+// samples here. One at a time, none are taken this way.
 TEST(KernelMath, BilinearStepsEqualRunsAtTheirPositions) {
     ImageTile tile{QImage(64, 24, QImage::Format_ARGB32_Premultiplied), {-7, 3, 57, 27}};
     constexpr std::array<uint32_t, 4> kEnds{0xffffffffu, 0x00000000u, 0xff00ff00u, 0x00ff00ffu};
@@ -203,17 +209,12 @@ TEST(KernelMath, BilinearStepsEqualRunsAtTheirPositions) {
             reinterpret_cast<uint32_t*>(tile.pixels.scanLine(y))[x] =
                 kEnds[size_t((x + 3 * y + x * y) % 4)] ^ uint32_t(x * 0x010101);
     const TileReader reader(tile);
-#if defined(__x86_64__)
-    const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-#else
-    const bool wide = false;
-#endif
     constexpr int64_t kPixel = int64_t(256) << 16; // in 1/2^24 pixel
     struct Case {
         const char* what;
         int64_t x, stepX, y, stepY; // in 1/2^24 pixel
         int n;
-        int done; // with AVX-512
+        int done; // in vectors
         int32_t low = 0, high = 0;
         bool limited = false;
     };
@@ -235,35 +236,40 @@ TEST(KernelMath, BilinearStepsEqualRunsAtTheirPositions) {
         {"leaving the tile in the last few", 40 * kPixel, kPixel, 8 * kPixel, 3000, 20, 16},
         {"the last few alone", 10 * kPixel + 99 * 65536, kPixel - 19661, 8 * kPixel, 50000, 5, 5},
     };
-    for (const Case& c : cases) {
-        const LaneSteps across{c.x, c.stepX, c.low, c.high, c.limited};
-        const LaneSteps down{c.y, c.stepY, c.low, c.high, c.limited};
-        std::vector<int32_t> xs, ys;
-        for (int64_t i = 0; i < c.n; ++i) {
-            auto at = [&c, i](int64_t start, int64_t step) {
-                const auto v = int32_t((start + i * step) >> 16);
-                return c.limited ? std::clamp(v, c.low, c.high) : v;
-            };
-            xs.push_back(at(c.x, c.stepX));
-            ys.push_back(at(c.y, c.stepY));
-        }
-        std::vector<uint32_t> run(size_t(c.n)), steps(size_t(c.n));
-        reader.bilinearRun(xs.data(), ys.data(), c.n, run.data());
-        const int done = reader.bilinearSteps(across, down, c.n, steps.data());
-        EXPECT_EQ(done, wide ? c.done : 0) << c.what;
-        steps.resize(size_t(done));
-        run.resize(size_t(done));
-        EXPECT_EQ(steps, run) << c.what;
-        // Their means with other pixels, rounded up and down.
-        const std::vector<uint32_t> with = otherPixels(c.n);
-        for (const bool up : {true, false}) {
-            std::vector<uint32_t> meaned(size_t(c.n)), expected;
-            EXPECT_EQ(reader.bilinearSteps(across, down, c.n, meaned.data(), with.data(), up), done)
-                << c.what;
-            for (size_t i = 0; i < size_t(done); ++i)
-                expected.push_back(halfSums(run[i], with[i], up));
-            meaned.resize(size_t(done));
-            EXPECT_EQ(meaned, expected) << c.what << (up ? ", rounded up" : ", rounded down");
+    for (const SampleVectors vectors : sampleVectorWidths()) {
+        const SampleVectorsScope scope(vectors);
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + ", " + vectorsName(vectors);
+            const LaneSteps across{c.x, c.stepX, c.low, c.high, c.limited};
+            const LaneSteps down{c.y, c.stepY, c.low, c.high, c.limited};
+            std::vector<int32_t> xs, ys;
+            for (int64_t i = 0; i < c.n; ++i) {
+                auto at = [&c, i](int64_t start, int64_t step) {
+                    const auto v = int32_t((start + i * step) >> 16);
+                    return c.limited ? std::clamp(v, c.low, c.high) : v;
+                };
+                xs.push_back(at(c.x, c.stepX));
+                ys.push_back(at(c.y, c.stepY));
+            }
+            std::vector<uint32_t> run(size_t(c.n)), steps(size_t(c.n));
+            reader.bilinearRun(xs.data(), ys.data(), c.n, run.data());
+            const int done = reader.bilinearSteps(across, down, c.n, steps.data());
+            EXPECT_EQ(done, vectors == SampleVectors::One ? 0 : c.done) << what;
+            steps.resize(size_t(done));
+            run.resize(size_t(done));
+            EXPECT_EQ(steps, run) << what;
+            // Their means with other pixels, rounded up and down.
+            const std::vector<uint32_t> with = otherPixels(c.n);
+            for (const bool up : {true, false}) {
+                std::vector<uint32_t> meaned(size_t(c.n)), expected;
+                EXPECT_EQ(reader.bilinearSteps(across, down, c.n, meaned.data(), with.data(), up),
+                          done)
+                    << what;
+                for (size_t i = 0; i < size_t(done); ++i)
+                    expected.push_back(halfSums(run[i], with[i], up));
+                meaned.resize(size_t(done));
+                EXPECT_EQ(meaned, expected) << what << (up ? ", rounded up" : ", rounded down");
+            }
         }
     }
 }
@@ -341,108 +347,114 @@ TEST(KernelMath, BilinearRowHalvesEqualTheirSamplesTakenAlone) {
 // across each edge or lying far beyond it in the middle of a group, in runs that are no multiple
 // of the group, and on neighbouring columns of one row or two, which are read row by row, or of
 // up to three rows with a column taken twice (a turned row), read row by row too where the sixteen
-// columns from the leftmost lie in the tile.
+// columns from the leftmost lie in the tile; in vectors of every width.
 TEST(KernelMath, BilinearRunsEqualTheirSamplesTakenAlone) {
-    // The tile's pixels lie inside opaque white ones: a sample reading past its edges would
-    // take them in rather than the transparent pixels outside.
-    std::vector<uint32_t> around(size_t(60 * 50), 0xffffffffu);
-    ImageTile tile{QImage(reinterpret_cast<uchar*>(around.data() + 10 * 60 + 10), 40, 30, 60 * 4,
-                          QImage::Format_ARGB32_Premultiplied),
-                   {-5, 7, 35, 37}};
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x)
-            reinterpret_cast<uint32_t*>(tile.pixels.scanLine(y))[x] =
-                grey(uint32_t(6 * x + 2 * y) % 256, 255 - uint32_t(x)) ^ uint32_t(x * 0x0101);
-    const TileReader reader(tile);
-    struct Case {
-        const char* what;
-        int32_t x, y, stepX, stepY; // in 1/256 pixel
-        int n;
-    };
-    const Case cases[] = {
-        {"inside, rightwards", -4 * 256 + 3, 8 * 256 + 200, 255, 7, 24},
-        {"inside, halves", 0, 10 * 256 + 128, 128, 128, 13},
-        {"leaving past the right edge mid-group", 28 * 256, 20 * 256, 256 + 77, -31, 19},
-        {"from above the top", 5 * 256, 2 * 256, 9, 256, 21},
-        {"the last column, whose right neighbour is missing", 34 * 256, 12 * 256, 0, 256, 9},
-        {"wholly outside", -50 * 256, -50 * 256, 256, 256, 8},
-        {"a group wholly left of the tile, then groups entering it", -14 * 256 + 9, 12 * 256 + 5,
-         256, 3, 24},
-        {"the column left of the tile, whose right neighbours lie in it", -6 * 256 + 200,
-         9 * 256 + 3, 0, 256, 8},
-        {"the last row, whose lower neighbours are missing", 256 + 7, 36 * 256 + 77, 256, 0, 8},
-        {"entering past the left edge", -8 * 256 + 13, 15 * 256 + 40, 256 + 31, 3, 16},
-        {"leaving past the bottom edge", 10 * 256 + 5, 33 * 256 + 77, 17, 256 + 9, 16},
-        {"from far out to far out across the tile", -(1 << 29), -(1 << 28), 1 << 27, 1 << 26, 8},
-        {"one sample", 3 * 256 + 1, 9 * 256 + 2, 0, 0, 1},
-        // Neighbouring columns, as a small turn or zoom puts them along a row.
-        {"along a row, a pixel apart", -4 * 256 + 40, 10 * 256 + 77, 256, 0, 27},
-        {"a pixel apart, down into the next row mid-group", -5 * 256 + 3, 12 * 256 + 200, 256, 21,
-         33},
-        {"a pixel apart, up into the row above mid-group", -5 * 256 + 250, 20 * 256 + 30, 256, -19,
-         33},
-        {"a little less than a pixel apart: a column taken twice", -5 * 256 + 9, 9 * 256 + 5, 251,
-         3, 35},
-        {"a pixel apart, two rows down in a group", -5 * 256, 8 * 256, 256, 70, 30},
-        // A turned row: three rows and a column taken twice in a group, read row by row.
-        {"a turn of a tenth", -5 * 256 + 100, 9 * 256 + 240, 255, 26, 32},
-        {"a turn of a tenth upwards", -5 * 256 + 100, 20 * 256 + 10, 255, -26, 32},
-        {"a turn of a tenth ending at the last columns", 19 * 256 + 10, 9 * 256 + 240, 255, 26, 16},
-        {"a steep turn: six rows in a group", -5 * 256 + 3, 8 * 256 + 9, 250, 100, 16},
-    };
-    for (const Case& c : cases) {
-        std::vector<int32_t> xs, ys;
-        std::vector<uint32_t> alone;
-        for (int k = 0; k < c.n; ++k) {
-            xs.push_back(c.x + k * c.stepX);
-            ys.push_back(c.y + k * c.stepY);
-            PixelSum sum;
-            reader.addBilinearFixed(xs.back(), ys.back(), sum);
-            alone.push_back(sum.mean(kBilinearWeight));
-        }
-        std::vector<uint32_t> run(size_t(c.n));
-        reader.bilinearRun(xs.data(), ys.data(), c.n, run.data());
-        EXPECT_EQ(run, alone) << c.what;
-    }
-
-    // Neighbours at opposite ends of every channel, at every weight from 0 to 255 across and
-    // down, in groups of eight scattered over the tile: the sums' extremes.
-    ImageTile extremes{QImage(24, 16, QImage::Format_ARGB32_Premultiplied), {3, -9, 27, 7}};
-    constexpr std::array<uint32_t, 4> kEnds{0xffffffffu, 0x00000000u, 0xff00ff00u, 0x00ff00ffu};
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 24; ++x)
-            reinterpret_cast<uint32_t*>(extremes.pixels.scanLine(y))[x] =
-                kEnds[size_t((x + 2 * y) % 4)];
-    const TileReader extremeReader(extremes);
-    std::vector<int32_t> xs, ys;
-    std::vector<uint32_t> alone;
-    uint32_t scatter = 12345;
-    for (int k = 0; k < 256 * 3; ++k) {
-        scatter = scatter * 1103515245u + 12345u;
-        xs.push_back((3 + int32_t(scatter >> 16) % 15) * 256 + k % 256);
-        ys.push_back((-9 + int32_t(scatter >> 8) % 15) * 256 + (k * 7 + k / 256) % 256);
-        PixelSum sum;
-        extremeReader.addBilinearFixed(xs.back(), ys.back(), sum);
-        alone.push_back(sum.mean(kBilinearWeight));
-    }
-    std::vector<uint32_t> run(alone.size());
-    extremeReader.bilinearRun(xs.data(), ys.data(), int(run.size()), run.data());
-    EXPECT_EQ(run, alone);
-
-    // The same along rows, a pixel apart, level or crossing into the row below or above, in
-    // groups of sixteen and of eight.
-    for (const int32_t stepY : {0, 17, -17})
-        for (int32_t weight = 0; weight < 256; weight += 5) {
-            xs.clear(), ys.clear(), alone.clear();
-            for (int32_t k = 0; k < 20; ++k) {
-                xs.push_back((3 + k) * 256 + weight);
-                ys.push_back((-8 + weight % 12) * 256 + (weight * 3) % 256 + k * stepY);
+    for (const SampleVectors vectors : sampleVectorWidths()) {
+        const SampleVectorsScope scope(vectors);
+        SCOPED_TRACE(vectorsName(vectors));
+        // The tile's pixels lie inside opaque white ones: a sample reading past its edges would
+        // take them in rather than the transparent pixels outside.
+        std::vector<uint32_t> around(size_t(60 * 50), 0xffffffffu);
+        ImageTile tile{QImage(reinterpret_cast<uchar*>(around.data() + 10 * 60 + 10), 40, 30,
+                              60 * 4, QImage::Format_ARGB32_Premultiplied),
+                       {-5, 7, 35, 37}};
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                reinterpret_cast<uint32_t*>(tile.pixels.scanLine(y))[x] =
+                    grey(uint32_t(6 * x + 2 * y) % 256, 255 - uint32_t(x)) ^ uint32_t(x * 0x0101);
+        const TileReader reader(tile);
+        struct Case {
+            const char* what;
+            int32_t x, y, stepX, stepY; // in 1/256 pixel
+            int n;
+        };
+        const Case cases[] = {
+            {"inside, rightwards", -4 * 256 + 3, 8 * 256 + 200, 255, 7, 24},
+            {"inside, halves", 0, 10 * 256 + 128, 128, 128, 13},
+            {"leaving past the right edge mid-group", 28 * 256, 20 * 256, 256 + 77, -31, 19},
+            {"from above the top", 5 * 256, 2 * 256, 9, 256, 21},
+            {"the last column, whose right neighbour is missing", 34 * 256, 12 * 256, 0, 256, 9},
+            {"wholly outside", -50 * 256, -50 * 256, 256, 256, 8},
+            {"a group wholly left of the tile, then groups entering it", -14 * 256 + 9,
+             12 * 256 + 5, 256, 3, 24},
+            {"the column left of the tile, whose right neighbours lie in it", -6 * 256 + 200,
+             9 * 256 + 3, 0, 256, 8},
+            {"the last row, whose lower neighbours are missing", 256 + 7, 36 * 256 + 77, 256, 0, 8},
+            {"entering past the left edge", -8 * 256 + 13, 15 * 256 + 40, 256 + 31, 3, 16},
+            {"leaving past the bottom edge", 10 * 256 + 5, 33 * 256 + 77, 17, 256 + 9, 16},
+            {"from far out to far out across the tile", -(1 << 29), -(1 << 28), 1 << 27, 1 << 26,
+             8},
+            {"one sample", 3 * 256 + 1, 9 * 256 + 2, 0, 0, 1},
+            // Neighbouring columns, as a small turn or zoom puts them along a row.
+            {"along a row, a pixel apart", -4 * 256 + 40, 10 * 256 + 77, 256, 0, 27},
+            {"a pixel apart, down into the next row mid-group", -5 * 256 + 3, 12 * 256 + 200, 256,
+             21, 33},
+            {"a pixel apart, up into the row above mid-group", -5 * 256 + 250, 20 * 256 + 30, 256,
+             -19, 33},
+            {"a little less than a pixel apart: a column taken twice", -5 * 256 + 9, 9 * 256 + 5,
+             251, 3, 35},
+            {"a pixel apart, two rows down in a group", -5 * 256, 8 * 256, 256, 70, 30},
+            // A turned row: three rows and a column taken twice in a group, read row by row.
+            {"a turn of a tenth", -5 * 256 + 100, 9 * 256 + 240, 255, 26, 32},
+            {"a turn of a tenth upwards", -5 * 256 + 100, 20 * 256 + 10, 255, -26, 32},
+            {"a turn of a tenth ending at the last columns", 19 * 256 + 10, 9 * 256 + 240, 255, 26,
+             16},
+            {"a steep turn: six rows in a group", -5 * 256 + 3, 8 * 256 + 9, 250, 100, 16},
+        };
+        for (const Case& c : cases) {
+            std::vector<int32_t> xs, ys;
+            std::vector<uint32_t> alone;
+            for (int k = 0; k < c.n; ++k) {
+                xs.push_back(c.x + k * c.stepX);
+                ys.push_back(c.y + k * c.stepY);
                 PixelSum sum;
-                extremeReader.addBilinearFixed(xs.back(), ys.back(), sum);
+                reader.addBilinearFixed(xs.back(), ys.back(), sum);
                 alone.push_back(sum.mean(kBilinearWeight));
             }
-            run.resize(alone.size());
-            extremeReader.bilinearRun(xs.data(), ys.data(), int(run.size()), run.data());
-            EXPECT_EQ(run, alone) << weight << ", " << stepY;
+            std::vector<uint32_t> run(size_t(c.n));
+            reader.bilinearRun(xs.data(), ys.data(), c.n, run.data());
+            EXPECT_EQ(run, alone) << c.what;
         }
+
+        // Neighbours at opposite ends of every channel, at every weight from 0 to 255 across and
+        // down, in groups of eight scattered over the tile: the sums' extremes.
+        ImageTile extremes{QImage(24, 16, QImage::Format_ARGB32_Premultiplied), {3, -9, 27, 7}};
+        constexpr std::array<uint32_t, 4> kEnds{0xffffffffu, 0x00000000u, 0xff00ff00u, 0x00ff00ffu};
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 24; ++x)
+                reinterpret_cast<uint32_t*>(extremes.pixels.scanLine(y))[x] =
+                    kEnds[size_t((x + 2 * y) % 4)];
+        const TileReader extremeReader(extremes);
+        std::vector<int32_t> xs, ys;
+        std::vector<uint32_t> alone;
+        uint32_t scatter = 12345;
+        for (int k = 0; k < 256 * 3; ++k) {
+            scatter = scatter * 1103515245u + 12345u;
+            xs.push_back((3 + int32_t(scatter >> 16) % 15) * 256 + k % 256);
+            ys.push_back((-9 + int32_t(scatter >> 8) % 15) * 256 + (k * 7 + k / 256) % 256);
+            PixelSum sum;
+            extremeReader.addBilinearFixed(xs.back(), ys.back(), sum);
+            alone.push_back(sum.mean(kBilinearWeight));
+        }
+        std::vector<uint32_t> run(alone.size());
+        extremeReader.bilinearRun(xs.data(), ys.data(), int(run.size()), run.data());
+        EXPECT_EQ(run, alone);
+
+        // The same along rows, a pixel apart, level or crossing into the row below or above, in
+        // groups of sixteen and of eight.
+        for (const int32_t stepY : {0, 17, -17})
+            for (int32_t weight = 0; weight < 256; weight += 5) {
+                xs.clear(), ys.clear(), alone.clear();
+                for (int32_t k = 0; k < 20; ++k) {
+                    xs.push_back((3 + k) * 256 + weight);
+                    ys.push_back((-8 + weight % 12) * 256 + (weight * 3) % 256 + k * stepY);
+                    PixelSum sum;
+                    extremeReader.addBilinearFixed(xs.back(), ys.back(), sum);
+                    alone.push_back(sum.mean(kBilinearWeight));
+                }
+                run.resize(alone.size());
+                extremeReader.bilinearRun(xs.data(), ys.data(), int(run.size()), run.data());
+                EXPECT_EQ(run, alone) << weight << ", " << stepY;
+            }
+    }
 }

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "platform/render/DeviceContext.h"
+#include "platform/render/KernelMath.h"
 
 #include <QString>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace rendertest {
 
@@ -43,6 +45,34 @@ struct Canvas {
 struct Probe {
     int x, y;
     uint32_t expected;
+};
+
+/// The widths of vector the bilinear samplers can work in on this processor, narrowest (one
+/// sample at a time) first: tests take their cases in each.
+inline std::vector<SampleVectors> sampleVectorWidths() {
+    std::vector<SampleVectors> widths;
+    for (const SampleVectors v : {SampleVectors::One, SampleVectors::Eight, SampleVectors::Sixteen})
+        if (v <= sampleVectors())
+            widths.push_back(v);
+    return widths;
+}
+
+inline const char* vectorsName(SampleVectors v) {
+    return v == SampleVectors::One     ? "one at a time"
+           : v == SampleVectors::Eight ? "eight"
+                                       : "sixteen";
+}
+
+/// The bilinear samplers work in vectors of the width given while it lives.
+class SampleVectorsScope {
+public:
+    explicit SampleVectorsScope(SampleVectors v) : was_(sampleVectors()) { sampleVectors() = v; }
+    ~SampleVectorsScope() { sampleVectors() = was_; }
+    SampleVectorsScope(const SampleVectorsScope&) = delete;
+    SampleVectorsScope& operator=(const SampleVectorsScope&) = delete;
+
+private:
+    SampleVectors was_;
 };
 
 } // namespace rendertest
