@@ -1,7 +1,8 @@
 #include "platform/media/AvFormats.h"
 
+#include "platform/render/Parallel.h"
+
 #include <algorithm>
-#include <thread>
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -43,7 +44,7 @@ SwsContext* makeScaler(AVPixelFormat input, AVPixelFormat output, int width, int
     SwsContext* context = sws_alloc_context();
     if (!context)
         return nullptr;
-    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    const int threads = std::clamp(render::parallelThreads(), 1, 16);
     av_opt_set_int(context, "srcw", width, 0);
     av_opt_set_int(context, "srch", height, 0);
     av_opt_set_int(context, "src_format", input, 0);

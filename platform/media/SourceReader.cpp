@@ -3,6 +3,7 @@
 #include "platform/media/AvFormats.h"
 #include "platform/media/CodecEncoder.h"
 #include "platform/media/MediaPlatform.h"
+#include "platform/render/Parallel.h"
 
 #include <algorithm>
 #include <deque>
@@ -133,7 +134,7 @@ struct SourceReader::Impl {
             throw MediaError("Out of memory for a decoder");
         avcodec_parameters_to_context(codec, stream->codecpar);
         codec->pkt_timebase = stream->time_base;
-        codec->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+        codec->thread_count = std::clamp(render::parallelThreads(), 1, 16);
         codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         const int result = avcodec_open2(codec, decoder, nullptr);
         if (result < 0) {
