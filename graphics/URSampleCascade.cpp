@@ -417,8 +417,10 @@ double reachOf(const SampleCascade& c, const RectL& area) {
 }
 
 // Runs whose passes after the first reach no farther than this many pixels beyond what they
-// fill go band by band.
-constexpr double kBandReach = 64;
+// fill go band by band. A band is at least four reaches tall, so farther-reaching runs would
+// make too few bands of a 1080p frame to keep six threads busy (a spin blur of Size 1.5 took
+// half as long again in bands as pass by pass).
+constexpr double kBandReach = 16;
 // The bands of a run: a few per thread, so that threads held up elsewhere leave little for the
 // others to wait for, and of at most about this many pixels: a band's scratch pictures stay
 // within the caches (bands of whole 1080p frames take a tenth longer).
