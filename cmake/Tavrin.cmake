@@ -67,17 +67,21 @@ function(tavrin_library name)
     endif()
 endfunction()
 
-# tavrin_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCKS ...] [RSS_LIMIT_MB n] [XVFB])
+# tavrin_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCKS ...] [RSS_LIMIT_MB n] [XVFB]
+#             [OWN_XVFB])
 # A GoogleTest executable registered with CTest, test by test and whole (label "whole"). Tests run
 # on Qt's offscreen platform unless XVFB is given: those need the real X server that
-# scripts/test starts. LOCKS (one name) says what its tests hold alone on the shared X server or sound
-# server (x_input: system-wide hot keys, the pointer and keyboard focus that XTest input and
-# window activation move), so parallel runs take turns. RSS_LIMIT_MB bounds the memory of tests
-# that feed hostile input: the sanitizer ends a test whose resident memory passes n MB (an
-# address-space limit cannot, as the sanitizer's shadow memory takes terabytes of it). The
-# bound is appended to whatever sanitizer options the run sets.
+# scripts/test starts. OWN_XVFB gives each process a real X server of its own instead (Xvfb, as
+# large as the shared one), for tests that check what they record of the screen: the windows of
+# the tests running beside them come and go on the shared one. LOCKS (one name) says what its
+# tests hold alone on the shared X server or sound server (x_input: system-wide hot keys, the
+# pointer and keyboard focus that XTest input and window activation move), so parallel runs take
+# turns. RSS_LIMIT_MB bounds the memory of tests that feed hostile input: the sanitizer ends a
+# test whose resident memory passes n MB (an address-space limit cannot, as the sanitizer's
+# shadow memory takes terabytes of it). The bound is appended to whatever sanitizer options the
+# run sets.
 function(tavrin_test name)
-    cmake_parse_arguments(ARG "XVFB" "RSS_LIMIT_MB" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
+    cmake_parse_arguments(ARG "XVFB;OWN_XVFB" "RSS_LIMIT_MB" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PRIVATE tavrin_options tavrin_test_main ${ARG_LIBS})
@@ -91,6 +95,11 @@ function(tavrin_test name)
     set(labels ${ARG_LABELS})
     if(ARG_XVFB)
         set(env "QT_QPA_PLATFORM=xcb")
+        list(APPEND labels xvfb)
+    elseif(ARG_OWN_XVFB)
+        # One variable only, as the discovered tests' properties are read as a flat list: the
+        # test main starts the server and takes Qt's xcb platform on it.
+        set(env "TAVRIN_OWN_X_SERVER=1920x1080x24")
         list(APPEND labels xvfb)
     endif()
     # The lock goes first: the discovered tests' properties are read as a flat list of pairs.

@@ -57,7 +57,7 @@ protected:
         InstallCaptureEngines();
         InstallEditorDialogs(&messages_);
         InstallExportForms({{}, [this](const QString& file) { summaries_ << file; }});
-        sineName_ = "tavrin_editor_sine";
+        sineName_ = soundserver::processSinkName("tavrin_editor_sine");
         sineModule_ = soundserver::pactl(
             {"load-module", "module-sine-source", "source_name=" + sineName_, "rate=48000"});
         ASSERT_FALSE(sineModule_.isEmpty());
@@ -76,7 +76,7 @@ protected:
         recorder_->Devices.AudioDevices = [this](int flow) {
             return flow == 1 ? QStringList{sineName_} : QStringList{"tavrin_null"};
         };
-        // Hot keys another test holds are reported; that is no concern of these tests.
+        // Hot keys that cannot be taken are reported; that is no concern of these tests.
         recorder_->AskUser = [](const QString&, int, int) { return int(TRMessageBox::IDOK); };
         recorder_->PopulateMicMenu();
         recorder_->PopulateSCMenu();
