@@ -98,6 +98,8 @@ struct Media {
         picture.fill(QColor(30, 140, 220, 200));
         QPainter(&picture).fillRect(100, 100, 600, 400, QColor(240, 200, 40));
         const QString second = QString::number(MediaSeconds);
+        // The encoder works on a fixed number of threads: how it splits its work between them
+        // changes the bytes it writes, and the clip's pictures would differ with the cores.
         const QStringList args = {
             "-v",
             "error",
@@ -114,6 +116,8 @@ struct Media {
             "libx264",
             "-preset",
             "veryfast",
+            "-threads",
+            "4",
             "-pix_fmt",
             "yuv420p",
             "-c:a",
