@@ -573,6 +573,51 @@ TEST(DeviceContext, BandedPaintingMatchesOnePainter) {
     EXPECT_EQ(mismatches, 0);
 }
 
+TEST(DeviceContext, ATallPaintInPassesGivesThePixelsOfOnePainter) {
+    // Too few pixels to share among threads, but many rows: painted in passes of fewer rows
+    // than Qt hands to its own threads. The passes' seams must not show in any byte: a turned
+    // picture, a soft-edged ellipse and a fill crossing every seam.
+    const int w = 96, h = 600;
+    Canvas canvas{uint32_t(w), uint32_t(h)};
+    auto source = Bitmap::create({uint32_t(w), uint32_t(h)});
+    QImage pattern(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pattern.setPixel(x, y, qRgb((x * 5) & 255, y & 255, (x ^ y) & 255));
+    source->copyFromMemory(pattern.constBits(), int(pattern.bytesPerLine()));
+    const Matrix3x2 m =
+        Matrix3x2::rotation(11, {48, 300}) * Matrix3x2::scale(0.8f, 0.9f, {48, 300});
+    const ColorF green{0, 1, 0, 0.5f}, blue{0, 0, 1, 0.25f};
+    canvas.context->beginDraw();
+    canvas.context->setTransform(m);
+    canvas.context->drawBitmap(*source);
+    canvas.context->fillEllipse({{48, 300}, 40, 250}, *SolidColorBrush::create(green));
+    canvas.context->setTransform({});
+    canvas.context->fillRectangle({10.5f, 20.25f, 70.75f, 580.5f}, *SolidColorBrush::create(blue));
+    EXPECT_TRUE(canvas.context->endDraw());
+
+    QImage expected(w, h, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    QPainter p(&expected);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setTransform(m.toQTransform());
+    p.drawImage(QRectF(0, 0, w, h), pattern, QRectF(0, 0, w, h));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(0, 1, 0, 0.5f));
+    p.drawEllipse(QPointF(48, 300), 40, 250);
+    p.resetTransform();
+    p.fillRect(QRectF(QPointF(10.5, 20.25), QPointF(70.75, 580.5)),
+               QColor::fromRgbF(0, 0, 1, 0.25f));
+    p.end();
+    int mismatches = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            mismatches += pixel(*canvas.target, x, y) !=
+                          reinterpret_cast<const uint32_t*>(expected.constScanLine(y))[x];
+    EXPECT_EQ(mismatches, 0);
+}
+
 // A free-hand stroke of `points` steps of up to 3 pixels over a square of `side` pixels, crossing
 // itself everywhere.
 QPainterPath scribble(int points, int side) {
