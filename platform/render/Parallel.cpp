@@ -160,8 +160,8 @@ private:
 // The helper threads of every parallelRows() call: one fewer than the processor's threads, as
 // the caller works too. Calls from several threads at once, and calls from inside a band, share
 // them; the helpers take the oldest call with bands left. A call is handed to the first helpers
-// only, as many as it asks for: the others are neither woken nor kept awake by it, so that the
-// helpers a frame's small steps do not need sleep.
+// only, as many as it asks for: the others are neither woken nor kept awake by it, so that
+// helpers the small steps of a frame leave out can sleep.
 class Helpers {
 public:
     static Helpers& shared() {
