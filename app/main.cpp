@@ -38,6 +38,7 @@
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "objects/kinds/URMediaHooks.h"
+#include "platform/system/Allocator.h"
 #include "platform/system/NamedMutex.h"
 #include "platform/system/Shell.h"
 #include "platform/system/SystemInfo.h"
@@ -209,6 +210,8 @@ void installMediaDialogs() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts: a frame's pictures take again the memory the last one freed.
+    platform::system::keepFreedMemory();
     TRApplication app(argc, argv);
     // The image kit's filters are known by name before anything else starts.
     IKRegisterFilters();

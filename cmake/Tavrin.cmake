@@ -152,7 +152,9 @@ endfunction()
 function(tavrin_bench name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE tavrin_options benchmark::benchmark ${ARG_LIBS})
+    # tavrin_platform_system: the common mains set the allocator up as the program does.
+    target_link_libraries(${name} PRIVATE tavrin_options benchmark::benchmark ${ARG_LIBS}
+                                          tavrin_platform_system)
 endfunction()
 
 # tavrin_folder(<folder> [LIBS ...] [UI_LIBS ...])

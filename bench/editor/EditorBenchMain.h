@@ -3,11 +3,13 @@
 #pragma once
 
 #include "bench/objects/KindsScene.h"
+#include "platform/system/Allocator.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
 inline int RunEditorBenchmarks(int argc, char** argv) {
+    platform::system::keepFreedMemory(); // as the program does
     // Without a session bus the bus library starts dbus-launch in a child process when the
     // editor first asks for the bus. The fork leaves every page of the process copy-on-write,
     // so the frames painted next fault page by page (30 ms for a full-HD picture), which a

@@ -18,6 +18,8 @@
 //   paint (_max_ms) and the paints over those 33 ms (_over_budget), summed over the runs;
 // - timeline_paint_ms (with _cpu_ms, _max_ms, _over_budget): the timeline's paints during the
 //   run, which follow the playhead on the same thread as the canvas's;
+// - faults_per_s: the page faults of the process (pages the system handed it at their first
+//   touch, each one zeroed) per second of the run;
 // - steady_fps: the same rate from the playhead's first second on. Every object starts with its
 //   transition in, whose blur and scale change each frame, so every object's shadow and blur
 //   are computed afresh for each frame of the transitions; after them they are kept and only
@@ -227,6 +229,14 @@ double ProcessCpuMs() {
     return CpuSeconds(RUSAGE_SELF) * 1000;
 }
 
+// The page faults this process took so far: pages the system handed it at their first touch,
+// each one zeroed.
+double ProcessPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt + usage.ru_majflt);
+}
+
 // When the last of the objects' transitions in ends, in project time.
 std::int32_t TransitionsEnd(TRProject& project) {
     std::int32_t end = 0;
@@ -366,6 +376,7 @@ void BM_Playback(benchmark::State& state) {
     Tally total;
     int skippedInTransitions = 0, skippedAfterFirst = 0;
     Rate moving, steady;
+    double playFaults = 0;
     double startMs = 0;
     StopwatchClock clock;
     for (auto _ : state) {
@@ -407,6 +418,7 @@ void BM_Playback(benchmark::State& state) {
                     ++tally.ShownSamples;
                 }
             };
+        const double faults = ProcessPageFaults();
         wall.start();
         const double pressed = platform::system::monotonicMilliseconds();
         editor.Play();
@@ -414,6 +426,7 @@ void BM_Playback(benchmark::State& state) {
         QTimer::singleShot(PlayMs, &loop, &QEventLoop::quit);
         loop.exec();
         const std::int32_t reached = editor.GetPlayHead();
+        playFaults += ProcessPageFaults() - faults;
         editor.Stop();
         editor.Scene->removeEventFilter(&counter);
         editor.Timeline.removeEventFilter(&timelinePaints);
@@ -454,6 +467,7 @@ void BM_Playback(benchmark::State& state) {
     state.counters["skipped_in_transitions"] =
         double(skippedInTransitions) / double(state.iterations());
     state.counters["skipped_after_first"] = double(skippedAfterFirst) / double(state.iterations());
+    state.counters["faults_per_s"] = playFaults * 1000 / PlayMs / double(state.iterations());
     total.Start.Report(state, "start_paint");
     total.Transitions.Report(state, "transition_paint");
     total.Steady.Report(state, "steady_paint");
@@ -518,11 +532,12 @@ private:
 };
 
 // One paint of the canvas per new frame of the same project outside the window, in frames per
-// second: the budget behind the played rate. Arguments: the zoom in percent (100 as in the
-// window, whose canvas cannot fit the frame at half size); 0 to turn every shadow off, showing
-// their share; and 1 for the frames of the objects' transitions in (the first half second,
-// painted as while playing: every object's blur and shadow change from frame to frame), 0 for
-// the frames after them.
+// second, with the process's CPU time (cpu_ms: every thread, the painting helpers and the video's
+// decoder as well) and page faults per frame: the budget behind the played rate. Arguments: the
+// zoom in percent (100 as in the window, whose canvas cannot fit the frame at half size); 0 to turn
+// every shadow off, showing their share; and 1 for the frames of the objects' transitions in (the
+// first half second, painted as while playing: every object's blur and shadow change from frame to
+// frame), 0 for the frames after them.
 void BM_FramePaint(benchmark::State& state) {
     Media& media = SharedMedia();
     TRProject project;
@@ -550,6 +565,7 @@ void BM_FramePaint(benchmark::State& state) {
     canvas.render(&frame); // the first paint makes the bitmaps and the objects' caches
     log.Add(project.TimePosition(), frame);
     std::int32_t step = 0;
+    const double cpu = ProcessCpuMs(), faults = ProcessPageFaults();
     for (auto _ : state) {
         step = (step + 33) % span;
         project.SetTimePosition(from + step);
@@ -558,6 +574,8 @@ void BM_FramePaint(benchmark::State& state) {
     }
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cpu_ms"] = (ProcessCpuMs() - cpu) / double(state.iterations());
+    state.counters["faults"] = (ProcessPageFaults() - faults) / double(state.iterations());
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 // platform unless QT_QPA_PLATFORM names another.
 #pragma once
 
+#include "platform/system/Allocator.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 inline int RunBenchmarksOffscreen(int argc, char** argv) {
+    platform::system::keepFreedMemory(); // as the program does
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -34,6 +34,12 @@ QPainterPath unshared(const QPainterPath& path) {
 // than its points where it crosses itself.
 constexpr int kMostBandedPathElements = 4096;
 
+// Qt's raster engine hands the rows of a fill of 96 rows or more to a thread pool of its own and
+// sleeps until they are done: from a band, or from a paint too small to share, that is a second
+// hand-over with its wakes, costing more than the rows. A band is painted in passes of fewer
+// rows, which gives the same pixels.
+constexpr int kMostRowsPerPass = 95;
+
 float maxScale(const Matrix3x2& m) {
     return std::max(std::hypot(m.m11, m.m12), std::hypot(m.m21, m.m22));
 }
@@ -158,7 +164,7 @@ void DeviceContext::paint(const Matrix3x2& userToDevice, const RectF& deviceHint
     const int width = s.pixels->width();
     uchar* bits = s.pixels->bits(); // detached here, on this thread
     const int firstRow = area.top - s.origin.y();
-    const auto rows = [&](int first, int last) {
+    const auto pass = [&](int first, int last) {
         const int top = firstRow + first;
         QImage band(bits + top * pitch, width, last - first, pitch,
                     QImage::Format_ARGB32_Premultiplied);
@@ -175,10 +181,14 @@ void DeviceContext::paint(const Matrix3x2& userToDevice, const RectF& deviceHint
         painter.setTransform(userToDevice.toQTransform() * toBand);
         work(painter);
     };
-    if (pathElements > kMostBandedPathElements)
-        rows(0, int(area.height()));
-    else
-        parallelRows(int(area.height()), int(area.width()), rows);
+    if (pathElements > kMostBandedPathElements) {
+        pass(0, int(area.height()));
+        return;
+    }
+    parallelRows(int(area.height()), int(area.width()), [&](int first, int last) {
+        for (int top = first; top < last; top += kMostRowsPerPass)
+            pass(top, std::min(last, top + kMostRowsPerPass));
+    });
 }
 
 void DeviceContext::clear(const ColorF& color) {

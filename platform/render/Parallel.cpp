@@ -2,6 +2,7 @@
 
 #include <QThread>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -22,8 +23,8 @@ namespace {
 constexpr long kMinParallelPixels = 64 * 1024;
 constexpr int kMinRowsPerBand = 16;
 
-// How long a thread out of work keeps looking for more before it sleeps. A frame is painted as a
-// chain of parallel steps with a little work on one thread between them; waking a sleeping
+// The longest a thread out of work keeps looking for more before it sleeps. A frame is painted as
+// a chain of parallel steps with a little work on one thread between them; waking a sleeping
 // thread is a system call (tens of microseconds in a virtual machine) and its first band starts
 // late, so the helpers stay awake across those gaps.
 constexpr auto kStayAwake = std::chrono::microseconds(50);
@@ -36,11 +37,11 @@ void pause() {
 #endif
 }
 
-// Spins on `ready()` for about kStayAwake, then yields its core a few times (on a machine with
-// more busy threads than cores a spinning thread would hold up the one it waits for); returns
-// whether `ready()` came true.
-template <class Ready> bool spinUntil(Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + kStayAwake;
+// Spins on `ready()` for about `stay`, then yields its core a few times (on a machine with more
+// busy threads than cores a spinning thread would hold up the one it waits for); returns whether
+// `ready()` came true.
+template <class Ready> bool spinUntil(Ready ready, std::chrono::nanoseconds stay = kStayAwake) {
+    const auto until = std::chrono::steady_clock::now() + stay;
     for (int round = 0;; ++round) {
         for (int i = 0; i < 64; ++i) {
             if (ready())
@@ -55,19 +56,57 @@ template <class Ready> bool spinUntil(Ready ready) {
     return ready();
 }
 
-// The bands of one call, shared by the calling thread and the pool's helpers. Each band is
-// claimed by whoever comes first, so the caller starts at once and does the work alone when
-// the helpers are busy elsewhere: a helper that comes after every band was claimed leaves
-// without touching `rows`, which may then be gone.
+// How long one helper stays awake after its work, learnt from how long it had to wait for the
+// next call: staying awake costs the time spent looking, sleeping costs the wake (a system call
+// for the caller, a late start for the helper). Over each run of waits, the cost each of a few
+// stays would have had is summed, and the cheapest is kept for the next run: steps that follow
+// each other closely keep the helper awake, long pauses between the steps send it to sleep at
+// once instead of after looking in vain.
+class StayAwake {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    Clock::duration stay() const { return kStays[chosen_]; }
+
+    // The helper waited `waited` for its next call.
+    void add(Clock::duration waited) {
+        for (size_t i = 0; i < kStays.size(); ++i)
+            cost_[i] += waited > kStays[i] ? kStays[i] + kWake : waited;
+        if (++waits_ < kRun)
+            return;
+        chosen_ = size_t(std::min_element(cost_.begin(), cost_.end()) - cost_.begin());
+        cost_ = {};
+        waits_ = 0;
+    }
+
+private:
+    static constexpr Clock::duration kWake = std::chrono::microseconds(30);
+    static constexpr int kRun = 64;
+    static constexpr std::array<Clock::duration, 5> kStays = {
+        std::chrono::microseconds(0), std::chrono::microseconds(6), std::chrono::microseconds(12),
+        std::chrono::microseconds(25), kStayAwake};
+
+    std::array<Clock::duration, kStays.size()> cost_{};
+    int waits_ = 0;
+    size_t chosen_ = kStays.size() - 1;
+};
+
+// The bands of one call, shared by the calling thread and the first `seats` of the pool's
+// helpers. Each band is claimed by whoever comes first, so the caller starts at once and does the
+// work alone when the helpers are busy elsewhere: a helper that comes after every band was claimed
+// leaves without touching `rows`, which may then be gone.
 class Bands {
 public:
     Bands(int count, int bands, int seats, const std::function<void(int, int)>& rows)
         : count_(count), bands_(bands), rows_(&rows), seats_(seats) {}
 
+    // When the call was handed to the helpers.
+    std::chrono::steady_clock::time_point offered() const { return offered_; }
+
     bool exhausted() const { return next_.load(std::memory_order_relaxed) >= bands_; }
 
-    // A helper may join while seats are left; false when it may not.
-    bool takeSeat() { return seats_.fetch_sub(1, std::memory_order_relaxed) > 0; }
+    // Whether the helper of `index` (from 0) is one of those the call was handed to.
+    bool seats(int index) const { return index < seats_; }
 
     // Claims and runs bands until none is left; returns how many it ran.
     int work() {
@@ -109,7 +148,8 @@ private:
     const int count_;
     const int bands_;
     const std::function<void(int, int)>* rows_;
-    std::atomic<int> seats_;
+    const std::chrono::steady_clock::time_point offered_ = std::chrono::steady_clock::now();
+    const int seats_;
     std::atomic<int> next_{0};
     std::atomic<int> done_{0};
     std::atomic<bool> sleeping_{false};
@@ -119,7 +159,9 @@ private:
 
 // The helper threads of every parallelRows() call: one fewer than the processor's threads, as
 // the caller works too. Calls from several threads at once, and calls from inside a band, share
-// them; the helpers take the oldest call with bands left.
+// them; the helpers take the oldest call with bands left. A call is handed to the first helpers
+// only, as many as it asks for: the others are neither woken nor kept awake by it, so that
+// helpers the small steps of a frame leave out can sleep.
 class Helpers {
 public:
     static Helpers& shared() {
@@ -128,62 +170,76 @@ public:
         return *helpers;
     }
 
-    int count() const { return count_; }
+    int count() const { return int(seats_.size()); }
 
-    // Hands `job` to `seats` helpers at most.
+    // Hands `job` to the first `seats` helpers, waking those asleep.
     void offer(const std::shared_ptr<Bands>& job, int seats) {
         {
             const std::lock_guard guard(lock_);
             jobs_.push_back(job);
         }
-        posted_.fetch_add(1);
-        if (sleeping_.load() == 0)
-            return;
-        if (seats >= count_)
-            posted_.notify_all();
-        else
-            for (int i = 0; i < seats; ++i)
-                posted_.notify_one();
+        for (int i = 0; i < seats; ++i)
+            seats_[size_t(i)]->post();
     }
 
 private:
-    explicit Helpers(int count) : count_(count) {
+    // What one helper is told: a count of the calls handed to it, and whether it sleeps.
+    struct alignas(64) Seat {
+        std::atomic<unsigned> posted{0};
+        std::atomic<bool> sleeping{false};
+
+        void post() {
+            posted.fetch_add(1);
+            if (sleeping.load())
+                posted.notify_one();
+        }
+    };
+
+    explicit Helpers(int count) {
         for (int i = 0; i < count; ++i)
-            std::thread([this] { serve(); }).detach();
+            seats_.push_back(std::make_unique<Seat>());
+        for (int i = 0; i < count; ++i)
+            std::thread([this, i] { serve(i); }).detach();
     }
 
-    // The oldest call with bands left and a seat free, the seat taken.
-    std::shared_ptr<Bands> take() {
+    // The oldest call handed to the helper of `index` that has bands left.
+    std::shared_ptr<Bands> take(int index) {
         const std::lock_guard guard(lock_);
         std::erase_if(jobs_, [](const std::shared_ptr<Bands>& job) { return job->exhausted(); });
         for (const std::shared_ptr<Bands>& job : jobs_)
-            if (job->takeSeat())
+            if (job->seats(index))
                 return job;
         return nullptr;
     }
 
-    [[noreturn]] void serve() {
+    [[noreturn]] void serve(int index) {
+        Seat& seat = *seats_[size_t(index)];
+        StayAwake awake;
         for (;;) {
-            const unsigned seen = posted_.load();
-            if (const std::shared_ptr<Bands> job = take()) {
+            const unsigned seen = seat.posted.load();
+            if (const std::shared_ptr<Bands> job = take(index)) {
                 job->work();
                 continue;
             }
-            if (spinUntil([&] { return posted_.load(std::memory_order_relaxed) != seen; }))
-                continue;
-            // Counted before the last look, so that an offer either is seen here or sees a
-            // sleeper to wake.
-            sleeping_.fetch_add(1);
-            posted_.wait(seen);
-            sleeping_.fetch_sub(1);
+            const auto idle = StayAwake::Clock::now();
+            if (!spinUntil([&] { return seat.posted.load(std::memory_order_relaxed) != seen; },
+                           awake.stay())) {
+                // Marked before the last look, so that a post either is seen here or sees a
+                // sleeper to wake.
+                seat.sleeping.store(true);
+                seat.posted.wait(seen);
+                seat.sleeping.store(false);
+            }
+            if (const std::shared_ptr<Bands> job = take(index)) {
+                awake.add(std::max(job->offered() - idle, StayAwake::Clock::duration{}));
+                job->work();
+            }
         }
     }
 
-    const int count_;
+    std::vector<std::unique_ptr<Seat>> seats_;
     std::mutex lock_;
     std::vector<std::shared_ptr<Bands>> jobs_;
-    std::atomic<unsigned> posted_{0};
-    std::atomic<int> sleeping_{0};
 };
 
 // How many helpers a call hands its bands to: every one while they save the calls time, fewer
@@ -280,7 +336,8 @@ void runBands(int count, int bands, const std::function<void(int, int)>& rows) {
         return;
     }
     Pace& pace = Pace::shared();
-    const int helpers = pace.helpers();
+    // The caller takes a band itself: more helpers than the other bands would find none.
+    const int helpers = std::min(pace.helpers(), bands - 1);
     const auto shared = std::make_shared<Bands>(count, bands, helpers, rows);
     if (helpers > 0)
         Helpers::shared().offer(shared, helpers);

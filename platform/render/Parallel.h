@@ -17,13 +17,15 @@ int parallelThreads();
 /// calling thread and the helper threads when the work is large enough (`count * pixelsPerRow`
 /// pixels), else on the calling thread. The calling thread starts on the ranges at once and
 /// takes whatever the helpers have not begun, so helpers busy elsewhere cost no more than doing
-/// the work alone. Helpers out of work stay awake a little while for the next call. Once the
-/// caller finds itself waiting for helpers that lost their cores (more busy threads than cores),
-/// later calls hand their ranges to fewer helpers, down to none, and try more again after a
-/// while. Returns when
-/// every range is done, rethrowing the first exception a range raised. Ranges never overlap. Work
-/// whose cost varies from row to row asks for more `bandsPerThread` (kUnevenBandsPerThread), so
-/// that no thread is left with the last dear band while the others wait.
+/// the work alone. A call is handed to the first helpers only, one fewer than its ranges; the
+/// others are neither woken nor kept awake by it. A helper out of work stays awake for the next
+/// call as long as calls have followed it closely, and sleeps at once when they have not. Once
+/// the caller finds itself waiting for helpers that lost their cores (more busy threads than
+/// cores), later calls hand their ranges to fewer helpers, down to none, and try more again after
+/// a while. Returns when every range is done, rethrowing the first exception a range raised.
+/// Ranges never overlap. Work whose cost varies from row to row asks for more `bandsPerThread`
+/// (kUnevenBandsPerThread), so that no thread is left with the last dear band while the others
+/// wait.
 void parallelRows(int count, int pixelsPerRow, const std::function<void(int first, int last)>& rows,
                   int bandsPerThread = 2);
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <vector>
 
 using namespace platform::render;
@@ -533,44 +534,70 @@ TEST(DeviceContext, MisuseDrawsNothingAndFailsTheNextEndDraw) {
     }
 }
 
-TEST(DeviceContext, BandedPaintingMatchesOnePainter) {
-    // Large primitives are painted in bands on several threads; the seams must not show. Qt's
-    // edge coverage of transformed images depends slightly on the painted device's extent:
-    // allow 4/255, far below a visible seam.
-    const uint32_t side = 1024;
-    const int n = int(side);
-    Canvas canvas(side, side);
-    auto source = Bitmap::create({side, side});
-    QImage pattern(n, n, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
+// Paints through the context and with one QPainter on the whole of a `w` x `h` picture: a
+// pattern turned by `m`, a half-transparent green `ellipse` over it (also under `m`) and, when
+// given, a quarter-transparent blue `rect` without a transform. Returns how many pixels differ
+// by more than `tolerance` in a channel.
+int MismatchesAgainstOnePainter(int w, int h, const Matrix3x2& m, const Ellipse& ellipse,
+                                std::optional<RectF> rect, int tolerance) {
+    Canvas canvas{uint32_t(w), uint32_t(h)};
+    auto source = Bitmap::create({uint32_t(w), uint32_t(h)});
+    QImage pattern(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
             pattern.setPixel(x, y, qRgb(x & 255, y & 255, (x ^ y) & 255));
     source->copyFromMemory(pattern.constBits(), int(pattern.bytesPerLine()));
-    const Matrix3x2 m =
-        Matrix3x2::rotation(17, {512, 512}) * Matrix3x2::scale(0.9f, 0.9f, {512, 512});
+    const ColorF green{0, 1, 0, 0.5f}, blue{0, 0, 1, 0.25f};
     canvas.context->beginDraw();
     canvas.context->setTransform(m);
     canvas.context->drawBitmap(*source);
-    canvas.context->fillEllipse({{512, 512}, 300, 200}, *SolidColorBrush::create({0, 1, 0, 0.5f}));
+    canvas.context->fillEllipse(ellipse, *SolidColorBrush::create(green));
+    canvas.context->setTransform({});
+    if (rect)
+        canvas.context->fillRectangle(*rect, *SolidColorBrush::create(blue));
     EXPECT_TRUE(canvas.context->endDraw());
 
-    QImage expected(n, n, QImage::Format_ARGB32_Premultiplied);
+    QImage expected(w, h, QImage::Format_ARGB32_Premultiplied);
     expected.fill(Qt::transparent);
     QPainter p(&expected);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setTransform(m.toQTransform());
-    p.drawImage(QRectF(0, 0, n, n), pattern, QRectF(0, 0, n, n));
+    p.drawImage(QRectF(0, 0, w, h), pattern, QRectF(0, 0, w, h));
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgbF(0, 1, 0, 0.5f));
-    p.drawEllipse(QPointF(512, 512), 300, 200);
+    p.setBrush(QColor::fromRgbF(green.r, green.g, green.b, green.a));
+    p.drawEllipse(QPointF(ellipse.center.x, ellipse.center.y), ellipse.radiusX, ellipse.radiusY);
+    p.resetTransform();
+    if (rect)
+        p.fillRect(rect->toQRectF(), QColor::fromRgbF(blue.r, blue.g, blue.b, blue.a));
     p.end();
     int mismatches = 0;
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-            mismatches += !near(pixel(*canvas.target, x, y),
-                                reinterpret_cast<const uint32_t*>(expected.constScanLine(y))[x], 4);
-    EXPECT_EQ(mismatches, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            mismatches +=
+                !near(pixel(*canvas.target, x, y),
+                      reinterpret_cast<const uint32_t*>(expected.constScanLine(y))[x], tolerance);
+    return mismatches;
+}
+
+TEST(DeviceContext, BandedPaintingMatchesOnePainter) {
+    // Large primitives are painted in bands on several threads; the seams must not show. Qt's
+    // edge coverage of transformed images depends slightly on the painted device's extent:
+    // allow 4/255, far below a visible seam.
+    const Matrix3x2 m =
+        Matrix3x2::rotation(17, {512, 512}) * Matrix3x2::scale(0.9f, 0.9f, {512, 512});
+    EXPECT_EQ(MismatchesAgainstOnePainter(1024, 1024, m, {{512, 512}, 300, 200}, {}, 4), 0);
+}
+
+TEST(DeviceContext, ATallPaintInPassesGivesThePixelsOfOnePainter) {
+    // Too few pixels to share among threads, but many rows: painted in passes of fewer rows
+    // than Qt hands to its own threads. The passes' seams must not show in any byte: a turned
+    // picture, a soft-edged ellipse and a fill crossing every seam.
+    const Matrix3x2 m =
+        Matrix3x2::rotation(11, {48, 300}) * Matrix3x2::scale(0.8f, 0.9f, {48, 300});
+    EXPECT_EQ(MismatchesAgainstOnePainter(96, 600, m, {{48, 300}, 40, 250},
+                                          RectF{10.5f, 20.25f, 70.75f, 580.5f}, 0),
+              0);
 }
 
 // A free-hand stroke of `points` steps of up to 3 pixels over a square of `side` pixels, crossing
