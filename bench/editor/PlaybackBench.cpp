@@ -518,7 +518,8 @@ private:
 // window, whose canvas cannot fit the frame at half size); 0 to turn every shadow off, showing
 // their share; and 1 for the frames of the objects' transitions in (the first half second,
 // painted as while playing: every object's blur and shadow change from frame to frame), 0 for
-// the frames after them.
+// the frames after them. cpu_ms is the process's CPU time per frame: every thread, the video's
+// decoder and the painting helpers as well.
 void BM_FramePaint(benchmark::State& state) {
     Media& media = SharedMedia();
     TRProject project;
@@ -546,6 +547,7 @@ void BM_FramePaint(benchmark::State& state) {
     canvas.render(&frame); // the first paint makes the bitmaps and the objects' caches
     log.Add(project.TimePosition(), frame);
     std::int32_t step = 0;
+    const double cpuBefore = ProcessCpuMs();
     for (auto _ : state) {
         step = (step + 33) % span;
         project.SetTimePosition(from + step);
@@ -554,6 +556,7 @@ void BM_FramePaint(benchmark::State& state) {
     }
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cpu_ms"] = (ProcessCpuMs() - cpuBefore) / double(state.iterations());
 }
 
 } // namespace
