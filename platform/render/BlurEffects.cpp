@@ -472,12 +472,13 @@ void fillOutside(const LineSpan& span, int n, int32_t from, const AxisSource& so
         fill(i);
 }
 
-// Whether each line of the group of lines from input row `r` on reads the rows of the line
-// before it, all inside the band [first, last): its filter's output is then that line's, which
-// lets a picture's runs of equal rows (a shape's fill, an opaque picture's alpha under its
-// shadow) be filtered once.
-template <class Channels> bool repeatsRows(const ImageTile& in, int r, int first, int last) {
-    constexpr int kRows = kGroupLines * Channels::kUnits;
+// Whether each of `lines` lines from input row `r` on reads the rows of the line before it, all
+// inside the band [first, last): its filter's output is then that line's, which lets a
+// picture's runs of equal rows (a shape's fill, an opaque picture's alpha under its shadow) be
+// filtered once.
+template <class Channels>
+bool repeatsRows(const ImageTile& in, int r, int lines, int first, int last) {
+    const int kRows = lines * Channels::kUnits;
     if (r - Channels::kUnits < first || r + kRows > last)
         return false;
     const int width = int(in.region.width());
@@ -488,12 +489,12 @@ template <class Channels> bool repeatsRows(const ImageTile& in, int r, int first
     return true;
 }
 
-// Whether each line of the group of lines from column `c` on reads the kept values of the line
-// before it, all inside the band [first, last) (the columns' kept values lie one after another).
+// Whether each of `lines` lines from column `c` on reads the kept values of the line before it,
+// all inside the band [first, last) (the columns' kept values lie one after another).
 template <class Channels>
-bool repeatsColumns(const typename Channels::Stored* columns, int rowsIn, int c, int first,
-                    int last) {
-    constexpr int kColumns = kGroupLines * Channels::kUnits;
+bool repeatsColumns(const typename Channels::Stored* columns, int rowsIn, int c, int lines,
+                    int first, int last) {
+    const int kColumns = lines * Channels::kUnits;
     if (c - Channels::kUnits < first || c + kColumns > last)
         return false;
     const size_t span = size_t(kColumns) * size_t(rowsIn);
@@ -501,6 +502,11 @@ bool repeatsColumns(const typename Channels::Stored* columns, int rowsIn, int c,
     // The group and the line before it overlap: equal, each line repeats the one before.
     return std::memcmp(start, start - size_t(Channels::kUnits) * size_t(rowsIn),
                        span * sizeof(*columns)) == 0;
+}
+
+// The group of lines that are all `line`.
+std::array<const PixelF*, kGroupLines> repeated(const PixelF* line) {
+    return {line, line, line, line};
 }
 
 // Repeats, in each of `rows` rows from `bits` on, the `period` pixels before column `from` up to
@@ -545,15 +551,19 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
             std::array<const PixelF*, kBlockLines> filtered;
             for (int g = 0; g < kBlockLines; g += kGroupLines) {
                 const int groupRow = r0 + g * kUnits;
-                if (previous && repeatsRows<Channels>(in, groupRow, first, last)) {
+                if (previous && repeatsRows<Channels>(in, groupRow, kGroupLines, first, last)) {
                     std::fill_n(filtered.begin() + g, kGroupLines, previous);
                     continue;
                 }
                 // A group builds in the half the line before does not lie in: the group before
                 // it in the block lies there, or points there.
                 const int half = 1 - previousHalf;
+                // A group whose lines repeat its first (a band that starts in a run) filters
+                // that one.
+                const bool alike =
+                    repeatsRows<Channels>(in, groupRow + kUnits, kGroupLines - 1, first, last);
                 std::array<PixelF*, kGroupLines> group, spare;
-                for (int j = 0; j < kGroupLines; ++j) {
+                for (int j = 0; j < (alike ? 1 : kGroupLines); ++j) {
                     const size_t at = size_t(half * kGroupLines + j) * size_t(lineX);
                     group[size_t(j)] = lines + at;
                     spare[size_t(j)] = scratch + at;
@@ -576,7 +586,8 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
                         return element;
                     });
                 }
-                const auto done = fx.applyToLines<kGroupLines>(group, outW, spare);
+                const auto done = alike ? repeated(fx.apply(group[0], outW, spare[0]))
+                                        : fx.applyToLines<kGroupLines>(group, outW, spare);
                 std::copy(done.begin(), done.end(), filtered.begin() + g);
                 previous = done.back();
                 previousHalf = half;
@@ -604,14 +615,17 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
         PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(lineY) * kGroupLines);
         constexpr int kGroupColumns = kGroupLines * kUnits;
         for (int c0 = first; c0 < last; c0 += kGroupColumns) {
-            if (repeatsColumns<Channels>(columns, rowsIn, c0, first, last)) {
+            if (repeatsColumns<Channels>(columns, rowsIn, c0, kGroupLines, first, last)) {
                 int end = c0 + kGroupColumns;
-                while (end < last && repeatsColumns<Channels>(columns, rowsIn, end, first, last))
+                while (end < last &&
+                       repeatsColumns<Channels>(columns, rowsIn, end, kGroupLines, first, last))
                     end += kGroupColumns;
                 repeatColumns(outBits, outStride, outH, c0, end, kUnits);
                 c0 = end - kGroupColumns;
                 continue;
             }
+            const bool alike = repeatsColumns<Channels>(columns, rowsIn, c0 + kUnits,
+                                                        kGroupLines - 1, first, last);
             std::array<PixelF*, kGroupLines> group, spare;
             std::array<int, kGroupLines> units{};
             for (int j = 0; j < kGroupLines; ++j) {
@@ -620,6 +634,8 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
                 spare[size_t(j)] = scratch + at;
                 const int c = c0 + j * kUnits;
                 units[size_t(j)] = std::clamp(last - c, 0, kUnits);
+                if (alike && j > 0)
+                    continue;
                 PixelF* line = group[size_t(j)];
                 if (units[size_t(j)] == 0) {
                     std::fill_n(line, lineY, PixelF{});
@@ -635,7 +651,8 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
                     return element;
                 });
             }
-            const auto filtered = fy.applyToLines<kGroupLines>(group, outH, spare);
+            const auto filtered = alike ? repeated(fy.apply(group[0], outH, spare[0]))
+                                        : fy.applyToLines<kGroupLines>(group, outH, spare);
             for (int i = 0; i < outH; ++i)
                 channels.write(filtered, units, i, outBits + i * outStride + c0);
         }
