@@ -3,7 +3,9 @@
 // the exact sampled Gaussian; larger ones three box passes of running sums, whose cost does not
 // grow with the radius. Wide soft-bordered blurs and shadows filter the picture halved in both
 // directions and double the result back: a quarter of the work, for a Gaussian that a grid of
-// half the resolution holds without loss.
+// half the resolution holds without loss. A line that reads what the line before it read (the
+// rows of a shape's fill, the alpha of an opaque picture under its shadow) is not filtered
+// again: each filter is an exact function of its line, so its output is the one before.
 #include "platform/render/Halving.h"
 #include "platform/render/KernelMath.h"
 #include "platform/render/PixelMemory.h"
@@ -357,6 +359,7 @@ void transpose(std::array<Float4, 4>& v) {
 // how many of the rows or columns a line stands for are there.
 struct AllChannels {
     static constexpr int kUnits = 1;
+    static constexpr ReadChannels kRead = ReadChannels::All;
     using Stored = PixelF;
 
     // Line elements of the pixels from x on of `rows`.
@@ -392,6 +395,7 @@ struct AllChannels {
 // both linear).
 struct AlphaOnly {
     static constexpr int kUnits = 4;
+    static constexpr ReadChannels kRead = ReadChannels::Alpha;
     using Stored = float;
 
     static void read(const std::array<const uint32_t*, kUnits>& rows, int32_t x, int n,
@@ -468,6 +472,53 @@ void fillOutside(const LineSpan& span, int n, int32_t from, const AxisSource& so
         fill(i);
 }
 
+// Whether each of `lines` lines from input row `r` on reads the rows of the line before it, all
+// inside the band [first, last): its filter's output is then that line's, which lets a
+// picture's runs of equal rows (a shape's fill, an opaque picture's alpha under its shadow) be
+// filtered once.
+template <class Channels>
+bool repeatsRows(const ImageTile& in, int r, int lines, int first, int last) {
+    const int kRows = lines * Channels::kUnits;
+    if (r - Channels::kUnits < first || r + kRows > last)
+        return false;
+    const int width = int(in.region.width());
+    for (int k = 0; k < kRows; ++k)
+        if (!sameRow(in.row(in.region.top + r + k),
+                     in.row(in.region.top + r + k - Channels::kUnits), width, Channels::kRead))
+            return false;
+    return true;
+}
+
+// Whether each of `lines` lines from column `c` on reads the kept values of the line before it,
+// all inside the band [first, last) (the columns' kept values lie one after another).
+template <class Channels>
+bool repeatsColumns(const typename Channels::Stored* columns, int rowsIn, int c, int lines,
+                    int first, int last) {
+    const int kColumns = lines * Channels::kUnits;
+    if (c - Channels::kUnits < first || c + kColumns > last)
+        return false;
+    const size_t span = size_t(kColumns) * size_t(rowsIn);
+    const auto* start = columns + size_t(c) * size_t(rowsIn);
+    // The group and the line before it overlap: equal, each line repeats the one before.
+    return std::memcmp(start, start - size_t(Channels::kUnits) * size_t(rowsIn),
+                       span * sizeof(*columns)) == 0;
+}
+
+// The group of lines that are all `line`.
+std::array<const PixelF*, kGroupLines> repeated(const PixelF* line) {
+    return {line, line, line, line};
+}
+
+// Repeats, in each of `rows` rows from `bits` on, the `period` pixels before column `from` up to
+// column `to`: the output of a run of lines that each repeat the line before.
+void repeatColumns(uint32_t* bits, ptrdiff_t stride, int rows, int from, int to, int period) {
+    for (int i = 0; i < rows; ++i) {
+        uint32_t* const row = bits + i * stride;
+        for (int x = from; x < to; ++x)
+            row[x] = row[x - period];
+    }
+}
+
 // The separable blur of `in` into `out`. `in` holds what the input has of out.region grown by
 // the filters' reaches (cut to `bounds` in hard mode, where reads beyond `bounds` are mirrored
 // back); every pixel beyond it is transparent.
@@ -492,17 +543,33 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
         PixelF* const lines = threadScratch(ScratchUse::Lines, size_t(lineX) * kBlockLines);
         PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(lineX) * kBlockLines);
         constexpr int kBlockRows = kBlockLines * kUnits;
+        // The filtered line before the group at hand, and which of the block's two halves of
+        // `lines` and `scratch` holds it.
+        const PixelF* previous = nullptr;
+        int previousHalf = 0;
         for (int r0 = first; r0 < last; r0 += kBlockRows) {
             std::array<const PixelF*, kBlockLines> filtered;
             for (int g = 0; g < kBlockLines; g += kGroupLines) {
+                const int groupRow = r0 + g * kUnits;
+                if (previous && repeatsRows<Channels>(in, groupRow, kGroupLines, first, last)) {
+                    std::fill_n(filtered.begin() + g, kGroupLines, previous);
+                    continue;
+                }
+                // A group builds in the half the line before does not lie in: the group before
+                // it in the block lies there, or points there.
+                const int half = 1 - previousHalf;
+                // A group whose lines repeat its first (a band that starts in a run) filters
+                // that one.
+                const bool alike =
+                    repeatsRows<Channels>(in, groupRow + kUnits, kGroupLines - 1, first, last);
                 std::array<PixelF*, kGroupLines> group, spare;
-                for (int j = 0; j < kGroupLines; ++j) {
-                    const size_t at = size_t(g + j) * size_t(lineX);
+                for (int j = 0; j < (alike ? 1 : kGroupLines); ++j) {
+                    const size_t at = size_t(half * kGroupLines + j) * size_t(lineX);
                     group[size_t(j)] = lines + at;
                     spare[size_t(j)] = scratch + at;
                     std::array<const uint32_t*, kUnits> rows;
                     for (int k = 0; k < kUnits; ++k) {
-                        const int r = r0 + (g + j) * kUnits + k;
+                        const int r = groupRow + j * kUnits + k;
                         rows[size_t(k)] = r < last ? in.row(in.region.top + r) : nullptr;
                     }
                     PixelF* line = group[size_t(j)];
@@ -519,8 +586,11 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
                         return element;
                     });
                 }
-                const auto done = fx.applyToLines<kGroupLines>(group, outW, spare);
+                const auto done = alike ? repeated(fx.apply(group[0], outW, spare[0]))
+                                        : fx.applyToLines<kGroupLines>(group, outW, spare);
                 std::copy(done.begin(), done.end(), filtered.begin() + g);
+                previous = done.back();
+                previousHalf = half;
             }
             for (int c = 0; c < outW; ++c) {
                 Stored* column = columns + size_t(c) * size_t(rowsIn);
@@ -545,6 +615,17 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
         PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(lineY) * kGroupLines);
         constexpr int kGroupColumns = kGroupLines * kUnits;
         for (int c0 = first; c0 < last; c0 += kGroupColumns) {
+            if (repeatsColumns<Channels>(columns, rowsIn, c0, kGroupLines, first, last)) {
+                int end = c0 + kGroupColumns;
+                while (end < last &&
+                       repeatsColumns<Channels>(columns, rowsIn, end, kGroupLines, first, last))
+                    end += kGroupColumns;
+                repeatColumns(outBits, outStride, outH, c0, end, kUnits);
+                c0 = end - kGroupColumns;
+                continue;
+            }
+            const bool alike = repeatsColumns<Channels>(columns, rowsIn, c0 + kUnits,
+                                                        kGroupLines - 1, first, last);
             std::array<PixelF*, kGroupLines> group, spare;
             std::array<int, kGroupLines> units{};
             for (int j = 0; j < kGroupLines; ++j) {
@@ -553,6 +634,8 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
                 spare[size_t(j)] = scratch + at;
                 const int c = c0 + j * kUnits;
                 units[size_t(j)] = std::clamp(last - c, 0, kUnits);
+                if (alike && j > 0)
+                    continue;
                 PixelF* line = group[size_t(j)];
                 if (units[size_t(j)] == 0) {
                     std::fill_n(line, lineY, PixelF{});
@@ -568,7 +651,8 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
                     return element;
                 });
             }
-            const auto filtered = fy.applyToLines<kGroupLines>(group, outH, spare);
+            const auto filtered = alike ? repeated(fy.apply(group[0], outH, spare[0]))
+                                        : fy.applyToLines<kGroupLines>(group, outH, spare);
             for (int i = 0; i < outH; ++i)
                 channels.write(filtered, units, i, outBits + i * outStride + c0);
         }
@@ -606,7 +690,7 @@ void blurHalved(const ImageTile& in, ImageTile& out, const LineFilter& half,
     };
     ImageTile halfIn = tile(ScratchUse::HalfInput, inHalf);
     ImageTile halfOut = tile(ScratchUse::HalfOutput, outHalf);
-    halve(in, halfIn);
+    halve(in, halfIn, Channels::kRead);
     blurSeparable(halfIn, halfOut, half, half, false, inHalf, channels);
     doubleUp(halfOut, out);
 }

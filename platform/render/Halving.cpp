@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -82,14 +83,43 @@ int doubleUpRun(const uint16_t* mixed, int n, uint32_t* dst) {
 #endif
 }
 
+// Whether the half rows from `from` to `to` are all the same, knowing that those from `sameFrom`
+// to `sameTo` are; moves that run along as it compares.
+bool sameRows(const ImageTile& half, int32_t from, int32_t to, int32_t& sameFrom, int32_t& sameTo) {
+    if (from < sameFrom || from > sameTo)
+        sameFrom = sameTo = from;
+    for (; sameTo < to; ++sameTo)
+        if (!sameRow(half.row(sameTo), half.row(sameTo + 1), half.region.width(),
+                     ReadChannels::All)) {
+            sameFrom = sameTo = sameTo + 1;
+            return false;
+        }
+    return true;
+}
+
 } // namespace
+
+bool sameRow(const uint32_t* a, const uint32_t* b, int64_t width, ReadChannels read) {
+    if (read == ReadChannels::All)
+        return std::memcmp(a, b, size_t(width) * 4) == 0;
+    // A run at a time: a run without an early exit stays vectorisable.
+    constexpr int64_t kRun = 64;
+    for (int64_t x = 0; x < width; x += kRun) {
+        uint32_t differ = 0;
+        for (int64_t i = x; i < std::min(width, x + kRun); ++i)
+            differ |= (a[i] ^ b[i]) >> 24;
+        if (differ != 0)
+            return false;
+    }
+    return true;
+}
 
 RectL halvedRegion(const RectL& out) {
     return {halfOf(out.left - 1), halfOf(out.top - 1), halfOf(out.right) + 1,
             halfOf(out.bottom) + 1};
 }
 
-void halve(const ImageTile& in, ImageTile& half) {
+void halve(const ImageTile& in, ImageTile& half, ReadChannels read) {
     const RectL& h = half.region;
     const int width = int(h.width());
     // The half columns whose two full columns both lie in the input: read without checks.
@@ -104,6 +134,14 @@ void halve(const ImageTile& in, ImageTile& half) {
             const bool rows = y >= in.region.top && y + 1 < in.region.bottom;
             if (!rows && (y + 1 < in.region.top || y >= in.region.bottom)) {
                 std::fill_n(dst, width, 0u);
+                continue;
+            }
+            // Two rows that repeat the two above them (a shape's fill, an opaque picture's
+            // middle) halve to the row above.
+            if (rows && j > first && y - 2 >= in.region.top &&
+                sameRow(in.row(y), in.row(y - 2), in.region.width(), read) &&
+                sameRow(in.row(y + 1), in.row(y - 1), in.region.width(), read)) {
+                std::copy_n(dst - stride, width, dst);
                 continue;
             }
             auto slow = [&](int i) {
@@ -141,16 +179,23 @@ void doubleUp(const ImageTile& half, ImageTile& out) {
         // A half row mixed down, channel by channel: 4 x 255 at most.
         thread_local std::vector<uint16_t> mixed;
         mixed.resize(size_t(halfWidth) * 4);
+        // Whether the half rows from the first that the row before read on are all the same.
+        int32_t sameFrom = 0, sameTo = -1;
         for (int i = first; i < last; ++i) {
             const int32_t y = o.top + i;
             const int32_t above = halfOf(y - 1);
+            uint32_t* dst = bits + i * stride;
+            // A row whose half rows and those of the row before are all the same is that row.
+            if (i > first && sameRows(half, halfOf(y - 2), above + 1, sameFrom, sameTo)) {
+                std::copy_n(dst - stride, width, dst);
+                continue;
+            }
             // An even row lies a quarter below the centre of the half row above it.
             const uint16_t upperWeight = (y & 1) ? 3 : 1, lowerWeight = 4 - upperWeight;
             const auto* upper = reinterpret_cast<const uint8_t*>(half.row(above));
             const auto* lower = reinterpret_cast<const uint8_t*>(half.row(above + 1));
             for (size_t k = 0; k < mixed.size(); ++k)
                 mixed[k] = uint16_t(upperWeight * upper[k] + lowerWeight * lower[k]);
-            uint32_t* dst = bits + i * stride;
             auto one = [&](int x) {
                 const int32_t column = o.left + x;
                 const size_t left = size_t(halfOf(column - 1) - half.region.left) * 4;

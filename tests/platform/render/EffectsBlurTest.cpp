@@ -531,3 +531,89 @@ TEST(EffectsBlur, APartOfTheKeptOutputStaysWhileTheBlurComputesAfresh) {
     EXPECT_EQ(white.pixelAt(12, 10), grey(255)) << "far from the border a white picture stays";
     EXPECT_EQ(held.pixels, want);
 }
+
+// Pictures with runs of equal rows or columns, where the blurs filter a repeated line once: the
+// bytes must be those of the full path. The reference is the same picture with its last two
+// columns and rows replaced by markers whose alpha differs from row to row and from column to
+// column, so that none of its lines repeats another; the filters run left to right and top to
+// bottom, so the markers leave the output away from them as the picture's own. The two are
+// compared there, over the whole output and over a part that starts inside the picture.
+TEST(EffectsBlur, RepeatedLinesGiveTheBytesOfTheFullPath) {
+    constexpr int w = 281, h = 213; // odd, so that the half grid's lines fall both ways
+    struct Picture {
+        const char* name;
+        std::function<uint32_t(int, int)> pixel;
+    };
+    const Picture pictures[] = {
+        // An opaque block in a translucent frame: runs of equal rows and of equal columns.
+        {"framed block",
+         [](int x, int y) {
+             const bool inner = x >= 37 && x < 231 && y >= 29 && y < 171;
+             return inner ? opaque(240, 200, 40) : straight(200, 30, 140, 220);
+         }},
+        // Opaque rows of changing colours (a video): equal alphas but no equal rows.
+        {"coloured rows", [](int, int y) { return opaque(y % 256, (y * 7) % 256, 90); }},
+        // Stripes four pixels wide each way: a shadow's lines (four rows or columns each)
+        // repeat, single rows and columns do not.
+        {"stripes",
+         [](int x, int y) { return straight(60 + 45 * (x % 4) + 10 * (y % 4), 200, 100, 50); }},
+        // Transparent above and below a band of varied pixels (a line of text).
+        {"band of text",
+         [](int x, int y) {
+             const bool ink = y >= 81 && y < 125 && (x * 13 + y * 7) % 11 < 4;
+             return ink ? straight(128 + (x % 128), 255, 255, 255) : 0u;
+         }},
+    };
+    auto marked = [](const Picture& p) {
+        return bitmapFrom(w, h, [&p](int x, int y) {
+            if (x >= w - 2)
+                return straight(20 + y, 0, 0, 0);
+            if (y >= h - 2)
+                return straight(20 + x % 230, 0, 0, 0);
+            return p.pixel(x, y);
+        });
+    };
+    struct Blur {
+        QUuid id;
+        float sigma;
+        uint32_t border;
+    };
+    const Blur blurs[] = {{fx::GaussianBlur, 1.5f, fx::BorderSoft},
+                          {fx::GaussianBlur, 3.5f, fx::BorderSoft},
+                          {fx::GaussianBlur, 6, fx::BorderSoft},
+                          {fx::GaussianBlur, 12, fx::BorderSoft},
+                          {fx::GaussianBlur, 2, fx::BorderHard},
+                          {fx::GaussianBlur, 9, fx::BorderHard},
+                          {fx::Shadow, 1, 0},
+                          {fx::Shadow, 2, 0},
+                          {fx::Shadow, 6, 0},
+                          {fx::Shadow, 12, 0}};
+    const FactoryPtr f = Factory::create();
+    auto blurred = [&f](const Blur& b, const BitmapPtr& input) {
+        const EffectPtr e = effectOn(f, b.id, input);
+        if (b.id == fx::Shadow) {
+            e->setValue(fx::ShadowBlurStandardDeviation, b.sigma);
+            e->setValue(fx::ShadowColor, Vector4{0.2f, 0.4f, 0.8f, 0.7f});
+        } else {
+            e->setValue(fx::GaussianBlurStandardDeviation, b.sigma);
+            e->setValue(fx::GaussianBlurBorderMode, b.border);
+        }
+        return e;
+    };
+    for (const Picture& p : pictures) {
+        const BitmapPtr plain = bitmapFrom(w, h, p.pixel), reference = marked(p);
+        for (const Blur& b : blurs) {
+            const RectL bounds = blurred(b, plain)->bounds();
+            const int margin = int(6 * b.sigma) + 12;
+            const RectL unmarked{bounds.left, bounds.top, w - 2 - margin, h - 2 - margin};
+            // New effects for each region: a kept output would hand out a part of the whole.
+            for (const RectL& region : {bounds, RectL{43, 17, w - 31, h - 5}}) {
+                const ImageTile expected = blurred(b, reference)->render(region);
+                EXPECT_TRUE(tilesNear(blurred(b, plain)->render(region), expected,
+                                      region.intersected(unmarked), 0))
+                    << p.name << ", sigma " << b.sigma << (b.id == fx::Shadow ? " shadow" : "")
+                    << ", border " << b.border << ", region from " << region.left;
+            }
+        }
+    }
+}
