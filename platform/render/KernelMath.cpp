@@ -116,6 +116,7 @@ void bilinearDown(const uint32_t* rbTop, const uint32_t* gaTop, const uint32_t* 
 // registers through memory, a group of samples at a time.
 #define TAVRIN_AVX2 __attribute__((target("avx2")))
 #define TAVRIN_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+#define TAVRIN_AVX2_LAMBDA __attribute__((target("avx2"), always_inline))
 
 namespace {
 
@@ -277,20 +278,23 @@ TAVRIN_AVX2_INLINE __m256i load(const uint32_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// The corners of eight samples on neighbouring columns from `first`, each in the row `first`
-// lies in where `above` is set, else in the next: a sample's pixels are whole rows' neighbours,
-// read in a few loads instead of pair by pair. Samples along a row of a small turn or zoom lie
-// so.
+// The corners of eight samples on neighbouring columns from `first`, in the row `first` lies in:
+// a sample's pixels are whole rows' neighbours, read in a few loads instead of pair by pair.
+TAVRIN_AVX2_INLINE EightCorners rowCorners(const uint32_t* first, ptrdiff_t stride) {
+    return {load(first), load(first + 1), load(first + stride), load(first + stride + 1)};
+}
+
+// The same where `above` is set, the rest a row lower. Samples along a row of a small turn or
+// zoom lie so.
 TAVRIN_AVX2_INLINE EightCorners rowCorners(const uint32_t* first, ptrdiff_t stride, __m256i above) {
-    const __m256i upperLeft = load(first), upperRight = load(first + 1);
-    const __m256i lowerLeft = load(first + stride), lowerRight = load(first + stride + 1);
+    const EightCorners c = rowCorners(first, stride);
     if (_mm256_testc_si256(above, _mm256_set1_epi32(-1)))
-        return {upperLeft, upperRight, lowerLeft, lowerRight};
+        return c;
     const uint32_t* const third = first + 2 * stride;
-    return {_mm256_blendv_epi8(lowerLeft, upperLeft, above),
-            _mm256_blendv_epi8(lowerRight, upperRight, above),
-            _mm256_blendv_epi8(load(third), lowerLeft, above),
-            _mm256_blendv_epi8(load(third + 1), lowerRight, above)};
+    return {_mm256_blendv_epi8(c.lowerLeft, c.upperLeft, above),
+            _mm256_blendv_epi8(c.lowerRight, c.upperRight, above),
+            _mm256_blendv_epi8(load(third), c.lowerLeft, above),
+            _mm256_blendv_epi8(load(third + 1), c.lowerRight, above)};
 }
 
 // Eight samples weighed across by `wx` (0..255 in both 16-bit halves of each sample's lane) and
@@ -769,38 +773,59 @@ TAVRIN_AVX2_INLINE __m256i wrappedLanes(int64_t start, int64_t step) {
                                                _mm256_set1_epi32(int32_t(uint32_t(step)))));
 }
 
+// The first lane of positions start + i step (in 1/2^24 pixel) past those on `row` (which the
+// lanes reach before it), if any lies before lane `end`: the rows only ever rise, or only fall.
+int64_t nextRowLane(int64_t start, int64_t step, int64_t row, int64_t end) {
+    constexpr int64_t kPixel = int64_t(1) << 24;
+    if (step == 0 || ((start + (end - 1) * step) >> 24) == row)
+        return end;
+    // Rising, the first at or past the next row's top; falling, the first above this row's.
+    const int64_t ahead = step > 0 ? (row + 1) * kPixel - start : start - row * kPixel + 1;
+    const int64_t by = std::abs(step);
+    return (ahead + by - 1) / by;
+}
+
 // bilinearSteps() of the first `n` samples (a multiple of eight) of a line that linedColumn()
 // finds lies along rows, the first one's top left pixel at `first` in a tile whose first row is
-// `firstRow` and whose rows lie `stride` pixels apart: from whole rows, the upper one of each
-// group that of its first sample where the rows rise, of its last where they fall, the samples on
-// the row below from the next.
+// `firstRow` and whose rows lie `stride` pixels apart, with positions in parts `px` and `py`:
+// from whole rows, the groups on one row as they are, those on two with their samples on the
+// lower one taken from the next row.
 TAVRIN_AVX2_INLINE void linedSteps(const uint32_t* first, ptrdiff_t stride, int32_t firstRow,
-                                   const LaneSteps& x, const LaneSteps& y, int n, uint32_t* dst,
-                                   const uint32_t* with, bool up) {
+                                   const LaneSteps::Parts& px, const LaneSteps::Parts& py, int n,
+                                   uint32_t* dst, const uint32_t* with, bool up) {
     // Each lane's position in 1/2^24 pixel as the lanes of EightSteps would take it, its
-    // fraction in bits 16 to 23 and its row's last bits above them: in 32 bits, which keep
-    // those exactly as they wrap. The upper row of each group in whole.
-    const LaneSteps::Parts px = x.parts(), py = y.parts();
+    // fraction in bits 16 to 23: in 32 bits, which keep those exactly as they wrap.
     const int64_t stepX = stepOf(px), stepY = stepOf(py);
     const int64_t startY = int64_t(py.whole) * 65536 + py.part;
     __m256i atX = wrappedLanes(int64_t(px.whole) * 65536 + px.part, stepX);
     __m256i atY = wrappedLanes(startY, stepY);
     const __m256i byX = _mm256_set1_epi32(int32_t(uint32_t(8 * stepX)));
     const __m256i byY = _mm256_set1_epi32(int32_t(uint32_t(8 * stepY)));
-    const int32_t topLane = stepY < 0 ? 7 : 0;
-    const __m256i upperLane = _mm256_set1_epi32(topLane);
-    int64_t upperAt = startY + topLane * stepY;
-    for (int i = 0; i < n; i += 8) {
-        const __m256i rows = _mm256_srli_epi32(atY, 24);
-        const __m256i above =
-            _mm256_cmpeq_epi32(rows, _mm256_permutevar8x32_epi32(rows, upperLane));
-        const uint32_t* const row = first + (ptrdiff_t((upperAt >> 24) - firstRow) * stride + i);
-        putEight(
-            weighedSamples(rowCorners(row, stride, above), spreadByte<2>(atX), spreadByte<2>(atY)),
-            dst + i, with ? with + i : nullptr, up);
+    const auto group = [&](int i, const EightCorners& corners) TAVRIN_AVX2_LAMBDA {
+        putEight(weighedSamples(corners, spreadByte<2>(atX), spreadByte<2>(atY)), dst + i,
+                 with ? with + i : nullptr, up);
         atX = _mm256_add_epi32(atX, byX);
         atY = _mm256_add_epi32(atY, byY);
-        upperAt += 8 * stepY;
+    };
+    for (int i = 0; i < n;) {
+        // The groups up to the first lane on another row lie on the row of lane i.
+        const int64_t row = (startY + i * stepY) >> 24;
+        const int64_t next = nextRowLane(startY, stepY, row, n);
+        const uint32_t* const on = first + ptrdiff_t(row - firstRow) * stride;
+        const int end = int(std::min<int64_t>(n, i + (next - i) / 8 * 8));
+        for (; i < end; i += 8)
+            group(i, rowCorners(on + i, stride));
+        if (i == n || next == i)
+            continue;
+        // A group across the change: rising, its first lanes on the upper row; falling, its last.
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i before = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(next - i)), lanes);
+        if (stepY > 0)
+            group(i, rowCorners(on + i, stride, before));
+        else
+            group(i, rowCorners(on - stride + i, stride,
+                                _mm256_xor_si256(before, _mm256_set1_epi32(-1))));
+        i += 8;
     }
 }
 
@@ -813,7 +838,8 @@ TAVRIN_AVX2 int TileReader::bilinearStepsAvx2(const LaneSteps& x, const LaneStep
     if (const std::optional<int32_t> column =
             linedColumn(x, y, n & ~7, region_.left, region_.top, innerWidth_, innerHeight_)) {
         i = n & ~7;
-        linedSteps(bits_ + *column, stride_, int32_t(region_.top), x, y, i, dst, with, up);
+        linedSteps(bits_ + *column, stride_, int32_t(region_.top), x.parts(), y.parts(), i, dst,
+                   with, up);
         if (i == n)
             return n;
     }
@@ -1208,6 +1234,7 @@ TAVRIN_AVX512 int bilinearDownAvx512(const uint32_t* rbTop, const uint32_t* gaTo
 #endif
 #undef TAVRIN_AVX2
 #undef TAVRIN_AVX2_INLINE
+#undef TAVRIN_AVX2_LAMBDA
 #else
 int TileReader::bilinearAvx2(const int32_t*, const int32_t*, int, uint32_t*) const {
     return 0;
