@@ -789,10 +789,12 @@ int64_t nextRowLane(int64_t start, int64_t step, int64_t row, int64_t end) {
 // finds lies along rows, the first one's top left pixel at `first` in a tile whose first row is
 // `firstRow` and whose rows lie `stride` pixels apart, with positions in parts `px` and `py`:
 // from whole rows, the groups on one row as they are, those on two with their samples on the
-// lower one taken from the next row.
+// lower one taken from the next row. With `kWith`, their meanPixels() with `with`, rounded up
+// when `kUp`: each its own loop, which tests neither.
+template <bool kWith, bool kUp>
 TAVRIN_AVX2_INLINE void linedSteps(const uint32_t* first, ptrdiff_t stride, int32_t firstRow,
                                    const LaneSteps::Parts& px, const LaneSteps::Parts& py, int n,
-                                   uint32_t* dst, const uint32_t* with, bool up) {
+                                   uint32_t* dst, const uint32_t* with) {
     // Each lane's position in 1/2^24 pixel as the lanes of EightSteps would take it, its
     // fraction in bits 16 to 23: in 32 bits, which keep those exactly as they wrap.
     const int64_t stepX = stepOf(px), stepY = stepOf(py);
@@ -802,8 +804,9 @@ TAVRIN_AVX2_INLINE void linedSteps(const uint32_t* first, ptrdiff_t stride, int3
     const __m256i byX = _mm256_set1_epi32(int32_t(uint32_t(8 * stepX)));
     const __m256i byY = _mm256_set1_epi32(int32_t(uint32_t(8 * stepY)));
     const auto group = [&](int i, const EightCorners& corners) TAVRIN_AVX2_LAMBDA {
-        putEight(weighedSamples(corners, spreadByte<2>(atX), spreadByte<2>(atY)), dst + i,
-                 with ? with + i : nullptr, up);
+        const __m256i samples = weighedSamples(corners, spreadByte<2>(atX), spreadByte<2>(atY));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            kWith ? meanOf8(samples, load(with + i), kUp) : samples);
         atX = _mm256_add_epi32(atX, byX);
         atY = _mm256_add_epi32(atY, byY);
     };
@@ -838,8 +841,14 @@ TAVRIN_AVX2 int TileReader::bilinearStepsAvx2(const LaneSteps& x, const LaneStep
     if (const std::optional<int32_t> column =
             linedColumn(x, y, n & ~7, region_.left, region_.top, innerWidth_, innerHeight_)) {
         i = n & ~7;
-        linedSteps(bits_ + *column, stride_, int32_t(region_.top), x.parts(), y.parts(), i, dst,
-                   with, up);
+        const uint32_t* const on = bits_ + *column;
+        const auto top = int32_t(region_.top);
+        if (!with)
+            linedSteps<false, false>(on, stride_, top, x.parts(), y.parts(), i, dst, with);
+        else if (up)
+            linedSteps<true, true>(on, stride_, top, x.parts(), y.parts(), i, dst, with);
+        else
+            linedSteps<true, false>(on, stride_, top, x.parts(), y.parts(), i, dst, with);
         if (i == n)
             return n;
     }
