@@ -1,6 +1,8 @@
 #include "platform/render/KernelMath.h"
 
 #include <array>
+#include <cstdlib>
+#include <optional>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -114,6 +116,7 @@ void bilinearDown(const uint32_t* rbTop, const uint32_t* gaTop, const uint32_t* 
 // registers through memory, a group of samples at a time.
 #define TAVRIN_AVX2 __attribute__((target("avx2")))
 #define TAVRIN_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+#define TAVRIN_AVX2_LAMBDA __attribute__((target("avx2"), always_inline))
 
 namespace {
 
@@ -205,21 +208,48 @@ TAVRIN_AVX2_INLINE void across(__m256i left, __m256i right, __m256i w, __m256i& 
     ga = mixAcross(greenAlpha(left), greenAlpha(right), w);
 }
 
-// Pairs of a top and a bottom channel, signed (less 32768), weighed by (256 - wy, wy) and
-// rounded from 1/65536: adding 32768 x 256 back, 0..255 in 32 bits.
-TAVRIN_AVX2_INLINE __m256i mixDown(__m256i pairs, __m256i weights) {
-    const __m256i back = _mm256_set1_epi32(32768 * 256 + 32768);
-    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), back), 16);
+// mixAcross() of a row of eight samples' `left` and `right` pixels by `w` (as across() takes
+// it), each channel's top bit flipped (less 32768, signed) as flippedDown() takes it: blue and
+// red in `rb`, green and alpha in `ga`. Adding 32768 flips the top bit however the sum wraps, so
+// it is flipped in 256 l, whose top bits are l's.
+TAVRIN_AVX2_INLINE void flippedAcross(__m256i left, __m256i right, __m256i w, __m256i& rb,
+                                      __m256i& ga) {
+    const __m256i flipped = _mm256_xor_si256(left, _mm256_set1_epi8(INT8_MIN));
+    rb = _mm256_add_epi16(_mm256_slli_epi16(flipped, 8),
+                          _mm256_mullo_epi16(_mm256_sub_epi16(blueRed(right), blueRed(left)), w));
+    ga = _mm256_add_epi16(
+        _mm256_and_si256(flipped, _mm256_set1_epi32(int32_t(0xff00ff00))),
+        _mm256_mullo_epi16(_mm256_sub_epi16(greenAlpha(right), greenAlpha(left)), w));
 }
 
-// The mix down of the rows' channels `top` and `bottom` (16 bits each, as across() leaves them)
-// by the weights of the lower two samples of each 128-bit half in `low` and of the upper two in
-// `high`: each channel 0..255 in 16 bits, in the samples' order.
-TAVRIN_AVX2_INLINE __m256i down(__m256i top, __m256i bottom, __m256i low, __m256i high) {
-    const __m256i flip = _mm256_set1_epi16(INT16_MIN);
-    const __m256i t = _mm256_xor_si256(top, flip), b = _mm256_xor_si256(bottom, flip);
-    return _mm256_packus_epi32(mixDown(_mm256_unpacklo_epi16(t, b), low),
-                               mixDown(_mm256_unpackhi_epi16(t, b), high));
+// Pairs of a top and a bottom channel, signed (less 32768), weighed by (256 - wy, wy), with
+// 32768 x 256 added back and half of 65536 to round: the channel, 0..255, in bits 16 to 23.
+TAVRIN_AVX2_INLINE __m256i downSums(__m256i pairs, __m256i weights) {
+    return _mm256_add_epi32(_mm256_madd_epi16(pairs, weights),
+                            _mm256_set1_epi32(32768 * 256 + 32768));
+}
+
+// The mixes down of eight samples' channels: the lower two samples of each 128-bit half in
+// `low`, the upper two in `high`, each channel in a lane of its own.
+struct DownSums {
+    __m256i low, high;
+};
+
+// The mix down of the rows' channels `top` and `bottom` (16 bits each, flipped as
+// flippedAcross() leaves them) by the weights of the lower two samples of each 128-bit half in
+// `low` and of the upper two in `high`.
+TAVRIN_AVX2_INLINE DownSums flippedDown(__m256i top, __m256i bottom, __m256i low, __m256i high) {
+    return {downSums(_mm256_unpacklo_epi16(top, bottom), low),
+            downSums(_mm256_unpackhi_epi16(top, bottom), high)};
+}
+
+// The packed pixels of eight samples in their order from the mixes down of their blue and red
+// channels and of their green and alpha ones: blue beside green and red beside alpha in 16 bits
+// each, then all four in bytes.
+TAVRIN_AVX2_INLINE __m256i packedPixels(const DownSums& rb, const DownSums& ga) {
+    const __m256i low = _mm256_blend_epi16(_mm256_srli_epi32(rb.low, 16), ga.low, 0xaa);
+    const __m256i high = _mm256_blend_epi16(_mm256_srli_epi32(rb.high, 16), ga.high, 0xaa);
+    return _mm256_packus_epi16(low, high);
 }
 
 // The four pixels of eight samples, each register in the samples' order.
@@ -248,43 +278,52 @@ TAVRIN_AVX2_INLINE __m256i load(const uint32_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// The corners of eight samples on neighbouring columns from `first`, each in the row `first`
-// lies in or, where `below` is set, the next: a sample's pixels are whole rows' neighbours, read
-// in a few loads instead of pair by pair. Samples along a row of a small turn or zoom lie so.
-TAVRIN_AVX2_INLINE EightCorners rowCorners(const uint32_t* first, ptrdiff_t stride, __m256i below) {
-    const __m256i upperLeft = load(first), upperRight = load(first + 1);
-    const __m256i lowerLeft = load(first + stride), lowerRight = load(first + stride + 1);
-    if (_mm256_testz_si256(below, below))
-        return {upperLeft, upperRight, lowerLeft, lowerRight};
-    const uint32_t* const third = first + 2 * stride;
-    return {_mm256_blendv_epi8(upperLeft, lowerLeft, below),
-            _mm256_blendv_epi8(upperRight, lowerRight, below),
-            _mm256_blendv_epi8(lowerLeft, load(third), below),
-            _mm256_blendv_epi8(lowerRight, load(third + 1), below)};
+// The corners of eight samples on neighbouring columns from `first`, in the row `first` lies in:
+// a sample's pixels are whole rows' neighbours, read in a few loads instead of pair by pair.
+TAVRIN_AVX2_INLINE EightCorners rowCorners(const uint32_t* first, ptrdiff_t stride) {
+    return {load(first), load(first + 1), load(first + stride), load(first + stride + 1)};
 }
 
-// Eight samples at fixed-point positions (fx, fy) from their corners: packed, exactly as
-// twoSamples() weighs.
-TAVRIN_AVX2_INLINE __m256i eightSamples(const EightCorners& corners, __m256i fx, __m256i fy) {
-    const __m256i fraction = _mm256_set1_epi32(255);
-    const __m256i wx = _mm256_and_si256(fx, fraction);
-    const __m256i wxBoth = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
+// The same where `above` is set, the rest a row lower. Samples along a row of a small turn or
+// zoom lie so.
+TAVRIN_AVX2_INLINE EightCorners rowCorners(const uint32_t* first, ptrdiff_t stride, __m256i above) {
+    const EightCorners c = rowCorners(first, stride);
+    if (_mm256_testc_si256(above, _mm256_set1_epi32(-1)))
+        return c;
+    const uint32_t* const third = first + 2 * stride;
+    return {_mm256_blendv_epi8(c.lowerLeft, c.upperLeft, above),
+            _mm256_blendv_epi8(c.lowerRight, c.upperRight, above),
+            _mm256_blendv_epi8(load(third), c.lowerLeft, above),
+            _mm256_blendv_epi8(load(third + 1), c.lowerRight, above)};
+}
+
+// Eight samples weighed across by `wx` (0..255 in both 16-bit halves of each sample's lane) and
+// down by `wy` (the same): packed, exactly as twoSamples() weighs.
+TAVRIN_AVX2_INLINE __m256i weighedSamples(const EightCorners& corners, __m256i wx, __m256i wy) {
     // Each sample's (256 - wy, wy), for both of its channels in a pair of lanes.
-    const __m256i wy = _mm256_and_si256(fy, fraction);
-    const __m256i wyPair =
-        _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), wy), _mm256_slli_epi32(wy, 16));
-    const __m256i low = _mm256_unpacklo_epi32(wyPair, wyPair);
-    const __m256i high = _mm256_unpackhi_epi32(wyPair, wyPair);
-    // Blue and red to the end before green and alpha: fewer registers in use at once, which
-    // AVX2's sixteen hold.
-    const __m256i rb =
-        down(mixAcross(blueRed(corners.upperLeft), blueRed(corners.upperRight), wxBoth),
-             mixAcross(blueRed(corners.lowerLeft), blueRed(corners.lowerRight), wxBoth), low, high);
-    const __m256i ga =
-        down(mixAcross(greenAlpha(corners.upperLeft), greenAlpha(corners.upperRight), wxBoth),
-             mixAcross(greenAlpha(corners.lowerLeft), greenAlpha(corners.lowerRight), wxBoth), low,
-             high);
-    return _mm256_or_si256(rb, _mm256_slli_epi32(ga, 8));
+    const __m256i down =
+        _mm256_add_epi16(_mm256_sign_epi16(wy, _mm256_set1_epi32(0x1ffff)), // (-1, 1)
+                         _mm256_set1_epi32(256));
+    const __m256i low = _mm256_unpacklo_epi32(down, down), high = _mm256_unpackhi_epi32(down, down);
+    __m256i upperRb, upperGa, lowerRb, lowerGa;
+    flippedAcross(corners.upperLeft, corners.upperRight, wx, upperRb, upperGa);
+    flippedAcross(corners.lowerLeft, corners.lowerRight, wx, lowerRb, lowerGa);
+    return packedPixels(flippedDown(upperRb, lowerRb, low, high),
+                        flippedDown(upperGa, lowerGa, low, high));
+}
+
+// Byte `k` of each lane of `v` in both of its 16-bit halves.
+template <int k> TAVRIN_AVX2_INLINE __m256i spreadByte(__m256i v) {
+    return _mm256_shuffle_epi8(v, _mm256_setr_epi8(k, -1, k, -1, k + 4, -1, k + 4, -1, k + 8, -1,
+                                                   k + 8, -1, k + 12, -1, k + 12, -1, k, -1, k, -1,
+                                                   k + 4, -1, k + 4, -1, k + 8, -1, k + 8, -1,
+                                                   k + 12, -1, k + 12, -1));
+}
+
+// Eight samples at fixed-point positions (fx, fy) from their corners: weighed by the positions'
+// fractions, their low bytes.
+TAVRIN_AVX2_INLINE __m256i eightSamples(const EightCorners& corners, __m256i fx, __m256i fy) {
+    return weighedSamples(corners, spreadByte<0>(fx), spreadByte<0>(fy));
 }
 
 // What the eight-sample loops know of a tile: its pixels, and in every lane its first column
@@ -369,9 +408,9 @@ TAVRIN_AVX2_INLINE EightCorners corners(const NarrowTile& t, __m256i col, __m256
     const int32_t top = _mm256_cvtsi256_si32(first) - (rising ? int32_t(t.stride) : 0);
     if (rising)
         apart = _mm256_add_epi32(apart, t.strides);
-    const __m256i below = _mm256_cmpeq_epi32(apart, t.strides);
-    if (_mm256_movemask_epi8(_mm256_or_si256(below, _mm256_cmpeq_epi32(apart, none))) == -1)
-        return rowCorners(t.bits + top, t.stride, below);
+    const __m256i above = _mm256_cmpeq_epi32(apart, none);
+    if (_mm256_movemask_epi8(_mm256_or_si256(above, _mm256_cmpeq_epi32(apart, t.strides))) == -1)
+        return rowCorners(t.bits + top, t.stride, above);
     EightCorners c;
     if (cornersFromRows(t, col, row, c))
         return c;
@@ -620,18 +659,30 @@ TAVRIN_AVX2_INLINE __m256i meanOf8(__m256i a, __m256i b, bool up) {
                            _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
 }
 
+// Eight lanes of 16-bit channels from `p`, each less 32768 (flipped) as flippedDown() takes
+// them.
+TAVRIN_AVX2_INLINE __m256i flippedLoad(const uint32_t* p) {
+    return _mm256_xor_si256(load(p), _mm256_set1_epi16(INT16_MIN));
+}
+
+// Writes eight samples to `dst`, or with `with` their meanPixels() with it.
+TAVRIN_AVX2_INLINE void putEight(__m256i samples, uint32_t* dst, const uint32_t* with, bool up) {
+    if (with)
+        samples = meanOf8(samples, load(with), up);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), samples);
+}
+
 TAVRIN_AVX2 int bilinearDownAvx2(const uint32_t* rbTop, const uint32_t* gaTop,
                                  const uint32_t* rbBottom, const uint32_t* gaBottom, int n,
                                  uint32_t wy, uint32_t* dst, const uint32_t* with, bool up) {
     const __m256i weights = _mm256_set1_epi32(int32_t((256 - wy) | wy << 16));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256i rb = down(load(rbTop + i), load(rbBottom + i), weights, weights);
-        const __m256i ga = down(load(gaTop + i), load(gaBottom + i), weights, weights);
-        __m256i samples = _mm256_or_si256(rb, _mm256_slli_epi32(ga, 8));
-        if (with)
-            samples = meanOf8(samples, load(with + i), up);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), samples);
+        const DownSums rb =
+            flippedDown(flippedLoad(rbTop + i), flippedLoad(rbBottom + i), weights, weights);
+        const DownSums ga =
+            flippedDown(flippedLoad(gaTop + i), flippedLoad(gaBottom + i), weights, weights);
+        putEight(packedPixels(rb, ga), dst + i, with ? with + i : nullptr, up);
     }
     return i;
 }
@@ -641,9 +692,11 @@ struct EightSteps {
     __m256i whole, part, wholeStep, partStep, low, high;
     bool limited;
 
-    TAVRIN_AVX2_INLINE explicit EightSteps(const LaneSteps& s) : limited(s.limited) {
+    // From lane `from` on.
+    TAVRIN_AVX2_INLINE EightSteps(const LaneSteps& s, int from) : limited(s.limited) {
         const LaneSteps::Parts p = s.parts();
-        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i lanes =
+            _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(from));
         whole = _mm256_add_epi32(_mm256_set1_epi32(p.whole),
                                  _mm256_mullo_epi32(lanes, _mm256_set1_epi32(p.stepWhole)));
         part = _mm256_add_epi32(_mm256_set1_epi32(p.part),
@@ -665,20 +718,147 @@ struct EightSteps {
     }
 };
 
+// Lane i of stepped positions as EightSteps works it out, before holding: in 32 bits, which
+// hold it exactly (LaneSteps).
+int32_t laneAt(const LaneSteps::Parts& p, int i) {
+    return p.whole + i * p.stepWhole + ((p.part + i * p.stepPart) >> 16);
+}
+
+// The step of `p` in 1/2^24 pixel, which it takes exactly: lane i lies at
+// (whole 2^16 + part + i step) / 2^16 rounded down, so the lanes only ever rise, or only fall.
+int64_t stepOf(const LaneSteps::Parts& p) {
+    return int64_t(p.stepWhole) * 65536 + p.stepPart;
+}
+
+// The first and the last of the lanes 0 .. n - 1 of `s` (whose parts are `p`), when holding
+// leaves all of them as they are: the ends hold the least and the most.
+std::optional<std::array<int32_t, 2>> unheldEnds(const LaneSteps& s, const LaneSteps::Parts& p,
+                                                 int n) {
+    const int32_t first = laneAt(p, 0), last = laneAt(p, n - 1);
+    if (s.limited && (std::min(first, last) < s.low || std::max(first, last) > s.high))
+        return std::nullopt;
+    return std::array<int32_t, 2>{first, last};
+}
+
+// Where the first `n` samples at stepped positions `x` and `y` read only pixels of a tile whose
+// first column and row are `left` and `top` and whose inner width and height are `width` and
+// `height`, each on the column after the one before and each group of eight on one row or two
+// neighbouring ones, as along a row of a small turn: the first one's column from the tile's
+// first. Holding leaves their positions as they are.
+std::optional<int32_t> linedColumn(const LaneSteps& x, const LaneSteps& y, int n, int64_t left,
+                                   int64_t top, uint32_t width, uint32_t height) {
+    const LaneSteps::Parts px = x.parts(), py = y.parts();
+    constexpr int64_t kPixel = int64_t(1) << 24;
+    // Steps of at most a pixel move the column by none or one each, so that n - 1 columns in
+    // all is one each; rows seven steps apart at most one apart.
+    const int64_t across = stepOf(px), down = stepOf(py);
+    if (n < 8 || across <= 0 || across > kPixel || 7 * std::abs(down) > kPixel)
+        return std::nullopt;
+    const auto columns = unheldEnds(x, px, n), rows = unheldEnds(y, py, n);
+    if (!columns || !rows)
+        return std::nullopt;
+    const int64_t first = ((*columns)[0] >> 8) - left, last = ((*columns)[1] >> 8) - left;
+    const int64_t upper = ((*rows)[0] >> 8) - top, lower = ((*rows)[1] >> 8) - top;
+    const auto inside = [](int64_t v, uint32_t size) { return v >= 0 && v < int64_t(size); };
+    if (last - first != n - 1 || !inside(first, width) || !inside(last, width) ||
+        !inside(upper, height) || !inside(lower, height))
+        return std::nullopt;
+    return int32_t(first);
+}
+
+// start + i step for the eight lanes i, each kept to its last 32 bits.
+TAVRIN_AVX2_INLINE __m256i wrappedLanes(int64_t start, int64_t step) {
+    return _mm256_add_epi32(_mm256_set1_epi32(int32_t(uint32_t(start))),
+                            _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                               _mm256_set1_epi32(int32_t(uint32_t(step)))));
+}
+
+// The first lane of positions start + i step (in 1/2^24 pixel) past those on `row` (which the
+// lanes reach before it), if any lies before lane `end`: the rows only ever rise, or only fall.
+int64_t nextRowLane(int64_t start, int64_t step, int64_t row, int64_t end) {
+    constexpr int64_t kPixel = int64_t(1) << 24;
+    if (step == 0 || ((start + (end - 1) * step) >> 24) == row)
+        return end;
+    // Rising, the first at or past the next row's top; falling, the first above this row's.
+    const int64_t ahead = step > 0 ? (row + 1) * kPixel - start : start - row * kPixel + 1;
+    const int64_t by = std::abs(step);
+    return (ahead + by - 1) / by;
+}
+
+// bilinearSteps() of the first `n` samples (a multiple of eight) of a line that linedColumn()
+// finds lies along rows, the first one's top left pixel at `first` in a tile whose first row is
+// `firstRow` and whose rows lie `stride` pixels apart, with positions in parts `px` and `py`:
+// from whole rows, the groups on one row as they are, those on two with their samples on the
+// lower one taken from the next row. With `kWith`, their meanPixels() with `with`, rounded up
+// when `kUp`: each its own loop, which tests neither.
+template <bool kWith, bool kUp>
+TAVRIN_AVX2_INLINE void linedSteps(const uint32_t* first, ptrdiff_t stride, int32_t firstRow,
+                                   const LaneSteps::Parts& px, const LaneSteps::Parts& py, int n,
+                                   uint32_t* dst, const uint32_t* with) {
+    // Each lane's position in 1/2^24 pixel as the lanes of EightSteps would take it, its
+    // fraction in bits 16 to 23: in 32 bits, which keep those exactly as they wrap.
+    const int64_t stepX = stepOf(px), stepY = stepOf(py);
+    const int64_t startY = int64_t(py.whole) * 65536 + py.part;
+    __m256i atX = wrappedLanes(int64_t(px.whole) * 65536 + px.part, stepX);
+    __m256i atY = wrappedLanes(startY, stepY);
+    const __m256i byX = _mm256_set1_epi32(int32_t(uint32_t(8 * stepX)));
+    const __m256i byY = _mm256_set1_epi32(int32_t(uint32_t(8 * stepY)));
+    const auto group = [&](int i, const EightCorners& corners) TAVRIN_AVX2_LAMBDA {
+        const __m256i samples = weighedSamples(corners, spreadByte<2>(atX), spreadByte<2>(atY));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            kWith ? meanOf8(samples, load(with + i), kUp) : samples);
+        atX = _mm256_add_epi32(atX, byX);
+        atY = _mm256_add_epi32(atY, byY);
+    };
+    for (int i = 0; i < n;) {
+        // The groups up to the first lane on another row lie on the row of lane i.
+        const int64_t row = (startY + i * stepY) >> 24;
+        const int64_t next = nextRowLane(startY, stepY, row, n);
+        const uint32_t* const on = first + ptrdiff_t(row - firstRow) * stride;
+        const int end = int(std::min<int64_t>(n, i + (next - i) / 8 * 8));
+        for (; i < end; i += 8)
+            group(i, rowCorners(on + i, stride));
+        if (i == n || next == i)
+            continue;
+        // A group across the change: rising, its first lanes on the upper row; falling, its last.
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i before = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(next - i)), lanes);
+        if (stepY > 0)
+            group(i, rowCorners(on + i, stride, before));
+        else
+            group(i, rowCorners(on - stride + i, stride,
+                                _mm256_xor_si256(before, _mm256_set1_epi32(-1))));
+        i += 8;
+    }
+}
+
 } // namespace
 
 TAVRIN_AVX2 int TileReader::bilinearStepsAvx2(const LaneSteps& x, const LaneSteps& y, int n,
                                               uint32_t* dst, const uint32_t* with, bool up) const {
-    const NarrowTile tile = narrowTile(bits_, stride_, region_, innerWidth_, innerHeight_);
-    EightSteps across(x), down(y);
     int i = 0;
+    // Lines along rows, as a small turn's, need no checks group by group.
+    if (const std::optional<int32_t> column =
+            linedColumn(x, y, n & ~7, region_.left, region_.top, innerWidth_, innerHeight_)) {
+        i = n & ~7;
+        const uint32_t* const on = bits_ + *column;
+        const auto top = int32_t(region_.top);
+        if (!with)
+            linedSteps<false, false>(on, stride_, top, x.parts(), y.parts(), i, dst, with);
+        else if (up)
+            linedSteps<true, true>(on, stride_, top, x.parts(), y.parts(), i, dst, with);
+        else
+            linedSteps<true, false>(on, stride_, top, x.parts(), y.parts(), i, dst, with);
+        if (i == n)
+            return n;
+    }
+    const NarrowTile tile = narrowTile(bits_, stride_, region_, innerWidth_, innerHeight_);
+    EightSteps across(x, i), down(y, i);
     for (; i + 8 <= n; i += 8) {
         __m256i samples;
         if (!eightSamplesAt(tile, across.next(), down.next(), samples))
             break;
-        if (with)
-            samples = meanOf8(samples, load(with + i), up);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), samples);
+        putEight(samples, dst + i, with ? with + i : nullptr, up);
     }
     if (i + 8 <= n || i == n)
         return i;
@@ -709,7 +889,10 @@ TAVRIN_AVX2 int TileReader::bilinearStepsAvx2(const LaneSteps& x, const LaneStep
 
 namespace {
 
-// mixAcross(), across(), mixDown() and down() of sixteen samples.
+// mixAcross() and across() of sixteen samples; the mix down of pairs of a top and a bottom
+// channel, signed (less 32768), by (256 - wy, wy), rounded from 1/65536 and 0..255 in 32 bits;
+// and that of the rows' channels `top` and `bottom` (16 bits each, as across16() leaves them),
+// each channel 0..255 in 16 bits, in the samples' order.
 TAVRIN_AVX512_INLINE __m512i mixAcross16(__m512i l, __m512i r, __m512i w) {
     return _mm512_add_epi16(_mm512_slli_epi16(l, 8), _mm512_mullo_epi16(_mm512_sub_epi16(r, l), w));
 }
@@ -1060,6 +1243,7 @@ TAVRIN_AVX512 int bilinearDownAvx512(const uint32_t* rbTop, const uint32_t* gaTo
 #endif
 #undef TAVRIN_AVX2
 #undef TAVRIN_AVX2_INLINE
+#undef TAVRIN_AVX2_LAMBDA
 #else
 int TileReader::bilinearAvx2(const int32_t*, const int32_t*, int, uint32_t*) const {
     return 0;

@@ -196,7 +196,8 @@ TEST(KernelMath, BilinearLinesEqualTheirSamplesTakenAlone) {
 // gives at the same positions worked out in 64 bits, up to the first sixteen with a sample
 // outside the tile (the last few past a multiple of sixteen count as one sixteen): along a row a
 // little less than a pixel apart (a small turn's steps), crossing into the row below or above, held
-// to bounds they stay within, and read pair by pair where they do not lie on neighbouring columns
+// to bounds they stay within, up to the tile's last pixels with neighbours, whole groups and a few
+// more, and read pair by pair where they do not lie on neighbouring columns
 // of one row or two: held at a bound (every sample on one column), with a column taken twice (a
 // zoom's steps), down a diagonal; and their means with other pixels, rounded up and down, as a
 // cascade of means takes them; in vectors of sixteen and of eight, which stop at the same
@@ -235,6 +236,10 @@ TEST(KernelMath, BilinearStepsEqualRunsAtTheirPositions) {
         {"leaving the tile in the second sixteen", 36 * kPixel, kPixel, 8 * kPixel, 3000, 32, 16},
         {"leaving the tile in the last few", 40 * kPixel, kPixel, 8 * kPixel, 3000, 20, 16},
         {"the last few alone", 10 * kPixel + 99 * 65536, kPixel - 19661, 8 * kPixel, 50000, 5, 5},
+        {"a row of whole groups and the last few", -6 * kPixel + 30 * 65536, kPixel - 19661,
+         5 * kPixel + 245 * 65536, 50000, 43, 43},
+        {"up to the last column and row with neighbours", 16 * kPixel + 30 * 65536, kPixel - 19661,
+         25 * kPixel + 10 * 65536, -50000, 40, 40},
     };
     for (const SampleVectors vectors : sampleVectorWidths()) {
         const SampleVectorsScope scope(vectors);
