@@ -309,7 +309,9 @@ int RegisterAll() {
     const std::pair<int, int> sizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
     for (auto [w, h] : sizes) {
         for (int qstep : {0, 10, 20}) {
-            const std::string suffix = "/" + SizeName(w, h) + "/q" + std::to_string(qstep);
+            // Appended step by step: GCC 12 at -O3 warns falsely (-Wrestrict) on "/" + string.
+            std::string suffix = "/";
+            suffix += SizeName(w, h) + "/q" + std::to_string(qstep);
             benchmark::RegisterBenchmark(("ScreenVideoEncode" + suffix).c_str(), BM_Encode, w, h,
                                          qstep)
                 ->Unit(benchmark::kMillisecond)
