@@ -34,7 +34,10 @@ public:
     // Waits up to timeoutMs for Execute to end; true when it ended (the thread is joined).
     bool WaitFor(int timeoutMs);
 
-    void StartRecording() { FRecording = true; }
+    void StartRecording() {
+        FRecordingSince = CaptureClockMs();
+        FRecording = true;
+    }
     // Returns once a sample being taken (TakeLock) is taken: what the screen shows after a pause
     // (the tool bar coming back) never gets into the recording.
     void StopRecording() {
@@ -74,6 +77,8 @@ protected:
     void SleepMs(int ms) const;
 
     std::atomic<bool> FRecording{false};
+    // The shared clock's reading when recording was last switched on.
+    std::atomic<int64_t> FRecordingSince{0};
     // Held by the worker from its last look at FRecording until its sample is taken.
     std::mutex FTakeLock;
     std::atomic<int64_t> FStartTime{0}, FPauseTime{0}, FTotalPause{0};

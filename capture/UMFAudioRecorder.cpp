@@ -179,6 +179,7 @@ void TMFAudioRecorderThread::Execute() {
     FSilence.assign(size_t(FSamplesPerSecDest / 10) * DestChannels, 0);
     FHold.assign(size_t(FSamplesPerSecDest) * HoldSeconds * DestChannels, 0);
     FLastClock = FLastSoundClock = CaptureClockMs();
+    CountTimeBeforeTheOpen();
     SetStatus(4);
     CaptureLoop();
     SetStatus(6);
@@ -189,6 +190,16 @@ void TMFAudioRecorderThread::Execute() {
         FStream.reset();
     }
     SetStatus(9);
+}
+
+void TMFAudioRecorderThread::CountTimeBeforeTheOpen() {
+    // Recording switched on while the device was still opening: the track starts with silence
+    // for that time, so that what is recorded from then on stays at its time (a voice-over with
+    // the picture it narrates, a recording's sound with its video).
+    if (!FRecording)
+        return;
+    FRecordedMs = std::max<int64_t>(FLastClock - FRecordingSince, 0);
+    PadTo(FRecordedMs * FSamplesPerSecDest / 1000);
 }
 
 void TMFAudioRecorderThread::CaptureLoop() {

@@ -8,7 +8,8 @@
 // The track follows the recording clock: while recording, sound that does not arrive (the
 // device stalls, the server drops data, the device goes away) becomes silence once it is more
 // than 100 ms late, and sound that arrives ahead of the clock waits until it is due, so the
-// track is as long as the time recorded without the pauses.
+// track is as long as the time recorded without the pauses. The clock runs from the moment
+// recording is switched on, also when that is before the device has opened.
 
 #include "capture/UCaptureWorker.h"
 
@@ -77,6 +78,8 @@ protected:
 private:
     // Looks up the device, opens a stream on it; false (with the reason kept) when that fails.
     bool CreateRecorder();
+    // Counts the time recorded before the device opened, as silence.
+    void CountTimeBeforeTheOpen();
     void CaptureLoop();
     void PostLevel(const int16_t* samples, size_t count);
     // Posts the stream's volume and mute to the window (FStreamLock held).

@@ -180,12 +180,12 @@ function(tavrin_folder folder)
     endif()
 endfunction()
 
-# tavrin_folder_tests(<folder> [LIBS ...] [XVFB_LOCKS ...])
+# tavrin_folder_tests(<folder> [LIBS ...] [XVFB_LOCKS ...] [OWN_XVFB])
 # tests/<folder>/*.cpp build one test executable on Qt's offscreen platform;
 # tests/<folder>/xvfb/*.cpp build a second one that runs on the real X server (with XVFB_LOCKS
-# as its LOCKS).
+# as its LOCKS), or with OWN_XVFB on an X server of each of its processes' own.
 function(tavrin_folder_tests folder)
-    cmake_parse_arguments(ARG "" "RSS_LIMIT_MB" "LIBS;XVFB_LOCKS" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_XVFB" "RSS_LIMIT_MB" "LIBS;XVFB_LOCKS" ${ARGN})
     string(REPLACE "/" "_" stem ${folder})
     set(dir ${PROJECT_SOURCE_DIR}/tests/${folder})
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
@@ -194,8 +194,12 @@ function(tavrin_folder_tests folder)
                     RSS_LIMIT_MB ${ARG_RSS_LIMIT_MB})
     endif()
     file(GLOB xvfb_sources CONFIGURE_DEPENDS ${dir}/xvfb/*.cpp ${dir}/xvfb/*.h)
+    set(server XVFB)
+    if(ARG_OWN_XVFB)
+        set(server OWN_XVFB)
+    endif()
     if(xvfb_sources)
-        tavrin_test(tavrin_test_${stem}_xvfb XVFB SOURCES ${xvfb_sources} LIBS ${ARG_LIBS}
+        tavrin_test(tavrin_test_${stem}_xvfb ${server} SOURCES ${xvfb_sources} LIBS ${ARG_LIBS}
                     LOCKS ${ARG_XVFB_LOCKS})
     endif()
 endfunction()

@@ -118,9 +118,11 @@ public:
     void PlayerEndPlay(std::int32_t value);
     bool Muted() const;
     // ---- the voice-over (UEditorVoiceOver.cpp) ----
-    // Starts recording the microphone and plays from the playhead; while it records, stops
-    // both and adds the recording as an audio clip at the playhead where it began.
+    // Opens the microphone and plays from the playhead, recording from the playback's first
+    // picture to its end; while it records, stops both and adds the recording as an audio clip
+    // at the playhead where it began.
     void VoiceOverCommand();
+    // Opens the microphone; it records once SetMicRecording switches it on.
     void StartMic();
     void StopMic();
     bool VoiceOverRecording() const { return FAudioRecorderMic != nullptr; }
@@ -368,6 +370,8 @@ private:
     // Objects sound while playing: not muted and no voice-over recording.
     bool PlaysSound() const;
     void CreateVoiceOverCommand();
+    // Switches an open microphone's recording on or off; a second call alike does nothing.
+    void SetMicRecording(bool recording);
     void AddVoiceOver();
     // Plays start..end at the timeline's frame rate and keeps it as the range to replay.
     void PlayRange(std::int32_t start, std::int32_t end);
@@ -503,6 +507,7 @@ private:
     QMenu* pmPlaybackSpeed;
     QAction* pmPreserveAudioPitch;
     std::unique_ptr<TRRecorderAudioEngine> FAudioRecorderMic;
+    bool FMicRecording = false;
     int FAudioMicLevel = 0;
     std::int32_t FStartRecordPlayHead = 0;
     QLabel* ltime;

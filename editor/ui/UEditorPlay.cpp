@@ -153,9 +153,14 @@ void TEditor::PlayerProcedure(std::int32_t value) {
     Timeline.SetPlayHeadVisible();
     if (Timeline.StartTime != startTime)
         SetTimelineScrollPosition();
+    // The run's first picture is on the screen and the clock starts as this returns: a
+    // voice-over records from here, in step with the pictures.
+    SetMicRecording(true);
 }
 
 void TEditor::PlayerEndPlay(std::int32_t value) {
+    // The clock reached the end; the stop comes later, through the timer.
+    SetMicRecording(false);
     SetPlayHead(value);
     TimerEndPlay->start();
 }

@@ -1,8 +1,12 @@
 // The voice-over: the microphone is recorded into the project's temporary folder while the
-// timeline plays silently from the playhead, so the narrator sees what they speak to. When
-// playback stops (at the end, by Stop or by any command that stops it) the recording becomes an
-// audio clip starting where the playhead stood, and the playhead goes back there. While it
-// records, the play button's glyph shows the microphone's level from green to red.
+// timeline plays silently from the playhead, so the narrator sees what they speak to. The
+// microphone opens before the playback starts but records only from the moment its first
+// picture is on the screen and its clock starts (a first picture can take long to paint, a busy
+// machine can hold it back) to the moment the clock reaches the end: what is said at a picture
+// then lands in the clip at that picture's time. When playback stops (at the end, by Stop or by
+// any command that stops it) the recording becomes an audio clip starting where the playhead
+// stood, and the playhead goes back there. While the microphone is open, the play button's glyph
+// shows its level from green to red.
 
 #include "core/URProject.h"
 #include "core/URRecorderEngines.h"
@@ -63,12 +67,20 @@ void TEditor::StartMic() {
     FAudioRecorderMic->SetParams(RecorderAudioMicrophone, VoiceOverRate, VoiceOverBytesPerSecond,
                                  VoiceOverBackupMs, base, SettingsRecord.MicDevice.text());
     FAudioRecorderMic->Start();
-    FAudioRecorderMic->SetRecording(true);
     Action("actAddMicRecord")->setChecked(true);
+}
+
+void TEditor::SetMicRecording(bool recording) {
+    if (!FAudioRecorderMic || FMicRecording == recording)
+        return;
+    FMicRecording = recording;
+    FAudioRecorderMic->SetRecording(recording);
 }
 
 void TEditor::StopMic() {
     if (FAudioRecorderMic) {
+        // The recording ends with the playback, not when the microphone's threads have ended.
+        SetMicRecording(false);
         const std::unique_ptr<TRRecorderAudioEngine> recorder = std::move(FAudioRecorderMic);
         recorder->Stop();
         Action("actAddMicRecord")->setChecked(false);

@@ -1,8 +1,9 @@
 // The voice-over with a stand-in microphone that leaves a one-second tone as its track when it
-// stops: the first press records into the project's "mic" track and plays from the playhead,
-// the second stops both and the track becomes a selected audio clip at the playhead where it
-// began, undone in one step; a track left by an earlier voice-over is never taken for a new
-// one; the command waits for an engine and a project; the play glyph's level tint.
+// stops: the first press opens the project's "mic" track and plays from the playhead, recording
+// from the playback's first picture on, the second stops both and the track becomes a selected
+// audio clip at the playhead where it began, undone in one step; the recording ends when the
+// playback reaches its end; a track left by an earlier voice-over is never taken for a new one; the
+// command waits for an engine and a project; the play glyph's level tint.
 #include "core/URProject.h"
 #include "core/URSettings.h"
 #include "core/URUtils.h"
@@ -18,14 +19,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
-// A microphone whose track, once stopped, is a one-second tone.
+// A microphone whose track, once stopped, is a one-second tone; OnRecording sees each switch of
+// its recording.
 class ToneMicrophone : public FakeAudio {
 public:
-    using FakeAudio::FakeAudio;
+    ToneMicrophone(FakeEngineLog& log, std::function<void(bool)> onRecording)
+        : FakeAudio(log, "audio"), OnRecording(std::move(onRecording)) {}
+    void SetRecording(bool recording) override {
+        FakeAudio::SetRecording(recording);
+        if (OnRecording)
+            OnRecording(recording);
+    }
     void SetParams(uint32_t type, int rate, int bytes, int backup, const QString& file,
                    const QString& device) override {
         File = file;
@@ -39,13 +49,15 @@ public:
         fixtures::writeTone(File + ".m4a", tone);
     }
     QString File;
+    std::function<void(bool)> OnRecording;
 };
 
 class ToneMicrophones : public FakeEngineFactory {
 public:
     std::unique_ptr<TRRecorderAudioEngine> CreateAudio() override {
-        return std::make_unique<ToneMicrophone>(log, "audio");
+        return std::make_unique<ToneMicrophone>(log, OnRecording);
     }
+    std::function<void(bool)> OnRecording;
 };
 
 class VoiceOver : public testing::Test {
@@ -86,16 +98,18 @@ TEST_F(VoiceOver, PressedTwiceItRecordsWhilePlayingAndAddsTheTrackWhereItBegan) 
     editor_->UpdateActions();
     EXPECT_TRUE(Command()->isChecked());
     EXPECT_TRUE(button->isChecked());
-    EXPECT_EQ(engines_.log.calls,
-              (QStringList{"mic.SetParams 24000 " + project_->TempFolder + "mic Desk Microphone",
-                           "mic.Start", "mic.Recording true"}));
+    const QStringList opened{"mic.SetParams 24000 " + project_->TempFolder + "mic Desk Microphone",
+                             "mic.Start"};
+    EXPECT_EQ(engines_.log.calls, opened) << "no recording before the first picture is shown";
     // The timeline plays on while the narrator speaks.
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->GetPlayHead() >= 1300; }));
+    EXPECT_EQ(engines_.log.calls, opened + QStringList{"mic.Recording true"});
 
     button->click();
     EXPECT_FALSE(editor_->VoiceOverRecording());
     EXPECT_FALSE(editor_->Player->Running());
-    EXPECT_EQ(engines_.log.calls.last(), "mic.Stop");
+    EXPECT_EQ(engines_.log.calls.mid(opened.size() + 1),
+              (QStringList{"mic.Recording false", "mic.Stop"}));
     editor_->UpdateActions();
     EXPECT_FALSE(Command()->isChecked());
     EXPECT_FALSE(button->isChecked());
@@ -112,6 +126,22 @@ TEST_F(VoiceOver, PressedTwiceItRecordsWhilePlayingAndAddsTheTrackWhereItBegan) 
 
     editor_->HistoryCommand(false);
     EXPECT_TRUE(project_->Objects().empty()) << "one undo step takes the clip away";
+}
+
+TEST_F(VoiceOver, TheRecordingEndsWhenThePlaybackReachesTheEnd) {
+    // Not later, when the stop that follows the end closes the microphone.
+    std::vector<bool> openAtEachSwitch;
+    engines_.OnRecording = [&](bool) { openAtEachSwitch.push_back(editor_->VoiceOverRecording()); };
+    editor_->SetPlayHead(5800);
+    editor_->UpdateActions();
+    Command()->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor_->VoiceOverRecording(); }));
+    editor_->Stop(); // a microphone the wait left open switches off while the list lives
+    EXPECT_EQ(engines_.log.of("Recording"),
+              (QStringList{"mic.Recording true", "mic.Recording false"}));
+    EXPECT_EQ(openAtEachSwitch, (std::vector<bool>{true, true}));
+    EXPECT_EQ(editor_->GetPlayHead(), 5800);
+    EXPECT_EQ(project_->Objects().size(), 1u);
 }
 
 TEST_F(VoiceOver, AnEarlierTrackIsNeverTakenForANewOne) {

@@ -5,6 +5,7 @@
 #include "capture/UMFAudioRecorder.h"
 #include "core/URServerMessages.h"
 #include "media/UAudioReader.h"
+#include "media/UCircleBuffer.h"
 #include "platform/audio/Devices.h"
 #include "platform/audio/Stream.h"
 #include "tests/platform/audio/SoundServer.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -265,6 +267,45 @@ TEST_F(AudioRecorderTest, MicrophoneAt48kHzIsResampledTo44100) {
     const Measure m = Analyse(track, from + 50, to - 50);
     EXPECT_NEAR(m.hz, 440.0, 3.0);
     EXPECT_NEAR(m.rms, 0.5 / std::sqrt(2.0), 0.02);
+}
+
+TEST_F(AudioRecorderTest, RecordingSwitchedOnBeforeTheDeviceOpensStartsWithSilence) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    ToneSink sink("tavrin_rec_late", 1000, 0.5);
+    ASSERT_TRUE(sink.Loaded());
+    TCircleBufferThread ring(10 * Rate * 4);
+    std::vector<float> left; // the track's left channel, as the recorder writes it
+    const auto drain = [&] {
+        std::vector<int16_t> pcm(size_t(ring.CanReadCount()) / 2);
+        ring.Read(pcm.data(), int(pcm.size() * 2));
+        for (size_t i = 0; i < pcm.size(); i += 2)
+            left.push_back(float(pcm[i]) / 32768.0f);
+    };
+    TMFAudioRecorderThread recorder(AudioDeviceSystemSound, Rate, &ring, nullptr, "tavrin_rec_late",
+                                    false);
+    QElapsedTimer timer;
+    timer.start();
+    recorder.StartRecording();
+    // A device slow to open: the thread that opens it starts 500 ms after the switch-on.
+    Pump(500);
+    recorder.Start();
+    ASSERT_TRUE(PumpUntil([&] {
+        drain();
+        return std::any_of(left.begin(), left.end(), [](float v) { return v > 0.4f; });
+    }));
+    Pump(300);
+    recorder.StopRecording();
+    const int64_t recorded = timer.elapsed();
+    recorder.Terminate();
+    ASSERT_TRUE(recorder.WaitFor(5000));
+    drain();
+    const int64_t duration = int64_t(left.size()) * 1000 / Rate;
+    EXPECT_NEAR(double(duration), double(recorded), 100.0);
+    // The time before the open is silence at the track's start; the tone follows it to the end.
+    EXPECT_LT(Analyse(left, 0, 450).rms, 0.01);
+    const auto [from, to] = LoudPart(left, duration, 0.1);
+    EXPECT_GE(from, 500);
+    EXPECT_NEAR(double(to), double(duration), 100.0);
 }
 
 TEST_F(AudioRecorderTest, LevelsArriveWithoutRecordingAndStopLeavesNoFile) {

@@ -1,8 +1,8 @@
 // The capture-area frame and the dimming overlay on a real X server: the frame's shape as the
 // server holds it, where its points grab it, the zoom to full screen, its first placement,
 // fitting it to another application's window and that window to it, and clicks through the
-// dimmed area (with a compositing manager running). The windows keep to the lower right of the
-// shared server, away from what other tests draw and record.
+// dimmed area (with a compositing manager running). Each process has an X server of its own,
+// where no other test's window comes under the pointer.
 
 #include "core/URSettings.h"
 #include "platform/capture/Windows.h"
@@ -234,14 +234,8 @@ TEST_F(CaptureFrameTest, ClicksOnTheDimmedAreaReachTheWindowBelow) {
     QTRY_COMPARE_WITH_TIMEOUT(overlay.windowOpacity(), TrecordEffect::ShownOpacity, 2000);
     EXPECT_FALSE(overlay.mask().contains(QPoint(1550, 850))); // the frame's hole
     EXPECT_TRUE(overlay.mask().contains(QPoint(1250, 650)));
-    // Tests in other processes share the X server and may briefly put a window under the
-    // pointer: the click is tried again until one reaches the window below.
-    bool reached = false;
-    for (int attempt = 0; attempt < 5 && !reached; ++attempt) {
-        clickAt(QPoint(1250, 650));
-        reached = below.pressed(1000);
-    }
-    EXPECT_TRUE(reached);
+    clickAt(QPoint(1250, 650));
+    EXPECT_TRUE(below.pressed(5000));
     frame.ShowFrame(false);
     compositor.terminate();
     compositor.waitForFinished(3000);
@@ -271,11 +265,9 @@ TEST_F(CaptureFrameTest, DrawingTakesDragsAndNoDrawingLetsClicksThrough) {
     for (const auto& d : drags) {
         SettingsRecord.DrawTool = d.tool;
         frame.UpdateDrawerTool(0);
-        // Another test's window may briefly cover the frame: the drag is tried again.
-        for (int attempt = 0; attempt < 5 && drawer.NrOfObjects() == drawn; ++attempt) {
-            dragThrough({d.from, (d.from + d.to) / 2, d.to});
-            QTest::qWait(300);
-        }
+        dragThrough({d.from, (d.from + d.to) / 2, d.to});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawer.NrOfObjects() > drawn; }, 5000))
+            << int(d.tool);
         ASSERT_EQ(drawer.NrOfObjects(), drawn + 1) << int(d.tool);
         const TRDrawObject& o = drawer.Objects().back();
         EXPECT_EQ(o.Tool, d.tool);
@@ -285,12 +277,8 @@ TEST_F(CaptureFrameTest, DrawingTakesDragsAndNoDrawingLetsClicksThrough) {
     }
     SettingsRecord.DrawTool = dtNone;
     frame.UpdateDrawerTool(0);
-    bool reached = false;
-    for (int attempt = 0; attempt < 5 && !reached; ++attempt) {
-        clickAt(QPoint(700, 900));
-        reached = below.pressed(1000);
-    }
-    EXPECT_TRUE(reached);
+    clickAt(QPoint(700, 900));
+    EXPECT_TRUE(below.pressed(5000));
     EXPECT_EQ(drawer.NrOfObjects(), drawn);
     frame.SetDrawMode(false);
     frame.ShowFrame(false);

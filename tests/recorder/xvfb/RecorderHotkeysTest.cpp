@@ -1,6 +1,5 @@
-// The tool bar's hot keys on the real X server: the hints name the grabbed keys, keys another
-// client holds are reported in one message, and released keys are free for others again. The
-// keys are set to ones no other test grabs, since the suite's recording tests grab the defaults.
+// The tool bar's hot keys on a real X server: the hints name the grabbed keys, keys another
+// client holds are reported in one message, and released keys are free for others again.
 
 #include "core/URSettings.h"
 #include "recorder/ui/URRecorder.h"

@@ -1,7 +1,6 @@
 // The recorder's windows on a real X server while a video is recorded from the screen and the
 // camera (fake engines): the tool bar docked under the frame with its writing lights, the webcam
-// preview where the overlay goes, and the drawing tool bar 5 pixels right of the frame. The
-// windows keep to the lower right of the shared server.
+// preview where the overlay goes, and the drawing tool bar 5 pixels right of the frame.
 
 #include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecordDrawer.h"

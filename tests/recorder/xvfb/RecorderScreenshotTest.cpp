@@ -30,7 +30,6 @@ protected:
         s.ScreenshotFormat = 1;
         for (TRHotkey& key : s.RecorderHotkeys)
             key.Enable = 0;
-        // Lower right of the shared server, away from what other tests draw.
         s.RecentAreas[0] = {1000, 600, 1064, 648};
         AddImagesFolder(s, images.path());
         recorder.MutexName =
