@@ -172,7 +172,7 @@ TEST_F(CaptureFrameTest, ZoomStepsToFullScreen) {
     frame.ShowFrame(true);
     frame.SetFullScreen(0, true);
     EXPECT_TRUE(frame.ZoomTimer().isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(!frame.ZoomTimer().isActive(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.ZoomTimer().isActive(); }, 2000));
     EXPECT_EQ(frame.geometry(), frame.GetFullScreenRect(0));
 }
 
@@ -203,9 +203,11 @@ TEST_F(CaptureFrameTest, FitsToAnotherWindowAndResizesIt) {
     ASSERT_GE(index, 0) << titles.join(", ").toStdString();
     frame.FitToApp(index);
     EXPECT_EQ(frame.GetCaptureRect(), QRect(1200, 600, 500, 320));
-    frame.SetCaptureBoundsRect(QRect(1240, 660, 300, 200));
+    frame.SetCaptureBoundsRect(QRect(1240, 660, 400, 200));
     frame.FitAppTo(index);
-    QTRY_COMPARE_WITH_TIMEOUT(target.geometry(), QRect(1240, 660, 300, 200), 1000);
+    static_cast<void>(
+        QTest::qWaitFor([&] { return target.geometry() == QRect(1240, 660, 400, 200); }, 1000));
+    EXPECT_EQ(target.geometry(), QRect(1240, 660, 400, 200));
     EXPECT_EQ(frame.ListAppWindows().indexOf(frame.windowTitle()), -1);
 }
 
@@ -227,11 +229,14 @@ TEST_F(CaptureFrameTest, ClicksOnTheDimmedAreaReachTheWindowBelow) {
     QProcess compositor;
     compositor.start(manager, {});
     ASSERT_TRUE(compositor.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(platform::capture::compositingManagerRunning(), 3000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return platform::capture::compositingManagerRunning(); }, 3000));
     frame.ShowFrame(true);
     ASSERT_TRUE(TrecordEffect::CanShow());
-    QTRY_VERIFY_WITH_TIMEOUT(overlay.isVisible(), 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(overlay.windowOpacity(), TrecordEffect::ShownOpacity, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.isVisible(); }, 1000));
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return overlay.windowOpacity() == TrecordEffect::ShownOpacity; }, 2000));
+    EXPECT_EQ(overlay.windowOpacity(), TrecordEffect::ShownOpacity);
     EXPECT_FALSE(overlay.mask().contains(QPoint(1550, 850))); // the frame's hole
     EXPECT_TRUE(overlay.mask().contains(QPoint(1250, 650)));
     clickAt(QPoint(1250, 650));
@@ -248,7 +253,8 @@ TEST_F(CaptureFrameTest, DrawingTakesDragsAndNoDrawingLetsClicksThrough) {
     QProcess compositor;
     compositor.start(manager, {});
     ASSERT_TRUE(compositor.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(platform::capture::compositingManagerRunning(), 3000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return platform::capture::compositingManagerRunning(); }, 3000));
     ForeignWindow below(QRect(200, 600, 700, 400), "Tavrin window below");
     TrecordWindow frame;
     TRDrawer drawer(SettingsRecord);
