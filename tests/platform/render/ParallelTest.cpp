@@ -67,7 +67,8 @@ TEST(ParallelRows, EveryRowOnceInNonEmptyRanges) {
 // Every band runs, and the call returns only then, with the exception of the one that failed.
 TEST(ParallelRows, RethrowsABandsExceptionAfterTheOthersFinish) {
     constexpr int kRows = 1080;
-    ASSERT_GT(bandCount(kRows, 1920), 1);
+    if (bandCount(kRows, 1920) == 1)
+        GTEST_SKIP() << "one thread: the rows run as a single band";
     std::atomic<int> rowsDone{0};
     const auto failing = [&](int first, int last) {
         if (first == 0)
