@@ -113,10 +113,10 @@ public:
     void render(std::span<const ImageTile> in, ImageTile& out) const override {
         const int width = int(out.region.width());
         uchar* const bits = out.pixels.bits(); // detached here, on this thread
-        parallelRows(int(out.region.height()), width, [&](int first, int last) {
+        parallelPainterPasses(int(out.region.height()), width, [&](int first, int last) {
             QImage band(bits + first * out.pixels.bytesPerLine(), width, last - first,
                         out.pixels.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
-            // Cleared band by band: a whole frame cleared on one thread first took as long as
+            // Cleared pass by pass: a whole frame cleared on one thread first took as long as
             // the resampling on every core.
             band.fill(Qt::transparent);
             QPainter painter(&band);

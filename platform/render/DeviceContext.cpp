@@ -34,12 +34,6 @@ QPainterPath unshared(const QPainterPath& path) {
 // than its points where it crosses itself.
 constexpr int kMostBandedPathElements = 4096;
 
-// Qt's raster engine hands the rows of a fill of 96 rows or more to a thread pool of its own and
-// sleeps until they are done: from a band, or from a paint too small to share, that is a second
-// hand-over with its wakes, costing more than the rows. A band is painted in passes of fewer
-// rows, which gives the same pixels.
-constexpr int kMostRowsPerPass = 95;
-
 float maxScale(const Matrix3x2& m) {
     return std::max(std::hypot(m.m11, m.m12), std::hypot(m.m21, m.m22));
 }
@@ -185,10 +179,7 @@ void DeviceContext::paint(const Matrix3x2& userToDevice, const RectF& deviceHint
         pass(0, int(area.height()));
         return;
     }
-    parallelRows(int(area.height()), int(area.width()), [&](int first, int last) {
-        for (int top = first; top < last; top += kMostRowsPerPass)
-            pass(top, std::min(last, top + kMostRowsPerPass));
-    });
+    parallelPainterPasses(int(area.height()), int(area.width()), pass);
 }
 
 void DeviceContext::clear(const ColorF& color) {

@@ -1,5 +1,6 @@
 #include "platform/render/Halving.h"
 
+#include "platform/render/KernelMath.h"
 #include "platform/render/Parallel.h"
 
 #include <algorithm>
@@ -9,6 +10,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace platform::render {
@@ -26,10 +30,52 @@ uint32_t meanOfFour(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     return mean;
 }
 
-// meanOfFour() of the pixel pairs from `upper` and `lower` (2n pixels each) into `dst`, four
-// at a time where the processor can; returns how many it did.
+#if defined(__x86_64__)
+// The rounded means of the pixel pairs of eight pixels from each of `a` and `b`, as sixteen-bit
+// channels: those of pixels 0 to 3 in the low lane, of 4 to 7 in the high one.
+__attribute__((target("avx2"))) __m256i halfMeansAvx2(const uint32_t* a, const uint32_t* b) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+    const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    const __m256i first =
+        _mm256_add_epi16(_mm256_unpacklo_epi8(top, zero), _mm256_unpacklo_epi8(bottom, zero));
+    const __m256i second =
+        _mm256_add_epi16(_mm256_unpackhi_epi8(top, zero), _mm256_unpackhi_epi8(bottom, zero));
+    const __m256i sums = _mm256_add_epi16(_mm256_unpacklo_epi64(first, second),
+                                          _mm256_unpackhi_epi64(first, second));
+    return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(2)), 2);
+}
+
+// halveRun() eight means at a time. The packing interleaves the lanes' quarters, which the
+// last step puts back in order.
+__attribute__((target("avx2"))) int halveRunAvx2(const uint32_t* upper, const uint32_t* lower,
+                                                 int n, uint32_t* dst) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i packed =
+            _mm256_packus_epi16(halfMeansAvx2(upper + 2 * i, lower + 2 * i),
+                                halfMeansAvx2(upper + 2 * i + 8, lower + 2 * i + 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    return i;
+}
+
+// Whether the wide steps may run: the vectors the samplers work in are eight lanes or more.
+bool wideSteps() {
+    return sampleVectors() != SampleVectors::One;
+}
+#endif
+
+// meanOfFour() of the pixel pairs from `upper` and `lower` (2n pixels each) into `dst`, eight or
+// four at a time where the processor can; returns how many it did.
 int halveRun(const uint32_t* upper, const uint32_t* lower, int n, uint32_t* dst) {
 #if defined(__SSE2__)
+    int i = 0;
+#if defined(__x86_64__)
+    if (wideSteps())
+        i = halveRunAvx2(upper, lower, n, dst);
+#endif
     const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
     // Two means from four pixels of each row: the columns summed, then the pairs.
     auto means = [&](const uint32_t* a, const uint32_t* b) {
@@ -43,7 +89,6 @@ int halveRun(const uint32_t* upper, const uint32_t* lower, int n, uint32_t* dst)
             _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
         return _mm_srli_epi16(_mm_add_epi16(sums, two), 2);
     };
-    int i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m128i low = means(upper + 2 * i, lower + 2 * i);
         const __m128i high = means(upper + 2 * i + 4, lower + 2 * i + 4);
@@ -56,14 +101,40 @@ int halveRun(const uint32_t* upper, const uint32_t* lower, int n, uint32_t* dst)
 #endif
 }
 
+#if defined(__x86_64__)
+// doubleUpRun() eight pixels at a time. Each 128-bit lane does what the four-pixel step does
+// for its four pixels: the loads of the lanes are the four-pixel loads of x and x + 4.
+__attribute__((target("avx2"))) int doubleUpRunAvx2(const uint16_t* mixed, int n, uint32_t* dst) {
+    const __m256i three = _mm256_set1_epi16(3), eight = _mm256_set1_epi16(8);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const uint16_t* at = mixed + 2 * x;
+        const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 4));
+        const __m256i odd = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(left, three), right), eight), 4);
+        const __m256i even = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(right, three), left), eight), 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x),
+                            _mm256_packus_epi16(_mm256_unpacklo_epi64(odd, even),
+                                                _mm256_unpackhi_epi64(odd, even)));
+    }
+    return x;
+}
+#endif
+
 // Full pixels from an odd column on, from the mixed half row from the half pixel left of that
-// column (`mixed`, four channels a pixel), four at a time where the processor can: the odd
-// column takes 3/4 of its left half pixel, the even one after it 3/4 of its right one. Returns
-// how many it did.
+// column (`mixed`, four channels a pixel), eight or four at a time where the processor can: the
+// odd column takes 3/4 of its left half pixel, the even one after it 3/4 of its right one.
+// Returns how many it did.
 int doubleUpRun(const uint16_t* mixed, int n, uint32_t* dst) {
 #if defined(__SSE2__)
-    const __m128i three = _mm_set1_epi16(3), eight = _mm_set1_epi16(8);
     int x = 0;
+#if defined(__x86_64__)
+    if (wideSteps())
+        x = doubleUpRunAvx2(mixed, n, dst);
+#endif
+    const __m128i three = _mm_set1_epi16(3), eight = _mm_set1_epi16(8);
     for (; x + 4 <= n; x += 4) {
         const uint16_t* at = mixed + 2 * x; // the half pixel left of column x
         const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));

@@ -87,7 +87,8 @@ struct LaneSteps {
 };
 
 /// The widest vectors the bilinear samplers work in, a sample to a lane: at first, the widest
-/// the processor has. Tests narrow them to check the narrower code too.
+/// the processor has. The halving and doubling take eight pixels at a time from Eight on. Tests
+/// narrow them to check the narrower code too.
 enum class SampleVectors { One, Eight, Sixteen };
 SampleVectors& sampleVectors();
 

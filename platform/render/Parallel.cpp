@@ -360,6 +360,13 @@ void parallelRows(int count, int pixelsPerRow, const std::function<void(int, int
     runBands(count, bandCount(count, pixelsPerRow, bandsPerThread), rows);
 }
 
+void parallelPainterPasses(int count, int pixelsPerRow, const std::function<void(int, int)>& pass) {
+    parallelRows(count, pixelsPerRow, [&](int first, int last) {
+        for (int top = first; top < last; top += kMostRowsPerPainterPass)
+            pass(top, std::min(last, top + kMostRowsPerPainterPass));
+    });
+}
+
 void parallelItems(int count, int pixelsEach, const std::function<void(int, int)>& items,
                    int bandsPerThread) {
     runBands(count, bandsOf(count, pixelsEach, bandsPerThread, 1), items);

@@ -34,6 +34,17 @@ void parallelRows(int count, int pixelsPerRow, const std::function<void(int firs
 void parallelItems(int count, int pixelsEach, const std::function<void(int first, int last)>& items,
                    int bandsPerThread = 2);
 
+/// Qt's raster engine hands the rows of a paint of 96 rows or more to a thread pool of its own
+/// and sleeps until they are done: from a band, or from a paint too small to share, that is a
+/// second hand-over with its wakes, costing more than the rows. The most rows one QPainter pass
+/// covers here; passes of fewer rows give the same pixels.
+constexpr int kMostRowsPerPainterPass = 95;
+
+/// parallelRows() for QPainter work: each band's rows are handed to `pass(first, last)` in
+/// passes of at most kMostRowsPerPainterPass rows.
+void parallelPainterPasses(int count, int pixelsPerRow,
+                           const std::function<void(int first, int last)>& pass);
+
 /// The number of bands parallelRows() would split `count` rows of `pixelsPerRow` pixels into.
 int bandCount(int count, int pixelsPerRow, int bandsPerThread = 2);
 

@@ -1,5 +1,6 @@
 // 3-D, perspective and scale transforms: mirrors, identities, known pixels, bounds and
 // region-limited evaluation.
+#include "platform/render/BuiltinEffects.h"
 #include "platform/render/StandardEffects.h"
 #include "tests/platform/render/EffectsTestSupport.h"
 
@@ -127,4 +128,25 @@ TEST(EffectsTransform, SubRegionEqualsTheSameRegionOfTheWholeImage) {
     EXPECT_TRUE(tilesNear(e->render(part), whole, part, 0));
     ASSERT_EQ(counting->requested.size(), 1u);
     EXPECT_LT(counting->requested[0].area(), 20 * 20); // not the whole 64 x 48 input
+}
+
+// A tall picture turned and scaled is resampled in passes of fewer rows than Qt shares among its
+// own threads: the passes' seams must not show in any byte against strips rendered one by one.
+TEST(EffectsTransform, ATallAffineTransformHasNoSeamsBetweenItsPasses) {
+    const FactoryPtr f = Factory::create();
+    const BitmapPtr tall = noiseBitmap(40, 700);
+    const auto turned = [&] {
+        EffectPtr e = effectOn(f, fx::AffineTransform2D, tall);
+        e->setValue(fx::AffineMatrix,
+                    Matrix3x2::rotation(7, {20, 350}) * Matrix3x2::scale(1.3f, 0.9f, {20, 350}));
+        return e;
+    };
+    const EffectPtr whole = turned();
+    const RectL bounds = whole->bounds();
+    ASSERT_GT(bounds.height(), 3 * 95);
+    const ImageTile all = whole->render(bounds);
+    for (int32_t top = bounds.top; top < bounds.bottom; top += 30) {
+        const RectL strip{bounds.left, top, bounds.right, std::min(top + 30, bounds.bottom)};
+        EXPECT_TRUE(tilesNear(turned()->render(strip), all, strip, 0)) << "rows from " << top;
+    }
 }

@@ -64,6 +64,30 @@ TEST(ParallelRows, EveryRowOnceInNonEmptyRanges) {
     }
 }
 
+// Painter passes cover every row once, none as tall as the rows Qt hands to its own threads,
+// whether the rows are shared among threads or not.
+TEST(ParallelRows, PainterPassesStayUnderQtsOwnSharing) {
+    for (const auto& [count, pixelsPerRow] :
+         {std::pair{0, 1920}, {95, 1920}, {96, 8}, {1081, 1920}, {700, 40}}) {
+        SCOPED_TRACE(testing::Message() << count << " rows of " << pixelsPerRow);
+        std::mutex lock;
+        std::vector<std::pair<int, int>> passes;
+        parallelPainterPasses(count, pixelsPerRow, [&](int first, int last) {
+            const std::lock_guard guard(lock);
+            passes.emplace_back(first, last);
+        });
+        std::sort(passes.begin(), passes.end());
+        int next = 0;
+        for (const auto& [first, last] : passes) {
+            EXPECT_EQ(first, next);
+            EXPECT_LT(first, last);
+            EXPECT_LE(last - first, kMostRowsPerPainterPass);
+            next = last;
+        }
+        EXPECT_EQ(next, count);
+    }
+}
+
 // Every band runs, and the call returns only then, with the exception of the one that failed.
 TEST(ParallelRows, RethrowsABandsExceptionAfterTheOthersFinish) {
     constexpr int kRows = 1080;
