@@ -392,6 +392,8 @@ void transpose(std::array<Float4, 4>& v) {
 // how many of the rows or columns a line stands for are there.
 struct AllChannels {
     static constexpr int kUnits = 1;
+    // Whether the kept values are line elements as they are, to filter where they lie.
+    static constexpr bool kKeepsElements = true;
     static constexpr ReadChannels kRead = ReadChannels::All;
     using Stored = PixelF;
 
@@ -428,6 +430,7 @@ struct AllChannels {
 // both linear).
 struct AlphaOnly {
     static constexpr int kUnits = 4;
+    static constexpr bool kKeepsElements = false;
     static constexpr ReadChannels kRead = ReadChannels::Alpha;
     using Stored = float;
 
@@ -522,18 +525,18 @@ bool repeatsRows(const ImageTile& in, int r, int lines, int first, int last, int
 }
 
 // Whether each of `lines` lines from column `c` on reads the kept values of the line before it,
-// all inside the band [first, last) (the columns' kept values lie one after another).
+// all inside the band [first, last): `kept` values from `at` on in each column, `stride` apart.
 template <class Channels>
-bool repeatsColumns(const typename Channels::Stored* columns, int rowsIn, int c, int lines,
+bool repeatsColumns(const typename Channels::Stored* at, size_t stride, int kept, int c, int lines,
                     int first, int last) {
     const int kColumns = lines * Channels::kUnits;
     if (c - Channels::kUnits < first || c + kColumns > last)
         return false;
-    const size_t span = size_t(kColumns) * size_t(rowsIn);
-    const auto* start = columns + size_t(c) * size_t(rowsIn);
-    // The group and the line before it overlap: equal, each line repeats the one before.
-    return std::memcmp(start, start - size_t(Channels::kUnits) * size_t(rowsIn),
-                       span * sizeof(*columns)) == 0;
+    for (int k = c; k < c + kColumns; ++k)
+        if (std::memcmp(at + size_t(k) * stride, at + size_t(k - Channels::kUnits) * stride,
+                        size_t(kept) * sizeof(*at)) != 0)
+            return false;
+    return true;
 }
 
 // The group of lines that are all `line`.
@@ -575,7 +578,11 @@ public:
           outStride_(out.pixels.bytesPerLine() / 4), fx_(fx),
           fy_(fy), srcX_{hard, bounds.left, bounds.right}, srcY_{hard, bounds.top, bounds.bottom},
           channels_(channels), rowsIn_(int(in.region.height())), outW_(int(out.region.width())),
-          outH_(int(out.region.height())) {}
+          outH_(int(out.region.height())), lineY_(outH_ + 2 * fy.reach()),
+          fromY_(out.region.top - fy.reach()),
+          spanY_(fromY_, lineY_, in.region.top, in.region.bottom),
+          slotTop_(std::min(in.region.top, fromY_)),
+          slots_(size_t(std::max<int64_t>(in.region.bottom, fromY_ + lineY_) - slotTop_)) {}
 
     // Filters whose parts filter alike blur a strip of columns at a time on each thread, both
     // passes; the others each pass over the whole picture, rows over whole rows.
@@ -597,11 +604,10 @@ private:
     };
 
     void runInStrips() const {
-        const int strip = stripColumns<Channels>(rowsIn_);
-        const int lineY = outH_ + 2 * fy_.reach();
-        parallelRows(outW_, (rowsIn_ + lineY) * kFilteredWeight, [&](int first, int last) {
+        const int strip = stripColumns<Channels>(int(slots_));
+        parallelRows(outW_, (rowsIn_ + lineY_) * kFilteredWeight, [&](int first, int last) {
             Stored* const columns = threadScratch<Stored>(
-                ScratchUse::Intermediate, size_t(std::min(strip, last - first)) * size_t(rowsIn_));
+                ScratchUse::Intermediate, size_t(std::min(strip, last - first)) * slots_);
             for (int c = first; c < last; c += strip) {
                 const Range columnRange{c, std::min(c + strip, last)};
                 filterRows(columnRange, {0, rowsIn_}, columns);
@@ -612,13 +618,13 @@ private:
 
     void runWhole() const {
         Stored* const columns =
-            threadScratch<Stored>(ScratchUse::Intermediate, size_t(outW_) * size_t(rowsIn_));
+            threadScratch<Stored>(ScratchUse::Intermediate, size_t(outW_) * slots_);
         parallelRows(rowsIn_, (outW_ + 2 * fx_.reach()) * kFilteredWeight,
                      [&](int first, int last) {
                          filterRows({0, outW_}, {first, last}, columns);
                      });
-        parallelRows(outW_, (outH_ + 2 * fy_.reach()) * kFilteredWeight, [&](int first, int last) {
-            filterColumns({first, last}, columns + size_t(first) * size_t(rowsIn_));
+        parallelRows(outW_, lineY_ * kFilteredWeight, [&](int first, int last) {
+            filterColumns({first, last}, columns + size_t(first) * slots_);
         });
     }
 
@@ -675,7 +681,7 @@ private:
                 previousHalf = half;
             }
             for (int c = 0; c < n; ++c) {
-                Stored* column = columns + size_t(c) * size_t(rowsIn_);
+                Stored* column = columns + size_t(c) * slots_ + (in_.region.top - slotTop_);
                 for (int j = 0; j < kBlockLines; ++j) {
                     const int r = r0 + j * kUnits;
                     if (r < rows.last)
@@ -709,16 +715,14 @@ private:
 
     // The kept columns of the output columns `range` (from `columns` on) filtered and written
     // back into the output rows, four lines of columns at a time.
-    void filterColumns(Range range, const Stored* columns) const {
+    void filterColumns(Range range, Stored* columns) const {
         const int n = range.size();
-        const int lineY = outH_ + 2 * fy_.reach();
-        const int32_t fromY = outRegion_.top - fy_.reach();
-        const LineSpan spanY(fromY, lineY, in_.region.top, in_.region.bottom);
         uint32_t* const outBits = outBits_ + range.first;
-        PixelF* const lines = threadScratch(ScratchUse::Lines, size_t(lineY) * kGroupLines);
-        PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(lineY) * kGroupLines);
+        PixelF* const lines = threadScratch(ScratchUse::Lines, size_t(lineY_) * kGroupLines);
+        PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(lineY_) * kGroupLines);
+        const Stored* const kept = columns + (in_.region.top - slotTop_);
         auto repeats = [&](int c, int count) {
-            return repeatsColumns<Channels>(columns, rowsIn_, c, count, 0, n);
+            return repeatsColumns<Channels>(kept, slots_, rowsIn_, c, count, 0, n);
         };
         constexpr int kGroupColumns = kGroupLines * kUnits;
         for (int c0 = 0; c0 < n; c0 += kGroupColumns) {
@@ -734,33 +738,52 @@ private:
             std::array<PixelF*, kGroupLines> group, spare;
             std::array<int, kGroupLines> units{};
             for (int j = 0; j < kGroupLines; ++j) {
-                const size_t at = size_t(j) * size_t(lineY);
+                const size_t at = size_t(j) * size_t(lineY_);
                 group[size_t(j)] = lines + at;
                 spare[size_t(j)] = scratch + at;
                 const int c = c0 + j * kUnits;
                 units[size_t(j)] = std::clamp(n - c, 0, kUnits);
                 if (alike && j > 0)
                     continue;
-                PixelF* line = group[size_t(j)];
                 if (units[size_t(j)] == 0) {
-                    std::fill_n(line, lineY, PixelF{});
+                    std::fill_n(group[size_t(j)], lineY_, PixelF{});
                     continue;
                 }
-                const Stored* column = columns + size_t(c) * size_t(rowsIn_) - in_.region.top;
-                Channels::fetch(column + fromY + spanY.inside, rowsIn_, units[size_t(j)],
-                                spanY.end - spanY.inside, line + spanY.inside);
-                fillOutside(spanY, lineY, fromY, srcY_, line, [&](int32_t y) {
-                    PixelF element;
-                    if (y >= in_.region.top && y < in_.region.bottom)
-                        Channels::fetch(column + y, rowsIn_, units[size_t(j)], 1, &element);
-                    return element;
-                });
+                group[size_t(j)] = columnLine(columns + size_t(c) * slots_ - slotTop_,
+                                              units[size_t(j)], group[size_t(j)]);
             }
             const auto filtered = alike ? repeated(fy_.apply(group[0], outH_, spare[0]))
                                         : fy_.applyToLines<kGroupLines>(group, outH_, spare);
             for (int i = 0; i < outH_; ++i)
                 channels_.write(filtered, units, i, outBits + i * outStride_ + c0);
         }
+    }
+
+    // The line of the columns pass of `units` kept columns from `column` on (indexed by row): in
+    // the column itself, its elements beyond the input filled in, where the kept values are line
+    // elements and the filter leaves its line as it is; else in `line`.
+    PixelF* columnLine(Stored* column, int units, PixelF* line) const {
+        auto fill = [&](PixelF* to, auto element) {
+            fillOutside(spanY_, lineY_, fromY_, srcY_, to, [&](int32_t y) {
+                PixelF e;
+                if (y >= in_.region.top && y < in_.region.bottom)
+                    element(y, e);
+                return e;
+            });
+        };
+        if constexpr (Channels::kKeepsElements) {
+            if (fy_.filtersPartsAlike()) {
+                PixelF* const inPlace = column + fromY_;
+                fill(inPlace, [&](int32_t y, PixelF& e) { e = column[y]; });
+                return inPlace;
+            }
+        }
+        Channels::fetch(column + fromY_ + spanY_.inside, ptrdiff_t(slots_), units,
+                        spanY_.end - spanY_.inside, line + spanY_.inside);
+        fill(line, [&](int32_t y, PixelF& e) {
+            Channels::fetch(column + y, ptrdiff_t(slots_), units, 1, &e);
+        });
+        return line;
     }
 
     const ImageTile& in_;
@@ -771,6 +794,15 @@ private:
     const AxisSource srcX_, srcY_;
     const Channels& channels_;
     const int rowsIn_, outW_, outH_;
+    // The columns pass's lines: `lineY_` elements from row `fromY_`.
+    const int lineY_;
+    const int32_t fromY_;
+    const LineSpan spanY_;
+    // Each column keeps `slots_` values, of the rows from `slotTop_` on: the input's rows and the
+    // elements of its line beyond them, which the columns pass fills where the kept values are
+    // line elements.
+    const int32_t slotTop_;
+    const size_t slots_;
 };
 
 // SeparableBlur of `in` into `out`.
