@@ -454,9 +454,11 @@ std::vector<KernelCase> allCustomEffects(const FrameSize& size) {
 } // namespace
 
 // A deviation of 20 must cost no more than 10 (a transition's border blur) or 2: the wide blurs
-// run on the halved picture, and their box passes do not grow with the radius.
+// run on the halved picture, and their box passes do not grow with the radius. Deviations 2 and
+// 3 filter the whole picture with the sampled kernel.
 BENCHMARK(BM_GaussianBlur_Engine)
     ->Arg(2)
+    ->Arg(3)
     ->Arg(10)
     ->Arg(20)
     ->UseManualTime()

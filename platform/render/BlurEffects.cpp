@@ -1,11 +1,12 @@
 // Gaussian, directional and shadow blurs. Axis-aligned blurs are separable: one pass along the
-// rows into a transposed float buffer, one along the columns back out. Small deviations use
-// the exact sampled Gaussian; larger ones three box passes of running sums, whose cost does not
-// grow with the radius. Wide soft-bordered blurs and shadows filter the picture halved in both
-// directions and double the result back: a quarter of the work, for a Gaussian that a grid of
-// half the resolution holds without loss. A line that reads what the line before it read (the
-// rows of a shape's fill, the alpha of an opaque picture under its shadow) is not filtered
-// again: each filter is an exact function of its line, so its output is the one before.
+// rows into a transposed float buffer, one along the columns back out, a strip of columns at a
+// time. Small deviations use the exact sampled Gaussian; larger ones three box passes of running
+// sums, whose cost does not grow with the radius. Wide soft-bordered blurs and shadows filter the
+// picture halved in both directions and double the result back: a quarter of the work, for a
+// Gaussian that a grid of half the resolution holds without loss. A line that reads what the line
+// before it read (the rows of a shape's fill, the alpha of an opaque picture under its shadow) is
+// not filtered again: each filter is an exact function of its line, so its output is the one
+// before.
 #include "platform/render/Halving.h"
 #include "platform/render/KernelMath.h"
 #include "platform/render/PixelMemory.h"
@@ -70,29 +71,35 @@ void applySampledReach(const float* w, const PixelF* line, int n, PixelF* scratc
 }
 
 #if defined(__x86_64__)
-// applySampledReach() two pixels at a time in 256-bit registers with fused multiply-adds (each
-// tap rounds once instead of twice), for the processors that have them: the small blurs spend
-// most of their arithmetic here, and the baseline does a pixel with twice the instructions.
+// The loop of applySampledReach() over the pixels that fill whole vectors `V` (P: the prefix of
+// their instructions), with fused multiply-adds: each tap rounds once instead of twice, alike in
+// every lane of every width. Leaves `i` at the first pixel left over. Written once for the
+// instruction sets, which a template cannot span.
+#define TAVRIN_SAMPLED_VECTORS(V, P)                                                               \
+    constexpr int kFloats = 4; /* per pixel */                                                     \
+    constexpr int kPixels = int(sizeof(V) / sizeof(PixelF));                                       \
+    V weights[Reach + 1];                                                                          \
+    for (int k = 0; k <= Reach; ++k)                                                               \
+        weights[k] = P##_set1_ps(w[k]);                                                            \
+    const float* const first = &line[Reach].r;                                                     \
+    float* const out = &scratch[0].r;                                                              \
+    int i = 0;                                                                                     \
+    for (; i + kPixels <= n; i += kPixels) {                                                       \
+        const float* centre = first + i * kFloats;                                                 \
+        V sum = P##_mul_ps(P##_loadu_ps(centre), weights[0]);                                      \
+        _Pragma("GCC unroll 16") for (int k = 1; k <= Reach; ++k) sum = P##_fmadd_ps(              \
+            P##_add_ps(P##_loadu_ps(centre - k * kFloats), P##_loadu_ps(centre + k * kFloats)),    \
+            weights[k], sum);                                                                      \
+        P##_storeu_ps(out + i * kFloats, sum);                                                     \
+    }
+
+// applySampledReach() two pixels at a time in 256-bit registers, for the processors that have
+// them: the small blurs spend most of their arithmetic here, and the baseline does a pixel with
+// twice the instructions.
 template <int Reach>
 __attribute__((target("avx2,fma"))) void applySampledReachAvx2(const float* w, const PixelF* line,
                                                                int n, PixelF* scratch) {
-    __m256 weights[Reach + 1];
-    for (int k = 0; k <= Reach; ++k)
-        weights[k] = _mm256_set1_ps(w[k]);
-    const float* const first = &line[Reach].r;
-    float* const out = &scratch[0].r;
-    constexpr int kFloats = 4; // per pixel
-    int i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const float* centre = first + i * kFloats;
-        __m256 sum = _mm256_mul_ps(_mm256_loadu_ps(centre), weights[0]);
-#pragma GCC unroll 16
-        for (int k = 1; k <= Reach; ++k)
-            sum = _mm256_fmadd_ps(_mm256_add_ps(_mm256_loadu_ps(centre - k * kFloats),
-                                                _mm256_loadu_ps(centre + k * kFloats)),
-                                  weights[k], sum);
-        _mm256_storeu_ps(out + i * kFloats, sum);
-    }
+    TAVRIN_SAMPLED_VECTORS(__m256, _mm256)
     if (i == n)
         return;
     // The last pixel of an odd count, with the same roundings in the lower half.
@@ -105,36 +112,58 @@ __attribute__((target("avx2,fma"))) void applySampledReachAvx2(const float* w, c
     _mm_storeu_ps(out + i * kFloats, sum);
 }
 
+// applySampledReachAvx2() four pixels at a time in 512-bit registers, where the processor has
+// them: half the instructions. The pixels left over go to applySampledReachAvx2().
+template <int Reach>
+__attribute__((target("avx512f,avx2,fma"))) void
+applySampledReachAvx512(const float* w, const PixelF* line, int n, PixelF* scratch) {
+    TAVRIN_SAMPLED_VECTORS(__m512, _mm512)
+    if (i < n)
+        applySampledReachAvx2<Reach>(w, line + i, n - i, scratch + i);
+}
+#undef TAVRIN_SAMPLED_VECTORS
+
 bool hasAvx2AndFma() {
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+
+bool hasAvx512() {
+    static const bool has = hasAvx2AndFma() && __builtin_cpu_supports("avx512f");
     return has;
 }
 #endif
 
 using SampledKernel = void (*)(const float*, const PixelF*, int, PixelF*);
 
-template <int... ReachLess1>
-constexpr std::array<SampledKernel, sizeof...(ReachLess1)>
-sampledKernels(std::integer_sequence<int, ReachLess1...>) {
-    return {&applySampledReach<ReachLess1 + 1>...};
+// The instructions a sampled kernel is compiled for.
+enum class Isa { Baseline, Avx2, Avx512 };
+
+template <Isa I, int Reach> constexpr SampledKernel sampledKernel() {
+#if defined(__x86_64__)
+    if constexpr (I == Isa::Avx512)
+        return &applySampledReachAvx512<Reach>;
+    else if constexpr (I == Isa::Avx2)
+        return &applySampledReachAvx2<Reach>;
+#endif
+    return &applySampledReach<Reach>;
 }
 
-#if defined(__x86_64__)
-template <int... ReachLess1>
+template <Isa I, int... ReachLess1>
 constexpr std::array<SampledKernel, sizeof...(ReachLess1)>
-sampledKernelsAvx2(std::integer_sequence<int, ReachLess1...>) {
-    return {&applySampledReachAvx2<ReachLess1 + 1>...};
+sampledKernels(std::integer_sequence<int, ReachLess1...>) {
+    return {sampledKernel<I, ReachLess1 + 1>()...};
 }
-#endif
 
 // The kernel of each reach from 1 to kMaxSampledReach, for this processor.
 const std::array<SampledKernel, kMaxSampledReach>& sampledKernelsHere() {
     static constexpr auto kReaches = std::make_integer_sequence<int, kMaxSampledReach>{};
 #if defined(__x86_64__)
-    static const auto kernels =
-        hasAvx2AndFma() ? sampledKernelsAvx2(kReaches) : sampledKernels(kReaches);
+    static const auto kernels = hasAvx512()       ? sampledKernels<Isa::Avx512>(kReaches)
+                                : hasAvx2AndFma() ? sampledKernels<Isa::Avx2>(kReaches)
+                                                  : sampledKernels<Isa::Baseline>(kReaches);
 #else
-    static const auto kernels = sampledKernels(kReaches);
+    static const auto kernels = sampledKernels<Isa::Baseline>(kReaches);
 #endif
     return kernels;
 }
@@ -171,6 +200,10 @@ public:
     }
 
     int reach() const { return reach_; }
+
+    // Whether any part of a line filters to what the whole line gives there. Not so for the box
+    // passes: their running sums round differently from another start.
+    bool filtersPartsAlike() const { return !weights_.empty() || reach_ == 0; }
 
     // Filters `line` (n + 2 * reach pixels; `scratch` holds as many) and returns where the n
     // filtered pixels are: in `line` or in `scratch`.
@@ -257,9 +290,9 @@ private:
     PixelBuffer memory_;
 };
 
-// What the blurs hold scratch memory for: the intermediate of a whole blur and the half-size
-// pictures of a halved one (on the thread that renders the effect), and the lines a band
-// filters (on every thread that takes a band).
+// What the blurs hold scratch memory for: the resampled lines of a blur along an angle and the
+// half-size pictures of a halved one (on the thread that renders the effect), and the lines a
+// band filters and a strip's intermediate (on every thread that takes a band).
 enum class ScratchUse { Intermediate, Lines, Filtered, HalfInput, HalfOutput, Count };
 
 template <class T = PixelF> T* threadScratch(ScratchUse use, size_t count) {
@@ -359,6 +392,8 @@ void transpose(std::array<Float4, 4>& v) {
 // how many of the rows or columns a line stands for are there.
 struct AllChannels {
     static constexpr int kUnits = 1;
+    // Whether the kept values are line elements as they are, to filter where they lie.
+    static constexpr bool kKeepsElements = true;
     static constexpr ReadChannels kRead = ReadChannels::All;
     using Stored = PixelF;
 
@@ -395,6 +430,7 @@ struct AllChannels {
 // both linear).
 struct AlphaOnly {
     static constexpr int kUnits = 4;
+    static constexpr bool kKeepsElements = false;
     static constexpr ReadChannels kRead = ReadChannels::Alpha;
     using Stored = float;
 
@@ -473,35 +509,34 @@ void fillOutside(const LineSpan& span, int n, int32_t from, const AxisSource& so
 }
 
 // Whether each of `lines` lines from input row `r` on reads the rows of the line before it, all
-// inside the band [first, last): its filter's output is then that line's, which lets a
-// picture's runs of equal rows (a shape's fill, an opaque picture's alpha under its shadow) be
-// filtered once.
+// inside the band [first, last): its filter's output is then that line's, which lets a picture's
+// runs of equal rows (a shape's fill, an opaque picture's alpha under its shadow) be filtered once.
+// The lines read `width` pixels of their rows from `x` on.
 template <class Channels>
-bool repeatsRows(const ImageTile& in, int r, int lines, int first, int last) {
+bool repeatsRows(const ImageTile& in, int r, int lines, int first, int last, int32_t x, int width) {
     const int kRows = lines * Channels::kUnits;
     if (r - Channels::kUnits < first || r + kRows > last)
         return false;
-    const int width = int(in.region.width());
     for (int k = 0; k < kRows; ++k)
-        if (!sameRow(in.row(in.region.top + r + k),
-                     in.row(in.region.top + r + k - Channels::kUnits), width, Channels::kRead))
+        if (!sameRow(in.row(in.region.top + r + k) + x,
+                     in.row(in.region.top + r + k - Channels::kUnits) + x, width, Channels::kRead))
             return false;
     return true;
 }
 
 // Whether each of `lines` lines from column `c` on reads the kept values of the line before it,
-// all inside the band [first, last) (the columns' kept values lie one after another).
+// all inside the band [first, last): `kept` values from `at` on in each column, `stride` apart.
 template <class Channels>
-bool repeatsColumns(const typename Channels::Stored* columns, int rowsIn, int c, int lines,
+bool repeatsColumns(const typename Channels::Stored* at, size_t stride, int kept, int c, int lines,
                     int first, int last) {
     const int kColumns = lines * Channels::kUnits;
     if (c - Channels::kUnits < first || c + kColumns > last)
         return false;
-    const size_t span = size_t(kColumns) * size_t(rowsIn);
-    const auto* start = columns + size_t(c) * size_t(rowsIn);
-    // The group and the line before it overlap: equal, each line repeats the one before.
-    return std::memcmp(start, start - size_t(Channels::kUnits) * size_t(rowsIn),
-                       span * sizeof(*columns)) == 0;
+    for (int k = c; k < c + kColumns; ++k)
+        if (std::memcmp(at + size_t(k) * stride, at + size_t(k - Channels::kUnits) * stride,
+                        size_t(kept) * sizeof(*at)) != 0)
+            return false;
+    return true;
 }
 
 // The group of lines that are all `line`.
@@ -519,27 +554,97 @@ void repeatColumns(uint32_t* bits, ptrdiff_t stride, int rows, int from, int to,
     }
 }
 
+// The output columns a thread blurs at a time, both passes, so that the rows' results between
+// the passes stay in its caches: the whole picture's are tens of megabytes, written out to
+// memory and read back. Not much narrower: each strip's rows read the filter's reach beyond its
+// columns again. A whole number of the columns pass's groups.
+template <class Channels> int stripColumns(int rowsIn) {
+    constexpr size_t kStripBytes = 1536 * 1024;
+    constexpr int kGroupColumns = kGroupLines * Channels::kUnits;
+    const size_t column = sizeof(typename Channels::Stored) * size_t(std::max(rowsIn, 1));
+    return std::max(1, int(kStripBytes / column) / kGroupColumns) * kGroupColumns;
+}
+
 // The separable blur of `in` into `out`. `in` holds what the input has of out.region grown by
 // the filters' reaches (cut to `bounds` in hard mode, where reads beyond `bounds` are mirrored
-// back); every pixel beyond it is transparent.
-template <class Channels = AllChannels>
-void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, const LineFilter& fy,
-                   bool hard, const RectL& bounds, const Channels& channels = {}) {
+// back); every pixel beyond it is transparent. Every input row is filtered to the output's
+// columns and kept transposed, column after column; then each column is filtered and written
+// back into the output rows.
+template <class Channels> class SeparableBlur {
+public:
+    SeparableBlur(const ImageTile& in, ImageTile& out, const LineFilter& fx, const LineFilter& fy,
+                  bool hard, const RectL& bounds, const Channels& channels)
+        : in_(in), outRegion_(out.region), outBits_(reinterpret_cast<uint32_t*>(out.pixels.bits())),
+          outStride_(out.pixels.bytesPerLine() / 4), fx_(fx),
+          fy_(fy), srcX_{hard, bounds.left, bounds.right}, srcY_{hard, bounds.top, bounds.bottom},
+          channels_(channels), rowsIn_(int(in.region.height())), outW_(int(out.region.width())),
+          outH_(int(out.region.height())), lineY_(outH_ + 2 * fy.reach()),
+          fromY_(out.region.top - fy.reach()),
+          spanY_(fromY_, lineY_, in.region.top, in.region.bottom),
+          slotTop_(std::min(in.region.top, fromY_)),
+          slots_(size_t(std::max<int64_t>(in.region.bottom, fromY_ + lineY_) - slotTop_)) {}
+
+    // Filters whose parts filter alike blur a strip of columns at a time on each thread, both
+    // passes; the others each pass over the whole picture, rows over whole rows.
+    void run() const {
+        if (fx_.filtersPartsAlike())
+            runInStrips();
+        else
+            runWhole();
+    }
+
+private:
     using Stored = typename Channels::Stored;
-    constexpr int kUnits = Channels::kUnits;
-    const int outW = int(out.region.width()), outH = int(out.region.height());
-    const int rowsIn = int(in.region.height());
-    const AxisSource srcX{hard, bounds.left, bounds.right};
-    const AxisSource srcY{hard, bounds.top, bounds.bottom};
-    // Rows pass: every input row filtered to the output's columns, stored transposed. The rows
-    // are stored a block at a time: one row's store touches every column's memory, which on a
-    // 4K picture is far more than the caches and the address translation hold.
-    auto* const columns =
-        threadScratch<Stored>(ScratchUse::Intermediate, size_t(outW) * size_t(rowsIn));
-    const int lineX = outW + 2 * fx.reach();
-    const int32_t fromX = out.region.left - fx.reach();
-    const LineSpan spanX(fromX, lineX, in.region.left, in.region.right);
-    parallelRows(rowsIn, lineX * kFilteredWeight, [&](int first, int last) {
+    static constexpr int kUnits = Channels::kUnits;
+
+    // Consecutive columns or rows: [first, last).
+    struct Range {
+        int first, last;
+        int size() const { return last - first; }
+    };
+
+    void runInStrips() const {
+        const int strip = stripColumns<Channels>(int(slots_));
+        parallelRows(outW_, (rowsIn_ + lineY_) * kFilteredWeight, [&](int first, int last) {
+            Stored* const columns = threadScratch<Stored>(
+                ScratchUse::Intermediate, size_t(std::min(strip, last - first)) * slots_);
+            for (int c = first; c < last; c += strip) {
+                const Range columnRange{c, std::min(c + strip, last)};
+                filterRows(columnRange, {0, rowsIn_}, columns);
+                filterColumns(columnRange, columns);
+            }
+        });
+    }
+
+    void runWhole() const {
+        Stored* const columns =
+            threadScratch<Stored>(ScratchUse::Intermediate, size_t(outW_) * slots_);
+        parallelRows(rowsIn_, (outW_ + 2 * fx_.reach()) * kFilteredWeight,
+                     [&](int first, int last) {
+                         filterRows({0, outW_}, {first, last}, columns);
+                     });
+        parallelRows(outW_, lineY_ * kFilteredWeight, [&](int first, int last) {
+            filterColumns({first, last}, columns + size_t(first) * slots_);
+        });
+    }
+
+    // The input rows `rows` filtered to the output columns `range`, kept in `columns` (from the
+    // range's first column on), a block of rows at a time: one row's store touches every
+    // column's memory, which on a whole 4K picture is far more than the caches and the address
+    // translation hold.
+    void filterRows(Range range, Range rows, Stored* columns) const {
+        const int n = range.size();
+        const int lineX = n + 2 * fx_.reach();
+        const int32_t fromX = outRegion_.left + range.first - fx_.reach();
+        const LineSpan spanX(fromX, lineX, in_.region.left, in_.region.right);
+        // The pixels of its row a line reads: those of its span, or the whole row when elements
+        // beyond the span are mirrored back into it.
+        const bool mirrors = srcX_.hard && (spanX.inside > 0 || spanX.end < lineX);
+        const int32_t readX = mirrors ? 0 : fromX + spanX.inside - in_.region.left;
+        const int readWidth = mirrors ? int(in_.region.width()) : spanX.end - spanX.inside;
+        auto repeats = [&](int r, int lines) {
+            return repeatsRows<Channels>(in_, r, lines, rows.first, rows.last, readX, readWidth);
+        };
         PixelF* const lines = threadScratch(ScratchUse::Lines, size_t(lineX) * kBlockLines);
         PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(lineX) * kBlockLines);
         constexpr int kBlockRows = kBlockLines * kUnits;
@@ -547,116 +652,164 @@ void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, co
         // `lines` and `scratch` holds it.
         const PixelF* previous = nullptr;
         int previousHalf = 0;
-        for (int r0 = first; r0 < last; r0 += kBlockRows) {
+        for (int r0 = rows.first; r0 < rows.last; r0 += kBlockRows) {
             std::array<const PixelF*, kBlockLines> filtered;
             for (int g = 0; g < kBlockLines; g += kGroupLines) {
                 const int groupRow = r0 + g * kUnits;
-                if (previous && repeatsRows<Channels>(in, groupRow, kGroupLines, first, last)) {
+                if (previous && repeats(groupRow, kGroupLines)) {
                     std::fill_n(filtered.begin() + g, kGroupLines, previous);
                     continue;
                 }
                 // A group builds in the half the line before does not lie in: the group before
                 // it in the block lies there, or points there.
                 const int half = 1 - previousHalf;
-                // A group whose lines repeat its first (a band that starts in a run) filters
+                // A group whose lines repeat its first (a strip's first rows in a run) filters
                 // that one.
-                const bool alike =
-                    repeatsRows<Channels>(in, groupRow + kUnits, kGroupLines - 1, first, last);
+                const bool alike = repeats(groupRow + kUnits, kGroupLines - 1);
                 std::array<PixelF*, kGroupLines> group, spare;
                 for (int j = 0; j < (alike ? 1 : kGroupLines); ++j) {
                     const size_t at = size_t(half * kGroupLines + j) * size_t(lineX);
                     group[size_t(j)] = lines + at;
                     spare[size_t(j)] = scratch + at;
-                    std::array<const uint32_t*, kUnits> rows;
-                    for (int k = 0; k < kUnits; ++k) {
-                        const int r = groupRow + j * kUnits + k;
-                        rows[size_t(k)] = r < last ? in.row(in.region.top + r) : nullptr;
-                    }
-                    PixelF* line = group[size_t(j)];
-                    if (!rows[0]) {
-                        std::fill_n(line, lineX, PixelF{});
-                        continue;
-                    }
-                    Channels::read(rows, fromX + spanX.inside - in.region.left,
-                                   spanX.end - spanX.inside, line + spanX.inside);
-                    fillOutside(spanX, lineX, fromX, srcX, line, [&](int32_t x) {
-                        PixelF element;
-                        if (x >= in.region.left && x < in.region.right)
-                            Channels::read(rows, x - in.region.left, 1, &element);
-                        return element;
-                    });
+                    readRows(groupRow + j * kUnits, rows.last, fromX, spanX, lineX,
+                             group[size_t(j)]);
                 }
-                const auto done = alike ? repeated(fx.apply(group[0], outW, spare[0]))
-                                        : fx.applyToLines<kGroupLines>(group, outW, spare);
+                const auto done = alike ? repeated(fx_.apply(group[0], n, spare[0]))
+                                        : fx_.applyToLines<kGroupLines>(group, n, spare);
                 std::copy(done.begin(), done.end(), filtered.begin() + g);
                 previous = done.back();
                 previousHalf = half;
             }
-            for (int c = 0; c < outW; ++c) {
-                Stored* column = columns + size_t(c) * size_t(rowsIn);
+            for (int c = 0; c < n; ++c) {
+                Stored* column = columns + size_t(c) * slots_ + (in_.region.top - slotTop_);
                 for (int j = 0; j < kBlockLines; ++j) {
                     const int r = r0 + j * kUnits;
-                    if (r < last)
+                    if (r < rows.last)
                         Channels::keep(column + r, filtered[size_t(j)][c],
-                                       std::min(kUnits, last - r));
+                                       std::min(kUnits, rows.last - r));
                 }
             }
         }
-    });
-    // Columns pass: each column filtered and written back into the output rows, four lines of
-    // columns at a time.
-    const int lineY = outH + 2 * fy.reach();
-    const int32_t fromY = out.region.top - fy.reach();
-    const LineSpan spanY(fromY, lineY, in.region.top, in.region.bottom);
-    auto* outBits = reinterpret_cast<uint32_t*>(out.pixels.bits());
-    const ptrdiff_t outStride = out.pixels.bytesPerLine() / 4;
-    parallelRows(outW, lineY * kFilteredWeight, [&](int first, int last) {
-        PixelF* const lines = threadScratch(ScratchUse::Lines, size_t(lineY) * kGroupLines);
-        PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(lineY) * kGroupLines);
+    }
+
+    // The line of the input rows from `r` on (those before `last`), `lineX` elements from
+    // `fromX`.
+    void readRows(int r, int last, int32_t fromX, const LineSpan& spanX, int lineX,
+                  PixelF* line) const {
+        std::array<const uint32_t*, kUnits> rows;
+        for (int k = 0; k < kUnits; ++k)
+            rows[size_t(k)] = r + k < last ? in_.row(in_.region.top + r + k) : nullptr;
+        if (!rows[0]) {
+            std::fill_n(line, lineX, PixelF{});
+            return;
+        }
+        Channels::read(rows, fromX + spanX.inside - in_.region.left, spanX.end - spanX.inside,
+                       line + spanX.inside);
+        fillOutside(spanX, lineX, fromX, srcX_, line, [&](int32_t x) {
+            PixelF element;
+            if (x >= in_.region.left && x < in_.region.right)
+                Channels::read(rows, x - in_.region.left, 1, &element);
+            return element;
+        });
+    }
+
+    // The kept columns of the output columns `range` (from `columns` on) filtered and written
+    // back into the output rows, four lines of columns at a time.
+    void filterColumns(Range range, Stored* columns) const {
+        const int n = range.size();
+        uint32_t* const outBits = outBits_ + range.first;
+        PixelF* const lines = threadScratch(ScratchUse::Lines, size_t(lineY_) * kGroupLines);
+        PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(lineY_) * kGroupLines);
+        const Stored* const kept = columns + (in_.region.top - slotTop_);
+        auto repeats = [&](int c, int count) {
+            return repeatsColumns<Channels>(kept, slots_, rowsIn_, c, count, 0, n);
+        };
         constexpr int kGroupColumns = kGroupLines * kUnits;
-        for (int c0 = first; c0 < last; c0 += kGroupColumns) {
-            if (repeatsColumns<Channels>(columns, rowsIn, c0, kGroupLines, first, last)) {
+        for (int c0 = 0; c0 < n; c0 += kGroupColumns) {
+            if (repeats(c0, kGroupLines)) {
                 int end = c0 + kGroupColumns;
-                while (end < last &&
-                       repeatsColumns<Channels>(columns, rowsIn, end, kGroupLines, first, last))
+                while (end < n && repeats(end, kGroupLines))
                     end += kGroupColumns;
-                repeatColumns(outBits, outStride, outH, c0, end, kUnits);
+                repeatColumns(outBits, outStride_, outH_, c0, end, kUnits);
                 c0 = end - kGroupColumns;
                 continue;
             }
-            const bool alike = repeatsColumns<Channels>(columns, rowsIn, c0 + kUnits,
-                                                        kGroupLines - 1, first, last);
+            const bool alike = repeats(c0 + kUnits, kGroupLines - 1);
             std::array<PixelF*, kGroupLines> group, spare;
             std::array<int, kGroupLines> units{};
             for (int j = 0; j < kGroupLines; ++j) {
-                const size_t at = size_t(j) * size_t(lineY);
+                const size_t at = size_t(j) * size_t(lineY_);
                 group[size_t(j)] = lines + at;
                 spare[size_t(j)] = scratch + at;
                 const int c = c0 + j * kUnits;
-                units[size_t(j)] = std::clamp(last - c, 0, kUnits);
+                units[size_t(j)] = std::clamp(n - c, 0, kUnits);
                 if (alike && j > 0)
                     continue;
-                PixelF* line = group[size_t(j)];
                 if (units[size_t(j)] == 0) {
-                    std::fill_n(line, lineY, PixelF{});
+                    std::fill_n(group[size_t(j)], lineY_, PixelF{});
                     continue;
                 }
-                const Stored* column = columns + size_t(c) * size_t(rowsIn) - in.region.top;
-                Channels::fetch(column + fromY + spanY.inside, rowsIn, units[size_t(j)],
-                                spanY.end - spanY.inside, line + spanY.inside);
-                fillOutside(spanY, lineY, fromY, srcY, line, [&](int32_t y) {
-                    PixelF element;
-                    if (y >= in.region.top && y < in.region.bottom)
-                        Channels::fetch(column + y, rowsIn, units[size_t(j)], 1, &element);
-                    return element;
-                });
+                group[size_t(j)] = columnLine(columns + size_t(c) * slots_ - slotTop_,
+                                              units[size_t(j)], group[size_t(j)]);
             }
-            const auto filtered = alike ? repeated(fy.apply(group[0], outH, spare[0]))
-                                        : fy.applyToLines<kGroupLines>(group, outH, spare);
-            for (int i = 0; i < outH; ++i)
-                channels.write(filtered, units, i, outBits + i * outStride + c0);
+            const auto filtered = alike ? repeated(fy_.apply(group[0], outH_, spare[0]))
+                                        : fy_.applyToLines<kGroupLines>(group, outH_, spare);
+            for (int i = 0; i < outH_; ++i)
+                channels_.write(filtered, units, i, outBits + i * outStride_ + c0);
         }
-    });
+    }
+
+    // The line of the columns pass of `units` kept columns from `column` on (indexed by row): in
+    // the column itself, its elements beyond the input filled in, where the kept values are line
+    // elements and the filter leaves its line as it is; else in `line`.
+    PixelF* columnLine(Stored* column, int units, PixelF* line) const {
+        auto fill = [&](PixelF* to, auto element) {
+            fillOutside(spanY_, lineY_, fromY_, srcY_, to, [&](int32_t y) {
+                PixelF e;
+                if (y >= in_.region.top && y < in_.region.bottom)
+                    element(y, e);
+                return e;
+            });
+        };
+        if constexpr (Channels::kKeepsElements) {
+            if (fy_.filtersPartsAlike()) {
+                PixelF* const inPlace = column + fromY_;
+                fill(inPlace, [&](int32_t y, PixelF& e) { e = column[y]; });
+                return inPlace;
+            }
+        }
+        Channels::fetch(column + fromY_ + spanY_.inside, ptrdiff_t(slots_), units,
+                        spanY_.end - spanY_.inside, line + spanY_.inside);
+        fill(line, [&](int32_t y, PixelF& e) {
+            Channels::fetch(column + y, ptrdiff_t(slots_), units, 1, &e);
+        });
+        return line;
+    }
+
+    const ImageTile& in_;
+    const RectL& outRegion_;
+    uint32_t* const outBits_;
+    const ptrdiff_t outStride_;
+    const LineFilter &fx_, &fy_;
+    const AxisSource srcX_, srcY_;
+    const Channels& channels_;
+    const int rowsIn_, outW_, outH_;
+    // The columns pass's lines: `lineY_` elements from row `fromY_`.
+    const int lineY_;
+    const int32_t fromY_;
+    const LineSpan spanY_;
+    // Each column keeps `slots_` values, of the rows from `slotTop_` on: the input's rows and the
+    // elements of its line beyond them, which the columns pass fills where the kept values are
+    // line elements.
+    const int32_t slotTop_;
+    const size_t slots_;
+};
+
+// SeparableBlur of `in` into `out`.
+template <class Channels = AllChannels>
+void blurSeparable(const ImageTile& in, ImageTile& out, const LineFilter& fx, const LineFilter& fy,
+                   bool hard, const RectL& bounds, const Channels& channels = {}) {
+    SeparableBlur<Channels>(in, out, fx, fy, hard, bounds, channels).run();
 }
 
 // From this deviation on, a soft-bordered blur runs on the picture halved in both directions:

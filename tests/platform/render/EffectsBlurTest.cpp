@@ -2,12 +2,15 @@
 // their region-limited evaluation.
 #include "platform/render/Brush.h"
 #include "platform/render/DeviceContext.h"
+#include "platform/render/KernelMath.h"
 #include "platform/render/StandardEffects.h"
 #include "tests/platform/render/EffectsTestSupport.h"
 
+#include <array>
 #include <functional>
 #include <gtest/gtest.h>
 #include <utility>
+#include <vector>
 
 using namespace effectstest;
 namespace fx = platform::render::effects;
@@ -39,6 +42,46 @@ EffectPtr blur(const FactoryPtr& f, ImagePtr input, float sigma, uint32_t border
 // One opaque white pixel in the middle of a transparent 21 x 21 image.
 BitmapPtr impulse() {
     return bitmapFrom(21, 21, [](int x, int y) { return x == 10 && y == 10 ? grey(255) : 0u; });
+}
+
+// The direct convolution of `input` with the sampled Gaussian of `sigma` in both directions,
+// over `area`, row after row: each pixel's four channels 0..255 in the order of a packed pixel's
+// bytes, alpha last. Beyond the picture it is transparent, or with `hard` mirrored back into it
+// (the edge pixel repeated).
+std::vector<std::array<double, 4>> sampledBlur(const BitmapPtr& input, double sigma, bool hard,
+                                               const RectL& area) {
+    const RectL b = input->bounds();
+    const ImageTile pixels = input->render(b);
+    auto source = [hard](int32_t i, int32_t lo, int32_t hi) {
+        if (!hard || (i >= lo && i < hi))
+            return i;
+        const int32_t n = hi - lo, m = ((i - lo) % (2 * n) + 2 * n) % (2 * n);
+        return lo + (m < n ? m : 2 * n - 1 - m);
+    };
+    const int reach = int(std::ceil(3 * sigma));
+    std::vector<double> weights;
+    for (int k = -reach; k <= reach; ++k)
+        weights.push_back(gaussianWeight(k, sigma));
+    const int w = int(area.width()), h = int(area.height()), rows = h + 2 * reach;
+    std::vector<std::array<double, 4>> across(size_t(w) * size_t(rows)), out(size_t(w) * size_t(h));
+    for (int j = 0; j < rows; ++j) {
+        const int32_t y = source(area.top - reach + j, b.top, b.bottom);
+        for (int i = 0; i < w; ++i)
+            for (int k = -reach; k <= reach; ++k) {
+                const uint32_t p = pixels.pixelAt(source(area.left + i + k, b.left, b.right), y);
+                for (int c = 0; c < 4; ++c)
+                    across[size_t(j * w + i)][size_t(c)] +=
+                        weights[size_t(k + reach)] * channel(p, 8 * c);
+            }
+    }
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            for (int k = -reach; k <= reach; ++k)
+                for (int c = 0; c < 4; ++c)
+                    out[size_t(j * w + i)][size_t(c)] +=
+                        weights[size_t(k + reach)] *
+                        across[size_t((j + reach + k) * w + i)][size_t(c)];
+    return out;
 }
 
 } // namespace
@@ -180,6 +223,58 @@ TEST(EffectsBlur, BlursRenderedAtOnceFromSeveralThreadsGiveTheSameBytes) {
         for (const ImageTile& tile : renderedTogether(effects, region))
             EXPECT_TRUE(tilesNear(tile, alone, alone.region, 0)) << sigma;
     }
+}
+
+// A picture far taller than it is wide, whose blurs work on a few of its columns at a time:
+// every pixel, at the seams between those columns, beside the mirrored borders and in a part
+// that starts inside the picture, is the direct convolution with the sampled Gaussian. (Compared
+// in bands of rows, at the top, in the middle and at the bottom, to keep the reference quick.)
+TEST(EffectsBlur, TallPicturesBlurLikeTheDirectConvolutionInEveryColumn) {
+    const BitmapPtr input = noiseBitmap(75, 1200);
+    const FactoryPtr f = Factory::create();
+    const Vector4 colour{0.2f, 0.4f, 0.8f, 0.7f};
+    const PixelF shade = premultiplied({colour.x, colour.y, colour.z, colour.w});
+    struct Case {
+        QUuid id;
+        uint32_t border;
+    };
+    for (const float sigma : {1.3f, 3.5f})
+        for (const Case c : {Case{fx::GaussianBlur, fx::BorderSoft},
+                             Case{fx::GaussianBlur, fx::BorderHard}, Case{fx::Shadow, 0}}) {
+            const EffectPtr e = effectOn(f, c.id, input);
+            if (c.id == fx::Shadow) {
+                e->setValue(fx::ShadowBlurStandardDeviation, sigma);
+                e->setValue(fx::ShadowColor, colour);
+            } else {
+                e->setValue(fx::GaussianBlurStandardDeviation, sigma);
+                e->setValue(fx::GaussianBlurBorderMode, c.border);
+            }
+            const RectL whole = e->bounds();
+            const RectL part{13, 300, whole.right - 2, 1000};
+            const ImageTile outputs[] = {e->render(whole), e->render(part)};
+            for (const int32_t top : {whole.top, 600, whole.bottom - 30}) {
+                const RectL band{whole.left, top, whole.right, top + 30};
+                const auto expected = sampledBlur(input, sigma, c.border == fx::BorderHard, band);
+                for (const ImageTile& out : outputs) {
+                    const RectL area = band.intersected(out.region);
+                    for (int32_t y = area.top; y < area.bottom; ++y)
+                        for (int32_t x = area.left; x < area.right; ++x) {
+                            auto v = expected[size_t((y - top) * band.width() + x - whole.left)];
+                            if (c.id == fx::Shadow) // the colour times the blurred alpha
+                                v = {shade.b * v[3], shade.g * v[3], shade.r * v[3],
+                                     shade.a * v[3]};
+                            uint32_t want = 0;
+                            for (int k = 0; k < 4; ++k)
+                                want |= uint32_t(std::lround(v[size_t(k)])) << (8 * k);
+                            ASSERT_TRUE(near(out.pixelAt(x, y), want, 1))
+                                << "sigma " << sigma << (c.id == fx::Shadow ? " shadow" : "")
+                                << ", border " << c.border << " at (" << x << ", " << y
+                                << "): " << hex(out.pixelAt(x, y)).toStdString() << " vs "
+                                << hex(want).toStdString();
+                        }
+                }
+            }
+        }
 }
 
 TEST(EffectsBlur, ZeroDeviationLeavesTheImage) {
