@@ -146,53 +146,66 @@ void TRScene::Paint() {
     }
     FollowSelection();
     mtransform = ViewTransform();
-    PaintBackdrop(*dc);
+    UpdateBackdrop(*dc);
     const BitmapPtr& target = dc->target();
     const bool fresh = !FTargetProject || FTargetProject->pixelSize() != target->pixelSize();
     if (fresh)
         FTargetProject =
             Bitmap::create(target->pixelSize(), {AlphaMode::Premultiplied, target->dpiX(),
                                                  target->dpiY(), BitmapOptions::Target});
-    if (FTargetProject) {
-        // An export moves the project's time from frame to frame and draws each as the video
-        // shows it; a modal form over the canvas meanwhile repaints it with the picture it had.
-        if (fresh || !FProject->Exporting)
-            PaintProject();
-        const float cx = float(std::trunc(width() / 2.0)), cy = float(std::trunc(height() / 2.0));
-        dc->setTransform(Matrix3x2::translation(cx, cy));
-        dc->drawBitmap(*FTargetProject, RectF{-cx, -cy, float(width()) - cx, float(height()) - cy},
-                       1, Interpolation::Cubic);
-    }
+    // An export moves the project's time from frame to frame and draws each as the video shows
+    // it; a modal form over the canvas meanwhile repaints it with the picture it had.
+    if (FTargetProject && (fresh || !FProject->Exporting))
+        PaintProject();
+    ShowBackdropAndProject(*dc);
     mtransform = ViewTransform();
     dc->setTransform(saved);
 }
 
 // The checkerboard is thousands of cells: it is painted again only when the view changed, and
 // copied in otherwise.
-void TRScene::PaintBackdrop(DeviceContext& dc) {
+void TRScene::UpdateBackdrop(DeviceContext& dc) {
     const BitmapPtr target = dc.target();
     std::int32_t w = 0, h = 0;
     FProject->GetProjectSize(w, h);
     const TRBackdropKey key{target->pixelSize(), target->dpiX(), target->dpiY(), mtransform,
                             QSize(w, h)};
-    if (!FBackdrop || key != FBackdropKey) {
-        FBackdrop = Bitmap::create(
-            key.Size, {target->alphaMode(), key.DpiX, key.DpiY, BitmapOptions::Target});
-        FBackdropKey = key;
-        if (!FBackdrop)
-            return;
-        dc.endDraw();
-        dc.setTarget(FBackdrop);
-        dc.beginDraw();
-        dc.clear(Surrounding);
-        dc.setTransform(mtransform);
-        PaintCheckerboard();
-        dc.endDraw();
-        dc.setTarget(target);
-        dc.beginDraw();
-    }
-    target->copyFromBitmap({0, 0}, *FBackdrop);
+    if (FBackdrop && key == FBackdropKey)
+        return;
+    FBackdrop =
+        Bitmap::create(key.Size, {target->alphaMode(), key.DpiX, key.DpiY, BitmapOptions::Target});
+    FBackdropKey = key;
+    if (!FBackdrop)
+        return;
+    dc.endDraw();
+    dc.setTarget(FBackdrop);
+    dc.beginDraw();
+    dc.clear(Surrounding);
     dc.setTransform(mtransform);
+    PaintCheckerboard();
+    dc.endDraw();
+    dc.setTarget(target);
+    dc.beginDraw();
+}
+
+// Every pixel of the control: the project's picture over the backdrop. Where a pixel of the
+// control is one of the picture (no device pixel ratio), both go in in one pass; otherwise the
+// backdrop is copied in and the picture drawn over it.
+void TRScene::ShowBackdropAndProject(DeviceContext& dc) {
+    const BitmapPtr target = dc.target();
+    const bool unscaled = target->dpiX() == 96 && target->dpiY() == 96;
+    if (unscaled && FBackdrop && FTargetProject && target->composite(*FBackdrop, *FTargetProject))
+        return;
+    if (FBackdrop)
+        target->copyFromBitmap({0, 0}, *FBackdrop);
+    else
+        dc.clear({0, 0, 0, 0}); // the back buffer ignores alpha: opaque black
+    if (!FTargetProject)
+        return;
+    const float cx = float(std::trunc(width() / 2.0)), cy = float(std::trunc(height() / 2.0));
+    dc.setTransform(Matrix3x2::translation(cx, cy));
+    dc.drawBitmap(*FTargetProject, RectF{-cx, -cy, float(width()) - cx, float(height()) - cy}, 1,
+                  Interpolation::Cubic);
 }
 
 void TRScene::PaintCheckerboard() {
