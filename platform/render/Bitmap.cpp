@@ -96,6 +96,14 @@ bool Bitmap::composite(const Bitmap& under, const Bitmap& over) {
     return true;
 }
 
+bool Bitmap::sharePixels(QImage pixels) {
+    if (pixels.size() != image_.size() || pixels.format() != image_.format())
+        return false;
+    image_ = std::move(pixels);
+    touch();
+    return true;
+}
+
 bool Bitmap::copyFromMemory(const void* data, int pitch, std::optional<RectL> dstRect) {
     const RectL to = dstRect.value_or(bounds());
     if (!data || to.isEmpty() || !bounds().contains(to) || pitch < to.width() * 4)

@@ -71,6 +71,10 @@ public:
     /// with nothing written, for bitmaps of other sizes, `under` or `over` being this bitmap, or
     /// `over` not a drawable premultiplied bitmap.
     bool composite(const Bitmap& under, const Bitmap& over);
+    /// Takes `pixels` (of this bitmap's size and format) as its pixels, shared rather than
+    /// copied: pixels in read-only memory are copied only when drawn into. False, with the
+    /// pixels unchanged, for another size or format.
+    bool sharePixels(QImage pixels);
     /// Copies rows of `pitch` bytes into `dstRect` (the whole bitmap when absent). To copy from
     /// what a context has drawn so far, use DeviceContext::copyFromTarget().
     bool copyFromMemory(const void* data, int pitch, std::optional<RectL> dstRect = {});

@@ -1,6 +1,7 @@
 #include "platform/render/Bitmap.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 using namespace platform::render;
@@ -160,6 +161,28 @@ TEST(Bitmap, CompositeRefusesWhatItCannotDraw) {
         *under,
         *Bitmap::create({4, 4}, {AlphaMode::Premultiplied, 96, 96, BitmapOptions::CannotDraw})));
     EXPECT_EQ(at(*target, 3, 3), 0u); // untouched
+}
+
+// A decoder's picture shown as it is: the bitmap reads the decoder's memory and writes only to
+// a copy of it.
+TEST(Bitmap, SharesPixelsOfItsSizeAndFormatAndWritesToACopy) {
+    const std::vector<uint32_t> red(16, 0xffff0000u);
+    const QImage decoded(reinterpret_cast<const uchar*>(red.data()), 4, 4, 16,
+                         QImage::Format_ARGB32_Premultiplied);
+    const BitmapPtr b =
+        Bitmap::create({4, 4}, {AlphaMode::Premultiplied, 96, 96, BitmapOptions::Target});
+    EXPECT_FALSE(b->sharePixels(decoded.copy(0, 0, 4, 3)));
+    EXPECT_FALSE(b->sharePixels(decoded.convertToFormat(QImage::Format_RGB32)));
+    EXPECT_EQ(at(*b, 0, 0), 0u);
+    const uint64_t before = b->stamp();
+    ASSERT_TRUE(b->sharePixels(decoded));
+    EXPECT_NE(b->stamp(), before);
+    EXPECT_EQ(std::as_const(*b).image().constBits(), decoded.constBits());
+    const uint32_t blue = 0xff0000ffu;
+    ASSERT_TRUE(b->copyFromMemory(&blue, 4, RectL{1, 1, 2, 2}));
+    EXPECT_EQ(at(*b, 1, 1), blue);
+    EXPECT_EQ(at(*b, 0, 0), 0xffff0000u);
+    EXPECT_EQ(red[5], 0xffff0000u);
 }
 
 } // namespace
