@@ -79,6 +79,10 @@ void TVideoReader::GetFrame(uint32_t, int, uint8_t*) {}
 
 void TVideoReader::GetFrame(int, const TFrameTarget&) {}
 
+QImage TVideoReader::SharedFrame(int) {
+    return {};
+}
+
 int TVideoReader::GetBeginTime(int) const {
     return 0;
 }
@@ -151,6 +155,10 @@ QString TVideoReaderEx::ErrorText() const {
 void TVideoReaderEx::GetFrame(int timeMs, uint8_t* dst) {
     if (IsValid() && dst)
         FVideoReader->GetFrame(MF_SOURCE_READER_FIRST_VIDEO_STREAM, timeMs, dst);
+}
+
+QImage TVideoReaderEx::SharedFrame(int timeMs) {
+    return IsValid() ? FVideoReader->SharedFrame(timeMs) : QImage();
 }
 
 platform::media::Sample TVideoReaderEx::DecodedFrame(int timeMs) {

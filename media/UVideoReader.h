@@ -6,6 +6,7 @@
 #include "platform/media/MediaType.h"
 #include "platform/media/Sample.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -62,6 +63,10 @@ public:
     // The picture at timeMs, premultiplied, into the caller's target at (0, 0). Only the readers
     // of transparent pictures answer it; the others leave the target untouched.
     virtual void GetFrame(int timeMs, const TFrameTarget& target);
+    // The picture at timeMs as GetFrame gives it, in the reader's own memory shared with the
+    // image rather than copied (read-only: drawing into the image copies it first); null when
+    // the reader has no picture there or only copies its pictures out (GetFrame).
+    virtual QImage SharedFrame(int timeMs);
     // Begin time of frame `index` (1-based) of the reader's table; 0 outside it.
     virtual int GetBeginTime(int index) const;
     // The picture at timeMs as the decoder gave it, shared rather than copied, for a caller that
@@ -113,6 +118,8 @@ public:
     void GetFrame(int timeMs, uint8_t* dst);
     // The picture at timeMs into a premultiplied target (animated GIF and WebP only).
     void GetFrame(int timeMs, const TFrameTarget& target);
+    // See TVideoReader::SharedFrame.
+    QImage SharedFrame(int timeMs);
 
     // See TVideoReader::DecodedFrame.
     platform::media::Sample DecodedFrame(int timeMs);

@@ -42,8 +42,8 @@ bool TVideoReaderSource::OpenSource(const QString& fileName, const OpenOptions& 
         FFrameRate = type.frameRate;
         FFramePS = type.frameRate.rounded();
         preader->setStreamSelection(Stream, true);
-        PARGB = platform::render::PixelBuffer(HeldBytes());
-        std::memset(PARGB.data(), 0, HeldBytes());
+        PARGB = std::make_shared<platform::render::PixelBuffer>(HeldBytes());
+        std::memset(PARGB->data(), 0, HeldBytes());
         return true;
     } catch (const MediaError& error) {
         FErrorText = QString::fromStdString(error.what());
@@ -140,9 +140,8 @@ std::optional<TVideoReaderSource::TSampleSpan> TVideoReaderSource::ReadToSource(
 std::optional<TVideoReaderSource::TSampleSpan> TVideoReaderSource::Hold(TDecodedPicture&& picture,
                                                                         int64_t duration) {
     if (picture.IsConverted()) {
-        // The worker's buffer becomes the held picture; the old one goes back to it.
-        std::swap(PARGB, picture.Pixels);
-        Recycle(picture);
+        // The worker's buffer becomes the held picture.
+        HoldPixels(std::move(picture.Pixels));
         FPixelsHeld = true;
     } else {
         const Sample& sample = picture.Sample;
@@ -150,11 +149,8 @@ std::optional<TVideoReaderSource::TSampleSpan> TVideoReaderSource::Hold(TDecoded
             return std::nullopt; // a picture of another size does not fit the caller's buffer
         FPixelsHeld = false;
         if (!FKeepSamples) {
-            try {
-                FConverter.convert(sample, static_cast<uint8_t*>(PARGB.data()), FWidth * 4);
-            } catch (const MediaError&) {
+            if (!ConvertToHeld(sample))
                 return std::nullopt;
-            }
             FPixelsHeld = true;
         }
     }
@@ -178,14 +174,31 @@ void TVideoReaderSource::Recycle(TDecodedPicture& picture) {
     picture.Pixels = {};
 }
 
-bool TVideoReaderSource::ConvertHeld() {
-    if (FPixelsHeld)
-        return true;
+void TVideoReaderSource::HoldPixels(platform::render::PixelBuffer&& pixels) {
+    if (FPrefetch && PARGB.use_count() == 1)
+        FPrefetch->Recycle(std::move(*PARGB));
+    PARGB = std::make_shared<platform::render::PixelBuffer>(std::move(pixels));
+}
+
+bool TVideoReaderSource::ConvertToHeld(const Sample& sample) {
+    // Only this reader holds PARGB when the count is 1: no image can take it meanwhile.
+    std::shared_ptr<platform::render::PixelBuffer> pixels =
+        PARGB.use_count() == 1 ? PARGB
+                               : std::make_shared<platform::render::PixelBuffer>(HeldBytes());
     try {
-        FConverter.convert(FHeldSample, static_cast<uint8_t*>(PARGB.data()), FWidth * 4);
+        FConverter.convert(sample, static_cast<uint8_t*>(pixels->data()), FWidth * 4);
     } catch (const MediaError&) {
         return false;
     }
+    PARGB = std::move(pixels);
+    return true;
+}
+
+bool TVideoReaderSource::ConvertHeld() {
+    if (FPixelsHeld)
+        return true;
+    if (!ConvertToHeld(FHeldSample))
+        return false;
     FPixelsHeld = true;
     return true;
 }
@@ -196,11 +209,25 @@ void TVideoReaderSource::CopyHeld(uint8_t* dst) {
     // A full-HD picture is 8 MB: copied on one thread it held up the paint of every frame that
     // shows it for a millisecond or more.
     const size_t rowBytes = size_t(FWidth) * 4;
-    const auto* src = static_cast<const uint8_t*>(PARGB.data());
+    const auto* src = static_cast<const uint8_t*>(PARGB->data());
     platform::render::parallelRows(FHeight, FWidth, [&](int first, int last) {
         std::memcpy(dst + size_t(first) * rowBytes, src + size_t(first) * rowBytes,
                     size_t(last - first) * rowBytes);
     });
+}
+
+QImage TVideoReaderSource::ImageOfHeld() {
+    // A picture that cannot be converted leaves the one before it.
+    ConvertHeld();
+    using Held = std::shared_ptr<platform::render::PixelBuffer>;
+    auto* owner = new Held(PARGB);
+    QImage image(
+        static_cast<const uchar*>(PARGB->data()), FWidth, FHeight, qsizetype(FWidth) * 4,
+        QImage::Format_ARGB32_Premultiplied, [](void* held) { delete static_cast<Held*>(held); },
+        owner);
+    if (image.isNull())
+        delete owner;
+    return image;
 }
 
 Sample TVideoReaderSource::ShareHeld() const {
@@ -215,6 +242,11 @@ void TVideoReaderTable::GetFrame(uint32_t, int timeMs, uint8_t* dst) {
     FKeepSamples = false;
     if (MoveTo(timeMs))
         CopyHeld(dst);
+}
+
+QImage TVideoReaderTable::SharedFrame(int timeMs) {
+    FKeepSamples = false;
+    return MoveTo(timeMs) ? ImageOfHeld() : QImage();
 }
 
 Sample TVideoReaderTable::DecodedFrame(int timeMs) {

@@ -49,13 +49,17 @@ protected:
     // Copies the held picture to the caller's buffer (FWidth × 4 bytes per row), converting it
     // first when it is held as decoded.
     void CopyHeld(uint8_t* dst);
+    // The held picture, converted first when it is held as decoded, as a read-only image of
+    // the held memory, which stays the image's while it lives: later pictures go elsewhere.
+    QImage ImageOfHeld();
     // The held picture as decoded, shared; empty when it was read for GetFrame.
     platform::media::Sample ShareHeld() const;
 
     std::unique_ptr<platform::media::SourceReader> preader;
     platform::media::VideoConverter FConverter; // the reading thread's, for pictures it decodes
-    // The picture last delivered, FWidth × FHeight × 4 bytes.
-    platform::render::PixelBuffer PARGB;
+    // The picture last delivered, FWidth × FHeight × 4 bytes; shared with the images made of
+    // it (ImageOfHeld).
+    std::shared_ptr<platform::render::PixelBuffer> PARGB;
     bool FHolding = false; // a decoded picture is held: in PARGB, or in FHeldSample
     // The caller takes the pictures as decoded (DecodedFrame): they are held unconverted.
     bool FKeepSamples = false;
@@ -75,6 +79,12 @@ private:
     std::optional<TSampleSpan> Hold(TDecodedPicture&& picture, int64_t duration);
     // Converts the picture held as decoded into PARGB; false when that fails.
     bool ConvertHeld();
+    // Converts `sample` into the held pixels, in a buffer of their own when an image shares
+    // PARGB; false, with PARGB unchanged, when it cannot be converted.
+    bool ConvertToHeld(const platform::media::Sample& sample);
+    // Makes `pixels` the held ones; the buffer they replace goes back to the worker unless an
+    // image still shares it.
+    void HoldPixels(platform::render::PixelBuffer&& pixels);
     // Gives a picture's buffer back to the worker for a later picture.
     void Recycle(TDecodedPicture& picture);
     // Stops decoding ahead; the pictures the worker read come first in the next reads.
@@ -95,6 +105,7 @@ private:
 class TVideoReaderTable : public TVideoReaderSource {
 public:
     void GetFrame(uint32_t index, int timeMs, uint8_t* dst) override;
+    QImage SharedFrame(int timeMs) override;
     platform::media::Sample DecodedFrame(int timeMs) override;
     int GetBeginTime(int index) const override;
 

@@ -62,7 +62,31 @@ void BM_CanvasPaint(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The empty project's canvas painted with the zoom going back and forth between two scales in
+// percent, so that every paint paints the checkerboard afresh: what a change of the view costs.
+// 100 and 50 put every cell on whole pixels; 99 and 49 do not.
+void BM_CanvasViewChange(benchmark::State& state) {
+    auto project = BusyProject(0);
+    TRScene canvas(nullptr);
+    canvas.resize(1920, 1080);
+    canvas.SetProject(project.get());
+    QImage frame(canvas.size(), QImage::Format_RGB32);
+    const float scales[] = {float(state.range(0)) / 100, float(state.range(1)) / 100};
+    int paints = 0;
+    for (auto _ : state) {
+        project->InterfaceOptions.DesignScale = scales[paints++ % 2];
+        canvas.render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+
 } // namespace
+
+BENCHMARK(BM_CanvasViewChange)
+    ->Args({100, 50})
+    ->Args({99, 49})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Arguments: the zoom in percent and the number of objects (0: the canvas's own work alone).
 BENCHMARK(BM_CanvasPaint)

@@ -5,9 +5,11 @@
 #include "graphics/URDX12Base.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <cmath>
+#include <functional>
 
 using namespace platform::render;
 
@@ -24,18 +26,38 @@ PointF ToPointF(QPointF p) {
     return {float(p.x()), float(p.y())};
 }
 
-// The dark cells of a checkerboard of 16-unit cells over the frame of width x height centred
-// on the origin; the top-left cell is light and the last column and row are cut to the frame.
-GeometryPtr DarkCells(int width, int height) {
-    QPainterPath path;
+// Calls `cell` with each dark cell of a checkerboard of 16-unit cells over the frame of width x
+// height centred on the origin; the top-left cell is light and the last column and row are cut
+// to the frame.
+void ForEachDarkCell(int width, int height, const std::function<void(const QRectF&)>& cell) {
     const double left = -width / 2.0, top = -height / 2.0;
     for (int row = 0; row * CellSize < height; ++row)
         for (int column = (row + 1) % 2; column * CellSize < width; column += 2) {
             const double x = column * CellSize, y = row * CellSize;
-            path.addRect(left + x, top + y, std::min<double>(CellSize, width - x),
-                         std::min<double>(CellSize, height - y));
+            cell(QRectF(left + x, top + y, std::min<double>(CellSize, width - x),
+                        std::min<double>(CellSize, height - y)));
         }
+}
+
+GeometryPtr DarkCells(int width, int height) {
+    QPainterPath path;
+    ForEachDarkCell(width, height, [&](const QRectF& cell) { path.addRect(cell); });
     return Geometry::fromPath(path);
+}
+
+// Whether a side of `size` units centred on the origin, cut into cells, has every cell edge on a
+// whole pixel when `scale` and `offset` take it to the device.
+bool EdgesOnWholePixels(float scale, float offset, int size) {
+    const auto whole = [](double v) { return v == std::round(v); };
+    return whole(double(scale) * CellSize) && whole(double(scale) * (-size / 2.0) + offset) &&
+           whole(double(scale) * (size / 2.0) + offset);
+}
+
+// Whether `toDevice` takes every cell of a width x height checkerboard onto whole pixels.
+bool CellsOnWholePixels(const Matrix3x2& toDevice, int width, int height) {
+    return toDevice.m12 == 0 && toDevice.m21 == 0 &&
+           EdgesOnWholePixels(toDevice.m11, toDevice.dx, width) &&
+           EdgesOnWholePixels(toDevice.m22, toDevice.dy, height);
 }
 
 // The canvas whose ComputeHelperLines is running: the project hands it its guides.
@@ -146,53 +168,66 @@ void TRScene::Paint() {
     }
     FollowSelection();
     mtransform = ViewTransform();
-    PaintBackdrop(*dc);
+    UpdateBackdrop(*dc);
     const BitmapPtr& target = dc->target();
     const bool fresh = !FTargetProject || FTargetProject->pixelSize() != target->pixelSize();
     if (fresh)
         FTargetProject =
             Bitmap::create(target->pixelSize(), {AlphaMode::Premultiplied, target->dpiX(),
                                                  target->dpiY(), BitmapOptions::Target});
-    if (FTargetProject) {
-        // An export moves the project's time from frame to frame and draws each as the video
-        // shows it; a modal form over the canvas meanwhile repaints it with the picture it had.
-        if (fresh || !FProject->Exporting)
-            PaintProject();
-        const float cx = float(std::trunc(width() / 2.0)), cy = float(std::trunc(height() / 2.0));
-        dc->setTransform(Matrix3x2::translation(cx, cy));
-        dc->drawBitmap(*FTargetProject, RectF{-cx, -cy, float(width()) - cx, float(height()) - cy},
-                       1, Interpolation::Cubic);
-    }
+    // An export moves the project's time from frame to frame and draws each as the video shows
+    // it; a modal form over the canvas meanwhile repaints it with the picture it had.
+    if (FTargetProject && (fresh || !FProject->Exporting))
+        PaintProject();
+    ShowBackdropAndProject(*dc);
     mtransform = ViewTransform();
     dc->setTransform(saved);
 }
 
 // The checkerboard is thousands of cells: it is painted again only when the view changed, and
 // copied in otherwise.
-void TRScene::PaintBackdrop(DeviceContext& dc) {
+void TRScene::UpdateBackdrop(DeviceContext& dc) {
     const BitmapPtr target = dc.target();
     std::int32_t w = 0, h = 0;
     FProject->GetProjectSize(w, h);
     const TRBackdropKey key{target->pixelSize(), target->dpiX(), target->dpiY(), mtransform,
                             QSize(w, h)};
-    if (!FBackdrop || key != FBackdropKey) {
-        FBackdrop = Bitmap::create(
-            key.Size, {target->alphaMode(), key.DpiX, key.DpiY, BitmapOptions::Target});
-        FBackdropKey = key;
-        if (!FBackdrop)
-            return;
-        dc.endDraw();
-        dc.setTarget(FBackdrop);
-        dc.beginDraw();
-        dc.clear(Surrounding);
-        dc.setTransform(mtransform);
-        PaintCheckerboard();
-        dc.endDraw();
-        dc.setTarget(target);
-        dc.beginDraw();
-    }
-    target->copyFromBitmap({0, 0}, *FBackdrop);
+    if (FBackdrop && key == FBackdropKey)
+        return;
+    FBackdrop =
+        Bitmap::create(key.Size, {target->alphaMode(), key.DpiX, key.DpiY, BitmapOptions::Target});
+    FBackdropKey = key;
+    if (!FBackdrop)
+        return;
+    dc.endDraw();
+    dc.setTarget(FBackdrop);
+    dc.beginDraw();
+    dc.clear(Surrounding);
     dc.setTransform(mtransform);
+    PaintCheckerboard();
+    dc.endDraw();
+    dc.setTarget(target);
+    dc.beginDraw();
+}
+
+// Every pixel of the control: the project's picture over the backdrop. Where a pixel of the
+// control is one of the picture (no device pixel ratio), both go in in one pass; otherwise the
+// backdrop is copied in and the picture drawn over it.
+void TRScene::ShowBackdropAndProject(DeviceContext& dc) {
+    const BitmapPtr target = dc.target();
+    const bool unscaled = target->dpiX() == 96 && target->dpiY() == 96;
+    if (unscaled && FBackdrop && FTargetProject && target->composite(*FBackdrop, *FTargetProject))
+        return;
+    if (FBackdrop)
+        target->copyFromBitmap({0, 0}, *FBackdrop);
+    else
+        dc.clear({0, 0, 0, 0}); // the back buffer ignores alpha: opaque black
+    if (!FTargetProject)
+        return;
+    const float cx = float(std::trunc(width() / 2.0)), cy = float(std::trunc(height() / 2.0));
+    dc.setTransform(Matrix3x2::translation(cx, cy));
+    dc.drawBitmap(*FTargetProject, RectF{-cx, -cy, float(width()) - cx, float(height()) - cy}, 1,
+                  Interpolation::Cubic);
 }
 
 void TRScene::PaintCheckerboard() {
@@ -200,12 +235,23 @@ void TRScene::PaintCheckerboard() {
     FProject->GetProjectSize(w, h);
     if (w <= 0 || h <= 0)
         return;
+    DeviceContext& dc = *D2DContext;
+    const RectF frame{-w / 2.0f, -h / 2.0f, w / 2.0f, h / 2.0f};
+    dc.fillRectangle(frame, *FLightCells);
+    if (CellsOnWholePixels(dc.deviceTransform(), w, h)) {
+        // Each cell is whole pixels: filled one by one on every core, where the thousands of
+        // cells as one figure would be walked by a single rasteriser.
+        const QBrush dark = FDarkCells->toQBrush();
+        dc.paintWith(frame, [&](QPainter& p) {
+            p.setOpacity(FDarkCells->opacity());
+            ForEachDarkCell(w, h, [&](const QRectF& cell) { p.fillRect(cell, dark); });
+        });
+        return;
+    }
     if (!FDarkGeometry || FCheckerSize != QSize(w, h)) {
         FDarkGeometry = DarkCells(w, h);
         FCheckerSize = QSize(w, h);
     }
-    DeviceContext& dc = *D2DContext;
-    dc.fillRectangle(RectF{-w / 2.0f, -h / 2.0f, w / 2.0f, h / 2.0f}, *FLightCells);
     dc.fillGeometry(*FDarkGeometry, *FDarkCells);
 }
 

@@ -64,6 +64,8 @@ public:
 
 protected:
     void Paint() override;
+    // Paint() covers the control with the backdrop, the project's picture over it.
+    bool PaintsEveryPixel() const override { return true; }
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -72,7 +74,9 @@ private:
     // The selection tool shows the project's selected object.
     void FollowSelection();
     platform::render::Matrix3x2 ViewTransform() const;
-    void PaintBackdrop(platform::render::DeviceContext& dc);
+    // Paints the cached backdrop again when the view changed.
+    void UpdateBackdrop(platform::render::DeviceContext& dc);
+    void ShowBackdropAndProject(platform::render::DeviceContext& dc);
     void PaintCheckerboard();
     void PaintProject();
     void PaintHelperLines();

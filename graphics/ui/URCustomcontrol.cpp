@@ -24,7 +24,8 @@ void TRCustomControl::renderFrame(const BitmapPtr& backBuffer) {
     const ContextStateGuard guard(*D2DContext);
     D2DContext->setTarget(backBuffer);
     D2DContext->beginDraw();
-    D2DContext->clear({0, 0, 0, 0}); // the back buffer ignores alpha: opaque black
+    if (!PaintsEveryPixel())
+        D2DContext->clear({0, 0, 0, 0}); // the back buffer ignores alpha: opaque black
     try {
         Paint();
     } catch (const std::exception& e) {

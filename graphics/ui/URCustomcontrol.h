@@ -1,7 +1,8 @@
 // TRCustomControl: the base of the program's engine-drawn controls (scene canvas, timeline,
 // drawing canvas). On every paint it points the shared context D2DContext at the control's
-// own back buffer, clears it to opaque black, lets the control draw in Paint(), presents the
-// buffer and restores the context's previous target. Descendants only draw.
+// own back buffer, clears it to opaque black (unless the control paints every pixel), lets the
+// control draw in Paint(), presents the buffer and restores the context's previous target.
+// Descendants only draw.
 #pragma once
 
 #include "platform/render/ui/SwapChainWidget.h"
@@ -21,6 +22,9 @@ protected:
     /// context's transform is left as the previous drawing left it. An exception thrown here
     /// ends the frame (it is logged, not passed on: Qt's event loop cannot carry it).
     virtual void Paint();
+    /// Whether Paint() writes every pixel of the back buffer itself, so that the clear before it
+    /// would only be written over.
+    virtual bool PaintsEveryPixel() const { return false; }
 
 private:
     void renderFrame(const platform::render::BitmapPtr& backBuffer) final;

@@ -61,15 +61,17 @@ std::int32_t TRVideo::GetMediaTime(std::int32_t time) const {
 }
 
 void TRVideo::FetchFrame(std::int32_t time) {
+    FLastFrameTime = time;
+    // Opaque frames are shown as the reader holds them, else decoded straight into the bitmap:
+    // an opaque BGRA picture is its own premultiplied form, so no conversion is needed.
+    if (!IsAnimatedPicture() && FMediaBitmap->sharePixels(readerex->SharedFrame(time)))
+        return;
     QImage& pixels = FMediaBitmap->image();
-    // Opaque frames are decoded straight into the bitmap: an opaque BGRA picture is its own
-    // premultiplied form, so no copy is needed.
     if (IsAnimatedPicture())
         readerex->GetFrame(time, TFrameTarget{pixels.bits(), int(pixels.bytesPerLine()),
                                               pixels.width(), pixels.height()});
     else
         readerex->GetFrame(time, pixels.bits());
-    FLastFrameTime = time;
 }
 
 platform::media::Sample TRVideo::DecodedPicture() {

@@ -2,6 +2,8 @@
 
 #include "platform/render/Parallel.h"
 
+#include <QPainter>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -11,6 +13,10 @@ namespace {
 
 // Larger bitmaps than this (per side) are refused as damaged input rather than allocated.
 constexpr uint32_t kMaxSide = 32768;
+
+// The rows composite() copies before it draws over them: few enough that they are still in the
+// caches when drawn over.
+constexpr int kCompositeRows = 16;
 
 QImage::Format pixelFormat() {
     return QImage::Format_ARGB32_Premultiplied;
@@ -65,6 +71,36 @@ bool Bitmap::copyFromBitmap(PointL dest, const Bitmap& src, std::optional<RectL>
                         src.image_.constScanLine(from.top + y) + from.left * 4,
                         size_t(to.width()) * 4);
     });
+    return true;
+}
+
+bool Bitmap::composite(const Bitmap& under, const Bitmap& over) {
+    if (under.bounds() != bounds() || over.bounds() != bounds() || &under == this ||
+        &over == this || !over.canDraw() || over.alphaMode() != AlphaMode::Premultiplied)
+        return false;
+    uchar* bits = image().bits(); // detached here, on this thread
+    const qsizetype pitch = image_.bytesPerLine();
+    const int width = image_.width();
+    parallelPainterPasses(image_.height(), width, [&](int first, int last) {
+        QImage band(bits + first * pitch, width, last - first, pitch, pixelFormat());
+        QPainter painter(&band);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (int top = first; top < last; top += kCompositeRows) {
+            const int rows = std::min(kCompositeRows, last - top);
+            for (int y = top; y < top + rows; ++y)
+                std::memcpy(bits + y * pitch, under.image_.constScanLine(y), size_t(width) * 4);
+            const QRectF area(0, top, width, rows);
+            painter.drawImage(area.translated(0, -first), over.image_, area);
+        }
+    });
+    return true;
+}
+
+bool Bitmap::sharePixels(QImage pixels) {
+    if (pixels.size() != image_.size() || pixels.format() != image_.format())
+        return false;
+    image_ = std::move(pixels);
+    touch();
     return true;
 }
 

@@ -65,6 +65,16 @@ public:
     /// Parts outside either bitmap are left out. False when nothing could be copied, and for
     /// `src` being this bitmap (the rows are copied on every core, in any order).
     bool copyFromBitmap(PointL dest, const Bitmap& src, std::optional<RectL> srcRect = {});
+    /// Fills this bitmap with `over` drawn over `under` (source over), all three of one pixel
+    /// size: the pixels of copying `under` in and drawing `over` on it unscaled at whole pixels,
+    /// in one pass over the rows, each band drawn while the copy is still in the caches. False,
+    /// with nothing written, for bitmaps of other sizes, `under` or `over` being this bitmap, or
+    /// `over` not a drawable premultiplied bitmap.
+    bool composite(const Bitmap& under, const Bitmap& over);
+    /// Takes `pixels` (of this bitmap's size and format) as its pixels, shared rather than
+    /// copied: pixels in read-only memory are copied only when drawn into. False, with the
+    /// pixels unchanged, for another size or format.
+    bool sharePixels(QImage pixels);
     /// Copies rows of `pitch` bytes into `dstRect` (the whole bitmap when absent). To copy from
     /// what a context has drawn so far, use DeviceContext::copyFromTarget().
     bool copyFromMemory(const void* data, int pitch, std::optional<RectL> dstRect = {});

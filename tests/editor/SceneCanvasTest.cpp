@@ -75,6 +75,27 @@ TEST_F(SceneTest, CheckerboardAtScaleTwoGrowsWithTheZoom) {
     EXPECT_TRUE(Near(shot.pixel(330, 165), LightCell));
 }
 
+// At scales that put every cell edge on a whole pixel, every pixel of the frame on the canvas
+// is its cell's colour: pixel (i, j) has its centre at scene ((i + 0.5 - 300) / s, (j + 0.5 -
+// 150) / s), in column (x + 500) / 16 and row (y + 250) / 16, rounded down.
+TEST_F(SceneTest, CheckerboardOnWholePixelsIsItsCellsToThePixel) {
+    for (const float scale : {0.5f, 1.0f, 2.0f}) {
+        SetScale(scale);
+        const QImage shot = Shot();
+        const QRect frame = QRect(QPoint(int(300 - 500 * scale), int(150 - 250 * scale)),
+                                  QPoint(int(300 + 500 * scale) - 1, int(150 + 250 * scale) - 1))
+                                .intersected(shot.rect());
+        for (int j = frame.top(); j <= frame.bottom(); ++j)
+            for (int i = frame.left(); i <= frame.right(); ++i) {
+                const int column = int(std::floor(((i + 0.5 - 300) / scale + 500) / 16));
+                const int row = int(std::floor(((j + 0.5 - 150) / scale + 250) / 16));
+                const QRgb want = (row + column) % 2 ? DarkCell : LightCell;
+                ASSERT_TRUE(Near(shot.pixel(i, j), want, 0))
+                    << "pixel " << i << ", " << j << " at scale " << scale;
+            }
+    }
+}
+
 // The hover outline lies 2 units outside the drawing, 1 unit wide: a 201 x 101 object at the
 // centre has its left edge at x -100.5, the outline at -102.5, so pixel column 197 is covered.
 TEST_F(SceneTest, HoveredObjectShowsItsOutline) {

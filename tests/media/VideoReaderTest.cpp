@@ -265,6 +265,23 @@ TEST_P(VideoReaderPrefetch, ClosesWhileTheWorkerDecodes) {
     }
 }
 
+// A picture shared with its user keeps its pixels while the reader moves on: forward, where
+// the worker decodes ahead and buffers go round, and back, where a seek converts afresh. The
+// readers of frame tables share their pictures; the others give none and are copied from.
+TEST_P(VideoReaderPrefetch, SharedPicturesStayWhileTheReaderMovesOn) {
+    const bool shares = dynamic_cast<const TVideoReaderTable*>(reader->Reader()) != nullptr;
+    std::vector<std::pair<int, QImage>> shown;
+    for (int frame : {0, 1, 2, 3, 4, 5, 6, 2, 3, 4, 13, 14, 15, 0}) {
+        QImage picture = reader->SharedFrame(middleOf(frame));
+        ASSERT_EQ(picture.isNull(), !shares) << "frame " << frame;
+        if (shares)
+            shown.emplace_back(frame, std::move(picture));
+    }
+    for (const auto& [frame, picture] : shown)
+        EXPECT_EQ(fixtures::readStamp(picture.constBits(), picture.width(), picture.height()),
+                  frame);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Containers, VideoReaderPrefetch,
     testing::Values(

@@ -1,6 +1,7 @@
 #include "platform/render/Bitmap.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 using namespace platform::render;
@@ -91,6 +92,97 @@ TEST(Bitmap, IsOpaqueOnlyWhenEveryPixelIs) {
         ASSERT_TRUE(b);
         EXPECT_EQ(b->isOpaque(), c.opaque) << c.name;
     }
+}
+
+// `src` over `dst` as the raster engine blends premultiplied pixels: each channel of `dst`
+// weighed by the alpha `src` leaves, divided by 255 as (t + t / 256 + 128) / 256.
+uint32_t drawnOver(uint32_t src, uint32_t dst) {
+    const uint32_t alpha = src >> 24;
+    if (alpha == 255)
+        return src;
+    uint32_t weighed = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t t = ((dst >> shift) & 0xff) * (255 - alpha);
+        weighed |= (((t + (t >> 8) + 0x80) >> 8) & 0xff) << shift;
+    }
+    return src + weighed;
+}
+
+// A premultiplied pixel: clear, opaque or see-through by turns, its colour never above its
+// alpha.
+uint32_t premultipliedPixel(uint32_t seed) {
+    const uint32_t hash = seed * 2654435761u;
+    const uint32_t alpha = seed % 3 == 0 ? 0 : seed % 3 == 1 ? 255 : (hash >> 24) % 254 + 1;
+    uint32_t pixel = alpha << 24;
+    for (int shift = 0; shift < 24; shift += 8)
+        pixel |= ((hash >> shift) & 0xff) * alpha / 255 << shift;
+    return pixel;
+}
+
+// Odd sizes, single rows and columns, and a picture tall enough to be split into bands, drawn
+// over an opaque backdrop.
+TEST(Bitmap, CompositeDrawsOverOverUnder) {
+    for (const SizeU size :
+         {SizeU{1, 1}, SizeU{1, 7}, SizeU{9, 1}, SizeU{37, 23}, SizeU{640, 301}}) {
+        const size_t count = size_t(size.width) * size.height;
+        std::vector<uint32_t> under(count), over(count);
+        for (size_t i = 0; i < count; ++i) {
+            under[i] = 0xff000000u | uint32_t(i * 40503u);
+            over[i] = premultipliedPixel(uint32_t(i * 7 + size.width));
+        }
+        const int pitch = int(size.width) * 4;
+        const BitmapPtr backdrop = Bitmap::create(size, {AlphaMode::Ignore}, under.data(), pitch);
+        const BitmapPtr picture = Bitmap::create(size, {}, over.data(), pitch);
+        const BitmapPtr target =
+            Bitmap::create(size, {AlphaMode::Ignore, 96, 96, BitmapOptions::Target});
+        ASSERT_TRUE(target->composite(*backdrop, *picture));
+        for (size_t i = 0; i < count; ++i) {
+            const int x = int(i % size.width), y = int(i / size.width);
+            if (at(*target, x, y) != drawnOver(over[i], under[i])) {
+                ADD_FAILURE() << std::hex << at(*target, x, y) << " for " << over[i] << " over "
+                              << under[i] << std::dec << " at " << x << ", " << y << " of "
+                              << size.width << " x " << size.height;
+                break;
+            }
+        }
+    }
+}
+
+TEST(Bitmap, CompositeRefusesWhatItCannotDraw) {
+    const std::vector<uint32_t> grey(16, 0xff808080u);
+    const BitmapPtr under = Bitmap::create({4, 4}, {}, grey.data(), 16);
+    const BitmapPtr over = Bitmap::create({4, 4});
+    const BitmapPtr target = Bitmap::create({4, 4});
+    EXPECT_FALSE(target->composite(*under, *Bitmap::create({4, 3})));
+    EXPECT_FALSE(Bitmap::create({3, 4})->composite(*under, *over));
+    EXPECT_FALSE(target->composite(*under, *target));
+    EXPECT_FALSE(target->composite(*under, *Bitmap::create({4, 4}, {AlphaMode::Ignore})));
+    EXPECT_FALSE(target->composite(
+        *under,
+        *Bitmap::create({4, 4}, {AlphaMode::Premultiplied, 96, 96, BitmapOptions::CannotDraw})));
+    EXPECT_EQ(at(*target, 3, 3), 0u); // untouched
+}
+
+// A decoder's picture shown as it is: the bitmap reads the decoder's memory and writes only to
+// a copy of it.
+TEST(Bitmap, SharesPixelsOfItsSizeAndFormatAndWritesToACopy) {
+    const std::vector<uint32_t> red(16, 0xffff0000u);
+    const QImage decoded(reinterpret_cast<const uchar*>(red.data()), 4, 4, 16,
+                         QImage::Format_ARGB32_Premultiplied);
+    const BitmapPtr b =
+        Bitmap::create({4, 4}, {AlphaMode::Premultiplied, 96, 96, BitmapOptions::Target});
+    EXPECT_FALSE(b->sharePixels(decoded.copy(0, 0, 4, 3)));
+    EXPECT_FALSE(b->sharePixels(decoded.convertToFormat(QImage::Format_RGB32)));
+    EXPECT_EQ(at(*b, 0, 0), 0u);
+    const uint64_t before = b->stamp();
+    ASSERT_TRUE(b->sharePixels(decoded));
+    EXPECT_NE(b->stamp(), before);
+    EXPECT_EQ(std::as_const(*b).image().constBits(), decoded.constBits());
+    const uint32_t blue = 0xff0000ffu;
+    ASSERT_TRUE(b->copyFromMemory(&blue, 4, RectL{1, 1, 2, 2}));
+    EXPECT_EQ(at(*b, 1, 1), blue);
+    EXPECT_EQ(at(*b, 0, 0), 0xffff0000u);
+    EXPECT_EQ(red[5], 0xffff0000u);
 }
 
 } // namespace
