@@ -451,6 +451,98 @@ void packFour(const std::array<Float4, 4>& pixels, uint32_t* dst) {
 #endif
 }
 
+#if defined(__x86_64__)
+// unpackFour() of the pixels from `src` on, four to a 512-bit register, while four of the `n` are
+// left: the same conversions in a quarter of the instructions. Returns how many it unpacked.
+// (GCC takes the conversions' unused pass-through values for uninitialised ones.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+__attribute__((target("avx512f"))) int unpackFoursAvx512(const uint32_t* src, int n, PixelF* out) {
+    const __m512 scale = _mm512_set1_ps(1.0f / 255.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m512i bytes =
+            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        const __m512 bgra = _mm512_mul_ps(_mm512_cvtepi32_ps(bytes), scale);
+        _mm512_storeu_ps(&out[i].r, _mm512_permute_ps(bgra, _MM_SHUFFLE(3, 0, 1, 2)));
+    }
+    return i;
+}
+
+// packFour() of the four pixels in `v`. The product and the sum round each, as in packFour(),
+// never fused into one multiply-add.
+__attribute__((target("avx512f"))) inline void packFourAvx512(__m512 v, uint32_t* dst) {
+    const __m512 zero = _mm512_setzero_ps();
+    constexpr int kRounding = _MM_FROUND_CUR_DIRECTION;
+    // max() before min(): a channel that is not a number becomes 0, as in packPixel().
+    const __m512 alpha =
+        _mm512_min_ps(_mm512_max_ps(_mm512_permute_ps(v, 0xff), zero), _mm512_set1_ps(1.0f));
+    const __m512 held = _mm512_min_ps(_mm512_max_ps(v, zero), alpha);
+    const __m512 scaled =
+        _mm512_add_round_ps(_mm512_mul_round_ps(held, _mm512_set1_ps(255.0f), kRounding),
+                            _mm512_set1_ps(0.5f), kRounding);
+    const __m512i bgra =
+        _mm512_shuffle_epi32(_mm512_cvttps_epi32(scaled), _MM_PERM_ENUM(_MM_SHUFFLE(3, 0, 1, 2)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm512_cvtepi32_epi8(bgra));
+}
+
+// packFour() of the pixels of `values` (four floats each), four to a 512-bit register, while
+// four of the `n` are left. Returns how many it packed.
+__attribute__((target("avx512f"))) int packFoursAvx512(const float* values, int n, uint32_t* dst) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        packFourAvx512(_mm512_loadu_ps(values + 4 * i), dst + i);
+    return i;
+}
+
+// packFoursAvx512() of `color` times each of the `alphas`.
+__attribute__((target("avx512f"))) int packColouredAvx512(const float* alphas, int n,
+                                                          const PixelF& color, uint32_t* dst) {
+    const __m512 c = _mm512_broadcast_f32x4(_mm_loadu_ps(&color.r));
+    // Alpha k of four in each lane of the four pixels' channels.
+    const __m512i spread = _mm512_set_epi32(3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m512 a =
+            _mm512_permutexvar_ps(spread, _mm512_castps128_ps512(_mm_loadu_ps(alphas + i)));
+        packFourAvx512(_mm512_mul_ps(c, a), dst + i);
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+#endif
+
+// The pixels from `src` on that a wide vector unit unpacks at once, of `n` into `out`: how many.
+int unpackWide(const uint32_t* src, int n, PixelF* out) {
+#if defined(__x86_64__)
+    if (hasAvx512())
+        return unpackFoursAvx512(src, n, out);
+#endif
+    (void)src, (void)n, (void)out;
+    return 0;
+}
+
+// The pixels of `values` that a wide vector unit packs at once, of `n` into `dst`: how many.
+int packWide(const float* values, int n, uint32_t* dst) {
+#if defined(__x86_64__)
+    if (hasAvx512())
+        return packFoursAvx512(values, n, dst);
+#endif
+    (void)values, (void)n, (void)dst;
+    return 0;
+}
+
+// packWide() of `color` times each of the `alphas`.
+int packColouredWide(const float* alphas, int n, const PixelF& color, uint32_t* dst) {
+#if defined(__x86_64__)
+    if (hasAvx512())
+        return packColouredAvx512(alphas, n, color, dst);
+#endif
+    (void)alphas, (void)n, (void)color, (void)dst;
+    return 0;
+}
+
 // Four vectors of four values each, transposed in place.
 void transpose(std::array<Float4, 4>& v) {
 #if defined(__SSE2__)
@@ -481,7 +573,7 @@ struct AllChannels {
     // Line elements of the pixels from x on of `rows`.
     static void read(const std::array<const uint32_t*, kUnits>& rows, int32_t x, int n,
                      PixelF* line) {
-        int i = 0;
+        int i = n >= 4 ? unpackWide(rows[0] + x, n, line) : 0;
         for (; i + 4 <= n; i += 4)
             unpackFour(rows[0] + x + i, line + i);
         for (; i < n; ++i)
@@ -494,7 +586,7 @@ struct AllChannels {
     }
     // A row of `n` filtered values (pixels) into the pixels from `dst` on.
     void write(const float* values, int n, uint32_t* dst) const {
-        int x = 0;
+        int x = n >= 4 ? packWide(values, n, dst) : 0;
         for (; x + 4 <= n; x += 4)
             packFour({loadFloats(values + 4 * x), loadFloats(values + 4 * x + 4),
                       loadFloats(values + 4 * x + 8), loadFloats(values + 4 * x + 12)},
@@ -541,7 +633,7 @@ struct AlphaOnly {
     }
     void write(const float* alphas, int n, uint32_t* dst) const {
         const Float4 c = load(&color);
-        int x = 0;
+        int x = n >= 4 ? packColouredWide(alphas, n, color, dst) : 0;
         for (; x + 4 <= n; x += 4)
             packFour({c * alphas[x], c * alphas[x + 1], c * alphas[x + 2], c * alphas[x + 3]},
                      dst + x);
@@ -587,6 +679,14 @@ bool repeatsRows(const ImageTile& in, int r, int lines, int first, int last, int
                      in.row(in.region.top + r + k - Channels::kUnits) + x, width, Channels::kRead))
             return false;
     return true;
+}
+
+// Asks the caches for the `bytes` from `p` on: a strip's rows pass reads a few hundred bytes of
+// each input row, rows far apart in memory, which the processor does not fetch ahead by itself.
+void prefetch(const void* p, size_t bytes) {
+    constexpr size_t kCacheLine = 64;
+    for (size_t at = 0; at < bytes; at += kCacheLine)
+        __builtin_prefetch(static_cast<const char*>(p) + at);
 }
 
 // The group of lines that are all `line`.
@@ -740,6 +840,8 @@ private:
         const PixelF* previous = nullptr;
         int previousHalf = 0;
         for (int r0 = rows.first; r0 < rows.last; r0 += kBlockRows) {
+            for (int r = r0 + kBlockRows; r < std::min(r0 + 2 * kBlockRows, rows.last); ++r)
+                prefetch(in_.row(in_.region.top + r) + readX, size_t(readWidth) * 4);
             std::array<const PixelF*, kBlockLines> filtered;
             for (int g = 0; g < kBlockLines; g += kGroupLines) {
                 const int groupRow = r0 + g * kUnits;
