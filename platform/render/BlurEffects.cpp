@@ -513,36 +513,6 @@ __attribute__((target("avx512f"))) int packColouredAvx512(const float* alphas, i
 #pragma GCC diagnostic pop
 #endif
 
-// The pixels from `src` on that a wide vector unit unpacks at once, of `n` into `out`: how many.
-int unpackWide(const uint32_t* src, int n, PixelF* out) {
-#if defined(__x86_64__)
-    if (hasAvx512())
-        return unpackFoursAvx512(src, n, out);
-#endif
-    (void)src, (void)n, (void)out;
-    return 0;
-}
-
-// The pixels of `values` that a wide vector unit packs at once, of `n` into `dst`: how many.
-int packWide(const float* values, int n, uint32_t* dst) {
-#if defined(__x86_64__)
-    if (hasAvx512())
-        return packFoursAvx512(values, n, dst);
-#endif
-    (void)values, (void)n, (void)dst;
-    return 0;
-}
-
-// packWide() of `color` times each of the `alphas`.
-int packColouredWide(const float* alphas, int n, const PixelF& color, uint32_t* dst) {
-#if defined(__x86_64__)
-    if (hasAvx512())
-        return packColouredAvx512(alphas, n, color, dst);
-#endif
-    (void)alphas, (void)n, (void)color, (void)dst;
-    return 0;
-}
-
 // Four vectors of four values each, transposed in place.
 void transpose(std::array<Float4, 4>& v) {
 #if defined(__SSE2__)
@@ -573,7 +543,11 @@ struct AllChannels {
     // Line elements of the pixels from x on of `rows`.
     static void read(const std::array<const uint32_t*, kUnits>& rows, int32_t x, int n,
                      PixelF* line) {
-        int i = n >= 4 ? unpackWide(rows[0] + x, n, line) : 0;
+        int i = 0;
+#if defined(__x86_64__)
+        if (n >= 4 && hasAvx512())
+            i = unpackFoursAvx512(rows[0] + x, n, line);
+#endif
         for (; i + 4 <= n; i += 4)
             unpackFour(rows[0] + x + i, line + i);
         for (; i < n; ++i)
@@ -586,7 +560,11 @@ struct AllChannels {
     }
     // A row of `n` filtered values (pixels) into the pixels from `dst` on.
     void write(const float* values, int n, uint32_t* dst) const {
-        int x = n >= 4 ? packWide(values, n, dst) : 0;
+        int x = 0;
+#if defined(__x86_64__)
+        if (n >= 4 && hasAvx512())
+            x = packFoursAvx512(values, n, dst);
+#endif
         for (; x + 4 <= n; x += 4)
             packFour({loadFloats(values + 4 * x), loadFloats(values + 4 * x + 4),
                       loadFloats(values + 4 * x + 8), loadFloats(values + 4 * x + 12)},
@@ -633,7 +611,11 @@ struct AlphaOnly {
     }
     void write(const float* alphas, int n, uint32_t* dst) const {
         const Float4 c = load(&color);
-        int x = n >= 4 ? packColouredWide(alphas, n, color, dst) : 0;
+        int x = 0;
+#if defined(__x86_64__)
+        if (n >= 4 && hasAvx512())
+            x = packColouredAvx512(alphas, n, color, dst);
+#endif
         for (; x + 4 <= n; x += 4)
             packFour({c * alphas[x], c * alphas[x + 1], c * alphas[x + 2], c * alphas[x + 3]},
                      dst + x);

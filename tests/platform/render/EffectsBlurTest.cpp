@@ -84,6 +84,16 @@ std::vector<std::array<double, 4>> sampledBlur(const BitmapPtr& input, double si
     return out;
 }
 
+// The packed pixel of the reference channels `v`, or for a shadow, of `shade` times their alpha.
+uint32_t packedReference(std::array<double, 4> v, const PixelF* shade) {
+    if (shade)
+        v = {shade->b * v[3], shade->g * v[3], shade->r * v[3], shade->a * v[3]};
+    uint32_t packed = 0;
+    for (int k = 0; k < 4; ++k)
+        packed |= uint32_t(std::lround(v[size_t(k)])) << (8 * k);
+    return packed;
+}
+
 } // namespace
 
 TEST(EffectsBlur, ClassesCarryTheDocumentedDefaults) {
@@ -259,13 +269,9 @@ TEST(EffectsBlur, TallPicturesBlurLikeTheDirectConvolutionInEveryColumn) {
                     const RectL area = band.intersected(out.region);
                     for (int32_t y = area.top; y < area.bottom; ++y)
                         for (int32_t x = area.left; x < area.right; ++x) {
-                            auto v = expected[size_t((y - top) * band.width() + x - whole.left)];
-                            if (c.id == fx::Shadow) // the colour times the blurred alpha
-                                v = {shade.b * v[3], shade.g * v[3], shade.r * v[3],
-                                     shade.a * v[3]};
-                            uint32_t want = 0;
-                            for (int k = 0; k < 4; ++k)
-                                want |= uint32_t(std::lround(v[size_t(k)])) << (8 * k);
+                            const uint32_t want = packedReference(
+                                expected[size_t((y - top) * band.width() + x - whole.left)],
+                                c.id == fx::Shadow ? &shade : nullptr);
                             ASSERT_TRUE(near(out.pixelAt(x, y), want, 1))
                                 << "sigma " << sigma << (c.id == fx::Shadow ? " shadow" : "")
                                 << ", border " << c.border << " at (" << x << ", " << y
@@ -308,14 +314,9 @@ TEST(EffectsBlur, SmallAndThinPicturesBlurLikeTheDirectConvolution) {
                     const auto expected = sampledBlur(input, sigma, mode == fx::BorderHard, area);
                     for (int32_t y = area.top; y < area.bottom; ++y)
                         for (int32_t x = area.left; x < area.right; ++x) {
-                            auto v =
-                                expected[size_t((y - area.top) * area.width() + x - area.left)];
-                            if (shadow) // the colour times the blurred alpha
-                                v = {shade.b * v[3], shade.g * v[3], shade.r * v[3],
-                                     shade.a * v[3]};
-                            uint32_t want = 0;
-                            for (int k = 0; k < 4; ++k)
-                                want |= uint32_t(std::lround(v[size_t(k)])) << (8 * k);
+                            const uint32_t want = packedReference(
+                                expected[size_t((y - area.top) * area.width() + x - area.left)],
+                                shadow ? &shade : nullptr);
                             ASSERT_TRUE(near(out.pixelAt(x, y), want, 1))
                                 << w << " x " << h << (opaquePicture ? " opaque" : "") << ", sigma "
                                 << sigma << ", mode " << mode << " at (" << x << ", " << y
