@@ -510,6 +510,49 @@ __attribute__((target("avx512f"))) int packColouredAvx512(const float* alphas, i
     }
     return i;
 }
+
+// The 4 x 4 floats of a 512-bit register transposed: lane 4i + j from lane 4j + i.
+__attribute__((target("avx512f"))) inline __m512 transposeAvx512(__m512 v) {
+    return _mm512_permutexvar_ps(
+        _mm512_set_epi32(15, 11, 7, 3, 14, 10, 6, 2, 13, 9, 5, 1, 12, 8, 4, 0), v);
+}
+
+// AlphaOnly::read() of four whole rows from x on, four pixels at a time while four of the `n`
+// are left, with the same conversions. Returns how many pixels it read.
+__attribute__((target("avx512f"))) int readAlphasAvx512(const std::array<const uint32_t*, 4>& rows,
+                                                        int32_t x, int n, PixelF* line) {
+    const __m512 scale = _mm512_set1_ps(1.0f / 255.0f);
+    auto at = [&](size_t k, int i) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x + i));
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        // A row's four pixels in each lane.
+        const __m512i pixels = _mm512_inserti32x4(
+            _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(at(0, i)), at(1, i), 1),
+                               at(2, i), 2),
+            at(3, i), 3);
+        const __m512 alphas =
+            _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(pixels, 24)), scale);
+        _mm512_storeu_ps(&line[i].r, transposeAvx512(alphas)); // a pixel's four rows in each
+    }
+    return i;
+}
+
+// AlphaOnly::keep() of all four rows, four columns at a time while four of the `n` are left.
+// Returns how many columns it kept.
+__attribute__((target("avx512f"))) int keepAlphasAvx512(float* at, ptrdiff_t pitch,
+                                                        const PixelF* filtered, int n) {
+    int c = 0;
+    for (; c + 4 <= n; c += 4) {
+        const __m512 rows = transposeAvx512(_mm512_loadu_ps(&filtered[c].r));
+        _mm_storeu_ps(at + c, _mm512_castps512_ps128(rows));
+        _mm_storeu_ps(at + pitch + c, _mm512_extractf32x4_ps(rows, 1));
+        _mm_storeu_ps(at + 2 * pitch + c, _mm512_extractf32x4_ps(rows, 2));
+        _mm_storeu_ps(at + 3 * pitch + c, _mm512_extractf32x4_ps(rows, 3));
+    }
+    return c;
+}
 #pragma GCC diagnostic pop
 #endif
 
@@ -586,7 +629,12 @@ struct AlphaOnly {
 
     static void read(const std::array<const uint32_t*, kUnits>& rows, int32_t x, int n,
                      PixelF* line) {
-        for (int i = 0; i < n; i += 4) {
+        int i = 0;
+#if defined(__x86_64__)
+        if (n >= 4 && rows[3] && hasAvx512())
+            i = readAlphasAvx512(rows, x, n, line);
+#endif
+        for (; i < n; i += 4) {
             const int count = std::min(4, n - i);
             std::array<Float4, 4> alphas{}; // a row's four pixels in each
             for (size_t k = 0; k < size_t(kUnits); ++k)
@@ -600,7 +648,12 @@ struct AlphaOnly {
     // The `n` elements of a filtered line into the `units` kept rows from `at` on, `pitch`
     // apart, four columns at a time: those beyond n are zero, which the columns pass reads.
     static void keep(Stored* at, ptrdiff_t pitch, const PixelF* filtered, int n, int units) {
-        for (int c = 0; c < n; c += 4) {
+        int c = 0;
+#if defined(__x86_64__)
+        if (n >= 4 && units == kUnits && hasAvx512())
+            c = keepAlphasAvx512(at, pitch, filtered, n);
+#endif
+        for (; c < n; c += 4) {
             std::array<Float4, 4> columns{}; // a column's four rows in each
             for (int p = 0; p < std::min(4, n - c); ++p)
                 columns[size_t(p)] = load(filtered + c + p);
