@@ -206,6 +206,42 @@ boxPassDownRun(float* rows, ptrdiff_t pitch, int floats, int r, int length) {
         last[x] = total[x] * k;
 }
 
+// boxPassDownRun() of kBoxDownFloats columns, with their running sums in registers: the compiler
+// keeps the sums of a run of any width in memory, each row's sum waiting on the last one's store.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void
+boxPassDownWholeRun(float* rows, ptrdiff_t pitch, int r, int length) {
+    using Float16 = float __attribute__((vector_size(64)));
+    constexpr int kVectors = kBoxDownFloats / 16;
+    const int width = 2 * r + 1;
+    const float k = 1.0f / float(width);
+    Float16 total[kVectors] = {};
+    for (int i = 0; i < width; ++i)
+#pragma GCC unroll 4
+        for (int v = 0; v < kVectors; ++v) {
+            Float16 entering;
+            std::memcpy(&entering, rows + i * pitch + 16 * v, sizeof entering);
+            total[v] += entering;
+        }
+    for (int i = 0; i + 1 < length; ++i) {
+        float* const row = rows + i * pitch;
+#pragma GCC unroll 4
+        for (int v = 0; v < kVectors; ++v) {
+            Float16 entering, leaving;
+            std::memcpy(&entering, row + width * pitch + 16 * v, sizeof entering);
+            std::memcpy(&leaving, row + 16 * v, sizeof leaving);
+            const Float16 mean = total[v] * k;
+            total[v] += entering + leaving * -1.0f;
+            std::memcpy(row + 16 * v, &mean, sizeof mean);
+        }
+    }
+    float* const last = rows + (length - 1) * pitch;
+#pragma GCC unroll 4
+    for (int v = 0; v < kVectors; ++v) {
+        const Float16 mean = total[v] * k;
+        std::memcpy(last + 16 * v, &mean, sizeof mean);
+    }
+}
+
 // A one-dimensional Gaussian filter: `reach` samples on each side of the centre.
 class LineFilter {
 public:
@@ -334,8 +370,11 @@ private:
     static void boxPassDown(float* rows, ptrdiff_t pitch, int floats, int r, int length) {
         if (length <= 0)
             return;
-        for (int x = 0; x < floats; x += kBoxDownFloats)
-            boxPassDownRun(rows + x, pitch, std::min(kBoxDownFloats, floats - x), r, length);
+        int x = 0;
+        for (; x + kBoxDownFloats <= floats; x += kBoxDownFloats)
+            boxPassDownWholeRun(rows + x, pitch, r, length);
+        if (x < floats)
+            boxPassDownRun(rows + x, pitch, floats - x, r, length);
     }
 
     // The sampled kernel, four channels at a time, folding the symmetric taps, into `scratch`.
