@@ -1,12 +1,12 @@
 // Gaussian, directional and shadow blurs. Axis-aligned blurs are separable: one pass along the
-// rows into a transposed float buffer, one along the columns back out, a strip of columns at a
-// time. Small deviations use the exact sampled Gaussian; larger ones three box passes of running
-// sums, whose cost does not grow with the radius. Wide soft-bordered blurs and shadows filter the
-// picture halved in both directions and double the result back: a quarter of the work, for a
-// Gaussian that a grid of half the resolution holds without loss. A line that reads what the line
-// before it read (the rows of a shape's fill, the alpha of an opaque picture under its shadow) is
-// not filtered again: each filter is an exact function of its line, so its output is the one
-// before.
+// rows into a float buffer kept row after row, one down its columns back out, each output row
+// from the kept rows around it, a strip of columns at a time. Small deviations use the exact
+// sampled Gaussian; larger ones three box passes of running sums, whose cost does not grow with the
+// radius. Wide soft-bordered blurs and shadows filter the picture halved in both directions and
+// double the result back: a quarter of the work, for a Gaussian that a grid of half the resolution
+// holds without loss. A line that reads what the line before it read (the rows of a shape's fill,
+// the alpha of an opaque picture under its shadow) is not filtered again: each filter is an exact
+// function of its line, so its output is the one before.
 #include "platform/render/Halving.h"
 #include "platform/render/KernelMath.h"
 #include "platform/render/PixelMemory.h"
