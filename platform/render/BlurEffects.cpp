@@ -1,12 +1,12 @@
 // Gaussian, directional and shadow blurs. Axis-aligned blurs are separable: one pass along the
-// rows into a transposed float buffer, one along the columns back out, a strip of columns at a
-// time. Small deviations use the exact sampled Gaussian; larger ones three box passes of running
-// sums, whose cost does not grow with the radius. Wide soft-bordered blurs and shadows filter the
-// picture halved in both directions and double the result back: a quarter of the work, for a
-// Gaussian that a grid of half the resolution holds without loss. A line that reads what the line
-// before it read (the rows of a shape's fill, the alpha of an opaque picture under its shadow) is
-// not filtered again: each filter is an exact function of its line, so its output is the one
-// before.
+// rows into a float buffer kept row after row, one down its columns back out, each output row
+// from the kept rows around it, a strip of columns at a time. Small deviations use the exact
+// sampled Gaussian; larger ones three box passes of running sums, whose cost does not grow with the
+// radius. Wide soft-bordered blurs and shadows filter the picture halved in both directions and
+// double the result back: a quarter of the work, for a Gaussian that a grid of half the resolution
+// holds without loss. A line that reads what the line before it read (the rows of a shape's fill,
+// the alpha of an opaque picture under its shadow) is not filtered again: each filter is an exact
+// function of its line, so its output is the one before.
 #include "platform/render/Halving.h"
 #include "platform/render/KernelMath.h"
 #include "platform/render/PixelMemory.h"
@@ -42,84 +42,95 @@ constexpr int kMaxSampledReach = int(3 * kBoxFromDeviation);
 using Float4 = float __attribute__((vector_size(16)));
 static_assert(sizeof(PixelF) == sizeof(Float4));
 
-Float4 load(const PixelF* p) {
+Float4 loadFloats(const float* p) {
     Float4 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
+void storeFloats(float* p, Float4 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+Float4 load(const PixelF* p) {
+    return loadFloats(&p->r);
+}
+
 void store(PixelF* p, Float4 v) {
-    std::memcpy(static_cast<void*>(p), &v, sizeof v);
+    storeFloats(&p->r, v);
 }
 
 // The sampled kernel of `Reach` taps on each side (`w` points at the centre weight, the taps
-// k and -k weigh w[k]), four channels at a time, from `line` into `scratch`. One kernel per
-// reach, so that its taps unroll and its weights stay in registers: the small blurs are the
-// common ones, and a loop over the taps made them cost more than the box passes of the large.
-template <int Reach>
-void applySampledReach(const float* w, const PixelF* line, int n, PixelF* scratch) {
+// k and -k weigh w[k]), four floats at a time, for `n` outputs of four floats into `out`: the
+// centre of the first at `centre`, its taps `step` floats apart, those of the next four floats
+// on. Along a line the taps are its neighbouring elements (Across false: one element, four
+// floats, apart); across rows kept one after another they are the rows around (Across true).
+// One kernel per reach, so that its taps unroll and its weights stay in registers: the small
+// blurs are the common ones, and a loop over the taps made them cost more than the box passes of
+// the large.
+template <int Reach, bool Across>
+void applySampledReach(const float* w, const float* centre, ptrdiff_t step, int n, float* out) {
+    const ptrdiff_t tap = Across ? step : 4;
     std::array<float, Reach + 1> weights;
     std::copy(w, w + Reach + 1, weights.begin());
     for (int i = 0; i < n; ++i) {
-        const PixelF* centre = line + i + Reach;
-        Float4 sum = load(centre) * weights[0];
+        const float* at = centre + ptrdiff_t(i) * 4;
+        Float4 sum = loadFloats(at) * weights[0];
 #pragma GCC unroll 16
         for (int k = 1; k <= Reach; ++k)
-            sum += (load(centre - k) + load(centre + k)) * weights[size_t(k)];
-        store(scratch + i, sum);
+            sum += (loadFloats(at - k * tap) + loadFloats(at + k * tap)) * weights[size_t(k)];
+        storeFloats(out + ptrdiff_t(i) * 4, sum);
     }
 }
 
 #if defined(__x86_64__)
-// The loop of applySampledReach() over the pixels that fill whole vectors `V` (P: the prefix of
+// The loop of applySampledReach() over the outputs that fill whole vectors `V` (P: the prefix of
 // their instructions), with fused multiply-adds: each tap rounds once instead of twice, alike in
-// every lane of every width. Leaves `i` at the first pixel left over. Written once for the
+// every lane of every width. Leaves `i` at the first output left over. Written once for the
 // instruction sets, which a template cannot span.
 #define TAVRIN_SAMPLED_VECTORS(V, P)                                                               \
-    constexpr int kFloats = 4; /* per pixel */                                                     \
-    constexpr int kPixels = int(sizeof(V) / sizeof(PixelF));                                       \
+    constexpr int kFloats = 4; /* per output */                                                    \
+    constexpr int kOutputs = int(sizeof(V) / sizeof(PixelF));                                      \
+    const ptrdiff_t tap = Across ? step : kFloats;                                                 \
     V weights[Reach + 1];                                                                          \
     for (int k = 0; k <= Reach; ++k)                                                               \
         weights[k] = P##_set1_ps(w[k]);                                                            \
-    const float* const first = &line[Reach].r;                                                     \
-    float* const out = &scratch[0].r;                                                              \
     int i = 0;                                                                                     \
-    for (; i + kPixels <= n; i += kPixels) {                                                       \
-        const float* centre = first + i * kFloats;                                                 \
-        V sum = P##_mul_ps(P##_loadu_ps(centre), weights[0]);                                      \
+    for (; i + kOutputs <= n; i += kOutputs) {                                                     \
+        const float* at = centre + i * kFloats;                                                    \
+        V sum = P##_mul_ps(P##_loadu_ps(at), weights[0]);                                          \
         _Pragma("GCC unroll 16") for (int k = 1; k <= Reach; ++k) sum = P##_fmadd_ps(              \
-            P##_add_ps(P##_loadu_ps(centre - k * kFloats), P##_loadu_ps(centre + k * kFloats)),    \
-            weights[k], sum);                                                                      \
+            P##_add_ps(P##_loadu_ps(at - k * tap), P##_loadu_ps(at + k * tap)), weights[k], sum);  \
         P##_storeu_ps(out + i * kFloats, sum);                                                     \
     }
 
-// applySampledReach() two pixels at a time in 256-bit registers, for the processors that have
-// them: the small blurs spend most of their arithmetic here, and the baseline does a pixel with
+// applySampledReach() two outputs at a time in 256-bit registers, for the processors that have
+// them: the small blurs spend most of their arithmetic here, and the baseline does an output with
 // twice the instructions.
-template <int Reach>
-__attribute__((target("avx2,fma"))) void applySampledReachAvx2(const float* w, const PixelF* line,
-                                                               int n, PixelF* scratch) {
+template <int Reach, bool Across>
+__attribute__((target("avx2,fma"))) void applySampledReachAvx2(const float* w, const float* centre,
+                                                               ptrdiff_t step, int n, float* out) {
     TAVRIN_SAMPLED_VECTORS(__m256, _mm256)
     if (i == n)
         return;
-    // The last pixel of an odd count, with the same roundings in the lower half.
-    const float* centre = first + i * kFloats;
-    __m128 sum = _mm_mul_ps(_mm_loadu_ps(centre), _mm256_castps256_ps128(weights[0]));
+    // The last output of an odd count, with the same roundings in the lower half.
+    const float* at = centre + i * kFloats;
+    __m128 sum = _mm_mul_ps(_mm_loadu_ps(at), _mm256_castps256_ps128(weights[0]));
     for (int k = 1; k <= Reach; ++k)
-        sum = _mm_fmadd_ps(
-            _mm_add_ps(_mm_loadu_ps(centre - k * kFloats), _mm_loadu_ps(centre + k * kFloats)),
-            _mm256_castps256_ps128(weights[k]), sum);
+        sum = _mm_fmadd_ps(_mm_add_ps(_mm_loadu_ps(at - k * tap), _mm_loadu_ps(at + k * tap)),
+                           _mm256_castps256_ps128(weights[k]), sum);
     _mm_storeu_ps(out + i * kFloats, sum);
 }
 
-// applySampledReachAvx2() four pixels at a time in 512-bit registers, where the processor has
-// them: half the instructions. The pixels left over go to applySampledReachAvx2().
-template <int Reach>
+// applySampledReachAvx2() four outputs at a time in 512-bit registers, where the processor has
+// them: half the instructions. The outputs left over go to applySampledReachAvx2().
+template <int Reach, bool Across>
 __attribute__((target("avx512f,avx2,fma"))) void
-applySampledReachAvx512(const float* w, const PixelF* line, int n, PixelF* scratch) {
+applySampledReachAvx512(const float* w, const float* centre, ptrdiff_t step, int n, float* out) {
     TAVRIN_SAMPLED_VECTORS(__m512, _mm512)
     if (i < n)
-        applySampledReachAvx2<Reach>(w, line + i, n - i, scratch + i);
+        applySampledReachAvx2<Reach, Across>(w, centre + i * kFloats, step, n - i,
+                                             out + i * kFloats);
 }
 #undef TAVRIN_SAMPLED_VECTORS
 
@@ -134,38 +145,101 @@ bool hasAvx512() {
 }
 #endif
 
-using SampledKernel = void (*)(const float*, const PixelF*, int, PixelF*);
+using SampledKernel = void (*)(const float*, const float*, ptrdiff_t, int, float*);
 
 // The instructions a sampled kernel is compiled for.
 enum class Isa { Baseline, Avx2, Avx512 };
 
-template <Isa I, int Reach> constexpr SampledKernel sampledKernel() {
+template <Isa I, bool Across, int Reach> constexpr SampledKernel sampledKernel() {
 #if defined(__x86_64__)
     if constexpr (I == Isa::Avx512)
-        return &applySampledReachAvx512<Reach>;
+        return &applySampledReachAvx512<Reach, Across>;
     else if constexpr (I == Isa::Avx2)
-        return &applySampledReachAvx2<Reach>;
+        return &applySampledReachAvx2<Reach, Across>;
 #endif
-    return &applySampledReach<Reach>;
+    return &applySampledReach<Reach, Across>;
 }
 
-template <Isa I, int... ReachLess1>
+template <Isa I, bool Across, int... ReachLess1>
 constexpr std::array<SampledKernel, sizeof...(ReachLess1)>
 sampledKernels(std::integer_sequence<int, ReachLess1...>) {
-    return {sampledKernel<I, ReachLess1 + 1>()...};
+    return {sampledKernel<I, Across, ReachLess1 + 1>()...};
 }
 
 // The kernel of each reach from 1 to kMaxSampledReach, for this processor.
-const std::array<SampledKernel, kMaxSampledReach>& sampledKernelsHere() {
+template <bool Across> const std::array<SampledKernel, kMaxSampledReach>& sampledKernelsHere() {
     static constexpr auto kReaches = std::make_integer_sequence<int, kMaxSampledReach>{};
 #if defined(__x86_64__)
-    static const auto kernels = hasAvx512()       ? sampledKernels<Isa::Avx512>(kReaches)
-                                : hasAvx2AndFma() ? sampledKernels<Isa::Avx2>(kReaches)
-                                                  : sampledKernels<Isa::Baseline>(kReaches);
+    static const auto kernels = hasAvx512()       ? sampledKernels<Isa::Avx512, Across>(kReaches)
+                                : hasAvx2AndFma() ? sampledKernels<Isa::Avx2, Across>(kReaches)
+                                                  : sampledKernels<Isa::Baseline, Across>(kReaches);
 #else
-    static const auto kernels = sampledKernels<Isa::Baseline>(kReaches);
+    static const auto kernels = sampledKernels<Isa::Baseline, Across>(kReaches);
 #endif
     return kernels;
+}
+
+// The columns boxPassDownRun() filters at a time, whose running sums stay in registers.
+constexpr int kBoxDownFloats = 64;
+
+// LineFilter::boxPassDown() of at most kBoxDownFloats columns, for the widest vectors the
+// processor has: each column's sums round as boxPass() has them, whatever the vectors' width.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void
+boxPassDownRun(float* rows, ptrdiff_t pitch, int floats, int r, int length) {
+    const int width = 2 * r + 1;
+    const float k = 1.0f / float(width);
+    float total[kBoxDownFloats] = {};
+    for (int i = 0; i < width; ++i)
+        for (int x = 0; x < floats; ++x)
+            total[x] += rows[i * pitch + x];
+    for (int i = 0; i + 1 < length; ++i) {
+        float* const row = rows + i * pitch;
+        const float* const entering = row + width * pitch;
+        for (int x = 0; x < floats; ++x) {
+            const float mean = total[x] * k;
+            total[x] += entering[x] + row[x] * -1.0f;
+            row[x] = mean;
+        }
+    }
+    float* const last = rows + (length - 1) * pitch;
+    for (int x = 0; x < floats; ++x)
+        last[x] = total[x] * k;
+}
+
+// boxPassDownRun() of kBoxDownFloats columns, with their running sums in registers: the compiler
+// keeps the sums of a run of any width in memory, each row's sum waiting on the last one's store.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void
+boxPassDownWholeRun(float* rows, ptrdiff_t pitch, int r, int length) {
+    using Float16 = float __attribute__((vector_size(64)));
+    constexpr int kVectors = kBoxDownFloats / 16;
+    const int width = 2 * r + 1;
+    const float k = 1.0f / float(width);
+    Float16 total[kVectors] = {};
+    for (int i = 0; i < width; ++i)
+#pragma GCC unroll 4
+        for (int v = 0; v < kVectors; ++v) {
+            Float16 entering;
+            std::memcpy(&entering, rows + i * pitch + 16 * v, sizeof entering);
+            total[v] += entering;
+        }
+    for (int i = 0; i + 1 < length; ++i) {
+        float* const row = rows + i * pitch;
+#pragma GCC unroll 4
+        for (int v = 0; v < kVectors; ++v) {
+            Float16 entering, leaving;
+            std::memcpy(&entering, row + width * pitch + 16 * v, sizeof entering);
+            std::memcpy(&leaving, row + 16 * v, sizeof leaving);
+            const Float16 mean = total[v] * k;
+            total[v] += entering + leaving * -1.0f;
+            std::memcpy(row + 16 * v, &mean, sizeof mean);
+        }
+    }
+    float* const last = rows + (length - 1) * pitch;
+#pragma GCC unroll 4
+    for (int v = 0; v < kVectors; ++v) {
+        const Float16 mean = total[v] * k;
+        std::memcpy(last + 16 * v, &mean, sizeof mean);
+    }
 }
 
 // A one-dimensional Gaussian filter: `reach` samples on each side of the centre.
@@ -235,6 +309,38 @@ public:
         return filtered;
     }
 
+    // apply() down the columns: the lines' elements are the rows of `floats` values `pitch`
+    // floats apart from `rows` on, n + 2 * reach of them, and the n filtered rows go in order to
+    // `emit(i, values)`, where `values` is null for a row that repeats the one before:
+    // `repeats(i)` says when row i reads rows that each repeat the one before. A whole number of
+    // four floats is read from each row. The box passes overwrite `rows`; `scratch` holds a row.
+    template <class Repeats, class Emit>
+    void applyDown(float* rows, ptrdiff_t pitch, int floats, int n, float* scratch, Repeats repeats,
+                   Emit emit) const {
+        if (!weights_.empty()) {
+            const SampledKernel kernel = sampledKernelsHere<true>()[size_t(reach_ - 1)];
+            for (int i = 0; i < n; ++i) {
+                if (i > 0 && repeats(i)) {
+                    emit(i, nullptr);
+                    continue;
+                }
+                kernel(weights_.data() + reach_, rows + (i + reach_) * pitch, pitch,
+                       (floats + 3) / 4, scratch);
+                emit(i, static_cast<const float*>(scratch));
+            }
+            return;
+        }
+        int length = n + 2 * reach_;
+        for (const int r : boxes_) {
+            if (r == 0)
+                continue;
+            length -= 2 * r;
+            boxPassDown(rows, pitch, floats, r, length);
+        }
+        for (int i = 0; i < n; ++i)
+            emit(i, static_cast<const float*>(rows + i * pitch));
+    }
+
 private:
     // One box pass of reach r: `out[j]` gets the `length` means of 2r + 1 pixels of `line[j]`.
     template <int Lines>
@@ -258,9 +364,23 @@ private:
         }
     }
 
+    // One box pass of reach r down `floats` columns of rows `pitch` floats apart from `rows`
+    // on, in place: row i gets the mean of rows i to i + 2r, `length` of them, with the
+    // roundings of boxPass() in each column.
+    static void boxPassDown(float* rows, ptrdiff_t pitch, int floats, int r, int length) {
+        if (length <= 0)
+            return;
+        int x = 0;
+        for (; x + kBoxDownFloats <= floats; x += kBoxDownFloats)
+            boxPassDownWholeRun(rows + x, pitch, r, length);
+        if (x < floats)
+            boxPassDownRun(rows + x, pitch, floats - x, r, length);
+    }
+
     // The sampled kernel, four channels at a time, folding the symmetric taps, into `scratch`.
     const PixelF* applySampled(const PixelF* line, int n, PixelF* scratch) const {
-        sampledKernelsHere()[size_t(reach_ - 1)](weights_.data() + reach_, line, n, scratch);
+        sampledKernelsHere<false>()[size_t(reach_ - 1)](weights_.data() + reach_, &line[reach_].r,
+                                                        0, n, &scratch->r);
         return scratch;
     }
 
@@ -370,6 +490,111 @@ void packFour(const std::array<Float4, 4>& pixels, uint32_t* dst) {
 #endif
 }
 
+#if defined(__x86_64__)
+// unpackFour() of the pixels from `src` on, four to a 512-bit register, while four of the `n` are
+// left: the same conversions in a quarter of the instructions. Returns how many it unpacked.
+// (GCC takes the conversions' unused pass-through values for uninitialised ones.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+__attribute__((target("avx512f"))) int unpackFoursAvx512(const uint32_t* src, int n, PixelF* out) {
+    const __m512 scale = _mm512_set1_ps(1.0f / 255.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m512i bytes =
+            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        const __m512 bgra = _mm512_mul_ps(_mm512_cvtepi32_ps(bytes), scale);
+        _mm512_storeu_ps(&out[i].r, _mm512_permute_ps(bgra, _MM_SHUFFLE(3, 0, 1, 2)));
+    }
+    return i;
+}
+
+// packFour() of the four pixels in `v`. The product and the sum round each, as in packFour(),
+// never fused into one multiply-add.
+__attribute__((target("avx512f"))) inline void packFourAvx512(__m512 v, uint32_t* dst) {
+    const __m512 zero = _mm512_setzero_ps();
+    constexpr int kRounding = _MM_FROUND_CUR_DIRECTION;
+    // max() before min(): a channel that is not a number becomes 0, as in packPixel().
+    const __m512 alpha =
+        _mm512_min_ps(_mm512_max_ps(_mm512_permute_ps(v, 0xff), zero), _mm512_set1_ps(1.0f));
+    const __m512 held = _mm512_min_ps(_mm512_max_ps(v, zero), alpha);
+    const __m512 scaled =
+        _mm512_add_round_ps(_mm512_mul_round_ps(held, _mm512_set1_ps(255.0f), kRounding),
+                            _mm512_set1_ps(0.5f), kRounding);
+    const __m512i bgra =
+        _mm512_shuffle_epi32(_mm512_cvttps_epi32(scaled), _MM_PERM_ENUM(_MM_SHUFFLE(3, 0, 1, 2)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm512_cvtepi32_epi8(bgra));
+}
+
+// packFour() of the pixels of `values` (four floats each), four to a 512-bit register, while
+// four of the `n` are left. Returns how many it packed.
+__attribute__((target("avx512f"))) int packFoursAvx512(const float* values, int n, uint32_t* dst) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        packFourAvx512(_mm512_loadu_ps(values + 4 * i), dst + i);
+    return i;
+}
+
+// packFoursAvx512() of `color` times each of the `alphas`.
+__attribute__((target("avx512f"))) int packColouredAvx512(const float* alphas, int n,
+                                                          const PixelF& color, uint32_t* dst) {
+    const __m512 c = _mm512_broadcast_f32x4(_mm_loadu_ps(&color.r));
+    // Alpha k of four in each lane of the four pixels' channels.
+    const __m512i spread = _mm512_set_epi32(3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m512 a =
+            _mm512_permutexvar_ps(spread, _mm512_castps128_ps512(_mm_loadu_ps(alphas + i)));
+        packFourAvx512(_mm512_mul_ps(c, a), dst + i);
+    }
+    return i;
+}
+
+// The 4 x 4 floats of a 512-bit register transposed: lane 4i + j from lane 4j + i.
+__attribute__((target("avx512f"))) inline __m512 transposeAvx512(__m512 v) {
+    return _mm512_permutexvar_ps(
+        _mm512_set_epi32(15, 11, 7, 3, 14, 10, 6, 2, 13, 9, 5, 1, 12, 8, 4, 0), v);
+}
+
+// AlphaOnly::read() of four whole rows from x on, four pixels at a time while four of the `n`
+// are left, with the same conversions. Returns how many pixels it read.
+__attribute__((target("avx512f"))) int readAlphasAvx512(const std::array<const uint32_t*, 4>& rows,
+                                                        int32_t x, int n, PixelF* line) {
+    const __m512 scale = _mm512_set1_ps(1.0f / 255.0f);
+    auto at = [&](size_t k, int i) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x + i));
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        // A row's four pixels in each lane.
+        const __m512i pixels = _mm512_inserti32x4(
+            _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(at(0, i)), at(1, i), 1),
+                               at(2, i), 2),
+            at(3, i), 3);
+        const __m512 alphas =
+            _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(pixels, 24)), scale);
+        _mm512_storeu_ps(&line[i].r, transposeAvx512(alphas)); // a pixel's four rows in each
+    }
+    return i;
+}
+
+// AlphaOnly::keep() of all four rows, four columns at a time while four of the `n` are left.
+// Returns how many columns it kept.
+__attribute__((target("avx512f"))) int keepAlphasAvx512(float* at, ptrdiff_t pitch,
+                                                        const PixelF* filtered, int n) {
+    int c = 0;
+    for (; c + 4 <= n; c += 4) {
+        const __m512 rows = transposeAvx512(_mm512_loadu_ps(&filtered[c].r));
+        _mm_storeu_ps(at + c, _mm512_castps512_ps128(rows));
+        _mm_storeu_ps(at + pitch + c, _mm512_extractf32x4_ps(rows, 1));
+        _mm_storeu_ps(at + 2 * pitch + c, _mm512_extractf32x4_ps(rows, 2));
+        _mm_storeu_ps(at + 3 * pitch + c, _mm512_extractf32x4_ps(rows, 3));
+    }
+    return c;
+}
+#pragma GCC diagnostic pop
+#endif
+
 // Four vectors of four values each, transposed in place.
 void transpose(std::array<Float4, 4>& v) {
 #if defined(__SSE2__)
@@ -384,15 +609,15 @@ void transpose(std::array<Float4, 4>& v) {
 #endif
 }
 
-// How a separable blur reads and writes its pixels. The filters run on lines whose elements
+// How a separable blur reads and writes its pixels. The rows pass filters lines whose elements
 // are four floats: each pixel's four channels, or, when only the alpha counts (shadows), the
-// alphas of four neighbouring rows (in the pass along the rows) or columns (along the columns),
-// so that one line does the work of four. Between the passes the rows' results are kept
-// transposed, column after column, as `Stored` values (a pixel, or an alpha). `units` says
-// how many of the rows or columns a line stands for are there.
+// alphas of four neighbouring rows, so that one line does the work of four. Between the passes
+// the rows' results are kept row after row as `Stored` values (a pixel, or an alpha), which the
+// columns pass filters down, a row of results at a time. `units` says how many of the rows a
+// line stands for are there.
 struct AllChannels {
     static constexpr int kUnits = 1;
-    // Whether the kept values are line elements as they are, to filter where they lie.
+    // Whether the kept values are line elements as they are, which a filter can write in place.
     static constexpr bool kKeepsElements = true;
     static constexpr ReadChannels kRead = ReadChannels::All;
     using Stored = PixelF;
@@ -401,28 +626,35 @@ struct AllChannels {
     static void read(const std::array<const uint32_t*, kUnits>& rows, int32_t x, int n,
                      PixelF* line) {
         int i = 0;
+#if defined(__x86_64__)
+        if (n >= 4 && hasAvx512())
+            i = unpackFoursAvx512(rows[0] + x, n, line);
+#endif
         for (; i + 4 <= n; i += 4)
             unpackFour(rows[0] + x + i, line + i);
         for (; i < n; ++i)
             line[i] = unpackPixel(rows[0][x + i]);
     }
-    static void keep(Stored* at, const PixelF& v, int) { *at = v; }
-    // Line elements of the kept values from `at` on, down the column(s) `stride` apart.
-    static void fetch(const Stored* at, ptrdiff_t, int, int n, PixelF* line) {
-        std::copy_n(at, n, line);
+    // The `n` elements of a filtered line into the kept row at `at`.
+    static void keep(Stored* at, ptrdiff_t, const PixelF* filtered, int n, int) {
+        if (filtered != at)
+            std::copy_n(filtered, n, at);
     }
-    // Row i of the filtered lines into the pixels from `dst` on.
-    void write(const std::array<const PixelF*, kGroupLines>& lines, const std::array<int, 4>& units,
-               int i, uint32_t* dst) const {
-        if (units[3] == kUnits) {
-            packFour(
-                {load(lines[0] + i), load(lines[1] + i), load(lines[2] + i), load(lines[3] + i)},
-                dst);
-            return;
+    // A row of `n` filtered values (pixels) into the pixels from `dst` on.
+    void write(const float* values, int n, uint32_t* dst) const {
+        int x = 0;
+#if defined(__x86_64__)
+        if (n >= 4 && hasAvx512())
+            x = packFoursAvx512(values, n, dst);
+#endif
+        for (; x + 4 <= n; x += 4)
+            packFour({loadFloats(values + 4 * x), loadFloats(values + 4 * x + 4),
+                      loadFloats(values + 4 * x + 8), loadFloats(values + 4 * x + 12)},
+                     dst + x);
+        for (; x < n; ++x) {
+            const Float4 v = loadFloats(values + 4 * x);
+            dst[x] = packPixel({v[0], v[1], v[2], v[3]});
         }
-        for (size_t j = 0; j < size_t(kGroupLines); ++j)
-            if (units[j] > 0)
-                dst[j] = packPixel(lines[j][i]);
     }
 };
 
@@ -436,7 +668,12 @@ struct AlphaOnly {
 
     static void read(const std::array<const uint32_t*, kUnits>& rows, int32_t x, int n,
                      PixelF* line) {
-        for (int i = 0; i < n; i += 4) {
+        int i = 0;
+#if defined(__x86_64__)
+        if (n >= 4 && rows[3] && hasAvx512())
+            i = readAlphasAvx512(rows, x, n, line);
+#endif
+        for (; i < n; i += 4) {
             const int count = std::min(4, n - i);
             std::array<Float4, 4> alphas{}; // a row's four pixels in each
             for (size_t k = 0; k < size_t(kUnits); ++k)
@@ -447,41 +684,35 @@ struct AlphaOnly {
                 store(line + i + p, alphas[size_t(p)]);
         }
     }
-    // The copies of a whole group have a fixed size, so that they compile to a move instead
-    // of a call to the library's memcpy for every four values, which took most of the time.
-    static void keep(Stored* at, const PixelF& v, int units) {
-        if (units == kUnits)
-            std::memcpy(at, &v, sizeof v);
-        else
-            std::memcpy(at, &v, size_t(units) * sizeof(float));
-    }
-    static void fetch(const Stored* at, ptrdiff_t stride, int units, int n, PixelF* line) {
-        for (int i = 0; i < n; i += 4) {
-            const int count = std::min(4, n - i);
-            std::array<Float4, 4> columns{}; // four rows of a column in each
-            for (int k = 0; k < std::min(units, kUnits); ++k) {
-                if (count == 4)
-                    columns[size_t(k)] = load(reinterpret_cast<const PixelF*>(at + k * stride + i));
-                else
-                    std::memcpy(&columns[size_t(k)], at + k * stride + i, size_t(count) * 4);
-            }
+    // The `n` elements of a filtered line into the `units` kept rows from `at` on, `pitch`
+    // apart, four columns at a time: those beyond n are zero, which the columns pass reads.
+    static void keep(Stored* at, ptrdiff_t pitch, const PixelF* filtered, int n, int units) {
+        int c = 0;
+#if defined(__x86_64__)
+        if (n >= 4 && units == kUnits && hasAvx512())
+            c = keepAlphasAvx512(at, pitch, filtered, n);
+#endif
+        for (; c < n; c += 4) {
+            std::array<Float4, 4> columns{}; // a column's four rows in each
+            for (int p = 0; p < std::min(4, n - c); ++p)
+                columns[size_t(p)] = load(filtered + c + p);
             transpose(columns); // a row's four columns in each
-            for (int p = 0; p < count; ++p)
-                store(line + i + p, columns[size_t(p)]);
+            for (int k = 0; k < units; ++k)
+                storeFloats(at + k * pitch + c, columns[size_t(k)]);
         }
     }
-    void write(const std::array<const PixelF*, kGroupLines>& lines, const std::array<int, 4>& units,
-               int i, uint32_t* dst) const {
+    void write(const float* alphas, int n, uint32_t* dst) const {
         const Float4 c = load(&color);
-        for (size_t j = 0; j < size_t(kGroupLines) && units[j] > 0; ++j) {
-            const Float4 a = load(lines[j] + i);
-            if (units[j] == kUnits) {
-                packFour({c * a[0], c * a[1], c * a[2], c * a[3]}, dst + j * kUnits);
-                continue;
-            }
-            for (int k = 0; k < units[j]; ++k)
-                dst[j * kUnits + size_t(k)] = packPixel(color * a[k]);
-        }
+        int x = 0;
+#if defined(__x86_64__)
+        if (n >= 4 && hasAvx512())
+            x = packColouredAvx512(alphas, n, color, dst);
+#endif
+        for (; x + 4 <= n; x += 4)
+            packFour({c * alphas[x], c * alphas[x + 1], c * alphas[x + 2], c * alphas[x + 3]},
+                     dst + x);
+        for (; x < n; ++x)
+            dst[x] = packPixel(color * alphas[x]);
     }
     PixelF color;
 };
@@ -524,19 +755,12 @@ bool repeatsRows(const ImageTile& in, int r, int lines, int first, int last, int
     return true;
 }
 
-// Whether each of `lines` lines from column `c` on reads the kept values of the line before it,
-// all inside the band [first, last): `kept` values from `at` on in each column, `stride` apart.
-template <class Channels>
-bool repeatsColumns(const typename Channels::Stored* at, size_t stride, int kept, int c, int lines,
-                    int first, int last) {
-    const int kColumns = lines * Channels::kUnits;
-    if (c - Channels::kUnits < first || c + kColumns > last)
-        return false;
-    for (int k = c; k < c + kColumns; ++k)
-        if (std::memcmp(at + size_t(k) * stride, at + size_t(k - Channels::kUnits) * stride,
-                        size_t(kept) * sizeof(*at)) != 0)
-            return false;
-    return true;
+// Asks the caches for the `bytes` from `p` on: a strip's rows pass reads a few hundred bytes of
+// each input row, rows far apart in memory, which the processor does not fetch ahead by itself.
+void prefetch(const void* p, size_t bytes) {
+    constexpr size_t kCacheLine = 64;
+    for (size_t at = 0; at < bytes; at += kCacheLine)
+        __builtin_prefetch(static_cast<const char*>(p) + at);
 }
 
 // The group of lines that are all `line`.
@@ -544,20 +768,39 @@ std::array<const PixelF*, kGroupLines> repeated(const PixelF* line) {
     return {line, line, line, line};
 }
 
-// Repeats, in each of `rows` rows from `bits` on, the `period` pixels before column `from` up to
-// column `to`: the output of a run of lines that each repeat the line before.
-void repeatColumns(uint32_t* bits, ptrdiff_t stride, int rows, int from, int to, int period) {
-    for (int i = 0; i < rows; ++i) {
-        uint32_t* const row = bits + i * stride;
-        for (int x = from; x < to; ++x)
-            row[x] = row[x - period];
+// Whether rows of `floats` values `pitch` apart each repeat the row before, compared lazily, each
+// row at most once, for queries of rising row numbers: the rows of a shape's fill, or of an
+// opaque picture's alpha under its shadow, filter down to the same output row.
+class RowRepeats {
+public:
+    RowRepeats(const float* rows, ptrdiff_t pitch, int floats)
+        : rows_(rows), pitch_(pitch), bytes_(size_t(floats) * sizeof(float)) {}
+
+    // Whether each of the rows (first, last] repeats the row before.
+    bool through(int first, int last) {
+        if (lastChange_ > first)
+            return false;
+        for (; known_ < last; ++known_)
+            if (std::memcmp(rows_ + (known_ + 1) * pitch_, rows_ + known_ * pitch_, bytes_) != 0) {
+                lastChange_ = ++known_;
+                return false;
+            }
+        return true;
     }
-}
+
+private:
+    const float* const rows_;
+    const ptrdiff_t pitch_;
+    const size_t bytes_;
+    // Every row up to `known_` has been compared with the one before; the last that differs
+    // from it is `lastChange_`.
+    int known_ = 0, lastChange_ = 0;
+};
 
 // The output columns a thread blurs at a time, both passes, so that the rows' results between
 // the passes stay in its caches: the whole picture's are tens of megabytes, written out to
 // memory and read back. Not much narrower: each strip's rows read the filter's reach beyond its
-// columns again. A whole number of the columns pass's groups.
+// columns again. A whole number of groups of columns.
 template <class Channels> int stripColumns(int rowsIn) {
     constexpr size_t kStripBytes = 1536 * 1024;
     constexpr int kGroupColumns = kGroupLines * Channels::kUnits;
@@ -568,8 +811,8 @@ template <class Channels> int stripColumns(int rowsIn) {
 // The separable blur of `in` into `out`. `in` holds what the input has of out.region grown by
 // the filters' reaches (cut to `bounds` in hard mode, where reads beyond `bounds` are mirrored
 // back); every pixel beyond it is transparent. Every input row is filtered to the output's
-// columns and kept transposed, column after column; then each column is filtered and written
-// back into the output rows.
+// columns and kept; then the kept rows are filtered down, each output row from the kept rows
+// around it, and written into the output rows.
 template <class Channels> class SeparableBlur {
 public:
     SeparableBlur(const ImageTile& in, ImageTile& out, const LineFilter& fx, const LineFilter& fy,
@@ -603,36 +846,51 @@ private:
         int size() const { return last - first; }
     };
 
+    // The kept rows of `columns` columns: a whole number of four values, which the columns pass
+    // reads at a time.
+    static size_t pitchOf(int columns) { return size_t(columns + 3) / 4 * 4; }
+
+    // Memory for `slots_` kept rows `pitch` apart, and the values the columns pass reads past
+    // the end of the last.
+    static Stored* keptMemory(size_t pitch, size_t slots) {
+        return threadScratch<Stored>(ScratchUse::Intermediate, pitch * slots + 4);
+    }
+
     void runInStrips() const {
         const int strip = stripColumns<Channels>(int(slots_));
         parallelRows(outW_, (rowsIn_ + lineY_) * kFilteredWeight, [&](int first, int last) {
-            Stored* const columns = threadScratch<Stored>(
-                ScratchUse::Intermediate, size_t(std::min(strip, last - first)) * slots_);
+            const size_t pitch = pitchOf(std::min(strip, last - first));
+            Stored* const kept = keptMemory(pitch, slots_);
             for (int c = first; c < last; c += strip) {
                 const Range columnRange{c, std::min(c + strip, last)};
-                filterRows(columnRange, {0, rowsIn_}, columns);
-                filterColumns(columnRange, columns);
+                filterRows(columnRange, {0, rowsIn_}, kept, pitch);
+                fillBeyondInput(kept, pitch, columnRange.size());
+                filterColumns(columnRange, kept, pitch);
             }
         });
     }
 
     void runWhole() const {
-        Stored* const columns =
-            threadScratch<Stored>(ScratchUse::Intermediate, size_t(outW_) * slots_);
+        const size_t pitch = pitchOf(outW_);
+        Stored* const kept = keptMemory(pitch, slots_);
         parallelRows(rowsIn_, (outW_ + 2 * fx_.reach()) * kFilteredWeight,
                      [&](int first, int last) {
-                         filterRows({0, outW_}, {first, last}, columns);
+                         filterRows({0, outW_}, {first, last}, kept, pitch);
                      });
+        fillBeyondInput(kept, pitch, outW_);
         parallelRows(outW_, lineY_ * kFilteredWeight, [&](int first, int last) {
-            filterColumns({first, last}, columns + size_t(first) * slots_);
+            filterColumns({first, last}, kept + first, pitch);
         });
     }
 
-    // The input rows `rows` filtered to the output columns `range`, kept in `columns` (from the
-    // range's first column on), a block of rows at a time: one row's store touches every
-    // column's memory, which on a whole 4K picture is far more than the caches and the address
-    // translation hold.
-    void filterRows(Range range, Range rows, Stored* columns) const {
+    // The kept row of absolute row `y` in `kept`, rows `pitch` apart.
+    Stored* keptRow(Stored* kept, size_t pitch, int32_t y) const {
+        return kept + size_t(y - slotTop_) * pitch;
+    }
+
+    // The input rows `rows` filtered to the output columns `range`, kept row after row in `kept`
+    // (from the range's first column on), a block of rows at a time.
+    void filterRows(Range range, Range rows, Stored* kept, size_t pitch) const {
         const int n = range.size();
         const int lineX = n + 2 * fx_.reach();
         const int32_t fromX = outRegion_.left + range.first - fx_.reach();
@@ -645,6 +903,9 @@ private:
         auto repeats = [&](int r, int lines) {
             return repeatsRows<Channels>(in_, r, lines, rows.first, rows.last, readX, readWidth);
         };
+        // Where the kept row of input row `r` is, and whether a filter can write it there.
+        auto keptAt = [&](int r) { return keptRow(kept, pitch, in_.region.top + r); };
+        const bool direct = Channels::kKeepsElements && fx_.filtersPartsAlike();
         PixelF* const lines = threadScratch(ScratchUse::Lines, size_t(lineX) * kBlockLines);
         PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(lineX) * kBlockLines);
         constexpr int kBlockRows = kBlockLines * kUnits;
@@ -653,6 +914,8 @@ private:
         const PixelF* previous = nullptr;
         int previousHalf = 0;
         for (int r0 = rows.first; r0 < rows.last; r0 += kBlockRows) {
+            for (int r = r0 + kBlockRows; r < std::min(r0 + 2 * kBlockRows, rows.last); ++r)
+                prefetch(in_.row(in_.region.top + r) + readX, size_t(readWidth) * 4);
             std::array<const PixelF*, kBlockLines> filtered;
             for (int g = 0; g < kBlockLines; g += kGroupLines) {
                 const int groupRow = r0 + g * kUnits;
@@ -668,11 +931,13 @@ private:
                 const bool alike = repeats(groupRow + kUnits, kGroupLines - 1);
                 std::array<PixelF*, kGroupLines> group, spare;
                 for (int j = 0; j < (alike ? 1 : kGroupLines); ++j) {
+                    const int r = groupRow + j * kUnits;
                     const size_t at = size_t(half * kGroupLines + j) * size_t(lineX);
                     group[size_t(j)] = lines + at;
-                    spare[size_t(j)] = scratch + at;
-                    readRows(groupRow + j * kUnits, rows.last, fromX, spanX, lineX,
-                             group[size_t(j)]);
+                    spare[size_t(j)] = direct && r < rows.last
+                                           ? reinterpret_cast<PixelF*>(keptAt(r))
+                                           : scratch + at;
+                    readRows(r, rows.last, fromX, spanX, lineX, group[size_t(j)]);
                 }
                 const auto done = alike ? repeated(fx_.apply(group[0], n, spare[0]))
                                         : fx_.applyToLines<kGroupLines>(group, n, spare);
@@ -680,14 +945,11 @@ private:
                 previous = done.back();
                 previousHalf = half;
             }
-            for (int c = 0; c < n; ++c) {
-                Stored* column = columns + size_t(c) * slots_ + (in_.region.top - slotTop_);
-                for (int j = 0; j < kBlockLines; ++j) {
-                    const int r = r0 + j * kUnits;
-                    if (r < rows.last)
-                        Channels::keep(column + r, filtered[size_t(j)][c],
-                                       std::min(kUnits, rows.last - r));
-                }
+            for (int j = 0; j < kBlockLines; ++j) {
+                const int r = r0 + j * kUnits;
+                if (r < rows.last)
+                    Channels::keep(keptAt(r), ptrdiff_t(pitch), filtered[size_t(j)], n,
+                                   std::min(kUnits, rows.last - r));
             }
         }
     }
@@ -713,77 +975,55 @@ private:
         });
     }
 
-    // The kept columns of the output columns `range` (from `columns` on) filtered and written
-    // back into the output rows, four lines of columns at a time.
-    void filterColumns(Range range, Stored* columns) const {
-        const int n = range.size();
-        uint32_t* const outBits = outBits_ + range.first;
-        PixelF* const lines = threadScratch(ScratchUse::Lines, size_t(lineY_) * kGroupLines);
-        PixelF* const scratch = threadScratch(ScratchUse::Filtered, size_t(lineY_) * kGroupLines);
-        const Stored* const kept = columns + (in_.region.top - slotTop_);
-        auto repeats = [&](int c, int count) {
-            return repeatsColumns<Channels>(kept, slots_, rowsIn_, c, count, 0, n);
+    // The kept rows of the columns pass's line elements beyond the input, `columns` columns
+    // of each: transparent, or in hard mode the kept row of the mirrored row.
+    void fillBeyondInput(Stored* kept, size_t pitch, int columns) const {
+        const size_t count = pitchOf(columns);
+        auto fill = [&](int i) {
+            Stored* const row = keptRow(kept, pitch, fromY_ + i);
+            const int32_t y = srcY_(fromY_ + i);
+            if (srcY_.hard && y >= in_.region.top && y < in_.region.bottom)
+                std::copy_n(keptRow(kept, pitch, y), count, row);
+            else
+                std::fill_n(row, count, Stored{});
         };
-        constexpr int kGroupColumns = kGroupLines * kUnits;
-        for (int c0 = 0; c0 < n; c0 += kGroupColumns) {
-            if (repeats(c0, kGroupLines)) {
-                int end = c0 + kGroupColumns;
-                while (end < n && repeats(end, kGroupLines))
-                    end += kGroupColumns;
-                repeatColumns(outBits, outStride_, outH_, c0, end, kUnits);
-                c0 = end - kGroupColumns;
-                continue;
-            }
-            const bool alike = repeats(c0 + kUnits, kGroupLines - 1);
-            std::array<PixelF*, kGroupLines> group, spare;
-            std::array<int, kGroupLines> units{};
-            for (int j = 0; j < kGroupLines; ++j) {
-                const size_t at = size_t(j) * size_t(lineY_);
-                group[size_t(j)] = lines + at;
-                spare[size_t(j)] = scratch + at;
-                const int c = c0 + j * kUnits;
-                units[size_t(j)] = std::clamp(n - c, 0, kUnits);
-                if (alike && j > 0)
-                    continue;
-                if (units[size_t(j)] == 0) {
-                    std::fill_n(group[size_t(j)], lineY_, PixelF{});
-                    continue;
-                }
-                group[size_t(j)] = columnLine(columns + size_t(c) * slots_ - slotTop_,
-                                              units[size_t(j)], group[size_t(j)]);
-            }
-            const auto filtered = alike ? repeated(fy_.apply(group[0], outH_, spare[0]))
-                                        : fy_.applyToLines<kGroupLines>(group, outH_, spare);
-            for (int i = 0; i < outH_; ++i)
-                channels_.write(filtered, units, i, outBits + i * outStride_ + c0);
-        }
+        for (int i = 0; i < spanY_.inside; ++i)
+            fill(i);
+        for (int i = spanY_.end; i < lineY_; ++i)
+            fill(i);
     }
 
-    // The line of the columns pass of `units` kept columns from `column` on (indexed by row): in
-    // the column itself, its elements beyond the input filled in, where the kept values are line
-    // elements and the filter leaves its line as it is; else in `line`.
-    PixelF* columnLine(Stored* column, int units, PixelF* line) const {
-        auto fill = [&](PixelF* to, auto element) {
-            fillOutside(spanY_, lineY_, fromY_, srcY_, to, [&](int32_t y) {
-                PixelF e;
-                if (y >= in_.region.top && y < in_.region.bottom)
-                    element(y, e);
-                return e;
+    // The kept rows of the output columns `range` (from `kept` on, rows `pitch` apart) filtered
+    // down and written into the output rows, a run of columns at a time: the box passes go over
+    // their rows three times, which stay in the caches when they are this narrow.
+    void filterColumns(Range range, Stored* kept, size_t pitch) const {
+        constexpr int kRunColumns = 1024 / int(sizeof(Stored));
+        for (int c = range.first; c < range.last; c += kRunColumns)
+            filterColumnRun({c, std::min(c + kRunColumns, range.last)}, kept + (c - range.first),
+                            pitch);
+    }
+
+    // filterColumns() of one run.
+    void filterColumnRun(Range range, Stored* kept, size_t pitch) const {
+        const int n = range.size();
+        constexpr int kFloatsPerValue = int(sizeof(Stored) / sizeof(float));
+        const int floats = n * kFloatsPerValue;
+        const ptrdiff_t floatPitch = ptrdiff_t(pitch) * kFloatsPerValue;
+        float* const top = reinterpret_cast<float*>(keptRow(kept, pitch, fromY_));
+        float* const values = &threadScratch(ScratchUse::Filtered, pitchOf(floats) / 4)->r;
+        RowRepeats rowRepeats(top, floatPitch, floats);
+        const int span = 2 * fy_.reach();
+        uint32_t* const outBits = outBits_ + range.first;
+        fy_.applyDown(
+            top, floatPitch, floats, outH_, values,
+            [&](int i) { return rowRepeats.through(i - 1, i + span); },
+            [&](int i, const float* row) {
+                uint32_t* const dst = outBits + i * outStride_;
+                if (row)
+                    channels_.write(row, n, dst);
+                else
+                    std::copy_n(dst - outStride_, n, dst);
             });
-        };
-        if constexpr (Channels::kKeepsElements) {
-            if (fy_.filtersPartsAlike()) {
-                PixelF* const inPlace = column + fromY_;
-                fill(inPlace, [&](int32_t y, PixelF& e) { e = column[y]; });
-                return inPlace;
-            }
-        }
-        Channels::fetch(column + fromY_ + spanY_.inside, ptrdiff_t(slots_), units,
-                        spanY_.end - spanY_.inside, line + spanY_.inside);
-        fill(line, [&](int32_t y, PixelF& e) {
-            Channels::fetch(column + y, ptrdiff_t(slots_), units, 1, &e);
-        });
-        return line;
     }
 
     const ImageTile& in_;
@@ -798,9 +1038,8 @@ private:
     const int lineY_;
     const int32_t fromY_;
     const LineSpan spanY_;
-    // Each column keeps `slots_` values, of the rows from `slotTop_` on: the input's rows and the
-    // elements of its line beyond them, which the columns pass fills where the kept values are
-    // line elements.
+    // `slots_` rows are kept, from row `slotTop_` on: the input's rows and the elements of the
+    // columns pass's lines beyond them.
     const int32_t slotTop_;
     const size_t slots_;
 };

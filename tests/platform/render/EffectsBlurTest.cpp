@@ -84,6 +84,16 @@ std::vector<std::array<double, 4>> sampledBlur(const BitmapPtr& input, double si
     return out;
 }
 
+// The packed pixel of the reference channels `v`, or for a shadow, of `shade` times their alpha.
+uint32_t packedReference(std::array<double, 4> v, const PixelF* shade) {
+    if (shade)
+        v = {shade->b * v[3], shade->g * v[3], shade->r * v[3], shade->a * v[3]};
+    uint32_t packed = 0;
+    for (int k = 0; k < 4; ++k)
+        packed |= uint32_t(std::lround(v[size_t(k)])) << (8 * k);
+    return packed;
+}
+
 } // namespace
 
 TEST(EffectsBlur, ClassesCarryTheDocumentedDefaults) {
@@ -259,13 +269,9 @@ TEST(EffectsBlur, TallPicturesBlurLikeTheDirectConvolutionInEveryColumn) {
                     const RectL area = band.intersected(out.region);
                     for (int32_t y = area.top; y < area.bottom; ++y)
                         for (int32_t x = area.left; x < area.right; ++x) {
-                            auto v = expected[size_t((y - top) * band.width() + x - whole.left)];
-                            if (c.id == fx::Shadow) // the colour times the blurred alpha
-                                v = {shade.b * v[3], shade.g * v[3], shade.r * v[3],
-                                     shade.a * v[3]};
-                            uint32_t want = 0;
-                            for (int k = 0; k < 4; ++k)
-                                want |= uint32_t(std::lround(v[size_t(k)])) << (8 * k);
+                            const uint32_t want = packedReference(
+                                expected[size_t((y - top) * band.width() + x - whole.left)],
+                                c.id == fx::Shadow ? &shade : nullptr);
                             ASSERT_TRUE(near(out.pixelAt(x, y), want, 1))
                                 << "sigma " << sigma << (c.id == fx::Shadow ? " shadow" : "")
                                 << ", border " << c.border << " at (" << x << ", " << y
@@ -273,6 +279,139 @@ TEST(EffectsBlur, TallPicturesBlurLikeTheDirectConvolutionInEveryColumn) {
                                 << hex(want).toStdString();
                         }
                 }
+            }
+        }
+}
+
+// The smallest and thinnest pictures, translucent and opaque, where every line of either pass
+// reaches beyond the picture: each pixel of the whole output is the direct convolution with the
+// sampled Gaussian.
+TEST(EffectsBlur, SmallAndThinPicturesBlurLikeTheDirectConvolution) {
+    const FactoryPtr f = Factory::create();
+    const Vector4 colour{0.9f, 0.3f, 0.1f, 0.8f};
+    const PixelF shade = premultiplied({colour.x, colour.y, colour.z, colour.w});
+    const std::pair<int, int> sizes[] = {{1, 1}, {1, 13}, {13, 1}, {5, 3}, {70, 2}, {3, 71}};
+    for (const auto& [w, h] : sizes)
+        for (const bool opaquePicture : {false, true}) {
+            const BitmapPtr noisy = noiseBitmap(w, h);
+            const ImageTile noise = noisy->render(noisy->bounds());
+            const BitmapPtr input = bitmapFrom(w, h, [&](int x, int y) {
+                const uint32_t p = noise.pixelAt(x, y);
+                return opaquePicture ? opaque(channel(p, 16), channel(p, 8), channel(p, 0)) : p;
+            });
+            for (const float sigma : {0.7f, 2.5f, 3.9f})
+                for (const uint32_t mode :
+                     {uint32_t(fx::BorderSoft), uint32_t(fx::BorderHard), 2u}) {
+                    const bool shadow = mode == 2;
+                    const EffectPtr e =
+                        shadow ? effectOn(f, fx::Shadow, input) : blur(f, input, sigma, mode);
+                    if (shadow) {
+                        e->setValue(fx::ShadowBlurStandardDeviation, sigma);
+                        e->setValue(fx::ShadowColor, colour);
+                    }
+                    const RectL area = e->bounds();
+                    const ImageTile out = e->render(area);
+                    const auto expected = sampledBlur(input, sigma, mode == fx::BorderHard, area);
+                    for (int32_t y = area.top; y < area.bottom; ++y)
+                        for (int32_t x = area.left; x < area.right; ++x) {
+                            const uint32_t want = packedReference(
+                                expected[size_t((y - area.top) * area.width() + x - area.left)],
+                                shadow ? &shade : nullptr);
+                            ASSERT_TRUE(near(out.pixelAt(x, y), want, 1))
+                                << w << " x " << h << (opaquePicture ? " opaque" : "") << ", sigma "
+                                << sigma << ", mode " << mode << " at (" << x << ", " << y
+                                << "): " << hex(out.pixelAt(x, y)).toStdString() << " vs "
+                                << hex(want).toStdString();
+                        }
+                }
+        }
+}
+
+// A directional blur along the columns runs down the rows pass's results, one along the rows
+// filters each row: a picture blurred down its columns must give, byte for byte, its transpose
+// blurred along the rows, transposed. Pictures thin and wide (wider than the columns the
+// columns pass takes at a time), of odd sizes, translucent and with runs of equal rows, at
+// deviations of the sampled kernel and of the box passes, soft and hard.
+TEST(EffectsBlur, BlursDownTheColumnsGiveTheBytesOfBlursAlongTheRows) {
+    const FactoryPtr f = Factory::create();
+    struct Picture {
+        const char* name;
+        int w, h;
+        std::function<uint32_t(int, int)> pixel;
+    };
+    const BitmapPtr noisy = noiseBitmap(301, 301);
+    const ImageTile noise = noisy->render(noisy->bounds());
+    auto noisePixel = [&noise](int x, int y) { return noise.pixelAt(x, y); };
+    const Picture pictures[] = {
+        {"wide noise", 301, 37, noisePixel},
+        {"tall noise", 37, 301, noisePixel},
+        {"one row", 71, 1, noisePixel},
+        {"one column", 1, 71, noisePixel},
+        // Equal rows in runs, and a translucent frame.
+        {"framed block", 203, 97,
+         [](int x, int y) {
+             const bool inner = x >= 37 && x < 181 && y >= 29 && y < 71;
+             return inner ? opaque(240, 200, 40) : straight(200, 30, 140, 220);
+         }},
+    };
+    auto along = [&f](const BitmapPtr& input, float sigma, uint32_t border, float angle) {
+        const EffectPtr e = effectOn(f, fx::DirectionalBlur, input);
+        e->setValue(fx::DirectionalBlurStandardDeviation, sigma);
+        e->setValue(fx::DirectionalBlurAngle, angle);
+        e->setValue(fx::DirectionalBlurBorderMode, border);
+        return e->render(e->bounds());
+    };
+    for (const Picture& p : pictures) {
+        const BitmapPtr picture = bitmapFrom(p.w, p.h, p.pixel);
+        const BitmapPtr transposed =
+            bitmapFrom(p.h, p.w, [&p](int x, int y) { return p.pixel(y, x); });
+        for (const float sigma : {1.5f, 3.5f, 5.0f, 11.0f})
+            for (const uint32_t border : {uint32_t(fx::BorderSoft), uint32_t(fx::BorderHard)}) {
+                const ImageTile down = along(picture, sigma, border, 90);
+                const ImageTile across = along(transposed, sigma, border, 0);
+                ASSERT_EQ(down.region.width(), across.region.height());
+                ASSERT_EQ(down.region.height(), across.region.width());
+                for (int32_t y = down.region.top; y < down.region.bottom; ++y)
+                    for (int32_t x = down.region.left; x < down.region.right; ++x)
+                        ASSERT_EQ(down.pixelAt(x, y), across.pixelAt(y, x))
+                            << p.name << ", sigma " << sigma << ", border " << border << " at ("
+                            << x << ", " << y << ")";
+            }
+    }
+}
+
+// A shadow blurs the alpha alone, four rows or columns of it to a line; a blur, each pixel's
+// four channels. White, the shadow of a picture must be, byte for byte, the blur of the picture
+// whose four channels are its alpha: at every deviation, sampled, halved and box, over pictures
+// of odd sizes (lines that stand for fewer than four rows or columns), opaque or translucent.
+TEST(EffectsBlur, AWhiteShadowIsTheBlurOfTheAlphaInEveryChannel) {
+    const FactoryPtr f = Factory::create();
+    const BitmapPtr noisy = noiseBitmap(283, 131);
+    const ImageTile noise = noisy->render(noisy->bounds());
+    const std::pair<int, int> sizes[] = {{283, 131}, {7, 5}, {1, 43}, {43, 1}};
+    for (const auto& [w, h] : sizes)
+        for (const bool block : {false, true}) {
+            // Noise, or an opaque block in a translucent frame (runs of equal rows).
+            auto alpha = [&](int x, int y) {
+                if (!block)
+                    return channel(noise.pixelAt(x, y), 24);
+                return x > w / 5 && x < w - w / 5 && y > h / 4 && y < h - h / 4 ? 255 : 90;
+            };
+            const BitmapPtr picture =
+                bitmapFrom(w, h, [&](int x, int y) { return straight(alpha(x, y), 20, 200, 90); });
+            const BitmapPtr alphas = bitmapFrom(w, h, [&](int x, int y) {
+                const uint32_t a = uint32_t(alpha(x, y));
+                return a << 24 | a << 16 | a << 8 | a;
+            });
+            for (const float sigma : {1.0f, 3.0f, 6.0f, 12.0f}) {
+                const EffectPtr shadow = effectOn(f, fx::Shadow, picture);
+                shadow->setValue(fx::ShadowBlurStandardDeviation, sigma);
+                shadow->setValue(fx::ShadowColor, Vector4{1, 1, 1, 1});
+                const EffectPtr blurred = blur(f, alphas, sigma);
+                const RectL area = shadow->bounds();
+                ASSERT_EQ(area, blurred->bounds());
+                EXPECT_TRUE(tilesNear(shadow->render(area), blurred->render(area), area, 0))
+                    << w << " x " << h << (block ? " block" : " noise") << ", sigma " << sigma;
             }
         }
 }
