@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace platform::render::effects {
 
@@ -95,9 +96,11 @@ public:
     void prepare(std::span<const PropertyValue> p) override {
         matrix_ = std::get<Matrix3x2>(p[AffineMatrix]);
         smooth_ = std::get<uint32_t>(p[AffineInterpolation]) != uint32_t(Interpolation::Nearest);
-        wholeShift_ = matrix_.m11 == 1 && matrix_.m22 == 1 && matrix_.m12 == 0 &&
-                      matrix_.m21 == 0 && matrix_.dx == std::round(matrix_.dx) &&
+        const bool translation =
+            matrix_.m11 == 1 && matrix_.m22 == 1 && matrix_.m12 == 0 && matrix_.m21 == 0;
+        wholeShift_ = translation && matrix_.dx == std::round(matrix_.dx) &&
                       matrix_.dy == std::round(matrix_.dy);
+        shift_ = translation ? pixelShift(matrix_.dx, matrix_.dy) : std::nullopt;
     }
     RectL outputBounds(std::span<const RectL> in) const override {
         if (in[0].isEmpty() || !matrix_.isInvertible())
@@ -105,12 +108,28 @@ public:
         return RectL::covering(matrix_.transformRect(in[0].toRectF()));
     }
     void mapOutputToInputs(const RectL& out, std::span<RectL> in) const override {
+        if (shift_) {
+            in[0] = out.translated(-shift_->x, -shift_->y);
+            return;
+        }
         Matrix3x2 inverse;
         matrix_.invert(inverse);
         // One pixel more on every side for the filter's neighbours.
         in[0] = RectL::covering(inverse.transformRect(out.toRectF())).inflated(1);
     }
+    // A shifted input that covers the output is the output.
+    std::optional<ImageTile> passThrough(std::span<const ImageTile> in,
+                                         const RectL& out) const override {
+        if (!shift_ || in[0].region.translated(shift_->x, shift_->y) != out)
+            return std::nullopt;
+        return ImageTile{in[0].pixels, out};
+    }
+    bool takesUnpaddedInputs() const override { return shift_.has_value(); }
     void render(std::span<const ImageTile> in, ImageTile& out) const override {
+        if (shift_) {
+            copyPadded({in[0].pixels, in[0].region.translated(shift_->x, shift_->y)}, out);
+            return;
+        }
         const int width = int(out.region.width());
         uchar* const bits = out.pixels.bits(); // detached here, on this thread
         parallelPainterPasses(int(out.region.height()), width, [&](int first, int last) {
@@ -127,15 +146,35 @@ public:
             painter.drawImage(QPointF(in[0].region.left, in[0].region.top), in[0].pixels);
         });
     }
-    // Resampling every pixel costs far more than comparing the input, so a still shadow is
-    // moved by its fractional offset once. A shift by whole pixels is a plain copy, cheaper
-    // than the comparison (and its input is often a moving picture): it is drawn every time.
+    // Resampling every pixel costs far more than comparing the input, so a still picture is
+    // turned or scaled once. A shadow moved by its fractional offset is kept as well: its input
+    // tells at no cost that it is unchanged, and the padded copy of a small shadow is then made
+    // once. A shift by whole pixels is a plain copy, cheaper than the comparison (and its input
+    // is often a moving picture): it is drawn every time.
     bool keepsLastOutput() const override { return !wholeShift_; }
 
 private:
+    // The whole pixels the painter moves a picture by under a translation by (dx, dy): it draws
+    // a picture at a position off the pixel grid at that position rounded, half away from zero.
+    // The direction of a half then hangs on the sign of the position the picture lands at, which
+    // differs from one band of rows to the next: such a translation is left to the painter, as is
+    // one too far for whole pixels to count.
+    static std::optional<PointL> pixelShift(float dx, float dy) {
+        const auto plain = [](float v) {
+            return std::abs(v) < kFarthestShift && std::abs(v - std::trunc(v)) != 0.5f;
+        };
+        if (!plain(dx) || !plain(dy))
+            return std::nullopt;
+        return PointL{int32_t(std::lround(dx)), int32_t(std::lround(dy))};
+    }
+
+    static constexpr float kFarthestShift = 1 << 24;
+
     Matrix3x2 matrix_;
     bool smooth_ = true;
     bool wholeShift_ = true;
+    // For a translation: the whole pixels it moves by, the painter's rounding applied.
+    std::optional<PointL> shift_;
 };
 
 template <class Kernel> std::function<std::unique_ptr<EffectKernel>()> maker() {

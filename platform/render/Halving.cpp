@@ -196,6 +196,10 @@ void halve(const ImageTile& in, ImageTile& half, ReadChannels read) {
     // The half columns whose two full columns both lie in the input: read without checks.
     const int inside0 = std::clamp(int(halfOf(in.region.left + 1) - h.left), 0, width);
     const int inside1 = std::clamp(int(halfOf(in.region.right) - h.left), inside0, width);
+    // Those with a full column in the input: beyond them the half pixels are transparent (a
+    // soft blur's rim around the picture, as wide as its reach on each side).
+    const int touching0 = std::clamp(int(halfOf(in.region.left) - h.left), 0, inside0);
+    const int touching1 = std::clamp(int(halfOf(in.region.right + 1) - h.left), inside1, width);
     uint32_t* const bits = reinterpret_cast<uint32_t*>(half.pixels.bits());
     const ptrdiff_t stride = half.pixels.bytesPerLine() / 4;
     parallelRows(int(h.height()), width * 4, [&](int first, int last) {
@@ -220,9 +224,11 @@ void halve(const ImageTile& in, ImageTile& half, ReadChannels read) {
                 dst[i] = meanOfFour(in.pixelAt(x, y), in.pixelAt(x + 1, y), in.pixelAt(x, y + 1),
                                     in.pixelAt(x + 1, y + 1));
             };
-            for (int i = 0; i < inside0; ++i)
+            std::fill(dst, dst + touching0, 0u);
+            std::fill(dst + touching1, dst + width, 0u);
+            for (int i = touching0; i < inside0; ++i)
                 slow(i);
-            for (int i = inside1; i < width; ++i)
+            for (int i = inside1; i < touching1; ++i)
                 slow(i);
             if (!rows) {
                 for (int i = inside0; i < inside1; ++i)

@@ -4,6 +4,7 @@
 #include "platform/render/StandardEffects.h"
 #include "tests/platform/render/EffectsTestSupport.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace effectstest;
@@ -29,6 +30,18 @@ EffectPtr transform3D(const FactoryPtr& f, ImagePtr input, const Matrix4x4& m) {
     EffectPtr e = effectOn(f, fx::Transform3D, std::move(input));
     e->setValue(fx::Transform3DMatrix, m);
     return e;
+}
+
+// What the painter draws of `region` of `picture` (its pixel (0, 0) at the origin) moved by
+// (dx, dy).
+ImageTile paintedMoved(const QImage& picture, float dx, float dy, const RectL& region) {
+    ImageTile tile = ImageTile::transparent(region);
+    QPainter painter(&tile.pixels);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setTransform(Matrix3x2::translation(dx, dy).toQTransform() *
+                         QTransform::fromTranslate(-region.left, -region.top));
+    painter.drawImage(QPointF(0, 0), picture);
+    return tile;
 }
 
 } // namespace
@@ -148,5 +161,47 @@ TEST(EffectsTransform, ATallAffineTransformHasNoSeamsBetweenItsPasses) {
     for (int32_t top = bounds.top; top < bounds.bottom; top += 30) {
         const RectL strip{bounds.left, top, bounds.right, std::min(top + 30, bounds.bottom)};
         EXPECT_TRUE(tilesNear(turned()->render(strip), all, strip, 0)) << "rows from " << top;
+    }
+}
+
+// A translation off the pixel grid lands on whole pixels as the painter rounds it: any region of
+// it, inside the picture, beyond it or across its edges, is the painter's picture byte for byte,
+// and so it stays when the picture's pixels change. (Exact halves round one way or the other by
+// where the painter draws, so they have no one picture to compare with.)
+TEST(EffectsTransform, ATranslationMovesThePictureAsThePainterDoes) {
+    const FactoryPtr f = Factory::create();
+    struct Shift {
+        float dx, dy;
+    };
+    const auto regions = [](const RectL& b) {
+        return std::vector<RectL>{
+            b,
+            {b.left + 2, b.top + 2, b.right - 2, b.bottom - 2},
+            b.inflated(3),
+            {b.left - 1, b.top + 3, b.right + 1, b.top + 4},   // one row
+            {b.left + 4, b.top - 2, b.left + 5, b.bottom + 2}, // one column
+            {b.right + 5, b.top, b.right + 9, b.bottom},       // beside the picture
+        };
+    };
+    for (const Shift s : {Shift{0.3f, 0.7f}, Shift{-0.3f, -0.7f}, Shift{2, -3},
+                          Shift{0.49f, -0.51f}, Shift{-12.2f, 5.8f}}) {
+        const BitmapPtr input = noiseBitmap(9, 7);
+        const EffectPtr moved = effectOn(f, fx::AffineTransform2D, input);
+        moved->setValue(fx::AffineMatrix, Matrix3x2::translation(s.dx, s.dy));
+        for (const bool newPixels : {false, true}) {
+            if (newPixels) {
+                const BitmapPtr other = noiseBitmap(9, 8);
+                const ImageTile rows = other->render({0, 1, 9, 8});
+                ASSERT_TRUE(input->copyFromMemory(rows.pixels.constBits(),
+                                                  int(rows.pixels.bytesPerLine())));
+            }
+            const QImage picture = input->render(input->bounds()).pixels;
+            for (const RectL& region : regions(moved->bounds()))
+                EXPECT_TRUE(tilesNear(moved->render(region),
+                                      paintedMoved(picture, s.dx, s.dy, region), region, 0))
+                    << "moved by " << s.dx << ", " << s.dy << (newPixels ? " after new pixels" : "")
+                    << " in " << region.left << "," << region.top << " " << region.width() << "x"
+                    << region.height();
+        }
     }
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <utility>
+#include <vector>
 
 using namespace platform::render;
 using namespace rendertest;
@@ -52,6 +53,23 @@ void forEachAlignment(const std::function<void(int32_t left, int width)>& check)
             }
 }
 
+// Every half pixel of `half` (halved from `in`) is the rounded mean of its 2 x 2 full pixels,
+// those beyond `in` transparent.
+void expectMeans(const ImageTile& in, const ImageTile& half) {
+    const RectL& h = half.region;
+    for (int32_t y = h.top; y < h.bottom; ++y)
+        for (int32_t x = h.left; x < h.right; ++x) {
+            uint32_t expected = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                uint32_t sum = 2;
+                for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+                    sum += (in.pixelAt(2 * x + dx, 2 * y + dy) >> shift) & 0xff;
+                expected |= (sum >> 2) << shift;
+            }
+            ASSERT_EQ(half.pixelAt(x, y), expected) << "at (" << x << ", " << y << ")";
+        }
+}
+
 TEST(Halving, HalvingTakesTheRoundedMeanOfEachTwoByTwoPixels) {
     uint32_t seed = 777;
     forEachAlignment([&](int32_t left, int width) {
@@ -59,18 +77,32 @@ TEST(Halving, HalvingTakesTheRoundedMeanOfEachTwoByTwoPixels) {
         const ImageTile in = noise({2 * left, -4, 2 * (left + width), 4}, seed);
         ImageTile half = ImageTile::transparent(halfRegion);
         halve(in, half);
-        for (int32_t y = halfRegion.top; y < halfRegion.bottom; ++y)
-            for (int32_t x = halfRegion.left; x < halfRegion.right; ++x) {
-                uint32_t expected = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    uint32_t sum = 2;
-                    for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
-                        sum += (in.pixelAt(2 * x + dx, 2 * y + dy) >> shift) & 0xff;
-                    expected |= (sum >> 2) << shift;
-                }
-                ASSERT_EQ(half.pixelAt(x, y), expected) << "at (" << x << ", " << y << ")";
-            }
+        expectMeans(in, half);
     });
+}
+
+// A soft blur halves its picture onto a half grid reaching past it on every side: the half
+// pixels straddling its edges mix it with transparency, those beyond it are transparent, at
+// either parity of each edge and for a picture of one row or one column.
+TEST(Halving, HalvingAPictureInsideAWiderGridFadesItsEdgesIntoTransparency) {
+    uint32_t seed = 4242;
+    const RectL halfRegion{-9, -5, 11, 7};
+    const std::vector<RectL> pictures = {
+        {-6, -4, 10, 8}, {-5, -3, 11, 9}, {-6, -3, 11, 8},  {-5, -4, 10, 9},
+        {3, -7, 4, 9},   {-11, 2, 14, 3}, {-30, -4, 30, 8}, {5, 5, 5, 5},
+    };
+    for (const SampleVectors vectors : sampleVectorWidths())
+        for (const RectL& picture : pictures) {
+            const SampleVectorsScope scope(vectors);
+            SCOPED_TRACE(testing::Message()
+                         << vectorsName(vectors) << ", picture " << picture.left << ","
+                         << picture.top << " to " << picture.right << "," << picture.bottom);
+            const ImageTile in = noise(picture, seed);
+            ImageTile half = ImageTile::transparent(halfRegion);
+            half.pixels.fill(0xdeadbeef); // what an earlier frame left
+            halve(in, half);
+            expectMeans(in, half);
+        }
 }
 
 TEST(Halving, DoublingUpMixesTheFourHalfPixelsAroundEachPixel) {
