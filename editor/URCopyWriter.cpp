@@ -1,5 +1,7 @@
 #include "editor/URCopyWriter.h"
 
+#include "platform/system/ThreadPriority.h"
+
 #include <QSaveFile>
 #include <utility>
 
@@ -13,7 +15,11 @@ struct TRCopyWriter::TCopy {
 };
 
 TRCopyWriter::TRCopyWriter() {
-    FThread = std::thread([this] { Run(); });
+    FThread = std::thread([this] {
+        // The copy is written while the user works and plays, and gives way to both.
+        platform::system::lowerToBackgroundPriority();
+        Run();
+    });
 }
 
 TRCopyWriter::~TRCopyWriter() {

@@ -1,6 +1,7 @@
 #include "media/UAudioWaveForm.h"
 
 #include "platform/media/MediaPlatform.h"
+#include "platform/system/ThreadPriority.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +79,9 @@ void TAudioWaveForm::SetFile(const QString& AFileName, int64_t AFileOffset, int6
 
 void TAudioWaveForm::Compute(QString AFileName, int64_t AFileOffset, int64_t AFileSize,
                              int AIndex) {
+    // A waveform is often computed just as the user plays the clip it was made for: the
+    // decoding here (and the decoder's own threads) gives way to the playback's.
+    platform::system::lowerToBackgroundPriority();
     platform::media::ThreadScope media;
     TAudioReader reader;
     if (!openForAnalysis(reader, AFileName, AFileOffset, AFileSize, AIndex))

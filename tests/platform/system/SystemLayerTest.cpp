@@ -4,6 +4,7 @@
 #include "platform/system/Registry.h"
 #include "platform/system/Shell.h"
 #include "platform/system/SystemInfo.h"
+#include "platform/system/ThreadPriority.h"
 #include "tests/support/EnvironmentScope.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace platform::system;
 
@@ -178,6 +181,33 @@ TEST(ClockTest, AThreadsProcessorTimeGrowsWithItsWorkNotWithItsWaiting) {
         sum = sum + 1;
     EXPECT_GE(threadCpuMilliseconds() - spinFrom, 5.0);
     EXPECT_LE(threadCpuMilliseconds() - startWork, monotonicMilliseconds() - startWall + 1);
+}
+
+// The nice value the kernel reports for thread `tid` of this process (field 19 of its stat
+// line, counted after the parenthesised command name, which may hold spaces).
+int KernelNiceOf(pid_t tid) {
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -100;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 16 ? fields[16].toInt() : -100;
+}
+
+TEST(ThreadPriorityTest, BackgroundWorkRunsLowerAndSoDoesWhatItStarts) {
+    const int program = KernelNiceOf(gettid());
+    ASSERT_NE(program, -100);
+    int lowered = -100, started = -100;
+    bool set = false;
+    std::thread([&] {
+        set = lowerToBackgroundPriority();
+        lowered = KernelNiceOf(gettid());
+        std::thread([&] { started = KernelNiceOf(gettid()); }).join();
+    }).join();
+    EXPECT_TRUE(set);
+    EXPECT_EQ(lowered, std::min(program + kBackgroundNiceSteps, 19));
+    EXPECT_EQ(started, lowered) << "threads a background thread starts stay in the background";
+    EXPECT_EQ(KernelNiceOf(gettid()), program) << "only the calling thread is lowered";
 }
 
 TEST(SystemInfoTest, SSSE3AgreesWithTheKernelsCpuFlags) {
