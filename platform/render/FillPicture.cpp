@@ -63,7 +63,7 @@ bool SolidPaint::of(const Brush& brush, SolidPaint& paint) {
 bool FillPictureCache::Key::operator==(const Key& o) const {
     return rect.rect == o.rect.rect && rect.radiusX == o.rect.radiusX &&
            rect.radiusY == o.rect.radiusY && paint == o.paint && transform == o.transform &&
-           antialias == o.antialias;
+           antialias == o.antialias && target == o.target;
 }
 
 size_t qHash(const FillPictureCache::Key& key, size_t seed) {
@@ -73,8 +73,13 @@ size_t qHash(const FillPictureCache::Key& key, size_t seed) {
 
 void FillPictureCache::fillRoundedRectangle(DeviceContext& dc, const RoundedRect& rect,
                                             const Brush& brush) {
-    Key key{rect, {}, dc.deviceTransform(), dc.antialiasMode() == AntialiasMode::PerPrimitive};
-    if (!SolidPaint::of(brush, key.paint) || !FillPicture::canBlit(key.transform)) {
+    const BitmapPtr& target = dc.target();
+    Key key{rect,
+            {},
+            dc.deviceTransform(),
+            dc.antialiasMode() == AntialiasMode::PerPrimitive,
+            target ? target->bounds() : RectL{}};
+    if (!target || !SolidPaint::of(brush, key.paint) || !FillPicture::canBlit(key.transform)) {
         dc.fillRoundedRectangle(rect, brush);
         return;
     }
@@ -82,7 +87,7 @@ void FillPictureCache::fillRoundedRectangle(DeviceContext& dc, const RoundedRect
         .get(key,
              [&] {
                  return FillPicture::make(Geometry::roundedRectangle(rect)->path(), brush,
-                                          key.transform, key.antialias, RectL::infinite());
+                                          key.transform, key.antialias, key.target);
              })
         .draw(dc);
 }

@@ -87,6 +87,10 @@ public:
         SolidPaint paint;
         Matrix3x2 transform;
         bool antialias;
+        // The target's pixels: a picture holds only what can land on them, so that a
+        // rectangle far larger than the control (a long clip on a zoomed-in timeline) still
+        // makes a picture of a size an image can have.
+        RectL target;
         bool operator==(const Key& o) const;
     };
 

@@ -1,6 +1,7 @@
 // A rounded rectangle filled through the picture cache gives the very pixels of filling it on
-// the target, whether its picture is made or reused, under a clip or not; transforms a blit
-// cannot follow and gradient brushes are filled as before.
+// the target, whether its picture is made or reused, under a clip or not, however far the
+// rectangle reaches past the target; transforms a blit cannot follow and gradient brushes are
+// filled as before.
 
 #include "platform/render/FillPicture.h"
 
@@ -51,6 +52,9 @@ TEST(FillPicture, MadeAndReusedPicturesGiveThePixelsOfTheFill) {
         {{{17.5f, 2.5f, 53.5f, 30.5f}, 3, 3}, face, {}, true},
         {{{3.25f, 11.75f, 30.6f, 25.1f}, 3, 3}, faint, Matrix3x2::translation(4, 2), true},
         {{{-6.5f, -2.5f, 12.5f, 8.5f}, 2, 2}, face, {}, false},
+        // Far wider than any picture may be (a long clip on a zoomed-in timeline).
+        {{{-40000.5f, 2.5f, 40000.5f, 30.5f}, 3, 3}, face, {}, false},
+        {{{-40000.5f, 2.5f, 40000.5f, 30.5f}, 3, 3}, faint, Matrix3x2::translation(-3, 1), true},
         // Filled as before: a scale, a half-pixel shift, a gradient.
         {{{5.5f, 5.5f, 20.5f, 15.5f}, 3, 3}, face, Matrix3x2::scale(1.5f, 1.5f), false},
         {{{5.5f, 5.5f, 20.5f, 15.5f}, 3, 3}, face, Matrix3x2::translation(0.5f, 0), true},
