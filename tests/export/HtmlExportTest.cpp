@@ -176,8 +176,8 @@ TEST_F(HtmlExportPage, AnUnreadableTemplateStillDeliversTheVideoAndSaysWhy) {
 }
 
 // The page in a real browser beside its video: hostile addresses create no element, run no
-// script and open nothing but web addresses; the setup the player parsed is the options.
-TEST_F(HtmlExportPage, BrowserParsesTheSetupAndOpensOnlyWebAddresses) {
+// script and open nothing but web and mail addresses; the setup the player parsed is the options.
+TEST_F(HtmlExportPage, BrowserParsesTheSetupAndOpensOnlyWebAndMailAddresses) {
     const QString browser = QStandardPaths::findExecutable("chromium");
     if (browser.isEmpty())
         GTEST_SKIP() << "chromium is not installed";
@@ -187,6 +187,7 @@ TEST_F(HtmlExportPage, BrowserParsesTheSetupAndOpensOnlyWebAddresses) {
     ClickArea(hostile, 1);
     ClickArea("javascript:document.title='ran'", 0);
     ClickArea("JavaScript:document.title='ran'", 2);
+    ClickArea("mailto:hello@example.org", 1);
     TRProjectExportOptions& options = project_->ExportOptions();
     options.Html_Controls = false;
     options.Html_AtEnd_Action = 3;
@@ -243,11 +244,13 @@ if (v.readyState >= 1) report(); else v.addEventListener("loadedmetadata", repor
     EXPECT_NE(seen["title"].toString(), "ran");
     EXPECT_FALSE(seen["controls"].toBool());
     const QJsonArray opened = seen["opened"].toArray();
-    ASSERT_EQ(opened.size(), 1) << QJsonDocument(opened).toJson().toStdString();
+    ASSERT_EQ(opened.size(), 2) << QJsonDocument(opened).toJson().toStdString();
     const QString address = opened[0].toArray()[0].toString();
     EXPECT_TRUE(address.startsWith("https://x.test/?q=%22a%22%3C/script%3E"))
         << address.toStdString();
     EXPECT_EQ(opened[0].toArray()[1].toString(), "_blank");
+    // A mail address goes to the mail program in place: a new window for it would stay blank.
+    EXPECT_EQ(opened[1].toArray(), QJsonArray({"mailto:hello@example.org", "_self"}));
 
     const QJsonObject setup = seen["setup"].toObject();
     EXPECT_EQ(setup["controls"], QJsonValue(false));
@@ -255,7 +258,7 @@ if (v.readyState >= 1) report(); else v.addEventListener("loadedmetadata", repor
     EXPECT_EQ(setup["atend"].toObject()["action"].toInt(), 3);
     EXPECT_EQ(setup["atend"].toObject()["url"].toString(), "");
     const QJsonArray areas = setup["clickareas"].toArray();
-    ASSERT_EQ(areas.size(), 3);
+    ASSERT_EQ(areas.size(), 4);
     EXPECT_EQ(areas[0].toObject()["url"].toString(), hostile);
     EXPECT_EQ(areas[1].toObject()["url"].toString(), "javascript:document.title='ran'");
     EXPECT_EQ(areas[2].toObject()["window"].toInt(), 2);
