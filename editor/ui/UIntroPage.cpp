@@ -48,7 +48,10 @@ const char* const ItemButtonSheet =
     "QToolButton { background: transparent; border: 1px solid transparent; border-radius: 3px;"
     " color: #ECEAE8; padding: 3px; }"
     "QToolButton:hover { border-color: #00A1A1; }"
-    "QToolButton::menu-indicator { image: none; }";
+    "QToolButton::menu-indicator { image: none; }"
+    // The upload button's arrow part: on the page, as the glyphs are.
+    "QToolButton[popupMode=\"1\"] { padding-right: 13px; }"
+    "QToolButton::menu-button { background: transparent; border: none; width: 13px; }";
 const char* const ListSheet =
     "QTreeView { background: #181D24; color: #ECEAE8; border: 1px solid #3E4A5A;"
     " border-radius: 4px; selection-background-color: #00A1A1; outline: none; }"

@@ -133,8 +133,12 @@ void TRExportSummary::ViewClick() {
 }
 
 void TRExportSummary::OpenClick() {
-    if (ExistingFile(FFileName))
-        platform::system::showInFolder(FFileName);
+    if (!ExistingFile(FFileName) || platform::system::showInFolder(FFileName))
+        return;
+    TRMessageBox box(this);
+    box.Execute(QDir::toNativeSeparators(QFileInfo(FFileName).absolutePath()) +
+                    QStringLiteral(" could not be shown: no program shows folders."),
+                TRMessageBox::MB_OK, TRMessageBox::MB_ICONWARNING);
 }
 
 void TRExportSummary::UploadClick() {

@@ -115,8 +115,7 @@ bool showInFolder(const QString& file) {
     if (!info.exists())
         return false;
     const QString path = info.absoluteFilePath();
-    return showItemsOnSessionBus(path) ||
-           QProcess::startDetached(QStringLiteral("xdg-open"), {info.absolutePath()});
+    return showItemsOnSessionBus(path) || openFileWithProgram(info.absolutePath());
 }
 
 } // namespace platform::system

@@ -33,7 +33,8 @@ bool openPath(const QString& path);
 bool openFileWithProgram(const QString& file);
 // Shows an existing local file selected in the desktop's file manager (the session bus's
 // org.freedesktop.FileManager1 ShowItems), or opens its folder with xdg-open when no file
-// manager answers. False for a file that does not exist or when neither way worked.
+// manager answers. False for a file that does not exist or when neither way worked (no file
+// manager, and no program took the folder).
 bool showInFolder(const QString& file);
 
 } // namespace platform::system

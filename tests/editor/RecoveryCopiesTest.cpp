@@ -63,7 +63,8 @@ TEST_F(RecoveryCopies, TheCopyFollowsTheLastEditOnceTheEditsRest) {
     EXPECT_TRUE(CopiedBytes(*projects_[0]).contains("First"));
     EXPECT_EQ(CopiedBytes(*projects_[1]), untouched) << "a project without a change is not written";
     copies.Check();
-    EXPECT_FALSE(copies.Pending());
+    // The writing thread reports the copy done just after its file is in place.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !copies.Pending(); }, 10000));
 
     // An undo is a change like any other.
     projects_[0]->History_Undo();

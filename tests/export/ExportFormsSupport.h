@@ -24,17 +24,18 @@ public:
 // Puts a stand-in xdg-open into `folder`, first on the PATH, with no session bus, until it ends.
 class StubFileManager {
 public:
-    // `exitCode` is the stand-in's answer for a file (not 0: no program opens it); a folder it
-    // always opens.
-    explicit StubFileManager(const QString& folder, int exitCode = 0)
+    // `exitCode` is the stand-in's answer for a file and `folderExitCode` for a folder (not 0:
+    // no program opens it).
+    explicit StubFileManager(const QString& folder, int exitCode = 0, int folderExitCode = 0)
         : folder_(folder), path_(qgetenv("PATH")), bus_(qgetenv("DBUS_SESSION_BUS_ADDRESS")) {
         QFile stub(QDir(folder).filePath("xdg-open"));
         EXPECT_TRUE(stub.open(QIODevice::WriteOnly));
         // The answer is written aside and renamed: Called() must not find the file created by
         // the redirection before printf has written into it.
         stub.write("#!/bin/sh\nprintf '%s' \"$*\" > \"$0.part\" && mv \"$0.part\" \"$0.called\"\n"
-                   "[ -d \"$1\" ] || exit " +
-                   QByteArray::number(exitCode) + "\n");
+                   "[ -d \"$1\" ] && exit " +
+                   QByteArray::number(folderExitCode) + "\nexit " + QByteArray::number(exitCode) +
+                   "\n");
         stub.close();
         stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", QFile::encodeName(folder) + ':' + path_);

@@ -1,6 +1,6 @@
 // The summary after an export: its text for a video, a web page and a missing file, which
-// commands it offers, what Upload sends, and that View and Open Folder act only on an existing
-// file.
+// commands it offers, what Upload sends, that View and Open Folder act only on an existing
+// file, and what they say when no program opens it.
 #include "core/URDriveUpload.h"
 #include "core/URSettings.h"
 #include "core/ui/URMessageBox.h"
@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,6 +38,22 @@ protected:
         return path;
     }
     QString Folder() const { return dir_.filePath("Out") + '/'; }
+    // Clicks `button` while the message box it brings is answered by `answer`; the box's text.
+    static QString MessageAfter(QPushButton* button,
+                                const std::function<void(TRMessageBox&)>& answer) {
+        QString message;
+        QTimer answering;
+        answering.setInterval(10);
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<TRMessageBox*>(QApplication::activeModalWidget())) {
+                message = box->text();
+                answer(*box);
+            }
+        });
+        answering.start();
+        button->click();
+        return message;
+    }
 
     QTemporaryDir dir_;
     TRExportSummary summary_;
@@ -107,6 +124,17 @@ TEST_F(ExportSummaryForm, OpenFolderShowsOnlyAnExistingFile) {
     EXPECT_EQ(manager.Called(), dir_.filePath("Out"));
 }
 
+// When no program shows the folder, Open Folder says so instead of doing nothing.
+TEST_F(ExportSummaryForm, AnOpenFolderThatFindsNoProgramSaysSo) {
+    const QString video = File("clip.mp4", 10);
+    summary_.Prepare(video);
+    const exportforms::StubFileManager failing(dir_.path(), 4, 3);
+    const QString message = MessageAfter(summary_.btnOpen, [](TRMessageBox& box) { box.close(); });
+    EXPECT_EQ(failing.Called(), dir_.filePath("Out"));
+    EXPECT_EQ(message, QDir::toNativeSeparators(dir_.filePath("Out")) +
+                           " could not be shown: no program shows folders.");
+}
+
 // View opens the file with its program; when none opens it the user is told so and offered
 // its folder, which Yes opens.
 TEST_F(ExportSummaryForm, AViewThatFindsNoProgramSaysSoAndOffersTheFolder) {
@@ -118,19 +146,11 @@ TEST_F(ExportSummaryForm, AViewThatFindsNoProgramSaysSoAndOffersTheFolder) {
         EXPECT_EQ(manager.Called(), video);
     }
     const exportforms::StubFileManager failing(dir_.path(), 4);
-    QString message;
-    QTimer answer;
-    answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<TRMessageBox*>(QApplication::activeModalWidget())) {
-            message = box->text();
-            // What the stand-in was given for the file; what Yes gives it comes next.
-            QFile::remove(dir_.filePath("xdg-open.called"));
-            box->button('B')->click();
-        }
+    const QString message = MessageAfter(summary_.btnView, [this](TRMessageBox& box) {
+        // What the stand-in was given for the file; what Yes gives it comes next.
+        QFile::remove(dir_.filePath("xdg-open.called"));
+        box.button('B')->click();
     });
-    answer.start();
-    summary_.btnView->click();
     EXPECT_EQ(message, video + " could not be opened: no program opens it.\r"
                                "Do you want to open its folder?");
     EXPECT_EQ(failing.Called(), dir_.filePath("Out"));

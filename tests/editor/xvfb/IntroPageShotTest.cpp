@@ -1,6 +1,8 @@
 // The editor's start page on the X server: the recordings list and the recent projects' tiles.
 // The pictures are kept with TAVRIN_GALLERY_DIR for looking at; the test checks the page's dark
-// background, a tile's thumbnail colour and the highlight of the active page button.
+// background, a tile's thumbnail colour, the highlight of the active page button and the item
+// buttons drawn on that background.
+#include "core/URDriveUpload.h"
 #include "core/URSettings.h"
 #include "core/URUtils.h"
 #include "editor/ui/UEditor.h"
@@ -15,6 +17,7 @@
 #include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -56,12 +59,15 @@ protected:
         }
         SettingsRecord.RecentProjects.Slots[slot].setText(dir_.filePath("Old Webinar.qmb"));
     }
+    // An uploader is installed, so that the upload button shows as it does in the program.
+    void TearDown() override { InstallDriveUploader(nullptr); }
     QTemporaryDir dir_;
     SettingsTestScope settings_{dir_};
 };
 
 TEST_F(IntroPageShot, RecordingsAndRecentProjects) {
     StyleScope style;
+    InstallDriveUploader([](const QString&) {});
     TEditor editor;
     editor.resize(1320, 780);
     editor.show();
@@ -74,7 +80,18 @@ TEST_F(IntroPageShot, RecordingsAndRecentProjects) {
     }));
     list->setCurrentIndex(page->Model(TRIntroPage::pageRecordings)->index(1, 0, list->rootIndex()));
     WaitForAnimations();
-    KeepInGallery(editor.grab().toImage(), "intro_recordings.png");
+    const QImage recordings = editor.grab().toImage();
+    KeepInGallery(recordings, "intro_recordings.png");
+    // The upload button's menu part lies on the page like its glyph, with no box of its own.
+    QWidget* upload = page->ItemButton(TRIntroPage::ItemUpload);
+    ASSERT_TRUE(upload->isVisible());
+    const QRect button(upload->mapTo(&editor, QPoint(0, 0)), upload->size());
+    int black = 0;
+    for (int y = button.top(); y <= button.bottom(); ++y)
+        for (int x = button.left(); x <= button.right(); ++x)
+            black += Near(recordings.pixelColor(QPoint(x, y) * recordings.devicePixelRatio()),
+                          0x000000, 8);
+    EXPECT_EQ(black, 0) << "pixels of the upload button drawn black";
 
     page->PageButton(TRIntroPage::pageProjects)->click();
     // The first tile's thumbnail shows the package's picture colour once it has been read.

@@ -1,5 +1,6 @@
 // Showing a file in the desktop's file manager: the FileManager1 service of a private session
-// bus gets the file's address; without one, xdg-open (a stub here) gets the folder.
+// bus gets the file's address; without one, xdg-open (a stub here) gets the folder, and its
+// failure is the call's.
 #include "platform/system/Shell.h"
 
 #include <QDBusConnection>
@@ -71,11 +72,16 @@ protected:
         file_ = dir_.filePath("My clips/clip #1.mp4");
         QFile out(file_);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        // A stub xdg-open that writes down its arguments.
+        WriteStub(0);
+    }
+    // A stub xdg-open that writes down its arguments and answers `exitCode` (not 0: no program
+    // took the folder, as xdg-open answers on a desktop without a file manager).
+    void WriteStub(int exitCode) {
         QFile stub(dir_.filePath("xdg-open"));
         ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
         stub.write("#!/bin/sh\nprintf '%s' \"$*\" > \"$0.called.tmp\" && mv \"$0.called.tmp\" "
-                   "\"$0.called\"\n");
+                   "\"$0.called\"\nexit " +
+                   QByteArray::number(exitCode) + "\n");
         stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     // What the stub was called with, once it was (empty after `tries` × 50 ms without).
@@ -132,6 +138,8 @@ TEST_F(ShowInFolder, WithoutAFileManagerTheFolderIsOpenedAndAMissingFileNot) {
     EXPECT_TRUE(StubCall(20).isEmpty());
     EXPECT_TRUE(showInFolder(file_));
     EXPECT_EQ(StubCall(), dir_.filePath("My clips"));
+    WriteStub(3);
+    EXPECT_FALSE(showInFolder(file_)) << "no program took the folder";
 }
 
 } // namespace
