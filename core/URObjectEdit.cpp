@@ -246,19 +246,27 @@ void TRObject::Resize(std::uint8_t type, float dx, float dy, bool ctrl) {
         return;
     const TRHandle handle = Handles[type];
     const double grow = ctrl ? 2.0 : 1.0;
+    // The handles sit on the turned outline: the pointer's move counts along the object's own
+    // axes, and the centre's shift turns back into the frame's.
+    const double turn = double(placement->RotationZ()) * M_PI / 180;
+    const double cosTurn = std::cos(turn), sinTurn = std::sin(turn);
+    const double alongWidth = cosTurn * dx + sinTurn * dy;
+    const double alongHeight = cosTurn * dy - sinTurn * dx;
     const QPointF oldPos = placement->Position();
-    QPointF pos = oldPos;
     QSizeF size = placement->ScaledSize();
+    QPointF shift;
     if (handle.WidthSign != 0) {
-        size.setWidth(size.width() + handle.WidthSign * grow * dx);
+        size.setWidth(size.width() + handle.WidthSign * grow * alongWidth);
         if (!ctrl)
-            pos.rx() += dx / 2.0;
+            shift.rx() = alongWidth / 2.0;
     }
     if (handle.HeightSign != 0) {
-        size.setHeight(size.height() + handle.HeightSign * grow * dy);
+        size.setHeight(size.height() + handle.HeightSign * grow * alongHeight);
         if (!ctrl)
-            pos.ry() += dy / 2.0;
+            shift.ry() = alongHeight / 2.0;
     }
+    const QPointF pos = oldPos + QPointF(cosTurn * shift.x() - sinTurn * shift.y(),
+                                         sinTurn * shift.x() + cosTurn * shift.y());
     const QSizeF original = placement->OriginalSize();
     // A picture without an original size keeps its height instead of dividing by zero.
     if (handle.HeightSign == 0 && placement->KeepsAspectRatio() && original.width() != 0)

@@ -45,6 +45,8 @@ public:
     // The scaled rectangle centred on the origin.
     virtual QRectF BoundsRect() const = 0;
     virtual bool Rotated() const = 0;
+    // The turn in the frame's plane, in degrees clockwise.
+    virtual float RotationZ() const = 0;
     virtual bool Locked() const = 0;
     // Centre and corners of the scaled rectangle grown by `deltaBorder`, rotated and
     // projected, relative to the position.

@@ -19,6 +19,7 @@ public:
     QPointF Position() const override { return FPosition; }
     QRectF BoundsRect() const override { return GetBoundsRect(); }
     bool Rotated() const override { return HasRotations(); }
+    float RotationZ() const override { return FRotationZ; }
     bool Locked() const override { return FLocked; }
     TRTransformedPoints TransformedPoints(float deltaBorder) const override {
         return GetTransformedPoints(deltaBorder);

@@ -27,6 +27,7 @@ QPushButton { background: #2B333E; color: #ECEAE8; border: 1px solid #3E4A5A;
     border-radius: 3px; padding: 3px 12px; }
 QPushButton:hover { border-color: #00A1A1; }
 QPushButton:pressed { background: #00A1A1; }
+QPushButton:disabled { color: #7D848C; }
 QPushButton[warning="true"] { background: #B03030; border-color: #E03C3C; }
 QSlider::groove:horizontal { height: 3px; background: #3E4A5A; border-radius: 1px; }
 QSlider::sub-page:horizontal { background: #00A1A1; border-radius: 1px; }

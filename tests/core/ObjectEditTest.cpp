@@ -223,4 +223,31 @@ TEST_F(ObjectEditTest, MoveResizeAndAlignThePlacement) {
     EXPECT_EQ(p->FPosition.x(), 0);
 }
 
+// On a turned object the grabbed corner follows the pointer and the opposite corner stays put,
+// whatever the turn.
+TEST_F(ObjectEditTest, ACornerOfATurnedObjectFollowsThePointer) {
+    TRObject* shape = Clip(0, 5000);
+    TRPropPlacement* p = Placement(shape);
+    struct Case {
+        float Degrees;
+        std::uint8_t Handle; // 0, 2, 4, 6: the corners from top left clockwise
+        float Dx, Dy;
+    };
+    for (const Case c : {Case{90, 4, -10, 20}, Case{180, 0, 15, 5}, Case{-90, 2, -8, -12},
+                         Case{30, 6, -7, 9}, Case{0, 4, 10, 10}}) {
+        SCOPED_TRACE(c.Degrees);
+        p->FSize = QSizeF(100, 50);
+        p->FPosition = QPointF(0, 0);
+        p->FRotationZ = c.Degrees;
+        const int dragged = c.Handle / 2 + 1, opposite = (c.Handle / 2 + 2) % 4 + 1;
+        const TRTransformedPoints before = shape->GetTransformedPoints();
+        shape->Resize(c.Handle, c.Dx, c.Dy, false);
+        const TRTransformedPoints after = shape->GetTransformedPoints();
+        EXPECT_NEAR(after[opposite].x(), before[opposite].x(), 0.01);
+        EXPECT_NEAR(after[opposite].y(), before[opposite].y(), 0.01);
+        EXPECT_NEAR(after[dragged].x(), before[dragged].x() + c.Dx, 0.01);
+        EXPECT_NEAR(after[dragged].y(), before[dragged].y() + c.Dy, 0.01);
+    }
+}
+
 } // namespace

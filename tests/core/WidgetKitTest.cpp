@@ -12,6 +12,7 @@
 #include "core/ui/URGlyphs.h"
 #include "core/ui/URGradientBar.h"
 #include "core/ui/URStyle.h"
+#include "tests/support/StyleScope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -433,6 +435,34 @@ TEST_F(WidgetKitTest, DimmerCoversTheClientAreaWhileItLives) {
     EXPECT_EQ(RunDimmed(&window, [&window] { return window.findChildren<QWidget*>().size(); }), 1);
     TRDimmer nothing(nullptr);
     EXPECT_EQ(nothing.Overlay(), nullptr);
+}
+
+// ---- the program's look ----
+
+namespace {
+
+int PixelsOfColor(const QImage& image, QRgb color) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & RGB_MASK) == color;
+    return count;
+}
+
+} // namespace
+
+// A button that cannot be pressed yet (a dialog's Create before there is anything to create)
+// must say so: its caption is drawn dimmed, never in the colour of a live caption.
+TEST(StyleTest, ADisabledButtonDimsItsCaption) {
+    StyleScope style;
+    QPushButton button(QStringLiteral("Create"));
+    button.resize(120, 30);
+    const QImage enabled = button.grab().toImage();
+    button.setEnabled(false);
+    const QImage disabled = button.grab().toImage();
+    EXPECT_GT(PixelsOfColor(enabled, TRStyleColors::Text), 0);
+    EXPECT_EQ(PixelsOfColor(disabled, TRStyleColors::Text), 0);
+    EXPECT_GT(PixelsOfColor(disabled, TRStyleColors::DisabledText), 0);
 }
 
 // ---- glyphs and file filters ----
