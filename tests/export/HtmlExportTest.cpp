@@ -241,7 +241,8 @@ if (v.readyState >= 1) report(); else v.addEventListener("loadedmetadata", repor
 
     EXPECT_EQ(seen["videoWidth"].toInt(), 66);
     EXPECT_EQ(seen["images"].toInt(), 0);
-    EXPECT_NE(seen["title"].toString(), "ran");
+    // Named after the video, and never by the hostile addresses.
+    EXPECT_EQ(seen["title"].toString(), "My video");
     EXPECT_FALSE(seen["controls"].toBool());
     const QJsonArray opened = seen["opened"].toArray();
     ASSERT_EQ(opened.size(), 2) << QJsonDocument(opened).toJson().toStdString();
