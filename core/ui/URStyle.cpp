@@ -15,6 +15,7 @@ QToolTip { color: #ECEAE8; background: #2B333E; border: 1px solid #3E4A5A; }
 QMenu { background: #2B333E; color: #ECEAE8; border: 1px solid #3E4A5A; }
 QMenu::item { padding: 4px 20px 4px 20px; }
 QMenu::item:selected { background: #00A1A1; color: #FFFFFF; }
+QMenu::item:disabled { color: #7D848C; }
 QMenu::separator { height: 1px; background: #3E4A5A; margin: 3px 6px; }
 QAbstractSpinBox, QLineEdit, QComboBox { background: #181D24; color: #ECEAE8;
     border: 1px solid #3E4A5A; border-radius: 3px; padding: 1px 4px; }

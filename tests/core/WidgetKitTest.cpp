@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QtMath>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -451,18 +452,32 @@ int PixelsOfColor(const QImage& image, QRgb color) {
 
 } // namespace
 
-// A button that cannot be pressed yet (a dialog's Create before there is anything to create)
-// must say so: its caption is drawn dimmed, never in the colour of a live caption.
-TEST(StyleTest, ADisabledButtonDimsItsCaption) {
+// A control that cannot be used yet (a dialog's Create before there is anything to create, Save
+// before a project is open) must say so: its caption is drawn dimmed, never in the colour of a
+// live caption.
+TEST(StyleTest, ADisabledButtonOrMenuItemDimsItsCaption) {
     StyleScope style;
     QPushButton button(QStringLiteral("Create"));
     button.resize(120, 30);
-    const QImage enabled = button.grab().toImage();
-    button.setEnabled(false);
-    const QImage disabled = button.grab().toImage();
-    EXPECT_GT(PixelsOfColor(enabled, TRStyleColors::Text), 0);
-    EXPECT_EQ(PixelsOfColor(disabled, TRStyleColors::Text), 0);
-    EXPECT_GT(PixelsOfColor(disabled, TRStyleColors::DisabledText), 0);
+    QMenu menu;
+    QAction* save = menu.addAction(QStringLiteral("Save"));
+    menu.resize(menu.sizeHint());
+    const struct {
+        QWidget* control;
+        std::function<void(bool)> enable;
+    } cases[] = {
+        {&button, [&button](bool on) { button.setEnabled(on); }},
+        {&menu, [save](bool on) { save->setEnabled(on); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control->metaObject()->className());
+        const QImage enabled = c.control->grab().toImage();
+        c.enable(false);
+        const QImage disabled = c.control->grab().toImage();
+        EXPECT_GT(PixelsOfColor(enabled, TRStyleColors::Text), 0);
+        EXPECT_EQ(PixelsOfColor(disabled, TRStyleColors::Text), 0);
+        EXPECT_GT(PixelsOfColor(disabled, TRStyleColors::DisabledText), 0);
+    }
 }
 
 // ---- glyphs and file filters ----
