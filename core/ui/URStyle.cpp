@@ -43,6 +43,7 @@ QCheckBox::indicator:hover { border-color: #ECEAE8; }
 QCheckBox::indicator:checked { background: #00A1A1; border-color: #00A1A1; }
 QCheckBox:disabled { color: #7D848C; }
 QCheckBox::indicator:disabled { border-color: #3A424D; background: #1B2027; }
+QCheckBox::indicator:checked:disabled { border-color: #0E5E63; background: #0E5E63; }
 )";
 
 qreal LogicalDpi(const QWidget* widget) {

@@ -480,6 +480,28 @@ TEST(StyleTest, ADisabledButtonOrMenuItemDimsItsCaption) {
     }
 }
 
+// A ticked box that cannot be changed just now (the cursor options while the screen is not
+// recorded) still shows its tick, dimmed: the user sees what will apply once it is enabled.
+TEST(StyleTest, ADisabledTickedCheckBoxStillShowsItsTick) {
+    StyleScope style;
+    QCheckBox box(QStringLiteral("Highlight clicks"));
+    box.resize(160, 24);
+    box.setEnabled(false);
+    const auto tealPixels = [&box] {
+        const QImage image = box.grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                count += qGreen(p) > qRed(p) + 30 && qBlue(p) > qRed(p) + 30;
+            }
+        return count;
+    };
+    EXPECT_EQ(tealPixels(), 0);
+    box.setChecked(true);
+    EXPECT_GT(tealPixels(), 40);
+}
+
 // ---- glyphs and file filters ----
 
 TEST(GlyphTableTest, EveryGlyphIsInTheIconFontOrDrawnFromSvg) {
