@@ -308,7 +308,7 @@ QRegion TrecordWindow::FrameRegion(QSize size, const QRect& panelRect, bool full
 void TrecordWindow::UpdateRegion() {
     // An empty mask would be no mask at all: nothing is a pixel outside the window.
     const QRegion nothing(-1, -1, 1, 1);
-    if (FDrawMode && !screenshotmode) {
+    if (FDrawMode) {
         const QRegion drawn = drawnRegion();
         setMask(drawn.isEmpty() ? nothing : drawn);
     } else if (screenshotmode)

@@ -135,10 +135,11 @@ QRegion TrecordWindow::drawnRegion() const {
     // Only what is drawn covers the desktop (without a compositing manager alpha is not shown):
     // the window takes the shape of the drawn pixels, the frame and the panel, and the catcher
     // below takes the presses on the rest.
-    // Recording the whole screen, the border would lie on the recorded pixels: it is left out.
+    // Recording the whole screen, the border would lie on the recorded pixels, and a screenshot
+    // is of the screen alone: the frame is left out.
     const bool full = SettingsRecord.FullScreen != 0;
     QRegion region =
-        full && recordingPageShown()
+        (full && recordingPageShown()) || screenshotmode
             ? QRegion()
             : FrameRegion(size(), panel->isVisibleTo(this) ? panel->geometry() : QRect(), full);
     if (!layer.isNull())

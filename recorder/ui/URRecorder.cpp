@@ -499,6 +499,8 @@ bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     };
     PopulateScreenMenu();
     PopulateCameraMenu();
+    PopulateMicMenu();
+    PopulateSCMenu();
     resetForRun();
     dpiX = logicalDpiX() / 96.0;
     dpiY = logicalDpiY() / 96.0;

@@ -37,10 +37,16 @@ void TRRecorder::ScreenshotClicked() {
     if (!btnScreen->isChecked() && !btnCamera->isChecked())
         return;
     TrecordWindow* frame = btnScreen->isChecked() ? Frame() : nullptr;
+    // A press while an earlier shot waits for the frame to leave the screen is that shot's.
+    if (frame && frame->screenshotmode)
+        return;
     const bool modeSet = frame && pageViewer->currentWidget() == pageStart;
     if (modeSet) {
+        // The frame's panel and points lie inside the area: the frame leaves the screen, and
+        // the windows below have the settling time to paint what it covered, before the shot.
         frame->screenshotmode = true;
-        frame->repaint();
+        frame->ForceRepaint();
+        waitUntilGone({}, SettleMs);
     }
     // The time of a shot taken while paused is the time of the pause.
     const auto time = uint32_t(FRun ? std::max<int64_t>(FRun->RecordedMs(), 0) : 0);
@@ -52,7 +58,7 @@ void TRRecorder::ScreenshotClicked() {
         screenshotslist.push_back({time, file});
     if (modeSet) {
         frame->screenshotmode = false;
-        frame->repaint();
+        frame->ForceRepaint();
     }
     if (SettingsRecord.ScreenshotCamera && !FCameraBitmap.isNull())
         shoot(FCameraBitmap.rect(), RecordToVideo, "Camera " + stamp, FCameraBitmap);

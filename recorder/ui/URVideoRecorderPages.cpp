@@ -507,6 +507,8 @@ void TROutputControls::Build(QWidget* page, QLayout* column) {
     cbOptimizeWebP = new QComboBox(page);
     cbOptimizeWebP->addItems({"None", "Changes"});
     edFilename = new QLineEdit(page);
+    // The offered name carries a time stamp: the field takes the row's room to show it whole.
+    edFilename->setSizePolicy(QSizePolicy::Ignored, edFilename->sizePolicy().verticalPolicy());
     CleanNameOnLeave(edFilename);
     btnFolder = new QToolButton(page);
     btnFolder->setText("...");

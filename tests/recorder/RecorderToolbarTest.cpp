@@ -200,6 +200,34 @@ TEST_F(RecorderToolbarTest, AudioMenusTickTheStoredDeviceOrStoreTheFirst) {
     EXPECT_FALSE(recorder->SoundButton()->isEnabled());
 }
 
+// The tool bar lives as long as the program: a microphone or a playback device plugged in after
+// it was built must be offered, and turned on as stored, in the next run.
+TEST_F(RecorderToolbarTest, SoundDevicesPluggedInSinceStartUpAreOfferedInTheNextRun) {
+    mics.clear();
+    sinks.clear();
+    recorder->PopulateMicMenu();
+    recorder->PopulateSCMenu();
+    ASSERT_FALSE(recorder->MicButton()->isEnabled());
+    ASSERT_FALSE(recorder->SoundButton()->isEnabled());
+    mics = QStringList{"USB Mic"};
+    sinks = QStringList{"Speakers"};
+    SettingsRecord.RecordMic = SettingsRecord.RecordSound = 1;
+    bool micOn = false, soundOn = false;
+    QStringList micItems;
+    run(false,
+        {[this] { recorder->OpenDevicesNow(); },
+         [&] {
+             micOn = recorder->MicButton()->isEnabled() && recorder->MicButton()->isChecked();
+             soundOn = recorder->SoundButton()->isEnabled() && recorder->SoundButton()->isChecked();
+             micItems = captions(recorder->MicMenu());
+             recorder->close();
+         }});
+    EXPECT_TRUE(micOn);
+    EXPECT_TRUE(soundOn);
+    EXPECT_EQ(micItems, (QStringList{"USB Mic", "-", "Mute"}));
+    EXPECT_EQ(SettingsRecord.MicDevice.text(), "USB Mic");
+}
+
 TEST_F(RecorderToolbarTest, ScreenMenuOffersAreasAndCaptureOptions) {
     SettingsRecord.RecentAreas[0] = {100, 50, 740, 530};
     recorder->PopulateScreenMenu();

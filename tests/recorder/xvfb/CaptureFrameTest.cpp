@@ -9,8 +9,10 @@
 #include "recorder/URDrawer.h"
 #include "recorder/ui/URRecordEffect.h"
 #include "recorder/ui/URRecordWindow.h"
+#include "tests/support/ForeignWindow.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -22,56 +24,6 @@
 #include <xcb/xtest.h>
 
 namespace {
-
-// A plain window of another client, with a title, mapped at `rect`.
-class ForeignWindow {
-public:
-    ForeignWindow(const QRect& rect, const char* title) : c(xcb_connect(nullptr, nullptr)) {
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        id = xcb_generate_id(c);
-        const uint32_t values[] = {screen->white_pixel,
-                                   XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, id, screen->root, int16_t(rect.x()),
-                          int16_t(rect.y()), uint16_t(rect.width()), uint16_t(rect.height()), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                            uint32_t(strlen(title)), title);
-        xcb_map_window(c, id);
-        xcb_flush(c);
-        xcb_aux_sync();
-    }
-    ~ForeignWindow() {
-        xcb_destroy_window(c, id);
-        xcb_disconnect(c);
-    }
-    void xcb_aux_sync() { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
-    QRect geometry() {
-        xcb_aux_sync();
-        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
-        const QRect r(g->x, g->y, g->width, g->height);
-        free(g);
-        return r;
-    }
-    // True once a button press reached the window within `ms`.
-    bool pressed(int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-                const bool press = (e->response_type & 0x7f) == XCB_BUTTON_PRESS;
-                free(e);
-                if (press)
-                    return true;
-            }
-            QTest::qWait(10);
-        }
-        return false;
-    }
-
-    xcb_connection_t* c;
-    xcb_window_t id;
-};
 
 // Presses the left button at the first point, moves through the others and releases it.
 void dragThrough(std::initializer_list<QPoint> points) {
@@ -152,6 +104,40 @@ TEST_F(CaptureFrameTest, TheServerHoldsTheFramesShape) {
     EXPECT_EQ(platform::capture::windowShape(uint32_t(frame.winId())),
               TrecordWindow::FrameRegion(size, QRect(), false));
     EXPECT_EQ(frame.GetCaptureRect(), QRect(100, 80, 400, 300));
+}
+
+// A screenshot taken while drawing keeps what is drawn on the screen and leaves the frame, its
+// points and its panel out of it.
+TEST_F(CaptureFrameTest, TheScreenshotShapeHoldsOnlyTheDrawing) {
+    TrecordWindow frame;
+    TRDrawer drawer(SettingsRecord);
+    frame.drawer = &drawer;
+    frame.SetCaptureBoundsRect(QRect(100, 80, 400, 300));
+    frame.ShowFrame(true);
+    frame.SetDrawMode(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    SettingsRecord.DrawTool = dtLine;
+    frame.UpdateDrawerTool(0);
+    drawer.MouseDown(true, 50, 150);
+    drawer.MouseMove(350, 150);
+    drawer.MouseUp();
+    const QPoint onTheLine(200, 150), onTheBorder(0, 40),
+        inThePanel = frame.Panel()->geometry().center();
+    frame.screenshotmode = true;
+    frame.ForceRepaint();
+    QGuiApplication::sync();
+    const QRegion shot = platform::capture::windowShape(uint32_t(frame.winId()));
+    EXPECT_TRUE(shot.contains(onTheLine));
+    EXPECT_FALSE(shot.contains(onTheBorder));
+    EXPECT_FALSE(shot.contains(inThePanel));
+    frame.screenshotmode = false;
+    frame.ForceRepaint();
+    QGuiApplication::sync();
+    const QRegion drawing = platform::capture::windowShape(uint32_t(frame.winId()));
+    for (QPoint in : {onTheLine, onTheBorder, inThePanel})
+        EXPECT_TRUE(drawing.contains(in)) << in.x() << "," << in.y();
+    frame.SetDrawMode(false);
+    SettingsRecord.DrawTool = dtNone;
 }
 
 TEST_F(CaptureFrameTest, ZoomStepsToFullScreen) {

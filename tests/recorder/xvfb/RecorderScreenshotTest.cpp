@@ -1,6 +1,6 @@
-// The tool bar's screenshot button during a recording on fake engines: each shot is written into
-// the images folder and listed with its recording time, a shot while paused with the time of
-// the pause.
+// The tool bar's screenshot button on fake engines: each shot is written into the images folder
+// and listed with its recording time, a shot while paused with the time of the pause; a shot
+// before the recording shows the screen without the capture frame drawn over the area.
 
 #include "../FakeEngines.h"
 #include "core/URSettings.h"
@@ -8,15 +8,27 @@
 #include "recorder/URRecordingRun.h"
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorder.h"
+#include "tests/support/ForeignWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
+
+bool allWhite(const QImage& picture) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if (rgb.pixel(x, y) != qRgb(255, 255, 255))
+                return false;
+    return true;
+}
 
 class RecorderScreenshotTest : public ::testing::Test {
 protected:
@@ -81,6 +93,33 @@ TEST_F(RecorderScreenshotTest, ShotsJoinTheListWithTheirRecordingTime) {
         EXPECT_EQ(file.suffix(), "png");
         EXPECT_EQ(platform::imaging::readImage(shot.FileName).size(), area);
     }
+}
+
+// Before the recording the frame's panel and points lie inside the area; the shot is of what the
+// frame covers, here a white window of another client.
+TEST_F(RecorderScreenshotTest, AShotBeforeTheRecordingLeavesTheFrameOut) {
+    SettingsRecord.RecentAreas[0] = {200, 200, 840, 560};
+    recorder.SettleMs = 0; // the server paints the white itself: nothing to wait for
+    const ForeignWindow below(QRect(100, 100, 900, 600), "Below");
+    bool frameShown = false;
+    QTimer::singleShot(0, [&] {
+        recorder.OpenDevicesNow();
+        const QRect area = recorder.Frame()->GetCaptureRect();
+        frameShown = QTest::qWaitFor([&] {
+            return !allWhite(QGuiApplication::primaryScreen()
+                                 ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                 .toImage());
+        });
+        recorder.ScreenshotButton()->click();
+        recorder.close();
+    });
+    bool screen = false, camera = false, mic = false, sound = false;
+    recorder.Execute(false, screen, camera, mic, sound);
+    ASSERT_TRUE(frameShown);
+    ASSERT_EQ(recorder.screenshotslist.size(), 1u);
+    const QImage shot = platform::imaging::readImage(recorder.screenshotslist[0].FileName);
+    EXPECT_EQ(shot.size(), QSize(640, 360));
+    EXPECT_TRUE(allWhite(shot));
 }
 
 } // namespace

@@ -12,14 +12,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QSet>
+#include <QSpinBox>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
+
+// The name the tool bar offers for a recording: its time stamp makes it long.
+const QString OfferedName = "Recording 26-12-14 12-24-49-543";
 
 TRRecorderDevices Devices() {
     TRRecorderDevices d;
@@ -62,7 +68,8 @@ int HiddenRight(const QWidget& widget, const QDialog& dialog) {
 
 // Every visible text of the shown page is whole at the dialog's size: each item of a combo box
 // in its edit field, each label and check box within its own box, and all of them inside the
-// visible part of the page; the title beside the window manager's icon and three buttons.
+// visible part of the page, each text field's text within the field; the title beside the window
+// manager's icon and three buttons.
 void ExpectWholeTexts(const TRSettingsDialog& dialog, const std::string& where) {
     for (const QComboBox* combo : dialog.findChildren<QComboBox*>()) {
         if (!combo->isVisible())
@@ -90,6 +97,19 @@ void ExpectWholeTexts(const TRSettingsDialog& dialog, const std::string& where) 
         }
         EXPECT_EQ(HiddenRight(*label, dialog), 0)
             << where << ": \"" << label->text().toStdString() << "\"";
+    }
+    for (const QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
+        // A combo box's or a spin box's own field is checked with its box.
+        const QWidget* owner = edit->parentWidget();
+        if (!edit->isVisible() || edit->text().isEmpty() || qobject_cast<const QComboBox*>(owner) ||
+            qobject_cast<const QAbstractSpinBox*>(owner))
+            continue;
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        const int field =
+            edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width();
+        EXPECT_GE(field, edit->fontMetrics().horizontalAdvance(edit->text()))
+            << where << ": \"" << edit->text().toStdString() << "\"";
     }
     for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
         if (!button->isVisible() || button->text().isEmpty())
@@ -146,8 +166,10 @@ TEST(SettingsDialogPages, EveryPageOfBothDialogs) {
         TRVideoRecorderSettings video;
         video.Settings = &settings;
         video.Devices = Devices();
-        ShootPages(video, "VideoRecorderSettings", [&] { return video.Execute(false, "clip"); });
-        ShootPages(video, "VideoRecorderQuickSetup", [&] { return video.Execute(true, "clip"); });
+        ShootPages(video, "VideoRecorderSettings",
+                   [&] { return video.Execute(false, OfferedName); });
+        ShootPages(video, "VideoRecorderQuickSetup",
+                   [&] { return video.Execute(true, OfferedName); });
     }
     ExportFormatTable = savedFormats;
 }
