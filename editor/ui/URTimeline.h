@@ -145,6 +145,9 @@ private:
     void DragClip(double y, std::int32_t t);
     void DragClipEdge(std::int32_t t);
     void DragClipZone(std::int32_t t);
+    // Opens the drag's own undo step before its first change to a clip: undo then takes the
+    // project's end back with the clip.
+    void OpenDragStep();
     void Hover(double x, double y);
     void ShowHint(const QString& text, const QPoint& at);
     std::int32_t ProjectEnd() const;
@@ -155,8 +158,8 @@ private:
     TRTimelineHost* FHost = nullptr;
     TRTimelineControl FControl;
     std::unique_ptr<TRResources> FResources;
-    // The drag in progress opened its undo group (insert time, multi-selection); its later
-    // steps join it.
+    // The drag in progress opened its undo group (a clip, insert time, multi-selection); its
+    // later steps join it.
     bool FDragGroupOpen = false;
     QString FHint;
     // The timeline as the last full paint while the player ran left it before the playhead;

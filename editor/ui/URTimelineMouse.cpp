@@ -272,18 +272,27 @@ void TRTimeline::DragSelection(std::int32_t t) {
     }
 }
 
+void TRTimeline::OpenDragStep() {
+    if (FDragGroupOpen)
+        return;
+    FProject->History_Increment();
+    FDragGroupOpen = true;
+}
+
 void TRTimeline::DragClip(double y, std::int32_t t) {
     TRObject* clip = hitObject;
     const std::int32_t k = TrackAt(y);
     if (k >= 0 && k < NrTracks && k != clip->Track() && FProject->TestChangeObjectTrack(clip, k)) {
+        OpenDragStep();
         clip->SetTrack(k);
-        FProject->History_AddModify(clip, undohtObject, undoIncrement);
+        FProject->History_AddModify(clip, undohtObject, undoCurrent);
         update();
     }
     if (FProject->TestMoveObjectTimeline(clip, t - hitTime)) {
+        OpenDragStep();
         clip->OffsetTime(t - hitTime);
         hitTime = t;
-        FProject->History_AddModify(clip, undohtObject, undoIncrement);
+        FProject->History_AddModify(clip, undohtObject, undoCurrent);
         HelperLine(clip->TimeStart());
         HelperLine(clip->TimeEnd());
         update();
@@ -298,11 +307,13 @@ void TRTimeline::DragClipEdge(std::int32_t t) {
     if (hit == htObjectLeft) {
         if (!FProject->TestExtendLeftObjectTimeline(clip, offset))
             return;
+        OpenDragStep();
         clip->SetTimeStart(t);
         HelperLine(t);
     } else {
         if (!FProject->TestExtendRightObjectTimeline(clip, offset))
             return;
+        OpenDragStep();
         clip->SetTimeEnd(t);
         if (ProjectEnd() < t) {
             FProject->SetTimeEnd(t);
@@ -315,7 +326,7 @@ void TRTimeline::DragClipEdge(std::int32_t t) {
     FHost->UpdateObjectTimes();
     FHost->UpdateObjectSound();
     FProject->History_AddModify(clip, hit == htObjectLeft ? undohtObjectLeft : undohtObjectRight,
-                                undoIncrement);
+                                undoCurrent);
 }
 
 void TRTimeline::DragClipZone(std::int32_t t) {
@@ -358,7 +369,8 @@ void TRTimeline::DragClipZone(std::int32_t t) {
     if (hit != htTrIn && hit != htTrOut)
         FHost->UpdateObjectTimes();
     update();
-    FProject->History_AddModify(clip, kind, undoIncrement);
+    OpenDragStep();
+    FProject->History_AddModify(clip, kind, undoCurrent);
 }
 
 // ---- hover ----

@@ -147,6 +147,29 @@ TEST_F(TimelineGesture, EachEditingDragIsUndoneByOneUndo) {
     }
 }
 
+// A clip dragged past the end lengthens the project; undoing the drag puts the end back where
+// it was before the drag, redoing it where the drag left it.
+TEST_F(TimelineGesture, UndoingAMovePastTheEndRestoresTheEnd) {
+    project_->SetTimeEnd(6000);
+    project_->History_Init();
+    Paint();
+    // C's body (5000..6000 ms on track 1, x 617..737; its transitions meet at 677) one second
+    // right in three steps.
+    Press(660, 75);
+    Move(680, 75);
+    Move(720, 75);
+    Move(780, 75);
+    Release(780, 75);
+    ASSERT_EQ(SpanOf(c_), (Span{6000, 7000, 1}));
+    const std::int32_t lengthened = project_->TimeEnd();
+    EXPECT_GE(lengthened, 6999);
+    project_->History_Undo();
+    EXPECT_EQ(SpanOf(c_), (Span{5000, 6000, 1}));
+    EXPECT_EQ(project_->TimeEnd(), 6000);
+    project_->History_Redo();
+    EXPECT_EQ(project_->TimeEnd(), lengthened);
+}
+
 // Dragging a sound's edge refreshes the volume frame, which shows the group as it is now.
 TEST_F(TimelineGesture, TrimmingASoundRefreshesTheVolumeFrame) {
     RegisterDrawableKinds();
