@@ -28,6 +28,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -53,13 +54,32 @@ QPushButton* Button(const QString& caption, const QString& name, QWidget* parent
     return button;
 }
 
+// The room between a caption and its box, on the engine's row and on the pages alike.
+int CaptionSpacing(const QWidget* widget) {
+    return Scaled(10, widget);
+}
+
 // A page of labelled combo boxes above value editors.
 QGridLayout* PageGrid(QWidget* page) {
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(0, Scaled(4, page), 0, 0);
-    grid->setHorizontalSpacing(Scaled(10, page));
+    grid->setHorizontalSpacing(CaptionSpacing(page));
     grid->setColumnStretch(1, 1);
     return grid;
+}
+
+// The captions before the boxes take the widest one's width, so that the engine's box and every
+// page's boxes start at one x whatever the captions' lengths.
+void AlignCaptions(const QWidget* dialog, std::initializer_list<const char*> names) {
+    QList<QLabel*> captions;
+    int widest = 0;
+    for (const char* name : names) {
+        auto* caption = dialog->findChild<QLabel*>(QLatin1String(name));
+        captions << caption;
+        widest = std::max(widest, caption->sizeHint().width());
+    }
+    for (QLabel* caption : captions)
+        caption->setMinimumWidth(widest);
 }
 
 // The item whose caption is `text`, else item 0.
@@ -103,6 +123,7 @@ void TnewTTS::BuildControls() {
     edText->setObjectName(QStringLiteral("edText"));
     layout->addWidget(edText, 1);
     auto* engineRow = new QHBoxLayout;
+    engineRow->setSpacing(CaptionSpacing(this));
     engineRow->addWidget(Label(QStringLiteral("lconverter"), QStringLiteral("Converter"), this));
     cbSpeechApi = Combo(QStringLiteral("cbSpeechApi"), this);
     // The system's voices are espeak-ng's; the stored index 0 still means them.
@@ -118,6 +139,7 @@ void TnewTTS::BuildControls() {
     pageViewer->addWidget(pageGoogle);
     layout->addWidget(pageViewer);
     layout->addWidget(BuildButtons());
+    AlignCaptions(this, {"lconverter", "lsapivoice", "llanguage", "lvoice"});
     connect(cbSpeechApi, &QComboBox::currentIndexChanged, this, &TnewTTS::cbSpeechApiChange);
     connect(cbGoogleLanguages, &QComboBox::currentIndexChanged, this,
             &TnewTTS::cbGoogleLanguagesChange);
