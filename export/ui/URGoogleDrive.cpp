@@ -126,9 +126,10 @@ void TGoogleDrive::BuildStartPage() {
     edName->setObjectName("edName");
     edDescription = new QPlainTextEdit(pageStart);
     edDescription->setObjectName("edDescription");
+    // A description is prose: its lines wrap at the box's width and never scroll sideways.
     edDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    edDescription->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    edDescription->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edDescription->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edDescription->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     content->addWidget(CaptionLabel("File Name", pageStart));
     content->addWidget(lbfilename);
     content->addSpacing(Scaled(8, this));

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -100,6 +101,48 @@ TEST_F(DriveFormsShot, EveryPage) {
     platform::system::postMessage(wizard_.get(), CN_CONNECTIONERROR);
     QCoreApplication::sendPostedEvents(wizard_.get());
     Page("error");
+}
+
+// The rows of `area` in `image` that hold a pixel of the text's colour, counted as runs: the
+// lines of text drawn there.
+int InkLines(const QImage& image, const QRect& area) {
+    int lines = 0;
+    bool inLine = false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        bool ink = false;
+        for (int x = area.left(); x <= area.right() && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) > 0x80;
+        lines += ink && !inLine;
+        inLine = ink;
+    }
+    return lines;
+}
+
+// A description longer than the box is wide wraps onto the lines below, and no sideways scroll
+// bar is drawn under it: the box's bottom rows, inside its frame and left of the upright bar,
+// show the box's own colour only.
+TEST_F(DriveFormsShot, ALongDescriptionWrapsWithoutASidewaysScrollBar) {
+    wizard_->Start(file_);
+    wizard_->edDescription->setPlainText(
+        "Our summer holiday, first cut: three days by the sea with the whole family, the boat "
+        "trip to the island and the long evening on the beach.");
+    wizard_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard_.get()));
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+    const QImage image = Shot(*wizard_);
+    QPlainTextEdit& box = *wizard_->edDescription;
+    const QRect frame(box.mapTo(wizard_.get(), QPoint()), box.size());
+    const int textRight = box.verticalScrollBar()->mapTo(wizard_.get(), QPoint()).x() - 1;
+    EXPECT_GE(InkLines(image, QRect(QPoint(frame.left() + 1, frame.top() + 1),
+                                    QPoint(textRight, frame.bottom() - 1))),
+              2);
+    // Clear of the frame's rounded corners, where a sideways bar would be drawn.
+    constexpr QRgb BoxColour = 0x181D24;
+    constexpr int Corner = 3;
+    for (int y = frame.bottom() - 12; y <= frame.bottom() - Corner; ++y)
+        for (int x = frame.left() + Corner; x < textRight - Corner; ++x)
+            ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, BoxColour) << x << ',' << y;
 }
 
 TEST(CloudDialogsShot, PromptAndLinks) {
