@@ -48,10 +48,7 @@ void TEditor::DeleteCommand(bool ripple) {
         return;
     const QString verb = ripple ? "Ripple Delete" : "Delete";
     if (TRObject* object = SelectedTimelineObject()) {
-        if (!ConfirmCommand(this,
-                            QString("Are you sure you want to %1 this object (%2)?")
-                                .arg(verb, object->ObjectName()),
-                            cmDelete))
+        if (!ConfirmObjectCommand(this, verb, object->ObjectName(), cmDelete))
             return;
         ltime->setFocus();
         // A ripple delete records its own group with the objects it moves.

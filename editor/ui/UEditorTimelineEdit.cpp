@@ -79,9 +79,8 @@ void TEditor::SplitCommand(bool freeze) {
     if (!SplittableSelection(freeze))
         return;
     TRObject* object = SelectedTimelineObject();
-    const QString question = freeze ? "Are you sure you want to Split (& Freeze) this object (%1)?"
-                                    : "Are you sure you want to Split this object (%1)?";
-    if (!ConfirmCommand(this, question.arg(object->ObjectName()), cmSplit))
+    if (!ConfirmObjectCommand(this, freeze ? "Split (& Freeze)" : "Split", object->ObjectName(),
+                              cmSplit))
         return;
     ActiveProject->History_Increment();
     ActiveProject->SplitObject(object, freeze);
@@ -105,10 +104,8 @@ void TEditor::TrimCommand(bool atEnd) {
     TRObject* object = SelectedTimelineObject();
     if (!object || !(atEnd ? object->CanTrimEnd() : object->CanTrimFront()))
         return;
-    if (!ConfirmCommand(this,
-                        QString("Are you sure you want to %1 this object (%2)?")
-                            .arg(atEnd ? "Trim End" : "Trim Front", object->ObjectName()),
-                        cmTrim))
+    if (!ConfirmObjectCommand(this, atEnd ? "Trim End" : "Trim Front", object->ObjectName(),
+                              cmTrim))
         return;
     ActiveProject->TrimObject(object, atEnd);
     ShowTimeEdit();

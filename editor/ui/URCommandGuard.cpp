@@ -37,6 +37,14 @@ bool ConfirmCommand(QWidget* parent, const QString& text, TRConfirmationMessage 
     return EditorDialogs().Confirm(parent, text, confirmation) == TRMessageBox::IDYES;
 }
 
+bool ConfirmObjectCommand(QWidget* parent, const QString& verb, QString objectName,
+                          TRConfirmationMessage confirmation) {
+    objectName.replace(QLatin1Char(' '), QChar(QChar::Nbsp));
+    return ConfirmCommand(
+        parent, QString("Are you sure you want to %1 this object (%2)?").arg(verb, objectName),
+        confirmation);
+}
+
 bool Unavailable() {
     return false;
 }

@@ -72,5 +72,10 @@ void RescueRecordingAtSessionEnd();
 // Yes. A class switched off answers Yes at once.
 bool ConfirmCommand(QWidget* parent, const QString& text, TRConfirmationMessage confirmation);
 
+// Asks whether to `verb` the one object named `objectName`, as ConfirmCommand does. The name is
+// kept on one line: the box wraps the question around it, never through it.
+bool ConfirmObjectCommand(QWidget* parent, const QString& verb, QString objectName,
+                          TRConfirmationMessage confirmation);
+
 // The rule of a command whose handler is not part of the program yet: it stays disabled.
 bool Unavailable();

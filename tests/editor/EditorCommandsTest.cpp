@@ -21,13 +21,19 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -359,6 +365,59 @@ TEST_F(EditorCommands, DeleteAsksUnlessSwitchedOff) {
     Key(Qt::Key_Delete, {});
     EXPECT_EQ(Starts(), "") << "switched off: gone at once";
     EXPECT_EQ(dialogs_.Questions.size(), 2);
+}
+
+// The last line of text drawn in `label`: the left and right columns of its ink, told from the
+// label's background at its top left corner.
+std::pair<int, int> LastLineInk(QLabel& label) {
+    const QImage image = label.grab().toImage();
+    const int background = qGray(image.pixel(0, 0));
+    const auto ink = [&](int x, int y) {
+        return std::abs(qGray(image.pixel(x, y)) - background) > 60;
+    };
+    int bottom = image.height() - 1;
+    const auto rowHasInk = [&](int y) {
+        for (int x = 0; x < image.width(); ++x)
+            if (ink(x, y))
+                return true;
+        return false;
+    };
+    while (bottom > 0 && !rowHasInk(bottom))
+        --bottom;
+    int top = bottom;
+    while (top > 0 && rowHasInk(top - 1))
+        --top;
+    int left = image.width(), right = -1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (ink(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, right};
+}
+
+// The question too long for one line of the box wraps before the object's name: shown in the
+// message box, its last line is the whole name in brackets, never a piece of it.
+TEST_F(EditorCommands, TheDeleteQuestionKeepsTheNameWhole) {
+    Open(3000);
+    b_->SetObjectName("Our summer holiday 1");
+    Select(b_);
+    dialogs_.ConfirmAnswer = TRMessageBox::IDNO;
+    Key(Qt::Key_Delete, {});
+    ASSERT_EQ(dialogs_.Questions.size(), 1);
+    TRMessageBox box;
+    std::pair<int, int> ink;
+    QTimer::singleShot(0, &box, [&] {
+        ink = LastLineInk(*box.textLabel());
+        box.button('C')->click();
+    });
+    EXPECT_EQ(box.Execute(dialogs_.Questions[0], TRMessageBox::MB_YESNO,
+                          TRMessageBox::MB_ICONWARNING, cmDelete),
+              TRMessageBox::IDNO);
+    const int nameWidth =
+        box.textLabel()->fontMetrics().horizontalAdvance("(Our summer holiday 1)?");
+    EXPECT_NEAR(ink.second - ink.first + 1, nameWidth, 4);
 }
 
 // A nudge and an align each record one step; a locked object stays and records nothing, so
