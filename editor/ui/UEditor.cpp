@@ -105,6 +105,11 @@ public:
         FEditor.UpdateCaption();
         FEditor.UpdateLabelTime();
         FEditor.UpdateMAXTimelineHScrollbar();
+        // The project's own page shows its time frame, which ends where the project does. An
+        // object's page is left alone: its name box may be being typed in.
+        const TRObject* selected = project.SelectedObject;
+        if (!selected || selected == &project)
+            FEditor.FInspector->UpdateNameProperties();
     }
     void SetSelectedObject(TRObject* object, bool unselect) override {
         FEditor.SetSelectedObject(object, unselect);

@@ -15,8 +15,11 @@
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
 #include "objects/URObjectsRegistry.h"
+#include "objects/URProjectCaptions.h"
 #include "objects/URPropPlacement.h"
 #include "objects/kinds/URKindsRegistry.h"
+#include "properties/ui/UFramePropName.h"
+#include "properties/ui/URPropertiesPages.h"
 #include "tests/editor/CommandTestSupport.h"
 
 #include <QAction>
@@ -418,6 +421,19 @@ TEST_F(EditorCommands, TheDeleteQuestionKeepsTheNameWhole) {
     const int nameWidth =
         box.textLabel()->fontMetrics().horizontalAdvance("(Our summer holiday 1)?");
     EXPECT_NEAR(ink.second - ink.first + 1, nameWidth, 4);
+}
+
+// Captions imported past the project's end move it, and the project's page shows the new end
+// in its time frame at once.
+TEST_F(EditorCommands, TheProjectsTimeFrameFollowsAnImportPastItsEnd) {
+    TRProject* project = Open();
+    editor_->SetSelectedObject(nullptr, true);
+    const QLabel* timeFrame = editor_->Inspector()->Page(otProject).NameFrame->InfoLabel();
+    const QString before = timeFrame->text();
+    AddProjectCaptions(*project, {{12000, 15000, "Late"}});
+    EXPECT_GE(project->TimeEnd(), 15000 - 1);
+    EXPECT_NE(timeFrame->text(), before);
+    EXPECT_EQ(timeFrame->text(), project->GetCurrentIndexTimeSpan());
 }
 
 // A nudge and an align each record one step; a locked object stays and records nothing, so
