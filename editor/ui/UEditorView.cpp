@@ -6,6 +6,7 @@
 #include "core/URProjectEdit.h"
 #include "core/ui/URGPEditEx.h"
 #include "editor/ui/UEditor.h"
+#include "editor/ui/UREditorDialogs.h"
 #include "editor/ui/URScene.h"
 #include "properties/ui/URPropertiesPages.h"
 
@@ -66,6 +67,11 @@ public:
             else
                 project.SetTimePosition(time);
         };
+        // An edit the project refuses (no room on the track, keyframes too close) says why.
+        EditWarningHook = [](const QString& text) {
+            EditorDialogs().Message(HookedEditor, text, TRMessageBox::MB_OK,
+                                    TRMessageBox::MB_ICONWARNING);
+        };
     }
     ~TTimelineHost() override {
         FEditor.Timeline.SetHost(nullptr);
@@ -74,6 +80,7 @@ public:
         HookedEditor = nullptr;
         SelectObjectHook = nullptr;
         SetPlayHeadHook = nullptr;
+        EditWarningHook = nullptr;
     }
     void SetPlayHead(std::int32_t time) override { FEditor.SetPlayHead(time); }
     void Stop() override { EditorServices().Stop(); }

@@ -5,6 +5,7 @@
 
 #include "core/URObject.h"
 #include "core/URProject.h"
+#include "core/URProjectEdit.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
 #include "core/URStartup.h"
@@ -434,6 +435,21 @@ TEST_F(EditorCommands, TheProjectsTimeFrameFollowsAnImportPastItsEnd) {
     EXPECT_GE(project->TimeEnd(), 15000 - 1);
     EXPECT_NE(timeFrame->text(), before);
     EXPECT_EQ(timeFrame->text(), project->GetCurrentIndexTimeSpan());
+}
+
+// An edit the project refuses tells the user why, as a warning through the editor's dialogs:
+// speech for A too long to end before B starts on A's track.
+TEST_F(EditorCommands, ARefusedEditIsExplainedToTheUser) {
+    TRProject* project = Open();
+    b_->SetTrack(a_->Track());
+    b_->SetTimeStartField(5000);
+    b_->SetTimeEnd(6000);
+    EXPECT_FALSE(project->TestChangeTTSText(a_, 8000));
+    ASSERT_EQ(dialogs_.Messages.size(), 1);
+    EXPECT_TRUE(dialogs_.Messages[0].startsWith("There is not enough space on the timeline"));
+    EXPECT_EQ(dialogs_.Icons.back(), TRMessageBox::MB_ICONWARNING);
+    editor_.reset();
+    EXPECT_EQ(EditWarningHook, nullptr) << "the closed editor leaves no hook behind";
 }
 
 // A nudge and an align each record one step; a locked object stays and records nothing, so
