@@ -57,6 +57,9 @@ public:
     // canvas changed it.
     virtual void UpdatePlacementProperties() {}
     virtual void UpdateZoomSourceProperties() {}
+    // The inspector's header shows the selected object's times again after a frame changed its
+    // length (a new speed, new speech).
+    virtual void UpdateNameProperties() {}
     // The preview's speed per mille (the playback-speed button) and whether it keeps the
     // pitch of the sound ("Preserve Audio Pitch").
     virtual std::int32_t PreviewSpeed() const { return 1000; }

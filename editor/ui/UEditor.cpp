@@ -146,6 +146,7 @@ public:
     bool PreviewPreservePitch() const override { return FEditor.PreserveAudioPitch(); }
     // The volume frame shows the loudness and gain that a finished analysis brought.
     void UpdateAudioProperties() override { FEditor.FInspector->UpdateAudioProperties(); }
+    void UpdateNameProperties() override { FEditor.FInspector->UpdateNameProperties(); }
     float DesignScale(std::int32_t width, std::int32_t height) const override {
         return FEditor.ComputeDesignScale(width, height);
     }

@@ -48,6 +48,7 @@ void TFramePropAudioTTS::EditSpeechClick() {
     clip->UpdateMedia(change->WorkFile);
     project->SetModified(true);
     EditorServices().RepaintTimeline();
+    EditorServices().UpdateNameProperties();
     // Recorded so that undoing an earlier change never drops the new speech for good.
     RecordChange(*project);
 }

@@ -105,6 +105,7 @@ void TFramePropCaption::GenerateAudio() {
     SetGenerateButtonColor();
     project->SetModified(true);
     EditorServices().RepaintTimeline();
+    EditorServices().UpdateNameProperties();
     // Recorded so that undoing an earlier change never drops the new speech for good.
     RecordChange(*project);
 }

@@ -72,6 +72,7 @@ void TFramePropMediaSpeed::SaveControls() {
     if (project->TestChangeSpeedObjectProperties(FObject, speed)) {
         FObject->ChangeSpeedFromProperties(speed);
         group->SetSpeed(speed);
+        EditorServices().UpdateNameProperties();
     } else {
         FSpeed->SetValue(group->SpeedDiv10());
     }

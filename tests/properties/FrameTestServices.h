@@ -1,6 +1,6 @@
 #pragma once
-// Editor services for frame tests: the test's project is the active one, repaints, guide
-// requests and align commands are counted.
+// Editor services for frame tests: the test's project is the active one, repaints, header
+// refreshes, guide requests and align commands are counted.
 
 #include "core/UREditorServices.h"
 
@@ -24,6 +24,7 @@ public:
     void AlignSelection(std::uint8_t kind) override { aligns.push_back(kind); }
     void Stop() override { ++stops; }
     void RepaintTimeline() override { ++timelineRepaints; }
+    void UpdateNameProperties() override { ++nameUpdates; }
 
     TRProject* project = nullptr;
     int repaints = 0;
@@ -32,6 +33,7 @@ public:
     int guideRequests = 0;
     int stops = 0;
     int timelineRepaints = 0;
+    int nameUpdates = 0;
     bool guides = false;
     std::vector<int> aligns;
 };

@@ -292,11 +292,13 @@ TEST_F(GroupFrames, MediaSpeedAppliesOrRefusesWithOneRecordEitherWay) {
 
     // 243 % snaps to 250 % and is stored per mille; the clip becomes 4 s long. The record of
     // the same object and kind takes the new state. Playback stops (its sound would drift from
-    // the picture) and the timeline shows the new length.
+    // the picture) and the timeline and the header's time frame show the new length.
     const int stops = services_.stops, repaints = services_.timelineRepaints;
+    const int headers = services_.nameUpdates;
     frame.SpeedEdit()->TrackBar()->setValue(243);
     EXPECT_GT(services_.stops, stops);
     EXPECT_GT(services_.timelineRepaints, repaints);
+    EXPECT_GT(services_.nameUpdates, headers);
     EXPECT_EQ(speed->Speed(), 2500);
     EXPECT_EQ(video->TimeEnd(), 4000);
     EXPECT_TRUE(frame.PreservePitch()->isEnabled());

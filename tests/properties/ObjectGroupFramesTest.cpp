@@ -369,6 +369,7 @@ TEST_F(CaptionSpeech, ConfirmedSpeechIsInstalledAndUndoable) {
     ASSERT_FALSE(caption_->MediaName().isEmpty());
     EXPECT_TRUE(QFile::exists(project_.TempFolder + caption_->MediaName()));
     EXPECT_EQ(caption_->TimeEnd(), 2500);
+    EXPECT_EQ(services_.nameUpdates, 1) << "the header's time frame shows the new length";
     EXPECT_TRUE(project_.Modified());
     EXPECT_FALSE(frame_.GenerateButton()->property("warning").toBool());
     EXPECT_EQ(LastType(), undoCaption);
@@ -758,6 +759,7 @@ TEST_F(SpeechClip, EditInstallsTheConfirmedSpeechAsOneUndoStep) {
     EXPECT_TRUE(QFile::exists(project_.TempFolder + clip_->MediaName()));
     EXPECT_TRUE(clip_->HasAudio());
     EXPECT_EQ(clip_->TimeEnd(), 2500);
+    EXPECT_EQ(services_.nameUpdates, 1) << "the header's time frame shows the new length";
     EXPECT_TRUE(project_.Modified());
     ASSERT_EQ(Records(), before + 1);
     EXPECT_EQ(LastType(), undoAudioTTS);
