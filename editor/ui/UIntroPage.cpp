@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -107,6 +108,7 @@ TRRecentTile::TRRecentTile(QWidget* parent)
     : QWidget(parent), FImage(new QWidget(this)), FButton(new QPushButton(this)) {
     FImage->setFixedSize(Scaled(192, this), Scaled(108, this));
     FImage->installEventFilter(this);
+    FImage->setCursor(Qt::PointingHandCursor);
     FButton->setFlat(true);
     FButton->setCursor(Qt::PointingHandCursor);
     FButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -168,9 +170,18 @@ void TRRecentTile::LoadThumbnail(const QString& path) {
 }
 
 bool TRRecentTile::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FImage && event->type() == QEvent::Paint) {
+    if (watched != FImage)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Paint) {
         PaintImage(FImage);
         return true;
+    }
+    // The picture is the tile's largest target: a click on it does what the name's button does.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            FImage->rect().contains(mouse->position().toPoint()))
+            FButton->click();
     }
     return QWidget::eventFilter(watched, event);
 }

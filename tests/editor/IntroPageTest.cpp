@@ -261,6 +261,10 @@ TEST_F(IntroPageTest, TilesOpenTheirEntryOrRemoveAMissingOne) {
     page->Tile(2)->Button()->click();
     ASSERT_EQ(open.size(), 1);
     EXPECT_EQ(open[0][0].toInt(), 3);
+    // The tile's picture opens its project too.
+    QTest::mouseClick(page->Tile(0)->Image(), Qt::LeftButton);
+    ASSERT_EQ(open.size(), 2);
+    EXPECT_EQ(open[1][0].toInt(), 1);
 
     page->Tile(1)->Button()->click();
     EXPECT_EQ(changed.size(), 1);
@@ -269,7 +273,7 @@ TEST_F(IntroPageTest, TilesOpenTheirEntryOrRemoveAMissingOne) {
     EXPECT_EQ(page->Tile(1)->Button()->text(), "b");
     EXPECT_FALSE(page->Tile(1)->Missing());
     EXPECT_TRUE(page->Tile(2)->isHidden());
-    EXPECT_EQ(open.size(), 1);
+    EXPECT_EQ(open.size(), 2);
 }
 
 TEST_F(IntroPageTest, FolderMenusListExistingFoldersAndCheckTheShownOne) {
