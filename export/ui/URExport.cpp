@@ -45,6 +45,17 @@ constexpr int MsPerDay = 86400000;
 constexpr int DefaultFrameRateItem = 6;    // 30 fps
 constexpr int DefaultGifFrameRateItem = 4; // 10 fps
 
+// The modes and the forward speed name what the format carries: a sound-only file reverses and
+// speeds up its sound alone.
+struct TModeNames {
+    QStringList Modes;
+    QString Speed;
+};
+const TModeNames VideoNames{
+    {"Export Video", "Export Reversed Video", "Export Video + Reversed Video"}, "Video speed"};
+const TModeNames AudioNames{
+    {"Export Audio", "Export Reversed Audio", "Export Audio + Reversed Audio"}, "Audio speed"};
+
 QColor ToQColor(TColor color) {
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
@@ -174,12 +185,10 @@ void Trexport::CreateOutputGroup() {
     btnFolder->setIcon(CloudIcon(TRCloudIcon::FolderOpen));
     btnFolder->setToolTip(QStringLiteral("Select Folder"));
     btnFolder->setAutoRaise(true);
-    cbMode =
-        Combo("cbMode", {"Export Video", "Export Reversed Video", "Export Video + Reversed Video"},
-              gbOutputFile);
+    cbMode = Combo("cbMode", VideoNames.Modes, gbOutputFile);
     const QList<int> speeds{25, 50, 75, 100, 125, 150, 175, 200, 250, 300, 350};
     edVideoSpeed =
-        ValueEditor("edVideoSpeed", "Video speed", "%", 25, 400, 100, 10, speeds, gbOutputFile);
+        ValueEditor("edVideoSpeed", VideoNames.Speed, "%", 25, 400, 100, 10, speeds, gbOutputFile);
     edReverseSpeed =
         ValueEditor("edReverseSpeed", "Reverse speed", "%", 25, 400, 100, 10, speeds, gbOutputFile);
 
@@ -602,6 +611,7 @@ void Trexport::cbformatChange() {
     if (!name.fileName().isEmpty() && '.' + name.suffix() != row.Ext)
         edFilename->setText(name.completeBaseName() + row.Ext);
     const bool animated = code == 6 || code == 7;
+    NameModes(row.HasVideo);
     gbVideo->setEnabled(row.HasVideo);
     cbSizeChange();
     cbScaleChange();
@@ -631,6 +641,13 @@ void Trexport::cbformatChange() {
     edHtml5Click();
     btnCreate->setEnabled(row.Enabled && FProject);
     lbinstall->setVisible(!btnCreate->isEnabled() && row.ShowWhenUnavailable);
+}
+
+void Trexport::NameModes(bool video) {
+    const TModeNames& names = video ? VideoNames : AudioNames;
+    for (int item = 0; item < names.Modes.size(); ++item)
+        cbMode->setItemText(item, names.Modes[item]);
+    edVideoSpeed->SetCaption(names.Speed);
 }
 
 // For GIF and WebP the optimise row takes the quality row's place.

@@ -137,6 +137,7 @@ private:
     void LoadAudio();
     void LoadRange(bool selection, std::int32_t start, std::int32_t end);
     void PlaceOptimizeRow(bool inQualitysPlace);
+    void NameModes(bool video);
     void SetSize(int width, int height);
     void SetFolder(const QString& folder);
     bool Message(const QString& text);

@@ -73,6 +73,13 @@ protected:
         dialog_.btnCreate->click();
         return message;
     }
+    // The mode items and the forward speed's caption, one a line.
+    std::string ModeNames() const {
+        QStringList names;
+        for (int item = 0; item < dialog_.cbMode->count(); ++item)
+            names << dialog_.cbMode->itemText(item);
+        return (names << dialog_.edVideoSpeed->Caption()->text()).join('\n').toStdString();
+    }
     // Whether the optimise row stands above the quality editor.
     bool OptimizeFirst() const {
         auto* rows = dialog_.gbVideo->findChild<QVBoxLayout*>("qualityRows");
@@ -153,6 +160,8 @@ TEST_F(ExportDialog, StoredOptionsLoadAsTheirEdgeCasesSay) {
 TEST_F(ExportDialog, TheControlsFollowTheFormat) {
     Enable(6);
     Enable(8);
+    Enable(9);
+    Enable(10);
     project_->ExportOptions().Audio = false;
     Prepare();
     EXPECT_FALSE(OptimizeFirst());
@@ -176,8 +185,17 @@ TEST_F(ExportDialog, TheControlsFollowTheFormat) {
     EXPECT_TRUE(dialog_.edAudio->isChecked());
     EXPECT_TRUE(dialog_.cbAudioBitrate->isEnabled());
     EXPECT_FALSE(OptimizeFirst());
+    const std::string audioNames = "Export Audio\nExport Reversed Audio\n"
+                                   "Export Audio + Reversed Audio\nAudio speed";
+    EXPECT_EQ(ModeNames(), audioNames);
+    for (const int code : {9, 10}) {
+        SelectFormat(code);
+        EXPECT_EQ(ModeNames(), audioNames) << code;
+    }
 
     SelectFormat(1);
+    EXPECT_EQ(ModeNames(), "Export Video\nExport Reversed Video\n"
+                           "Export Video + Reversed Video\nVideo speed");
     EXPECT_EQ(dialog_.edFilename->text(), "My video.mp4");
     EXPECT_TRUE(dialog_.edHtml5->isEnabled());
     dialog_.edHtml5->click();
