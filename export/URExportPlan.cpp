@@ -40,7 +40,9 @@ TRExportRange ComputeExportRange(const TRProjectExportOptions& options, std::int
     range.RangeStart = std::max(range.RangeStart, 0);
     range.RangeEnd = std::max(std::min(range.RangeEnd, projectEnd), range.RangeStart);
     range.FirstFrame = FrameAt(range.RangeStart, framePS);
-    range.EndFrame = FrameFrom(range.RangeEnd, framePS);
+    // The frames are timed from the range start, which may fall between two frames of the
+    // grid: those that start before the range end are counted from there.
+    range.EndFrame = range.FirstFrame + FrameFrom(range.RangeEnd - range.RangeStart, framePS);
     return range;
 }
 

@@ -114,6 +114,27 @@ TEST(ExportPlan, TheFrameHoldingTheProjectsLastMillisecondIsExported) {
     EXPECT_EQ(turn[1].Index(0), 299);
 }
 
+TEST(ExportPlan, ASelectionOffTheFrameGridEndsWithItsLastFrameBeforeItsEnd) {
+    // The frames run from the selection's start: those that start before its end are exported
+    // and no more, wherever the start falls between two frames of the grid.
+    struct Case {
+        std::int32_t start, end;
+        std::int64_t frames, lastTime;
+    };
+    const Case cases[] = {
+        {1020, 2010, 30, 1986},
+        {1010, 1040, 1, 1010},
+        {1010, 2345, 41, 2343},
+        {990, 2000, 31, 1990},
+    };
+    for (const Case& c : cases) {
+        const TRExportRange range = ComputeExportRange(Selection(c.start, c.end), 10000, 30);
+        const auto passes = ExportPasses(range, 0, 1000, 1000);
+        EXPECT_EQ(passes[0].Frames, c.frames) << c.start << ".." << c.end;
+        EXPECT_EQ(Times(range, passes[0], 30).back(), c.lastTime) << c.start << ".." << c.end;
+    }
+}
+
 TEST(ExportPlan, LongRangesKeepExactFrameTimes) {
     // 24 days in ms times 60 fps passes 2^31.
     const TRExportRange range = ComputeExportRange({}, 2'000'000'000, 60);
