@@ -437,6 +437,8 @@ private:
     void CreateIntroItemCommands();
     void CreateEditMenu();
     void CreateContextMenus();
+    // A right click on `widget` drops `menu` down where it was clicked.
+    void PopUpOnRightClick(QWidget* widget, QMenu* menu);
     void BindButtons();
     // The selected timeline object, null when the project itself is selected.
     TRObject* SelectedTimelineObject() const;

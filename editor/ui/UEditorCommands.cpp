@@ -10,6 +10,7 @@
 #include "core/ui/URGPEditEx.h"
 #include "editor/ui/UEditor.h"
 #include "editor/ui/URCommandGuard.h"
+#include "editor/ui/URScene.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
@@ -495,6 +496,14 @@ void TEditor::CreateContextMenus() {
     pmPlayHead->addAction("Go To Playhead", this, &TEditor::GoToPlayhead);
     for (QMenu* menu : {pmObject, pmPlayHead})
         connect(menu, &QMenu::aboutToShow, this, &TEditor::UpdateActions);
+    PopUpOnRightClick(Scene, pmObject);
+    PopUpOnRightClick(&Timeline, pmPlayHead);
+}
+
+void TEditor::PopUpOnRightClick(QWidget* widget, QMenu* menu) {
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(widget, &QWidget::customContextMenuRequested, menu,
+            [widget, menu](const QPoint& at) { menu->popup(widget->mapToGlobal(at)); });
 }
 
 void TEditor::BindButtons() {

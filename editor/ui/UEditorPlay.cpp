@@ -58,9 +58,7 @@ void TEditor::CreatePlayControls() {
         rates->addAction(item);
     }
     connect(pmPlay, &QMenu::triggered, this, &TEditor::PlayRateClick);
-    btnPlay->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(btnPlay, &QToolButton::customContextMenuRequested, this,
-            [this](const QPoint& at) { pmPlay->popup(btnPlay->mapToGlobal(at)); });
+    PopUpOnRightClick(btnPlay, pmPlay);
 
     for (const int speed : PlaybackSpeeds) {
         QAction* item = pmPlaybackSpeed->addAction(QString("%1%").arg(speed / 10));

@@ -15,6 +15,7 @@
 #include "editor/ui/UEditor.h"
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
+#include "editor/ui/URScene.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/URProjectCaptions.h"
 #include "objects/URPropPlacement.h"
@@ -24,8 +25,10 @@
 #include "tests/editor/CommandTestSupport.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -485,6 +488,29 @@ TEST_F(EditorCommands, ArrangeIsOneStep) {
     Run("actBringToFront");
     EXPECT_EQ(order(), "B A");
     ExpectOneStep(order, "A B", "B A");
+}
+
+// A right click on the canvas drops down the object menu, on the timeline the timeline menu,
+// with the rules of the moment: the selected shape can be cut.
+TEST_F(EditorCommands, RightClicksOnTheCanvasAndTheTimelineOpenTheirMenus) {
+    Open(3000);
+    Select(a_);
+    const struct {
+        QWidget* Widget;
+        QMenu* Menu;
+    } cases[] = {{editor_->Scene, editor_->ObjectMenu()},
+                 {&editor_->Timeline, editor_->PlayHeadMenu()}};
+    editor_->Action("actCut")->setEnabled(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Menu->objectName().toStdString());
+        const QPoint at(c.Widget->width() / 2, c.Widget->height() / 2);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, c.Widget->mapToGlobal(at));
+        QCoreApplication::sendEvent(c.Widget, &click);
+        EXPECT_TRUE(c.Menu->isVisible());
+        EXPECT_TRUE(editor_->Action("actCut")->isEnabled());
+        c.Menu->hide();
+        editor_->Action("actCut")->setEnabled(false);
+    }
 }
 
 // The rule asks whether both selection ends can be cut without moving the project's time; an
