@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -299,8 +300,8 @@ TEST_F(EditorCommands, CaptionsShortcutsAndChecks) {
     } cases[] = {
         {"actSplitAndFreeze", "Split && Free&ze", QKeySequence("Ctrl+F")},
         {"actRippleDelete", "Ripple Delete", QKeySequence("Ctrl+Del")},
-        {"actCanvasZoomIn", "&Canvas Zoom In",
-         QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)},
+        {"actCanvasZoomIn", "&Canvas Zoom In", QKeySequence("Ctrl++")},
+        {"actCanvasZoom100", "Ca&nvas Zoom to 100%", QKeySequence("Ctrl+0")},
         {"actTimelineZoomOut", "T&imeline Zoom Out",
          QKeySequence(Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Minus)},
         {"actPlaySelection", "Pl&ay Timeline Selection", QKeySequence("Shift+Space")},
@@ -323,6 +324,34 @@ TEST_F(EditorCommands, CaptionsShortcutsAndChecks) {
     editor_->MuteButton()->click();
     editor_->UpdateActions();
     EXPECT_TRUE(editor_->Action("actMuteSound")->isChecked());
+}
+
+// The canvas zooms by the main row's keys, as a keyboard without a keypad has them, and by the
+// keypad's: in and out by tens, and back to 100 %.
+TEST_F(EditorCommands, ZoomKeysOfTheMainRowAndTheKeypad) {
+    Open(0);
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlPad = ctrl | Qt::KeypadModifier;
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        double Canvas;
+        int Timeline;
+    } cases[] = {
+        {Qt::Key_Plus, ctrl, 160, 10},     {Qt::Key_Equal, ctrl, 160, 10},
+        {Qt::Key_Plus, ctrlPad, 160, 10},  {Qt::Key_Minus, ctrl, 140, 10},
+        {Qt::Key_Minus, ctrlPad, 140, 10}, {Qt::Key_0, ctrl, 100, 10},
+        {Qt::Key_0, ctrlPad, 100, 10},
+    };
+    for (const auto& c : cases) {
+        editor_->ZoomCanvas()->SetValue(150);
+        editor_->ZoomTimeline()->setValue(10);
+        Key(c.Key, c.Modifiers);
+        const std::string keys =
+            QKeySequence(QKeyCombination(c.Modifiers, c.Key)).toString().toStdString();
+        EXPECT_DOUBLE_EQ(editor_->ZoomCanvas()->Value(), c.Canvas) << keys;
+        EXPECT_EQ(editor_->ZoomTimeline()->value(), c.Timeline) << keys;
+    }
 }
 
 // Three objects at 2, 5 and 7 s copied with the playhead at 10 s paste at 10, 13 and 15 s, as
