@@ -418,10 +418,15 @@ void TEditor::CreateViewCommands() {
     AddKeys(Command("actCanvasZoom100", "Ca&nvas Zoom to 100%", "View", QKeySequence("Ctrl+0"),
                     [this] { CanvasZoomCommand(0); }),
             {Keypad(Qt::ControlModifier, Qt::Key_0)});
-    Command("actTimelineZoomIn", "&Timeline Zoom In", "View",
-            Keypad(Qt::ShiftModifier, Qt::Key_Plus), [this] { TimelineZoomCommand(1); });
-    Command("actTimelineZoomOut", "T&imeline Zoom Out", "View",
-            Keypad(Qt::ShiftModifier, Qt::Key_Minus), [this] { TimelineZoomCommand(-1); });
+    // Under X11 the keypad's keys reach the shortcuts without their keypad modifier, and Shift
+    // stays with them: Shift with the keypad's "+" is "Shift++", while Shift with the main row's
+    // "=" is a typed "+".
+    AddKeys(Command("actTimelineZoomIn", "&Timeline Zoom In", "View",
+                    Keypad(Qt::ShiftModifier, Qt::Key_Plus), [this] { TimelineZoomCommand(1); }),
+            {QKeySequence("Shift++")});
+    AddKeys(Command("actTimelineZoomOut", "T&imeline Zoom Out", "View",
+                    Keypad(Qt::ShiftModifier, Qt::Key_Minus), [this] { TimelineZoomCommand(-1); }),
+            {QKeySequence("Shift+-")});
     Rule({"actCanvasZoomIn"}, [=, this] {
         return ActiveProject && EdZoomCanvas->Value() < EdZoomCanvas->MaxValue() && idle();
     });

@@ -327,11 +327,14 @@ TEST_F(EditorCommands, CaptionsShortcutsAndChecks) {
 }
 
 // The canvas zooms by the main row's keys, as a keyboard without a keypad has them, and by the
-// keypad's: in and out by tens, and back to 100 %.
+// keypad's: in and out by tens, and back to 100 %. The timeline zooms by Shift with the keypad's
+// "+" and "-", which reach the shortcuts under X11 as "Shift++" and "Shift+-"; a "+" typed with
+// Shift and the main row's "=" reaches them as "+" or "Shift+=" and zooms nothing.
 TEST_F(EditorCommands, ZoomKeysOfTheMainRowAndTheKeypad) {
     Open(0);
-    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
     const Qt::KeyboardModifiers ctrlPad = ctrl | Qt::KeypadModifier;
+    const Qt::KeyboardModifiers shiftPad = shift | Qt::KeypadModifier;
     const struct {
         Qt::Key Key;
         Qt::KeyboardModifiers Modifiers;
@@ -341,7 +344,10 @@ TEST_F(EditorCommands, ZoomKeysOfTheMainRowAndTheKeypad) {
         {Qt::Key_Plus, ctrl, 160, 10},     {Qt::Key_Equal, ctrl, 160, 10},
         {Qt::Key_Plus, ctrlPad, 160, 10},  {Qt::Key_Minus, ctrl, 140, 10},
         {Qt::Key_Minus, ctrlPad, 140, 10}, {Qt::Key_0, ctrl, 100, 10},
-        {Qt::Key_0, ctrlPad, 100, 10},
+        {Qt::Key_0, ctrlPad, 100, 10},     {Qt::Key_Plus, shift, 150, 11},
+        {Qt::Key_Plus, shiftPad, 150, 11}, {Qt::Key_Minus, shift, 150, 9},
+        {Qt::Key_Minus, shiftPad, 150, 9}, {Qt::Key_Plus, Qt::NoModifier, 150, 10},
+        {Qt::Key_Equal, shift, 150, 10},
     };
     for (const auto& c : cases) {
         editor_->ZoomCanvas()->SetValue(150);
