@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -43,6 +44,7 @@ TRGPPanelEx::TRGPPanelEx(QWidget* parent)
     FRefreshButton->setToolTip("Reset");
     FRefreshButton->SetGlyphColor(WithAlpha(TRStyleColors::Text, 150));
     FRefreshButton->hide();
+    FCaption->installEventFilter(this);
     connect(FExpandButton, &TRGlyphImage::clicked, this, &TRGPPanelEx::ExpandButtonClick);
     connect(FCheckBox, &QCheckBox::toggled, this, &TRGPPanelEx::CheckBoxClick);
     connect(FRefreshButton, &TRGlyphImage::clicked, this, &TRGPPanelEx::RefreshButtonClick);
@@ -120,6 +122,17 @@ void TRGPPanelEx::ExpandButtonClick() {
     FExpanded = expand;
     Layout();
     Q_EMIT Changed();
+}
+
+bool TRGPPanelEx::eventFilter(QObject* watched, QEvent* event) {
+    // The glyph hides while the group is switched off: the caption opens nothing then either.
+    if (watched != FCaption || event->type() != QEvent::MouseButtonRelease ||
+        FExpandButton->isHidden())
+        return QWidget::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton && FCaption->rect().contains(mouse->position().toPoint()))
+        ExpandButtonClick();
+    return true;
 }
 
 void TRGPPanelEx::CheckBoxClick() {

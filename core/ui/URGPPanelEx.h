@@ -58,6 +58,8 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // A click on the caption opens or closes the group as the glyph does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ExpandButtonClick();

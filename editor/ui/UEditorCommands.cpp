@@ -37,6 +37,13 @@ QKeySequence Keypad(Qt::KeyboardModifier modifier, Qt::Key key) {
     return QKeySequence(QKeyCombination(modifier | Qt::KeypadModifier, key));
 }
 
+// Keys that run a command besides the one its menu shows.
+void AddKeys(QAction* action, std::initializer_list<QKeySequence> keys) {
+    QList<QKeySequence> all = action->shortcuts();
+    all.append(keys);
+    action->setShortcuts(all);
+}
+
 // A button runs its command and shows the command's enabled state.
 void BindButton(QAbstractButton* button, QAction* action, bool click = true) {
     button->setEnabled(action->isEnabled());
@@ -401,16 +408,26 @@ void TEditor::CreateNavigationCommands() {
 
 void TEditor::CreateViewCommands() {
     const auto idle = [] { return !Recording(); };
-    Command("actCanvasZoomIn", "&Canvas Zoom In", "View", Keypad(Qt::ControlModifier, Qt::Key_Plus),
-            [this] { CanvasZoomCommand(1); });
-    Command("actCanvasZoomout", "C&anvas Zoom Out", "View",
-            Keypad(Qt::ControlModifier, Qt::Key_Minus), [this] { CanvasZoomCommand(-1); });
-    Command("actCanvasZoom100", "Ca&nvas Zoom to 100%", "View",
-            Keypad(Qt::ControlModifier, Qt::Key_0), [this] { CanvasZoomCommand(0); });
-    Command("actTimelineZoomIn", "&Timeline Zoom In", "View",
-            Keypad(Qt::ShiftModifier, Qt::Key_Plus), [this] { TimelineZoomCommand(1); });
-    Command("actTimelineZoomOut", "T&imeline Zoom Out", "View",
-            Keypad(Qt::ShiftModifier, Qt::Key_Minus), [this] { TimelineZoomCommand(-1); });
+    // The main row's keys come first, for the menu and for keyboards without a keypad; "=" is
+    // the "+" key unshifted.
+    AddKeys(Command("actCanvasZoomIn", "&Canvas Zoom In", "View", QKeySequence("Ctrl++"),
+                    [this] { CanvasZoomCommand(1); }),
+            {QKeySequence("Ctrl+="), Keypad(Qt::ControlModifier, Qt::Key_Plus)});
+    AddKeys(Command("actCanvasZoomout", "C&anvas Zoom Out", "View", QKeySequence("Ctrl+-"),
+                    [this] { CanvasZoomCommand(-1); }),
+            {Keypad(Qt::ControlModifier, Qt::Key_Minus)});
+    AddKeys(Command("actCanvasZoom100", "Ca&nvas Zoom to 100%", "View", QKeySequence("Ctrl+0"),
+                    [this] { CanvasZoomCommand(0); }),
+            {Keypad(Qt::ControlModifier, Qt::Key_0)});
+    // Under X11 the keypad's keys reach the shortcuts without their keypad modifier, and Shift
+    // stays with them: Shift with the keypad's "+" is "Shift++", while Shift with the main row's
+    // "=" is a typed "+".
+    AddKeys(Command("actTimelineZoomIn", "&Timeline Zoom In", "View",
+                    Keypad(Qt::ShiftModifier, Qt::Key_Plus), [this] { TimelineZoomCommand(1); }),
+            {QKeySequence("Shift++")});
+    AddKeys(Command("actTimelineZoomOut", "T&imeline Zoom Out", "View",
+                    Keypad(Qt::ShiftModifier, Qt::Key_Minus), [this] { TimelineZoomCommand(-1); }),
+            {QKeySequence("Shift+-")});
     Rule({"actCanvasZoomIn"}, [=, this] {
         return ActiveProject && EdZoomCanvas->Value() < EdZoomCanvas->MaxValue() && idle();
     });

@@ -8,6 +8,7 @@
 #include "core/URScenePaint.h"
 #include "core/URUtils.h"
 #include "core/ui/URStyle.h"
+#include "objects/kinds/URDrawable.h"
 #include "platform/render/ContextState.h"
 #include "platform/render/DeviceContext.h"
 #include "platform/render/Geometry.h"
@@ -16,6 +17,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -313,19 +315,18 @@ void TRTimeline::PaintBody() {
         AntialiasMode::Aliased);
     PaintTracks();
     if (FProject) {
-        // The panel shows the control's top rows only: what lies below them is never seen.
-        const RectF view{float(LeftSpace), float(TopSpace), float(width()),
-                         float(std::min(height(), VisibleHeight()))};
+        bool pictureWanted = false;
         for (const auto& object : FProject->Objects()) {
             object->rectTimeline =
                 TimelineTimeRect(FControl, object->Track(), object->TimeStart(), object->TimeEnd());
-            const QRectF& r = object->rectTimeline;
             // Clips out of sight keep their rectangles for the hit test but cost no drawing.
-            if (r.right() + 1 < view.left || r.left() - 1 > view.right ||
-                r.bottom() + 1 < view.top || r.top() - 1 > view.bottom)
+            if (!InView(object->rectTimeline))
                 continue;
             object->PaintOnTimeline(false);
+            pictureWanted = pictureWanted || WantsPicture(*object);
         }
+        if (pictureWanted)
+            QueueClipPicture();
         if (FProject->MouseOverObject && FProject->MouseOverObject != FProject)
             FProject->MouseOverObject->PaintOnTimeline(true);
     }
@@ -336,6 +337,41 @@ void TRTimeline::PaintBody() {
             dc.fillRectangle(R(band), *FResources->rectSelection);
     }
     dc.popAxisAlignedClip();
+}
+
+bool TRTimeline::InView(const QRectF& r) const {
+    // The panel shows the control's top rows only: what lies below them is never seen.
+    const double bottom = std::min(height(), VisibleHeight());
+    return r.right() + 1 >= LeftSpace && r.left() - 1 <= width() && r.bottom() + 1 >= TopSpace &&
+           r.top() - 1 <= bottom;
+}
+
+bool TRTimeline::WantsPicture(TRObject& object) {
+    if (object.FBitmap)
+        return false;
+    const auto* drawable = dynamic_cast<TRDrawable*>(&object);
+    return drawable && drawable->WantsTimelinePicture();
+}
+
+void TRTimeline::QueueClipPicture() {
+    if (FPictureQueued)
+        return;
+    FPictureQueued = true;
+    QTimer::singleShot(0, this, &TRTimeline::MakeNextClipPicture);
+}
+
+void TRTimeline::MakeNextClipPicture() {
+    FPictureQueued = false;
+    // While the player runs or an export draws, the objects' times are theirs; the paint after
+    // it asks again.
+    if (!FProject || FProject->Exporting || (FHost && FHost->PlayerRunning()))
+        return;
+    for (const auto& object : FProject->Objects())
+        if (InView(object->rectTimeline) && WantsPicture(*object)) {
+            static_cast<TRDrawable&>(*object).MakeTimelinePicture();
+            update();
+            return;
+        }
 }
 
 // The ruler is the first thing painted over the cleared background and its hundreds of ticks

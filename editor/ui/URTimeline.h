@@ -128,6 +128,14 @@ private:
     void PaintSelection();
     // Everything under the playhead, the end and the guides; kept while the player runs.
     void PaintBody();
+    // Whether a clip's rectangle shows in the panel.
+    bool InView(const QRectF& r) const;
+    // A clip shows its object's picture as the canvas last drew it, so a clip the playhead has
+    // not been on has none: it is made on idle, one clip per turn of the event loop, and never
+    // while the project opens.
+    static bool WantsPicture(TRObject& object);
+    void QueueClipPicture();
+    void MakeNextClipPicture();
     void PaintPlayhead();
     // The columns the playhead and its handles cover at PlayHead.
     QRect PlayheadColumns() const;
@@ -161,6 +169,7 @@ private:
     // The drag in progress opened its undo group (a clip, insert time, multi-selection); its
     // later steps join it.
     bool FDragGroupOpen = false;
+    bool FPictureQueued = false;
     QString FHint;
     // The timeline as the last full paint while the player ran left it before the playhead;
     // null when it may no longer be what a full paint would draw.

@@ -69,6 +69,16 @@ void TRDrawable::PaintOnScene(bool mouseOver, bool) {
     dc->setTransform(saved);
 }
 
+void TRDrawable::MakeTimelinePicture() {
+    if (!WantsTimelinePicture())
+        return;
+    FTimelinePictureAsked = true;
+    const std::int32_t playhead = FTimePosition;
+    SetTimePosition(FTimeStart);
+    UpdateBitmap();
+    SetTimePosition(playhead);
+}
+
 float TRDrawable::ShadowRotation(const TRPropPlacement& placement,
                                  const TRTransitionStep& step) const {
     return SceneFamily().ShadowTurnsWithPlacement ? placement.FRotationZ - step.Rotation

@@ -18,6 +18,11 @@ public:
     // Draws the object (or, with `mouseOver`, only its hover outline) on the scene's target at
     // TimePosition; nothing before TimeStart or after TimeEnd.
     void PaintOnScene(bool mouseOver, bool paintAll) override;
+    // Makes the picture the timeline shows in the clip, the object at its start, when no paint
+    // of the scene has made one yet (the playhead has not been on the clip); once per object.
+    void MakeTimelinePicture();
+    // Whether MakeTimelinePicture still has a picture to make.
+    bool WantsTimelinePicture() const { return !FBitmap && !FTimelinePictureAsked; }
 
 protected:
     // How a family of kinds differs when composited.
@@ -54,5 +59,7 @@ protected:
     float SceneDesignScale() const;
 
 private:
+    bool FTimelinePictureAsked = false;
+
     float ShadowRotation(const TRPropPlacement& placement, const TRTransitionStep& step) const;
 };

@@ -1,5 +1,6 @@
 #include "properties/ui/UFramePropTransition.h"
 
+#include "core/UREditorServices.h"
 #include "core/URObject.h"
 #include "core/URProject.h"
 #include "core/URPropTransition.h"
@@ -324,6 +325,8 @@ void TFramePropTransition::SaveOthers() {
     group.FSpin = FSpin->isChecked();
     group.FIncludeBack = FIncludeBack->isChecked();
     group.FEase = FEaseValue;
+    // The clip draws its transitions' ramps: switched on or off, they come and go with it.
+    EditorServices().RepaintTimeline();
 }
 
 void TFramePropTransition::RecordChange(TRProject& project) {

@@ -126,6 +126,20 @@ TEST_F(PanelTest, ASecondClickReversesAndTheGroupEndsAsAsked) {
     EXPECT_EQ(changed_.count(), 2);
 }
 
+// The caption opens and closes the group as the glyph does, but not while the group is off.
+TEST_F(PanelTest, AClickOnTheCaptionOpensAndClosesTheGroup) {
+    panel_.SetCaption("Drop Shadow");
+    QTest::mouseClick(panel_.Caption(), Qt::LeftButton);
+    EXPECT_TRUE(panel_.Expanded());
+    QTest::mouseClick(panel_.Caption(), Qt::LeftButton);
+    EXPECT_FALSE(panel_.Expanded());
+    EXPECT_EQ(changed_.count(), 2);
+    panel_.SetChecked(false);
+    QTest::mouseClick(panel_.Caption(), Qt::LeftButton);
+    EXPECT_FALSE(panel_.Expanded());
+    EXPECT_EQ(changed_.count(), 2);
+}
+
 TEST_F(PanelTest, UntickingTheSwitchClosesTheGroup) {
     panel_.SetExpanded(true);
     QTest::mouseClick(panel_.CheckBox(), Qt::LeftButton);

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -302,8 +303,8 @@ TEST_F(EditorCommands, CaptionsShortcutsAndChecks) {
     } cases[] = {
         {"actSplitAndFreeze", "Split && Free&ze", QKeySequence("Ctrl+F")},
         {"actRippleDelete", "Ripple Delete", QKeySequence("Ctrl+Del")},
-        {"actCanvasZoomIn", "&Canvas Zoom In",
-         QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)},
+        {"actCanvasZoomIn", "&Canvas Zoom In", QKeySequence("Ctrl++")},
+        {"actCanvasZoom100", "Ca&nvas Zoom to 100%", QKeySequence("Ctrl+0")},
         {"actTimelineZoomOut", "T&imeline Zoom Out",
          QKeySequence(Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Minus)},
         {"actPlaySelection", "Pl&ay Timeline Selection", QKeySequence("Shift+Space")},
@@ -326,6 +327,40 @@ TEST_F(EditorCommands, CaptionsShortcutsAndChecks) {
     editor_->MuteButton()->click();
     editor_->UpdateActions();
     EXPECT_TRUE(editor_->Action("actMuteSound")->isChecked());
+}
+
+// The canvas zooms by the main row's keys, as a keyboard without a keypad has them, and by the
+// keypad's: in and out by tens, and back to 100 %. The timeline zooms by Shift with the keypad's
+// "+" and "-", which reach the shortcuts under X11 as "Shift++" and "Shift+-"; a "+" typed with
+// Shift and the main row's "=" reaches them as "+" or "Shift+=" and zooms nothing.
+TEST_F(EditorCommands, ZoomKeysOfTheMainRowAndTheKeypad) {
+    Open(0);
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrlPad = ctrl | Qt::KeypadModifier;
+    const Qt::KeyboardModifiers shiftPad = shift | Qt::KeypadModifier;
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        double Canvas;
+        int Timeline;
+    } cases[] = {
+        {Qt::Key_Plus, ctrl, 160, 10},     {Qt::Key_Equal, ctrl, 160, 10},
+        {Qt::Key_Plus, ctrlPad, 160, 10},  {Qt::Key_Minus, ctrl, 140, 10},
+        {Qt::Key_Minus, ctrlPad, 140, 10}, {Qt::Key_0, ctrl, 100, 10},
+        {Qt::Key_0, ctrlPad, 100, 10},     {Qt::Key_Plus, shift, 150, 11},
+        {Qt::Key_Plus, shiftPad, 150, 11}, {Qt::Key_Minus, shift, 150, 9},
+        {Qt::Key_Minus, shiftPad, 150, 9}, {Qt::Key_Plus, Qt::NoModifier, 150, 10},
+        {Qt::Key_Equal, shift, 150, 10},
+    };
+    for (const auto& c : cases) {
+        editor_->ZoomCanvas()->SetValue(150);
+        editor_->ZoomTimeline()->setValue(10);
+        Key(c.Key, c.Modifiers);
+        const std::string keys =
+            QKeySequence(QKeyCombination(c.Modifiers, c.Key)).toString().toStdString();
+        EXPECT_DOUBLE_EQ(editor_->ZoomCanvas()->Value(), c.Canvas) << keys;
+        EXPECT_EQ(editor_->ZoomTimeline()->value(), c.Timeline) << keys;
+    }
 }
 
 // Three objects at 2, 5 and 7 s copied with the playhead at 10 s paste at 10, 13 and 15 s, as

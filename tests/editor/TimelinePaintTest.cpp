@@ -10,6 +10,7 @@
 #include "core/URSettings.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/URPropText.h"
+#include "objects/kinds/URKindsRegistry.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/SourcePaths.h"
 
@@ -341,6 +342,33 @@ TEST_F(TimelinePaint, KeptPartsGiveTheFreshPictureAfterEveryChange) {
         c.change(*timeline_);
         EXPECT_TRUE(kept == PaintTimeline(*timeline_));
     }
+}
+
+// A clip shows its object's picture as the canvas drew it. One the playhead has never been on
+// gets its picture once the program falls idle, not from the paint itself, and the object is
+// left at the playhead's time.
+TEST_F(TimelinePaint, AClipThePlayheadNeverReachedShowsItsPictureOnceIdle) {
+    RegisterDrawableKinds();
+    TRObject* clip = Clip(0, 1000, 2500, "Logo");
+    project_.SetTimeEnd(3000);
+    timeline_->SetProject(&project_);
+    timeline_->PlayHead = 2800;
+    project_.SetTimePosition(2800);
+    const QImage bare = Visible();
+    EXPECT_FALSE(clip->FBitmap) << "painting the timeline draws no picture";
+    ASSERT_TRUE(QTest::qWaitFor([clip] { return clip->FBitmap != nullptr; }));
+    EXPECT_EQ(clip->TimePosition(), 2800);
+    // The white rectangle shows between the transition ramps, where the caption was.
+    const QImage shown = Visible();
+    const auto lightPixels = [clip](const QImage& image) {
+        const int y = int(clip->rectTimeline.center().y());
+        int light = 0;
+        for (int x = int(clip->rectTrIn.right()); x < int(clip->rectTrOut.left()); ++x)
+            light += qGray(image.pixel(x, y)) > 190;
+        return light;
+    };
+    EXPECT_EQ(lightPixels(bare), 0);
+    EXPECT_GT(lightPixels(shown), 20);
 }
 
 } // namespace

@@ -10,10 +10,12 @@
 #include "core/URSettings.h"
 #include "core/ui/URColorButton.h"
 #include "core/ui/URGPEditEx.h"
+#include "core/ui/URGPPanelEx.h"
 #include "objects/URObjectsRegistry.h"
 #include "properties/ui/UFramePropTransition.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -115,6 +117,21 @@ TEST_F(TransitionFrame, ChangesWriteTheGroupWithOneUndoStepOfTheSide) {
     project_.History_Undo();
     frame->ShowProperties(object_, object_->TrOut());
     EXPECT_TRUE(frame->DirectionButton(3)->isChecked());
+}
+
+// The clip on the timeline draws a ramp for each transition switched on: the header's switch
+// repaints the timeline as well as the canvas.
+TEST_F(TransitionFrame, TheSwitchRepaintsTheTimeline) {
+    for (const TRPropertyType side : {ptTrIn, ptTrOut}) {
+        auto frame = Frame(side, otImage);
+        TRPropTransition* group =
+            side == ptTrIn ? static_cast<TRPropTransition*>(object_->TrIn()) : object_->TrOut();
+        Show(*frame, *group);
+        const int timelineRepaints = services_.timelineRepaints;
+        frame->Panel()->CheckBox()->click();
+        EXPECT_FALSE(group->Checked());
+        EXPECT_EQ(services_.timelineRepaints, timelineRepaints + 1) << side;
+    }
 }
 
 TEST_F(TransitionFrame, EasingIsAnEditThatIsRecorded) {
