@@ -214,8 +214,9 @@ void TPreferencesForm::LoudnessClick() {
 }
 
 void TPreferencesForm::FolderClick() {
-    const QString folder =
-        QFileDialog::getExistingDirectory(this, "Select temporary storage folder", QString());
+    // The choice starts from the folder shown, not from wherever the program was started.
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, "Select temporary storage folder", edFilePath->text());
     if (!folder.isEmpty())
         edFilePath->setText(folder);
 }
