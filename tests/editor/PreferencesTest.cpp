@@ -223,6 +223,21 @@ TEST_F(Preferences, TheFolderDialogOpensAtTheFolderShown) {
     EXPECT_EQ(form.edFilePath->text(), shown.path());
 }
 
+// A folder longer than its row is shown whole, also when the dialog shown before with a short one
+// shows a long one.
+TEST_F(Preferences, ALongFolderIsShownWhole) {
+    TPreferencesForm form;
+    form.Load();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    SettingsRecord.TempStorageFolder.setText("/srv/" + QString("a-long-folder-name/").repeated(8));
+    form.Load();
+    QCoreApplication::processEvents();
+    const QLabel* label = form.edFilePath;
+    const QRect needed = label->fontMetrics().boundingRect(label->text());
+    EXPECT_LE(needed.width(), label->contentsRect().width());
+}
+
 } // namespace
 
 #include "PreferencesTest.moc"
