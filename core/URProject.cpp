@@ -133,12 +133,17 @@ TRProject::~TRProject() {
     MouseOverObject = nullptr;
     SelectedObject = nullptr;
     FObjects.clear();
+    DropTempFolder();
+}
+
+void TRProject::DropTempFolder() {
     // Only a numbered folder of the temporary root goes with the project, never a folder the
     // project merely points at.
     if (IsProjectTempFolder(TempFolder))
         DeleteTempFolder(TempFolder);
     else if (!TempFolder.isEmpty())
         ReleaseTempFolder(TempFolder);
+    TempFolder.clear();
 }
 
 // The copy buffer outlives the project: it must not keep pointers to it or its objects.

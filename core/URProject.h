@@ -174,6 +174,9 @@ public:
     // Writes the recovery copy TempFolder + "project.xml"; a failed write keeps the earlier one,
     // and a project without a folder writes nothing (false).
     bool AutoSave() const;
+    // Deletes the project's own folder, as the project's end does (a folder it merely points at
+    // is only let go), and forgets it: nothing is left to recover. Nothing is written from here.
+    void DropTempFolder();
     // The whole description as a save writes it.
     QDomDocument ProjectDocument(QChar decimal) const;
     // Media named by objects that were missing or could not be opened at the last open.

@@ -310,9 +310,9 @@ public:
     // The recovery copies written a moment after the edits (the idle pass notes the changes).
     TRRecoveryCopies& RecoveryCopies() const { return *FRecoveryCopies; }
 
-    // The desktop session ends: every open project is written into its own folder, where the
-    // next start finds it to recover, and then a running recording is rescued. Nothing asks and
-    // nothing is closed: the program ends right after.
+    // The desktop session ends: every modified project is written into its own folder, where the
+    // next start finds it to recover, then a running recording is rescued, and the folders of
+    // the projects with nothing unsaved are deleted. Nothing asks: the program ends right after.
     void EndSession();
     // From now on the end of the session ends the program: EndSession, then `finish` (the
     // program's last words, such as writing its settings), then the process exits at once.

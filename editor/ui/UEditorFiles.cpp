@@ -371,9 +371,14 @@ void TEditor::EndSession() {
     if (ActiveProject)
         StoreViewState();
     for (const auto& project : Projects)
-        if (project)
+        if (project && project->Modified())
             project->AutoSave();
     RescueRecordingAtSessionEnd();
+    // A project with nothing unsaved (its tracks rescued just now would be) leaves nothing
+    // behind, as a close would: the next start must not offer to recover it.
+    for (const auto& project : Projects)
+        if (project && !project->Modified())
+            project->DropTempFolder();
     QString step = before;
     if (SettingsRecord.LastStep.text() != before)
         step += " : " + SettingsRecord.LastStep.text();

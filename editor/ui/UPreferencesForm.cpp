@@ -19,6 +19,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -43,6 +44,9 @@ void Load(QCheckBox* box, std::uint8_t value) {
 std::uint8_t Stored(const QCheckBox* box) {
     return box->isChecked() ? 1 : 0;
 }
+
+// The folder row's least width, in design pixels.
+constexpr int FolderWidth = 260;
 
 std::int32_t Truncated(const TRGPEditEx* editor) {
     return std::int32_t(std::trunc(editor->Value()));
@@ -97,7 +101,7 @@ void TPreferencesForm::BuildForm() {
     edFilePath->setObjectName("edFilePath");
     edFilePath->setCursor(Qt::PointingHandCursor);
     edFilePath->setToolTip("Open the folder");
-    edFilePath->setMinimumWidth(Scaled(260, this));
+    edFilePath->setMinimumWidth(Scaled(FolderWidth, this));
     edFilePath->installEventFilter(this);
     btnFolder = new QToolButton(this);
     btnFolder->setObjectName("btnFolder");
@@ -172,7 +176,7 @@ void TPreferencesForm::Load() {
     edLoudnessV->SetValue(s.TargetLoudness);
     // An empty setting or the system's temporary folder means the program's default folder.
     const QString folder = s.TempStorageFolder.text();
-    edFilePath->setText(SameTempFolder(folder, DefaultTempFolder()) ? DefaultTempFolder() : folder);
+    ShowFolder(SameTempFolder(folder, DefaultTempFolder()) ? DefaultTempFolder() : folder);
     LoudnessClick();
 }
 
@@ -214,14 +218,23 @@ void TPreferencesForm::LoudnessClick() {
 }
 
 void TPreferencesForm::FolderClick() {
-    const QString folder =
-        QFileDialog::getExistingDirectory(this, "Select temporary storage folder", QString());
+    // The choice starts from the folder shown, not from wherever the program was started.
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, "Select temporary storage folder", edFilePath->text());
     if (!folder.isEmpty())
-        edFilePath->setText(folder);
+        ShowFolder(folder);
 }
 
 void TPreferencesForm::ResetClick() {
-    edFilePath->setText(DefaultTempFolder());
+    ShowFolder(DefaultTempFolder());
+}
+
+void TPreferencesForm::ShowFolder(const QString& folder) {
+    edFilePath->setText(folder);
+    // A set minimum outweighs the label's own: a longer path widens the row, and the dialog with
+    // it, rather than being cut off.
+    edFilePath->setMinimumWidth(
+        std::max(Scaled(FolderWidth, this), edFilePath->sizeHint().width()));
 }
 
 bool TPreferencesForm::eventFilter(QObject* watched, QEvent* event) {

@@ -54,4 +54,6 @@ private:
     void LoudnessClick();
     void FolderClick();
     void ResetClick();
+    // Shows the folder whole, the dialog growing with a long one.
+    void ShowFolder(const QString& folder);
 };

@@ -373,9 +373,9 @@ void TRRecorder::sizeForDpi(int clientWidth) {
 }
 
 bool TRRecorder::prepareNames(const QString& AVR_FileName) {
+    FChosenName = AVR_FileName;
     QString error;
-    if (!RecorderRunNames(QDateTime::currentDateTime(), RecordToVideo, AVR_FileName, Names,
-                          error)) {
+    if (!RecorderRunNames(QDateTime::currentDateTime(), RecordToVideo, FChosenName, Names, error)) {
         inform(error);
         return false;
     }
@@ -944,6 +944,10 @@ void TRRecorder::startRecording() {
     const QRect input = SettingsRecord.FullScreen
                             ? frame->GetFullScreenRect(SettingsRecord.FullScreenDisplay)
                             : frame->GetCaptureRect();
+    // The files are named by the time the recording starts, not the time the tool bar opened
+    // (the name was checked when it was chosen).
+    prepareNames(FChosenName);
+    FRun->SetOutput(recordingsFolder(), Names);
     // The names or the folder may have changed in a settings dialog since the run began.
     FFilesBefore.Note(runFiles());
     FRun->Start(screen, input);

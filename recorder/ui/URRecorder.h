@@ -197,6 +197,7 @@ private:
     void resetForRun();
     void sizeForDpi(int clientWidth);
     void placeFrame();
+    // Names the run's files by the time of the call; a name the user chose stays.
     bool prepareNames(const QString& AVR_FileName);
     void step(const QString& text) const;
     int ask(const QString& text, int buttons, int icon);
@@ -302,6 +303,9 @@ private:
     int FAudioMicVolume = 0;
     bool stopFailed = false;
 
+    // The output name the user gave (to Execute or in the settings dialog); empty for the
+    // stamped name.
+    QString FChosenName;
     TRRunFileStamps FFilesBefore;
     std::unique_ptr<TRRecordingRun> FRun;
     std::unique_ptr<platform::system::NamedMutex> FMutex;

@@ -46,8 +46,9 @@ void TRRecorder::applyVideoRecorderSettings() {
     closeChosenSources(v.Sources);
     showFolders(StoreVideoDialog(SettingsRecord, v, false));
     const QString name = RecordingBaseName(v.Output.FileName);
-    if (!name.isEmpty())
-        filename_recording = Names.Recording = name;
+    // The name the dialog was shown is no choice: it still takes the time of the recording.
+    if (!name.isEmpty() && name != Names.Recording)
+        FChosenName = filename_recording = Names.Recording = name;
     // The output goes where and by the name the dialog says.
     if (FRun)
         FRun->SetOutput(SettingsRecord.RecordingsFolders.Slots[1].text(), Names);

@@ -1,11 +1,13 @@
 // The end of the session never loses work: SIGTERM to a running editor leaves every modified
-// project written into its own folder (which the next start recovers) and the program ends at
-// once, with the breadcrumb that tells the next start how it ended.
+// project written into its own folder (which the next start recovers), removes the folder of a
+// project with nothing unsaved (nothing to recover) and the program ends at once, with the
+// breadcrumb that tells the next start how it ended.
 
 #include "core/URSettings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -26,8 +28,10 @@ TEST(EditorSessionEnd, TerminateWritesEveryOpenProjectIntoItsFolderAndEnds) {
     while (!folders.contains("ready") && editor.waitForReadyRead(30000))
         while (editor.canReadLine())
             folders << QString::fromLocal8Bit(editor.readLine()).trimmed();
-    ASSERT_EQ(folders.size(), 3) << folders.join(", ").toStdString();
+    ASSERT_EQ(folders.size(), 4) << folders.join(", ").toStdString();
     folders.removeLast();
+    const QString unchanged = folders.takeLast();
+    ASSERT_TRUE(QFileInfo(unchanged).isDir()) << unchanged.toStdString();
     QStringList written;
     for (const QString& folder : folders)
         written << ProjectXml(folder);
@@ -41,6 +45,8 @@ TEST(EditorSessionEnd, TerminateWritesEveryOpenProjectIntoItsFolderAndEnds) {
         EXPECT_NE(now, written[i]) << folders[i].toStdString();
         EXPECT_TRUE(now.contains("7000")) << now.toStdString();
     }
+    // Nothing of it was unsaved: the next start finds nothing to recover.
+    EXPECT_FALSE(QFileInfo::exists(unchanged)) << unchanged.toStdString();
 
     const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath("config")));

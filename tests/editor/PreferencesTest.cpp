@@ -11,10 +11,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -198,6 +200,42 @@ TEST_F(Preferences, AClickOnTheFolderOpensIt) {
     QTest::mouseClick(form.edFilePath, Qt::LeftButton);
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_EQ(handler.opened, "/srv/tavrin-temp");
+}
+
+// The folder dialog opens at the folder shown, not wherever the program was started from; a
+// cancelled choice keeps the folder.
+TEST_F(Preferences, TheFolderDialogOpensAtTheFolderShown) {
+    QTemporaryDir shown;
+    TPreferencesForm form;
+    form.Load();
+    form.edFilePath->setText(shown.path());
+    QString opened;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &form, [&form, &opened] {
+        if (auto* dialog = form.findChild<QFileDialog*>(); dialog && dialog->isVisible()) {
+            opened = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    watch.start(10);
+    form.btnFolder->click();
+    EXPECT_EQ(opened, shown.path());
+    EXPECT_EQ(form.edFilePath->text(), shown.path());
+}
+
+// A folder longer than its row is shown whole, also when the dialog shown before with a short one
+// shows a long one.
+TEST_F(Preferences, ALongFolderIsShownWhole) {
+    TPreferencesForm form;
+    form.Load();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    SettingsRecord.TempStorageFolder.setText("/srv/" + QString("a-long-folder-name/").repeated(8));
+    form.Load();
+    QCoreApplication::processEvents();
+    const QLabel* label = form.edFilePath;
+    const QRect needed = label->fontMetrics().boundingRect(label->text());
+    EXPECT_LE(needed.width(), label->contentsRect().width());
 }
 
 } // namespace

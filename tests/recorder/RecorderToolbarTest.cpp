@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -1006,6 +1007,45 @@ TEST_F(ToolbarSettingsTest, ANameConfirmedDuringTheRunNamesTheRecordingAndShowsI
     EXPECT_EQ(recorder->filename_recording, "Renamed");
     EXPECT_EQ(engines.factory.log.lastOptions.OutputFileName,
               QDir(other.path()).filePath("Renamed"));
+}
+
+// The files are named by the time the recording starts, not the time the tool bar opened; so
+// are they after the settings dialog confirmed the name it proposed, which is no choice of the
+// user's.
+TEST_F(ToolbarSettingsTest, TheStampedNamesTakeTheTimeTheRecordingStarts) {
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.CountdownSeconds = 0;
+    for (const bool confirmed : {false, true}) {
+        QDateTime opened, started, running;
+        run(true, {[&] {
+                       recorder->OpenDevicesNow();
+                       opened = QDateTime::currentDateTime();
+                   },
+                   [&] {
+                       if (!confirmed)
+                           return;
+                       QTimer::singleShot(0, [this] { videoDialog.SaveButton()->click(); });
+                       recorder->SettingsButton()->click();
+                   },
+                   [&] {
+                       // The clock passes the opening's millisecond, so the two names must differ.
+                       while (QDateTime::currentDateTime() <= opened) {
+                       }
+                       started = QDateTime::currentDateTime();
+                       recorder->StartClicked();
+                       running = QDateTime::currentDateTime();
+                   },
+                   [this] { recorder->StopButton()->click(); }});
+        QStringList stamps;
+        for (QDateTime t = started; t <= running; t = t.addMSecs(1))
+            stamps << RecorderTimeStamp(t);
+        const QString stamp = recorder->Names.Camera.mid(QString("Camera ").size());
+        EXPECT_TRUE(stamps.contains(stamp)) << confirmed << " " << stamp.toStdString();
+        EXPECT_EQ(recorder->filename_recording, "Recording " + stamp) << confirmed;
+        EXPECT_EQ(engines.factory.log.lastOptions.OutputFileName,
+                  QDir(folder.path()).filePath("Recording " + stamp))
+            << confirmed;
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// A second process for the session-end test: an editor with two never saved projects,
-// modified after the editor wrote them into their folders, which prints their folders and "ready",
-// then waits for the session to end.
+// A second process for the session-end test: an editor with three never saved projects, the
+// first two modified after the editor wrote them into their folders, which prints their folders
+// and "ready", then waits for the session to end.
 
 #include "core/URProject.h"
 #include "core/URSettings.h"
@@ -23,14 +23,16 @@ int main(int argc, char** argv) {
     TempRoot = scratch.filePath("QMBTemp/");
     QDir().mkpath(TempRoot);
     TEditor editor;
-    for (const char* name : {"First", "Second"}) {
+    for (const char* name : {"First", "Second", "Unchanged"}) {
         auto project = std::make_unique<TRProject>();
         project->SetObjectName(name);
         TRProject* raw = project.get();
         editor.ClickProject(editor.AddProject(std::move(project)));
         // Changed after the editor took it in: only the session end writes this.
-        raw->SetTimeEnd(7000);
-        raw->SetModified(true);
+        if (QByteArray(name) != "Unchanged") {
+            raw->SetTimeEnd(7000);
+            raw->SetModified(true);
+        }
         std::printf("%s\n", qPrintable(raw->TempFolder));
     }
     editor.WatchSessionEnd({});

@@ -22,7 +22,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -255,8 +254,8 @@ TEST_F(EditorMainRoad, FromANewProjectToTheReopenedFile) {
     EXPECT_TRUE(IsRed(Canvas().pixel(OnCanvas(*Project()->Objects().front()))));
     KeepInGallery(editor_->grab().toImage(), "editor_main_road.png");
 
-    // The program itself opens the file named on its command line; the end of the session then
-    // writes the description it holds into the project's folder: the one saved.
+    // The program itself opens the file named on its command line into a folder of its own; the
+    // end of the session, with nothing unsaved, leaves no folder for the next start to recover.
     const QString unpacked = dir_.filePath("unpacked");
     TPackFiles package(nullptr);
     ASSERT_TRUE(package.Extract(dialogs_.SaveAs, unpacked)) << package.LastError().toStdString();
@@ -282,13 +281,12 @@ TEST_F(EditorMainRoad, FromANewProjectToTheReopenedFile) {
     ASSERT_FALSE(description.isEmpty()) << "the program never opened the file";
     // The open ends with the window showing the project; give it that moment.
     QTest::qWait(2000);
-    const QDateTime opened = QFileInfo(description).lastModified();
-    QTest::qWait(20);
+    EXPECT_EQ(ReadFile(description), savedDescription);
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_GT(QFileInfo(description).lastModified(), opened) << "written at the session's end";
-    EXPECT_EQ(ReadFile(description), savedDescription);
+    const QString folder = QFileInfo(description).absolutePath();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "nothing unsaved, nothing to recover";
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/config"));
     TSettingsRecord settings;
     ASSERT_TRUE(LoadSettings(settings));
