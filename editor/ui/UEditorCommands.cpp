@@ -408,20 +408,18 @@ void TEditor::CreateNavigationCommands() {
 
 void TEditor::CreateViewCommands() {
     const auto idle = [] { return !Recording(); };
-    // The main row's keys come first, for the menu and for keyboards without a keypad; "=" is
-    // the "+" key unshifted.
-    AddKeys(Command("actCanvasZoomIn", "&Canvas Zoom In", "View", QKeySequence("Ctrl++"),
-                    [this] { CanvasZoomCommand(1); }),
-            {QKeySequence("Ctrl+="), Keypad(Qt::ControlModifier, Qt::Key_Plus)});
-    AddKeys(Command("actCanvasZoomout", "C&anvas Zoom Out", "View", QKeySequence("Ctrl+-"),
-                    [this] { CanvasZoomCommand(-1); }),
-            {Keypad(Qt::ControlModifier, Qt::Key_Minus)});
-    AddKeys(Command("actCanvasZoom100", "Ca&nvas Zoom to 100%", "View", QKeySequence("Ctrl+0"),
-                    [this] { CanvasZoomCommand(0); }),
-            {Keypad(Qt::ControlModifier, Qt::Key_0)});
-    // Under X11 the keypad's keys reach the shortcuts without their keypad modifier, and Shift
-    // stays with them: Shift with the keypad's "+" is "Shift++", while Shift with the main row's
-    // "=" is a typed "+".
+    // The menu shows the keypad's keys. Under X11 the keypad's keys reach the shortcuts without
+    // their keypad modifier (Ctrl with the keypad's "+" is "Ctrl++"), and a keyboard without a
+    // keypad has the main row's: "=" is the "+" key unshifted.
+    AddKeys(Command("actCanvasZoomIn", "&Canvas Zoom In", "View",
+                    Keypad(Qt::ControlModifier, Qt::Key_Plus), [this] { CanvasZoomCommand(1); }),
+            {QKeySequence("Ctrl++"), QKeySequence("Ctrl+=")});
+    AddKeys(Command("actCanvasZoomout", "C&anvas Zoom Out", "View",
+                    Keypad(Qt::ControlModifier, Qt::Key_Minus), [this] { CanvasZoomCommand(-1); }),
+            {QKeySequence("Ctrl+-")});
+    AddKeys(Command("actCanvasZoom100", "Ca&nvas Zoom to 100%", "View",
+                    Keypad(Qt::ControlModifier, Qt::Key_0), [this] { CanvasZoomCommand(0); }),
+            {QKeySequence("Ctrl+0")});
     AddKeys(Command("actTimelineZoomIn", "&Timeline Zoom In", "View",
                     Keypad(Qt::ShiftModifier, Qt::Key_Plus), [this] { TimelineZoomCommand(1); }),
             {QKeySequence("Shift++")});

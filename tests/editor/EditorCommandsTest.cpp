@@ -303,8 +303,10 @@ TEST_F(EditorCommands, CaptionsShortcutsAndChecks) {
     } cases[] = {
         {"actSplitAndFreeze", "Split && Free&ze", QKeySequence("Ctrl+F")},
         {"actRippleDelete", "Ripple Delete", QKeySequence("Ctrl+Del")},
-        {"actCanvasZoomIn", "&Canvas Zoom In", QKeySequence("Ctrl++")},
-        {"actCanvasZoom100", "Ca&nvas Zoom to 100%", QKeySequence("Ctrl+0")},
+        {"actCanvasZoomIn", "&Canvas Zoom In",
+         QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)},
+        {"actCanvasZoom100", "Ca&nvas Zoom to 100%",
+         QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_0)},
         {"actTimelineZoomOut", "T&imeline Zoom Out",
          QKeySequence(Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Minus)},
         {"actPlaySelection", "Pl&ay Timeline Selection", QKeySequence("Shift+Space")},
