@@ -152,7 +152,10 @@ Trexport::Trexport(QWidget* parent) : QDialog(parent) {
     columns->addLayout(left, 1);
     columns->addLayout(right);
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(Scaled(10, this), Scaled(8, this), Scaled(10, this), 0);
+    // Side margins as narrow as the top one: beside the fixed Video column, the Output File
+    // column needs all the rest of the fixed width to show its longest mode whole.
+    const int margin = Scaled(8, this);
+    body->setContentsMargins(margin, margin, margin, 0);
     body->addLayout(columns, 1);
     body->addWidget(CreateRangeRow());
     auto* layout = new QVBoxLayout(this);

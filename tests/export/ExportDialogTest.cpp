@@ -12,6 +12,7 @@
 #include "media/URExportFormats.h"
 #include "objects/URObjectsRegistry.h"
 #include "tests/export/ExportFormsSupport.h"
+#include "tests/support/StyleScope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QTimer>
@@ -203,6 +205,32 @@ TEST_F(ExportDialog, TheControlsFollowTheFormat) {
     EXPECT_FALSE(dialog_.edurl->isEnabled());
     dialog_.cbatend->setCurrentIndex(3);
     EXPECT_TRUE(dialog_.edurl->isEnabled());
+}
+
+// In the dark look, the room the mode's caption is drawn in ends before the drop-down arrow
+// and holds each caption whole, for a video format and for a sound-only one.
+TEST_F(ExportDialog, EveryModeShowsWholeBesideItsArrow) {
+    const StyleScope style;
+    Enable(10);
+    Prepare();
+    dialog_.setAttribute(Qt::WA_ShowWithoutActivating);
+    dialog_.show();
+    QComboBox* mode = dialog_.cbMode;
+    for (const int code : {1, 10}) {
+        SelectFormat(code);
+        QApplication::processEvents();
+        QStyleOptionComboBox option;
+        option.initFrom(mode);
+        const QRect caption = mode->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                            QStyle::SC_ComboBoxEditField, mode);
+        const QRect arrow = mode->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                          QStyle::SC_ComboBoxArrow, mode);
+        EXPECT_LT(caption.right(), arrow.left()) << code;
+        for (int item = 0; item < mode->count(); ++item)
+            EXPECT_LE(mode->fontMetrics().horizontalAdvance(mode->itemText(item)), caption.width())
+                << code << ": " << mode->itemText(item).toStdString();
+    }
+    dialog_.hide();
 }
 
 TEST_F(ExportDialog, TheRangeStaysInsideItselfAndTheProject) {
