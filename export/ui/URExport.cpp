@@ -35,6 +35,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 Trexport* ExportDialog = nullptr;
@@ -128,7 +129,6 @@ Trexport::Trexport(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Export"));
     setFont(StyleFont());
     setStyleSheet(CloudFormStyleSheet());
-    setFixedSize(Scaled(570, this), Scaled(466, this));
     if (!ExportDialog)
         ExportDialog = this;
 
@@ -147,21 +147,22 @@ Trexport::Trexport(QWidget* parent) : QDialog(parent) {
     right->addWidget(gbAudio);
     right->addStretch();
     // The speed editors' captions need the wider column.
-    gbVideo->setFixedWidth(Scaled(262, this));
-    gbAudio->setFixedWidth(Scaled(262, this));
+    gbVideo->setMinimumWidth(Scaled(262, this));
+    gbAudio->setMinimumWidth(Scaled(262, this));
     columns->addLayout(left, 1);
     columns->addLayout(right);
     auto* body = new QVBoxLayout;
-    // Side margins as narrow as the top one: beside the fixed Video column, the Output File
-    // column needs all the rest of the fixed width to show its longest mode whole.
-    const int margin = Scaled(8, this);
-    body->setContentsMargins(margin, margin, margin, 0);
+    body->setContentsMargins(Scaled(10, this), Scaled(8, this), Scaled(10, this), 0);
     body->addLayout(columns, 1);
     body->addWidget(CreateRangeRow());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(body, 1);
     layout->addWidget(CreateButtonRow());
+    // The design's width, or where the font is wider, the width that shows every list's
+    // longest item whole (the video sizes, the modes).
+    ensurePolished();
+    setFixedSize(std::max(Scaled(570, this), layout->sizeHint().width()), Scaled(466, this));
 }
 
 Trexport::~Trexport() {

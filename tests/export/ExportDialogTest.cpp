@@ -207,28 +207,32 @@ TEST_F(ExportDialog, TheControlsFollowTheFormat) {
     EXPECT_TRUE(dialog_.edurl->isEnabled());
 }
 
-// In the dark look, the room the mode's caption is drawn in ends before the drop-down arrow
-// and holds each caption whole, for a video format and for a sound-only one.
-TEST_F(ExportDialog, EveryModeShowsWholeBesideItsArrow) {
+// In the dark look, the room a list's caption is drawn in ends before its drop-down arrow and
+// holds each item whole: the modes for a video format and for a sound-only one, and the video
+// sizes, whose longest name a preset's ("1920 x 1080  [16:9]  Full HD").
+TEST_F(ExportDialog, EveryModeAndSizeShowsWholeBesideItsArrow) {
     const StyleScope style;
     Enable(10);
     Prepare();
     dialog_.setAttribute(Qt::WA_ShowWithoutActivating);
     dialog_.show();
-    QComboBox* mode = dialog_.cbMode;
     for (const int code : {1, 10}) {
         SelectFormat(code);
         QApplication::processEvents();
-        QStyleOptionComboBox option;
-        option.initFrom(mode);
-        const QRect caption = mode->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                            QStyle::SC_ComboBoxEditField, mode);
-        const QRect arrow = mode->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                          QStyle::SC_ComboBoxArrow, mode);
-        EXPECT_LT(caption.right(), arrow.left()) << code;
-        for (int item = 0; item < mode->count(); ++item)
-            EXPECT_LE(mode->fontMetrics().horizontalAdvance(mode->itemText(item)), caption.width())
-                << code << ": " << mode->itemText(item).toStdString();
+        for (QComboBox* list : {dialog_.cbMode, dialog_.cbSize}) {
+            SCOPED_TRACE(list->objectName().toStdString() + " of format " + std::to_string(code));
+            QStyleOptionComboBox option;
+            option.initFrom(list);
+            const QRect caption = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                QStyle::SC_ComboBoxEditField, list);
+            const QRect arrow = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                              QStyle::SC_ComboBoxArrow, list);
+            EXPECT_LT(caption.right(), arrow.left());
+            for (int item = 0; item < list->count(); ++item)
+                EXPECT_LE(list->fontMetrics().horizontalAdvance(list->itemText(item)),
+                          caption.width())
+                    << list->itemText(item).toStdString();
+        }
     }
     dialog_.hide();
 }
