@@ -376,9 +376,15 @@ bool TRExportRun::WritePage(TRExportOutcome& outcome) {
 }
 
 bool TRExportRun::Deliver(const QString& ext, TRExportOutcome& outcome) {
+    const QString work = WorkFile(ext);
     const QString destination = FOptions.FilePath + FBaseName + ext;
-    if (!CopyExportedFile(WorkFile(ext), destination, FReporter))
+    if (!CopyExportedFile(work, destination, FReporter))
         return false;
+    // Once delivered, the work file is a second copy of the video in the temporary folder;
+    // one left behind at each export would fill the disk. An undelivered one stays for the
+    // user to save by hand, and so does one that is itself the delivered file.
+    if (QFileInfo(work) != QFileInfo(destination))
+        QFile::remove(work);
     outcome.Delivered = true;
     outcome.File = destination;
     return true;

@@ -184,6 +184,8 @@ TEST_F(EveryFormat, AnMp4WithItsPageBesideIt) {
     QFile page(Delivered(".html"));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_TRUE(page.readAll().contains("src=\"clip%20one.mp4\""));
+    // The project's own media stay in the work folder; the delivered files do not.
+    EXPECT_EQ(WorkFiles().filter(QStringLiteral("clip one")), QStringList{});
 }
 
 } // namespace

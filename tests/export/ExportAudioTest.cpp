@@ -191,7 +191,7 @@ TEST_F(ExportAudio, WavExportsHoldTheMixDownSampleForSample) {
     const std::vector<int16_t> back = ReversedFrames(Slice(mix, 88200 - 86363, 86363));
     expected.insert(expected.end(), back.begin(), back.end());
     EXPECT_EQ(WavSamples(), expected);
-    EXPECT_EQ(WorkFiles(), QStringList{"clip one.wav"}); // no sound work file is left
+    EXPECT_TRUE(WorkFiles().isEmpty()) << WorkFiles().join(' ').toStdString();
 }
 
 TEST_F(ExportAudio, APassThatRunsOutOfSoundGoesOnInSilence) {

@@ -36,6 +36,14 @@ TEST_F(ExportRun, DeliversEveryFrameAtAnEvenSizeWithTheIndexFirst) {
               (QStringList{"Preparing audio...", "Building video...", "Copying file..."}));
     EXPECT_EQ(reporter_.Progress.front(), 0);
     EXPECT_EQ(reporter_.Progress.back(), 100);
+    EXPECT_TRUE(WorkFiles().isEmpty()) << WorkFiles().join(' ').toStdString();
+}
+
+TEST_F(ExportRun, AnExportIntoTheTemporaryFolderKeepsTheDeliveredFile) {
+    project_->ExportOptions().FilePath = project_->TempFolder;
+    const TRExportOutcome outcome = ExportProjectToFile(project_.get(), reporter_);
+    ASSERT_TRUE(outcome.Delivered) << ExportError.toStdString();
+    EXPECT_EQ(Probe(outcome.File, {"stream=nb_read_frames"}), "10");
 }
 
 TEST_F(ExportRun, CancelStopsWithinTenFramesAndLeavesNothing) {
