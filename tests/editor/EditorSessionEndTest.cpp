@@ -19,7 +19,7 @@ QString ProjectXml(const QString& folder) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-TEST(EditorSessionEnd, TerminateWritesEveryOpenProjectIntoItsFolderAndEnds) {
+TEST(EditorSessionEnd, TerminateWritesEveryModifiedProjectIntoItsFolderAndEnds) {
     QTemporaryDir scratch;
     QProcess editor;
     editor.start(SESSION_END_PROBE, {scratch.path()});
