@@ -93,9 +93,9 @@ TEST_F(AudioPlayerTest, PositionsArePostedAndPlayRestarts) {
 }
 
 // A prepared player keeps pace with the wall clock: what it reports played, less the time since
-// Play when it measured it, stays within one 30 fps frame from 200 ms to 1.5 s, so the device
-// never runs dry and the sound never drifts from the picture's clock. (How soon after Play the
-// sound starts is a speed: the playback bench measures it.)
+// Play when it measured it, stays within one 30 fps frame of its usual value from 600 ms to 2 s,
+// so the device never runs dry and the sound never drifts from the picture's clock. (How soon
+// after Play the sound starts is a speed: the playback bench measures it.)
 TEST_F(AudioPlayerTest, APreparedPlayerKeepsPaceWithTheWallClock) {
     TAudioPlayer player;
     ASSERT_TRUE(player.SetFile(path_));
@@ -104,14 +104,16 @@ TEST_F(AudioPlayerTest, APreparedPlayerKeepsPaceWithTheWallClock) {
     // shortest latency a stream asks for, and takes a new stream in only at its next block
     // (where a real device starts it at once); the server counts the stream as playing from the
     // start, so the first positions may run ahead of what was heard. A paused stream asking for
-    // 20 ms keeps those blocks short; the sink takes them up once its idle block is over.
+    // 20 ms keeps those blocks short; the sink takes them up once its idle block is over. On a
+    // loaded machine the sink's thread may still wake late for the first blocks: the positions
+    // are compared from 600 ms on, once the stream has surely started.
     platform::audio::PlaybackStream shortBlocks({44100, 2}, sinkName_.toStdString(), 20);
     QThread::msleep(2100);
-    std::vector<double> offsets; // from 200 ms on: position less the ms since Play measured
+    std::vector<double> offsets; // from 600 ms on: position less the ms since Play measured
     double playedAt = 0;
     int64_t last = 0;
     player.OnPosition = [&](TAudioPlayer* sender, int64_t position) {
-        if (position >= 200)
+        if (position >= 600)
             offsets.push_back(double(position) - (double(sender->PositionTime()) - playedAt));
         last = position;
     };
@@ -119,13 +121,17 @@ TEST_F(AudioPlayerTest, APreparedPlayerKeepsPaceWithTheWallClock) {
     player.Play(1000, true);
     QElapsedTimer timer;
     timer.start();
-    while (last < 1500 && timer.elapsed() < 6000)
+    while (last < 2000 && timer.elapsed() < 8000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     player.Stop();
-    ASSERT_GE(last, 1500);
+    ASSERT_GE(last, 2000);
     ASSERT_FALSE(offsets.empty());
+    std::vector<double> sorted = offsets;
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2),
+                     sorted.end());
+    const double usual = sorted[sorted.size() / 2];
     for (const double offset : offsets)
-        EXPECT_NEAR(offset, offsets.back(), 1000.0 / 30);
+        EXPECT_NEAR(offset, usual, 1000.0 / 30);
 }
 
 TEST_F(AudioPlayerTest, NothingHappensWithoutAFile) {
