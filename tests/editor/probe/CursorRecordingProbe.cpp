@@ -75,6 +75,10 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     recorder.SetStartTime(CaptureClockMs());
     recorder.SetRecording(true);
+    // The clicks count once the screen track holds a picture: the test kills right after them,
+    // and a loaded machine may start the screen worker later than the cursor's.
+    desktop.Paint(0x406080);
+    recorder.ScreenRecorderThread()->WaitForFirstPicture(20000);
     for (int i = 0;; ++i) {
         desktop.Paint(i % 2 ? 0x204080 : 0x806040);
         const int before = LatestClick(*recorder.CursorRecorderThread());
