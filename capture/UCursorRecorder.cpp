@@ -34,7 +34,7 @@ TCursorRecorderThread::TCursorRecorderThread(QPoint origin, const QString& outpu
                                              int framePS, int, uint8_t, const QByteArray& display)
     : FOrigin(origin), FOutputFileName(outputFileName), FFramePS(framePS), FDisplay(display) {
     FCursors.reserve(1000);
-    m_lastLC.Time = m_lastRC.Time = -1000;
+    ClearLastClicks();
 }
 
 TCursorRecorderThread::~TCursorRecorderThread() = default;
@@ -67,9 +67,9 @@ void TCursorRecorderThread::Execute() {
             watcher.wait(int(std::clamp<int64_t>(left.count(), 1, 50)));
         if (events.shapeChanged)
             UpdatePointer(watcher);
-        for (uint32_t flags : events.buttons)
+        for (const platform::capture::PointerButton& button : events.buttons)
             if (FRecording)
-                SampleCursor(flags, watcher.position());
+                SampleCursor(button.flag, watcher.position(), button.time);
     }
     SetStatus(4);
     SaveCursorFile();
@@ -77,14 +77,44 @@ void TCursorRecorderThread::Execute() {
     SetStatus(9);
 }
 
-void TCursorRecorderThread::SampleCursor(uint32_t AButtons, QPoint position) {
+void TCursorRecorderThread::SampleCursor(uint32_t AButtons, QPoint position, uint32_t eventTime) {
     std::lock_guard lock(FCS);
     TCursorRecord sample;
     sample.Time = int32_t(MediaTime());
     sample.Position = position - FOrigin;
-    sample.Buttons = AButtons;
+    sample.Buttons = Forgotten(eventTime) ? 0 : AButtons;
     sample.Pointer = m_hidden ? -2 : m_lastPointer;
     JournalSample(sample);
+    NoteClick(sample);
+    if (sample.Buttons != 0)
+        FButtonSamples.push_back({FCursors.size(), eventTime});
+    FCursors.push_back(sample);
+}
+
+void TCursorRecorderThread::ForgetClicksFrom(uint32_t pressTime) {
+    std::lock_guard lock(FCS);
+    FForgetFrom = pressTime;
+    for (const ButtonSample& b : FButtonSamples)
+        if (Forgotten(b.EventTime))
+            FCursors[b.Index].Buttons = 0;
+    // The latest clicks are those that stay.
+    ClearLastClicks();
+    for (const ButtonSample& b : FButtonSamples)
+        NoteClick(FCursors[b.Index]);
+}
+
+bool TCursorRecorderThread::Forgotten(uint32_t eventTime) const {
+    // The event clock wraps: a transition is at or after the press when it lies less than half
+    // the clock's range ahead of it.
+    return FForgetFrom && int32_t(eventTime - *FForgetFrom) >= 0;
+}
+
+void TCursorRecorderThread::ClearLastClicks() {
+    m_lastLC = m_lastRC = TCursorRecord{};
+    m_lastLC.Time = m_lastRC.Time = -1000;
+}
+
+void TCursorRecorderThread::NoteClick(const TCursorRecord& sample) {
     // A sample holding both releases counts as a left click.
     switch (TCursorReader::ClickButton(sample)) {
     case TCursorReader::LeftButtonUp:
@@ -96,7 +126,6 @@ void TCursorRecorderThread::SampleCursor(uint32_t AButtons, QPoint position) {
     default:
         break;
     }
-    FCursors.push_back(sample);
 }
 
 void TCursorRecorderThread::UpdatePointer(PointerWatcher& watcher) {

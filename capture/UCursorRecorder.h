@@ -17,6 +17,7 @@
 #include <QString>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class TLittleEndianWriter;
@@ -43,6 +44,11 @@ public:
     // The recording is thrown away: its end writes no finished track (the unfinished one is left
     // for the run's clean-up). Call before Terminate.
     void Abandon() { FAbandoned = true; }
+    // The button presses and releases from `pressTime` on (the display's event time of the
+    // press that stopped the recording, on the recorder's own controls) are the user's handling
+    // of the recorder, not recorded content: their samples stay as plain pointer samples, and
+    // they count as no click. Call before Terminate.
+    void ForgetClicksFrom(uint32_t pressTime);
     // The sampling interval of a frame rate.
     static int SampleInterval(int framePS);
     // The file's bytes for a shape table and samples.
@@ -53,7 +59,12 @@ protected:
     void Execute() override;
 
 private:
-    void SampleCursor(uint32_t AButtons, QPoint position);
+    // `eventTime` is the display's time of the button transition (unused without one).
+    void SampleCursor(uint32_t AButtons, QPoint position, uint32_t eventTime = 0);
+    bool Forgotten(uint32_t eventTime) const;
+    // The latest left and right click as a new sample leaves them; none yet.
+    void NoteClick(const TCursorRecord& sample);
+    void ClearLastClicks();
     void UpdatePointer(platform::capture::PointerWatcher& watcher);
     void SaveCursorFile();
     // The unfinished track, one record at a time.
@@ -74,6 +85,13 @@ private:
     int m_lastPointer = -1;
     bool m_hidden = false;
     TCursorRecord m_lastLC, m_lastRC;
+    // Where each button sample lies in FCursors and the display's time of its transition.
+    struct ButtonSample {
+        std::size_t Index;
+        uint32_t EventTime;
+    };
+    std::vector<ButtonSample> FButtonSamples;
+    std::optional<uint32_t> FForgetFrom;
     QFile FJournal;
     bool FJournalMade = false; // the unfinished track is this recording's own file
     std::atomic<bool> FAbandoned{false};

@@ -253,6 +253,11 @@ void TMFScreenRecorder::Abandon() {
         FCursorRecorderThread->Abandon();
 }
 
+void TMFScreenRecorder::ForgetClicksFrom(uint32_t pressTime) {
+    if (FCursorRecorderThread)
+        FCursorRecorderThread->ForgetClicksFrom(pressTime);
+}
+
 void TMFScreenRecorder::Terminate() {
     if (FScreenRecorderThread)
         FScreenRecorderThread->Terminate();

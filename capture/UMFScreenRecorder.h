@@ -92,6 +92,9 @@ public:
     // The recording is thrown away: its end writes no finished cursor track. Call before
     // Terminate.
     void Abandon();
+    // The click that stopped the recording, its press at the display's event time `pressTime`,
+    // and any button transition after it are no clicks of the track. Call before Terminate.
+    void ForgetClicksFrom(uint32_t pressTime);
 
     // What went wrong with the tracks of the last recording, for the user (valid after the
     // stop).

@@ -43,6 +43,7 @@ public:
     void StartRecord() override { engine.StartRecord(); }
     void StopRecord() override { engine.StopRecord(); }
     void Abandon() override { engine.Abandon(); }
+    void ForgetClicksFrom(uint32_t pressTime) override { engine.ForgetClicksFrom(pressTime); }
 };
 
 class CaptureVideoEngine : public ClockedEngine<TRRecorderVideoEngine, TRVideoRecorder> {

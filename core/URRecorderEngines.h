@@ -46,6 +46,10 @@ public:
     // The recording is thrown away: the stop that follows finishes no track over a file of its
     // name. Call before Terminate.
     virtual void Abandon() = 0;
+    // The press at `pressTime` (the display's event time) that stopped the recording on the
+    // recorder's own controls, its release and any button transition after it are not recorded
+    // as clicks. Call before Terminate.
+    virtual void ForgetClicksFrom(uint32_t pressTime) = 0;
 };
 
 // One camera format as the settings keep it.

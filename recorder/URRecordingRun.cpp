@@ -262,6 +262,11 @@ void TRRecordingRun::Abandon() {
         FScreen->Abandon();
 }
 
+void TRRecordingRun::ForgetStoppingClick(uint32_t pressTime) {
+    if (FScreen)
+        FScreen->ForgetClicksFrom(pressTime);
+}
+
 void TRRecordingRun::Pause() {
     if (!FRecording || FPaused)
         return;

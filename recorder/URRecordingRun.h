@@ -52,6 +52,9 @@ public:
     // The recording is thrown away: the stop that follows leaves older files of the tracks'
     // names as they were. Call before Stop.
     void Abandon();
+    // The recording was stopped by a click on the tool bar whose press came at `pressTime` (the
+    // display's event time): that click is not part of the recording. Call before Stop.
+    void ForgetStoppingClick(uint32_t pressTime);
     // Stops and frees every engine (also when nothing records), noting each step with the tool
     // bar's caption and the recorded seconds and telling which engine closes. False when the
     // compositor ran and wrote no file.

@@ -93,7 +93,7 @@ void PointerWatcher::handle(const void* generic, PointerEvents& out) {
             (press || ge->event_type == XCB_INPUT_RAW_BUTTON_RELEASE)) {
             const auto* raw = static_cast<const xcb_input_raw_button_press_event_t*>(generic);
             if (const std::uint32_t flag = buttonFlag(int(raw->detail), press))
-                out.buttons.push_back(flag);
+                out.buttons.push_back({flag, raw->time});
         }
     } else if (fixes_ && type == fixesEvent_ + XCB_XFIXES_CURSOR_NOTIFY) {
         out.shapeChanged = true;

@@ -30,9 +30,16 @@ struct PointerImage {
     bool transparent() const;
 };
 
+// One button transition: its flag and when the server saw it (its event time in ms, the clock
+// of every input event of the display, which wraps after 2^32 ms).
+struct PointerButton {
+    std::uint32_t flag = 0;
+    std::uint32_t time = 0;
+};
+
 // What one wait brought.
 struct PointerEvents {
-    std::vector<std::uint32_t> buttons; // one flag word per button transition, in order
+    std::vector<PointerButton> buttons; // one per button transition, in order
     bool shapeChanged = false;
 };
 

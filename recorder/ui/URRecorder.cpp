@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QThread>
@@ -34,6 +35,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cmath>
+#include <utility>
 
 TRRecorder* RRecorder = nullptr;
 
@@ -275,6 +277,7 @@ void TRRecorder::buildRecordPage() {
     btnStop = toolButton(pageRecord, "Stop", TRRecorderIcon::Stop, "Stop");
     connect(btnPause, &QToolButton::clicked, this, &TRRecorder::pauseClicked);
     connect(btnStop, &QToolButton::clicked, this, &TRRecorder::stopClicked);
+    btnStop->installEventFilter(this);
     imgScreen = toolButton(pageRecord, {}, TRRecorderIcon::Screen, {});
     imgCamera = toolButton(pageRecord, {}, TRRecorderIcon::Camera, {});
     imgMic = toolButton(pageRecord, {}, TRRecorderIcon::Mic, "Mute/Unmute");
@@ -360,7 +363,22 @@ bool TRRecorder::eventFilter(QObject* watched, QEvent* event) {
         windowHandle()->startSystemMove();
         return true;
     }
+    if (watched == btnStop &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
+        noteStopMouse(*static_cast<QMouseEvent*>(event));
     return QDialog::eventFilter(watched, event);
+}
+
+// Seen before the button acts on it: a release over the button clicks it with this press.
+void TRRecorder::noteStopMouse(const QMouseEvent& event) {
+    if (event.button() != Qt::LeftButton)
+        return;
+    if (event.type() == QEvent::MouseButtonPress)
+        stopPressTime = uint32_t(event.timestamp());
+    else if (btnStop->rect().contains(event.position().toPoint()))
+        stopClickPress = stopPressTime;
+    else
+        stopClickPress.reset();
 }
 
 // ---- the run ----
@@ -983,6 +1001,10 @@ void TRRecorder::pauseClicked(bool down) {
 
 void TRRecorder::stopClicked() {
     step("Click Stop Record");
+    // The click on Stop is the user's handling of the recorder, not part of the recording.
+    if (const std::optional<uint32_t> press = std::exchange(stopClickPress, std::nullopt);
+        FRun && press)
+        FRun->ForgetStoppingClick(*press);
     // Paused first: the tool bar coming back must not be recorded.
     if (FRun)
         FRun->Pause();

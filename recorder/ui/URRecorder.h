@@ -18,9 +18,11 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QMenu;
+class QMouseEvent;
 class QStackedWidget;
 class QToolButton;
 class TAudioPlayer;
@@ -159,6 +161,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void noteStopMouse(const QMouseEvent& event);
     void buildForm();
     QWidget* buildTitleStrip();
     void buildStartPage();
@@ -302,6 +305,10 @@ private:
     bool FAudioMicMute = false;
     int FAudioMicVolume = 0;
     bool stopFailed = false;
+    // The display's event time of the latest left press on Stop, and that press while the
+    // click it began is the one being handled (empty for a stop by key, timer or program).
+    uint32_t stopPressTime = 0;
+    std::optional<uint32_t> stopClickPress;
 
     // The output name the user gave (to Execute or in the settings dialog); empty for the
     // stamped name.

@@ -62,6 +62,9 @@ public:
     void StartRecord() override { log.add(name, "StartRecord"); }
     void StopRecord() override { log.add(name, "StopRecord"); }
     void Abandon() override { log.add(name, "Abandon"); }
+    void ForgetClicksFrom(uint32_t pressTime) override {
+        log.add(name, "ForgetClicksFrom", QString::number(pressTime));
+    }
 };
 
 class FakeCamera : public FakeClocked<TRRecorderCameraEngine> {

@@ -19,6 +19,7 @@
 #include "recorder/ui/URSettingsPages.h"
 #include "recorder/ui/URVideoRecorderSettings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -649,6 +651,55 @@ TEST_F(RecorderToolbarTest, HotKeysStartPauseAndStopButDoNothingInTheCountdown) 
     EXPECT_TRUE(stopped);
     EXPECT_TRUE(paused);
     EXPECT_TRUE(screen);
+}
+
+// The click on Stop is the user's handling of the recorder, not recorded content: the screen
+// engine forgets the clicks from its press on (the display's time of the press) before the
+// engines end. A stop by hot key has no click to forget, also after a press on Stop that left the
+// button before its release.
+TEST_F(RecorderToolbarTest, TheClickOnStopIsForgottenFromItsPress) {
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.CountdownSeconds = 0;
+    const auto mouse = [this](QEvent::Type type, QPoint at, quint64 time) {
+        QToolButton* stop = recorder->StopButton();
+        QMouseEvent event(type, at, stop->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        event.setTimestamp(time);
+        QApplication::sendEvent(stop, &event);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> stop;
+        QStringList forgotten;
+    };
+    const Case cases[] = {
+        {"a click on Stop",
+         [&] {
+             const QPoint inside = recorder->StopButton()->rect().center();
+             mouse(QEvent::MouseButtonPress, inside, 5000);
+             mouse(QEvent::MouseButtonRelease, inside, 5090);
+         },
+         {"screen.ForgetClicksFrom 5000"}},
+        {"a hot key after a press that left Stop",
+         [&] {
+             mouse(QEvent::MouseButtonPress, recorder->StopButton()->rect().center(), 7000);
+             mouse(QEvent::MouseButtonRelease, QPoint(-20, -20), 7100);
+             recorder->HotkeyPressed(0);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList& calls = engines.factory.log.calls;
+        calls.clear();
+        EXPECT_TRUE(run(false, {[this] { recorder->OpenDevicesNow(); },
+                                [this] { recorder->StartClicked(); }, c.stop}));
+        EXPECT_EQ(engines.factory.log.of("ForgetClicksFrom"), c.forgotten);
+        if (!c.forgotten.isEmpty()) {
+            EXPECT_LT(calls.indexOf(c.forgotten[0]), calls.indexOf("screen.Terminate"));
+        }
+    }
 }
 
 TEST_F(RecorderToolbarTest, ASecondRunWhileOneHoldsTheMutexIsRefused) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <xcb/render.h>
@@ -33,13 +34,28 @@ public:
         Sync();
     }
     void Click(int button) {
-        xcb_test_fake_input(Conn, XCB_BUTTON_PRESS, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0,
-                            0, XCB_NONE);
-        Sync();
+        Press(button);
         Wait(40);
-        xcb_test_fake_input(Conn, XCB_BUTTON_RELEASE, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE,
-                            0, 0, XCB_NONE);
+        Release(button);
+    }
+    void Press(int button) { FakeButton(XCB_BUTTON_PRESS, button); }
+    void Release(int button) { FakeButton(XCB_BUTTON_RELEASE, button); }
+    // Button presses on the root come to this client as events, with their time.
+    void WatchPresses() {
+        const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS;
+        xcb_change_window_attributes(Conn, Root, XCB_CW_EVENT_MASK, &mask);
         Sync();
+    }
+    // The display's time of the latest press on the root (0 when none came): a press made
+    // through this client is among its events once it returns.
+    uint32_t LatestPressTime() {
+        uint32_t time = 0;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(Conn)) {
+            if ((event->response_type & 0x7F) == XCB_BUTTON_PRESS)
+                time = reinterpret_cast<xcb_button_press_event_t*>(event)->time;
+            free(event);
+        }
+        return time;
     }
     // An ARGB cursor of premultiplied pixels, made the root window's cursor.
     void SetCursor(int width, int height, const std::vector<uint32_t>& argb, int xhot, int yhot) {
@@ -70,6 +86,11 @@ public:
         Sync();
     }
     void Sync() { free(xcb_get_input_focus_reply(Conn, xcb_get_input_focus(Conn), nullptr)); }
+    void FakeButton(uint8_t type, int button) {
+        xcb_test_fake_input(Conn, type, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            XCB_NONE);
+        Sync();
+    }
 
     xcb_connection_t* Conn;
     xcb_window_t Root;
@@ -237,6 +258,78 @@ TEST(CursorRecording, AnEarlierTrackOfTheNameIsReplacedOnlyWhenTheRecordingEndsW
             EXPECT_FALSE(QFileInfo::exists(unfinished));
         }
     }
+}
+
+// True once `done` holds, false when it still does not after ten seconds.
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        Wait(5);
+    }
+    return true;
+}
+
+// The click that stops a recording on the recorder's own tool bar is the user's handling of the
+// recorder: from its press on no button transition is a click, whether the worker took it before
+// the stop asked to forget it or after; the clicks before it stay, in the track and as the latest
+// click the live picture draws.
+TEST(CursorRecording, TheStoppingClickAndWhatFollowsItAreNoClicks) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    XTestClient x(server.Display);
+    x.WatchPresses();
+    QTemporaryDir dir;
+    const QString base = dir.filePath("screen");
+    TCursorRecorderThread cursor(QPoint(), base, 30, 0, CaptureMethodChanges, server.Display);
+    cursor.SetStartTime(CaptureClockMs());
+    cursor.Start();
+    cursor.StartRecording();
+    const auto latestLeftClick = [&cursor] {
+        TCursorRecord now, left, right;
+        TPointerShape shape;
+        cursor.GetCursor(0, now, shape, left, right);
+        return left.Time >= 0 ? left.Position : QPoint(-1, -1);
+    };
+    const auto samplesTaken = [&base] {
+        TCursorReader sofar;
+        return sofar.OpenFile(TCursorReader::UnfinishedName(base + ".tcf")) ? sofar.FNrCursors : 0;
+    };
+
+    // Sampling has begun: the worker watches the buttons.
+    ASSERT_TRUE(WaitUntil([&] { return samplesTaken() >= 2; }));
+    x.Move(40, 30);
+    x.Click(1);
+    ASSERT_TRUE(WaitUntil([&] { return latestLeftClick() == QPoint(40, 30); }));
+    x.Move(200, 150);
+    x.Press(1);
+    const uint32_t stopPress = x.LatestPressTime();
+    x.Release(1);
+    ASSERT_TRUE(WaitUntil([&] { return latestLeftClick() == QPoint(200, 150); }));
+    cursor.ForgetClicksFrom(stopPress);
+    EXPECT_EQ(latestLeftClick(), QPoint(40, 30));
+    // A click the worker takes after the stop asked: the recorder is still being handled.
+    x.Move(220, 160);
+    x.Click(3);
+    // Samples taken after the click reached the worker's connection: it has looked at its
+    // events since.
+    const int sofar = samplesTaken();
+    ASSERT_TRUE(WaitUntil([&] { return samplesTaken() >= sofar + 3; }));
+    cursor.StopRecording();
+    cursor.Terminate();
+    ASSERT_TRUE(cursor.WaitFor(10000));
+
+    TCursorReader reader;
+    ASSERT_TRUE(reader.OpenFile(base + ".tcf")) << reader.ErrorText().toStdString();
+    std::vector<std::pair<uint32_t, QPoint>> buttons;
+    for (const TCursorRecord& c : reader.FCursors)
+        if (c.Buttons)
+            buttons.emplace_back(c.Buttons, c.Position);
+    const std::vector<std::pair<uint32_t, QPoint>> userClick = {{1, QPoint(40, 30)},
+                                                                {2, QPoint(40, 30)}};
+    EXPECT_EQ(buttons, userClick);
+    EXPECT_EQ(reader.FNrClicks, 1);
 }
 
 } // namespace
