@@ -17,6 +17,7 @@
 #include "editor/URRecoveryCopies.h"
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
+#include "editor/ui/URProjectTabBar.h"
 #include "editor/ui/URScene.h"
 #include "objects/URProjectCaptions.h"
 #include "platform/system/Clock.h"
@@ -259,15 +260,8 @@ void TEditor::CreateMenus() {
 void TEditor::CreateTitleTabs() {
     FTitleTabs = new QWidget(FClient);
     FTitleTabs->setObjectName("scStyledForm");
-    FTabs = new QTabBar(FTitleTabs);
+    FTabs = new TRProjectTabBar(FTitleTabs);
     FTabs->setObjectName("tabsProjects");
-    FTabs->setDrawBase(false);
-    FTabs->setExpanding(false);
-    FTabs->setElideMode(Qt::ElideRight);
-    FTabs->setStyleSheet(
-        "QTabBar::tab { background: #2B333E; color: #B8BEC6; width: 150px; padding: 4px 8px;"
-        " border: 1px solid #3E4A5A; border-bottom: none; }"
-        "QTabBar::tab:selected { background: #00A1A1; color: #FFFFFF; }");
     for (int slot = 1; slot <= SlotCount; ++slot)
         FTabs->addTab(QString());
     connect(FTabs, &QTabBar::tabBarClicked, this, &TEditor::TabClick);
@@ -505,7 +499,8 @@ void TEditor::FormResize() {
     panelBtnSaveExport->move(cw - panelBtnSaveExport->width() - iw,
                              (mh - panelBtnSaveExport->height()) / 2);
     // The project tabs and the close button at the right of the menu row, before Save; they
-    // leave the menus their room and scroll when there are more than fit.
+    // leave the menus their room, narrow to share what is left and scroll only when even their
+    // narrowest do not fit.
     const int close = FCloseButton->width();
     const int right = panelBtnSaveExport->x() - close - Scaled(12, this);
     const int room = std::max(0, right - ActionMainMenuBar->sizeHint().width());

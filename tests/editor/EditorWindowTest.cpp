@@ -18,9 +18,11 @@
 #include "tests/support/audio/AudioFixtures.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
@@ -163,6 +165,48 @@ TEST_F(EditorWindow, TabsCaptionAndMenusFollowTheSlots) {
     EXPECT_TRUE(editor_->ProjectAction(1)->isChecked());
     editor_->TabClick(4); // an empty slot
     EXPECT_EQ(editor_->ActiveProject, a);
+}
+
+// Beside the menus the open projects' tabs share the row: at the window's narrowest two and
+// three projects each show their whole tab, painted inside its own rectangle, clear of the menus
+// and without scroll arrows; where the row has room every tab keeps its full width.
+TEST_F(EditorWindow, TheProjectTabsStayInSightBesideTheMenus) {
+    ASSERT_NO_FATAL_FAILURE(ShowEditor());
+    QTabBar& tabs = *editor_->Tabs();
+    const QMenuBar& menus = *editor_->MenuBar();
+    const auto expectAllInSight = [&](const char* label) {
+        ASSERT_FALSE(tabs.isHidden()) << label;
+        const QRect lastMenu = menus.actionGeometry(menus.actions().last());
+        EXPECT_GT(tabs.mapTo(editor_.get(), QPoint()).x(),
+                  menus.mapTo(editor_.get(), lastMenu.topRight()).x())
+            << label;
+        for (int i = 0; i < tabs.count(); ++i) {
+            if (!tabs.isTabVisible(i))
+                continue;
+            EXPECT_TRUE(tabs.rect().contains(tabs.tabRect(i))) << label << " tab " << i;
+        }
+        for (const QToolButton* scroll : tabs.findChildren<QToolButton*>())
+            EXPECT_TRUE(scroll->isHidden()) << label;
+        // The current tab, the first, paints its colour inside its own rectangle only.
+        const QImage shown = tabs.grab().toImage();
+        const QRect current = tabs.tabRect(tabs.currentIndex());
+        int strayed = 0;
+        for (int x = current.right() + 1; x < shown.width(); ++x)
+            strayed += shown.pixelColor(x, current.center().y()) == QColor(0x00A1A1);
+        EXPECT_EQ(strayed, 0) << label;
+    };
+    editor_->resize(editor_->minimumSize());
+    Open("Sample - Contact");
+    Open("Sample - Interactivity");
+    editor_->ClickProject(1);
+    expectAllInSight("two projects, narrowest window");
+    Open("Untitled Project");
+    editor_->ClickProject(1);
+    expectAllInSight("three projects, narrowest window");
+    editor_->resize(1920, 1040);
+    expectAllInSight("three projects, wide window");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GE(tabs.tabRect(i).width(), 150) << "tab " << i;
 }
 
 TEST_F(EditorWindow, TheEasingMenuChecksOneItemAndItsGroup) {
