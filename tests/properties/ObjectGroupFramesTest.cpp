@@ -721,6 +721,25 @@ TEST_F(ObjectGroupFrames, HTMLMarkerSwitchesTheObjectsFlagUndoably) {
     EXPECT_EQ(Records(), before);
 }
 
+// The marker's box stands in one column with the switch of the Interactivity group below it,
+// inside its own row.
+TEST_F(ObjectGroupFrames, HTMLMarkerBoxLinesUpWithTheGroupSwitches) {
+    TRObject* image = project_.AddObjectOfType(otImage);
+    TFramePropHTMLMarker markerFrame;
+    TFramePropInteractivity clickFrame;
+    Show(markerFrame, image, nullptr);
+    Show(clickFrame, image, image->Get<TRPropInteractivity>(ptInteractivity));
+    const auto placed = [](const QWidget* box, const QWidget* frame) {
+        return QRect(box->mapTo(frame, QPoint(0, 0)), box->size());
+    };
+    const QRect marker = placed(markerFrame.MarkerBox(), &markerFrame);
+    const QRect groupSwitch = placed(clickFrame.Panel()->CheckBox(), &clickFrame);
+    ASSERT_TRUE(clickFrame.Panel()->CheckBox()->isVisibleTo(&clickFrame));
+    EXPECT_EQ(marker.left(), groupSwitch.left());
+    EXPECT_EQ(marker.width(), groupSwitch.width());
+    EXPECT_TRUE(QRect(QPoint(0, 0), markerFrame.size()).contains(marker));
+}
+
 // ---- Speech clip ----
 
 // A speech clip is a sound clip with the speech group; here a plain sound
