@@ -11,6 +11,7 @@
 #include "core/URUtils.h"
 #include "core/ui/URApplication.h"
 #include "core/ui/URColorButton.h"
+#include "core/ui/URFileDialog.h"
 #include "core/ui/URMessageBox.h"
 #include "core/ui/URProgress.h"
 #include "core/ui/URStyle.h"
@@ -53,7 +54,6 @@
 #include "recorder/ui/URVideoRecorderSettings.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyleFactory>
@@ -200,7 +200,7 @@ void shutDown() {
 // The open-file dialog and the error box of the media objects.
 void installMediaDialogs() {
     InstallMediaFileChooser([](const QString& filter) {
-        return QFileDialog::getOpenFileName(nullptr, QString(), QString(), QtFileFilter(filter));
+        return ChooseFileToOpen(nullptr, QString(), QtFileFilter(filter));
     });
     InstallMediaErrorBox([](const QString& text) {
         TRMessageBox().Execute(text, TRMessageBox::MB_OK, TRMessageBox::MB_ICONERROR);

@@ -243,14 +243,23 @@ void TRGPEditEx::resizeEvent(QResizeEvent* event) {
     Layout();
 }
 
-// The edit is 60 design pixels wide, wider when its longest number and unit need more.
-int TRGPEditEx::EditWidth() const {
+int TRGPEditEx::NeededEditWidth() const {
     const QFontMetrics metrics(FEdit->font());
     int text = 0;
     for (const QString& shown : {FEdit->textFromValue(FMinValue), FEdit->textFromValue(FMaxValue),
                                  FEdit->textFromValue(FValue)})
         text = qMax(text, metrics.horizontalAdvance(shown + FEdit->suffix()));
     return qMax(Scaled(60, this), text + Scaled(14, this));
+}
+
+void TRGPEditEx::SetEditColumnWidth(int width) {
+    FEditColumnWidth = width;
+    updateGeometry();
+    Layout();
+}
+
+int TRGPEditEx::EditWidth() const {
+    return qMax(NeededEditWidth(), FEditColumnWidth);
 }
 
 int TRGPEditEx::CaptionWidth() const {

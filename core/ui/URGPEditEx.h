@@ -54,6 +54,11 @@ public:
     void SetCaption(const QString& caption);
     // Opens the favourite values' menu under the caption.
     void CaptionClick();
+    // The width the edit needs for its longest number and unit: at least 60 design pixels.
+    int NeededEditWidth() const;
+    // Editors stacked in one column give their edits one width, the widest they need, so that
+    // their track bars start and end together; 0 lets the edit take what it needs.
+    void SetEditColumnWidth(int width);
     // Room for the whole caption, the track bar and the edit: a layout never clips the caption.
     QSize minimumSizeHint() const override;
 
@@ -89,6 +94,7 @@ private:
     int FSnapDelta = 5;
     QList<int> FSnapValues;
     bool FBlocked = false;
+    int FEditColumnWidth = 0;
     // True from a program set until its slide ends: track-bar moves are the program's.
     bool FProgramMode = false;
 };

@@ -180,16 +180,24 @@ void TRGPPanelEx::resizeEvent(QResizeEvent* event) {
     Q_EMIT Resized();
 }
 
+int TRGPPanelEx::HeaderHeight() const {
+    return Scaled(24, this);
+}
+
+QRect TRGPPanelEx::CheckBoxRect() const {
+    const int box = Scaled(16, this);
+    return {width() - contentsMargins().right() - box, (HeaderHeight() - box) / 2, box, box};
+}
+
 void TRGPPanelEx::Layout() {
     const QMargins margins = contentsMargins();
-    const int headerHeight = Scaled(24, this);
+    const int headerHeight = HeaderHeight();
     FHeader->setGeometry(0, 0, width(), headerHeight);
     const int glyph = Scaled(20, this);
     FExpandButton->setGeometry(0, Scaled(2, this), glyph, glyph);
     FCaption->adjustSize();
     FCaption->move(margins.left(), (headerHeight - FCaption->height()) / 2 + Scaled(1, this));
-    const int box = Scaled(16, this);
-    FCheckBox->setGeometry(width() - margins.right() - box, (headerHeight - box) / 2, box, box);
+    FCheckBox->setGeometry(CheckBoxRect());
     if (FUseCheckBox) {
         FCheckBox->show();
         FExpandButton->setVisible(FCheckBox->isChecked());
@@ -201,8 +209,8 @@ void TRGPPanelEx::Layout() {
         FExpandButton->show();
     }
     const int reset = Scaled(14, this);
-    const int resetRight = FUseCheckBox ? width() - margins.right() - box - Scaled(6, this)
-                                        : width() - margins.right();
+    const int resetRight =
+        FUseCheckBox ? CheckBoxRect().left() - Scaled(6, this) : width() - margins.right();
     FRefreshButton->setGeometry(resetRight - reset, (headerHeight - reset) / 2, reset, reset);
     FRefreshButton->setVisible(FOnRefresh && FExpanded);
     QPalette headerPalette = FHeader->palette();

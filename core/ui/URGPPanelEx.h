@@ -25,6 +25,8 @@ public:
     TRGlyphImage* ExpandButton() const { return FExpandButton; }
     QLabel* Caption() const { return FCaption; }
     QCheckBox* CheckBox() const { return FCheckBox; }
+    // Where the header's switch sits: at the right, in the column where rows below put theirs.
+    QRect CheckBoxRect() const;
     TRGlyphImage* RefreshButton() const { return FRefreshButton; }
 
     void SetCaption(const QString& caption);
@@ -62,6 +64,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    int HeaderHeight() const;
     void ExpandButtonClick();
     void CheckBoxClick();
     void RefreshButtonClick();

@@ -2,6 +2,7 @@
 
 #include "core/URFormHooks.h"
 #include "core/URSettings.h"
+#include "core/ui/URFileDialog.h"
 #include "core/ui/URMessageBox.h"
 #include "media/UMFAudioApi.h"
 #include "media/UWebCamApi.h"
@@ -62,6 +63,7 @@ void SaveDeviceList(QWidget* owner, const TSettingsRecord& settings,
     dialog.setDefaultSuffix("txt");
     dialog.setNameFilter("Text file (*.txt)");
     dialog.selectFile(QDir::home().filePath("QMB_Devices.txt"));
+    FitFileDialogColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();

@@ -1,6 +1,7 @@
 #include "editor/ui/UREditorDialogs.h"
 
 #include "core/URFileFilter.h"
+#include "core/ui/URFileDialog.h"
 #include "core/ui/URMessageBox.h"
 #include "core/ui/URProgress.h"
 #include "editor/ui/UNewBlankProject.h"
@@ -43,7 +44,7 @@ bool TREditorDialogs::PasteProperties(QWidget* parent, TRObjectType type,
 
 QString TREditorDialogs::OpenFileName(QWidget* parent, const QString& folder,
                                       const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+    return ChooseFileToOpen(parent, folder, filter);
 }
 
 QString TREditorDialogs::SaveFileName(QWidget* parent, const QString& file, const QString& filter) {
@@ -51,6 +52,7 @@ QString TREditorDialogs::SaveFileName(QWidget* parent, const QString& file, cons
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(FilterSuffix(filter));
     dialog.selectFile(file);
+    FitFileDialogColumns(dialog);
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                ? dialog.selectedFiles().first()
                : QString();
@@ -67,6 +69,7 @@ QString TREditorDialogs::SaveFileOfType(QWidget* parent, const QString& folder, 
     if (filterIndex >= 1 && filterIndex <= filters.size())
         dialog.selectNameFilter(filters[filterIndex - 1]);
     dialog.selectFile(name);
+    FitFileDialogColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     filterIndex = QtFileFilterIndex(descPatterns, dialog.selectedNameFilter());

@@ -7,6 +7,7 @@
 #include "core/URSettings.h"
 #include "core/URUtils.h"
 #include "core/ui/URColorButton.h"
+#include "core/ui/URFileDialog.h"
 #include "core/ui/URGPEditEx.h"
 #include "core/ui/URGlyphButton.h"
 #include "core/ui/URGlyphs.h"
@@ -715,6 +716,7 @@ void Trexport::btnFolderClick() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(row.Ext.mid(1));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    FitFileDialogColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QFileInfo chosen(dialog.selectedFiles().first());

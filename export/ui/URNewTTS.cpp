@@ -1,6 +1,7 @@
 #include "export/ui/URNewTTS.h"
 
 #include "core/URSettings.h"
+#include "core/ui/URFileDialog.h"
 #include "core/ui/URGPEditEx.h"
 #include "core/ui/URMessageBox.h"
 #include "core/ui/URStyle.h"
@@ -447,6 +448,7 @@ void TnewTTS::btnExportClick() {
     dialog.setDefaultSuffix(QStringLiteral("wav"));
     dialog.selectNameFilter(filters.value(SettingsRecord.TTSExportFilter - 1));
     dialog.selectFile(QStringLiteral("tts"));
+    FitFileDialogColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     ExportTo(dialog.selectedFiles().first(), int(filters.indexOf(dialog.selectedNameFilter())) + 1);

@@ -6,6 +6,7 @@
 #include "core/URSettings.h"
 #include "core/URUtils.h"
 #include "core/ui/URColorButton.h"
+#include "core/ui/URFileDialog.h"
 #include "core/ui/URGPEditEx.h"
 #include "core/ui/URGPPanelEx.h"
 #include "core/ui/URMessageBox.h"
@@ -160,6 +161,7 @@ void TFramePropClosedCaptioning::ImportClick() {
                        QtFileFilter("SubRip file (*.srt)|*.srt"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix("srt");
+    FitFileDialogColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString message = ImportFile(dialog.selectedFiles().first());

@@ -208,9 +208,12 @@ void TFramePropHTMLMarker::resizeEvent(QResizeEvent* event) {
 }
 
 void TFramePropHTMLMarker::LayoutControls() {
-    const int row = Scaled(25, this), box = Scaled(16, this);
+    const int row = Scaled(25, this);
     Container()->resize(width(), Container()->height());
-    FLabel->setGeometry(Scaled(30, this), 0, Scaled(100, this), row);
-    FMarker->setGeometry(Scaled(30 + 100 + 6, this), (row - box) / 2, box, box);
     PanelResize();
+    FLabel->setGeometry(Scaled(30, this), 0, Scaled(100, this), row);
+    // The box stands in the column of the group switches below it, not beside its caption.
+    QRect box = Panel()->CheckBoxRect();
+    box.moveTop((row - box.height()) / 2);
+    FMarker->setGeometry(box);
 }

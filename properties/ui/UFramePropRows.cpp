@@ -89,6 +89,16 @@ void TFramePropRows::FitLabels() {
         label->setFixedWidth(width);
 }
 
+void TFramePropRows::FitEdits() {
+    // One column for every editor's edit, hidden ones too, so that the track bars line up and
+    // stay put when a row is swapped for another.
+    int width = 0;
+    for (const Bound& bound : FEditors)
+        width = std::max(width, bound.Editor->NeededEditWidth());
+    for (const Bound& bound : FEditors)
+        bound.Editor->SetEditColumnWidth(width);
+}
+
 TRGPEditEx* TFramePropRows::Editor(const char* name) const {
     for (const Bound& bound : FEditors)
         if (qstrcmp(bound.Row->Name, name) == 0)
@@ -98,6 +108,7 @@ TRGPEditEx* TFramePropRows::Editor(const char* name) const {
 
 void TFramePropRows::LayoutRows() {
     FitLabels();
+    FitEdits();
     int top = 0;
     for (QWidget* row : FRows) {
         if (row->isHidden())

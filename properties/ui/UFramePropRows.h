@@ -63,6 +63,7 @@ private:
         const TREditorRow* Row;
     };
     void FitLabels();
+    void FitEdits();
 
     std::vector<Bound> FEditors;
     std::vector<QWidget*> FRows;

@@ -2,6 +2,7 @@
 
 #include "core/URFrameRates.h"
 #include "core/ui/URColorButton.h"
+#include "core/ui/URFileDialog.h"
 #include "core/ui/URGPEditEx.h"
 #include "media/URExportFormats.h"
 #include "recorder/ui/URLinkLabel.h"
@@ -53,8 +54,7 @@ QString dialogFilter(const QString& pairs) {
 
 // The full path of a picture the user picks, or nothing when cancelled.
 std::optional<QString> pickPicture(QWidget* parent, const QString& pairs) {
-    const QString chosen =
-        QFileDialog::getOpenFileName(parent, QString(), QString(), dialogFilter(pairs));
+    const QString chosen = ChooseFileToOpen(parent, QString(), dialogFilter(pairs));
     if (chosen.isEmpty())
         return std::nullopt;
     return QFileInfo(chosen).absoluteFilePath();
@@ -596,6 +596,7 @@ void TROutputControls::ChooseFolder() {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
         dialog.setDefaultSuffix(row->Ext.mid(1));
+        FitFileDialogColumns(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return;
         const QFileInfo file(dialog.selectedFiles().first());

@@ -197,6 +197,31 @@ TEST_F(ObjectGroupFrames, NormalisingShowsTheLoudnessAndColoursItAgainstTheLimit
     EXPECT_EQ(LastType(), undoAudio);
 }
 
+// "2000 ms" needs a wider edit than "100 %": the level's track bar still starts and ends with
+// the fades' bars, with normalising off and on.
+TEST_F(ObjectGroupFrames, TheLevelAndFadeTrackBarsLineUp) {
+    SoundClip* clip = AddClip();
+    clip->loudness = -20;
+    TRPropAudio group;
+    TFramePropAudio frame;
+    Show(frame, clip, &group);
+    frame.resize(451, frame.height());
+    const auto track = [&frame](const char* name) {
+        const QSlider* bar = frame.Editor(name)->TrackBar();
+        return QRect(bar->mapTo(&frame, QPoint(0, 0)), bar->size());
+    };
+    for (const bool normalise : {false, true}) {
+        if (frame.NormalizeBox()->isChecked() != normalise)
+            frame.NormalizeBox()->click();
+        const char* level = normalise ? "edLoudness" : "edVolume";
+        ASSERT_TRUE(frame.Editor(level)->isVisibleTo(&frame));
+        for (const char* fade : {"edFadeIn", "edFadeout"}) {
+            EXPECT_EQ(track(level).left(), track(fade).left()) << level << " " << fade;
+            EXPECT_EQ(track(level).right(), track(fade).right()) << level << " " << fade;
+        }
+    }
+}
+
 TEST_F(ObjectGroupFrames, KeystrokeTakesPressedKeysAndIgnoresOthers) {
     TRObject* badge = project_.AddObjectOfType(otKeystroke);
     auto* group = badge->Get<TRPropKeystroke>(ptKeystroke);
@@ -694,6 +719,25 @@ TEST_F(ObjectGroupFrames, HTMLMarkerSwitchesTheObjectsFlagUndoably) {
     Show(frame, project_.Objects().front().get(), nullptr);
     EXPECT_TRUE(frame.MarkerBox()->isChecked());
     EXPECT_EQ(Records(), before);
+}
+
+// The marker's box stands in one column with the switch of the Interactivity group below it,
+// inside its own row.
+TEST_F(ObjectGroupFrames, HTMLMarkerBoxLinesUpWithTheGroupSwitches) {
+    TRObject* image = project_.AddObjectOfType(otImage);
+    TFramePropHTMLMarker markerFrame;
+    TFramePropInteractivity clickFrame;
+    Show(markerFrame, image, nullptr);
+    Show(clickFrame, image, image->Get<TRPropInteractivity>(ptInteractivity));
+    const auto placed = [](const QWidget* box, const QWidget* frame) {
+        return QRect(box->mapTo(frame, QPoint(0, 0)), box->size());
+    };
+    const QRect marker = placed(markerFrame.MarkerBox(), &markerFrame);
+    const QRect groupSwitch = placed(clickFrame.Panel()->CheckBox(), &clickFrame);
+    ASSERT_TRUE(clickFrame.Panel()->CheckBox()->isVisibleTo(&clickFrame));
+    EXPECT_EQ(marker.left(), groupSwitch.left());
+    EXPECT_EQ(marker.width(), groupSwitch.width());
+    EXPECT_TRUE(QRect(QPoint(0, 0), markerFrame.size()).contains(marker));
 }
 
 // ---- Speech clip ----
