@@ -92,10 +92,18 @@ void TCursorRecorderThread::SampleCursor(uint32_t AButtons, QPoint position, uin
 }
 
 void TCursorRecorderThread::ForgetClicksFrom(uint32_t pressTime) {
+    Forget({pressTime, std::nullopt});
+}
+
+void TCursorRecorderThread::ForgetClick(uint32_t pressTime, uint32_t releaseTime) {
+    Forget({pressTime, releaseTime});
+}
+
+void TCursorRecorderThread::Forget(const ForgottenSpan& span) {
     std::lock_guard lock(FCS);
-    FForgetFrom = pressTime;
+    FForgotten.push_back(span);
     for (const ButtonSample& b : FButtonSamples)
-        if (Forgotten(b.EventTime))
+        if (span.Holds(b.EventTime))
             FCursors[b.Index].Buttons = 0;
     // The latest clicks are those that stay.
     ClearLastClicks();
@@ -103,10 +111,15 @@ void TCursorRecorderThread::ForgetClicksFrom(uint32_t pressTime) {
         NoteClick(FCursors[b.Index]);
 }
 
+bool TCursorRecorderThread::ForgottenSpan::Holds(uint32_t eventTime) const {
+    // The event clock wraps: a transition is at or after a time when it lies less than half the
+    // clock's range ahead of it.
+    return int32_t(eventTime - From) >= 0 && (!Until || int32_t(*Until - eventTime) >= 0);
+}
+
 bool TCursorRecorderThread::Forgotten(uint32_t eventTime) const {
-    // The event clock wraps: a transition is at or after the press when it lies less than half
-    // the clock's range ahead of it.
-    return FForgetFrom && int32_t(eventTime - *FForgetFrom) >= 0;
+    return std::any_of(FForgotten.begin(), FForgotten.end(),
+                       [eventTime](const ForgottenSpan& span) { return span.Holds(eventTime); });
 }
 
 void TCursorRecorderThread::ClearLastClicks() {

@@ -49,6 +49,10 @@ public:
     // of the recorder, not recorded content: their samples stay as plain pointer samples, and
     // they count as no click. Call before Terminate.
     void ForgetClicksFrom(uint32_t pressTime);
+    // The button presses and releases from `pressTime` up to and including `releaseTime` (one
+    // click on the recorder's own controls that paused or resumed the recording) are no clicks
+    // either; those after it stay. Whether the worker took them already or takes them later.
+    void ForgetClick(uint32_t pressTime, uint32_t releaseTime);
     // The sampling interval of a frame rate.
     static int SampleInterval(int framePS);
     // The file's bytes for a shape table and samples.
@@ -61,6 +65,14 @@ protected:
 private:
     // `eventTime` is the display's time of the button transition (unused without one).
     void SampleCursor(uint32_t AButtons, QPoint position, uint32_t eventTime = 0);
+    // The display's event times whose button transitions count as no click: from `From` up to
+    // and including `Until`, or on without end.
+    struct ForgottenSpan {
+        uint32_t From;
+        std::optional<uint32_t> Until;
+        bool Holds(uint32_t eventTime) const;
+    };
+    void Forget(const ForgottenSpan& span);
     bool Forgotten(uint32_t eventTime) const;
     // The latest left and right click as a new sample leaves them; none yet.
     void NoteClick(const TCursorRecord& sample);
@@ -91,7 +103,7 @@ private:
         uint32_t EventTime;
     };
     std::vector<ButtonSample> FButtonSamples;
-    std::optional<uint32_t> FForgetFrom;
+    std::vector<ForgottenSpan> FForgotten;
     QFile FJournal;
     bool FJournalMade = false; // the unfinished track is this recording's own file
     std::atomic<bool> FAbandoned{false};

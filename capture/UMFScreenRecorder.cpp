@@ -258,6 +258,11 @@ void TMFScreenRecorder::ForgetClicksFrom(uint32_t pressTime) {
         FCursorRecorderThread->ForgetClicksFrom(pressTime);
 }
 
+void TMFScreenRecorder::ForgetClick(uint32_t pressTime, uint32_t releaseTime) {
+    if (FCursorRecorderThread)
+        FCursorRecorderThread->ForgetClick(pressTime, releaseTime);
+}
+
 void TMFScreenRecorder::Terminate() {
     if (FScreenRecorderThread)
         FScreenRecorderThread->Terminate();

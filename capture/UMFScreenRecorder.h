@@ -95,6 +95,9 @@ public:
     // The click that stopped the recording, its press at the display's event time `pressTime`,
     // and any button transition after it are no clicks of the track. Call before Terminate.
     void ForgetClicksFrom(uint32_t pressTime);
+    // The click that paused or resumed the recording, from its press at `pressTime` up to and
+    // including its release at `releaseTime`, is no click of the track.
+    void ForgetClick(uint32_t pressTime, uint32_t releaseTime);
 
     // What went wrong with the tracks of the last recording, for the user (valid after the
     // stop).

@@ -44,6 +44,9 @@ public:
     void StopRecord() override { engine.StopRecord(); }
     void Abandon() override { engine.Abandon(); }
     void ForgetClicksFrom(uint32_t pressTime) override { engine.ForgetClicksFrom(pressTime); }
+    void ForgetClick(uint32_t pressTime, uint32_t releaseTime) override {
+        engine.ForgetClick(pressTime, releaseTime);
+    }
 };
 
 class CaptureVideoEngine : public ClockedEngine<TRRecorderVideoEngine, TRVideoRecorder> {

@@ -50,6 +50,10 @@ public:
     // recorder's own controls, its release and any button transition after it are not recorded
     // as clicks. Call before Terminate.
     virtual void ForgetClicksFrom(uint32_t pressTime) = 0;
+    // The click on the recorder's own controls that paused or resumed the recording, from its
+    // press at `pressTime` up to and including its release at `releaseTime` (the display's event
+    // times), is not recorded as a click; the clicks after it are.
+    virtual void ForgetClick(uint32_t pressTime, uint32_t releaseTime) = 0;
 };
 
 // One camera format as the settings keep it.

@@ -267,6 +267,11 @@ void TRRecordingRun::ForgetStoppingClick(uint32_t pressTime) {
         FScreen->ForgetClicksFrom(pressTime);
 }
 
+void TRRecordingRun::ForgetPauseClick(uint32_t pressTime, uint32_t releaseTime) {
+    if (FScreen)
+        FScreen->ForgetClick(pressTime, releaseTime);
+}
+
 void TRRecordingRun::Pause() {
     if (!FRecording || FPaused)
         return;

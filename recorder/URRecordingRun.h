@@ -55,6 +55,10 @@ public:
     // The recording was stopped by a click on the tool bar whose press came at `pressTime` (the
     // display's event time): that click is not part of the recording. Call before Stop.
     void ForgetStoppingClick(uint32_t pressTime);
+    // The recording is paused or resumed by a click on the tool bar, its press at `pressTime`
+    // and its release at `releaseTime` (the display's event times): that click is not part of
+    // the recording. Call before Pause or Resume.
+    void ForgetPauseClick(uint32_t pressTime, uint32_t releaseTime);
     // Stops and frees every engine (also when nothing records), noting each step with the tool
     // bar's caption and the recorded seconds and telling which engine closes. False when the
     // compositor ran and wrote no file.

@@ -277,6 +277,7 @@ void TRRecorder::buildRecordPage() {
     btnStop = toolButton(pageRecord, "Stop", TRRecorderIcon::Stop, "Stop");
     connect(btnPause, &QToolButton::clicked, this, &TRRecorder::pauseClicked);
     connect(btnStop, &QToolButton::clicked, this, &TRRecorder::stopClicked);
+    btnPause->installEventFilter(this);
     btnStop->installEventFilter(this);
     imgScreen = toolButton(pageRecord, {}, TRRecorderIcon::Screen, {});
     imgCamera = toolButton(pageRecord, {}, TRRecorderIcon::Camera, {});
@@ -363,22 +364,29 @@ bool TRRecorder::eventFilter(QObject* watched, QEvent* event) {
         windowHandle()->startSystemMove();
         return true;
     }
-    if (watched == btnStop &&
+    if ((watched == btnPause || watched == btnStop) &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
-        noteStopMouse(*static_cast<QMouseEvent*>(event));
+        noteButtonMouse(static_cast<QToolButton*>(watched), *static_cast<QMouseEvent*>(event));
     return QDialog::eventFilter(watched, event);
 }
 
 // Seen before the button acts on it: a release over the button clicks it with this press.
-void TRRecorder::noteStopMouse(const QMouseEvent& event) {
+void TRRecorder::noteButtonMouse(const QToolButton* button, const QMouseEvent& event) {
     if (event.button() != Qt::LeftButton)
         return;
     if (event.type() == QEvent::MouseButtonPress)
-        stopPressTime = uint32_t(event.timestamp());
-    else if (btnStop->rect().contains(event.position().toPoint()))
-        stopClickPress = stopPressTime;
+        buttonPressTime = uint32_t(event.timestamp());
+    else if (button->rect().contains(event.position().toPoint()))
+        buttonClick = ButtonClick{button, buttonPressTime, uint32_t(event.timestamp())};
     else
-        stopClickPress.reset();
+        buttonClick.reset();
+}
+
+std::optional<TRRecorder::ButtonClick> TRRecorder::takeClickOn(const QToolButton* button) {
+    const std::optional<ButtonClick> click = std::exchange(buttonClick, std::nullopt);
+    if (click && click->button == button)
+        return click;
+    return std::nullopt;
 }
 
 // ---- the run ----
@@ -979,6 +987,10 @@ void TRRecorder::startRecording() {
 void TRRecorder::pauseClicked(bool down) {
     if (!FRun)
         return;
+    // The click on Pause or Resume is the user's handling of the recorder, not part of the
+    // recording; the clicks after it are.
+    if (const std::optional<ButtonClick> click = takeClickOn(btnPause))
+        FRun->ForgetPauseClick(click->press, click->release);
     if (down) {
         FRun->Pause();
         TimerRec.stop();
@@ -1002,9 +1014,8 @@ void TRRecorder::pauseClicked(bool down) {
 void TRRecorder::stopClicked() {
     step("Click Stop Record");
     // The click on Stop is the user's handling of the recorder, not part of the recording.
-    if (const std::optional<uint32_t> press = std::exchange(stopClickPress, std::nullopt);
-        FRun && press)
-        FRun->ForgetStoppingClick(*press);
+    if (const std::optional<ButtonClick> click = takeClickOn(btnStop); FRun && click)
+        FRun->ForgetStoppingClick(click->press);
     // Paused first: the tool bar coming back must not be recorded.
     if (FRun)
         FRun->Pause();

@@ -161,7 +161,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void noteStopMouse(const QMouseEvent& event);
+    // The display's event times of a left click on one of the tool bar's buttons.
+    struct ButtonClick {
+        const QToolButton* button = nullptr;
+        uint32_t press = 0;
+        uint32_t release = 0;
+    };
+    void noteButtonMouse(const QToolButton* button, const QMouseEvent& event);
+    // The click being handled when it was on `button` (none for a press by key, timer or
+    // program); it is handled either way.
+    std::optional<ButtonClick> takeClickOn(const QToolButton* button);
     void buildForm();
     QWidget* buildTitleStrip();
     void buildStartPage();
@@ -305,10 +314,11 @@ private:
     bool FAudioMicMute = false;
     int FAudioMicVolume = 0;
     bool stopFailed = false;
-    // The display's event time of the latest left press on Stop, and that press while the
-    // click it began is the one being handled (empty for a stop by key, timer or program).
-    uint32_t stopPressTime = 0;
-    std::optional<uint32_t> stopClickPress;
+    // The display's event time of the latest left press on Pause or Stop, and the click it
+    // began while that click is the one being handled (empty for a pause or stop by key, timer
+    // or program).
+    uint32_t buttonPressTime = 0;
+    std::optional<ButtonClick> buttonClick;
 
     // The output name the user gave (to Execute or in the settings dialog); empty for the
     // stamped name.

@@ -65,6 +65,10 @@ public:
     void ForgetClicksFrom(uint32_t pressTime) override {
         log.add(name, "ForgetClicksFrom", QString::number(pressTime));
     }
+    void ForgetClick(uint32_t pressTime, uint32_t releaseTime) override {
+        log.add(name, "ForgetClick",
+                QString::number(pressTime) + " " + QString::number(releaseTime));
+    }
 };
 
 class FakeCamera : public FakeClocked<TRRecorderCameraEngine> {

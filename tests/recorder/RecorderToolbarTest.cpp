@@ -126,6 +126,21 @@ protected:
         return QFile::exists(QDir(folder.path()).filePath(name));
     }
 
+    // A left button press or release at `at` in `button`, at the display's event time `time`.
+    static void sendLeftMouse(QToolButton* button, QEvent::Type type, QPoint at, quint64 time) {
+        QMouseEvent event(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        event.setTimestamp(time);
+        QApplication::sendEvent(button, &event);
+    }
+    // A left click inside `button`.
+    static void sendLeftClick(QToolButton* button, quint64 pressTime, quint64 releaseTime) {
+        const QPoint inside = button->rect().center();
+        sendLeftMouse(button, QEvent::MouseButtonPress, inside, pressTime);
+        sendLeftMouse(button, QEvent::MouseButtonRelease, inside, releaseTime);
+    }
+
     TSettingsRecord saved{};
     QTemporaryDir folder;
     InstalledFakeEngines engines;
@@ -661,12 +676,7 @@ TEST_F(RecorderToolbarTest, TheClickOnStopIsForgottenFromItsPress) {
     SettingsRecord.RecordScreen = 1;
     SettingsRecord.CountdownSeconds = 0;
     const auto mouse = [this](QEvent::Type type, QPoint at, quint64 time) {
-        QToolButton* stop = recorder->StopButton();
-        QMouseEvent event(type, at, stop->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                          Qt::NoModifier);
-        event.setTimestamp(time);
-        QApplication::sendEvent(stop, &event);
+        sendLeftMouse(recorder->StopButton(), type, at, time);
     };
     struct Case {
         const char* name;
@@ -675,11 +685,7 @@ TEST_F(RecorderToolbarTest, TheClickOnStopIsForgottenFromItsPress) {
     };
     const Case cases[] = {
         {"a click on Stop",
-         [&] {
-             const QPoint inside = recorder->StopButton()->rect().center();
-             mouse(QEvent::MouseButtonPress, inside, 5000);
-             mouse(QEvent::MouseButtonRelease, inside, 5090);
-         },
+         [&] { sendLeftClick(recorder->StopButton(), 5000, 5090); },
          {"screen.ForgetClicksFrom 5000"}},
         {"a hot key after a press that left Stop",
          [&] {
@@ -699,6 +705,51 @@ TEST_F(RecorderToolbarTest, TheClickOnStopIsForgottenFromItsPress) {
         if (!c.forgotten.isEmpty()) {
             EXPECT_LT(calls.indexOf(c.forgotten[0]), calls.indexOf("screen.Terminate"));
         }
+    }
+}
+
+// The clicks on Pause and Resume are the user's handling of the recorder, not recorded content:
+// the screen engine forgets each, from its press up to its release (the display's times), before
+// the engines pause or record again, and nothing after it. A pause by hot key has no click to
+// forget, also after a press on Pause that left the button before its release.
+TEST_F(RecorderToolbarTest, TheClicksOnPauseAndResumeAreForgottenBeforeTheyAct) {
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.CountdownSeconds = 0;
+    struct Case {
+        const char* name;
+        std::function<void()> pauseAndResume;
+        QStringList screenCalls; // its forgetting and its switching, from the start to the stop
+    };
+    const Case cases[] = {
+        {"clicks on Pause and Resume",
+         [&] {
+             sendLeftClick(recorder->PauseButton(), 5000, 5090);
+             sendLeftClick(recorder->PauseButton(), 6000, 6080);
+         },
+         {"screen.Recording true", "screen.ForgetClick 5000 5090", "screen.Recording false",
+          "screen.ForgetClick 6000 6080", "screen.Recording true", "screen.Recording false"}},
+        {"hot keys after a press that left Pause",
+         [&] {
+             QToolButton* pause = recorder->PauseButton();
+             sendLeftMouse(pause, QEvent::MouseButtonPress, pause->rect().center(), 7000);
+             sendLeftMouse(pause, QEvent::MouseButtonRelease, QPoint(-20, -20), 7100);
+             recorder->HotkeyPressed(1);
+             recorder->HotkeyPressed(1);
+         },
+         {"screen.Recording true", "screen.Recording false", "screen.Recording true",
+          "screen.Recording false"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engines.factory.log.calls.clear();
+        EXPECT_TRUE(run(false, {[this] { recorder->OpenDevicesNow(); },
+                                [this] { recorder->StartClicked(); }, c.pauseAndResume,
+                                [this] { recorder->HotkeyPressed(0); }}));
+        QStringList screenCalls;
+        for (const QString& call : engines.factory.log.calls)
+            if (call.startsWith("screen.Recording") || call.startsWith("screen.ForgetClick"))
+                screenCalls << call;
+        EXPECT_EQ(screenCalls, c.screenCalls);
     }
 }
 

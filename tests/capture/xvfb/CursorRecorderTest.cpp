@@ -24,7 +24,9 @@ class XTestClient {
 public:
     explicit XTestClient(const QByteArray& display) {
         Conn = xcb_connect(display.constData(), nullptr);
-        Root = xcb_setup_roots_iterator(xcb_get_setup(Conn)).data->root;
+        // Without a server the test stops before it uses the client.
+        if (!xcb_connection_has_error(Conn))
+            Root = xcb_setup_roots_iterator(xcb_get_setup(Conn)).data->root;
     }
     ~XTestClient() { xcb_disconnect(Conn); }
 
@@ -40,18 +42,21 @@ public:
     }
     void Press(int button) { FakeButton(XCB_BUTTON_PRESS, button); }
     void Release(int button) { FakeButton(XCB_BUTTON_RELEASE, button); }
-    // Button presses on the root come to this client as events, with their time.
-    void WatchPresses() {
-        const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS;
+    // Button presses and releases on the root come to this client as events, with their time.
+    void WatchButtons() {
+        const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
         xcb_change_window_attributes(Conn, Root, XCB_CW_EVENT_MASK, &mask);
         Sync();
     }
-    // The display's time of the latest press on the root (0 when none came): a press made
-    // through this client is among its events once it returns.
-    uint32_t LatestPressTime() {
+    uint32_t LatestPressTime() { return LatestButtonTime(XCB_BUTTON_PRESS); }
+    uint32_t LatestReleaseTime() { return LatestButtonTime(XCB_BUTTON_RELEASE); }
+    // The display's time of the latest button event of `type` on the root (0 when none came),
+    // the others dropped: a transition made through this client is among its events once it
+    // returns.
+    uint32_t LatestButtonTime(uint8_t type) {
         uint32_t time = 0;
         while (xcb_generic_event_t* event = xcb_poll_for_event(Conn)) {
-            if ((event->response_type & 0x7F) == XCB_BUTTON_PRESS)
+            if ((event->response_type & 0x7F) == type)
                 time = reinterpret_cast<xcb_button_press_event_t*>(event)->time;
             free(event);
         }
@@ -93,7 +98,7 @@ public:
     }
 
     xcb_connection_t* Conn;
-    xcb_window_t Root;
+    xcb_window_t Root = XCB_NONE;
 };
 
 // 200 × 200, premultiplied: the left half opaque with varying colours, the top right quarter
@@ -271,65 +276,133 @@ bool WaitUntil(const std::function<bool()>& done) {
     return true;
 }
 
+// The latest left click the worker reports, (-1, -1) while there is none.
+QPoint LatestLeftClick(TCursorRecorderThread& cursor) {
+    TCursorRecord now, left, right;
+    TPointerShape shape;
+    cursor.GetCursor(0, now, shape, left, right);
+    return left.Time >= 0 ? left.Position : QPoint(-1, -1);
+}
+
+// How many samples the unfinished track of `base` holds so far.
+int SamplesTaken(const QString& base) {
+    TCursorReader sofar;
+    return sofar.OpenFile(TCursorReader::UnfinishedName(base + ".tcf")) ? sofar.FNrCursors : 0;
+}
+
+// Waits until the worker took `count` more samples: it has looked at the events that reached
+// its connection before, and the display's clock has moved on.
+bool WaitForSamples(const QString& base, int count) {
+    const int sofar = SamplesTaken(base);
+    return WaitUntil([&] { return SamplesTaken(base) >= sofar + count; });
+}
+
+// The button flags and positions of a finished track's samples that hold any.
+std::vector<std::pair<uint32_t, QPoint>> ButtonSamples(const TCursorReader& reader) {
+    std::vector<std::pair<uint32_t, QPoint>> buttons;
+    for (const TCursorRecord& c : reader.FCursors)
+        if (c.Buttons)
+            buttons.emplace_back(c.Buttons, c.Position);
+    return buttons;
+}
+
+// A cursor worker recording on the test's own X server, the track "screen" in a folder of its
+// own, and a client that moves and clicks there and hears the buttons' times.
+struct RecordingCursor {
+    OwnXServer server;
+    XTestClient x{server.Display};
+    QTemporaryDir dir;
+    QString base = dir.filePath("screen");
+    TCursorRecorderThread cursor{QPoint(), base, 30, 0, CaptureMethodChanges, server.Display};
+
+    // Sampling has begun: the worker watches the buttons.
+    bool Start() {
+        if (!server.Ok())
+            return false;
+        x.WatchButtons();
+        cursor.SetStartTime(CaptureClockMs());
+        cursor.Start();
+        cursor.StartRecording();
+        return WaitUntil([&] { return SamplesTaken(base) >= 2; });
+    }
+    bool Finish(TCursorReader& reader) {
+        cursor.StopRecording();
+        cursor.Terminate();
+        return cursor.WaitFor(10000) && reader.OpenFile(base + ".tcf");
+    }
+};
+
 // The click that stops a recording on the recorder's own tool bar is the user's handling of the
 // recorder: from its press on no button transition is a click, whether the worker took it before
 // the stop asked to forget it or after; the clicks before it stay, in the track and as the latest
 // click the live picture draws.
 TEST(CursorRecording, TheStoppingClickAndWhatFollowsItAreNoClicks) {
-    OwnXServer server;
-    ASSERT_TRUE(server.Ok());
-    XTestClient x(server.Display);
-    x.WatchPresses();
-    QTemporaryDir dir;
-    const QString base = dir.filePath("screen");
-    TCursorRecorderThread cursor(QPoint(), base, 30, 0, CaptureMethodChanges, server.Display);
-    cursor.SetStartTime(CaptureClockMs());
-    cursor.Start();
-    cursor.StartRecording();
-    const auto latestLeftClick = [&cursor] {
-        TCursorRecord now, left, right;
-        TPointerShape shape;
-        cursor.GetCursor(0, now, shape, left, right);
-        return left.Time >= 0 ? left.Position : QPoint(-1, -1);
-    };
-    const auto samplesTaken = [&base] {
-        TCursorReader sofar;
-        return sofar.OpenFile(TCursorReader::UnfinishedName(base + ".tcf")) ? sofar.FNrCursors : 0;
-    };
+    RecordingCursor r;
+    ASSERT_TRUE(r.Start());
+    XTestClient& x = r.x;
 
-    // Sampling has begun: the worker watches the buttons.
-    ASSERT_TRUE(WaitUntil([&] { return samplesTaken() >= 2; }));
     x.Move(40, 30);
     x.Click(1);
-    ASSERT_TRUE(WaitUntil([&] { return latestLeftClick() == QPoint(40, 30); }));
+    ASSERT_TRUE(WaitUntil([&] { return LatestLeftClick(r.cursor) == QPoint(40, 30); }));
+    // The user's hand takes longer than a tick of the display's clock to click again.
+    ASSERT_TRUE(WaitForSamples(r.base, 2));
     x.Move(200, 150);
     x.Press(1);
     const uint32_t stopPress = x.LatestPressTime();
     x.Release(1);
-    ASSERT_TRUE(WaitUntil([&] { return latestLeftClick() == QPoint(200, 150); }));
-    cursor.ForgetClicksFrom(stopPress);
-    EXPECT_EQ(latestLeftClick(), QPoint(40, 30));
+    ASSERT_TRUE(WaitUntil([&] { return LatestLeftClick(r.cursor) == QPoint(200, 150); }));
+    r.cursor.ForgetClicksFrom(stopPress);
+    EXPECT_EQ(LatestLeftClick(r.cursor), QPoint(40, 30));
     // A click the worker takes after the stop asked: the recorder is still being handled.
     x.Move(220, 160);
     x.Click(3);
-    // Samples taken after the click reached the worker's connection: it has looked at its
-    // events since.
-    const int sofar = samplesTaken();
-    ASSERT_TRUE(WaitUntil([&] { return samplesTaken() >= sofar + 3; }));
-    cursor.StopRecording();
-    cursor.Terminate();
-    ASSERT_TRUE(cursor.WaitFor(10000));
+    ASSERT_TRUE(WaitForSamples(r.base, 3));
 
     TCursorReader reader;
-    ASSERT_TRUE(reader.OpenFile(base + ".tcf")) << reader.ErrorText().toStdString();
-    std::vector<std::pair<uint32_t, QPoint>> buttons;
-    for (const TCursorRecord& c : reader.FCursors)
-        if (c.Buttons)
-            buttons.emplace_back(c.Buttons, c.Position);
+    ASSERT_TRUE(r.Finish(reader)) << reader.ErrorText().toStdString();
     const std::vector<std::pair<uint32_t, QPoint>> userClick = {{1, QPoint(40, 30)},
                                                                 {2, QPoint(40, 30)}};
-    EXPECT_EQ(buttons, userClick);
+    EXPECT_EQ(ButtonSamples(reader), userClick);
     EXPECT_EQ(reader.FNrClicks, 1);
+}
+
+// The clicks that pause and resume a recording on the recorder's tool bar are the user's
+// handling of the recorder: the press and release of each are no clicks, whether the worker took
+// them before it was asked to forget them or after; the clicks before and after them stay.
+TEST(CursorRecording, ThePausingClickIsNoClickButTheClicksAfterItStay) {
+    RecordingCursor r;
+    ASSERT_TRUE(r.Start());
+    XTestClient& x = r.x;
+    // A click on the tool bar at (x, y), forgotten once the tool bar has seen its release.
+    const auto toolbarClick = [&](int atX, int atY) {
+        x.Move(atX, atY);
+        x.Press(1);
+        const uint32_t press = x.LatestPressTime();
+        x.Release(1);
+        r.cursor.ForgetClick(press, x.LatestReleaseTime());
+    };
+
+    x.Move(40, 30);
+    x.Click(1);
+    ASSERT_TRUE(WaitUntil([&] { return LatestLeftClick(r.cursor) == QPoint(40, 30); }));
+    // The user's hand takes longer than a tick of the display's clock to click again.
+    ASSERT_TRUE(WaitForSamples(r.base, 2));
+    toolbarClick(200, 150); // Pause
+    ASSERT_TRUE(WaitForSamples(r.base, 2));
+    EXPECT_EQ(LatestLeftClick(r.cursor), QPoint(40, 30));
+    toolbarClick(210, 150); // Resume
+    ASSERT_TRUE(WaitForSamples(r.base, 2));
+    x.Move(220, 160);
+    x.Click(1);
+    ASSERT_TRUE(WaitUntil([&] { return LatestLeftClick(r.cursor) == QPoint(220, 160); }));
+    ASSERT_TRUE(WaitForSamples(r.base, 2));
+
+    TCursorReader reader;
+    ASSERT_TRUE(r.Finish(reader)) << reader.ErrorText().toStdString();
+    const std::vector<std::pair<uint32_t, QPoint>> userClicks = {
+        {1, QPoint(40, 30)}, {2, QPoint(40, 30)}, {1, QPoint(220, 160)}, {2, QPoint(220, 160)}};
+    EXPECT_EQ(ButtonSamples(reader), userClicks);
+    EXPECT_EQ(reader.FNrClicks, 2);
 }
 
 } // namespace
