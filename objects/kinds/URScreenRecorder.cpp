@@ -84,7 +84,7 @@ TRScreenRecorder::TRScreenRecorder(TRProject* project, TRObjectType type) : TRVi
     FObjectName = QStringLiteral("Screen Recording ") + QString::number(FObjectId);
 }
 
-// Made when the recording first plays: a recording never played holds no player.
+// Made when a click is first played: a recording never played holds no player.
 TAudioPlayer* TRScreenRecorder::ClickPlayer() {
     if (std::exchange(FClickTried, true))
         return FAudioPlayerClick.get();
@@ -94,7 +94,7 @@ TAudioPlayer* TRScreenRecorder::ClickPlayer() {
     FAudioPlayerClick = std::make_unique<TAudioPlayer>();
     FAudioPlayerClick->OnPosition = [](TAudioPlayer* sender, int64_t position) {
         if (position >= ClickHoldMs)
-            sender->SetPosition(0); // stops it, ready for the next click
+            sender->Stop();
     };
     FAudioPlayerClick->SetFile(click);
     return FAudioPlayerClick.get();
@@ -182,9 +182,8 @@ void TRScreenRecorder::PlayClick(float volume) {
     TAudioPlayer* player = ClickPlayer();
     if (!player)
         return;
-    // A stopped player stands at the start already, with the stream it prepared.
-    if (player->Running())
-        player->SetPosition(0);
+    player->Stop();
+    player->SetPosition(0);
     player->SetVolume(volume);
     const TRProjectInterfaceOptions& view = FProject->InterfaceOptions;
     player->Play(view.Timeline_PlaybackSpeed, view.Timeline_PreserverPitch);
@@ -197,12 +196,11 @@ void TRScreenRecorder::PlayAudio() {
     const std::int32_t playHead = FProject->TimePosition();
     if (FAudioPlayerClick && FAudioPlayerClick->Running()) {
         if (FTimeEnd < playHead)
-            FAudioPlayerClick->SetPosition(0);
+            FAudioPlayerClick->Stop();
         return;
     }
     if (playHead < FTimeStart || playHead > FTimeEnd || !CursorReader)
         return;
-    PrepareClickPlayer();
     const TRPreviewClick click = PreviewClickAt(*CursorReader, GetMediaTime(FTimePosition));
     if (click.Kind == TRClick::None || click.Sample == FLastClickSample)
         return;
@@ -216,17 +214,7 @@ void TRScreenRecorder::StopAudio() {
     TRVideo::StopAudio();
     FLastClickSample = -1;
     if (FAudioPlayerClick)
-        FAudioPlayerClick->SetPosition(0);
-}
-
-// While the recording plays, its click player keeps a stream connected, so that a click sounds
-// at its release rather than after the sound server has set up a stream for it, which takes
-// tens of milliseconds, more on a busy machine.
-void TRScreenRecorder::PrepareClickPlayer() {
-    if (FClickTimes.empty())
-        return;
-    if (TAudioPlayer* player = ClickPlayer())
-        player->Prepare();
+        FAudioPlayerClick->Stop();
 }
 
 std::vector<TRClickSound> TRScreenRecorder::ExportClicks() {

@@ -68,7 +68,6 @@ protected:
 private:
     void OpenCursorTrack();
     void PlayClick(float volume);
-    void PrepareClickPlayer();
 
     std::unique_ptr<TAudioPlayer> FAudioPlayerClick;
     bool FClickTried = false;
