@@ -1101,6 +1101,7 @@ TEST(CustomEffectKernels, SpinBlurGivesTheBytesOfItsPassesWorkedOutOneSampleAtAT
         {"the largest Size, a part", 203, 151, {3.14f, 101.5f, 75.25f}, {37, 11, 190, 140}},
         // on the half grid where arcs are long
         {"the largest Size on the half grid", 611, 451, {3.14f, 300.5f, 220.25f, true}},
+        {"Size 1 on the half grid", 611, 451, {1, 300.5f, 220.25f}},
         {"the largest Size on the half grid, a part",
          611,
          451,
