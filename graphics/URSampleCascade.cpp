@@ -426,6 +426,9 @@ constexpr double kBandReach = 16;
 // within the caches (bands of whole 1080p frames take a tenth longer).
 constexpr int kBandsPerThread = 3;
 constexpr int64_t kBandPixels = 1920 * 200;
+// How far beyond the outer circle handOver() looks, in pixels: room for the rounding of the
+// distances.
+constexpr double kWithinSpare = 2;
 
 // One cascade's run over what it changes of an output.
 struct CascadeRun {
@@ -433,6 +436,9 @@ struct CascadeRun {
     const ImageTile* in;
     Pixels out;
     RectL area, limit;
+    /// When set (> 0), the output is wanted only within this distance of the cascade's centre
+    /// and kWithinSpare pixels beyond: its other pixels are left as they are.
+    float within = 0;
 };
 
 // The rows of each band of a run whose passes reach `reach` pixels: at least four times that, so
@@ -444,38 +450,6 @@ int32_t bandRows(const RectL& area, double reach) {
     const int64_t rows =
         std::max((area.height() + bands - 1) / bands, int64_t(std::ceil(4 * reach)));
     return int32_t(std::clamp<int64_t>(rows, 1, std::max<int64_t>(area.height(), 1)));
-}
-
-// The bands' passes one after the other on each thread, the pictures in between staying in the
-// core's cache: the bands of several runs together, so that the threads share them all. A band
-// spans its run's rows whole: its passes before the last cover beyond it only above and below,
-// and its rows run in few long stretches.
-void runBands(const std::vector<CascadeRun>& runs) {
-    struct Band {
-        const CascadeRun* run;
-        RectL area;
-    };
-    std::vector<Band> bands;
-    int64_t most = 0;
-    for (const CascadeRun& r : runs) {
-        const int32_t rows = bandRows(r.area, reachOf(*r.c, r.area));
-        for (int32_t top = r.area.top; top < r.area.bottom; top += rows)
-            bands.push_back(
-                {&r, RectL{r.area.left, top, r.area.right, top + rows}.intersected(r.area)});
-        most = std::max(most, int64_t(rows) * r.area.width() * int64_t(r.c->passes.size()));
-    }
-    platform::render::parallelItems(
-        int(bands.size()), int(std::min<int64_t>(most, INT32_MAX)),
-        [&](int first, int last) {
-            for (int b = first; b < last; ++b) {
-                const CascadeRun& r = *bands[size_t(b)].run;
-                runPasses(*r.c, *r.in, r.out, bands[size_t(b)].area, r.limit, scratchTile,
-                          [](size_t, const Pixels& to, const RectL& area, const auto& runs) {
-                              fill(to, area, runs);
-                          });
-            }
-        },
-        platform::render::kUnevenBandsPerThread);
 }
 
 // The columns of each row of a pass's region that the passes after it read, [from, to): the
@@ -547,6 +521,14 @@ public:
         }
         close();
     }
+    // The pixels within `radius` of `centre` and `grow` pixels beyond, as handOver() takes them.
+    void takeDisc(PointF centre, float radius, double grow) {
+        for (int64_t y = region_.top; y < region_.bottom; ++y) {
+            const float dy = float(y) + 0.5f - centre.y;
+            const auto [from, to] = columnsWithin(dy, centre.x, radius, -grow);
+            take(y, from, to);
+        }
+    }
     // What the identity reads: the same pixels.
     void takeSame(const RowSpans& spans) {
         for (int64_t y = spans.region_.top; y < spans.region_.bottom; ++y)
@@ -605,13 +587,25 @@ private:
     std::vector<std::array<int32_t, 2>> columns_;
 };
 
-// The columns each pass before the last fills: what the passes after it read of its region.
-std::vector<RowSpans> passSpans(const SampleCascade& c, const RectL& area,
+// The columns of `area` a run's output wants: all of them, or those within its distance.
+RowSpans wanted(const CascadeRun& r, const RectL& area) {
+    RowSpans spans(area);
+    if (r.within > 0)
+        spans.takeDisc(r.c->centre, r.within, kWithinSpare);
+    else
+        spans.takeArea(area);
+    return spans;
+}
+
+// The columns each pass of a run over `area` fills: what its output wants of the last pass's,
+// and what the passes after it read of each one's before.
+std::vector<RowSpans> passSpans(const CascadeRun& r, const RectL& area,
                                 const std::vector<RectL>& regions) {
+    const SampleCascade& c = *r.c;
     std::vector<RowSpans> spans;
-    for (const RectL& region : regions)
-        spans.emplace_back(region);
-    spans.back().takeArea(area);
+    for (size_t k = 0; k + 1 < regions.size(); ++k)
+        spans.emplace_back(regions[k]);
+    spans.push_back(wanted(r, area));
     for (size_t k = c.passes.size() - 1; k-- > 0;) {
         const CascadePass& next = c.passes[k + 1];
         spans[k].takeReadBy(spans[k + 1], next.second);
@@ -623,24 +617,26 @@ std::vector<RowSpans> passSpans(const SampleCascade& c, const RectL& area,
     return spans;
 }
 
+// Calls `runs(x, y, count, dst)` for the columns `spans` holds of rows [top, bottom) in `to`.
+template <class Runs>
+void fillSpans(const Pixels& to, const RowSpans& spans, int32_t top, int32_t bottom,
+               const Runs& runs) {
+    for (int32_t y = top; y < bottom; ++y)
+        if (const auto [left, right] = spans.columns(y); left < right)
+            fill(to, RectL{left, y, right, y + 1}, runs);
+}
+
 // Each pass over the whole area, its rows in parallel: for samples that reach far, which would
-// make the bands' passes cover many times their own pixels. A pass before the last fills only
-// the columns of its rows that the passes after it read.
-void runWhole(const SampleCascade& c, const ImageTile& in, const Pixels& out, const RectL& area,
-              const RectL& limit) {
-    const std::vector<RowSpans> spans = passSpans(c, area, passRegions(c, area, limit));
+// make the bands' passes cover many times their own pixels. A pass fills only the columns of its
+// rows that the output wants or the passes after it read.
+void runWhole(const CascadeRun& r) {
+    const SampleCascade& c = *r.c;
+    const std::vector<RowSpans> spans = passSpans(r, r.area, passRegions(c, r.area, r.limit));
     const auto inParallel = [&](size_t k, const Pixels& to, const RectL& region, const auto& runs) {
-        const bool last = k + 1 == c.passes.size();
         platform::render::parallelRows(
             int(region.height()), int(region.width()) * int(platform::render::kComputedPixelCost),
             [&](int first, int end) {
-                for (int32_t y = region.top + first; y < region.top + end; ++y) {
-                    const auto [left, right] =
-                        last ? std::array<int32_t, 2>{region.left, region.right}
-                             : spans[k].columns(y);
-                    if (left < right)
-                        fill(to, RectL{left, y, right, y + 1}, runs);
-                }
+                fillSpans(to, spans[k], region.top + first, region.top + end, runs);
             },
             platform::render::kUnevenBandsPerThread);
     };
@@ -648,7 +644,43 @@ void runWhole(const SampleCascade& c, const ImageTile& in, const Pixels& out, co
         QImage none;
         return ImageTile::reuse(none, region);
     };
-    runPasses(c, in, out, area, limit, fresh, inParallel);
+    runPasses(c, *r.in, r.out, r.area, r.limit, fresh, inParallel);
+}
+
+// The bands' passes one after the other on each thread, the pictures in between staying in the
+// core's cache: the bands of several runs together, so that the threads share them all. A band
+// spans its run's rows whole: its passes before the last cover beyond it only above and below,
+// and its rows run in few long stretches. Each pass fills only the columns of its rows that the
+// output wants or the passes after it read.
+void runBands(const std::vector<CascadeRun>& runs) {
+    struct Band {
+        const CascadeRun* run;
+        RectL area;
+    };
+    std::vector<Band> bands;
+    int64_t most = 0;
+    for (const CascadeRun& r : runs) {
+        const int32_t rows = bandRows(r.area, reachOf(*r.c, r.area));
+        for (int32_t top = r.area.top; top < r.area.bottom; top += rows)
+            bands.push_back(
+                {&r, RectL{r.area.left, top, r.area.right, top + rows}.intersected(r.area)});
+        most = std::max(most, int64_t(rows) * r.area.width() * int64_t(r.c->passes.size()));
+    }
+    platform::render::parallelItems(
+        int(bands.size()), int(std::min<int64_t>(most, INT32_MAX)),
+        [&](int first, int last) {
+            for (int b = first; b < last; ++b) {
+                const CascadeRun& r = *bands[size_t(b)].run;
+                const RectL& area = bands[size_t(b)].area;
+                const std::vector<RowSpans> spans =
+                    passSpans(r, area, passRegions(*r.c, area, r.limit));
+                runPasses(*r.c, *r.in, r.out, area, r.limit, scratchTile,
+                          [&](size_t k, const Pixels& to, const RectL& region, const auto& runs) {
+                              fillSpans(to, spans[k], region.top, region.bottom, runs);
+                          });
+            }
+        },
+        platform::render::kUnevenBandsPerThread);
 }
 
 // The mean of two packed pixels weighed 256 - w and w (0..256), rounded: no channel's sum
@@ -672,7 +704,8 @@ void handOver(const SplitCascade& c, const ImageTile& nearBy, const Pixels& out)
             uint32_t* to = out.at(r.left, y);
             const float dy = float(y) + 0.5f - c.full.centre.y;
             const auto [inFrom, inTo] = columnsWithin(dy, c.full.centre.x, c.inner, 2);
-            const auto [outFrom, outTo] = columnsWithin(dy, c.full.centre.x, c.outer, -2);
+            const auto [outFrom, outTo] =
+                columnsWithin(dy, c.full.centre.x, c.outer, -kWithinSpare);
             const int64_t left = std::max<int64_t>(r.left, outFrom);
             const int64_t right = std::max(left, std::min<int64_t>(r.right, outTo));
             const int64_t copyFrom = std::clamp<int64_t>(inFrom, left, right);
@@ -746,7 +779,7 @@ void run(const std::vector<CascadeRun>& runs) {
         if (reachOf(*r.c, r.area) <= kBandReach)
             banded.push_back(r);
         else
-            runWhole(*r.c, *r.in, r.out, r.area, r.limit);
+            runWhole(r);
     if (!banded.empty())
         runBands(banded);
 }
@@ -818,8 +851,10 @@ void runSplitCascade(const SplitCascade& c, const ImageTile& in, ImageTile& out)
     // The full cascade within the outer circle, beside the halved one.
     const RectL near = out.region.intersected(discArea(centre.x, centre.y, c.outer));
     ImageTile nearOut = keptTile(Kept::NearBy, near);
-    if (std::optional<CascadeRun> r = near.isEmpty() ? std::nullopt : prepare(full, in, nearOut))
+    if (std::optional<CascadeRun> r = near.isEmpty() ? std::nullopt : prepare(full, in, nearOut)) {
+        r->within = c.outer;
         runs.push_back(*r);
+    }
     run(runs);
     doubleUp(halfOut, out);
     if (!near.isEmpty())

@@ -15,9 +15,13 @@
 #include "graphics/URCESpinBlur.h"
 #include "graphics/URCESwirl.h"
 #include "graphics/URCustomEffects.h"
+#include "graphics/URCustomShading.h"
+#include "graphics/URSampleCascade.h"
+#include "platform/render/Halving.h"
 #include "tests/platform/render/EffectsTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
 
@@ -880,4 +884,252 @@ TEST(CustomEffectKernels, SpinBlurKeepsRingsWhereTheyAre) {
     const double width = spreads[2] - spreads[0];
     EXPECT_GT(spreads[1], spreads[0] + width / 4);
     EXPECT_LT(spreads[1], spreads[2] - width / 4);
+}
+
+// The spin blur's bytes against its cascade of passes worked out directly, one pixel and one
+// sample at a time: each pass over a generous frame of its own, every sample's position from its
+// map as the passes place them, its bilinear weights and its rounding. Whatever order the passes
+// run in, over whatever tiles or bands, the bytes must stay these.
+namespace {
+
+// Positions along a row step from the last column before them that is a multiple of this.
+constexpr int kRun = 128;
+
+// A picture over a region, transparent beyond it.
+struct PassPicture {
+    RectL region;
+    std::vector<uint32_t> pixels;
+
+    explicit PassPicture(const RectL& r)
+        : region(r), pixels(size_t(r.width()) * size_t(r.height())) {}
+
+    uint32_t at(int64_t x, int64_t y) const {
+        if (x < region.left || x >= region.right || y < region.top || y >= region.bottom)
+            return 0;
+        return pixels[size_t((y - region.top) * region.width() + (x - region.left))];
+    }
+    uint32_t& operator()(int64_t x, int64_t y) {
+        return pixels[size_t((y - region.top) * region.width() + (x - region.left))];
+    }
+};
+
+PassPicture passPictureOf(const ImageTile& tile) {
+    PassPicture p(tile.region);
+    for (int32_t y = tile.region.top; y < tile.region.bottom; ++y)
+        for (int32_t x = tile.region.left; x < tile.region.right; ++x)
+            p(x, y) = tile.pixelAt(x, y);
+    return p;
+}
+
+// `v` pixels in 1/2^24 pixel.
+int64_t fine(double v) {
+    constexpr double kFar = double(int64_t(1) << 52);
+    return int64_t(std::clamp(v * double(1 << 24), -kFar, kFar));
+}
+
+// The position in 1/256 pixel, moved by half a pixel, of the sample at `map` of pixel (x, y)'s
+// centre, across or `down`: stepped in 1/2^24 pixel from the start of its run, rounded down.
+int64_t positionOf(const Matrix3x2& map, bool down, int64_t x, int64_t y) {
+    const int64_t into = ((x % kRun) + kRun) % kRun;
+    const double along = down ? map.m12 : map.m11, by = down ? map.m22 : map.m21;
+    const double offset = down ? map.dy : map.dx;
+    const int64_t step = fine(along);
+    const int64_t start =
+        fine((double(x - into) + 0.5) * along + (double(y) + 0.5) * by + offset - 0.5);
+    return (start + (int64_t(1) << 15) + into * step) >> 16;
+}
+
+// Each channel's bilinear mix of the four pixels about (fx, fy) (1/256 pixel).
+uint32_t bilinearAt(const PassPicture& p, int64_t fx, int64_t fy) {
+    const int64_t x = fx >> 8, y = fy >> 8;
+    const uint32_t wx = uint32_t(fx & 255), wy = uint32_t(fy & 255);
+    const uint32_t p00 = p.at(x, y), p10 = p.at(x + 1, y), p01 = p.at(x, y + 1),
+                   p11 = p.at(x + 1, y + 1);
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        auto c = [shift](uint32_t v) { return (v >> shift) & 255; };
+        const uint32_t top = c(p00) * (256 - wx) + c(p10) * wx;
+        const uint32_t bottom = c(p01) * (256 - wx) + c(p11) * wx;
+        out |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << shift;
+    }
+    return out;
+}
+
+uint32_t meanOf(uint32_t a, uint32_t b, bool up) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= ((((a >> shift) & 255) + ((b >> shift) & 255) + (up ? 1 : 0)) >> 1) << shift;
+    return out;
+}
+
+struct Spin {
+    float size, cx, cy;
+    bool limited = false;
+    float radius = 0;
+};
+
+// The sample at `map` of pixel (x, y) of `p`, held to the image's pixel centres when `limits`
+// (width, height) are set.
+uint32_t sampleOf(const PassPicture& p, const Matrix3x2& map, int64_t x, int64_t y, float width,
+                  float height) {
+    int64_t fx = positionOf(map, false, x, y), fy = positionOf(map, true, x, y);
+    if (width > 0 && height > 0) {
+        const auto high = [](float side) {
+            return int64_t(std::floor((std::max(side - 0.5f, 0.5f) - 0.5) * 256 + 0.5));
+        };
+        fx = std::clamp<int64_t>(fx, 0, high(width));
+        fy = std::clamp<int64_t>(fy, 0, high(height));
+    }
+    return bilinearAt(p, fx, fy);
+}
+
+// The passes of a cascade of `input` (the first limited to `width` x `height` when both are
+// set) worked out over `area`, each over `area` grown by `margin` pixels: as far as the passes
+// after it carry a sample.
+PassPicture cascadeOf(const PassPicture& input, const std::vector<shading::CascadePass>& passes,
+                      float width, float height, const RectL& area, int margin) {
+    PassPicture previous = input;
+    for (size_t k = 0; k < passes.size(); ++k) {
+        PassPicture next(area.inflated(margin));
+        const shading::CascadePass& pass = passes[k];
+        const float w = k == 0 ? width : 0, h = k == 0 ? height : 0;
+        for (int64_t y = next.region.top; y < next.region.bottom; ++y)
+            for (int64_t x = next.region.left; x < next.region.right; ++x) {
+                const uint32_t first =
+                    pass.first ? sampleOf(previous, *pass.first, x, y, w, h) : previous.at(x, y);
+                next(x, y) = meanOf(sampleOf(previous, pass.second, x, y, w, h), first, k % 2 == 0);
+            }
+        previous = std::move(next);
+    }
+    return previous;
+}
+
+ImageTile tileOf(const PassPicture& p) {
+    ImageTile tile{
+        QImage(int(p.region.width()), int(p.region.height()), QImage::Format_ARGB32_Premultiplied),
+        p.region};
+    for (int32_t y = p.region.top; y < p.region.bottom; ++y)
+        std::copy_n(p.pixels.begin() + (y - p.region.top) * p.region.width(), p.region.width(),
+                    tile.mutableRow(y));
+    return tile;
+}
+
+// Each channel of `a` weighed 256 - w and of `b` w (0..256), rounded.
+uint32_t mixOf(uint32_t a, uint32_t b, uint32_t w) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= ((((a >> shift) & 255) * (256 - w) + ((b >> shift) & 255) * w + 128) >> 8) << shift;
+    return out;
+}
+
+// The spin blur of `input` worked out pass by pass. Where the picture holds 512 x 512 pixels or
+// more and its longest arc passes 36 pixels, its samples run on the picture halved (halve(),
+// doubleUp()), handing over to the full resolution's from arcs of 12 pixels in to arcs of 8.
+PassPicture referenceSpin(const PassPicture& input, const Spin& s) {
+    const RectL& r = input.region;
+    const float arc = std::clamp(s.size, 0.0f, 2 * std::numbers::pi_v<float>) / 8;
+    const PointF centre{s.cx, s.cy};
+    const float longest = shading::farthestFrom(r, centre, s.radius) * arc;
+    const std::vector<shading::CascadePass> passes =
+        shading::turnPasses(centre, arc, shading::cascadeSamples(longest + 1, 32));
+    // The passes after the first turn by less than half the arc in all, and read a pixel each.
+    const auto margin =
+        int(std::ceil(shading::farthestFrom(r, centre, 0) * arc / 2)) + int(passes.size()) + 1;
+    const float width = s.limited ? float(r.width()) : 0,
+                height = s.limited ? float(r.height()) : 0;
+    const auto beyond = [&](int64_t x, int64_t y) {
+        return s.radius > 0 &&
+               shading::length(float(x) + 0.5f - s.cx, float(y) + 0.5f - s.cy) > s.radius;
+    };
+    PassPicture out(r);
+    if (longest <= 36 || r.area() < 512 * 512) {
+        const PassPicture full = cascadeOf(input, passes, width, height, r, margin);
+        for (int64_t y = r.top; y < r.bottom; ++y)
+            for (int64_t x = r.left; x < r.right; ++x)
+                out(x, y) = beyond(x, y) ? input.at(x, y) : full.at(x, y);
+        return out;
+    }
+    ImageTile halfInput =
+        tileOf(PassPicture({halfOf(int32_t(r.left)), halfOf(int32_t(r.top)),
+                            halfOf(int32_t(r.right - 1)) + 1, halfOf(int32_t(r.bottom - 1)) + 1}));
+    halve(tileOf(input), halfInput);
+    const std::vector<shading::CascadePass> halfPasses = shading::turnPasses(
+        {centre.x / 2, centre.y / 2}, arc, shading::cascadeSamples(longest / 2 + 1, 32));
+    const PassPicture half = cascadeOf(passPictureOf(halfInput), halfPasses, width / 2, height / 2,
+                                       halvedRegion(r), margin / 2 + 1);
+    ImageTile doubled = tileOf(PassPicture(r));
+    doubleUp(tileOf(half), doubled);
+    const float inner = 8 / arc, outer = 12 / arc;
+    const RectL near = r.intersected(shading::discArea(s.cx, s.cy, outer));
+    const PassPicture full = cascadeOf(input, passes, width, height, near, margin);
+    for (int64_t y = r.top; y < r.bottom; ++y)
+        for (int64_t x = r.left; x < r.right; ++x) {
+            const float share =
+                (shading::length(float(x) + 0.5f - s.cx, float(y) + 0.5f - s.cy) - inner) /
+                (outer - inner);
+            const uint32_t halved = doubled.pixelAt(int32_t(x), int32_t(y));
+            out(x, y) = share <= 0  ? full.at(x, y)
+                        : share < 1 ? mixOf(full.at(x, y), halved, uint32_t(share * 256 + 0.5f))
+                                    : halved;
+        }
+    return out;
+}
+
+} // namespace
+
+// Arcs of a few samples, which run in bands (the transitions' Size, the image effect's default),
+// and of 32, which run pass by pass over the whole picture (its largest Size); on pictures of
+// 512 x 512 pixels or more, long arcs on the half grid as well; odd sizes across the runs of 128
+// columns; centres inside, beyond a corner and off a side; limited to the image and within a
+// radius; and parts of the picture at odd places.
+TEST(CustomEffectKernels, SpinBlurGivesTheBytesOfItsPassesWorkedOutOneSampleAtATime) {
+    const FactoryPtr f = customEffectsFactory();
+    ASSERT_TRUE(f);
+    struct Case {
+        const char* what;
+        int w, h;
+        Spin spin;
+        RectL part = {};
+    };
+    const Case cases[] = {
+        {"a transition's spin", 320, 181, {0.05f, 160, 90.5f, true}},
+        {"the default Size, odd size", 131, 97, {0.314f, 65.5f, 48.25f}},
+        {"Size 1.5 beyond a corner, limited", 259, 143, {1.5f, 270.25f, -20.5f, true}},
+        {"the largest Size", 203, 151, {3.14f, 101.5f, 75.25f}},
+        {"the largest Size off the left, limited", 171, 129, {3.14f, -30.5f, 60.75f, true}},
+        {"Size 2 within a radius", 150, 110, {2, 70.5f, 50.25f, false, 45}},
+        {"the largest Size, a part", 203, 151, {3.14f, 101.5f, 75.25f}, {37, 11, 190, 140}},
+        // on the half grid where arcs are long
+        {"the largest Size on the half grid", 611, 451, {3.14f, 300.5f, 220.25f, true}},
+        {"Size 1 on the half grid", 611, 451, {1, 300.5f, 220.25f}},
+        {"the largest Size on the half grid, a part",
+         611,
+         451,
+         {3.14f, 300.5f, 220.25f, true},
+         {33, 17, 301, 199}},
+        {"the default Size on the half grid about a centre beyond a corner",
+         601,
+         437,
+         {0.314f, -300.25f, -200.5f}},
+        {"the default Size, a part across a run",
+         300,
+         97,
+         {0.314f, 140.5f, 48.25f},
+         {101, 5, 261, 90}},
+    };
+    for (const Case& c : cases) {
+        const BitmapPtr input = noiseBitmap(c.w, c.h);
+        const RectL area = c.part.isEmpty() ? input->bounds() : c.part;
+        const Spin& s = c.spin;
+        const ImageTile out =
+            spinOn(f, input, s.size, s.cx, s.cy, s.limited, s.radius)->render(area);
+        const PassPicture expected =
+            referenceSpin(passPictureOf(input->render(input->bounds())), c.spin);
+        for (int32_t y = area.top; y < area.bottom; ++y)
+            for (int32_t x = area.left; x < area.right; ++x)
+                if (out.pixelAt(x, y) != expected.at(x, y))
+                    FAIL() << c.what << " at " << x << ", " << y << ": "
+                           << hex(out.pixelAt(x, y)).toStdString() << ", expected "
+                           << hex(expected.at(x, y)).toStdString();
+    }
 }
