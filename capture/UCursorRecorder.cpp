@@ -103,8 +103,10 @@ void TCursorRecorderThread::Forget(const ForgottenSpan& span) {
     std::lock_guard lock(FCS);
     FForgotten.push_back(span);
     for (const ButtonSample& b : FButtonSamples)
-        if (span.Holds(b.EventTime))
+        if (span.Holds(b.EventTime) && FCursors[b.Index].Buttons != 0) {
             FCursors[b.Index].Buttons = 0;
+            JournalNoClick(b.Index);
+        }
     // The latest clicks are those that stay.
     ClearLastClicks();
     for (const ButtonSample& b : FButtonSamples)
@@ -232,6 +234,8 @@ QByteArray TCursorRecorderThread::CursorFileBytes(const std::vector<TPointerShap
 void TCursorRecorderThread::OpenJournal() {
     if (FOutputFileName.trimmed().isEmpty())
         return;
+    // A click forgotten on the caller's thread writes to the journal too.
+    std::lock_guard lock(FCS);
     // Only a file made now: one of the name that was there before is not this recording's, and
     // then the track reaches the disk at the end alone.
     FJournal.setFileName(TCursorReader::UnfinishedName(FOutputFileName + QStringLiteral(".tcf")));
@@ -264,12 +268,22 @@ void TCursorRecorderThread::JournalSample(const TCursorRecord& sample) {
     WriteJournal(record);
 }
 
+void TCursorRecorderThread::JournalNoClick(std::size_t sampleIndex) {
+    TLittleEndianWriter record;
+    record.U32(uint32_t(TCursorReader::NoClickRecord));
+    record.U32(uint32_t(sampleIndex));
+    WriteJournal(record);
+}
+
 void TCursorRecorderThread::SaveCursorFile() {
     if (FOutputFileName.trimmed().isEmpty())
         return;
     // Sampling has ended; the finished track takes its name whole, and only then does the
     // unfinished one go, so that one of the two is there at every moment.
-    FJournal.close();
+    {
+        std::lock_guard lock(FCS);
+        FJournal.close();
+    }
     if (FAbandoned)
         return;
     QSaveFile file(FOutputFileName + QStringLiteral(".tcf"));

@@ -3,9 +3,10 @@
 // 1000 div fps - 5 ms and one at every button transition, the pointer shapes met (each stored
 // once), and the cursor-track file "<base>.tcf". While the recording runs the unfinished track
 // goes record by record to a new file of its own beside it (TCursorReader::UnfinishedName), so a
-// killed recording keeps its samples and an older track of the name is left as it was; the
-// finished track takes the name when the recording ends, unless it was abandoned. The live
-// compositor asks it for the cursor at a media time instead while a live recording runs.
+// killed recording keeps its samples, without the clicks it was told to forget, and an older
+// track of the name is left as it was; the finished track takes the name when the recording ends,
+// unless it was abandoned. The live compositor asks it for the cursor at a media time instead
+// while a live recording runs.
 
 #include "capture/UCaptureWorker.h"
 #include "capture/URCursorSource.h"
@@ -84,6 +85,8 @@ private:
     void WriteJournal(const TLittleEndianWriter& records);
     void JournalShape(const TPointerShape& shape);
     void JournalSample(const TCursorRecord& sample);
+    // The sample numbered `sampleIndex` (its place in FCursors) holds no click after all.
+    void JournalNoClick(std::size_t sampleIndex);
 
     QPoint FOrigin;
     QString FOutputFileName;

@@ -136,6 +136,19 @@ void writeCursorSeeds() {
         for (std::uint32_t value : sample)
             append32(track, value);
     writeSeed("cursortrack", "clicks-and-shapes.tcf", track);
+
+    // The unfinished track a recording writes as it goes: the head -1, then records of a kind
+    // (1 a shape, 2 a sample, 3 an earlier sample that holds no click after all).
+    QByteArray unfinished;
+    append32(unfinished, 0xFFFFFFFFu);
+    for (const auto& sample : samples) {
+        append32(unfinished, 2);
+        for (std::uint32_t value : sample)
+            append32(unfinished, value);
+    }
+    for (std::uint32_t noClick : {3u, 3u, 3u, 4u})
+        append32(unfinished, noClick);
+    writeSeed("cursortrack", "unfinished-no-clicks.tcf", unfinished);
 }
 
 void writeSettingsSeeds() {

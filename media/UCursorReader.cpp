@@ -132,6 +132,12 @@ void TCursorReader::LoadUnfinished(TLittleEndianReader& in) {
             if (!FCursors.empty() && sample.Time < FCursors.back().Time)
                 return;
             FCursors.push_back(sample);
+        } else if (kind == NoClickRecord) {
+            // Only a sample already read can lose its buttons.
+            int32_t index = -1;
+            if (!in.I32(index) || index < 0 || std::size_t(index) >= FCursors.size())
+                return;
+            FCursors[std::size_t(index)].Buttons = 0;
         } else {
             return;
         }

@@ -5,11 +5,13 @@
 // A finished track holds the shape count and the shapes, then the sample count and the
 // samples. While a recording runs its track is unfinished: a head of -1 (no count can be
 // negative), then records in the order they were taken, each a kind (1 a shape, 2 a sample)
-// followed by the shape or the sample as a finished track lays them out. An unfinished track
-// is read up to its last whole record, so a recording that was killed keeps what it took. The
-// unfinished track lives in a file of its own beside the finished track's name (see
-// UnfinishedName): a recording replaces an older finished track of its name only when it ends
-// well.
+// followed by the shape or the sample as a finished track lays them out, or the kind 3 and the
+// number (from 0) of an earlier sample whose button transitions turned out to be no clicks (the
+// recorder's own controls were clicked): appended, so nothing written before is rewritten. An
+// unfinished track is read up to its last whole record, so a recording that was killed keeps
+// what it took. The unfinished track lives in a file of its own beside the finished track's name
+// (see UnfinishedName): a recording replaces an older finished track of its name only when it
+// ends well.
 #pragma once
 
 #include <QByteArray>
@@ -53,6 +55,7 @@ public:
     static constexpr int32_t UnfinishedHead = -1;
     static constexpr int32_t ShapeRecord = 1;
     static constexpr int32_t SampleRecord = 2;
+    static constexpr int32_t NoClickRecord = 3;
     static constexpr uint32_t LeftButtonUp = 2;
     static constexpr uint32_t RightButtonUp = 8;
     // How far back before the sample in force clicks are still reported.

@@ -1,13 +1,95 @@
 #include "core/ui/URFileDialog.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QTreeView>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The file dialog's model: the file system model's cells, but the Type of a file whose name the
+// system's type database does not know is the name of the narrowest filter that takes the file.
+class FilterTypeNames final : public QIdentityProxyModel {
+public:
+    explicit FilterTypeNames(const QStringList& nameFilters) {
+        for (const QString& filter : nameFilters)
+            AddFilter(filter);
+        // Fewest patterns first; among equals the dialog's order.
+        std::stable_sort(FFilters.begin(), FFilters.end(), [](const Named& a, const Named& b) {
+            return a.Patterns.size() < b.Patterns.size();
+        });
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && index.column() == TypeColumn) {
+            const QString name = FilterName(index);
+            if (!name.isEmpty())
+                return name;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    // QFileSystemModel's columns: Name, Size, Type, Date Modified.
+    static constexpr int TypeColumn = 2;
+
+    struct Named {
+        QString Name;
+        std::vector<QRegularExpression> Patterns;
+    };
+
+    // A Qt name filter, "Name (*.a *.b)", as the dialog reads it: the patterns in the closing
+    // brackets, parted by spaces. A filter without a name, or one that takes every file, names
+    // no type.
+    void AddFilter(const QString& filter) {
+        static const QRegularExpression named(QStringLiteral(R"(^(.*\S)\s*\(([^()]*)\)\s*$)"));
+        const QRegularExpressionMatch match = named.match(filter);
+        if (!match.hasMatch())
+            return;
+        Named entry{match.captured(1), {}};
+        for (const QString& pattern : match.captured(2).split(' ', Qt::SkipEmptyParts)) {
+            if (pattern == QLatin1String("*"))
+                return;
+            entry.Patterns.push_back(
+                QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive));
+        }
+        if (!entry.Patterns.empty())
+            FFilters.push_back(std::move(entry));
+    }
+
+    QString FilterName(const QModelIndex& index) const {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        // The file model answers a file's name in its first column only.
+        const QModelIndex source = mapToSource(index).siblingAtColumn(0);
+        if (!files || files->isDir(source))
+            return {};
+        const QString fileName = files->fileName(source);
+        if (!FTypes.mimeTypesForFileName(fileName).isEmpty())
+            return {};
+        for (const Named& filter : FFilters)
+            for (const QRegularExpression& pattern : filter.Patterns)
+                if (pattern.match(fileName).hasMatch())
+                    return filter.Name;
+        return {};
+    }
+
+    std::vector<Named> FFilters;
+    QMimeDatabase FTypes;
+};
+
+} // namespace
 
 void FitFileDialogColumns(QFileDialog& dialog) {
     auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     if (!list)
         return;
+    // A new model resets the header's sections: it comes first.
+    dialog.setProxyModel(new FilterTypeNames(dialog.nameFilters()));
     QHeaderView* header = list->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -34,6 +35,21 @@ int UnelidedCellWidth(QTreeView& list, const QModelIndex& index) {
     option.initFrom(&list);
     option.font = list.font();
     return list.itemDelegateForIndex(index)->sizeHint(option, index).width();
+}
+
+// The row of the file named `fileName` in the dialog's detail list, once the folder is read.
+QModelIndex ListedRow(QTreeView& list, const QString& fileName) {
+    QModelIndex row;
+    const bool listed = QTest::qWaitFor([&] {
+        for (int i = 0; i < list.model()->rowCount(list.rootIndex()); ++i) {
+            const QModelIndex index = list.model()->index(i, 0, list.rootIndex());
+            if (index.data().toString() == fileName)
+                row = index;
+        }
+        return row.isValid();
+    });
+    EXPECT_TRUE(listed) << fileName.toStdString();
+    return row;
 }
 
 // Qt's file dialog keeps its columns' widths and modes in the user's "QtProject" settings and
@@ -74,15 +90,8 @@ TEST_F(FileDialogColumns, ShowTheSizeTypeAndDateWhole) {
     dialog.show();
     auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(list, nullptr);
-    QModelIndex name;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
-            const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
-            if (index.data().toString() == QFileInfo(project).fileName())
-                name = index;
-        }
-        return name.isValid();
-    }));
+    const QModelIndex name = ListedRow(*list, QFileInfo(project).fileName());
+    ASSERT_TRUE(name.isValid());
     QApplication::processEvents();
     QHeaderView* header = list->header();
     for (int column = 0; column < header->count(); ++column) {
@@ -92,6 +101,48 @@ TEST_F(FileDialogColumns, ShowTheSizeTypeAndDateWhole) {
         EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
     }
     EXPECT_LE(header->length(), list->viewport()->width());
+}
+
+// The system's type database knows neither a project nor a ".wm" video by its name, and Qt's
+// dialog calls them "unknown": the dialog names them as its filters do, by the narrowest filter
+// that takes the file, whatever the case of the name. A type the system knows keeps the system's
+// name, and a filter that takes every file names nothing.
+TEST_F(FileDialogColumns, TheTypeOfAFileTheSystemDoesNotKnowIsItsFiltersName) {
+    const QString openFilters = QStringLiteral(
+        "All (*.qmb *.wm *.mp4);;Tavrin Project (*.qmb);;Windows Media Video (*.wmv *.wm);;"
+        "Moving Pictures Experts Group (*.mp4 *.m4v *.mov)");
+    struct Case {
+        const char* filters;
+        const char* file;
+        const char* type; // nullptr: the type Qt's own dialog names
+    } cases[] = {
+        {"Tavrin Project (*.qmb)", "Product tour.qmb", "Tavrin Project"},
+        {"Tavrin Project (*.qmb)", "TOUR.QMB", "Tavrin Project"},
+        {"", "Product tour.qmb", "Tavrin Project"},
+        {"", "clip.wm", "Windows Media Video"},
+        {"", "clip.mp4", nullptr},
+        {"All (*)", "Product tour.qmb", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.filters) + " / " + c.file);
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QString::fromUtf8(c.file)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("QMB01\x10\0\0", 8);
+        file.close();
+        const QString filters = *c.filters ? QString::fromUtf8(c.filters) : openFilters;
+        QFileDialog dialog(nullptr, QString(), folder.path(), filters);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        FitFileDialogColumns(dialog);
+        dialog.show();
+        auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        const QModelIndex row = ListedRow(*list, QString::fromUtf8(c.file));
+        ASSERT_TRUE(row.isValid());
+        const QString systemType = QFileIconProvider().type(QFileInfo(file));
+        EXPECT_EQ(row.siblingAtColumn(2).data().toString(),
+                  c.type ? QString::fromUtf8(c.type) : systemType);
+    }
 }
 
 TEST_F(FileDialogColumns, TheOpenDialogAnswersTheChosenFileOrNothing) {

@@ -238,7 +238,8 @@ TEST(CursorReader, PipesDevicesFoldersAndHugeFilesAreRefusedAtOnce) {
 }
 
 // An unfinished track as a recording writes it: the head -1, then records of a kind (1 a shape,
-// 2 a sample) and the shape or sample in the finished layout.
+// 2 a sample) and the shape or sample in the finished layout, or 3 and the number of a sample
+// that holds no click after all.
 class UnfinishedWriter {
 public:
     UnfinishedWriter() { put(-1); }
@@ -253,6 +254,11 @@ public:
         put(2);
         for (int value : {s.time, s.x, s.y, int(s.buttons), s.pointer})
             put(value);
+        return *this;
+    }
+    UnfinishedWriter& noClick(int sampleIndex) {
+        put(3);
+        put(sampleIndex);
         return *this;
     }
     QByteArray bytes;
@@ -305,6 +311,39 @@ TEST(CursorReader, AnUnfinishedTrackIsReadUpToItsLastWholeRecord) {
     ASSERT_TRUE(
         backwards.Load(UnfinishedWriter().sample({50, 1, 1, 0, 0}).sample({20, 2, 2, 0, 0}).bytes));
     EXPECT_EQ(backwards.FNrCursors, 1);
+}
+
+// A click on the recorder's own controls, found out after its samples were written: a later
+// record takes their buttons off, and the track reads as the finished one would, without that
+// click. A record naming a sample not written before it is damaged and ends the track there.
+TEST(CursorReader, AnUnfinishedTrackDropsTheClicksItWasToldHeldNone) {
+    UnfinishedWriter track;
+    track.sample({0, 10, 10, 0, 0})
+        .sample({30, 20, 10, 1, 0})
+        .sample({40, 20, 10, 2, 0})
+        .sample({60, 50, 10, 1, 0})
+        .sample({70, 50, 10, 2, 0})
+        .sample({90, 60, 10, 0, 0})
+        .noClick(3)
+        .noClick(4);
+    TCursorReader reader;
+    ASSERT_TRUE(reader.Load(track.bytes));
+    ASSERT_EQ(reader.FNrCursors, 6);
+    std::vector<uint32_t> buttons;
+    for (const TCursorRecord& sample : reader.FCursors)
+        buttons.push_back(sample.Buttons);
+    EXPECT_EQ(buttons, (std::vector<uint32_t>{0, 1, 2, 0, 0, 0}));
+    ASSERT_EQ(reader.FNrClicks, 1);
+    EXPECT_EQ(reader.FClicks[0].Time, 40);
+    EXPECT_EQ(at(reader, 80).LastLCTime, 40);
+
+    for (int index : {-1, 6}) {
+        TCursorReader ahead;
+        ASSERT_TRUE(
+            ahead.Load(UnfinishedWriter(track).noClick(index).sample({95, 1, 1, 0, 0}).bytes));
+        EXPECT_EQ(ahead.FNrCursors, 6) << index;
+        EXPECT_EQ(ahead.FNrClicks, 1) << index;
+    }
 }
 
 struct Damage {

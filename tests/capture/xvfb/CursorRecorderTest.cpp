@@ -2,6 +2,7 @@
 // root window's cursor changes; the ".tcf" file is read back with the editor's cursor reader.
 #include "capture/UMFScreenRecorder.h"
 #include "media/UCursorReader.h"
+#include "tests/support/ButtonTimes.h"
 #include "tests/support/OwnXServer.h"
 #include "tests/support/ReadAll.h"
 
@@ -48,20 +49,10 @@ public:
         xcb_change_window_attributes(Conn, Root, XCB_CW_EVENT_MASK, &mask);
         Sync();
     }
-    uint32_t LatestPressTime() { return LatestButtonTime(XCB_BUTTON_PRESS); }
-    uint32_t LatestReleaseTime() { return LatestButtonTime(XCB_BUTTON_RELEASE); }
-    // The display's time of the latest button event of `type` on the root (0 when none came),
-    // the others dropped: a transition made through this client is among its events once it
-    // returns.
-    uint32_t LatestButtonTime(uint8_t type) {
-        uint32_t time = 0;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(Conn)) {
-            if ((event->response_type & 0x7F) == type)
-                time = reinterpret_cast<xcb_button_press_event_t*>(event)->time;
-            free(event);
-        }
-        return time;
-    }
+    // The display's time of the latest press or release on the root (0 when none came): a
+    // transition made through this client is among its events once it returns.
+    uint32_t LatestPressTime() { return LatestButtonTime(Conn, XCB_BUTTON_PRESS); }
+    uint32_t LatestReleaseTime() { return LatestButtonTime(Conn, XCB_BUTTON_RELEASE); }
     // An ARGB cursor of premultiplied pixels, made the root window's cursor.
     void SetCursor(int width, int height, const std::vector<uint32_t>& argb, int xhot, int yhot) {
         auto* formats =

@@ -1,15 +1,21 @@
 // A second process for the killed-recording test: a screen recording of the rectangle
 // (0, 0, 320, 240) of $DISPLAY into "screen.tvf" and "screen.tcf" of the folder given first.
-// It paints the rectangle and clicks in it with XTest over and over; once the recorder has taken
-// a click it prints "click <media time>" and flushes. It never ends by itself.
+// It paints the rectangle and clicks in it with XTest, as a user would with the recorder's tool
+// bar over the recording: a click, Pause, a click, Resume, a click, Stop. Once the recorder has
+// taken a click it prints "click <media time>", and for Pause, Resume and Stop it tells the
+// recorder to forget the click and prints "forgotten <media time>"; after Stop it prints
+// "stopped". Every line is flushed at once. It never ends by itself.
 
 #include "capture/UMFScreenRecorder.h"
+#include "tests/support/ButtonTimes.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <thread>
+#include <utility>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -21,6 +27,10 @@ public:
         Root = xcb_setup_roots_iterator(xcb_get_setup(Conn)).data->root;
         Gc = xcb_generate_id(Conn);
         xcb_create_gc(Conn, Gc, Root, 0, nullptr);
+        // The button events on the root come here too, with the display's time of each.
+        const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
+        xcb_change_window_attributes(Conn, Root, XCB_CW_EVENT_MASK, &mask);
+        Sync();
     }
     ~Desktop() { xcb_disconnect(Conn); }
 
@@ -31,18 +41,22 @@ public:
         xcb_poly_fill_rectangle(Conn, Root, Gc, 1, &rectangle);
         Sync();
     }
-    void ClickAt(int x, int y) {
+    // The display's times of the click's press and release.
+    std::pair<uint32_t, uint32_t> ClickAt(int x, int y) {
         xcb_test_fake_input(Conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, Root, int16_t(x),
                             int16_t(y), XCB_NONE);
-        xcb_test_fake_input(Conn, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, XCB_NONE);
-        Sync();
-        xcb_test_fake_input(Conn, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                            XCB_NONE);
-        Sync();
+        const uint32_t press = FakeButton(XCB_BUTTON_PRESS);
+        return {press, FakeButton(XCB_BUTTON_RELEASE)};
     }
 
 private:
     void Sync() { free(xcb_get_input_focus_reply(Conn, xcb_get_input_focus(Conn), nullptr)); }
+    // The display's time of a fake transition of the left button.
+    uint32_t FakeButton(uint8_t type) {
+        xcb_test_fake_input(Conn, type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, XCB_NONE);
+        Sync();
+        return LatestButtonTime(Conn, type);
+    }
 
     xcb_connection_t* Conn;
     xcb_window_t Root;
@@ -79,14 +93,28 @@ int main(int argc, char** argv) {
     // and a loaded machine may start the screen worker later than the cursor's.
     desktop.Paint(0x406080);
     recorder.ScreenRecorderThread()->WaitForFirstPicture(20000);
-    for (int i = 0;; ++i) {
+    enum Role { Content, Pause, Resume, Stop };
+    TCursorRecorderThread& cursor = *recorder.CursorRecorderThread();
+    const Role roles[] = {Content, Pause, Content, Resume, Content, Stop};
+    for (int i = 0; i < int(std::size(roles)); ++i) {
         desktop.Paint(i % 2 ? 0x204080 : 0x806040);
-        const int before = LatestClick(*recorder.CursorRecorderThread());
-        desktop.ClickAt(20 + 10 * (i % 25), 40 + 5 * (i % 30));
-        while (LatestClick(*recorder.CursorRecorderThread()) == before)
+        const int before = LatestClick(cursor);
+        const auto [press, release] = desktop.ClickAt(20 + 10 * i, 40 + 5 * i);
+        while (LatestClick(cursor) == before)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::printf("click %d\n", LatestClick(*recorder.CursorRecorderThread()));
+        const int taken = LatestClick(cursor);
+        // The recorder learns that the click was on its own controls only after the worker
+        // has taken it.
+        if (roles[i] == Stop)
+            cursor.ForgetClicksFrom(press);
+        else if (roles[i] != Content)
+            cursor.ForgetClick(press, release);
+        std::printf("%s %d\n", roles[i] == Content ? "click" : "forgotten", taken);
         std::fflush(stdout);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
+    std::printf("stopped\n");
+    std::fflush(stdout);
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
 }

@@ -1,5 +1,7 @@
-// A recording killed with SIGKILL in the middle: the editor's recovery of its folder loads the
-// screen track and the cursor track with every click the recorder took up to the kill.
+// A recording killed with SIGKILL in the middle of its stop: the editor's recovery of its folder
+// loads the screen track and the cursor track with every click the recorder took up to the kill,
+// and none of the clicks on the recorder's own Pause, Resume and Stop, as the finished track would
+// hold them.
 #include "core/URProject.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
@@ -14,23 +16,32 @@
 
 namespace {
 
-// The clicks the probe reports ("click <media time>" lines), until `count` arrived or 20 s
-// passed.
-std::vector<int> ReadClicks(QProcess& probe, std::size_t count) {
+// What the probe reported until it stopped or 20 s passed without a line: the media times of the
+// clicks ("click <time>") and whether the clicks on the recorder were forgotten ("forgotten
+// <time>", then "stopped").
+struct ProbeReport {
     std::vector<int> clicks;
-    while (clicks.size() < count) {
+    int forgotten = 0;
+    bool stopped = false;
+};
+
+ProbeReport ReadReport(QProcess& probe) {
+    ProbeReport report;
+    while (!report.stopped) {
         if (!probe.canReadLine() && !probe.waitForReadyRead(20000))
             break;
         while (probe.canReadLine()) {
             const QByteArray line = probe.readLine().trimmed();
             if (line.startsWith("click "))
-                clicks.push_back(line.mid(6).toInt());
+                report.clicks.push_back(line.mid(6).toInt());
+            report.forgotten += line.startsWith("forgotten ");
+            report.stopped = report.stopped || line == "stopped";
         }
     }
-    return clicks;
+    return report;
 }
 
-TEST(KilledRecording, RecoveryLoadsTheScreenAndEveryClickUpToTheKill) {
+TEST(KilledRecording, RecoveryLoadsTheScreenAndEveryClickButTheRecordersOwn) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs the X server scripts/test starts";
     QTemporaryDir folder;
@@ -38,11 +49,13 @@ TEST(KilledRecording, RecoveryLoadsTheScreenAndEveryClickUpToTheKill) {
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     probe.start(QStringLiteral(CURSOR_RECORDING_PROBE), {folder.path()});
     ASSERT_TRUE(probe.waitForStarted());
-    const std::vector<int> clicks = ReadClicks(probe, 4);
-    // Killed at once after the last click was taken: nothing of the recording was finished.
+    const ProbeReport report = ReadReport(probe);
+    // Killed at once after the stop was pressed: nothing of the recording was finished.
     ::kill(pid_t(probe.processId()), SIGKILL);
     probe.waitForFinished();
-    ASSERT_EQ(clicks.size(), 4u);
+    ASSERT_TRUE(report.stopped);
+    ASSERT_EQ(report.clicks.size(), 3u);
+    ASSERT_EQ(report.forgotten, 3);
 
     RegisterEngineKinds();
     RegisterDrawableKinds();
@@ -58,7 +71,7 @@ TEST(KilledRecording, RecoveryLoadsTheScreenAndEveryClickUpToTheKill) {
         });
     ASSERT_NE(found, project.Objects().end());
     const auto times = dynamic_cast<TRScreenRecorder&>(**found).CursorClickTimes();
-    EXPECT_EQ(std::vector<int>(times.begin(), times.end()), clicks);
+    EXPECT_EQ(std::vector<int>(times.begin(), times.end()), report.clicks);
 }
 
 } // namespace
