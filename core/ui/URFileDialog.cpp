@@ -6,6 +6,7 @@
 #include <QIdentityProxyModel>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTreeView>
 #include <algorithm>
 #include <vector>
@@ -16,7 +17,7 @@ namespace {
 // system's type database does not know is the name of the narrowest filter that takes the file.
 class FilterTypeNames final : public QIdentityProxyModel {
 public:
-    explicit FilterTypeNames(const QStringList& nameFilters) {
+    FilterTypeNames(const QStringList& nameFilters, QObject* owner) : QIdentityProxyModel(owner) {
         for (const QString& filter : nameFilters)
             AddFilter(filter);
         // Fewest patterns first; among equals the dialog's order.
@@ -82,6 +83,18 @@ private:
     QMimeDatabase FTypes;
 };
 
+// Qt's first size of its dialog leaves the names little room once the details show whole: a
+// project's name is cut. The dialog opens this wide instead, as far as its screen allows.
+constexpr int kFirstWidth = 880;
+
+void WidenForNames(QFileDialog& dialog) {
+    const QSize hint = dialog.sizeHint();
+    int width = kFirstWidth;
+    if (const QScreen* screen = dialog.screen())
+        width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+    dialog.resize(std::max(width, hint.width()), hint.height());
+}
+
 } // namespace
 
 void FitFileDialogColumns(QFileDialog& dialog) {
@@ -89,7 +102,8 @@ void FitFileDialogColumns(QFileDialog& dialog) {
     if (!list)
         return;
     // A new model resets the header's sections: it comes first.
-    dialog.setProxyModel(new FilterTypeNames(dialog.nameFilters()));
+    dialog.setProxyModel(new FilterTypeNames(dialog.nameFilters(), &dialog));
+    WidenForNames(dialog);
     QHeaderView* header = list->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);

@@ -11,9 +11,10 @@
 class QFileDialog;
 class QWidget;
 
-// Sizes the columns of `dialog`'s detail list as above and names the types the system does not
-// know by the narrowest of the dialog's name filters that takes the file ("Tavrin Project" for
-// "Tavrin Project (*.qmb)"; a filter that takes every file names none); nothing for a desktop
+// Sizes the columns of `dialog`'s detail list as above, opens the dialog wide enough to leave the
+// names room beside them (880 px, or 9/10 of a narrower screen), and names the types the system
+// does not know by the narrowest of the dialog's name filters that takes the file ("Tavrin Project"
+// for "Tavrin Project (*.qmb)"; a filter that takes every file names none); nothing for a desktop
 // dialog. Call once the dialog has its name filters.
 void FitFileDialogColumns(QFileDialog& dialog);
 // An open dialog for one existing file in `folder` with the Qt `filter`: the chosen file, or

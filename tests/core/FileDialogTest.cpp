@@ -1,6 +1,6 @@
-// The program's file dialogs list a file's size, type and date whole: once the folder is read,
-// each detail column is as wide as its heading and its texts, and the columns fit the list at
-// the dialog's first size. Also the open dialog's answer: the chosen file, or empty on Cancel.
+// The program's file dialogs list a file's name, size, type and date whole: once the folder is
+// read, each column is as wide as its heading and its texts, and the columns fit the list at the
+// dialog's first size. Also the open dialog's answer: the chosen file, or empty on Cancel.
 
 #include "core/ui/URFileDialog.h"
 
@@ -20,9 +20,9 @@
 
 namespace {
 
-// A file of about 217 KiB, named as a project of the user might be.
+// A file of about 217 KiB, with a name of 35 characters, as the user might give a project.
 QString WriteListedProject(const QTemporaryDir& folder) {
-    const QString path = folder.filePath(QStringLiteral("Product tour.qmb"));
+    const QString path = folder.filePath(QStringLiteral("Product tour, recorded for the team.qmb"));
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(222222, 'x'));
@@ -81,10 +81,10 @@ private:
 
 } // namespace
 
-TEST_F(FileDialogColumns, ShowTheSizeTypeAndDateWhole) {
+TEST_F(FileDialogColumns, ShowTheNameSizeTypeAndDateWhole) {
     QTemporaryDir folder;
     const QString project = WriteListedProject(folder);
-    QFileDialog dialog(nullptr, QString(), folder.path(), QStringLiteral("All (*)"));
+    QFileDialog dialog(nullptr, QString(), folder.path(), QStringLiteral("Tavrin Project (*.qmb)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     FitFileDialogColumns(dialog);
     dialog.show();
@@ -155,7 +155,7 @@ TEST_F(FileDialogColumns, TheOpenDialogAnswersTheChosenFileOrNothing) {
             if (!open)
                 return dialog->reject();
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            name->setText(QStringLiteral("Product tour.qmb"));
+            name->setText(QStringLiteral("Product tour, recorded for the team.qmb"));
             QTest::keyClick(name, Qt::Key_Return);
         });
         const QString chosen = ChooseFileToOpen(nullptr, folder.path(), QStringLiteral("All (*)"));
