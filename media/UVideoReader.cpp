@@ -28,6 +28,7 @@ public:
         FFrameRate = platform::media::Rational{FFramePS, 1};
         FNrFrames = reader_.NrFrames();
         FDurationMs = reader_.DurationMs();
+        FUnfinished = reader_.Recovered();
     }
     void GetFrame(uint32_t, int timeMs, uint8_t* dst) override {
         if (FIsValid)
@@ -146,6 +147,10 @@ int TVideoReaderEx::GetDurationMs() const {
 
 platform::media::Rational TVideoReaderEx::GetFrameRate() const {
     return IsValid() ? FVideoReader->FFrameRate : platform::media::Rational{};
+}
+
+bool TVideoReaderEx::IsUnfinished() const {
+    return IsValid() && FVideoReader->FUnfinished;
 }
 
 QString TVideoReaderEx::ErrorText() const {

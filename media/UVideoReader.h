@@ -85,6 +85,9 @@ public:
     int FFramePS = 0;                     // the rate rounded to whole frames per second
     int FNrFrames = 0;
     int FDurationMs = 0;
+    // The file's recording never finished: its length is that of the frames it stored, which
+    // may end long before the recording did.
+    bool FUnfinished = false;
     QString FErrorText; // why the open failed
 };
 
@@ -111,6 +114,8 @@ public:
     int GetHeight() const;
     int GetDurationMs() const;
     platform::media::Rational GetFrameRate() const;
+    // See TVideoReader::FUnfinished; false when the file cannot be used.
+    bool IsUnfinished() const;
     // Why the file cannot be used; empty when it can.
     QString ErrorText() const;
 

@@ -160,11 +160,23 @@ bool TRScreenRecorder::LoadMedia(const QString&, std::int32_t& width, std::int32
         tracks.push_back({cursor, &FCursorName});
     AddRecordedSound(tracks, audioFileName);
     const bool result = TakeRecordedTracks(tracks) && FMediaBitmap;
-    if (result)
+    if (result) {
         TakeMediaSize(width, height);
+        LengthenToCursorTrack();
+    }
     Breadcrumb(FProject, QStringLiteral("OpenMedia_") + FMediaName + QStringLiteral("_End") +
                              QString::number(result ? 1 : 0));
     return result;
+}
+
+void TRScreenRecorder::LengthenToCursorTrack() {
+    if (!readerex || !readerex->IsUnfinished() || !CursorReader)
+        return;
+    const std::int32_t recorded = CursorReader->FDurationMs;
+    if (recorded <= FMediaEnd)
+        return;
+    SetTimeEnd(FTimeStart + recorded);
+    FMediaEnd = recorded;
 }
 
 void TRScreenRecorder::CreateCursorBitmap(int width, int height) {

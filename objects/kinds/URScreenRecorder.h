@@ -67,6 +67,10 @@ protected:
 
 private:
     void OpenCursorTrack();
+    // A killed recording's screen track ends with its last stored frame, and a still screen
+    // stores none after its first; the cursor track, sampled all along, tells how long the
+    // recording ran. The clip is lengthened to it, showing the last picture.
+    void LengthenToCursorTrack();
     void PlayClick(float volume);
 
     std::unique_ptr<TAudioPlayer> FAudioPlayerClick;

@@ -38,6 +38,12 @@ inline void Append32(QByteArray& bytes, std::uint32_t value) {
     bytes.append(le, 4);
 }
 
+inline void AppendSample(QByteArray& bytes, const Sample& s) {
+    for (std::uint32_t v : {std::uint32_t(s.Time), std::uint32_t(s.X), std::uint32_t(s.Y),
+                            s.Buttons, std::uint32_t(s.Pointer)})
+        Append32(bytes, v);
+}
+
 // The cursor-track file: Int32 shape count, each shape {Type, Width, Height, Pitch, HotSpot X,
 // HotSpot Y, byte count, the rows}, Int32 sample count, each sample {Time, X, Y, Buttons,
 // Pointer}; all little-endian.
@@ -55,9 +61,19 @@ inline QByteArray CursorTrack(const std::vector<Shape>& shapes,
     }
     Append32(bytes, std::uint32_t(samples.size()));
     for (const Sample& s : samples)
-        for (std::uint32_t v : {std::uint32_t(s.Time), std::uint32_t(s.X), std::uint32_t(s.Y),
-                                s.Buttons, std::uint32_t(s.Pointer)})
-            Append32(bytes, v);
+        AppendSample(bytes, s);
+    return bytes;
+}
+
+// The cursor track of a recording that was killed: the head -1, then each sample as a record of
+// kind 2.
+inline QByteArray UnfinishedCursorTrack(const std::vector<Sample>& samples) {
+    QByteArray bytes;
+    Append32(bytes, 0xFFFFFFFFu);
+    for (const Sample& s : samples) {
+        Append32(bytes, 2);
+        AppendSample(bytes, s);
+    }
     return bytes;
 }
 
@@ -68,9 +84,11 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes) {
 }
 
 // `base` + ".tvf": `frames` pictures `frameMs` apart, each of the opaque colour
-// colour(frame) (0xRRGGBB), lasting `frameMs` after the last picture.
+// colour(frame) (0xRRGGBB), lasting `frameMs` after the last picture; unless `finished` is
+// false, when the file is left as a killed recording leaves it (without its index).
 inline void WriteScreenTrack(const QString& base, int width, int height, int frames, int frameMs,
-                             const std::function<std::uint32_t(int)>& colour) {
+                             const std::function<std::uint32_t(int)>& colour,
+                             bool finished = true) {
     TVideoWriterTVC writer;
     ASSERT_TRUE(writer.StartWrite(width, height, 0, 1000, base))
         << writer.LastError().toStdString();
@@ -81,7 +99,9 @@ inline void WriteScreenTrack(const QString& base, int width, int height, int fra
                                   f * frameMs),
                   0);
     }
-    ASSERT_TRUE(writer.StopWrite(frames * frameMs));
+    if (finished) {
+        ASSERT_TRUE(writer.StopWrite(frames * frameMs));
+    }
 }
 
 } // namespace recording

@@ -208,9 +208,7 @@ TEST_F(ScreenRecording, TheRecorderTracksAreTakenUnderTheObjectsNames) {
 // records of a kind, 2 a sample) beside an earlier recording's finished one: the newer of the
 // two is the recording's, and the other stays in the folder as it was.
 TEST_F(ScreenRecording, TheNewerOfAFinishedAndAnUnfinishedCursorTrackIsTaken) {
-    QByteArray unfinished;
-    for (const std::uint32_t v : {0xFFFFFFFFu, 2u, 0u, 7u, 7u, 0u, 0u})
-        recording::Append32(unfinished, v);
+    const QByteArray unfinished = recording::UnfinishedCursorTrack({{0, 7, 7, 0, 0}});
     const QByteArray finished = recording::CursorTrack({}, {{0, 1, 1, 0, 0}});
     const QDateTime earlier = QDateTime::currentDateTimeUtc().addSecs(-60);
     const struct {
@@ -245,6 +243,39 @@ TEST_F(ScreenRecording, TheNewerOfAFinishedAndAnUnfinishedCursorTrackIsTaken) {
         QFile left(Inside(c.left));
         ASSERT_TRUE(left.open(QIODevice::ReadOnly));
         EXPECT_EQ(left.readAll(), c.unfinishedNewer ? finished : unfinished);
+    }
+}
+
+// A still screen stores its first picture and no other; the cursor is sampled all along. A
+// killed recording's clip lasts until the cursor track's last sample when that comes after the
+// last picture; a finished recording keeps the length its screen track states.
+TEST_F(ScreenRecording, AKilledRecordingLastsAsLongAsItsCursorTrack) {
+    const struct {
+        bool finished;
+        int frames;
+        std::int32_t lastSample;
+        std::int32_t length;
+        const char* why;
+    } cases[] = {
+        {false, 1, 3000, 3000, "a killed recording of a still screen"},
+        {false, 31, 1000, 3000, "the pictures go on after the pointer stopped"},
+        {true, 1, 3000, 100, "a finished recording"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const QString& file : QDir(project_->TempFolder).entryList(QDir::Files))
+            QFile::remove(Inside(file));
+        recording::WriteScreenTrack(
+            Inside("screen"), 64, 48, c.frames, 100, [](int f) { return 0x010101u * f; },
+            c.finished);
+        recording::WriteBytes(
+            Inside("screen.tcf.part"),
+            recording::UnfinishedCursorTrack({{0, 1, 1, 0, 0}, {c.lastSample, 2, 2, 0, 0}}));
+        auto object = Make<TRScreenRecorder>(otScreenRecorder);
+        std::int32_t w = 0, h = 0;
+        ASSERT_TRUE(object->LoadMedia(QString(), w, h, QString()));
+        EXPECT_EQ(object->TimeEnd() - object->TimeStart(), c.length);
+        EXPECT_EQ(object->MediaEnd(), c.length);
     }
 }
 
