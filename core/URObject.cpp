@@ -164,6 +164,19 @@ TRPropBase* TRObject::GetCursorPropertyAtTime(std::int32_t time) const {
     return FTransformations[KeyframeAt(time)].Properties->GetProperty(ptCursor);
 }
 
+std::optional<float> TRObject::AnimationPosition() const {
+    const auto next = static_cast<std::size_t>(std::max(FTransformationsIndex, 0)) + 1;
+    if (!FInAnimation || next >= FTransformations.size())
+        return std::nullopt;
+    const TRTransformation& target = FTransformations[next];
+    const std::int32_t duration = target.AnimateDuration;
+    float pos = 0;
+    if (duration != 0)
+        pos = static_cast<float>(
+            double(std::int64_t{FTimePosition} - FTimeStart - target.Time + duration) / duration);
+    return static_cast<float>(Ease(pos, target.Ease, 0.0, 1.0));
+}
+
 TRPropBase* TRObject::GetProperty(TRPropertyType type, bool forShowProperties) {
     if (FTransformations.empty())
         return nullptr;
@@ -171,10 +184,10 @@ TRPropBase* TRObject::GetProperty(TRPropertyType type, bool forShowProperties) {
     FTransformationsIndex = std::clamp(FTransformationsIndex, 0, last);
     const std::int32_t index = FTransformationsIndex;
     TRPropBase* cur = FTransformations[index].Properties->GetProperty(type);
-    if (!FInAnimation || forShowProperties || type == ptDrawing || index == last)
+    const std::optional<float> eased = AnimationPosition();
+    if (!eased || forShowProperties || type == ptDrawing)
         return cur;
-    const TRTransformation& target = FTransformations[index + 1];
-    TRPropBase* next = target.Properties->GetProperty(type);
+    TRPropBase* next = FTransformations[index + 1].Properties->GetProperty(type);
     // The eased groups are made on the first animation that needs them: an object that is
     // never painted in an animation keeps none.
     if (!m_animation_prop)
@@ -182,17 +195,11 @@ TRPropBase* TRObject::GetProperty(TRPropertyType type, bool forShowProperties) {
     TRPropBase* dst = m_animation_prop->GetProperty(type);
     if (!cur || !next || !dst)
         return cur;
-    const std::int32_t duration = target.AnimateDuration;
-    float pos = 0;
-    if (duration != 0)
-        pos = static_cast<float>(
-            double(std::int64_t{FTimePosition} - FTimeStart - target.Time + duration) / duration);
-    const auto eased = static_cast<float>(Ease(pos, target.Ease, 0.0, 1.0));
     // A group without a check box reports itself checked whatever is stored.
     const bool inForce = cur->Checked() || next->Checked();
     dst->SetChecked(inForce);
     if (inForce)
-        cur->EaseTo(eased, next, dst);
+        cur->EaseTo(*eased, next, dst);
     return dst;
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -192,6 +193,9 @@ public:
     // keyframe unless `forShowProperties`; nullptr when the object's type has no such group.
     // An interpolated result is valid until the next GetProperty of that type on this object.
     TRPropBase* GetProperty(TRPropertyType type, bool forShowProperties = false);
+    // While the object animates into its next keyframe, how far it has come once eased (what
+    // GetProperty interpolates the groups by); nothing outside an animation.
+    std::optional<float> AnimationPosition() const;
     template <class T> T* Get(TRPropertyType type, bool forShowProperties = false) {
         return dynamic_cast<T*>(GetProperty(type, forShowProperties));
     }

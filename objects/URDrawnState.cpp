@@ -51,8 +51,18 @@ void PutPlacement(TRStateWriter& writer, const TRPropPlacement& p) {
     writer.Put(p.FLocked);
 }
 
-// What the group saves beyond its visited fields (the groups that write child elements).
+// The morph between two keyframes' shape kinds, which the group never saves.
+void PutMorph(TRStateWriter& writer, const TRPropShape& shape) {
+    for (QString name : {shape.AShapeName, shape.BShapeName})
+        writer.Text(nullptr, name);
+    writer.Put(shape.APos);
+}
+
+// What the group draws from beyond its visited fields: the child elements some groups write,
+// and the morph of a shape kind.
 void PutChildren(TRStateWriter& writer, const TRPropBase& group, QByteArray& bytes) {
+    if (const auto* shape = dynamic_cast<const TRPropShape*>(&group))
+        PutMorph(writer, *shape);
     if (const auto* p = dynamic_cast<const TRPropPlacement*>(&group))
         PutPlacement(writer, *p);
     else if (const auto* brush = dynamic_cast<const TRPropWithStops<TRPropBase>*>(&group))

@@ -92,6 +92,10 @@ QByteArray TRShape::DrawnState() {
           qint64(animating), qint64(quintptr(FBitmap.get())), qint64(quintptr(FBitmapBorder.get())),
           qint64(quintptr(FMediaBitmap.get()))})
         state.append(reinterpret_cast<const char*>(&value), sizeof value);
+    // Between two keyframes the groups are eased by this position, also where what it makes
+    // of them is never saved: an animated object is drawn at every step.
+    const float eased = AnimationPosition().value_or(-1);
+    state.append(reinterpret_cast<const char*>(&eased), sizeof eased);
     return state;
 }
 

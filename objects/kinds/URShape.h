@@ -22,9 +22,9 @@ private:
     // text erases the background) on the current target.
     void DrawContent(platform::render::DeviceContext& dc, const QRectF& r,
                      const platform::render::GeometryPtr& outline);
-    // Everything the bitmaps are drawn from: the groups, the times the text reads (the project
-    // time only when ObjectTextReadsTime) and the bitmaps drawn into. The same state draws the
-    // same pixels.
+    // Everything the bitmaps are drawn from: the groups, the eased position between two
+    // keyframes, the times the text reads (the project time only when ObjectTextReadsTime) and
+    // the bitmaps drawn into. The same state draws the same pixels.
     QByteArray DrawnState();
 
     // The state the bitmaps hold, empty when unknown: a still object is drawn once.

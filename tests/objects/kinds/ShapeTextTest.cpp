@@ -1,7 +1,8 @@
 // Shape and text objects: their defaults, the erase-background text without a fill, the glyphs
 // cut out of the fill, Pixelate inside the bitmap (inverted) or on the scene, Colorize clipped
 // to the outline, and the kept pictures of a still object following every change and, across
-// times, its text only where the text reads the time.
+// times, its text only where the text reads the time; an animated one drawn at every step.
+#include "core/UREasing.h"
 #include "graphics/URPropEffect.h"
 #include "objects/URPropBackgroundBorder.h"
 #include "objects/URPropBackgroundFill.h"
@@ -217,6 +218,61 @@ TEST_F(ShapeText, AStillShapeShowsEveryChangeOfWhatItIsDrawnFrom) {
         EXPECT_EQ(PaintProjectFrame(project, 1000).pixel(c.at), c.before);
         c.change(*shape);
         EXPECT_EQ(PaintProjectFrame(project, 1000).pixel(c.at), c.after);
+    }
+}
+
+// Between two keyframes a shape or text is drawn at every step of the animation, also where
+// the keyframes differ only in what the easing makes of the time (the morph of a rectangle
+// into a circle): each step shows a new picture, the same as a new object's at that time.
+TEST_F(ShapeText, AnAnimatedShapeOrTextIsDrawnAtEveryStepBetweenItsKeyframes) {
+    struct Case {
+        const char* what;
+        TRObjectType type;
+        std::int32_t ease;
+        std::function<void(TRPropList&)> second; // the later keyframe's change
+    };
+    const auto circle = [](TRPropList& k) { k.Get<TRPropShape>(ptShape)->FShapeName = "Circle"; };
+    const auto fade = [](TRPropList& k) {
+        k.Get<TRPropBackgroundFill>(ptBackgroundFill)->FOpacity = 0.2f;
+    };
+    const Case cases[] = {
+        {"a shape's morph", otShape, ecLinear, circle},
+        {"a shape's eased morph", otShape, ecCubicInOut, circle},
+        {"a shape's eased fading fill", otShape, ecQuadOut, fade},
+        {"a text's morph", otText, ecLinear, circle},
+        {"a text's eased morph", otText, ecBounceOut, circle},
+    };
+    // Keyframe 1 at 2000 ms, animated into over the second before it.
+    const auto make = [](TRProject& project, const Case& c) {
+        project.SetProjectSize(100, 60);
+        project.GetProperty(ptBackgroundFill, true)->SetChecked(false);
+        TRObject* object = project.AddObjectOfType(c.type);
+        object->SetTimeEnd(3000);
+        Place(*object, {100, 60});
+        for (TRPropertyType off : {ptBackgroundBorder, ptShadow, ptReflection})
+            object->GetProperty(off, true)->SetChecked(false);
+        Own<TRPropShape>(*object, ptShape)->FShapeName = "Rectangle";
+        Own<TRPropShape>(*object, ptShape)->FRoundness = 0;
+        object->AddNewTransformation(2000);
+        TRTransformation& keyframe = object->TransformationAt(1);
+        keyframe.AnimateDuration = 1000;
+        keyframe.Ease = c.ease;
+        c.second(*keyframe.Properties);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRProject project;
+        make(project, c);
+        QImage previous = PaintProjectFrame(project, 900);
+        for (std::int32_t time = 1100; time <= 2000; time += 150) {
+            SCOPED_TRACE(time);
+            const QImage picture = PaintProjectFrame(project, time);
+            EXPECT_NE(picture, previous);
+            TRProject fresh;
+            make(fresh, c);
+            EXPECT_EQ(picture, PaintProjectFrame(fresh, time));
+            previous = picture;
+        }
     }
 }
 
