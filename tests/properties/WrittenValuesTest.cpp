@@ -237,8 +237,10 @@ protected:
 
         TRObject* current = Again(id);
         ASSERT_NE(current, nullptr);
-        if (IsKeyframeGroupType(type) && current != project_.get() &&
-            current->CanAddTransformation()) {
+        if (IsKeyframeGroupType(type) && current != project_.get() && current->CanAddAnimation()) {
+            // Halfway through the object (0 .. 10000 ms), well past its only keyframe.
+            current->SetTimePosition(5000);
+            ASSERT_TRUE(current->CanAddTransformation()) << "new keyframe";
             current->AddNewTransformation(5000);
             const TRPropBase* copied = GroupOf(*current, type, 1);
             ASSERT_NE(copied, nullptr);
