@@ -51,7 +51,9 @@ TRPropTextAnimation::TRPropTextAnimation() : TRPropBase(ptTextAnimation) {}
 
 void TRPropTextAnimation::VisitFields(TRPropFields& fields) {
     fields.Text("Name", FName);
-    fields.IntIn("Duration", FDuration, 100, 2000);
+    // A duration of 0 (from a file; the frame offers 100 and up) shows each letter whole at
+    // its start time.
+    fields.IntIn("Duration", FDuration, 0, 2000);
     // The easing and both directions are kept as read: an easing outside the table plays
     // Linear, a direction outside the table shows the letter whole or leaves it in place.
     fields.IntIn("Ease", FEase, INT32_MIN, INT32_MAX);

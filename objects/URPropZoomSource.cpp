@@ -2,10 +2,14 @@
 
 #include "objects/URColorStops.h"
 
+#include <cfloat>
+
 TRPropZoomSource::TRPropZoomSource() : TRPropBase(ptZoomSource, false, true, false) {}
 
 void TRPropZoomSource::VisitFields(TRPropFields& fields) {
-    fields.FloatIn("Zoom", FZoom, 1, 5);
+    // A zoom below 1 (from a file; the frame offers 1 and up) is kept as read: the zoom area
+    // shows more than its own size, 0 counting as 1.
+    fields.FloatIn("Zoom", FZoom, -FLT_MAX, 5);
     fields.FloatIn("CenterX", FCenterX, -1, 1);
     fields.FloatIn("CenterY", FCenterY, -1, 1);
     fields.FloatIn("Rotation", FRotation, -180, 180);

@@ -1,7 +1,8 @@
 // Values only a file can hold keep the meaning their groups give them, and are kept as read:
 // an easing beyond the 29 curves plays Linear, a drawing speed of 0 draws at 100 %, a text
-// animation's movement beyond the table leaves the letter in place, and the text path's kind,
-// bend, offset and margins are taken as they stand.
+// animation's movement beyond the table leaves the letter in place, its duration of 0 and a
+// zoom area's zoom below 1 are kept, and the text path's kind, bend, offset and margins are
+// taken as they stand.
 #include "core/URPropBase.h"
 #include "core/URPropTransition.h"
 #include "core/URXmlTree.h"
@@ -13,10 +14,13 @@
 #include "objects/URPropSketch.h"
 #include "objects/URPropTextAnimation.h"
 #include "objects/URPropTextPath.h"
+#include "objects/URPropZoomSource.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace platform::render;
 
@@ -101,6 +105,34 @@ TEST(FileOnlyValues, AMovementAboveTheTableDoesNotMove) {
     TRPropTextAnimation reveal;
     Read(reveal, "Name='Reveal' Direction='6'");
     EXPECT_EQ(reveal.FDirection, 6);
+}
+
+// A text animation's duration of 0 and a zoom area's zoom below 1 are kept as read and
+// written back so.
+TEST(FileOnlyValues, ADurationOfZeroAndAZoomBelowOneAreKept) {
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<TRPropBase>()> make;
+        const char* name;
+        const char* value;
+    };
+    const auto animation = [] { return std::make_unique<TRPropTextAnimation>(); };
+    const auto source = [] { return std::make_unique<TRPropZoomSource>(); };
+    const Case cases[] = {
+        {"no time per letter", animation, "Duration", "0"},
+        {"half the area's size", source, "Zoom", "0.5"},
+        {"zoom 0", source, "Zoom", "0"},
+        {"a mirrored zoom", source, "Zoom", "-2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<TRPropBase> group = c.make();
+        Read(*group, QByteArray(c.name) + "='" + c.value + "'");
+        TRXmlTree written = XmlWrittenCopy([&](TRXmlOut& out) { group->WriteXml(out); });
+        float value = 1;
+        EXPECT_TRUE(XmlReadFloat(written.Root(), QLatin1String(c.name), value));
+        EXPECT_EQ(value, float(std::atof(c.value)));
+    }
 }
 
 // The text path takes every value as read.

@@ -1,6 +1,7 @@
 // An outlined text animated letter by letter, drawn into its object's bitmap at several times:
 // which letters hold ink is read from the pixels, in the columns (or lines) the still text
 // occupies, and compared with the letter timing worked out by hand.
+#include "core/URXmlTree.h"
 #include "objects/URObjectText.h"
 #include "objects/URPropShape.h"
 #include "objects/URPropText.h"
@@ -131,6 +132,41 @@ TEST_F(TextAnimationRender, LettersHoldInkOnTheirTimes) {
     // Not running, the text stands still and whole.
     animation_->FName = "Custom In";
     EXPECT_EQ(Inked(Draw(0, false), letters, true), all);
+}
+
+// A duration of 0 read from a file is kept and animates nothing: each letter appears whole at
+// its start time (0, 100, 200, ...), or with an out kind is gone once the clock passes it.
+TEST_F(TextAnimationRender, ADurationOfZeroShowsEachLetterWholeAtItsStartTime) {
+    SetText("HHHHH");
+    const QImage still = Draw(0, false);
+    const std::vector<Span> letters = InkSpans(still, true);
+    ASSERT_EQ(letters.size(), 5u);
+    TRXmlTree tree;
+    ASSERT_TRUE(tree.Parse("<Property Duration='0' Scale='3' Spin='true'/>"));
+    animation_->ReadXml(tree.Root(), false);
+    ASSERT_EQ(animation_->FDuration, 0);
+    struct Case {
+        const char* kind;
+        std::vector<bool> shown; // at 150 ms
+    } cases[] = {
+        {"Custom In", {true, true, false, false, false}},
+        {"Custom Out", {false, false, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        animation_->FName = c.kind;
+        const QImage at = Draw(150, true);
+        for (std::size_t i = 0; i < letters.size(); ++i) {
+            SCOPED_TRACE(i);
+            // A letter shown is the still letter, pixel for pixel; one not shown has no ink.
+            const QRect columns(letters[i].first, 0, letters[i].last - letters[i].first + 1,
+                                still.height());
+            QImage expected = still.copy(columns);
+            if (!c.shown[i])
+                expected.fill(Qt::transparent);
+            EXPECT_EQ(at.copy(columns), expected);
+        }
+    }
 }
 
 // The line kinds start all letters of a line together, the second line one interval later.

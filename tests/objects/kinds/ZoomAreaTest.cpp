@@ -7,6 +7,7 @@
 #include "core/UREasing.h"
 #include "core/URPropTransition.h"
 #include "core/URTimelineClip.h"
+#include "core/URXmlTree.h"
 #include "graphics/URPropEffect.h"
 #include "objects/URPropBackgroundBorder.h"
 #include "objects/URPropBackgroundFill.h"
@@ -126,6 +127,20 @@ TEST_F(ZoomArea, MagnifiesTheSourceRegionTurnedUpright) {
         EXPECT_TRUE(ShowsSource(frame, 145, 80, c.red2, c.green2));
         EXPECT_EQ(frame.pixel(139, 70), Ramp(139, 70)); // just left of the area
     }
+}
+
+// A zoom below 1, which only a file holds, is taken as read: at 0.5 the area shows twice its
+// own size around the canvas centre. Bitmap pixel (30, 5) lies (10.5, -4.5) from the area's
+// centre, so (21, -9) from the source centre (100, 50); pixel (5, 15): (-29, 11).
+TEST_F(ZoomArea, AZoomBelowOneReadFromAFileShowsMoreThanTheArea) {
+    AddPicture(Ramp);
+    TRZoomArea& area = AddZoom({60, 25}, 2, 0, 0);
+    TRXmlTree tree;
+    ASSERT_TRUE(tree.Parse("<Property Zoom='0.5'/>"));
+    Own<TRPropZoomSource>(area, ptZoomSource)->ReadXml(tree.Root(), false);
+    const QImage frame = Frame();
+    EXPECT_TRUE(ShowsSource(frame, 170, 70, 120.5, 81));
+    EXPECT_TRUE(ShowsSource(frame, 145, 80, 70.5, 121));
 }
 
 TEST_F(ZoomArea, ALaterAreaSeesTheEarlierOneButNotTheReverse) {
