@@ -312,6 +312,12 @@ TEST_F(ShapeText, AStillTextIsDrawnAgainAtAnotherTimeOnlyWhenItReadsTheTime) {
              p.Exporting = true;
          },
          true},
+        {"a text before its animation into the next keyframe",
+         [](TRObject& o, TRProject&) {
+             o.AddNewTransformation(2500);
+             o.TransformationAt(1).AnimateDuration = 500;
+         },
+         false},
         {"a text showing the time left",
          [](TRObject& o, TRProject&) { Own<TRPropText>(o, ptText)->FText = "left <$tr>"; }, true},
         {"a text filled with another object's picture",
