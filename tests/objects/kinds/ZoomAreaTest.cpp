@@ -19,6 +19,9 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/SourcePaths.h"
 
+#include <cstdlib>
+#include <string_view>
+
 using namespace platform::render;
 
 namespace {
@@ -131,16 +134,37 @@ TEST_F(ZoomArea, MagnifiesTheSourceRegionTurnedUpright) {
 
 // A zoom below 1, which only a file holds, is taken as read: at 0.5 the area shows twice its
 // own size around the canvas centre. Bitmap pixel (30, 5) lies (10.5, -4.5) from the area's
-// centre, so (21, -9) from the source centre (100, 50); pixel (5, 15): (-29, 11).
+// centre, so (21, -9) from the source centre (100, 50); pixel (5, 15): (-29, 11). Zooms near 0
+// or far below it are drawn too, in the zoom transition and with the source outlined, leaving
+// the frame beside the area alone.
 TEST_F(ZoomArea, AZoomBelowOneReadFromAFileShowsMoreThanTheArea) {
-    AddPicture(Ramp);
-    TRZoomArea& area = AddZoom({60, 25}, 2, 0, 0);
-    TRXmlTree tree;
-    ASSERT_TRUE(tree.Parse("<Property Zoom='0.5'/>"));
-    Own<TRPropZoomSource>(area, ptZoomSource)->ReadXml(tree.Root(), false);
-    const QImage frame = Frame();
-    EXPECT_TRUE(ShowsSource(frame, 170, 70, 120.5, 81));
-    EXPECT_TRUE(ShowsSource(frame, 145, 80, 70.5, 121));
+    static TRTimelineControl control;
+    TimelineControlHook = [] { return static_cast<const TRTimelineControl*>(&control); };
+    for (const char* zoom : {"0.5", "1e-30", "-1e-30", "-3e38"}) {
+        SCOPED_TRACE(zoom);
+        while (!project_->Objects().empty())
+            project_->DeleteObject(project_->Objects().front().get());
+        AddPicture(Ramp);
+        TRZoomArea& area = AddZoom({60, 25}, 2, 0, 0);
+        TRXmlTree tree;
+        ASSERT_TRUE(tree.Parse(QByteArray("<Property Zoom='") + zoom + "'/>"));
+        Own<TRPropZoomSource>(area, ptZoomSource)->ReadXml(tree.Root(), false);
+        EXPECT_EQ(Own<TRPropZoomSource>(area, ptZoomSource)->FZoom, float(std::atof(zoom)));
+        const QImage frame = Frame();
+        EXPECT_EQ(frame.pixel(190, 10), Ramp(190, 10));
+        if (zoom == std::string_view("0.5")) {
+            EXPECT_TRUE(ShowsSource(frame, 170, 70, 120.5, 81));
+            EXPECT_TRUE(ShowsSource(frame, 145, 80, 70.5, 121));
+        }
+        area.TrIn()->SetChecked(true);
+        area.TrIn()->FName = "Zoom In";
+        Frame(100);
+        project_->Exporting = false;
+        project_->SelectedObject = &area;
+        EXPECT_EQ(Frame().pixel(190, 10), Ramp(190, 10));
+        project_->SelectedObject = nullptr;
+        project_->Exporting = true;
+    }
 }
 
 TEST_F(ZoomArea, ALaterAreaSeesTheEarlierOneButNotTheReverse) {
