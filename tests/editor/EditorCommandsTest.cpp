@@ -21,16 +21,19 @@
 #include "objects/URPropPlacement.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "properties/ui/UFramePropName.h"
+#include "properties/ui/UFramePropProjectSize.h"
 #include "properties/ui/URPropertiesPages.h"
 #include "tests/editor/CommandTestSupport.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -514,6 +517,40 @@ TEST_F(EditorCommands, MoveAndAlignRecordOnlyWhatMoved) {
     Run("actAlignRight");
     EXPECT_EQ(x(), "0");
     EXPECT_EQ(project->History().Records().size(), records) << "nothing moved, nothing recorded";
+}
+
+// Presets "720 x 720" and Apply in the project's inspector: Edit > Undo takes the canvas back
+// in one step, the inspector shows the size undone, and the frame goes on editing the
+// project's size as it now is.
+TEST_F(EditorCommands, AppliedProjectSizeIsOneStep) {
+    TRProject* project = Open();
+    editor_->Inspector()->ShowObjectProperties();
+    auto* frame = dynamic_cast<TFramePropProjectSize*>(
+        editor_->Inspector()->Page(otProject).Frames[ptProjectSize]);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->ShownObject(), project);
+    const auto size = [&] {
+        std::int32_t w = 0, h = 0;
+        project->GetProjectSize(w, h);
+        return QString("%1 x %2, shapes at %3 and %4")
+            .arg(w)
+            .arg(h)
+            .arg(Placement(*a_)->FPosition.x())
+            .arg(Placement(*b_)->FPosition.x());
+    };
+    const int medium = frame->Presets()->findText("720 x 720  [1:1]  Medium");
+    ASSERT_GE(medium, 0);
+    frame->Presets()->setCurrentIndex(medium);
+    QTest::mouseClick(frame->ApplyButton(), Qt::LeftButton);
+    EXPECT_EQ(size(), "720 x 720, shapes at 0 and 0");
+    EXPECT_TRUE(EnabledCommands().contains("actUndo"));
+    ExpectOneStep(size, "1280 x 720, shapes at 0 and 0", "720 x 720, shapes at 0 and 0");
+    Key(Qt::Key_Z);
+    EXPECT_EQ(frame->WidthEdit()->value(), 1280);
+    EXPECT_EQ(frame->ShownProperty(), project->GetProperty(ptProjectSize));
+    frame->Presets()->setCurrentIndex(medium);
+    QTest::mouseClick(frame->ApplyButton(), Qt::LeftButton);
+    EXPECT_EQ(size(), "720 x 720, shapes at 0 and 0");
 }
 
 TEST_F(EditorCommands, ArrangeIsOneStep) {
