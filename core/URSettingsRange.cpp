@@ -84,7 +84,10 @@ void checkRecorder(RangeCheck& c) {
              &R::Logo,           &R::LogoSS,        &R::ScreenshotCursor, &R::ScreenshotCamera,
              &R::ScreenshotSound});
     c.range(&R::FullScreenDisplay, -1, 255);
-    c.ints({&R::CaptureRate, &R::CameraFPS, &R::OutputFramePS, &R::OutputFrameGIF}, 1, 240);
+    c.ints({&R::CaptureRate, &R::OutputFramePS, &R::OutputFrameGIF}, 1, 240);
+    // The rate of the webcam's mode, rounded: a slow camera's is 0, a fast one's has no bound
+    // but the field's. It only picks the mode again; what records divides by at least 1.
+    c.range(&R::CameraFPS, 0, INT32_MAX);
     c.ints({&R::CaptureQuality, &R::CameraQuality, &R::OutputVideoQuality}, 1, 100);
     c.ints({&R::CameraWidth, &R::CameraHeight}, 0, 16384);
     c.range(&R::CameraStream, 0, 65535);
@@ -99,9 +102,10 @@ void checkRecorder(RangeCheck& c) {
     c.range(&R::CameraScale, 0, 9);
     c.range(&R::CameraMask, 0, 4);
     c.range(&R::CameraBackScaleMode, 0, 3);
-    c.ints({&R::CameraMarginX, &R::CameraMarginY, &R::LogoMarginsX, &R::LogoMarginsY,
-            &R::LogoMarginsXSS, &R::LogoMarginsYSS},
-           0, 10000);
+    c.ints({&R::CameraMarginX, &R::LogoMarginsX, &R::LogoMarginsXSS}, -MaxOverlayMarginX,
+           MaxOverlayMarginX);
+    c.ints({&R::CameraMarginY, &R::LogoMarginsY, &R::LogoMarginsYSS}, -MaxOverlayMarginY,
+           MaxOverlayMarginY);
     c.range(&R::OutputFrameMode, 0, 1);
     c.ints({&R::OutputAudioBitrate, &R::OutputGifOptimize}, 0, 3);
     c.ints({&R::LogoPosition, &R::LogoPositionSS}, 0, 4);

@@ -6,6 +6,11 @@
 
 #include <QByteArray>
 
+// The farthest the recorder's webcam and logos may sit from their corner, in pixels, either way:
+// what its dialog offers and what a stored record may hold.
+inline constexpr std::int32_t MaxOverlayMarginX = 3840;
+inline constexpr std::int32_t MaxOverlayMarginY = 2160;
+
 // Puts back the default of each field outside its range (durations, sizes, counts, choices,
 // flags, rectangles, the temporary folder), so that nothing computed from the record
 // overflows or divides by zero and no object ends before it starts.

@@ -79,7 +79,9 @@ enum TUndoType : std::uint8_t {
     // A confirmed new speech of a speech clip.
     undoAudioTTS,
     // An edit of a screen recording's pointer and click effects.
-    undoCursor
+    undoCursor,
+    // A new canvas size applied to the project.
+    undoProjectSize
 };
 
 // Whether a record opens a new group or joins the current one.

@@ -113,10 +113,11 @@ void TEditor::HistoryCommand(bool redo) {
     UpdateMAXTimelineHScrollbar();
     Scene->update();
     pTimeline->update();
-    if (TRObject* selected = ActiveProject->SelectedObject) {
-        selected->LastIndexShowProperties = -1;
-        FInspector->ShowObjectProperties();
-    }
+    // The undone object read its groups anew, the project's own (size, background) as well:
+    // the inspector shows them again rather than the ones it held.
+    TRObject* shown = ActiveProject->SelectedObject;
+    (shown ? shown : ActiveProject)->LastIndexShowProperties = -1;
+    FInspector->ShowObjectProperties();
 }
 
 void TEditor::SetSelectionEnd(bool end) {

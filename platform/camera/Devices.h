@@ -2,6 +2,7 @@
 // frame rates, their controls, a test that takes one frame, and a report of all of them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -28,8 +29,12 @@ struct Device {
 struct FrameRate {
     uint32_t num = 0;
     uint32_t den = 1;
-    // Rounded to the nearest whole number.
-    int rounded() const { return den ? int((uint64_t(num) * 2 + den) / (uint64_t(den) * 2)) : 0; }
+    // Rounded to the nearest whole number, at most INT32_MAX (a rate no camera runs at).
+    int rounded() const {
+        return den ? int(std::min<uint64_t>((uint64_t(num) * 2 + den) / (uint64_t(den) * 2),
+                                            INT32_MAX))
+                   : 0;
+    }
     bool operator==(const FrameRate&) const = default;
 };
 

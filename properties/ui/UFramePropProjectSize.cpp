@@ -40,7 +40,7 @@ QSpinBox* SizeEdit(const char* name, const char* hint, int maximum, QWidget* par
 } // namespace
 
 TFramePropProjectSize::TFramePropProjectSize(QWidget* parent)
-    : TFramePropBase(undoInit, parent), FPresetsLabel(new QLabel("Presets", Container())),
+    : TFramePropBase(undoProjectSize, parent), FPresetsLabel(new QLabel("Presets", Container())),
       FPresets(new QComboBox(Container())), FSizeLabel(new QLabel("Size", Container())),
       FWidth(SizeEdit("edProjWidth", "Width", 3840, Container())),
       FHeight(SizeEdit("edProjHeight", "Height", 2160, Container())),
@@ -142,10 +142,14 @@ void TFramePropProjectSize::ApplyClick() {
         return;
     group->SetChecked(Panel()->Checked());
     group->SetExpanded(Panel()->Expanded());
+    const bool changed = group->Width != FWidth->value() || group->Height != FHeight->value();
     group->Width = FWidth->value();
     group->Height = FHeight->value();
     project->SetModified(true);
     EditorServices().RepaintScene();
+    // A size is applied, not dragged: each Apply that changes it is an undo step of its own.
+    if (changed)
+        project->History_AddInsertDelete(FObject, undoProjectSize, undoIncrement);
 }
 
 void TFramePropProjectSize::resizeEvent(QResizeEvent* event) {

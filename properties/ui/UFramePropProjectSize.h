@@ -1,7 +1,7 @@
 #pragma once
 // The inspector frame of the project's canvas size: a preset list, the two size fields with an
 // aspect lock, and Apply. Unlike the other frames a size change takes effect only on Apply,
-// which marks the project modified without an undo step.
+// which marks the project modified and, when the size changed, records one undo step.
 
 #include "properties/ui/UFramePropBase.h"
 
@@ -31,7 +31,7 @@ public:
 
 protected:
     void LoadControls() override;
-    // The panel's change keeps only the expanded state; the size waits for Apply.
+    // The panel's change keeps only the expanded state, no undo step; the size waits for Apply.
     void SaveControls() override {}
     void RecordChange(TRProject&) override {}
     void resizeEvent(QResizeEvent* event) override;

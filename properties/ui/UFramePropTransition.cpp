@@ -208,6 +208,7 @@ void TFramePropTransition::SetSide(TRPropertyType side, TRObjectType objectType)
         if (offered && (!zoom || objectType == otZoomArea))
             FName->addItem(kind.Name);
     }
+    FListed = FName->count();
     LayoutKind();
 }
 
@@ -241,7 +242,6 @@ TRPropTransition& TFramePropTransition::Group() const {
 }
 
 void TFramePropTransition::NameChange() {
-    FUnlisted.clear();
     LayoutKind();
     PropertyChanged();
 }
@@ -287,9 +287,8 @@ void TFramePropTransition::PlayClick() {
 void TFramePropTransition::LoadOthers() {
     const TRPropTransition& group = Group();
     FType->setCurrentIndex(qBound(0, group.FType, FType->count() - 1));
-    const int index = FName->findText(group.FName);
-    FUnlisted = index < 0 ? group.FName : QString();
-    FName->setCurrentIndex(qMax(0, index));
+    // A zoom area's kinds pasted onto a picture are played by the picture.
+    SelectHeldKind(*FName, FListed, group.FName);
     FCenterX->setValue(int(group.FCenterX * 100));
     FCenterY->setValue(int(group.FCenterY * 100));
     FBorderType->setCurrentIndex(qBound(0, group.FBorderType, FBorderType->count() - 1));
@@ -309,7 +308,7 @@ void TFramePropTransition::LoadOthers() {
 void TFramePropTransition::SaveOthers() {
     TRPropTransition& group = Group();
     group.FType = FType->currentIndex();
-    group.FName = FUnlisted.isEmpty() ? FName->currentText() : FUnlisted;
+    group.FName = FName->currentText();
     group.FCenterX = float(FCenterX->value()) / 100;
     group.FCenterY = float(FCenterY->value()) / 100;
     group.FBorderType = FBorderType->currentIndex();

@@ -1,7 +1,7 @@
 #pragma once
 // The inspector frame of a transition group (an object's Transition In or Out, or a transition
-// object's): the kind, from the kinds the side offers, with the rows that kind uses, the easing
-// curve and a play button.
+// object's): the kind, from the kinds the side offers (and a stored one it does not offer), with
+// the rows that kind uses, the easing curve and a play button.
 
 #include "properties/ui/UFramePropRows.h"
 
@@ -83,6 +83,6 @@ private:
     QWidget* FFadeRow;
     QWidget* FTypeRow;
     int FEaseValue = 0;
-    // A stored kind the list does not offer: kept until the user picks another.
-    QString FUnlisted;
+    // How many kinds the side offers; a stored kind it does not offer follows them.
+    int FListed = 0;
 };

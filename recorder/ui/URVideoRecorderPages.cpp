@@ -1,6 +1,7 @@
 #include "recorder/ui/URVideoRecorderPages.h"
 
 #include "core/URFrameRates.h"
+#include "core/URSettingsRange.h"
 #include "core/ui/URColorButton.h"
 #include "core/ui/URFileDialog.h"
 #include "core/ui/URGPEditEx.h"
@@ -264,8 +265,8 @@ void TRCameraControls::Build(QWidget* page, QLayout* column) {
     cbCameraPosition = new QComboBox(page);
     cbCameraPosition->addItems(
         {"Custom (free move)", "Top-Left", "Top-Right", "Center", "Bottom-Left", "Bottom-Right"});
-    edCameraX = spin(page, -3840, 3840, "px", "Left / Right");
-    edCameraY = spin(page, -2160, 2160, "px", "Top / Bottom");
+    edCameraX = spin(page, -MaxOverlayMarginX, MaxOverlayMarginX, "px", "Left / Right");
+    edCameraY = spin(page, -MaxOverlayMarginY, MaxOverlayMarginY, "px", "Top / Bottom");
     edCameraCK = new QCheckBox("Chroma-key", page);
     btnCameraCK = swatch(page, "Chroma-key Color");
     btnPicker = new QToolButton(page);
@@ -427,8 +428,8 @@ void TRLogoControls::Build(QWidget* page, QLayout* column, const QString& captio
     btnOpenLogo->setText("...");
     cbLogoPosition = new QComboBox(page);
     cbLogoPosition->addItems({"Top-Left", "Top-Right", "Center", "Bottom-Left", "Bottom-Right"});
-    edLogoX = spin(page, -3840, 3840, unit, "Left / Right");
-    edLogoY = spin(page, -2160, 2160, unit, "Top / Bottom");
+    edLogoX = spin(page, -MaxOverlayMarginX, MaxOverlayMarginX, unit, "Left / Right");
+    edLogoY = spin(page, -MaxOverlayMarginY, MaxOverlayMarginY, unit, "Top / Bottom");
     cbLogoOpacity = percentCombo(page, false);
     cbLogoScale = percentCombo(page, true);
     QLabel *lbFile = label("File", page), *lbPosition = label("Position", page),

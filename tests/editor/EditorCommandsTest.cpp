@@ -21,16 +21,19 @@
 #include "objects/URPropPlacement.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "properties/ui/UFramePropName.h"
+#include "properties/ui/UFramePropProjectSize.h"
 #include "properties/ui/URPropertiesPages.h"
 #include "tests/editor/CommandTestSupport.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -514,6 +517,45 @@ TEST_F(EditorCommands, MoveAndAlignRecordOnlyWhatMoved) {
     Run("actAlignRight");
     EXPECT_EQ(x(), "0");
     EXPECT_EQ(project->History().Records().size(), records) << "nothing moved, nothing recorded";
+}
+
+// Presets "720 x 720" and Apply in the inspector of a project made without a history: Edit >
+// Undo takes the canvas back in one step, the inspector shows the size undone, and the frame
+// goes on editing the project's size as it now is.
+TEST_F(EditorCommands, AppliedProjectSizeIsOneStep) {
+    auto owned = std::make_unique<TRProject>();
+    TRProject* project = owned.get();
+    project->SetProjectSize(1280, 720);
+    a_ = AddShape(*project, 0, 0, 4000);
+    Placement(*a_)->FPosition = QPointF(300, 0);
+    editor_->ClickProject(editor_->AddProject(std::move(owned)));
+    editor_->Inspector()->ShowObjectProperties();
+    auto* frame = dynamic_cast<TFramePropProjectSize*>(
+        editor_->Inspector()->Page(otProject).Frames[ptProjectSize]);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->ShownObject(), project);
+    const auto size = [&] {
+        std::int32_t w = 0, h = 0;
+        project->GetProjectSize(w, h);
+        return QString("%1 x %2, shape at %3")
+            .arg(w)
+            .arg(h)
+            .arg(Placement(*project->Objects().front())->FPosition.x());
+    };
+    const int medium = frame->Presets()->findText("720 x 720  [1:1]  Medium");
+    ASSERT_GE(medium, 0);
+    frame->Presets()->setCurrentIndex(medium);
+    QTest::mouseClick(frame->ApplyButton(), Qt::LeftButton);
+    EXPECT_EQ(size(), "720 x 720, shape at 300");
+    EXPECT_TRUE(EnabledCommands().contains("actUndo"));
+    ExpectOneStep(size, "1280 x 720, shape at 300", "720 x 720, shape at 300");
+    Key(Qt::Key_Z);
+    EXPECT_FALSE(EnabledCommands().contains("actUndo"));
+    EXPECT_EQ(frame->WidthEdit()->value(), 1280);
+    EXPECT_EQ(frame->ShownProperty(), project->GetProperty(ptProjectSize));
+    frame->Presets()->setCurrentIndex(medium);
+    QTest::mouseClick(frame->ApplyButton(), Qt::LeftButton);
+    EXPECT_EQ(size(), "720 x 720, shape at 300");
 }
 
 TEST_F(EditorCommands, ArrangeIsOneStep) {

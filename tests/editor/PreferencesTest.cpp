@@ -7,6 +7,7 @@
 #include "core/ui/URGPEditEx.h"
 #include "core/ui/URMessageBox.h"
 #include "editor/ui/UPreferencesForm.h"
+#include "tests/support/SettingsReadBack.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -113,6 +114,23 @@ TEST_F(Preferences, EveryFieldIsShownAndWrittenBack) {
     EXPECT_EQ(s.DefaultTransitionDuration, 0);
     EXPECT_EQ(s.DefaultAnimationDuration, 3000);
     EXPECT_EQ(s.TargetLoudness, -10.0f);
+}
+
+// Every value the dialog stores, with every control at an end it offers, reads back the same at
+// the next start.
+TEST_F(Preferences, EveryValueItStoresReadsBackAtTheNextStart) {
+    for (const TRControlEnd end :
+         {TRControlEnd::Lowest, TRControlEnd::Highest, TRControlEnd::Switched}) {
+        SCOPED_TRACE(int(end));
+        SetDefaultSettings(SettingsRecord);
+        TPreferencesForm form;
+        QTimer::singleShot(0, &form, [&form, end] {
+            SetControlsTo(form, end);
+            form.btnSave->click();
+        });
+        ASSERT_TRUE(form.Execute());
+        EXPECT_EQ(ChangedAtNextStart(SettingsRecord), std::vector<std::string>{});
+    }
 }
 
 TEST_F(Preferences, CancelWritesNothing) {

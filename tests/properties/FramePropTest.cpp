@@ -3,7 +3,9 @@
 #include "FrameFixture.h"
 #include "core/IKAnimation.h"
 #include "core/UREditorServices.h"
+#include "core/URObject.h"
 #include "core/URProject.h"
+#include "core/URProjectEdit.h"
 #include "core/URPropProjectSize.h"
 #include "core/URSettings.h"
 #include "core/ui/URGPEditEx.h"
@@ -213,11 +215,53 @@ TEST_F(ProjectSizeFrameTest, APresetFillsTheFieldsAndApplyStoresThem) {
     EXPECT_EQ(group_->Height, 1920);
     EXPECT_TRUE(project_.Modified());
     EXPECT_EQ(services_.repaints, 1);
-    EXPECT_EQ(Records(), before); // no undo step
+    EXPECT_EQ(Records(), before + 1);
     Choose(TFramePropProjectSize::OriginalSizeRow);
     EXPECT_EQ(frame_.WidthEdit()->value(), 640);
     Choose(TFramePropProjectSize::CustomSizeRow);
     EXPECT_EQ(frame_.WidthEdit()->value(), 1080);
+}
+
+// Apply is one undo step of its own: undone, the canvas and every object are as before it;
+// redone, the applied size is back. An Apply that changes nothing records nothing.
+TEST_F(ProjectSizeFrameTest, ApplyIsOneUndoStep) {
+    TRObject* shape = project_.AddObject(CreateObjectOfType(&project_, otShape));
+    ASSERT_NE(shape, nullptr);
+    project_.History_Init();
+    const auto state = [&] {
+        std::int32_t w = 0, h = 0;
+        project_.GetProjectSize(w, h);
+        return QString("%1 x %2, %3 object(s)").arg(w).arg(h).arg(project_.Objects().size());
+    };
+    const QString before = state();
+    const QByteArray shapeBefore = ObjectSnapshot(*project_.Objects().front());
+    frame_.ShowProperties(&project_, group_);
+    Choose(10); // 720 x 720  [1:1]  Medium
+    ASSERT_EQ(frame_.Presets()->currentText(), "720 x 720  [1:1]  Medium");
+    QTest::mouseClick(frame_.ApplyButton(), Qt::LeftButton);
+    EXPECT_EQ(state(), "720 x 720, 1 object(s)");
+    ASSERT_TRUE(project_.History_CanUndo());
+    EXPECT_EQ(project_.History().Records().back().UType, undoProjectSize);
+
+    project_.History_Undo();
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(ObjectSnapshot(*project_.Objects().front()), shapeBefore);
+    EXPECT_FALSE(project_.History_CanUndo());
+    project_.History_Redo();
+    EXPECT_EQ(state(), "720 x 720, 1 object(s)");
+
+    // Two Applies are two steps; the second of the same size adds none.
+    auto* group = project_.Get<TRPropProjectSize>(ptProjectSize, true);
+    frame_.ShowProperties(&project_, group);
+    Choose(TFramePropProjectSize::OriginalSizeRow);
+    QTest::mouseClick(frame_.ApplyButton(), Qt::LeftButton);
+    const auto records = Records();
+    QTest::mouseClick(frame_.ApplyButton(), Qt::LeftButton);
+    EXPECT_EQ(Records(), records);
+    project_.History_Undo();
+    EXPECT_EQ(state(), "720 x 720, 1 object(s)");
+    project_.History_Undo();
+    EXPECT_EQ(state(), before);
 }
 
 TEST_F(ProjectSizeFrameTest, TypedSizesAreHeldToTheFieldsRange) {

@@ -153,18 +153,35 @@ TEST_F(TransitionFrame, EasingIsAnEditThatIsRecorded) {
     EXPECT_TRUE(project_.Modified());
 }
 
-TEST_F(TransitionFrame, AnUnofferedKindIsKeptUntilTheUserPicksOne) {
+// A zoom area's kinds pasted onto a picture: the frame shows the kind the picture holds, after
+// the 16 its list offers, with that kind's rows, and an edit keeps it.
+TEST_F(TransitionFrame, AnUnofferedKindIsShownAfterTheOfferedOnesAndKept) {
     auto frame = Frame(ptTrIn, otImage);
+    const QStringList offered = Items(frame->NameBox());
+    ASSERT_EQ(offered.size(), 16);
     TRPropTransitionIn* group = object_->TrIn();
     group->FName = "Zoom In"; // only zoom areas offer it
     Show(*frame, *group);
-    EXPECT_EQ(frame->NameBox()->currentIndex(), 0);
+    EXPECT_EQ(Items(frame->NameBox()), offered + QStringList{"Zoom In"});
+    EXPECT_EQ(frame->NameBox()->currentText(), "Zoom In");
+    EXPECT_TRUE(frame->Row("edBorderSize")->isHidden());
+    EXPECT_TRUE(frame->Row("pMovement")->isHidden());
     frame->findChild<QSlider*>("trackCenterX")->setValue(50);
     EXPECT_EQ(group->FName, "Zoom In");
     EXPECT_FLOAT_EQ(group->FCenterX, 0.5f);
+
+    // Another unoffered kind replaces it; an offered one leaves the list as offered.
+    TRPropTransitionIn other;
+    other.FName = "Zoom Out";
+    frame->ShowProperties(object_, &other);
+    EXPECT_EQ(Items(frame->NameBox()), offered + QStringList{"Zoom Out"});
+    frame->ShowProperties(object_, group);
     frame->NameBox()->setCurrentIndex(2);
     Q_EMIT frame->NameBox()->activated(2);
     EXPECT_EQ(group->FName, "Circle Close");
+    frame->ShowProperties(object_, group);
+    EXPECT_EQ(Items(frame->NameBox()), offered);
+    EXPECT_EQ(frame->NameBox()->currentText(), "Circle Close");
 }
 
 TEST_F(TransitionFrame, PlayAsksForTheSpanOfTheSide) {

@@ -7,12 +7,14 @@
 #include "core/ui/URColorButton.h"
 #include "core/ui/URGPEditEx.h"
 #include "media/URExportFormats.h"
+#include "platform/camera/Devices.h"
 #include "recorder/ui/URHotkeyEdit.h"
 #include "recorder/ui/URLinkLabel.h"
 #include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecorderSettings.h"
 #include "recorder/ui/URVideoRecorderSettings.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/support/SettingsReadBack.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -633,6 +635,51 @@ TEST_F(SettingsDialogTest, AMissingOutputFolderKeepsTheDialogOpen) {
                                       "\rPlease enter a valid location."});
         if (!wizard) {
             EXPECT_EQ(std::memcmp(&before, &settings, sizeof settings), 0);
+        }
+    }
+}
+
+// Every value either dialog stores, with every control at an end it offers, reads back the same
+// at the next start: the webcam's and the logos' margins to the left and above among them, and
+// the rates of the fastest and the slowest mode a camera can report (an interval of one in
+// 2^32 - 1 seconds, and of 2^32 - 1 seconds, which rounds to 0 fps).
+TEST_F(SettingsDialogTest, EveryValueTheDialogsStoreReadsBackAtTheNextStart) {
+    const auto rate = [](std::uint32_t num, std::uint32_t den) {
+        return platform::camera::FrameRate{num, den}.rounded();
+    };
+    const TWebCamFormats modes = {Format(rate(UINT32_MAX, 1), 640, 480, MFVideoFormat_YUY2),
+                                  Format(rate(1, UINT32_MAX), 320, 240, MFVideoFormat_NV12)};
+    ASSERT_EQ(modes.back().FPS, 0);
+    screen.Devices.CameraFormats = [modes](const QString&) { return modes; };
+    video.Devices.CameraFormats = screen.Devices.CameraFormats;
+    // Every source and both logos on, so that every group of values is stored.
+    settings.RecordScreen = settings.RecordCamera = settings.RecordMic = settings.RecordSound = 1;
+    settings.Logo = settings.LogoSS = 1;
+    const TSettingsRecord base = settings;
+    ASSERT_EQ(ChangedAtNextStart(base), std::vector<std::string>{});
+    for (const TRControlEnd end :
+         {TRControlEnd::Lowest, TRControlEnd::Highest, TRControlEnd::Switched}) {
+        SCOPED_TRACE(int(end));
+        settings = base;
+        ASSERT_TRUE(RunScreen(true, [&] {
+            SetControlsTo(screen, end);
+            screen.SaveButton()->click();
+        }));
+        EXPECT_EQ(ChangedAtNextStart(settings), std::vector<std::string>{}) << "screen recorder";
+        settings = base;
+        ASSERT_TRUE(RunVideo(true, [&] {
+            SetControlsTo(video, end);
+            video.SaveButton()->click();
+        }));
+        EXPECT_EQ(ChangedAtNextStart(settings), std::vector<std::string>{}) << "video recorder";
+        if (end == TRControlEnd::Lowest) {
+            EXPECT_EQ(settings.CameraMarginX, -3840);
+            EXPECT_EQ(settings.CameraMarginY, -2160);
+            EXPECT_EQ(settings.LogoMarginsXSS, -3840);
+            EXPECT_EQ(settings.CameraFPS, INT32_MAX);
+        }
+        if (end == TRControlEnd::Highest) {
+            EXPECT_EQ(settings.CameraFPS, 0);
         }
     }
 }
