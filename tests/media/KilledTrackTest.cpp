@@ -1,6 +1,7 @@
-// A recording's track writers killed with SIGKILL while they write: the file each leaves is
-// read by the program's own readers up to at most two seconds before the kill, whether the
-// writer was idle or in the middle of a write when it died.
+// A recording's track writers (screen and camera pictures, voice and sound) killed with
+// SIGKILL while they write: the file each leaves is read by the program's own readers up to at
+// most two seconds before the kill, whether the writer was idle or in the middle of a write
+// when it died.
 #include "media/UAudioReader.h"
 #include "media/UMFEncoderH264.h"
 #include "media/UMFencoderAAC.h"
@@ -21,7 +22,7 @@ constexpr int Fps = 30;
 constexpr int Rate = 44100;
 constexpr int LossLimitMs = 2000;
 
-enum class Track { Screen, Voice, Wave };
+enum class Track { Screen, Camera, Voice, Wave };
 
 // Killed while idle between two writes, or while it goes on writing.
 enum class Kill { Idle, Writing };
@@ -38,16 +39,29 @@ uint8_t GreyAt(int64_t ms) {
     return uint8_t(40 + 40 * (ms / 1000 % 5));
 }
 
+bool Pictures(Track track) {
+    return track == Track::Screen || track == Track::Camera;
+}
+
+// The grey a reader shows for the picture written at `ms`: a camera's luma is in the limited
+// range of BT.601, 16..235 for black to white.
+int ShownGreyAt(Track track, int64_t ms) {
+    const int grey = GreyAt(ms);
+    return track == Track::Camera ? int(std::lround((grey - 16) * 255.0 / 219.0)) : grey;
+}
+
 std::unique_ptr<TMFEncoder> MakeWriter(Track track, const QString& base) {
     std::unique_ptr<TMFEncoder> encoder;
     if (track == Track::Screen)
         encoder = std::make_unique<TMFEncoderH264Ex>();
+    else if (track == Track::Camera)
+        encoder = std::make_unique<TMFEncoderH264_I420>();
     else if (track == Track::Voice)
         encoder = std::make_unique<TMFEncoderAAC>();
     else
         encoder = std::make_unique<TMFEncoderPCM>();
     encoder->Recoverable = true;
-    if (track == Track::Screen)
+    if (Pictures(track))
         encoder->SetParams(W, H, Fps, 80, false, Rate, 96, base);
     else
         encoder->SetParams(0, 0, Fps, 0, true, Rate, 24000, base);
@@ -59,6 +73,12 @@ void WriteSlot(TMFEncoder& encoder, Track track, int64_t slot) {
     const int64_t ms = slot * 1000 / Fps;
     if (track == Track::Screen) {
         const std::vector<uint8_t> picture(size_t(W) * H * 4, GreyAt(ms));
+        encoder.AddVideoFrame(picture.data());
+        return;
+    }
+    if (track == Track::Camera) {
+        std::vector<uint8_t> picture(size_t(W) * H * 3 / 2, 128);
+        std::fill_n(picture.begin(), size_t(W) * H, GreyAt(ms));
         encoder.AddVideoFrame(picture.data());
         return;
     }
@@ -112,7 +132,7 @@ int64_t ReadableSoundMs(const QString& file) {
 
 // Milliseconds of pictures the reader shows from the file; the last one must be the picture
 // written for its time.
-int64_t ReadablePictureMs(const QString& file) {
+int64_t ReadablePictureMs(const QString& file, Track track) {
     TVideoReaderEx reader(file);
     EXPECT_TRUE(reader.IsValid()) << reader.ErrorText().toStdString();
     if (!reader.IsValid())
@@ -122,7 +142,8 @@ int64_t ReadablePictureMs(const QString& file) {
     const int lastMs = std::max(0, duration - 1000 / Fps);
     std::vector<uint8_t> picture(size_t(W) * H * 4);
     reader.GetFrame(lastMs, picture.data());
-    EXPECT_NEAR(picture[size_t(W) * H * 2], GreyAt(lastMs), 4) << "at " << lastMs << " ms";
+    EXPECT_NEAR(picture[size_t(W) * H * 2], ShownGreyAt(track, lastMs), 4)
+        << "at " << lastMs << " ms";
     return duration;
 }
 
@@ -136,7 +157,7 @@ TEST_P(KilledTrack, LeavesAFileReadableToWithinTwoSecondsOfTheKill) {
     ASSERT_EQ(killed::RunAndKill([&](const killed::Moment& m) { WriteUntilKilled(c, base, m); }),
               QString());
     const int64_t readable =
-        c.track == Track::Screen ? ReadablePictureMs(file) : ReadableSoundMs(file);
+        Pictures(c.track) ? ReadablePictureMs(file, c.track) : ReadableSoundMs(file);
     EXPECT_GE(readable, c.atMs - LossLimitMs) << "the kill came at " << c.atMs << " ms";
     // An idle writer was killed with nothing written after its moment.
     if (c.kill == Kill::Idle) {
@@ -148,6 +169,8 @@ const KillCase killCases[] = {
     {"ScreenIdleAfterTwoAndAHalfSeconds", Track::Screen, Kill::Idle, 2500},
     {"ScreenIdleAfterFiveSeconds", Track::Screen, Kill::Idle, 5200},
     {"ScreenWriting", Track::Screen, Kill::Writing, 3400},
+    {"CameraIdle", Track::Camera, Kill::Idle, 4300},
+    {"CameraWriting", Track::Camera, Kill::Writing, 3400},
     {"VoiceIdleAfterTwoAndAHalfSeconds", Track::Voice, Kill::Idle, 2500},
     {"VoiceIdleAfterFiveSeconds", Track::Voice, Kill::Idle, 5200},
     {"VoiceWriting", Track::Voice, Kill::Writing, 3400},
