@@ -1,9 +1,9 @@
 // The end of a recording: the fragmented MP4 written while recording rewritten into the plain
 // layout, beside the ffmpeg command line copying the same file's packets into a plain MP4
 // (`ffmpeg -c copy`). Both read and write every byte once, so the rewrite should take about as
-// long. The file is a 10 s clip of 1280 x 720 at 30 fps with AAC sound, repeated by ffmpeg
-// without re-encoding into fragments of a second, TAVRIN_BENCH_FINISH_MB megabytes (512 by
-// default).
+// long. The file is a 10 s clip of 1280 x 720 at 30 fps and 8 Mbit/s (a recording's rate) with
+// AAC sound, repeated by ffmpeg without re-encoding into fragments of a second,
+// TAVRIN_BENCH_FINISH_MB megabytes (512 by default).
 #include "platform/media/PlainRewrite.h"
 
 #include <QFile>
@@ -34,7 +34,7 @@ struct Source {
         const QString clip = dir.filePath("clip.mp4");
         made = RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=10", "-f",
                           "lavfi", "-i", "sine=frequency=440:duration=10", "-c:v", "libx264",
-                          "-preset", "ultrafast", "-qp", "0", "-c:a", "aac", clip});
+                          "-preset", "ultrafast", "-b:v", "8M", "-c:a", "aac", clip});
         const qint64 clipBytes = QFile(clip).size();
         const qint64 loops = clipBytes > 0 ? wanted / clipBytes : 0;
         made = made && RunFfmpeg({"-stream_loop", QString::number(loops), "-i", clip, "-map", "0",

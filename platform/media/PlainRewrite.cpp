@@ -41,7 +41,12 @@ using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
 
 Input openInput(const std::string& path, size_t streams) {
-    AVFormatContext* context = nullptr;
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context)
+        throw MediaError("out of memory for the file written so far");
+    // The container hands over whole packets and their times are replaced: nothing to parse or
+    // fill in.
+    context->flags |= AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
     checkStep(avformat_open_input(&context, path.c_str(), nullptr, nullptr),
               "cannot read the file written so far");
     Input input(context);
