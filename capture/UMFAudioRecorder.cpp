@@ -331,6 +331,7 @@ void TMFAudioSaver::EncodeBlock(int bytes) {
     if (!FEncoder) {
         SetStatus(3);
         FEncoder = CreateEncoder ? CreateEncoder() : std::make_unique<TMFEncoderAAC>();
+        FEncoder->Recoverable = true;
         FEncoder->SetParams(0, 0, 30, 0, true, FAudioFramePS, FAudioBytesPS, FFileName);
         SetResult(FEncoder->StartEncode(), 1);
     }

@@ -105,8 +105,11 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
             continue;
         }
         // The wait paces the loop: a picture is taken only when the rectangle changed.
-        if (!grabber.waitForChange(17))
+        if (!grabber.waitForChange(17)) {
+            if (!first)
+                output.AddStill(MediaTime());
             continue;
+        }
         uint8_t* picture = output.Canvas();
         if (!takePicture(grabber, picture))
             continue;

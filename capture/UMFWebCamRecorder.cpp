@@ -174,6 +174,7 @@ void TMFWebCamRecorderThread::StartEncoder() {
     FEncoder = CreateEncoder ? CreateEncoder(FEncoderType) : MakeEncoder(FEncoderType);
     FEncoder->UseHardware = FCompressHA;
     FEncoder->UseVFR = false;
+    FEncoder->Recoverable = true;
     FEncoder->SetParams(EW, EH, std::max(FWebCamFormat.FPS, 1), FQuality, false, 44100, 96,
                         FFileName);
     if (const int32_t hr = FEncoder->StartEncode(); hr != MF_S_OK) {

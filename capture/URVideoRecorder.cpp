@@ -164,6 +164,7 @@ void TRVideoRecorderThread::RunMp4() {
     std::unique_ptr<TMFEncoder> encoder = CreateEncoder(FData.OutputFormat);
     SetStatus(2);
     encoder->UseVFR = false;
+    encoder->Recoverable = true;
     encoder->SetParams(l.VideoW, l.VideoH, FData.OutputFramePS, FData.OutputVideoQuality, m_audio,
                        44100, RecorderAudioBytesPS(FData.OutputAudioBitrate), FData.OutputFileName);
     if (const int32_t hr = encoder->StartEncode(); hr != MF_S_OK) {

@@ -1,6 +1,7 @@
 #include "capture/UScreenOutput.h"
 
 #include "media/UMFEncoderH264.h"
+#include "platform/media/SinkWriter.h"
 #include "platform/system/Messages.h"
 
 #include <algorithm>
@@ -54,6 +55,7 @@ void TScreenOutput::Prepare() {
         FEncoder = CreateEncoder();
         FEncoder->UseHardware = FParams.UseHardware;
         FEncoder->UseVFR = false;
+        FEncoder->Recoverable = true;
         FEncoder->SetParams(FW2, FH2, FParams.FramePS, FParams.Quality, false, 44100, 96,
                             FParams.FileName);
         if (const int32_t hr = FEncoder->StartEncode(); hr != MF_S_OK) {
@@ -151,12 +153,29 @@ void TScreenOutput::Encode(const uint8_t* picture, int step) {
 }
 
 void TScreenOutput::FillSlot(int pictureStep, int gapStep) {
-    if (FWritten) {
-        Encode(nullptr, gapStep);
-    } else {
+    if (!FWritten)
+        EncodeNewPicture(pictureStep);
+    else if (RepeatsPicture())
         Encode(FEncoderPicture.data(), pictureStep);
-        FWritten = true;
-    }
+    else
+        Encode(nullptr, gapStep);
+}
+
+void TScreenOutput::EncodeNewPicture(int step) {
+    Encode(FEncoderPicture.data(), step);
+    FWritten = true;
+    FHeldUntil = FEncoder->GetVideoStatistics().samplesReceived;
+    FOutMs = -1;
+}
+
+bool TScreenOutput::RepeatsPicture() {
+    constexpr int64_t fragmentMs = platform::media::SinkWriter::FragmentTicks / 10000;
+    const int64_t slotMs = FEncoder->SampleVideoStart() / 10000;
+    if (FEncoder->GetVideoStatistics().samplesEncoded < FHeldUntil)
+        return true;
+    if (FOutMs < 0)
+        FOutMs = slotMs;
+    return slotMs < FOutMs + fragmentMs;
 }
 
 void TScreenOutput::FillTo(int64_t untilMs, int64_t maxSlots, bool stoppable, int pictureStep,
@@ -186,11 +205,15 @@ void TScreenOutput::AddConstantRate(const uint8_t* picture, int64_t mt) {
         // following pictures instead of holding the capture loop.
         FillTo(mt, int64_t(FParams.FramePS) * 600, true, 2, 3);
         CopyToEncoderPicture(picture);
-        Encode(FEncoderPicture.data(), 4);
-        FWritten = true;
+        EncodeNewPicture(4);
     }
     if (!FStopping())
         PostSize(mt);
+}
+
+void TScreenOutput::AddStill(int64_t mt) {
+    if (FParams.Mode == ScreenModeMP4 && FEncoder && FPictured)
+        FillTo(mt, int64_t(FParams.FramePS) * 600, true, 2, 3);
 }
 
 void TScreenOutput::Close(int64_t endMs) {

@@ -88,6 +88,10 @@ public:
     void AddChanged(const uint8_t* picture, int64_t mt);
     // A picture of the paced path, taken once per frame period: written whole in mode 0.
     void AddPaced(const uint8_t* picture, int64_t mt);
+    // The screen has not changed up to mt. In mode 1 the last picture is written again into the
+    // slots that passed until the encoder has let it out and a fragment of the file has followed
+    // it, so that a still screen's last picture is in the file should the program die.
+    void AddStill(int64_t mt);
     // A new recording start: nothing is pending.
     void ClearPending();
     // Writes what is left and closes the output; endMs is the recording's duration.
@@ -101,8 +105,14 @@ private:
     void AddSlotted(const uint8_t* picture, int64_t mt);
     void AddConstantRate(const uint8_t* picture, int64_t mt);
     void CopyToEncoderPicture(const uint8_t* picture);
-    // Adds the encoder picture once (step `pictureStep`), later a gap (step `gapStep`).
+    // Adds the encoder picture once (step `pictureStep`), then again while RepeatsPicture, later
+    // a gap (step `gapStep`).
     void FillSlot(int pictureStep, int gapStep);
+    // Adds the encoder picture as a new picture.
+    void EncodeNewPicture(int step);
+    // Whether the next slot repeats the last new picture: the encoder still holds it, or the
+    // fragment it went into may not be complete yet.
+    bool RepeatsPicture();
     // Fills slots until the slot in progress reaches untilMs, at most maxSlots of them, and
     // stops early when the encoder's clock does not move or, if `stoppable`, the worker stops.
     void FillTo(int64_t untilMs, int64_t maxSlots, bool stoppable, int pictureStep, int gapStep);
@@ -123,6 +133,8 @@ private:
     int64_t FPendingTime = 0;
     bool FWritten = false;
     bool FPictured = false; // a picture reached the encoder's picture
+    int64_t FHeldUntil = 0; // pictures the encoder must have let out for the last new one to be
+    int64_t FOutMs = -1;    // the slot time the last new picture was out by; -1 while held
     int64_t FLastSizeTime = 0;
     QString FStartError;
 };

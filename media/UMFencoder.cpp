@@ -210,7 +210,9 @@ int32_t TMFEncoder::StartEncode() {
     if (FVideoFramePS <= 0 || (FAudio && FAudioFramePS <= 0))
         return Fail(QStringLiteral("the frame or sample rate is not positive"));
     try {
-        auto writer = std::make_unique<SinkWriter>(FileName().toStdString());
+        auto writer = std::make_unique<SinkWriter>(FileName().toStdString(),
+                                                   Recoverable ? SinkWriter::Durability::Continuous
+                                                               : SinkWriter::Durability::AtFinish);
         if (FVideo) {
             const VideoEncoderSettings settings = CreateVideoOutputType();
             if (settings.encoder.empty()) {

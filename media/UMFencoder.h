@@ -91,7 +91,7 @@ public:
     uint64_t GetAudioCompressedSize() const;
     int64_t GetNumVideoSamplesToEncode() const;
     int64_t GetNumAudioSamplesToEncode() const;
-    platform::media::StreamStatistics GetVideoStatistics() const;
+    virtual platform::media::StreamStatistics GetVideoStatistics() const;
 
     // Stereo frames the next AddAudioFrame takes.
     int AudioChunkFrames() const;
@@ -122,6 +122,8 @@ public:
     bool Animation = false;        // animated container (WebP)
     bool RealTime = false;         // fed live (a recording): software encoders take their fastest
                                    // preset so that they keep pace on any machine
+    bool Recoverable = false;      // a recording's track: the file stays readable while it is
+                                   // written, up to about its last second, should the program die
 
 protected:
     // The encoded video stream: encoder, size, rate, bit rate, colour encoding.

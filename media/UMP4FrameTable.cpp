@@ -14,6 +14,7 @@ constexpr uint32_t fourCC(const char (&name)[5]) {
 
 struct Box {
     uint32_t type = 0;
+    int64_t start = 0;   // first byte of the header
     int64_t payload = 0; // first byte after the header
     int64_t end = 0;     // first byte after the box, never beyond its parent
 };
@@ -68,7 +69,7 @@ private:
         const std::optional<uint64_t> type = read(pos + 4, 4, limit);
         if (!size32 || !type)
             return std::nullopt;
-        Box box{uint32_t(*type), pos + 8, limit};
+        Box box{uint32_t(*type), pos, pos + 8, limit};
         uint64_t size = *size32;
         if (size == 1) {
             const std::optional<uint64_t> size64 = read(pos + 8, 8, limit);
@@ -250,6 +251,155 @@ int64_t editShift(BoxWalker& walker, const Box& moov, const Box& trak, uint32_t 
     return 0;
 }
 
+// The id of a track, from its "tkhd"; 0 when it cannot be read.
+uint32_t trackId(BoxWalker& walker, const Box& trak, QString& error) {
+    const std::optional<Box> tkhd = walker.find(trak.payload, trak.end, fourCC("tkhd"), error);
+    if (!tkhd)
+        return 0;
+    const std::optional<uint64_t> version = walker.read(tkhd->payload, 1, tkhd->end);
+    return uint32_t(
+        walker.read(tkhd->payload + (version == 1u ? 20 : 12), 4, tkhd->end).value_or(0));
+}
+
+// What a fragment's samples are unless the fragment says otherwise.
+struct SampleDefaults {
+    uint32_t duration = 0;
+    uint32_t size = 0;
+    uint32_t flags = 0;
+};
+
+// The track's defaults for its fragments, from the movie's "mvex"/"trex".
+SampleDefaults trackDefaults(BoxWalker& walker, const Box& moov, uint32_t track, QString& error) {
+    const std::optional<Box> mvex = walker.find(moov.payload, moov.end, fourCC("mvex"), error);
+    if (!mvex)
+        return {};
+    for (const Box& trex : walker.findAll(mvex->payload, mvex->end, fourCC("trex"), error)) {
+        if (walker.read(trex.payload + 4, 4, trex.end) != track)
+            continue;
+        return {uint32_t(walker.read(trex.payload + 12, 4, trex.end).value_or(0)),
+                uint32_t(walker.read(trex.payload + 16, 4, trex.end).value_or(0)),
+                uint32_t(walker.read(trex.payload + 20, 4, trex.end).value_or(0))};
+    }
+    return {};
+}
+
+// Reads a full box's fields one after another.
+struct FieldReader {
+    BoxWalker& walker;
+    const Box& box;
+    int64_t at;
+
+    uint32_t next(bool present = true, uint32_t absent = 0) {
+        if (!present)
+            return absent;
+        const std::optional<uint64_t> value = walker.read(at, 4, box.end);
+        at += 4;
+        return uint32_t(value.value_or(absent));
+    }
+};
+
+// A track fragment's header: where its data is counted from and its own defaults; nothing
+// when it is another track's.
+struct FragmentHeader {
+    int64_t dataBase = 0;
+    SampleDefaults defaults;
+};
+
+std::optional<FragmentHeader> fragmentHeader(BoxWalker& walker, const Box& moof, const Box& traf,
+                                             uint32_t track, const SampleDefaults& defaults,
+                                             QString& error) {
+    const std::optional<Box> tfhd = walker.find(traf.payload, traf.end, fourCC("tfhd"), error);
+    if (!tfhd)
+        return std::nullopt;
+    FieldReader fields{walker, *tfhd, tfhd->payload};
+    const uint32_t flags = fields.next() & 0xFFFFFF;
+    if (fields.next() != track)
+        return std::nullopt;
+    FragmentHeader header{moof.start, defaults};
+    if (flags & 0x1) {
+        header.dataBase = int64_t(walker.read(fields.at, 8, tfhd->end).value_or(0));
+        fields.at += 8;
+    }
+    fields.next(flags & 0x2);
+    header.defaults.duration = fields.next(flags & 0x8, defaults.duration);
+    header.defaults.size = fields.next(flags & 0x10, defaults.size);
+    header.defaults.flags = fields.next(flags & 0x20, defaults.flags);
+    return header;
+}
+
+// The decode time of a track fragment's first sample from its "tfdt", else `running`.
+int64_t fragmentDecodeTime(BoxWalker& walker, const Box& traf, int64_t running, QString& error) {
+    const std::optional<Box> tfdt = walker.find(traf.payload, traf.end, fourCC("tfdt"), error);
+    if (!tfdt)
+        return running;
+    const int bytes = walker.read(tfdt->payload, 1, tfdt->end) == 1u ? 8 : 4;
+    const std::optional<uint64_t> time = walker.read(tfdt->payload + 4, bytes, tfdt->end);
+    return time ? int64_t(std::min<uint64_t>(*time, INT64_MAX / 4)) : running;
+}
+
+// Where the fragments' samples have got to: the next sample's decode time and data.
+struct FragmentCursor {
+    int64_t decodeTime = 0;
+    int64_t data = 0;
+};
+
+// Appends the samples of one track run whose data the file holds. False once a sample's data
+// runs past the end of the file (a file whose writer died): nothing after it is read.
+bool readRun(BoxWalker& walker, const Box& trun, const FragmentHeader& header,
+             FragmentCursor& cursor, TMP4FrameTable& result) {
+    FieldReader fields{walker, trun, trun.payload};
+    const uint32_t flags = fields.next() & 0xFFFFFF;
+    const uint32_t stated = fields.next();
+    if (flags & 0x1)
+        cursor.data = header.dataBase + int32_t(fields.next());
+    const uint32_t firstFlags = fields.next(flags & 0x4, header.defaults.flags);
+    const int entryBytes =
+        4 * (((flags >> 8) & 1) + ((flags >> 9) & 1) + ((flags >> 10) & 1) + ((flags >> 11) & 1));
+    const int64_t room = entryBytes ? (trun.end - fields.at) / entryBytes : stated;
+    const int64_t count = std::min<int64_t>(stated, room);
+    for (int64_t i = 0; i < count; ++i) {
+        const uint32_t duration = fields.next(flags & 0x100, header.defaults.duration);
+        const uint32_t size = fields.next(flags & 0x200, header.defaults.size);
+        uint32_t sampleFlags = fields.next(flags & 0x400, header.defaults.flags);
+        const auto offset = int32_t(fields.next(flags & 0x800));
+        if (i == 0 && (flags & 0x4))
+            sampleFlags = firstFlags;
+        // Every picture has data: an empty sample or one beyond the file ends the table.
+        if (size == 0 || cursor.data < 0 || cursor.data + int64_t(size) > walker.fileSize() ||
+            result.Frames.size() > size_t(INT32_MAX / 2))
+            return false;
+        TFrameMF frame;
+        frame.Time = cursor.decodeTime + offset;
+        frame.Keyframe = !(sampleFlags & 0x10000); // not a "non-sync sample"
+        result.Frames.push_back(frame);
+        cursor.decodeTime += duration;
+        cursor.data += size;
+    }
+    return true;
+}
+
+// The picture track's samples from the movie fragments after the movie box, for a file written
+// in fragments whose writer died before it wrote the whole index.
+void readFragments(BoxWalker& walker, const Box& moov, const Box& trak, TMP4FrameTable& result,
+                   QString& error) {
+    const uint32_t track = trackId(walker, trak, error);
+    const SampleDefaults defaults = trackDefaults(walker, moov, track, error);
+    FragmentCursor cursor;
+    for (const Box& moof : walker.findAll(moov.end, walker.fileSize(), fourCC("moof"), error)) {
+        for (const Box& traf : walker.findAll(moof.payload, moof.end, fourCC("traf"), error)) {
+            const std::optional<FragmentHeader> header =
+                fragmentHeader(walker, moof, traf, track, defaults, error);
+            if (!header)
+                continue;
+            cursor.decodeTime = fragmentDecodeTime(walker, traf, cursor.decodeTime, error);
+            cursor.data = header->dataBase;
+            for (const Box& trun : walker.findAll(traf.payload, traf.end, fourCC("trun"), error))
+                if (!readRun(walker, trun, *header, cursor, result))
+                    return;
+        }
+    }
+}
+
 int toMs(int64_t time, uint32_t timeScale) {
     const double ms = std::trunc(double(time) * 1000.0 / double(timeScale));
     return int(std::clamp(ms, double(INT32_MIN + 1), double(INT32_MAX - 1)));
@@ -295,13 +445,19 @@ QString ReadMP4FrameTable(QIODevice& file, TMP4FrameTable& table) {
         return QStringLiteral("The picture track has a time scale of 0");
     if (!readTimes(walker, *stbl, table, error))
         return error;
+    if (table.NrFrames() > 0) {
+        readCompositionOffsets(walker, *stbl, table, error);
+        readKeyFrames(walker, *stbl, table, error);
+    } else {
+        readFragments(walker, *moov, *trak, table, error);
+        table.Unfinished =
+            !walker.find(moov->end, walker.fileSize(), fourCC("mfra"), error).has_value();
+    }
     if (table.NrFrames() == 0)
         return QStringLiteral("The picture track has no frames");
-    readCompositionOffsets(walker, *stbl, table, error);
     table.EditShift = editShift(walker, *moov, *trak, table.TimeScale, error);
     for (size_t i = 1; i < table.Frames.size(); ++i)
         table.Frames[i].Time -= table.EditShift;
-    readKeyFrames(walker, *stbl, table, error);
     finishTimes(table);
     return QString();
 }

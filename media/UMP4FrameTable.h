@@ -13,10 +13,15 @@ struct TMP4FrameTable {
     uint32_t TimeScale = 0;       // units per second of the video track
     int64_t EditShift = 0;        // track units taken off every composition time (edit list)
     std::vector<TFrameMF> Frames; // entries 0..NrFrames(), sorted by presentation time
+    // The frames came from the fragments of a file that no fragment index ends: its writer
+    // died, and the file holds what it had written by then.
+    bool Unfinished = false;
     int NrFrames() const { return Frames.empty() ? 0 : int(Frames.size()) - 1; }
 };
 
-// Reads the table of the first picture track among the first two tracks. Times are the
+// Reads the table of the first picture track among the first two tracks; a file written in
+// fragments whose writer died (no samples in the movie box) gives the samples of its fragments
+// whose data the file holds. Times are the
 // composition times shifted by where the edit list starts the presentation, so that pictures
 // share the time base of the sound (a B-frame file's first picture is at 0, not one or two
 // frames later); BeginTimeMs/EndTimeMs and KeyFrameId are filled in. Returns an empty string

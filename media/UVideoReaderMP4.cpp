@@ -20,6 +20,7 @@ void TVideoReaderMP4::OpenFile(const QString& fileName, int64_t, uint32_t) {
     FTimeScale = table.TimeScale;
     FFrames = std::move(table.Frames);
     FNrFrames = int(FFrames.size()) - 1;
+    FUnfinished = table.Unfinished;
     platform::media::OpenOptions options;
     options.ignoreEditList = true;
     if (!OpenSource(fileName, options))

@@ -3,12 +3,15 @@
 #include "platform/media/AvFormats.h"
 #include "platform/media/CodecEncoder.h"
 #include "platform/media/MediaPlatform.h"
+#include "platform/media/PlainRewrite.h"
 
+#include <cstdio>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 }
 
 namespace platform::media {
@@ -32,6 +35,7 @@ struct SinkWriter::Impl {
         std::unique_ptr<detail::AudioCodecEncoder> audio;
         int64_t bytesWritten = 0;
         int64_t lastPts = INT64_MIN;
+        detail::PlainStream plain; // the packets of a fragmented file
 
         detail::CodecEncoderBase& encoder() const {
             return video ? static_cast<detail::CodecEncoderBase&>(*video) : *audio;
@@ -39,6 +43,8 @@ struct SinkWriter::Impl {
     };
 
     AVFormatContext* format = nullptr;
+    std::string path;
+    bool fragmented = false;
     std::vector<Stream> streams;
     bool headerWritten = false;
     bool finalised = false;
@@ -73,6 +79,8 @@ struct SinkWriter::Impl {
             av_packet_rescale_ts(packet, entry.encoder().context()->time_base,
                                  entry.stream->time_base);
             packet->stream_index = entry.stream->index;
+            if (fragmented)
+                entry.plain.note(*packet);
             check(av_interleaved_write_frame(format, packet), "cannot write to the file");
         };
     }
@@ -101,6 +109,43 @@ struct SinkWriter::Impl {
         return pts;
     }
 
+    // The container's options: a continuous MP4-family file goes in fragments, each in the
+    // file (not in a buffer) once it is complete.
+    AVDictionary* headerOptions() const {
+        AVDictionary* options = nullptr;
+        if (fragmented) {
+            av_dict_set(&options, "movflags", "empty_moov+default_base_moof", 0);
+            av_dict_set_int(&options, "frag_duration",
+                            av_rescale_q(FragmentTicks, Ticks, AV_TIME_BASE_Q), 0);
+        }
+        return options;
+    }
+
+    // Rewrites the fragmented file into the plain layout under its own name. The fragmented
+    // file stays until the plain one has replaced it, so a death during the rewrite loses
+    // nothing either.
+    void rewritePlain() {
+        const std::string finishing = path + ".finishing";
+        std::vector<detail::PlainStream> plain;
+        for (Stream& entry : streams) {
+            entry.plain.parameters = entry.stream->codecpar;
+            entry.plain.createdBase = entry.encoder().context()->time_base;
+            entry.plain.packetBase = entry.stream->time_base;
+            entry.plain.frameRate = entry.stream->avg_frame_rate;
+            plain.push_back(std::move(entry.plain));
+        }
+        detail::rewritePlain(path, finishing, format->oformat, plain);
+        if (std::rename(finishing.c_str(), path.c_str()) != 0) {
+            std::remove(finishing.c_str());
+            throw MediaError("cannot replace \"" + path + "\" by its finished form");
+        }
+    }
+
+    void closeFile() {
+        if (format && !(format->oformat->flags & AVFMT_NOFILE))
+            check(avio_closep(&format->pb), "cannot complete the file");
+    }
+
     void close() {
         if (format && !(format->oformat->flags & AVFMT_NOFILE))
             avio_closep(&format->pb);
@@ -109,11 +154,18 @@ struct SinkWriter::Impl {
     }
 };
 
-SinkWriter::SinkWriter(const std::string& path) : impl_(std::make_unique<Impl>()) {
+SinkWriter::SinkWriter(const std::string& path, Durability durability)
+    : impl_(std::make_unique<Impl>()) {
     initialiseLibraries();
     const int code = avformat_alloc_output_context2(&impl_->format, nullptr, nullptr, path.c_str());
     if (code < 0 || !impl_->format)
         throw MediaError("no container goes with the file name \"" + path + "\"");
+    impl_->path = path;
+    if (durability == Durability::Continuous) {
+        impl_->fragmented = av_match_name(impl_->format->oformat->name, "mp4,mov,ipod") != 0;
+        // Every packet goes to the file as soon as the container lets it go.
+        impl_->format->flush_packets = 1;
+    }
     if (!(impl_->format->oformat->flags & AVFMT_NOFILE)) {
         const int opened = avio_open(&impl_->format->pb, path.c_str(), AVIO_FLAG_WRITE);
         if (opened < 0) {
@@ -145,7 +197,10 @@ void SinkWriter::beginWriting() {
         return;
     if (impl_->streams.empty())
         throw MediaError("the writer has no stream");
-    check(avformat_write_header(impl_->format, nullptr), "the container refused the streams");
+    AVDictionary* options = impl_->headerOptions();
+    const int code = avformat_write_header(impl_->format, &options);
+    av_dict_free(&options);
+    check(code, "the container refused the streams");
     impl_->headerWritten = true;
 }
 
@@ -182,6 +237,9 @@ void SinkWriter::finalize() {
             entry.audio->flush(impl_->sinkFor(entry));
     }
     check(av_write_trailer(impl_->format), "cannot complete the file");
+    impl_->closeFile();
+    if (impl_->fragmented)
+        impl_->rewritePlain();
     impl_->close();
 }
 

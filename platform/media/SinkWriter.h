@@ -2,6 +2,12 @@
 // extension (".mp4", ".m4a", ".mp3", ".wmv", ...). Pictures go in with their exact times, so a
 // stream may skip frame slots (variable frame rate); sound goes in as a continuous stream of
 // 16-bit interleaved frames and is stamped by its frame count.
+//
+// A continuous writer keeps its file readable while it writes, so that a process that dies
+// loses at most about the last second: MP4-family files are written as fragments of at most
+// one second each (empty index up front, each fragment's own index before its data), and
+// finalize rewrites them, without decoding, into the plain layout a file written all at once
+// has. A continuous writer that dies leaves the fragmented file under the file's own name.
 #pragma once
 
 #include "platform/media/EncoderSettings.h"
@@ -16,9 +22,18 @@ namespace platform::media {
 
 class SinkWriter {
 public:
+    // How the file stands while it is written.
+    enum class Durability {
+        AtFinish,   // readable once finalised
+        Continuous, // readable up to about its last second at any moment
+    };
+
+    // The most that a continuous MP4-family file holds back in memory, in 100 ns: one fragment.
+    static constexpr int64_t FragmentTicks = 10'000'000;
+
     // Creates the file. Throws MediaError when no container goes with the extension or the file
     // cannot be created.
-    explicit SinkWriter(const std::string& path);
+    explicit SinkWriter(const std::string& path, Durability durability = Durability::AtFinish);
     // Closes the file; a writer that was not finalised leaves an unfinished file behind.
     ~SinkWriter();
     SinkWriter(const SinkWriter&) = delete;
@@ -44,7 +59,8 @@ public:
     // the ones written before. Throws MediaError.
     void writeAudio(int stream, const int16_t* samples, int frames);
 
-    // Drains the encoders and completes the file. Throws MediaError when that fails.
+    // Drains the encoders and completes the file. Throws MediaError when that fails; a
+    // continuous writer's fragmented file is then still there and readable.
     void finalize();
 
     int streamCount() const;

@@ -131,10 +131,13 @@ struct Mp4Run {
     int width = 0, height = 0;
 };
 
-// Like the real encoder, one that failed to start takes nothing and never moves its clock.
+// Like the real encoder, one that failed to start takes nothing and never moves its clock; it
+// holds the last `Delay` pictures it took, as a real encoder holds pictures for its look-ahead
+// and threads.
 class FakeEncoder : public TMFEncoder {
 public:
-    FakeEncoder(Mp4Run* run, int32_t startResult) : Run(run), StartResult(startResult) {}
+    FakeEncoder(Mp4Run* run, int32_t startResult, int64_t delay = 0)
+        : Run(run), StartResult(startResult), Delay(delay) {}
     int32_t StartEncode() override {
         Run->width = Width();
         Run->height = Height();
@@ -149,12 +152,18 @@ public:
         if (!Started)
             return MF_S_NOTHING;
         Run->calls.push_back(picture ? "P" + std::to_string(picture[0]) : "G");
+        Received += picture ? 1 : 0;
         PassSlots(1);
         return 0;
+    }
+    platform::media::StreamStatistics GetVideoStatistics() const override {
+        return {0, Received, std::max<int64_t>(0, Received - Delay)};
     }
     int32_t StopEncode() override { return Started ? MF_S_OK : MF_S_NOTHING; }
     Mp4Run* Run;
     int32_t StartResult;
+    int64_t Delay;
+    int64_t Received = 0;
     bool Started = false;
 };
 
@@ -187,12 +196,56 @@ std::vector<std::string> Calls(std::initializer_list<std::pair<const char*, int>
     return out;
 }
 
-TEST(ScreenOutput, Mp4StillScreenBecomesGapSlots) {
+TEST(ScreenOutput, Mp4StillScreenRepeatsItsPictureForAFragmentThenBecomesGapSlots) {
     // 30 fps: a picture at 0, the next at 3000 after a still screen. Slot n ends at
-    // n × 33.33 ms, so slots 1..88 pass as gaps and the new picture takes slot 89; the stop
-    // at 3033 adds the last picture once more.
+    // (n + 1) × 33.33 ms, so slots 1..88 pass and the new picture takes slot 89; the stop at
+    // 3033 adds the last picture once more. The encoder lets each picture out at once, so the
+    // picture is out by slot 1 (33 ms) and repeated until a second later: slots 1..30 (slot 30
+    // begins at 1000 ms, slot 31 at 1033 ms); the other slots are gaps.
     const Mp4Run run = RunMp4({0, 3000}, 3033);
-    EXPECT_EQ(run.calls, Calls({{"P10", 1}, {"G", 88}, {"P20", 2}}));
+    EXPECT_EQ(run.calls, Calls({{"P10", 31}, {"G", 58}, {"P20", 2}}));
+}
+
+Mp4Run RunStill(int64_t delay, int64_t stillUntilMs) {
+    Mp4Run run;
+    TScreenOutputParams params;
+    params.Width = W;
+    params.Height = H;
+    params.Mode = ScreenModeMP4;
+    TScreenOutput output(
+        params, [&](int32_t hr, int step) { run.results.emplace_back(hr, step); },
+        [] { return false; });
+    output.CreateEncoder = [&] { return std::make_unique<FakeEncoder>(&run, MF_S_OK, delay); };
+    output.Prepare();
+    output.AddChanged(Flat(10).data(), 0);
+    // The capture loop tells the output every few milliseconds that nothing changed.
+    for (int64_t mt = 17; mt <= stillUntilMs; mt += 17)
+        output.AddStill(mt);
+    return run;
+}
+
+// A still screen after a picture: the picture is written again, slot by slot as the time
+// passes and without a new picture, until the encoder has let it out and a second (one file
+// fragment) more has followed it; so the picture is in the file long before the next change.
+TEST(ScreenOutput, Mp4StillScreenFeedsTheEncoderUntilItsPictureIsOut) {
+    const struct {
+        int64_t delay;      // pictures the encoder holds
+        int64_t stillUntil; // ms
+        int repeats, gaps;
+    } cases[] = {
+        // Out at once: slots 1..30 repeat; slots 31..88 end before 3000 ms.
+        {0, 3000, 30, 58},
+        // Held for 45 pictures: out when slot 46 (1533 ms) is filled, repeated until slot 75
+        // (2500 ms; slot 76 begins at 2533 ms); slots 76..88 are gaps.
+        {45, 3000, 75, 13},
+        // Still only for half a second: slots 1..13 end before 500 ms, all repeats.
+        {45, 500, 13, 0},
+    };
+    for (const auto& c : cases) {
+        const Mp4Run run = RunStill(c.delay, c.stillUntil);
+        EXPECT_EQ(run.calls, Calls({{"P10", 1 + c.repeats}, {"G", c.gaps}}))
+            << "delay " << c.delay << ", still until " << c.stillUntil;
+    }
 }
 
 TEST(ScreenOutput, Mp4PictureBetweenSlotsIsWrittenInTheFirstLateSlot) {
@@ -208,7 +261,8 @@ TEST(ScreenOutput, Mp4TailReachesTheRecordingsEndWithoutACap) {
     ASSERT_EQ(run.calls.size(), 36000u);
     EXPECT_EQ(run.calls.front(), "P10");
     EXPECT_EQ(run.calls.back(), "P10");
-    EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), "G"), 35998);
+    // The picture is repeated in the second after it (slots 1..30).
+    EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), "G"), 35968);
 }
 
 TEST(ScreenOutput, Mp4SlotsBeforeALateFirstPictureHoldThatPicture) {
@@ -216,7 +270,7 @@ TEST(ScreenOutput, Mp4SlotsBeforeALateFirstPictureHoldThatPicture) {
     // repeats it, slot 2 (from 66) is its own, and the stop writes it once more. No slot holds
     // the grey the encoder's picture starts with.
     const Mp4Run run = RunMp4({100}, 100);
-    EXPECT_EQ(run.calls, Calls({{"P10", 1}, {"G", 1}, {"P10", 2}}));
+    EXPECT_EQ(run.calls, Calls({{"P10", 4}}));
 }
 
 TEST(ScreenOutput, Mp4UsesEvenSizeAndEndsWithTheGreyStartPicture) {
@@ -255,8 +309,9 @@ TEST(ScreenOutput, Mp4CatchUpTakesAtMostTenMinutesOfSlotsPerPicture) {
     output.Prepare();
     output.AddChanged(Flat(1).data(), 0);
     output.AddChanged(Flat(2).data(), 3600 * 1000);
-    // 1 fps: the first picture, 600 gap slots, then the new picture.
-    EXPECT_EQ(run.calls, Calls({{"P1", 1}, {"G", 600}, {"P2", 1}}));
+    // 1 fps: the first picture, repeated in slot 1 (the second after it), 599 gap slots, then
+    // the new picture.
+    EXPECT_EQ(run.calls, Calls({{"P1", 2}, {"G", 599}, {"P2", 1}}));
 }
 
 class FakeMailbox : public TRBufferMailbox {

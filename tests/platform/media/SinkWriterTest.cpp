@@ -12,6 +12,7 @@
 #include "platform/media/VideoEncoder.h"
 #include "tests/support/media/EncoderChecks.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -382,3 +383,94 @@ TEST_F(GifWriterTest, WritesFramesAndRefusesBadOnes) {
 }
 
 } // namespace
+
+namespace {
+
+// The types of an MP4 file's top-level boxes, in file order.
+std::vector<std::string> topLevelBoxes(const std::string& file) {
+    QFile in(QString::fromStdString(file));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    std::vector<std::string> boxes;
+    for (qsizetype at = 0; at + 8 <= bytes.size();) {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData() + at);
+        const uint32_t size =
+            uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        boxes.emplace_back(bytes.constData() + at + 4, 4);
+        if (size < 8)
+            break;
+        at += size;
+    }
+    return boxes;
+}
+
+QByteArray contentOf(const std::string& file) {
+    QFile in(QString::fromStdString(file));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+struct TakeCase {
+    const char* name;
+    const char* extension;
+    bool video;
+    bool sound;
+};
+
+constexpr int TakeFrames = 75; // 2.5 s at 30 frames a second
+
+// A take of 2.5 s: stamped pictures at 30 frames a second, a tone, or both.
+void writeTake(const std::string& file, SinkWriter::Durability durability, const TakeCase& c) {
+    SinkWriter writer(file, durability);
+    const int video = c.video ? writer.addVideoStream(h264()) : -1;
+    const int sound = c.sound ? writer.addAudioStream({"aac", 44100, 2, 128000}) : -1;
+    writer.beginWriting();
+    for (int i = 0; i < TakeFrames; ++i) {
+        if (c.video)
+            writer.writeVideo(video, view(encoderchecks::stampedFrame(i, W, H)),
+                              int64_t(i) * TicksPerSecond / 30);
+        if (c.sound)
+            writer.writeAudio(sound, encoderchecks::tone(int64_t(i) * 1470, 1470).data(), 1470);
+    }
+    writer.finalize();
+}
+
+class SinkWriterContinuous : public SinkWriterTest, public testing::WithParamInterface<TakeCase> {};
+
+} // namespace
+
+// A take written to survive a kill ends as the very file written all at once: the packets with
+// their times, one index after the media data, no fragment left.
+TEST_P(SinkWriterContinuous, FinishedFileIsTheFileWrittenAtOnce) {
+    const TakeCase& c = GetParam();
+    const std::string atOnce = path("at-once") + c.extension;
+    const std::string continuous = path("continuous") + c.extension;
+    writeTake(atOnce, SinkWriter::Durability::AtFinish, c);
+    writeTake(continuous, SinkWriter::Durability::Continuous, c);
+    const std::vector<std::string> plain{"ftyp", "free", "mdat", "moov"};
+    EXPECT_EQ(topLevelBoxes(atOnce), plain);
+    EXPECT_EQ(topLevelBoxes(continuous), plain);
+    EXPECT_TRUE(contentOf(continuous) == contentOf(atOnce)) << "the files differ";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
+        << "a file was left over";
+
+    const std::vector<StreamFacts> facts = inspectStreams(continuous);
+    const auto probed = encoderchecks::ffprobe(QString::fromStdString(continuous));
+    ASSERT_TRUE(probed.has_value()) << "ffprobe could not read the file";
+    ASSERT_EQ(facts.size(), size_t(c.video + c.sound));
+    ASSERT_EQ(probed->size(), facts.size());
+    for (size_t i = 0; i < facts.size(); ++i) {
+        const double seconds = double(facts[i].endTime) / TicksPerSecond;
+        EXPECT_NEAR(seconds, 2.5, 0.05) << i;
+        EXPECT_NEAR((*probed)[i].duration, 2.5, 0.05) << i;
+        if (facts[i].kind == MediaKind::Video) {
+            EXPECT_EQ(facts[i].times.size(), size_t(TakeFrames));
+            EXPECT_EQ((*probed)[i].frames, TakeFrames);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Takes, SinkWriterContinuous,
+                         testing::Values(TakeCase{"Screen", ".mp4", true, false},
+                                         TakeCase{"Voice", ".m4a", false, true},
+                                         TakeCase{"PictureAndSound", ".mp4", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
