@@ -115,6 +115,7 @@ struct TRRecordedTracks {
     bool Camera = false;
     bool Voice = false;
     bool SystemSound = false;
+    bool Any() const { return Screen || Camera || Voice || SystemSound; }
 };
 extern std::function<bool(TRProject& project, const TRRecordedTracks& tracks, std::int32_t& width,
                           std::int32_t& height)>
@@ -361,6 +362,11 @@ public:
     TRSolidBrushData m_LineOutside{QColor(255, 255, 255), 0.3f};
     TRSolidBrushData m_BrushSelection{QColor(255, 255, 255), 0.3f};
 
+    // The tracks of a recording that the project's folder holds under the recorder's names: an
+    // object that takes a track moves it to a name of its own, so after an open these are the
+    // tracks that could not be loaded.
+    TRRecordedTracks RecordedTracks() const;
+
 private:
     void NotifyView();
     platform::render::RectF FrameRect() const;
@@ -417,7 +423,6 @@ private:
     // Deletes the objects `gone` picks as DeleteAt does, first clearing the selection when there
     // are any.
     void DeleteUnselecting(const std::function<bool(const TRObject&)>& gone);
-    TRRecordedTracks RecordedTracks() const;
     QString LoadRecordedTracks();
 
     std::vector<std::unique_ptr<TRObject>> FObjects;

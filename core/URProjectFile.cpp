@@ -73,7 +73,7 @@ void EndStep(int step) {
 // The undo history of a project just opened starts from its description, unless recorded tracks
 // found in its folder added objects of their own.
 void StartHistory(TRProject& project, const TRRecordedTracks& tracks) {
-    if (tracks.Screen || tracks.Camera || tracks.Voice || tracks.SystemSound)
+    if (tracks.Any())
         project.History_Init();
     else
         project.History().InitFromDescription(project.TempFolder + DescriptionFile);
@@ -586,12 +586,14 @@ TRRecordedTracks TRProject::RecordedTracks() const {
 QString TRProject::LoadRecordedTracks() {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (!RecordedTracksLoader || !RecordedTracksLoader(*this, RecordedTracks(), width, height) ||
-        width == 0 || height == 0)
+    if (!RecordedTracksLoader || !RecordedTracksLoader(*this, RecordedTracks(), width, height))
         return QStringLiteral("Recovering error!");
-    SetProjectSize(width, height);
-    SetProjectOriginalSize(width, height);
-    InterfaceOptions.DesignScale = EditorServices().DesignScale(width, height);
+    // A recording of sound alone keeps the new project's size, as it does when it ends well.
+    if (width != 0 && height != 0) {
+        SetProjectSize(width, height);
+        SetProjectOriginalSize(width, height);
+        InterfaceOptions.DesignScale = EditorServices().DesignScale(width, height);
+    }
     ShrinkTimeEnd();
     return {};
 }
@@ -635,10 +637,13 @@ QString TRProject::ReadDescription() {
     // description is refused with it.
     if (!stream.Finish())
         return NotValidProject + StreamDamage(stream);
-    if (RecordedTracksLoader) {
+    const TRRecordedTracks tracks = RecordedTracks();
+    if (RecordedTracksLoader && tracks.Any()) {
+        // The recording went into the project at its playhead, which the description keeps.
+        SetTimePosition(InterfaceOptions.Timeline_PlayHead);
         std::int32_t width = 0;
         std::int32_t height = 0;
-        RecordedTracksLoader(*this, RecordedTracks(), width, height);
+        RecordedTracksLoader(*this, tracks, width, height);
     }
     return {};
 }

@@ -387,6 +387,9 @@ private:
                        std::int32_t& height, TRObject*& selected);
     // The editor comes back to the front after a recording.
     void ComeBackFromRecording();
+    // The tracks of a killed recording that a recovered project could not load move to a folder
+    // of their own, offered at the next start, and the user is told where.
+    void KeepUnloadedTracks(const TRProject& project);
     void EdZoomCanvasChange();
     void EdZoomTimelineChange();
     void EdZoomTrackChange();

@@ -147,6 +147,7 @@ void TEditor::OpenProject() {
         // The folder is no package: saving goes through Save As.
         project->Path.clear();
         project->FileName.clear();
+        KeepUnloadedTracks(*project);
     }
     project->CheckObjectProperties();
     ClickProject(AddProject(std::move(project)));

@@ -17,6 +17,7 @@
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
 #include "editor/ui/URScene.h"
+#include "media/UCursorReader.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -41,16 +42,24 @@ void Step(const TRProject* project, const QString& step) {
     SaveLastStep(SettingsRecord, project, step);
 }
 
-// Copies the recorded tracks of `from` into a folder of their own that the next start offers to
-// recover; the tracks in `from` stay untouched. Returns that folder, or `from` when none could
-// be made.
-QString CopyTracksForRecovery(const QString& from) {
+// How the recorded tracks go to a folder of their own: copied, the originals staying where they
+// are, or moved out of a project that goes on without them.
+enum class TracksAside { Copied, Moved };
+
+// Sets the recorded tracks of `from` aside into a folder of their own that the next start offers
+// to recover. Returns that folder, or `from` when none could be made.
+QString SetTracksAsideForRecovery(const QString& from, TracksAside how) {
     const QString folder = NewProjectTempFolder();
     if (folder.isEmpty())
         return from;
-    for (const QString& name : RecoverableFileNames()) {
+    // A killed recording's cursor track is still a journal under a name of its own.
+    QStringList names = RecoverableFileNames();
+    names << TCursorReader::UnfinishedName(QStringLiteral("screen.tcf"));
+    for (const QString& name : names) {
         const QString source = from + name;
         if (name == QLatin1String("project.xml") || !QFileInfo::exists(source))
+            continue;
+        if (how == TracksAside::Moved && QFile::rename(source, folder + name))
             continue;
         std::error_code error;
         std::filesystem::create_hard_link(QFile::encodeName(source).constData(),
@@ -62,11 +71,15 @@ QString CopyTracksForRecovery(const QString& from) {
     return folder;
 }
 
-QString TracksKeptMessage(const QString& folder) {
-    return QStringLiteral("The recording could not be loaded.\r"
-                          "Its tracks are kept in the folder\r%1\r"
-                          "and are offered again at the next start.")
-        .arg(QDir::toNativeSeparators(folder));
+// What the user is told of a recording's tracks set aside in `folder`: all of them, or the ones
+// a recovered project could not load.
+QString TracksKeptMessage(const QString& folder, bool some) {
+    return (some ? QStringLiteral("Some tracks of the recording could not be loaded.\r"
+                                  "They are kept in the folder\r%1\r")
+                 : QStringLiteral("The recording could not be loaded.\r"
+                                  "Its tracks are kept in the folder\r%1\r"))
+               .arg(QDir::toNativeSeparators(folder)) +
+           QStringLiteral("and are offered again at the next start.");
 }
 
 // The file a video-mode recording wrote: sound only gives an M4A file, otherwise the format
@@ -136,6 +149,13 @@ void TEditor::ComeBackFromRecording() {
     activateWindow();
 }
 
+void TEditor::KeepUnloadedTracks(const TRProject& project) {
+    if (project.RecordedTracks().Any())
+        Ask(TracksKeptMessage(SetTracksAsideForRecovery(project.TempFolder, TracksAside::Moved),
+                              true),
+            TRMessageBox::MB_OK, TRMessageBox::MB_ICONWARNING);
+}
+
 bool TEditor::LoadRecording(TRProject& project, const TRRecordedSources& sources,
                             std::int32_t& width, std::int32_t& height, TRObject*& selected) {
     TRWaitingScope waiting;
@@ -200,7 +220,7 @@ void TEditor::RecordAndEditCommand() {
             project->TempFolder.clear();
             project.reset();
             UpdateInterface();
-            Ask(TracksKeptMessage(folder), TRMessageBox::MB_OK, TRMessageBox::MB_ICONERROR);
+            Ask(TracksKeptMessage(folder, false), TRMessageBox::MB_OK, TRMessageBox::MB_ICONERROR);
         }
     }
     recorder->TakeScreenshots();
@@ -228,8 +248,9 @@ void TEditor::AddScreenRecordingCommand() {
             if (selected)
                 SetSelectedObject(selected, false);
         } else {
-            Ask(TracksKeptMessage(CopyTracksForRecovery(project.TempFolder)), TRMessageBox::MB_OK,
-                TRMessageBox::MB_ICONERROR);
+            Ask(TracksKeptMessage(
+                    SetTracksAsideForRecovery(project.TempFolder, TracksAside::Copied), false),
+                TRMessageBox::MB_OK, TRMessageBox::MB_ICONERROR);
         }
     } else if (!screenshots.isEmpty() &&
                Ask("Do you want to import the screenshots?", TRMessageBox::MB_YESNO,

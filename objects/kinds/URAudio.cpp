@@ -15,18 +15,17 @@
 
 namespace {
 
-// Whether the file holds a sound the clip can play, tried before a recorded track is renamed.
-bool ReadableSound(const QString& path) {
-    TAudioReader reader;
-    return reader.OpenFile(path, 0, 0, FirstAudioStream) && reader.SetFormat(44100, 2, 16);
-}
-
 bool SameFolder(const QString& a, const QString& b) {
     return QDir::cleanPath(QFileInfo(a).absolutePath()) ==
            QDir::cleanPath(QFileInfo(b).absolutePath());
 }
 
 } // namespace
+
+bool ReadableSound(const QString& path) {
+    TAudioReader reader;
+    return reader.OpenFile(path, 0, 0, FirstAudioStream) && reader.SetFormat(44100, 2, 16);
+}
 
 QString AudioFileFilter() {
     return QStringLiteral(

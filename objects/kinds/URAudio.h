@@ -11,6 +11,8 @@ class TRPropAudio;
 
 // The open-dialog filter of sound files.
 QString AudioFileFilter();
+// Whether the file holds a sound a clip can play, tried before a recorded track is renamed.
+bool ReadableSound(const QString& path);
 
 class TRAudio : public TRObject {
 public:

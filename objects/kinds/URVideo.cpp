@@ -7,6 +7,7 @@
 #include "core/URTempFolders.h"
 #include "objects/URPropAudio.h"
 #include "objects/URPropPlacement.h"
+#include "objects/kinds/URAudio.h"
 #include "objects/kinds/URMediaHooks.h"
 #include "platform/system/Clock.h"
 
@@ -201,7 +202,7 @@ void TRVideo::AddRecordedSound(std::vector<RecordedTrack>& tracks, const QString
     if (audioFileName.isEmpty() || !FProject)
         return;
     const QString name = QFileInfo(audioFileName).fileName();
-    if (QFileInfo(FProject->TempFolder + name).isFile())
+    if (ReadableSound(FProject->TempFolder + name))
         tracks.push_back({name, &FAudioName});
 }
 

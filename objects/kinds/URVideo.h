@@ -82,7 +82,8 @@ protected:
     // The placement takes the picture's size; `width` and `height` receive it and the clip
     // takes the media's length from the project time it starts.
     void TakeMediaSize(std::int32_t& width, std::int32_t& height);
-    // The sound file `audioFileName` (a path) as a recorded track, when it exists.
+    // The sound file `audioFileName` (a path) as a recorded track, when it holds a sound that
+    // plays: a track a killed recording left unreadable stays as it is.
     void AddRecordedSound(std::vector<RecordedTrack>& tracks, const QString& audioFileName);
 
     // Frees the readers and the picture.

@@ -2,8 +2,9 @@
 // question and its three answers (a Save As cancelled after Yes keeps the project), Save As
 // renaming the project everywhere and listing it first among the recent projects, opening a
 // file already open, too little room in the temporary root, a folder left by a crash opened,
-// cancelled or failing (the folder stays whole unless it opened), Close All stopping at a
-// cancel, the new project's name, and the File menu's rules.
+// cancelled or failing (the folder stays whole unless it opened), a killed recording's track
+// that does not load kept for the next start, Close All stopping at a cancel, the new project's
+// name, and the File menu's rules.
 #include "core/URProject.h"
 #include "core/URSettings.h"
 #include "core/URStartup.h"
@@ -20,6 +21,7 @@
 #include "objects/kinds/URKindsRegistry.h"
 #include "tests/editor/CommandTestSupport.h"
 #include "tests/support/SourcePaths.h"
+#include "tests/support/audio/AudioFixtures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,10 +102,11 @@ protected:
     }
     QString ProjectFile(const QString& name) const { return dir_.filePath("Projects/" + name); }
     // A folder a crashed run left: the project's description without its process's lock.
-    QString CrashFolder(const QString& name) {
+    QString CrashFolder(const QString& name, std::int32_t playhead = 0) {
         auto project = std::make_unique<TRProject>();
         project->SetObjectName(name);
         project->SetTimeEnd(4000);
+        project->InterfaceOptions.Timeline_PlayHead = playhead;
         EXPECT_TRUE(project->AutoSave());
         const QString folder = project->TempFolder;
         ReleaseTempFolder(folder);
@@ -393,6 +396,43 @@ TEST_F(EditorFiles, AFolderLeftByACrashStaysWholeUnlessItOpened) {
             DeleteTempFolder(folder);
         }
     }
+}
+
+// A project killed while a recording went into it: what of the recording loads joins the
+// project at its playhead, and a track that does not moves to a folder of its own for the next
+// start, as the run left it.
+TEST_F(EditorFiles, AKilledRecordingsTrackThatDoesNotLoadIsKeptForTheNextStart) {
+    RegisterDrawableKinds();
+    const QString folder = CrashFolder("Crashed", 1500);
+    fixtures::writeTone(folder + "mic.m4a", {"ipod", "aac", 44100, 2, 1.0, 440, 0.1, false});
+    const QByteArray cut = QByteArrayLiteral("\0\0\0\x18"
+                                             "ftypM4A ");
+    {
+        QFile sound(folder + "sound.m4a");
+        ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
+        sound.write(cut);
+    }
+    editor_->ProjectToOpen = folder;
+    editor_->OpenProject();
+    ASSERT_NE(editor_->ActiveProject, nullptr);
+    ASSERT_EQ(editor_->ActiveProject->Objects().size(), 1u);
+    const TRObject& voice = *editor_->ActiveProject->Objects().front();
+    EXPECT_TRUE(voice.ObjectName().startsWith("Voice "));
+    EXPECT_EQ(voice.TimeStart(), 1500);
+    ASSERT_EQ(dialogs_.Messages.size(), 2);
+    const QStringList lines = dialogs_.Messages.last().split('\r');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "Some tracks of the recording could not be loaded.");
+    EXPECT_EQ(lines[1], "They are kept in the folder");
+    EXPECT_EQ(lines[3], "and are offered again at the next start.");
+    const QString kept = lines[2];
+    EXPECT_NE(QDir(kept).canonicalPath(), QDir(folder).canonicalPath());
+    EXPECT_EQ(QDir(kept).entryList(QDir::Files), QStringList{"sound.m4a"});
+    QFile sound(QDir(kept).filePath("sound.m4a"));
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sound.readAll(), cut);
+    EXPECT_FALSE(QFileInfo::exists(folder + "sound.m4a")) << "offered once, not with the project";
+    DeleteTempFolder(QDir(kept).absolutePath() + '/');
 }
 
 TEST_F(EditorFiles, CloseAllStopsAtTheFirstCancel) {

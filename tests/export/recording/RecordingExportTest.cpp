@@ -2,7 +2,7 @@
 // the screen recording, the canvas shows the picture with the pointer (also after a save and a
 // reopen), and the export carries the picture, the pointer and a click at the frame of each
 // release. A folder without a cursor track gives a recording without a pointer; a screen track
-// that cannot be opened leaves every track under its recorder name.
+// that cannot be opened leaves its tracks under their recorder names while the sound loads.
 #include "core/URPropTransition.h"
 #include "export/URExportRun.h"
 #include "objects/kinds/URScreenRecorder.h"
@@ -127,15 +127,54 @@ TEST_F(RecordingExport, WithoutACursorTrackTheRecordingHasNoPointer) {
     ExpectPictureAndPointer(Frame(*project, 100), Frame(*project, 600), false);
 }
 
-TEST_F(RecordingExport, AScreenTrackThatCannotBeOpenedKeepsItsTracksForALaterRecovery) {
-    const QString folder = RecordingFolder(true);
-    recording::WriteBytes(folder + "screen.tvf", "damaged");
-    auto project = std::make_unique<TRProject>();
-    EXPECT_EQ(project->OpenFromFile(folder), QStringLiteral("Recovering error!"));
-    EXPECT_TRUE(QFileInfo::exists(folder + "screen.tvf"));
-    EXPECT_TRUE(QFileInfo::exists(folder + "screen.tcf"));
-    EXPECT_TRUE(QDir(folder).entryList({"*screen*"}, QDir::Files).size() == 2)
-        << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
+// A killed recording's screen track may not open while its sound does: the sound comes back as
+// a clip of its own in a project of the new project's size, and the screen's tracks stay under
+// their recorder names for a later recovery. With nothing that loads, the recovery fails and
+// leaves every track as it was; a recording of the voice alone comes back as its clip.
+TEST_F(RecordingExport, EveryTrackThatLoadsComesBackAndTheOthersStayForALaterRecovery) {
+    const struct {
+        const char* why;
+        bool screen, sound, voice;
+        const char* clip; // the one clip recovered; null: the recovery fails
+    } cases[] = {
+        {"a damaged screen beside the system sound", true, true, false, "Sound "},
+        {"a damaged screen alone", true, false, false, nullptr},
+        {"the voice alone", false, false, true, "Voice "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString folder = NewProjectTempFolder();
+        ASSERT_FALSE(folder.isEmpty());
+        if (c.screen) {
+            recording::WriteBytes(folder + "screen.tvf", "damaged");
+            recording::WriteBytes(folder + "screen.tcf", recording::CursorTrack({}, Samples));
+        }
+        const fixtures::ToneSpec tone{"ipod", "aac", 44100, 2, 1.0, 300, 0.1, false};
+        if (c.sound)
+            fixtures::writeTone(folder + "sound.m4a", tone);
+        if (c.voice)
+            fixtures::writeTone(folder + "mic.m4a", tone);
+        auto project = std::make_unique<TRProject>();
+        const QString error = project->OpenFromFile(folder);
+        if (c.screen) {
+            EXPECT_EQ(QDir(folder).entryList({"*screen*"}, QDir::Files),
+                      (QStringList{"screen.tcf", "screen.tvf"}));
+        }
+        if (!c.clip) {
+            EXPECT_EQ(error, QStringLiteral("Recovering error!"));
+            continue;
+        }
+        ASSERT_EQ(error, QString());
+        ASSERT_EQ(project->Objects().size(), 1u);
+        const TRObject& clip = *project->Objects().front();
+        EXPECT_EQ(clip.ObjectType(), otAudio);
+        EXPECT_TRUE(clip.ObjectName().startsWith(c.clip)) << clip.ObjectName().toStdString();
+        EXPECT_NEAR(clip.TimeEnd() - clip.TimeStart(), 1000, 50);
+        std::int32_t w = 0, h = 0;
+        project->GetProjectSize(w, h);
+        EXPECT_EQ(QSize(w, h), QSize(1280, 720));
+        EXPECT_EQ(project->RecordedTracks().Screen, c.screen);
+    }
 }
 
 } // namespace

@@ -204,6 +204,24 @@ TEST_F(ScreenRecording, TheRecorderTracksAreTakenUnderTheObjectsNames) {
     EXPECT_EQ(SettingsRecord.LastStep.text(), "OpenMedia_" + object->MediaName() + "_End1");
 }
 
+// A killed recording can leave a sound track too short to read beside a screen track that
+// opens: the recording comes without that sound, which stays as the recorder left it for the
+// sound's own clip or a later recovery.
+TEST_F(ScreenRecording, ARecordedSoundThatCannotBeReadStaysUnderItsRecorderName) {
+    recording::WriteScreenTrack(Inside("screen"), 64, 48, 3, 100, [](int) { return 0x202020u; });
+    const QByteArray cut = QByteArrayLiteral("\0\0\0\x18"
+                                             "ftypM4A ");
+    recording::WriteBytes(Inside("sound.m4a"), cut);
+    auto object = Make<TRScreenRecorder>(otScreenRecorder);
+    std::int32_t w = 0, h = 0;
+    ASSERT_TRUE(object->LoadMedia(QString(), w, h, Inside("sound.m4a")));
+    EXPECT_TRUE(object->AudioName().isEmpty());
+    EXPECT_FALSE(object->HasAudio());
+    QFile left(Inside("sound.m4a"));
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    EXPECT_EQ(left.readAll(), cut);
+}
+
 // A killed recording leaves its unfinished cursor track ("screen.tcf.part": the head -1, then
 // records of a kind, 2 a sample) beside an earlier recording's finished one: the newer of the
 // two is the recording's, and the other stays in the folder as it was.

@@ -1,0 +1,116 @@
+// A second process for the killed-recording tests: a project-mode recording run with the real
+// capture engines into the folder named first, never stopped. The second argument names what it
+// records besides the microphone (the sine source named third) and the system sound (the null
+// sink "tavrin_null"):
+//   tvf | mp4       the rectangle (0, 0, 320, 240) of $DISPLAY in that screen format
+//   camera          a scripted 320 x 240 camera at 30 pictures a second, without the screen
+// A fourth argument "moving" paints the rectangle a new colour every 200 ms; otherwise it stays
+// still. Every 50 ms it prints "recorded <ms>", the recording's length so far, flushed at once.
+
+#include "capture/URCaptureEngines.h"
+#include "core/URSettings.h"
+#include "media/UWebCamApi.h"
+#include "platform/camera/Devices.h"
+#include "recorder/URRecordingRun.h"
+#include "tests/support/camera/FakeCamera.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+#include <xcb/xcb.h>
+
+namespace {
+
+constexpr int Width = 320, Height = 240;
+
+// Paints the recorded rectangle of the root window.
+class Painter {
+public:
+    Painter() : conn_(xcb_connect(nullptr, nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+        gc_ = xcb_generate_id(conn_);
+        xcb_create_gc(conn_, gc_, root_, 0, nullptr);
+    }
+    ~Painter() { xcb_disconnect(conn_); }
+    void Paint(uint32_t colour) {
+        xcb_change_gc(conn_, gc_, XCB_GC_FOREGROUND, &colour);
+        const xcb_rectangle_t rectangle{0, 0, Width, Height};
+        xcb_poly_fill_rectangle(conn_, root_, gc_, 1, &rectangle);
+        xcb_flush(conn_);
+    }
+
+private:
+    xcb_connection_t* conn_;
+    xcb_window_t root_;
+    xcb_gcontext_t gc_;
+};
+
+// A camera streaming grey pictures, a shade lighter each time.
+fakecam::Device GreyCamera() {
+    fakecam::Device camera;
+    camera.path = "/dev/video0";
+    camera.card = "Test Cam";
+    const uint32_t yuyv = platform::camera::fourcc('Y', 'U', 'Y', 'V');
+    camera.formats = {{yuyv, {{Width, Height, {{1, 30}}}}}};
+    camera.frames = [yuyv](int k, std::vector<uint8_t>& bytes, int64_t& dueMs) {
+        bytes.assign(fakecam::FrameBytes(yuyv, Width, Height), uint8_t(16 + k % 200));
+        dueMs = int64_t(k) * 1000 / 30;
+        return true;
+    };
+    return camera;
+}
+
+void UseCamera(TSettingsRecord& s) {
+    s.CameraName.setText("Test Cam");
+    s.CameraWidth = Width;
+    s.CameraHeight = Height;
+    s.CameraFPS = 30;
+    s.CameraSubType = MFVideoFormat_YUY2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 4)
+        return 2;
+    const QString mode = QString::fromLocal8Bit(argv[2]);
+    const bool camera = mode == "camera";
+    const bool moving = argc > 4 && QByteArray(argv[4]) == "moving";
+    std::unique_ptr<fakecam::Cameras> cameras;
+    TSettingsRecord& s = SettingsRecord;
+    SetDefaultSettings(s);
+    s.CaptureMode = mode == "tvf" ? 0 : 1;
+    s.CaptureRate = 10;
+    s.MicDevice.setText(QString::fromLocal8Bit(argv[3]));
+    s.SoundDevice.setText("tavrin_null");
+    if (camera) {
+        cameras = std::make_unique<fakecam::Cameras>(std::vector{GreyCamera()});
+        UseCamera(s);
+    }
+    InstallCaptureEngines();
+    TRRunSetup setup;
+    setup.DirTemp = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/";
+    TRRecordingRun run(s, setup);
+    run.Breadcrumb = [](const QString&) {};
+    if ((camera && run.OpenCamera() != 0) || !run.OpenMic() || !run.OpenSound())
+        return 3;
+    Painter painter;
+    painter.Paint(0x406080);
+    run.Start(!camera, QRect(0, 0, Width, Height));
+    QTimer report;
+    QObject::connect(&report, &QTimer::timeout, [&run] {
+        std::printf("recorded %lld\n", static_cast<long long>(run.RecordedMs()));
+        std::fflush(stdout);
+    });
+    report.start(50);
+    QTimer paint;
+    QObject::connect(&paint, &QTimer::timeout, [&painter, shade = 0u]() mutable {
+        painter.Paint(0x102030u + 0x030507u * (++shade % 40));
+    });
+    if (moving)
+        paint.start(200);
+    return app.exec();
+}
