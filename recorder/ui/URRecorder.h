@@ -314,6 +314,10 @@ private:
     bool FAudioMicMute = false;
     int FAudioMicVolume = 0;
     bool stopFailed = false;
+    // The recording is starting: the recorder's windows leave the screen. A Stop pressed
+    // meanwhile waits until it runs; so does a Pause, which the button holds.
+    bool FStarting = false;
+    bool FStopWhenStarted = false;
     // The display's event time of the latest left press on Pause or Stop, and the click it
     // began while that click is the one being handled (empty for a pause or stop by key, timer
     // or program).

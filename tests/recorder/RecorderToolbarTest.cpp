@@ -619,6 +619,29 @@ TEST_F(RecorderToolbarTest, AFullDiskStopsTheRecordingAndSaysSo) {
     }
 }
 
+// Stop pressed by its key while a full-screen recording starts, as the tool bar leaves the
+// screen: the stop waits for the recording to run, so that the screen engine records and is
+// paused (the pause waits for its first picture of the screen) before it stops.
+TEST_F(RecorderToolbarTest, AStopWhileTheRecordingStartsWaitsForTheFirstPicture) {
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.FullScreen = 1;
+    SettingsRecord.CountdownSeconds = 0;
+    const bool ok = run(false, {[this] { recorder->OpenDevicesNow(); },
+                                [this] {
+                                    // Within the start's settling time of 300 ms.
+                                    QTimer::singleShot(50, [this] { recorder->HotkeyPressed(0); });
+                                    recorder->StartClicked();
+                                }});
+    EXPECT_TRUE(ok);
+    const QStringList& calls = engines.factory.log.calls;
+    const qsizetype on = calls.indexOf("screen.Recording true"),
+                    paused = calls.indexOf("screen.Recording false"),
+                    stopped = calls.indexOf("screen.StopRecord");
+    EXPECT_GE(on, 0) << calls.join(", ").toStdString();
+    EXPECT_GT(paused, on) << calls.join(", ").toStdString();
+    EXPECT_GT(stopped, paused) << calls.join(", ").toStdString();
+}
+
 TEST_F(RecorderToolbarTest, AVideoRunWhoseCompositorWroteNothingFails) {
     SettingsRecord.RecordScreen = 1;
     SettingsRecord.CountdownSeconds = 0;
