@@ -1012,7 +1012,7 @@ void TRRecorder::pauseClicked(bool down) {
         if (SettingsRecord.FullScreen && btnScreen->isChecked())
             minimiseForRecording();
         else
-            dockForRecording();
+            dockForResume();
         placeDrawerButtons();
         waitUntilGone(QApplication::topLevelWidgets(), 0);
         FRun->Resume();

@@ -535,6 +535,39 @@ TEST_F(RecorderToolbarTest, ClosingWhileRecordingAndAnsweringYesDropsTheRecordin
     EXPECT_FALSE(exists("screen.tcf"));
 }
 
+// Any move by the user ends the automatic docking: a tool bar dragged aside during a pause stays
+// there when the recording resumes; one dragged into the area, where the recording would show
+// it, docks below the area again.
+TEST_F(RecorderToolbarTest, ResumeDocksAgainOnlyAToolBarTheRecordingWouldShow) {
+    TSettingsRecord& s = SettingsRecord;
+    s.RecordScreen = 1;
+    s.FullScreen = 0;
+    s.CountdownSeconds = 0;
+    s.ToolbarAlignment = taAuto;
+    s.RecentAreas[0] = {200, 100, 600, 400};
+    const QPoint docked(200, 400 + 5); // below the area, 5 px under its bottom edge
+    const struct {
+        const char* name;
+        QPoint movedTo, resumedAt;
+    } cases[] = {{"aside", {10, 450}, {10, 450}}, {"into the area", {250, 150}, docked}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPoint atRec, atResume;
+        run(false, {[this] { recorder->OpenDevicesNow(); },
+                    [&] {
+                        recorder->StartClicked();
+                        atRec = recorder->frameGeometry().topLeft();
+                        recorder->PauseButton()->click();
+                        recorder->move(c.movedTo);
+                        recorder->PauseButton()->click();
+                        atResume = recorder->frameGeometry().topLeft();
+                    },
+                    [this] { recorder->StopButton()->click(); }});
+        EXPECT_EQ(atRec, docked);
+        EXPECT_EQ(atResume, c.resumedAt);
+    }
+}
+
 // An earlier recording's tracks in the project's folder: a run thrown away while recording tells
 // the screen engine before it ends (so no finished track of the run takes an older one's name),
 // then deletes only what it made or changed, the new unfinished cursor track among it; an earlier
