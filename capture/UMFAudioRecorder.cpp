@@ -323,6 +323,16 @@ QString TMFAudioSaver::GetStatus() const {
     return text.remove(3, 1);
 }
 
+void TMFAudioSaver::SetFileName(const QString& AFileName) {
+    const std::lock_guard lock(FFileLock);
+    FFileName = AFileName;
+}
+
+QString TMFAudioSaver::FileName() const {
+    const std::lock_guard lock(FFileLock);
+    return FFileName;
+}
+
 int TMFAudioSaver::BlockBytes() const {
     return FEncoder ? FEncoder->AudioChunkBytes() : FAudioFramePS / 30 * DestBytesPerFrame;
 }
@@ -332,7 +342,7 @@ void TMFAudioSaver::EncodeBlock(int bytes) {
         SetStatus(3);
         FEncoder = CreateEncoder ? CreateEncoder() : std::make_unique<TMFEncoderAAC>();
         FEncoder->Recoverable = true;
-        FEncoder->SetParams(0, 0, 30, 0, true, FAudioFramePS, FAudioBytesPS, FFileName);
+        FEncoder->SetParams(0, 0, 30, 0, true, FAudioFramePS, FAudioBytesPS, FileName());
         SetResult(FEncoder->StartEncode(), 1);
     }
     const int block = BlockBytes();
@@ -464,6 +474,14 @@ void TMFAudioRecorder::SetRecording(bool value) {
         FAudioRecorderThread->StartRecording();
     else
         FAudioRecorderThread->StopRecording();
+}
+
+void TMFAudioRecorder::SetFileName(const QString& AFileName) {
+    if (FFileName.isEmpty())
+        return;
+    FFileName = AFileName;
+    if (FAudioSaver)
+        FAudioSaver->SetFileName(AFileName);
 }
 
 int TMFAudioRecorder::Volume() const {

@@ -136,6 +136,9 @@ public:
     ~TMFAudioSaver() override;
 
     QString GetStatus() const override;
+    // Renames the file before the first block is written.
+    void SetFileName(const QString& AFileName);
+    QString FileName() const;
 
     // Makes the AAC encoder; tests give their own.
     std::function<std::unique_ptr<TMFEncoder>()> CreateEncoder;
@@ -149,7 +152,8 @@ private:
     int BlockBytes() const;
 
     TCircleBufferThread* const FAudioBuffer;
-    const QString FFileName;
+    QString FFileName; // under FFileLock
+    mutable std::mutex FFileLock;
     const int FAudioFramePS, FAudioBytesPS, FBackupTimeMs;
     const bool FMp4aFile;
     QObject* const FHWin;
@@ -174,6 +178,8 @@ public:
     // Starts the threads; recording stays off until SetRecording(true).
     void Start(bool ARecording = false);
     void SetRecording(bool value);
+    // Renames the file of an engine opened with one, before it records.
+    void SetFileName(const QString& AFileName);
     int Volume() const;
     void SetVolume(int value);
     void ToggleMute();

@@ -55,6 +55,16 @@ QString TMFWebCamRecorderThread::OpenError() const {
     return FOpenError;
 }
 
+void TMFWebCamRecorderThread::SetFileName(const QString& FileName) {
+    const std::lock_guard lock(FFileLock);
+    FFileName = FileName;
+}
+
+QString TMFWebCamRecorderThread::FileName() const {
+    const std::lock_guard lock(FFileLock);
+    return FFileName;
+}
+
 bool TMFWebCamRecorderThread::OpenDevice() {
     QString error;
     try {
@@ -87,7 +97,7 @@ void TMFWebCamRecorderThread::Prepare() {
     FEncoderType = FFrames.DecodedType();
     FNativeInput = Is(FEncoderType, MFVideoFormat_YUY2) || Is(FEncoderType, MFVideoFormat_NV12) ||
                    Is(FEncoderType, MFVideoFormat_I420);
-    if (!FFileName.isEmpty())
+    if (!FileName().isEmpty())
         FEncodeBuffer.assign(size_t(EW) * size_t(EH) * 4, 0);
     FBufferARGB.assign(size_t(W) * size_t(H) * 4, 0);
 }
@@ -176,7 +186,7 @@ void TMFWebCamRecorderThread::StartEncoder() {
     FEncoder->UseVFR = false;
     FEncoder->Recoverable = true;
     FEncoder->SetParams(EW, EH, std::max(FWebCamFormat.FPS, 1), FQuality, false, 44100, 96,
-                        FFileName);
+                        FileName());
     if (const int32_t hr = FEncoder->StartEncode(); hr != MF_S_OK) {
         // A failed encoder never moves its clock: the camera goes on for the preview and the
         // live recorder, and nothing is written.
@@ -208,7 +218,7 @@ void TMFWebCamRecorderThread::Record(int64_t frameTime) {
     if (FFirst) {
         FFirst = false;
         t = 0;
-        if (!FFileName.isEmpty())
+        if (!FileName().isEmpty())
             StartEncoder();
         if (FEncoder)
             SetResult(FEncoder->AddVideoFrame(FEncodeBuffer.data()), 2);
@@ -333,6 +343,14 @@ void TMFWebCamRecorder::SetQuality(int value) {
     FQuality = value;
     if (FWebCamThread)
         FWebCamThread->SetQuality(value);
+}
+
+void TMFWebCamRecorder::SetFileName(const QString& FileName) {
+    if (FFileName.isEmpty())
+        return;
+    FFileName = FileName;
+    if (FWebCamThread)
+        FWebCamThread->SetFileName(FileName);
 }
 
 void TMFWebCamRecorder::SetVideoRecorderThread(TRVideoRecorderThread* value) {

@@ -51,6 +51,9 @@ public:
     ~TMFWebCamRecorderThread() override;
 
     void SetQuality(int value) { FQuality = value; }
+    // Renames the file of a worker that writes one, before its first recorded frame.
+    void SetFileName(const QString& FileName);
+    QString FileName() const;
     // While recording, every converted frame also goes to this recorder's camera slot.
     void SetVideoRecorderThread(TRVideoRecorderThread* value) { FVideoRecorderThread = value; }
 
@@ -78,7 +81,8 @@ private:
 
     const QString FWebCamName;
     const TWebCamFormat FWebCamFormat;
-    const QString FFileName;
+    QString FFileName; // under FFileLock
+    mutable std::mutex FFileLock;
     const bool FCompressHA;
     const int FBackupTimeMs;
     std::atomic<int> FQuality;
@@ -121,6 +125,8 @@ public:
     void SetPauseTime(int64_t value);
     void SetTotalPause(int64_t value);
     void SetQuality(int value);
+    // Renames the file of a camera opened with one, before it records.
+    void SetFileName(const QString& FileName);
     void SetVideoRecorderThread(TRVideoRecorderThread* value);
     void Terminate();
     // Ends the worker with a breadcrumb at every step and reports failures.

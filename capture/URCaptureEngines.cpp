@@ -108,6 +108,7 @@ public:
     }
     int32_t Start(int AQuality) override { return engine.Start(AQuality, false); }
     void SetQuality(int value) override { engine.SetQuality(value); }
+    void SetFileBase(const QString& AFileBase) override { engine.SetFileName(AFileBase); }
     void SetVideoRecorder(TRRecorderVideoEngine* ACompositor) override {
         TRVideoRecorder* video = videoOf(ACompositor);
         engine.SetVideoRecorderThread(video ? video->VideoRecorderThread() : nullptr);
@@ -142,6 +143,7 @@ public:
                          ADevice);
     }
     void Start() override { engine.Start(false); }
+    void SetFileBase(const QString& AFileBase) override { engine.SetFileName(AFileBase); }
     void FeedVideoRecorder(TRRecorderVideoEngine* ACompositor, bool AMicrophone) override {
         TRVideoRecorder* video = videoOf(ACompositor);
         if (video)

@@ -75,6 +75,9 @@ public:
     // camera layer's error code.
     virtual int32_t Start(int AQuality) = 0;
     virtual void SetQuality(int value) = 0;
+    // Renames the file of an engine opened with one, before it records: the file is made when
+    // recording first starts.
+    virtual void SetFileBase(const QString& AFileBase) = 0;
     // Camera frames go straight to the compositor (camera-only video); null detaches.
     virtual void SetVideoRecorder(TRRecorderVideoEngine* ACompositor) = 0;
     virtual void Stop() = 0;
@@ -91,6 +94,9 @@ public:
     virtual void SetParams(uint32_t ADeviceType, int ASamplesPerSec, int ABytesPerSec,
                            int ABackupMs, const QString& AFileBase, const QString& ADevice) = 0;
     virtual void Start() = 0;
+    // Renames the file of an engine opened with one, before it records: the file is made when
+    // recording first starts.
+    virtual void SetFileBase(const QString& AFileBase) = 0;
     // Feeds the compositor's microphone (AMicrophone) or system-sound ring.
     virtual void FeedVideoRecorder(TRRecorderVideoEngine* ACompositor, bool AMicrophone) = 0;
     virtual void SetVolume(int value) = 0;

@@ -76,8 +76,10 @@ int32_t TRRecordingRun::OpenCamera() {
     const bool hardware = !FSetup.VideoMode && FSetup.HardwareH264 && s.CameraHA != 0;
     camera->SetParams(choice, 0, file, hardware);
     const int32_t result = camera->Start(s.CameraQuality);
-    if (result == 0)
+    if (result == 0) {
         FCamera = std::move(camera);
+        FCameraFile = FSetup.VideoMode ? file : QString();
+    }
     return result;
 }
 
@@ -88,6 +90,7 @@ void TRRecordingRun::CloseCamera() {
     FCamera->Stop();
     FFailures << FCamera->Failures();
     FCamera.reset();
+    FCameraFile.clear();
 }
 
 int TRRecordingRun::micBytesPerSecond() const {
@@ -123,6 +126,7 @@ bool TRRecordingRun::OpenMic() {
         openAudio(RecorderAudioMicrophone, file, FSettings.MicDevice.text(), micBytesPerSecond());
     if (!FMic)
         return false;
+    FMicFile = FSetup.VideoMode ? file : QString();
     FMic->OnLevel = [this](int level) {
         if (OnMicLevel)
             OnMicLevel(level);
@@ -140,6 +144,7 @@ void TRRecordingRun::CloseMic() {
     if (FMic)
         FMic->Stop();
     FMic.reset();
+    FMicFile.clear();
 }
 
 bool TRRecordingRun::OpenSound() {
@@ -151,6 +156,7 @@ bool TRRecordingRun::OpenSound() {
                        micBytesPerSecond());
     if (!FSound)
         return false;
+    FSoundFile = FSetup.VideoMode ? file : QString();
     FSound->OnLevel = [this](int level) {
         if (OnSoundLevel)
             OnSoundLevel(level);
@@ -164,6 +170,7 @@ void TRRecordingRun::CloseSound() {
     if (FSound)
         FSound->Stop();
     FSound.reset();
+    FSoundFile.clear();
 }
 
 void TRRecordingRun::ToggleMicMute() {
@@ -236,11 +243,25 @@ void TRRecordingRun::switchOn() {
     }
 }
 
+void TRRecordingRun::nameSideFiles() {
+    // The engines opened for the meters and the preview took the names of that moment.
+    const auto rename = [this](auto* engine, QString& file, const QString& name) {
+        if (!engine || file.isEmpty())
+            return;
+        file = sideFile(true, name);
+        engine->SetFileBase(file);
+    };
+    rename(FCamera.get(), FCameraFile, FSetup.Names.Camera);
+    rename(FMic.get(), FMicFile, FSetup.Names.Mic);
+    rename(FSound.get(), FSoundFile, FSetup.Names.Sound);
+}
+
 void TRRecordingRun::Start(bool AScreen, const QRect& AInput) {
     if (FRecording || !factory())
         return;
     FSizes.fill(0);
     FFailures.clear();
+    nameSideFiles();
     if (FSetup.VideoMode)
         startCompositor(AScreen, AInput.size());
     step("Recorder Start Record_Screen");

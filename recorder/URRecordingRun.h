@@ -107,6 +107,8 @@ private:
     void switchOn();
     int micBytesPerSecond() const;
     QString sideFile(bool wanted, const QString& name) const;
+    // The side files take the names of the recording about to start.
+    void nameSideFiles();
 
     TSettingsRecord& FSettings;
     TRRunSetup FSetup;
@@ -114,6 +116,8 @@ private:
     std::unique_ptr<TRRecorderScreenEngine> FScreen;
     std::unique_ptr<TRRecorderCameraEngine> FCamera;
     std::unique_ptr<TRRecorderAudioEngine> FMic, FSound;
+    // Video mode: the side file each open engine writes; empty for none.
+    QString FCameraFile, FMicFile, FSoundFile;
     std::array<uint32_t, 5> FSizes{};
     int64_t FStartTime = 0, FPausedTime = 0, FLastPauseTime = 0;
     bool FRecording = false, FPaused = false;

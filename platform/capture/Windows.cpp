@@ -93,6 +93,12 @@ public:
         xcb_flush(connection_);
     }
 
+    // A round trip: the server has taken every request made before it.
+    void sync() const {
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
 private:
     int screenNumber_ = 0;
     xcb_connection_t* connection_;
@@ -223,6 +229,29 @@ void iconifyWindow(std::uint32_t window, const char* display) {
     Display d(display);
     if (d.ok())
         d.sendToRoot(window, d.atom("WM_CHANGE_STATE"), {IconicState});
+}
+
+void withdrawWindow(std::uint32_t window, const char* display) {
+    Display d(display);
+    if (!d.ok())
+        return;
+    xcb_unmap_window(d.c(), window);
+    xcb_unmap_notify_event_t event{};
+    event.response_type = XCB_UNMAP_NOTIFY;
+    event.event = d.root();
+    event.window = window;
+    xcb_send_event(d.c(), false, d.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    d.sync();
+}
+
+void mapWindow(std::uint32_t window, const char* display) {
+    Display d(display);
+    if (!d.ok())
+        return;
+    xcb_map_window(d.c(), window);
+    d.sync();
 }
 
 bool windowShown(std::uint32_t window, const char* display) {

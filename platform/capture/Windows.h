@@ -36,6 +36,13 @@ void activateWindow(std::uint32_t window, const char* display = nullptr);
 // Asks the window manager to iconify the window (ICCCM WM_CHANGE_STATE).
 void iconifyWindow(std::uint32_t window, const char* display = nullptr);
 
+// Takes the window off the screen without a window manager's help: unmaps it and tells a window
+// manager, if one runs, that it is withdrawn (ICCCM's synthetic UnmapNotify). The server has
+// taken the unmap when the call returns.
+void withdrawWindow(std::uint32_t window, const char* display = nullptr);
+// Maps a withdrawn window again; a mapped window stays as it is.
+void mapWindow(std::uint32_t window, const char* display = nullptr);
+
 // Whether the window shows on the screen: it is viewable, or the window manager's frame around
 // it still is (a window the program unmapped or iconified is gone only once its frame went too).
 bool windowShown(std::uint32_t window, const char* display = nullptr);

@@ -429,6 +429,7 @@ void TRRecorder::resetForRun() {
     FAudioMicVolume = 0;
     CloseTag = 0;
     stopFailed = false;
+    FStopWhenStarted = false;
     recSeconds = 0;
     FSizeAlpha = 0;
     lsize->setStyleSheet({});
@@ -956,6 +957,9 @@ void TRRecorder::startRecording() {
     UpdateCaption();
     TrecordWindow* frame = Frame();
     frame->StartRecording();
+    // Pause and Stop pressed (by their keys) while the recorder's windows leave the screen are
+    // carried out once the recording runs.
+    FStarting = true;
     if (SettingsRecord.FullScreen && screen)
         minimiseForRecording();
     else
@@ -982,10 +986,16 @@ void TRRecorder::startRecording() {
     updateSize();
     TimerRec.start();
     Recording = true;
+    FStarting = false;
+    // The stop's pause waits for the recording's first picture of the screen.
+    if (std::exchange(FStopWhenStarted, false))
+        stopClicked();
+    else if (btnPause->isChecked())
+        pauseClicked(true);
 }
 
 void TRRecorder::pauseClicked(bool down) {
-    if (!FRun)
+    if (!FRun || FStarting)
         return;
     // The click on Pause or Resume is the user's handling of the recorder, not part of the
     // recording; the clicks after it are.
@@ -1002,7 +1012,7 @@ void TRRecorder::pauseClicked(bool down) {
         if (SettingsRecord.FullScreen && btnScreen->isChecked())
             minimiseForRecording();
         else
-            dockForRecording();
+            dockForResume();
         placeDrawerButtons();
         waitUntilGone(QApplication::topLevelWidgets(), 0);
         FRun->Resume();
@@ -1012,6 +1022,10 @@ void TRRecorder::pauseClicked(bool down) {
 }
 
 void TRRecorder::stopClicked() {
+    if (FStarting) {
+        FStopWhenStarted = true;
+        return;
+    }
     step("Click Stop Record");
     // The click on Stop is the user's handling of the recorder, not part of the recording.
     if (const std::optional<ButtonClick> click = takeClickOn(btnStop); FRun && click)

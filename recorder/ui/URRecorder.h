@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -191,13 +192,21 @@ private:
     bool drawerButtonsRecorded() const;
     void registerToolHotkeys(bool on);
     void dockForRecording();
+    // Resuming docks the tool bar again only where the recording would show it.
+    void dockForResume();
+    // What the recording shows that the tool bar keeps clear of: the capture area, or the
+    // webcam preview when only the camera is recorded.
+    QRect recordedArea() const;
     // Minimises the application so that the tool bar is not recorded, and waits until it went
     // (at least the settling time).
     void minimiseForRecording();
+    // Brings the tool bar back, and every window taken off the screen, as they were.
     void restoreApplication();
     // Waits until the window system shows none of the `windows` hidden or minimised when it is
-    // called, at least `atLeastMs`; a minimised one still shown is asked again to go.
+    // called, at least `atLeastMs`; a minimised one still shown is asked again to go, and
+    // taken off the screen where the window manager does not minimise it.
     void waitUntilGone(const QList<QWidget*>& windows, int atLeastMs);
+    void withdraw(QWidget* w);
     void ensureHotKeys();
     // Grabs one key of the settings' table; the failure line, or empty.
     QString grabHotkey(int index, std::initializer_list<QToolButton*> hinted, bool always = false);
@@ -314,6 +323,10 @@ private:
     bool FAudioMicMute = false;
     int FAudioMicVolume = 0;
     bool stopFailed = false;
+    // The recording is starting: the recorder's windows leave the screen. A Stop pressed
+    // meanwhile waits until it runs; so does a Pause, which the button holds.
+    bool FStarting = false;
+    bool FStopWhenStarted = false;
     // The display's event time of the latest left press on Pause or Stop, and the click it
     // began while that click is the one being handled (empty for a pause or stop by key, timer
     // or program).
@@ -329,6 +342,8 @@ private:
     std::unique_ptr<platform::system::HotKeys> FHotKeys;
     std::unique_ptr<TAudioPlayer> FAudioMicMutePlayer, FAudioMicUnMutePlayer;
     std::unique_ptr<TrecordWindow> ownFrame;
+    // The windows taken off the screen for the recording, until the restore.
+    QList<QPointer<QWidget>> FWithdrawn;
     QImage FCameraBitmap;
 };
 

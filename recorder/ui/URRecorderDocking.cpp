@@ -12,28 +12,40 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMoveEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 // How often the window system is asked whether a window went, how often a minimise it did not
-// carry out is asked for again, and how long it is waited for at most: a busy machine can keep
-// a window manager from its work for seconds, and no picture may show the window meanwhile.
+// carry out is asked for again, when the program takes a window off the screen itself, and how
+// long it is waited for at most: a busy machine can keep a window manager from its work for
+// seconds, and no picture may show the window meanwhile. Without a window manager, or with one
+// that does not minimise, the window would never go.
 constexpr int PollMs = 10;
 constexpr int AskAgainMs = 300;
+constexpr int WithdrawAfterMs = 900;
 constexpr int GoneLimitMs = 15000;
+
+std::uint32_t windowId(const QWidget* w) {
+    return std::uint32_t(w->internalWinId());
+}
 
 } // namespace
 
-void TRRecorder::TryRePosition() {
-    TrecordWindow* frame = Frame();
+QRect TRRecorder::recordedArea() const {
     // Only the camera is recorded: the tool bar keeps clear of its overlay, the preview.
     const bool cameraOnly = !btnScreen->isChecked() && btnCamera->isChecked() && previewCamera;
+    return cameraOnly ? previewCamera->frameGeometry() : Frame()->GetCaptureRect();
+}
+
+void TRRecorder::TryRePosition() {
     TRDockPlace place{frameGeometry(),
-                      cameraOnly ? previewCamera->frameGeometry() : frame->GetCaptureRect(),
-                      frame->GetFullScreenRect(SettingsRecord.FullScreenDisplay),
+                      recordedArea(),
+                      Frame()->GetFullScreenRect(SettingsRecord.FullScreenDisplay),
                       {}};
     for (QScreen* screen : QGuiApplication::screens())
         place.workAreas << screen->availableGeometry();
@@ -52,6 +64,13 @@ void TRRecorder::dockForRecording() {
         minimiseForRecording();
 }
 
+void TRRecorder::dockForResume() {
+    // The user may have moved the tool bar during the pause: it stays where they put it unless
+    // the recording would show it.
+    if (frameGeometry().intersects(recordedArea()))
+        dockForRecording();
+}
+
 void TRRecorder::minimiseForRecording() {
     showMinimized();
     waitUntilGone({this}, SettleMs);
@@ -60,6 +79,15 @@ void TRRecorder::minimiseForRecording() {
 void TRRecorder::restoreApplication() {
     if (isMinimized())
         showNormal();
+    // What the program took off the screen itself comes back as it was.
+    for (const QPointer<QWidget>& w : std::exchange(FWithdrawn, {}))
+        if (w && w->internalWinId())
+            platform::capture::mapWindow(windowId(w));
+}
+
+void TRRecorder::withdraw(QWidget* w) {
+    FWithdrawn << w;
+    platform::capture::withdrawWindow(windowId(w));
 }
 
 void TRRecorder::waitUntilGone(const QList<QWidget*>& windows, int atLeastMs) {
@@ -67,33 +95,44 @@ void TRRecorder::waitUntilGone(const QList<QWidget*>& windows, int atLeastMs) {
     // What is to be gone is settled before any event is taken: a window manager's late word on
     // a window (the restore of a pause just before) can turn a minimised window normal again
     // in the toolkit while the window manager dropped the minimise.
-    QList<std::uint32_t> hidden, minimised;
+    QList<QPointer<QWidget>> hidden, minimised;
     for (QWidget* w : windows) {
         if (!x11 || !w || !w->internalWinId())
             continue;
         if (w->isMinimized())
-            minimised << std::uint32_t(w->internalWinId());
+            minimised << w;
         else if (!w->isVisible())
-            hidden << std::uint32_t(w->internalWinId());
+            hidden << w;
     }
     // The round trip makes the server take every request made so far (a new shape, an unmap,
     // an iconify); a window manager then still has to take the window's frame away.
     QGuiApplication::sync();
-    const auto shown = [](std::uint32_t id) { return platform::capture::windowShown(id); };
+    // A window closed meanwhile is gone.
+    const auto shown = [](const QPointer<QWidget>& w) {
+        return w && w->internalWinId() && platform::capture::windowShown(windowId(w));
+    };
     QElapsedTimer waited, asked;
     waited.start();
     asked.start();
+    bool withdrawn = false;
     for (;;) {
         const bool some = std::any_of(hidden.begin(), hidden.end(), shown) ||
                           std::any_of(minimised.begin(), minimised.end(), shown);
         if (waited.elapsed() >= atLeastMs && (!some || waited.elapsed() >= GoneLimitMs))
             return;
         // A window manager can drop an iconify it gets while it still restores the window:
-        // whatever is still shown is asked again, straight.
-        if (asked.elapsed() >= AskAgainMs) {
-            for (std::uint32_t id : minimised)
-                if (shown(id))
-                    platform::capture::iconifyWindow(id);
+        // whatever is still shown is asked again, straight, and in the end taken off the
+        // screen by the program.
+        if (!withdrawn && asked.elapsed() >= AskAgainMs) {
+            withdrawn = waited.elapsed() >= WithdrawAfterMs;
+            for (const QPointer<QWidget>& w : minimised) {
+                if (!shown(w))
+                    continue;
+                if (withdrawn)
+                    withdraw(w);
+                else
+                    platform::capture::iconifyWindow(windowId(w));
+            }
             asked.restart();
         }
         QEventLoop wait;

@@ -82,6 +82,7 @@ public:
         return log.cameraResult;
     }
     void SetQuality(int v) override { log.add(name, "Quality", QString::number(v)); }
+    void SetFileBase(const QString& file) override { log.add(name, "FileBase", file); }
     void SetVideoRecorder(TRRecorderVideoEngine* c) override {
         log.add(name, "VideoRecorderThread", c ? "set" : "none");
     }
@@ -97,6 +98,7 @@ public:
         log.add(name, "SetParams", QString::number(bytes) + " " + file + " " + device);
     }
     void Start() override { log.add(name, "Start"); }
+    void SetFileBase(const QString& file) override { log.add(name, "FileBase", file); }
     void FeedVideoRecorder(TRRecorderVideoEngine*, bool mic) override {
         log.add(name, "SetVRBuffer", mic ? "mic" : "sc");
     }

@@ -535,6 +535,39 @@ TEST_F(RecorderToolbarTest, ClosingWhileRecordingAndAnsweringYesDropsTheRecordin
     EXPECT_FALSE(exists("screen.tcf"));
 }
 
+// Any move by the user ends the automatic docking: a tool bar dragged aside during a pause stays
+// there when the recording resumes; one dragged into the area, where the recording would show
+// it, docks below the area again.
+TEST_F(RecorderToolbarTest, ResumeDocksAgainOnlyAToolBarTheRecordingWouldShow) {
+    TSettingsRecord& s = SettingsRecord;
+    s.RecordScreen = 1;
+    s.FullScreen = 0;
+    s.CountdownSeconds = 0;
+    s.ToolbarAlignment = taAuto;
+    s.RecentAreas[0] = {200, 100, 600, 400};
+    const QPoint docked(200, 400 + 5); // below the area, 5 px under its bottom edge
+    const struct {
+        const char* name;
+        QPoint movedTo, resumedAt;
+    } cases[] = {{"aside", {10, 450}, {10, 450}}, {"into the area", {250, 150}, docked}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPoint atRec, atResume;
+        run(false, {[this] { recorder->OpenDevicesNow(); },
+                    [&] {
+                        recorder->StartClicked();
+                        atRec = recorder->frameGeometry().topLeft();
+                        recorder->PauseButton()->click();
+                        recorder->move(c.movedTo);
+                        recorder->PauseButton()->click();
+                        atResume = recorder->frameGeometry().topLeft();
+                    },
+                    [this] { recorder->StopButton()->click(); }});
+        EXPECT_EQ(atRec, docked);
+        EXPECT_EQ(atResume, c.resumedAt);
+    }
+}
+
 // An earlier recording's tracks in the project's folder: a run thrown away while recording tells
 // the screen engine before it ends (so no finished track of the run takes an older one's name),
 // then deletes only what it made or changed, the new unfinished cursor track among it; an earlier
@@ -617,6 +650,29 @@ TEST_F(RecorderToolbarTest, AFullDiskStopsTheRecordingAndSaysSo) {
             EXPECT_EQ(recorder->SizeAlpha(), 200);
         }
     }
+}
+
+// Stop pressed by its key while a full-screen recording starts, as the tool bar leaves the
+// screen: the stop waits for the recording to run, so that the screen engine records and is
+// paused (the pause waits for its first picture of the screen) before it stops.
+TEST_F(RecorderToolbarTest, AStopWhileTheRecordingStartsWaitsForTheFirstPicture) {
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.FullScreen = 1;
+    SettingsRecord.CountdownSeconds = 0;
+    const bool ok = run(false, {[this] { recorder->OpenDevicesNow(); },
+                                [this] {
+                                    // Within the start's settling time of 300 ms.
+                                    QTimer::singleShot(50, [this] { recorder->HotkeyPressed(0); });
+                                    recorder->StartClicked();
+                                }});
+    EXPECT_TRUE(ok);
+    const QStringList& calls = engines.factory.log.calls;
+    const qsizetype on = calls.indexOf("screen.Recording true"),
+                    paused = calls.indexOf("screen.Recording false"),
+                    stopped = calls.indexOf("screen.StopRecord");
+    EXPECT_GE(on, 0) << calls.join(", ").toStdString();
+    EXPECT_GT(paused, on) << calls.join(", ").toStdString();
+    EXPECT_GT(stopped, paused) << calls.join(", ").toStdString();
 }
 
 TEST_F(RecorderToolbarTest, AVideoRunWhoseCompositorWroteNothingFails) {

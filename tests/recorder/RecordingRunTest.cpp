@@ -116,6 +116,27 @@ TEST_F(RecordingRunTest, ProjectModeWritesTracksIntoTheProjectFolderWithoutAComp
     EXPECT_TRUE(log.of("SetVRBuffer").isEmpty());
 }
 
+// The sources open for the meters and the preview with the names of that moment; the side files
+// they write take the recording's own names and folder, given before REC, before they record.
+// A source opened without a side file is left without one.
+TEST_F(RecordingRunTest, TheSideFilesTakeTheRecordingsNamesBeforeItStarts) {
+    settings.CameraFile = settings.MicFile = 1;
+    settings.SoundFile = 0;
+    auto run = makeRun(true);
+    ASSERT_EQ(run->OpenCamera(), 0);
+    ASSERT_TRUE(run->OpenMic());
+    ASSERT_TRUE(run->OpenSound());
+    run->SetOutput("/tmp/later", {"Recording y", "Camera y", "Voice y", "Sound y"});
+    run->Start(true, QRect(0, 0, 64, 64));
+    const FakeEngineLog& log = engines.factory.log;
+    EXPECT_EQ(log.of("FileBase"), (QStringList{"camera.FileBase /tmp/later/Camera y",
+                                               "mic.FileBase /tmp/later/Voice y"}));
+    EXPECT_LT(log.calls.indexOf("camera.FileBase /tmp/later/Camera y"),
+              log.calls.indexOf("camera.Recording true"));
+    EXPECT_LT(log.calls.indexOf("mic.FileBase /tmp/later/Voice y"),
+              log.calls.indexOf("mic.Recording true"));
+}
+
 TEST_F(RecordingRunTest, VideoModeMicrophoneRateFollowsTheAudioBitRate) {
     const struct {
         int index;

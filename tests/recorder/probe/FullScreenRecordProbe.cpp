@@ -1,10 +1,11 @@
-// A second process for the full-screen recording test: the recorder tool bar with the real
-// capture engines on the display (with a window manager) the test laid out. It records the whole
-// screen into the folder named first, pausing once, and prints what it saw of the tool bar:
-//   minimised <0|1>   when the recording started
-//   restored <0|1>    while paused
-//   minimised <0|1>   after resuming
-//   recorded <0|1>    the run ended with Stop
+// A second process for the full-screen recording tests: the recorder tool bar with the real
+// capture engines on the display (with or without a window manager) the test laid out. It
+// records the whole screen into the folder named first, pausing once, and prints what it saw of
+// the tool bar:
+//   minimised <0|1> <ms>   when the recording started, and how long REC took to start it
+//   restored <0|1>         while paused
+//   minimised <0|1> <ms>   after resuming, and how long Resume took
+//   recorded <0|1>         the run ended with Stop
 
 #include "capture/URCaptureEngines.h"
 #include "core/URSettings.h"
@@ -15,10 +16,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -28,6 +31,16 @@ bool shown(QWidget& w) {
 
 void report(const char* what, bool value) {
     std::printf("%s %d\n", what, value ? 1 : 0);
+    std::fflush(stdout);
+}
+
+// Presses the button (REC or Resume) and reports whether the tool bar went, and how long it took.
+void reportGone(TRRecorder& recorder, const std::function<void()>& press) {
+    QElapsedTimer timer;
+    timer.start();
+    press();
+    const qint64 ms = timer.elapsed();
+    std::printf("minimised %d %lld\n", shown(recorder) ? 0 : 1, static_cast<long long>(ms));
     std::fflush(stdout);
 }
 
@@ -50,13 +63,11 @@ int main(int argc, char** argv) {
         if (!QTest::qWaitForWindowExposed(&recorder))
             report("exposed", false);
         recorder.OpenDevicesNow();
-        recorder.StartClicked();
-        report("minimised", !shown(recorder));
+        reportGone(recorder, [&] { recorder.StartClicked(); });
         QTest::qWait(800);
         recorder.PauseButton()->click();
         report("restored", QTest::qWaitFor([&] { return shown(recorder); }, 3000));
-        recorder.PauseButton()->click();
-        report("minimised", !shown(recorder));
+        reportGone(recorder, [&] { recorder.PauseButton()->click(); });
         QTest::qWait(800);
         recorder.StopButton()->click();
     });
