@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
@@ -254,6 +255,53 @@ TEST(CursorRecording, AnEarlierTrackOfTheNameIsReplacedOnlyWhenTheRecordingEndsW
             EXPECT_FALSE(QFileInfo::exists(unfinished));
         }
     }
+}
+
+// The unfinished track an earlier killed recording left: the head -1, then one sample (kind 2)
+// at 1566 ms and (999, 999), far from anything the test's pointer does.
+QByteArray KilledRecordingsTrack() {
+    QByteArray bytes;
+    for (const int32_t value : {-1, 2, 1566, 999, 999, 0, 0})
+        bytes.append(reinterpret_cast<const char*>(&value), 4);
+    return bytes;
+}
+
+// A killed recording's unfinished track in the folder is no later recording's: the recording
+// journals its own from its start, so a kill leaves its own samples and none of the earlier
+// run's; ended well, no unfinished track of the name stays behind.
+TEST(CursorRecording, ARecordingJournalsItsOwnTrackOverAKilledRecordingsOne) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    QTemporaryDir dir;
+    const QString base = dir.filePath("screen");
+    const QString unfinished = TCursorReader::UnfinishedName(base + ".tcf");
+    {
+        QFile file(unfinished);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(KilledRecordingsTrack());
+    }
+    TCursorRecorderThread cursor(QPoint(), base, 30, 0, CaptureMethodChanges, server.Display);
+    cursor.SetStartTime(CaptureClockMs());
+    cursor.Start();
+    cursor.StartRecording();
+    TCursorReader sofar;
+    const auto ownSamples = [&] {
+        return sofar.OpenFile(unfinished) && sofar.FNrCursors >= 3 &&
+               std::none_of(sofar.FCursors.begin(), sofar.FCursors.end(),
+                            [](const TCursorRecord& c) { return c.Position == QPoint(999, 999); });
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ownSamples() && std::chrono::steady_clock::now() < giveUp)
+        Wait(5);
+    EXPECT_TRUE(ownSamples());
+    EXPECT_LT(sofar.FDurationMs, 1566);
+    cursor.StopRecording();
+    cursor.Terminate();
+    ASSERT_TRUE(cursor.WaitFor(10000));
+    TCursorReader finished;
+    ASSERT_TRUE(finished.OpenFile(base + ".tcf")) << finished.ErrorText().toStdString();
+    EXPECT_GE(finished.FNrCursors, sofar.FNrCursors);
+    EXPECT_FALSE(QFileInfo::exists(unfinished));
 }
 
 // True once `done` holds, false when it still does not after ten seconds.
