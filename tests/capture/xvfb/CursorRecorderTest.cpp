@@ -197,6 +197,19 @@ TEST(CursorRecording, PathClicksAndShapesReadBack) {
     EXPECT_EQ(reader.FNrClicks, 2);
 }
 
+// Writes a track file as an earlier recording left it.
+bool WriteTrack(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Starts the worker recording from now.
+void StartRecording(TCursorRecorderThread& cursor) {
+    cursor.SetStartTime(CaptureClockMs());
+    cursor.Start();
+    cursor.StartRecording();
+}
+
 // A finished track of 50 samples as an earlier recording left it: no shape, then the count and
 // 20 bytes a sample (time 10 × i, position (i, 2 × i), no buttons, pointer 0), little-endian.
 QByteArray EarlierTrack() {
@@ -220,15 +233,9 @@ TEST(CursorRecording, AnEarlierTrackOfTheNameIsReplacedOnlyWhenTheRecordingEndsW
         QTemporaryDir dir;
         const QString base = dir.filePath("screen");
         const QString track = base + ".tcf", unfinished = track + ".part";
-        {
-            QFile file(track);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(EarlierTrack());
-        }
+        ASSERT_TRUE(WriteTrack(track, EarlierTrack()));
         TCursorRecorderThread cursor(QPoint(), base, 30, 0, CaptureMethodChanges, server.Display);
-        cursor.SetStartTime(CaptureClockMs());
-        cursor.Start();
-        cursor.StartRecording();
+        StartRecording(cursor);
         // What a kill would leave once the recording took a few samples.
         TCursorReader sofar;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -257,6 +264,17 @@ TEST(CursorRecording, AnEarlierTrackOfTheNameIsReplacedOnlyWhenTheRecordingEndsW
     }
 }
 
+// True once `done` holds, false when it still does not after ten seconds.
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        Wait(5);
+    }
+    return true;
+}
+
 // The unfinished track an earlier killed recording left: the head -1, then one sample (kind 2)
 // at 1566 ms and (999, 999), far from anything the test's pointer does.
 QByteArray KilledRecordingsTrack() {
@@ -275,25 +293,16 @@ TEST(CursorRecording, ARecordingJournalsItsOwnTrackOverAKilledRecordingsOne) {
     QTemporaryDir dir;
     const QString base = dir.filePath("screen");
     const QString unfinished = TCursorReader::UnfinishedName(base + ".tcf");
-    {
-        QFile file(unfinished);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(KilledRecordingsTrack());
-    }
+    ASSERT_TRUE(WriteTrack(unfinished, KilledRecordingsTrack()));
     TCursorRecorderThread cursor(QPoint(), base, 30, 0, CaptureMethodChanges, server.Display);
-    cursor.SetStartTime(CaptureClockMs());
-    cursor.Start();
-    cursor.StartRecording();
+    StartRecording(cursor);
     TCursorReader sofar;
     const auto ownSamples = [&] {
         return sofar.OpenFile(unfinished) && sofar.FNrCursors >= 3 &&
                std::none_of(sofar.FCursors.begin(), sofar.FCursors.end(),
                             [](const TCursorRecord& c) { return c.Position == QPoint(999, 999); });
     };
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ownSamples() && std::chrono::steady_clock::now() < giveUp)
-        Wait(5);
-    EXPECT_TRUE(ownSamples());
+    EXPECT_TRUE(WaitUntil(ownSamples));
     EXPECT_LT(sofar.FDurationMs, 1566);
     cursor.StopRecording();
     cursor.Terminate();
@@ -302,17 +311,6 @@ TEST(CursorRecording, ARecordingJournalsItsOwnTrackOverAKilledRecordingsOne) {
     ASSERT_TRUE(finished.OpenFile(base + ".tcf")) << finished.ErrorText().toStdString();
     EXPECT_GE(finished.FNrCursors, sofar.FNrCursors);
     EXPECT_FALSE(QFileInfo::exists(unfinished));
-}
-
-// True once `done` holds, false when it still does not after ten seconds.
-bool WaitUntil(const std::function<bool()>& done) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        Wait(5);
-    }
-    return true;
 }
 
 // The latest left click the worker reports, (-1, -1) while there is none.
@@ -359,9 +357,7 @@ struct RecordingCursor {
         if (!server.Ok())
             return false;
         x.WatchButtons();
-        cursor.SetStartTime(CaptureClockMs());
-        cursor.Start();
-        cursor.StartRecording();
+        StartRecording(cursor);
         return WaitUntil([&] { return SamplesTaken(base) >= 2; });
     }
     bool Finish(TCursorReader& reader) {
