@@ -236,12 +236,13 @@ void TCursorRecorderThread::OpenJournal() {
         return;
     // A click forgotten on the caller's thread writes to the journal too.
     std::lock_guard lock(FCS);
-    // Only a file made now: one of the name that was there before is not this recording's, and
-    // then the track reaches the disk at the end alone.
+    // An unfinished track of the name left by an earlier killed recording is not this one's:
+    // it goes, and this recording journals its own in a file made now (one that appears in
+    // between is never written through; then the track reaches the disk at the end alone).
     FJournal.setFileName(TCursorReader::UnfinishedName(FOutputFileName + QStringLiteral(".tcf")));
+    QFile::remove(FJournal.fileName());
     if (!FJournal.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return;
-    FJournalMade = true;
     TLittleEndianWriter head;
     head.U32(uint32_t(TCursorReader::UnfinishedHead));
     WriteJournal(head);
@@ -295,6 +296,6 @@ void TCursorRecorderThread::SaveCursorFile() {
     if (!file.commit())
         return;
     SetStatus(7);
-    if (FJournalMade)
-        QFile::remove(FJournal.fileName());
+    // The finished track supersedes any unfinished one of its name, this recording's or not.
+    QFile::remove(FJournal.fileName());
 }

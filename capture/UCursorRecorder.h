@@ -2,11 +2,12 @@
 // The cursor worker of a screen recording: a sample of the pointer's position and shape every
 // 1000 div fps - 5 ms and one at every button transition, the pointer shapes met (each stored
 // once), and the cursor-track file "<base>.tcf". While the recording runs the unfinished track
-// goes record by record to a new file of its own beside it (TCursorReader::UnfinishedName), so a
-// killed recording keeps its samples, without the clicks it was told to forget, and an older
-// track of the name is left as it was; the finished track takes the name when the recording ends,
-// unless it was abandoned. The live compositor asks it for the cursor at a media time instead
-// while a live recording runs.
+// goes record by record to a new file of its own beside it (TCursorReader::UnfinishedName), made
+// at the recording's start in place of any an earlier killed recording left, so a killed
+// recording keeps its own samples, without the clicks it was told to forget, and an older
+// finished track of the name is left as it was; the finished track takes the name when the
+// recording ends, unless it was abandoned, and then no unfinished track of the name stays. The live
+// compositor asks it for the cursor at a media time instead while a live recording runs.
 
 #include "capture/UCaptureWorker.h"
 #include "capture/URCursorSource.h"
@@ -108,6 +109,5 @@ private:
     std::vector<ButtonSample> FButtonSamples;
     std::vector<ForgottenSpan> FForgotten;
     QFile FJournal;
-    bool FJournalMade = false; // the unfinished track is this recording's own file
     std::atomic<bool> FAbandoned{false};
 };

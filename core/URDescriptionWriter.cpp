@@ -21,8 +21,11 @@ bool TRDescriptionWriter::Continue(const QDeadlineTimer& deadline) {
     if (!FOut)
         return true;
     const auto& objects = FProject.Objects();
+    FPlaces.reserve(objects.size());
     while (FNext < objects.size()) {
-        objects[FNext++]->WriteXml(*FOut);
+        const TRObject& object = *objects[FNext++];
+        FPlaces.emplace(object.UniqueID(), FWriter.device()->pos());
+        object.WriteXml(*FOut);
         if (FNext < objects.size() && deadline.hasExpired())
             return false;
     }

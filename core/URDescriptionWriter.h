@@ -4,6 +4,8 @@
 // thread can write a large project between events. Whole or in pieces, the bytes are those of
 // TRProject::ProjectDocument with the system's decimal separator, as every save writes them.
 
+#include "core/URUndo.h"
+
 #include <QDeadlineTimer>
 #include <QString>
 #include <QXmlStreamWriter>
@@ -28,6 +30,9 @@ public:
     // description is whole, which it is in the call that writes the last object.
     bool Continue(const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     bool HasError() const { return FWriter.hasError(); }
+    // Where the element of each object written so far starts in the device: at its "<" or
+    // where the tag before it ends, white space between.
+    const TRDescribedPlaces& Places() const { return FPlaces; }
 
     // The file name of the description in a project's folder.
     static QString FileName() { return QStringLiteral("project.xml"); }
@@ -39,6 +44,7 @@ private:
     QXmlStreamWriter FWriter;
     std::unique_ptr<TRXmlStreamOut> FOut;
     std::size_t FNext = 0;
+    TRDescribedPlaces FPlaces;
 };
 
 // The root's attributes, the project's own object element and its export and interface options:

@@ -399,30 +399,36 @@ void TRObject::ReadObjectGroups(const TRXmlNode& element) {
     ReadFirstGroup(element.FirstChild(MediaSpeedElement), FMediaSpeed.get());
 }
 
-void TRObject::ReadKeyframe(const TRXmlNode& item) {
+TRTransformation TRObject::ReadKeyframe(const TRXmlNode& item) const {
     TRTransformation keyframe;
     XmlReadInt(item, QLatin1String("Time"), keyframe.Time);
     XmlReadInt(item, QLatin1String("Duration"), keyframe.AnimateDuration);
     XmlReadInt(item, QLatin1String("Ease"), keyframe.Ease);
     keyframe.Properties = NewPropertyList();
     keyframe.Properties->ReadXml(item);
-    FTransformations.push_back(std::move(keyframe));
+    return keyframe;
 }
 
 void TRObject::ReadTransformations(const TRXmlNode& transformations) {
     for (TRXmlNode child = transformations.FirstChild(); !child.IsNull();
          child = child.NextSibling())
-        ReadKeyframe(child);
+        FTransformations.push_back(ReadKeyframe(child));
 }
 
 TRTakeRules TRObject::BeginStreamedRead(std::size_t maxElements) {
-    ClearTransformations();
+    FStreamedKeyframes.clear();
     FStreamedRead = true;
-    return {{TransitionsElement, AudioElement, MediaSpeedElement, KeyframesElement},
-            KeyframesElement,
-            {PropertyElement},
-            [this](const TRXmlNode& keyframe) { ReadKeyframe(keyframe); },
-            maxElements};
+    return {
+        {TransitionsElement, AudioElement, MediaSpeedElement, KeyframesElement},
+        KeyframesElement,
+        {PropertyElement},
+        [this](const TRXmlNode& keyframe) { FStreamedKeyframes.push_back(ReadKeyframe(keyframe)); },
+        maxElements};
+}
+
+void TRObject::CancelStreamedRead() {
+    FStreamedRead = false;
+    TRTransformations().swap(FStreamedKeyframes);
 }
 
 // Damaged files must not break the keyframe and time invariants that every reader relies on:
@@ -457,7 +463,9 @@ void TRObject::OpenFromXML(const QDomElement& element) {
 void TRObject::ReadXml(const TRXmlNode& element) {
     if (element.IsNull())
         return;
-    if (!std::exchange(FStreamedRead, false))
+    if (std::exchange(FStreamedRead, false))
+        FTransformations = std::exchange(FStreamedKeyframes, {});
+    else
         ClearTransformations();
     ReadAttributes(element);
     ReadObjectGroups(element);

@@ -242,12 +242,12 @@ public:
     virtual void ReadXml(const TRXmlNode& element);
     void OpenFromXML(const QDomElement& element);
     // An element read as a stream hands its keyframes over one at a time, before the rest of
-    // it: BeginStreamedRead drops the object's keyframes and gives what the stream keeps of
-    // the element (the children ReadXml reads, each keyframe handed to ReadKeyframe, no tree
-    // of more than `maxElements` elements), and the next ReadXml reads the rest of the element
-    // and keeps them.
+    // it: BeginStreamedRead gives what the stream keeps of the element (the children ReadXml
+    // reads, each keyframe read aside, no tree of more than `maxElements` elements), and the
+    // next ReadXml reads the rest of the element and takes them in place of the object's own;
+    // CancelStreamedRead instead drops them, leaving the object as it was.
     TRTakeRules BeginStreamedRead(std::size_t maxElements);
-    void ReadKeyframe(const TRXmlNode& item);
+    void CancelStreamedRead();
     // The media, cursor and audio files the object names that are missing from `folder`.
     QStringList MissingMediaFiles(const QString& folder) const;
     // False when the last OpenFromXML could not open the object's media.
@@ -383,6 +383,7 @@ public:
 protected:
     void SetFlags(bool hasPlacement, bool canResizeTimeline, bool canAddAnimation, bool canSplit);
     std::unique_ptr<TRPropList> NewPropertyList() const;
+    TRTransformation ReadKeyframe(const TRXmlNode& item) const;
 
     TRObjectType FObjectType;
     std::int32_t FObjectId = 1;
@@ -416,6 +417,7 @@ protected:
     std::int32_t FUniqueID;
     bool FMediaOpened = true;
     bool FStreamedRead = false; // keyframes were read ahead of the element's rest
+    TRTransformations FStreamedKeyframes;
 
 private:
     TRTransformation& CurrentTransformation();

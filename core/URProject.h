@@ -89,6 +89,7 @@ inline TRMarkerKey MarkerKey(const TRObject& object) {
 // The number of tracks the free-track search considers.
 inline constexpr int SearchedTrackCount = 101;
 
+class TRPlacesDevice;
 class TRXmlElementStream;
 class TRXmlTree;
 
@@ -126,6 +127,9 @@ extern std::function<bool(TRProject& project, const TRRecordedTracks& tracks, st
 // memory than its element, so a project this computer could hold opens again; a larger file is
 // refused before it is read.
 qint64 DescriptionSizeLimit();
+// The editor writes descriptions a few elements deep; walking a damaged or hostile one nested a
+// million deep would take minutes.
+constexpr int MaxDescriptionDepth = 64;
 
 // A new object of that type, not yet in any list: the registered kind, or the object base with
 // that type while its kind is not built; nullptr for otBase, otProject, otEnd and beyond.
@@ -199,8 +203,9 @@ public:
     void History_ClearList() { FHistory.ClearList(); }
     bool History_CanUndo() { return FHistory.CanUndo(); }
     bool History_CanRedo() { return FHistory.CanRedo(); }
-    void History_Undo() { FHistory.Undo(); }
-    void History_Redo() { FHistory.Redo(); }
+    // False when an object could not be given the state the step records (left as it was).
+    bool History_Undo() { return FHistory.Undo(); }
+    bool History_Redo() { return FHistory.Redo(); }
     QString History_GetLastOperations() const { return FHistory.GetLastOperations(); }
 
     TRProjectExportOptions& ExportOptions() { return FExportOptions; }
@@ -388,13 +393,15 @@ private:
     std::unique_ptr<TRSceneCache> FSceneCache;
     // The attributes and children of the "Project" element, written into the element open last.
     void WriteProjectElement(TRXmlOut& out) const;
-    QString WriteDescription() const;
+    // Writes project.xml; `places` (when given) then tells where each object's element starts.
+    QString WriteDescription(TRDescribedPlaces* places = nullptr) const;
     QString EnsureTempFolder();
     void ForgetInClipboard();
     void TakeTargetName(const QString& fileName);
     QString PackProject(const QString& packageFile);
     QString CopyPackage(const QString& packageFile);
-    QString ReadDescription();
+    // Reads project.xml; `places` tells where the element of each object read from it starts.
+    QString ReadDescription(TRDescribedPlaces& places);
     void ReadExportOptions(const TRXmlNode& element);
     void ReadInterfaceOptions(const TRXmlNode& element);
     // The object elements of a description one by one (null at the end), and how much of the
@@ -410,7 +417,8 @@ private:
     void ReadObjects(const TRObjectSource& objects);
     void ReadParts(const TRXmlNode& object, const TRXmlNode& exportOptions,
                    const TRXmlNode& interface, const TRObjectSource& objects);
-    void ReadStream(TRXmlElementStream& stream, qint64 size);
+    void ReadStream(TRXmlElementStream& stream, qint64 size, TRPlacesDevice& device,
+                    TRDescribedPlaces& places);
     void NoteReadingId(const TRObject& object);
     // Deletes the objects at these places of the paint order (ascending), recording each in the
     // current undo group as deleting them one by one from the top down records them; with

@@ -5,6 +5,7 @@
 #include "core/URDescriptionWriter.h"
 #include "core/UREditorServices.h"
 #include "core/URFormHooks.h"
+#include "core/URPlacesDevice.h"
 #include "core/URProject.h"
 #include "core/URPropMediaSpeed.h"
 #include "core/URScenePaint.h"
@@ -46,10 +47,6 @@ const QString CannotPack = QStringLiteral("Cannot pack files.");
 const QString CannotCopy = QStringLiteral("Cannot copy file.");
 const QString XmlError = QStringLiteral("XML error.");
 
-// The editor writes descriptions a few elements deep; walking a damaged or hostile one nested a
-// million deep would take minutes.
-constexpr int MaxDescriptionDepth = 64;
-
 void ReportProgress(int percent) {
     if (TRProgressReporter* progress = InstalledProgress())
         progress->SetProgress(percent);
@@ -68,15 +65,6 @@ void StartStep(int step) {
 void EndStep(int step) {
     if (TRProgressReporter* progress = InstalledProgress())
         progress->EndStep(step);
-}
-
-// The undo history of a project just opened starts from its description, unless recorded tracks
-// found in its folder added objects of their own.
-void StartHistory(TRProject& project, const TRRecordedTracks& tracks) {
-    if (tracks.Any())
-        project.History_Init();
-    else
-        project.History().InitFromDescription(project.TempFolder + DescriptionFile);
 }
 
 bool Canceled() {
@@ -298,7 +286,7 @@ QDomDocument TRProject::ProjectDocument(QChar decimal) const {
 // Written element by element into the file as the objects are walked: a project of a hundred
 // thousand objects is never held as one document or one text; the bytes are those of
 // ProjectDocument written whole. The description is replaced only with a whole new one.
-QString TRProject::WriteDescription() const {
+QString TRProject::WriteDescription(TRDescribedPlaces* places) const {
     QSaveFile file(TempFolder + DescriptionFile);
     if (TempFolder.isEmpty() || !file.open(QIODevice::WriteOnly))
         return XmlError;
@@ -306,7 +294,11 @@ QString TRProject::WriteDescription() const {
     Breadcrumb(this, QStringLiteral("SaveXML_Objects"));
     writer.Continue();
     Breadcrumb(this, QStringLiteral("SaveXML_End"));
-    return !writer.HasError() && file.commit() ? QString() : XmlError;
+    if (writer.HasError() || !file.commit())
+        return XmlError;
+    if (places)
+        *places = writer.Places();
+    return {};
 }
 
 bool TRProject::AutoSave() const {
@@ -396,7 +388,8 @@ QString TRProject::SaveToFile(const QString& fileName) {
     Breadcrumb(this, QStringLiteral("Save_XML_Start"));
     Breadcrumb(this, QStringLiteral("Save_XML_Save"));
     Breadcrumb(this, QStringLiteral("Save_XML_SaveToFile"));
-    QString result = WriteDescription();
+    TRDescribedPlaces places;
+    QString result = WriteDescription(&places);
     // A description that is not there after writing cannot be packed: the save failed.
     if (result.isEmpty() && !QFileInfo::exists(TempFolder + DescriptionFile))
         result = XmlError;
@@ -413,7 +406,7 @@ QString TRProject::SaveToFile(const QString& fileName) {
         result = CopyPackage(TempFolder + PackageFile);
         Breadcrumb(this, QStringLiteral("Save_EndCopy"));
         if (result.isEmpty() && !Canceled()) {
-            FHistory.InitFromDescription(TempFolder + DescriptionFile);
+            FHistory.InitFromDescription(TempFolder + DescriptionFile, places);
             SetModified(false);
             ReportProgress(100);
             EndStep(3);
@@ -545,7 +538,8 @@ void TRProject::ReadXml(const TRXmlNode& element) {
 // the project does not read are passed over unbuilt, and no tree holds more elements than a
 // keyframe the program writes: a hostile file costs the time to read it, not its size in
 // memory.
-void TRProject::ReadStream(TRXmlElementStream& stream, qint64 size) {
+void TRProject::ReadStream(TRXmlElementStream& stream, qint64 size, TRPlacesDevice& device,
+                           TRDescribedPlaces& places) {
     const std::size_t maxElements = MostKeyframeElements();
     const QString objectPart = QStringLiteral("Object");
     const QStringList partNames{objectPart, QStringLiteral("Export"), QStringLiteral("Interface")};
@@ -568,7 +562,11 @@ void TRProject::ReadStream(TRXmlElementStream& stream, qint64 size) {
         [&]() -> std::optional<std::unique_ptr<TRObject>> {
             if (!atObjects || !stream.NextChild())
                 return std::nullopt;
-            return ReadStreamedObject(stream, tree, maxElements);
+            const qint64 place = device.TagOffset(stream.StepOffset());
+            auto object = ReadStreamedObject(stream, tree, maxElements);
+            if (object && *object && place >= 0)
+                places.emplace((*object)->UniqueID(), place);
+            return object;
         },
         [&] { return size > 0 ? std::min(1.0, double(stream.Offset()) / double(size)) : 1.0; }};
     const auto part = [&](const QString& name) { return parts[name].Root(); };
@@ -618,18 +616,19 @@ qint64 DescriptionSizeLimit() {
     return std::max(floor, qint64(std::min<std::uint64_t>(memory, INT64_MAX / 2)) * 2);
 }
 
-QString TRProject::ReadDescription() {
+QString TRProject::ReadDescription(TRDescribedPlaces& places) {
     QFile file(TempFolder + DescriptionFile);
     if (!file.open(QIODevice::ReadOnly))
         return NotValidProject;
     if (file.size() > DescriptionSizeLimit())
         return NotValidProject + "\r" +
                QStringLiteral("The description is too large to open on this computer.");
-    TRXmlElementStream stream(file, MaxDescriptionDepth);
+    TRPlacesDevice device(file);
+    TRXmlElementStream stream(device, MaxDescriptionDepth);
     if (!stream.ReadRoot() || stream.Name() != QStringLiteral("Project"))
         return NotValidProject;
     try {
-        ReadStream(stream, file.size());
+        ReadStream(stream, file.size(), device, places);
     } catch (const TRDamagedProject& damage) {
         return NotValidProject + "\r" + QString::fromStdString(damage.what());
     }
@@ -657,6 +656,7 @@ QString TRProject::OpenFromFile(const QString& fileName) {
               QStringLiteral("Loading objects..."), QString());
     StartStep(1);
     QString result;
+    TRDescribedPlaces places;
     if (recovery) {
         const QString folder = WithSlash(source.absoluteFilePath());
         if (!LockTempFolder(folder))
@@ -674,14 +674,16 @@ QString TRProject::OpenFromFile(const QString& fileName) {
         StartStep(2);
         Path = WithSlash(source.absolutePath());
         FileName = source.fileName();
-        result = QFileInfo::exists(TempFolder + DescriptionFile) ? ReadDescription()
+        result = QFileInfo::exists(TempFolder + DescriptionFile) ? ReadDescription(places)
                                                                  : LoadRecordedTracks();
     }
     if (!Canceled()) {
         ReportProgress(100);
         EndStep(2);
+        // Objects the recorded tracks in the folder added are in no description: the history
+        // takes their start as they are now.
         if (result.isEmpty())
-            StartHistory(*this, RecordedTracks());
+            FHistory.InitFromDescription(TempFolder + DescriptionFile, places);
         SetModified(false);
         if (recovery) {
             FObjectName += QStringLiteral("_r");

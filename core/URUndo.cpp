@@ -2,11 +2,12 @@
 
 #include "core/URProject.h"
 #include "core/URProjectEdit.h"
+#include "core/URXmlStream.h"
 #include "core/URXmlValues.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,13 +35,31 @@ UndoClass ClassOf(TUndoType type) {
     }
 }
 
-// The "Object" element of a snapshot; null when the snapshot does not parse.
-TRXmlNode SnapshotElement(TRXmlTree& tree, const QByteArray& snapshot) {
-    if (!tree.Parse(snapshot))
-        return {};
-    const TRXmlNode root = tree.Root();
-    return root.Name() == ObjectsElement ? root.FirstChild(ObjectElement) : TRXmlNode();
+// An object's element stands below the "Project" and "Objects" elements of a description and
+// is read as deep as there, in a snapshot below its "Objects" root alone as well.
+constexpr int ObjectParentDepth = 2;
+
+// The snapshot's "Object" element, stepped to in `stream`; false when there is none.
+bool StepToSnapshotElement(TRXmlElementStream& stream) {
+    if (!stream.ReadRoot() || stream.Name() != ObjectsElement)
+        return false;
+    stream.Enter();
+    return stream.NextChild() && stream.Name() == ObjectElement;
 }
+
+// Reads a snapshot with the same bounds as a description.
+class TRSnapshotStream {
+public:
+    explicit TRSnapshotStream(const QByteArray& snapshot) : FBytes(snapshot), FBuffer(&FBytes) {
+        FBuffer.open(QIODevice::ReadOnly);
+    }
+    TRXmlElementStream& Stream() { return FStream; }
+
+private:
+    QByteArray FBytes;
+    QBuffer FBuffer;
+    TRXmlElementStream FStream{FBuffer, MaxDescriptionDepth};
+};
 
 // The length an undo or redo leaves the project: the one the group's action had on that side,
 // or the present one when the action left the length alone, so that a length set since stays.
@@ -50,26 +69,24 @@ std::int32_t TimeEndAfterStep(const TUndoRec& top, bool undo, std::int32_t prese
     return undo ? top.TimeEndBefore : top.TimeEndAfter;
 }
 
-// The element the reader stands at, copied whole as a snapshot: under an "Objects" root that
-// records the separator its numbers were written with. Empty when the element does not end.
-QByteArray ElementSnapshot(QXmlStreamReader& reader, const QString& decimal) {
-    QByteArray bytes;
-    QXmlStreamWriter writer(&bytes);
-    writer.writeStartElement(ObjectsElement);
-    if (!decimal.isEmpty())
-        writer.writeAttribute(QStringLiteral("Decimal"), decimal);
-    writer.writeCurrentToken(reader);
-    for (int depth = 1; depth > 0 && !reader.atEnd();) {
-        reader.readNext();
-        depth += reader.isStartElement() ? 1 : reader.isEndElement() ? -1 : 0;
-        writer.writeCurrentToken(reader);
-    }
-    writer.writeEndElement();
-    return reader.hasError() ? QByteArray() : bytes;
+// The separator the numbers of a description are written with, as its root records.
+QChar DescriptionDecimal(QFile& file) {
+    QXmlStreamReader reader(&file);
+    if (!reader.readNextStartElement())
+        return QChar('.');
+    const QStringView decimal = reader.attributes().value(QLatin1String("Decimal"));
+    return decimal.size() == 1 ? decimal.at(0) : QChar('.');
 }
 
-bool WaitsForStart(const TUndoRec& record) {
-    return record.UType == undoInit && record.UMStream.isEmpty();
+// A place stands at most a line break and an indentation before its element's "<".
+constexpr qint64 MostBeforeTag = 256;
+
+// Seeks the file to the "<" at or shortly after `place`; false when there is none.
+bool SeekTag(QFile& file, qint64 place) {
+    if (place < 0 || !file.seek(place))
+        return false;
+    const qsizetype tag = file.peek(MostBeforeTag).indexOf('<');
+    return tag >= 0 && file.seek(place + tag);
 }
 // The positions of the run of records of one group and one class that starts at `from`, in
 // the order `step` walks them: -1 down, as an undo goes, 1 up, as a redo goes.
@@ -106,9 +123,11 @@ private:
 
 } // namespace
 
-// The description the start's snapshots come from, open since the start was made.
+// The description the start's objects without a snapshot are read from, open since the start
+// was made, and the separator of its numbers.
 struct TRUndoHistory::TStart {
     QFile File;
+    QChar Decimal;
 };
 
 TRUndoHistory::TRUndoHistory(TRProject& project) : FProject(project) {}
@@ -131,19 +150,39 @@ QByteArray TRUndoHistory::Snapshot(const TUndoRec& record) const {
     return record.UType == undoInit ? FPacker.Unpack(record.UMStream) : record.UMStream;
 }
 
-void TRUndoHistory::UpdateObject(TRObject& object, const QByteArray& snapshot) const {
+// The keyframes are read aside until the whole element has been: a damaged one leaves the
+// object as it was.
+bool TRUndoHistory::ReadElement(TRObject& object, TRXmlElementStream& stream) const {
     TRXmlTree tree;
-    const TRXmlNode element = SnapshotElement(tree, snapshot);
-    if (element.IsNull())
-        return;
-    try {
-        if (&object == &FProject)
-            object.TRObject::ReadXml(element);
-        else
-            object.ReadXml(element);
-    } catch (const TRDamagedProject&) {
-        // A snapshot the history wrote itself; a damaged one leaves the object as it is.
+    if (!stream.Take(tree, object.BeginStreamedRead(MostKeyframeElements())) || stream.HasError()) {
+        object.CancelStreamedRead();
+        return false;
     }
+    try {
+        // The project's own element holds its groups; its objects are recorded one by one.
+        if (&object == &FProject)
+            object.TRObject::ReadXml(tree.Root());
+        else
+            object.ReadXml(tree.Root());
+    } catch (const TRDamagedProject&) {
+        object.CancelStreamedRead();
+        return false;
+    }
+    return true;
+}
+
+bool TRUndoHistory::UpdateObject(TRObject& object, const TUndoRec& record) const {
+    if (record.Place < 0) {
+        TRSnapshotStream snapshot(Snapshot(record));
+        return StepToSnapshotElement(snapshot.Stream()) && ReadElement(object, snapshot.Stream());
+    }
+    if (!FStart || !SeekTag(FStart->File, record.Place))
+        return false;
+    TRXmlElementStream stream(FStart->File, MaxDescriptionDepth);
+    std::int32_t type = -1;
+    return stream.ReadPiece(ObjectParentDepth, FStart->Decimal) && stream.Name() == ObjectElement &&
+           TextToInt(stream.Attribute(QLatin1String("Type")), type) && type == record.Kind &&
+           ReadElement(object, stream);
 }
 
 // Only the records that bring, take or move an object need its place: the others do without
@@ -232,14 +271,16 @@ void TRUndoHistory::Init() {
 }
 
 // Writing every object again and packing it cost as much as the reading itself; most of those
-// snapshots are never used. The records are those Init makes, their snapshots still empty.
-void TRUndoHistory::InitFromDescription(const QString& file) {
+// snapshots are never used. The records are those Init makes, those of the objects with a place
+// without their snapshot.
+void TRUndoHistory::InitFromDescription(const QString& file, const TRDescribedPlaces& places) {
     auto start = std::make_unique<TStart>();
     start->File.setFileName(file);
-    if (!start->File.open(QIODevice::ReadOnly)) {
+    if (places.empty() || !start->File.open(QIODevice::ReadOnly)) {
         Init();
         return;
     }
+    start->Decimal = DescriptionDecimal(start->File);
     BeginStart();
     const auto& objects = FProject.Objects();
     FRecords.reserve(FRecords.size() + objects.size());
@@ -251,37 +292,16 @@ void TRUndoHistory::InitFromDescription(const QString& file) {
         record.TimeEndBefore = FGroupTimeEnd;
         record.TimeEndAfter = FProject.TimeEnd();
         record.Kind = std::uint8_t(objects[i]->ObjectType());
+        if (const auto place = places.find(record.UniqueID); place != places.end())
+            record.Place = place->second;
+        else
+            SaveObject(record, *objects[i]);
         FRecords.push_back(std::move(record));
         ++FPosition;
         ++FChanges;
         FProject.SetModified(true);
     }
     FStart = std::move(start);
-}
-
-// The objects' elements follow in paint order, but for those the reading passed over (of a kind
-// it does not know): an element is taken by the next waiting record of its kind.
-void TRUndoHistory::TakeStart() {
-    const std::unique_ptr<TStart> start = std::move(FStart);
-    if (!start)
-        return;
-    QXmlStreamReader reader(&start->File);
-    if (!reader.readNextStartElement())
-        return;
-    const QString decimal = reader.attributes().value(QLatin1String("Decimal")).toString();
-    while (reader.readNextStartElement() && reader.name() != ObjectsElement)
-        reader.skipCurrentElement();
-    auto record = std::find_if(FRecords.begin(), FRecords.end(), WaitsForStart);
-    while (record != FRecords.end() && reader.readNextStartElement()) {
-        std::int32_t type = -1;
-        TextToInt(reader.attributes().value(QLatin1String("Type")), type);
-        if (type != record->Kind) {
-            reader.skipCurrentElement();
-            continue;
-        }
-        record->UMStream = FPacker.Pack(record->Kind, ElementSnapshot(reader, decimal));
-        record = std::find_if(record + 1, FRecords.end(), WaitsForStart);
-    }
 }
 
 void TRUndoHistory::ClearList() {
@@ -323,18 +343,14 @@ bool TRUndoHistory::CanRedo() {
 }
 
 std::unique_ptr<TRObject> TRUndoHistory::MakeObject(const TUndoRec& record) {
-    TRXmlTree tree;
-    const TRXmlNode element = SnapshotElement(tree, Snapshot(record));
+    TRSnapshotStream snapshot(Snapshot(record));
+    if (!StepToSnapshotElement(snapshot.Stream()))
+        return nullptr;
     std::int32_t type = 0;
-    XmlReadInt(element, QLatin1String("Type"), type);
+    TextToInt(snapshot.Stream().Attribute(QLatin1String("Type")), type);
     std::unique_ptr<TRObject> object = CreateObjectOfType(&FProject, type);
-    if (!object)
+    if (!object || !ReadElement(*object, snapshot.Stream()))
         return nullptr;
-    try {
-        object->ReadXml(element);
-    } catch (const TRDamagedProject&) {
-        return nullptr;
-    }
     return object;
 }
 
@@ -411,7 +427,7 @@ std::unordered_map<std::int32_t, TRObject*> TRUndoHistory::ObjectsByUniqueID() c
 // record of its object before it. Those are found for the whole run in one walk down the
 // history from the run, which stops once every record has its own: a change of every object of
 // a large project undoes in one pass, and a single change walks no further than before.
-void TRUndoHistory::UndoChanges(const std::vector<std::int32_t>& run) {
+bool TRUndoHistory::UndoChanges(const std::vector<std::int32_t>& run) {
     const auto objects = ObjectsByUniqueID();
     const std::int32_t top = run.front();
     const std::int32_t bottom = run.back();
@@ -427,28 +443,31 @@ void TRUndoHistory::UndoChanges(const std::vector<std::int32_t>& run) {
         if (i >= bottom && objects.contains(id))
             waiting.emplace(id, std::size_t(top - i));
     }
-    if (std::any_of(earlier.begin(), earlier.end(),
-                    [&](std::int32_t i) { return i >= 0 && WaitsForStart(FRecords[i]); }))
-        TakeStart();
+    bool done = true;
     for (std::size_t k = 0; k < run.size(); ++k)
         if (earlier[k] >= 0)
-            UpdateObject(*objects.at(FRecords[run[k]].UniqueID), Snapshot(FRecords[earlier[k]]));
+            done =
+                UpdateObject(*objects.at(FRecords[run[k]].UniqueID), FRecords[earlier[k]]) && done;
+    return done;
 }
 
-void TRUndoHistory::RedoChanges(const std::vector<std::int32_t>& run) {
+bool TRUndoHistory::RedoChanges(const std::vector<std::int32_t>& run) {
     const auto objects = ObjectsByUniqueID();
+    bool done = true;
     for (const std::int32_t position : run)
         if (const auto found = objects.find(FRecords[position].UniqueID); found != objects.end())
-            UpdateObject(*found->second, Snapshot(FRecords[position]));
+            done = UpdateObject(*found->second, FRecords[position]) && done;
+    return done;
 }
 
-void TRUndoHistory::Undo() {
+bool TRUndoHistory::Undo() {
     if (!CanUndo())
-        return;
+        return true;
     FProject.MouseOverObject = nullptr;
     TakeGroupTimeEnd();
     const std::int32_t group = FRecords[FPosition].UGroupIndex;
     const std::int32_t timeEnd = TimeEndAfterStep(FRecords[FPosition], true, FProject.TimeEnd());
+    bool done = true;
     while (FPosition >= 0 && FPosition < std::int32_t(FRecords.size()) &&
            FRecords[FPosition].UGroupIndex == group) {
         const TUndoRec& record = FRecords[FPosition];
@@ -466,18 +485,20 @@ void TRUndoHistory::Undo() {
         else if (kind == UndoClass::Disappeared)
             MakeObjects(run);
         else if (kind == UndoClass::Changed)
-            UndoChanges(run);
+            done = UndoChanges(run) && done;
     }
     Finish(timeEnd);
+    return done;
 }
 
-void TRUndoHistory::Redo() {
+bool TRUndoHistory::Redo() {
     if (!CanRedo())
-        return;
+        return true;
     FProject.MouseOverObject = nullptr;
     const std::int32_t group = FRecords[FPosition + 1].UGroupIndex;
     const std::int32_t present = FProject.TimeEnd();
     std::int32_t timeEnd = present;
+    bool done = true;
     while (FPosition + 1 < std::int32_t(FRecords.size()) &&
            FRecords[FPosition + 1].UGroupIndex == group) {
         const TUndoRec& record = FRecords[FPosition + 1];
@@ -497,10 +518,11 @@ void TRUndoHistory::Redo() {
         else if (kind == UndoClass::Disappeared)
             RemoveObjects(run);
         else if (kind == UndoClass::Changed)
-            RedoChanges(run);
+            done = RedoChanges(run) && done;
         FPosition += std::int32_t(run.size() - dropped);
     }
     Finish(timeEnd);
+    return done;
 }
 
 // Snapshots of the project itself carry a length of their own; the group's length wins.

@@ -15,6 +15,11 @@
 
 class TRObject;
 class TRProject;
+class TRXmlElementStream;
+
+// Where the elements of objects start in a description, by the objects' UniqueID: the byte
+// offset of the element's "<", or of the end of a tag before it with only white space between.
+using TRDescribedPlaces = std::unordered_map<std::int32_t, qint64>;
 
 // The kind of change a record describes; only the class (initial, appeared, disappeared,
 // changed) changes how it is undone, the exact kind decides merging.
@@ -92,8 +97,12 @@ struct TUndoRec {
     std::int32_t UniqueID = 0;
     // The snapshot: a document with the root "Objects" holding the object's "Object" element;
     // packed in the records of the history's start (TRUndoHistory::Snapshot unpacks it), which
-    // hold one snapshot per object (empty until taken, see InitFromDescription).
+    // hold one snapshot per object, or none when their object is read from its place in the
+    // description the start was made from (see InitFromDescription).
     QByteArray UMStream;
+    // For a record of the start without a snapshot: where its object's element starts in that
+    // description; -1 in every other record.
+    qint64 Place = -1;
     std::int32_t UGroupIndex = 0;
     // The object's place in the paint order when the record was made, kept by the records that
     // bring, take away or move an object; -1 in the others and when it had none.
@@ -128,17 +137,21 @@ public:
     // Opens a new group; the group before it keeps the project's length as it is now.
     void Increment();
     void Init();
-    // Init for a project whose objects, in paint order, were just read from or written to the
-    // description `file`: the start's snapshots of the objects are taken from that text when an
-    // undo first needs one, not written again now. The file is held open, so a later copy renamed
-    // over it does not change it. Without the file this is Init.
-    void InitFromDescription(const QString& file);
+    // Init for a project whose objects were just read from or written to the description
+    // `file`, `places` telling where: an object found there is not written again now, an undo
+    // reads its start from its element as the open reads it, at the cost of that element alone;
+    // every other object's start is written now. The file is held open, so a later copy renamed
+    // over it does not change it. Without the file or any place this is Init.
+    void InitFromDescription(const QString& file, const TRDescribedPlaces& places);
     void ClearList();
     void TruncateList();
     bool CanUndo();
     bool CanRedo();
-    void Undo();
-    void Redo();
+    // Both false when an object could not be given the state the step records (a damaged
+    // snapshot or description): the step is done for every other object, that one left as it
+    // was.
+    bool Undo();
+    bool Redo();
     QString GetLastOperations() const;
 
     const std::vector<TUndoRec>& Records() const { return FRecords; }
@@ -154,20 +167,22 @@ private:
                    std::int32_t paintIndex);
     // The records of the start before its objects'.
     void BeginStart();
-    // Every start record still without its snapshot takes it from the description, in order.
-    void TakeStart();
     void SaveObject(TUndoRec& record, const TRObject& object) const;
-    // Loads a snapshot into the object; a snapshot that does not parse leaves it as it was.
-    void UpdateObject(TRObject& object, const QByteArray& snapshot) const;
+    // Gives the object the state the record holds, from its snapshot or its place in the
+    // description; false, the object left as it was, when that cannot be read.
+    bool UpdateObject(TRObject& object, const TUndoRec& record) const;
+    // Reads the object element `stream` stands at into the object, as an open reads it.
+    bool ReadElement(TRObject& object, TRXmlElementStream& stream) const;
     // The record's object made again, not yet in the project; nullptr when it cannot be made.
     std::unique_ptr<TRObject> MakeObject(const TUndoRec& record);
     // The objects of a run of records (positions in the order they are done) removed, or made
     // again; see URUndo.cpp.
     void RemoveObjects(const std::vector<std::int32_t>& run);
     std::size_t MakeObjects(const std::vector<std::int32_t>& run);
-    // A run of changes undone (positions from the top down) or redone (from the bottom up).
-    void UndoChanges(const std::vector<std::int32_t>& run);
-    void RedoChanges(const std::vector<std::int32_t>& run);
+    // A run of changes undone (positions from the top down) or redone (from the bottom up);
+    // false when an object could not be given its state.
+    bool UndoChanges(const std::vector<std::int32_t>& run);
+    bool RedoChanges(const std::vector<std::int32_t>& run);
     std::unordered_map<std::int32_t, TRObject*> ObjectsByUniqueID() const;
     TRObject* ObjectOf(const TUndoRec& record) const;
     // The latest group, when nothing above it was undone, takes the project's present length:
@@ -183,7 +198,7 @@ private:
     std::int32_t FGroupTimeEnd = 0;
     std::uint64_t FChanges = 0;
     mutable TRSnapshotPacker FPacker;
-    // The description the start's object snapshots are still to be taken from; none once taken.
+    // The description the start's objects without a snapshot are read from.
     struct TStart;
     std::unique_ptr<TStart> FStart;
 };

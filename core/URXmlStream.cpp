@@ -11,6 +11,14 @@ bool TRXmlElementStream::ReadRoot() {
     return true;
 }
 
+bool TRXmlElementStream::ReadPiece(int parentDepth, QChar decimal) {
+    if (!FReader.readNextStartElement())
+        return false;
+    FDecimal = decimal;
+    FDepth = parentDepth;
+    return true;
+}
+
 void TRXmlElementStream::Enter() {
     FStepped = false;
     ++FDepth;
@@ -21,6 +29,7 @@ bool TRXmlElementStream::NextChild() {
         return false;
     SkipStepped();
     while (!Failed() && !FReader.atEnd()) {
+        FStepOffset = FReader.characterOffset();
         switch (FReader.readNext()) {
         case QXmlStreamReader::StartElement:
             FStepped = true;

@@ -35,6 +35,9 @@ public:
 
     // Steps to the root element; false when the file has none.
     bool ReadRoot();
+    // Steps to the first element of a piece cut from a file, as if it stood below `parentDepth`
+    // elements of that file, whose root recorded `decimal`; false when the piece has none.
+    bool ReadPiece(int parentDepth, QChar decimal);
     // Steps to the next child element of the element being walked (the root at first, or the
     // element last entered), skipping the one stepped to before unless it was taken or
     // entered; false at the end of that element, and for good once the walk has failed.
@@ -55,6 +58,9 @@ public:
     bool Finish();
     // How much of the file has been read, in characters.
     qint64 Offset() const { return FReader.characterOffset(); }
+    // The character offset at which the element stepped to starts, or the one after: where the
+    // reader stood before its start tag.
+    qint64 StepOffset() const { return FStepOffset; }
     bool HasError() const { return FReader.hasError(); }
     bool TooDeep() const { return FTooDeep; }
     // Whether an element held more than the rules of its Take allow.
@@ -84,7 +90,8 @@ private:
     QChar FDecimal = QChar('.'); // the separator the root records
     TRXmlTree FStreamedTree;     // reused for each streamed child
     int FMaxDepth;
-    int FDepth = 0;        // the depth of the element being walked
+    int FDepth = 0; // the depth of the element being walked
+    qint64 FStepOffset = 0;
     bool FStepped = false; // on the start of an element neither taken nor entered
     bool FTooDeep = false;
     bool FTooLarge = false;

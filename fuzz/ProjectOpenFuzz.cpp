@@ -1,15 +1,18 @@
-// Any bytes as the project.xml of a recovery folder, opened as the editor opens one: the
-// streamed reader, the objects and their keyframes. A project that opens is walked through its
-// length, edited, undone and redone to the start and back (the undo history's packed snapshots
-// included), saved to a package, and that package opens again with as many objects. Every
-// project folder is gone from the temporary root once the projects are; a recovery folder that
-// did not open is kept for its owner, as the open promises.
+// Any bytes as the project.xml of a recovery folder, or as the files of one (its description,
+// screen track and cursor tracks, see RecoveryFolderInput.h), opened as the editor opens one:
+// the streamed reader, the objects and their keyframes, the recorded-tracks loader. A project that
+// opens is walked through its length, edited, undone and redone to the start and back (the undo
+// history's packed snapshots included), saved to a package, and that package opens again with as
+// many objects. Every project folder is gone from the temporary root once the projects are; a
+// recovery folder that did not open is kept for its owner, as the open promises.
 #include "core/URProject.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
 #include "core/URStartup.h"
 #include "core/URUtils.h"
+#include "fuzz/RecoveryFolderInput.h"
 #include "objects/URObjectsRegistry.h"
+#include "objects/kinds/URKindsRegistry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +37,8 @@ struct Program {
         SetServerMessageSink([](const QString&, bool) { return QString(); });
         SetDefaultSettings(SettingsRecord);
         RegisterEngineKinds();
+        // Every kind the program opens, the screen recording and its tracks' loader among them.
+        RegisterDrawableKinds();
     }
 
     int argc = 1;
@@ -95,10 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TempRoot = Scratch().filePath("QMBTemp") + '/';
     const QString folder = TempRoot + "recovered/";
     require(QDir().mkpath(folder));
-    QFile description(folder + "project.xml");
-    require(description.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    require(description.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size));
-    description.close();
+    require(fuzz::WriteFolder(data, size, folder));
     {
         TRProject project;
         if (project.OpenFromFile(folder).isEmpty()) {

@@ -9,6 +9,7 @@
 #include "core/URProject.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
+#include "fuzz/RecoveryFolderInput.h"
 #include "media/UVideoFormatTVC.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/URPropDrawing.h"
@@ -240,6 +241,25 @@ void writeProjectSeeds() {
     writeSeed("interactivity", "click-areas-and-actions.xml", xml);
 }
 
+// The recovery folders a killed recording leaves: its screen track unfinished, its cursor
+// journal beside it, with the recovery copy of the project it recorded into, and without one;
+// and a finished recording with its finished cursor track.
+void writeRecoveryFolderSeeds(const QString& scratch) {
+    const QByteArray video = screenVideo(scratch + "/recorded", 16, 16, 3, 2);
+    QByteArray unfinished = video.left(qFromLittleEndian<qint64>(video.constData()));
+    unfinished.replace(0, kTvfHeadBytes, QByteArray(kTvfHeadBytes, '\0'));
+    const QByteArray journal =
+        readAll(seedsFolder + "/tavrin_fuzz_cursortrack/unfinished-no-clicks.tcf");
+    const QByteArray track =
+        readAll(seedsFolder + "/tavrin_fuzz_cursortrack/clicks-and-shapes.tcf");
+    writeSeed("projectopen", "killed-recording-beside-its-copy.folder",
+              fuzz::FolderInput({{0, projectXml()}, {1, unfinished}, {3, journal}}));
+    writeSeed("projectopen", "killed-recording.folder",
+              fuzz::FolderInput({{1, unfinished}, {3, journal}}));
+    writeSeed("projectopen", "finished-recording.folder",
+              fuzz::FolderInput({{1, video}, {2, track}}));
+}
+
 void writePackageSeed(const QString& scratch) {
     for (const char* name : {"project.xml", "media.png"}) {
         QFile file(scratch + '/' + name);
@@ -280,6 +300,7 @@ int main(int argc, char** argv) {
     writeSettingsSeeds();
     writeDrawingSeeds();
     writeProjectSeeds();
+    writeRecoveryFolderSeeds(scratch.path());
     writePackageSeed(scratch.path());
     writeSubRipSeed();
     return 0;

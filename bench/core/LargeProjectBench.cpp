@@ -9,6 +9,8 @@
 //    QXmlStreamReader. Goal: within 3x.
 //  - "held_KB_per_object" is what the opened project, never painted, keeps resident per
 //    object (goal: at most 2 KB); "peak_MB" how far the run raised the resident high-water mark.
+//  - BM_FirstUndoAfterOpen moves the middle object of a project just opened and undoes it, as
+//    the user's first undo does: the UI thread waits that long. Goal: under 50 ms at every size.
 // The objects are of types 2 to 15 in turn, two seconds long, a new one each second on each
 // of 50 tracks, so that 100 overlap at any time; none has media. The ratio counters compare with
 // the bare run of the same size, which is registered first.
@@ -302,6 +304,36 @@ void BM_OpenDescription(benchmark::State& state, int objects) {
     state.counters["held_KB_per_object"] = held;
 }
 
+void BM_FirstUndoAfterOpen(benchmark::State& state, int objects) {
+    LargeProject& f = Fixture(objects);
+    const double resident = ResetPeakMemory();
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QString error;
+        std::unique_ptr<TRProject> opened = OpenSaved(f, error);
+        if (!error.isEmpty() || opened->Objects().empty()) {
+            state.SkipWithError(error.isEmpty() ? "no objects" : qPrintable(error));
+            break;
+        }
+        TRObject* middle = opened->Objects()[opened->Objects().size() / 2].get();
+        state.ResumeTiming();
+        const Stopwatch watch;
+        middle->SetTimeStartField(middle->TimeStart() + 1000);
+        opened->History_AddModify(middle, undohtObject, undoIncrement);
+        const bool undone = opened->History_Undo();
+        seconds += watch.seconds();
+        state.PauseTiming();
+        if (!undone)
+            state.SkipWithError("the undo failed");
+        opened.reset();
+        state.ResumeTiming();
+    }
+    Report(state, f, resident, seconds, nullptr);
+    state.counters["undo_ms"] =
+        seconds * 1000 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
 } // namespace
 
 // Registered size by size, bare runs first, so that one project is built and held at a time
@@ -311,10 +343,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIntValue("TAVRIN_BENCH_MILLION") == 1)
         sizes.push_back(1000000);
     using Bench = void (*)(benchmark::State&, int);
-    const std::pair<const char*, Bench> benches[] = {{"BM_BareXmlParse/", BM_BareXmlParse},
-                                                     {"BM_OpenDescription/", BM_OpenDescription},
-                                                     {"BM_BareXmlWrite/", BM_BareXmlWrite},
-                                                     {"BM_WriteDescription/", BM_WriteDescription}};
+    const std::pair<const char*, Bench> benches[] = {
+        {"BM_BareXmlParse/", BM_BareXmlParse},
+        {"BM_OpenDescription/", BM_OpenDescription},
+        {"BM_BareXmlWrite/", BM_BareXmlWrite},
+        {"BM_WriteDescription/", BM_WriteDescription},
+        {"BM_FirstUndoAfterOpen/", BM_FirstUndoAfterOpen}};
     for (const int objects : sizes)
         for (const auto& [name, function] : benches)
             benchmark::RegisterBenchmark((std::string(name) + std::to_string(objects)).c_str(),

@@ -3,6 +3,7 @@
 
 #include "core/URProject.h"
 #include "core/URUtils.h"
+#include "core/ui/URMessageBox.h"
 #include "editor/ui/UEditor.h"
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
@@ -108,7 +109,7 @@ void TEditor::HistoryCommand(bool redo) {
     if (!(redo ? ActiveProject->History_CanRedo() : ActiveProject->History_CanUndo()))
         return;
     Stop();
-    redo ? ActiveProject->History_Redo() : ActiveProject->History_Undo();
+    const bool done = redo ? ActiveProject->History_Redo() : ActiveProject->History_Undo();
     ActiveProject->MouseOverObject = nullptr;
     UpdateMAXTimelineHScrollbar();
     Scene->update();
@@ -118,6 +119,12 @@ void TEditor::HistoryCommand(bool redo) {
     TRObject* shown = ActiveProject->SelectedObject;
     (shown ? shown : ActiveProject)->LastIndexShowProperties = -1;
     FInspector->ShowObjectProperties();
+    if (!done) {
+        TRMessageBox box(this);
+        box.Execute(QStringLiteral("An object could not be given back its earlier state: its "
+                                   "stored state is damaged. It was left as it is."),
+                    TRMessageBox::MB_OK, TRMessageBox::MB_ICONWARNING);
+    }
 }
 
 void TEditor::SetSelectionEnd(bool end) {

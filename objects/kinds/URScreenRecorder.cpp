@@ -10,6 +10,7 @@
 #include "media/UTimeSearch.h"
 #include "objects/URPropCursor.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <exception>
 #include <utility>
@@ -51,16 +52,26 @@ void Breadcrumb(const TRProject* project, const QString& step) {
     SaveLastStep(SettingsRecord, project, step);
 }
 
-// The recording's cursor track in the folder: the unfinished one a killed recording left when
-// it is newer than a finished track of an earlier recording, else the finished one; empty when
-// there is neither.
-QString RecordedCursorTrack(const QString& folder) {
+// A recording writes its cursor track all along and its screen track whenever the picture
+// changes, the two stopping one after the other: its cursor track was last written at most the
+// longest interval between two cursor samples (under a second) before its screen track.
+constexpr qint64 CursorTrackLeadMs = 2000;
+
+// The recording's cursor track in the folder: of the finished track and the unfinished one a
+// killed recording left, the newer of those that belong to the screen track `screen`; empty when
+// neither does. A cursor track last written well before the screen track is an earlier
+// recording's, however it was left in the folder.
+QString RecordedCursorTrack(const QString& folder, const QString& screen) {
+    const QDateTime screenWritten = QFileInfo(folder + screen).lastModified();
+    const auto belongs = [&](const QFileInfo& track) {
+        return track.isFile() && track.lastModified().msecsTo(screenWritten) <= CursorTrackLeadMs;
+    };
     const QString finished = QStringLiteral("screen.tcf");
     const QString unfinished = TCursorReader::UnfinishedName(finished);
     const QFileInfo done(folder + finished), cut(folder + unfinished);
-    if (cut.isFile() && (!done.isFile() || cut.lastModified() > done.lastModified()))
+    if (belongs(cut) && (!belongs(done) || cut.lastModified() > done.lastModified()))
         return unfinished;
-    return done.isFile() ? finished : QString();
+    return belongs(done) ? finished : QString();
 }
 
 } // namespace
@@ -156,7 +167,7 @@ bool TRScreenRecorder::LoadMedia(const QString&, std::int32_t& width, std::int32
     if (!QFileInfo(folder + screen).isFile())
         return false;
     std::vector<RecordedTrack> tracks{{screen, &FMediaName}};
-    if (const QString cursor = RecordedCursorTrack(folder); !cursor.isEmpty())
+    if (const QString cursor = RecordedCursorTrack(folder, screen); !cursor.isEmpty())
         tracks.push_back({cursor, &FCursorName});
     AddRecordedSound(tracks, audioFileName);
     const bool result = TakeRecordedTracks(tracks) && FMediaBitmap;

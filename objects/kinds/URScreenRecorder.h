@@ -43,10 +43,10 @@ public:
     // The screen track, its cursor track and the cursor-less reopen: a missing or unreadable
     // cursor track leaves the recording without a pointer.
     bool OpenMedia() override;
-    // Takes "screen.tvf" (else "screen.mp4"), the cursor track ("screen.tcf", or the unfinished
-    // track a killed recording left when that is newer) and `audioFileName` from the project's
-    // folder; `fileName` is not used. The tracks keep their recorder names unless the screen
-    // track opens.
+    // Takes "screen.tvf" (else "screen.mp4"), the cursor track written with it ("screen.tcf", or
+    // the unfinished track a killed recording left when that is newer) and `audioFileName` from
+    // the project's folder; `fileName` is not used. The tracks keep their recorder names unless
+    // the screen track opens.
     bool LoadMedia(const QString& fileName, std::int32_t& width, std::int32_t& height,
                    const QString& audioFileName) override;
     void CreateCursorBitmap(int width, int height) override;

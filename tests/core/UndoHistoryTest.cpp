@@ -3,6 +3,7 @@
 
 #include "CoreTestEnvironment.h"
 #include "SaveTestProject.h"
+#include "core/URProjectEdit.h"
 #include "core/URTempFolders.h"
 #include "objects/URProjectCaptions.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <functional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -403,6 +405,167 @@ TEST_F(UndoHistoryTest, UndoAfterOpenOrSaveRestoresThatStateExactly) {
             project.History_Redo();
             ASSERT_EQ(state(), states[step]) << "redo to state " << step;
         }
+    }
+}
+
+// Puts back, however the test ends, the recorded-tracks loader it replaced.
+class LoaderScope {
+public:
+    explicit LoaderScope(decltype(RecordedTracksLoader) loader)
+        : FSaved(std::exchange(RecordedTracksLoader, std::move(loader))) {}
+    ~LoaderScope() { RecordedTracksLoader = FSaved; }
+
+private:
+    decltype(RecordedTracksLoader) FSaved;
+};
+
+// A recovery folder whose description is the sample project's.
+QString WriteRecoveryFolder(const QString& folder, const QByteArray& description) {
+    QDir().mkpath(folder);
+    QFile file(folder + "project.xml");
+    if (!file.open(QIODevice::WriteOnly) || file.write(description) != description.size())
+        return {};
+    return folder;
+}
+
+// A killed recording beside its recovery copy: the recorded tracks add an object that is in no
+// description. Moved after the open, it undoes to the state the open gave it, as the objects
+// read from the description do, in one step with them.
+TEST_F(UndoHistoryTest, AnObjectTheRecordedTracksAddedUndoesAfterTheOpen) {
+    const QString folder =
+        WriteRecoveryFolder(path("recovery/"), project_.ProjectDocument('.').toByteArray(2));
+    ASSERT_FALSE(folder.isEmpty());
+    TRProject recovered;
+    {
+        const LoaderScope loader([](TRProject& project, const TRRecordedTracks&,
+                                    std::int32_t& width, std::int32_t& height) {
+            TRObject* added = project.AddObject(CreateObjectOfType(&project, otShape));
+            added->SetTimeStartField(1000);
+            added->SetTimeEnd(4000);
+            width = 640;
+            height = 360;
+            return true;
+        });
+        ASSERT_EQ(recovered.OpenFromFile(folder), "");
+    }
+    const auto state = [&] { return recovered.ProjectDocument('.').toByteArray(2); };
+    const QByteArray opened = state();
+    TRObject* added = recovered.Objects().back().get();
+    ASSERT_EQ(added->TimeStart(), 1000);
+    recovered.History_Increment();
+    for (TRObject* object : {recovered.Objects().front().get(), added}) {
+        object->SetTimeStartField(object->TimeStart() + 2500);
+        object->SetTimeEnd(object->TimeEnd() + 2500);
+        recovered.History_AddModify(object, undohtObject, undoCurrent);
+    }
+    ASSERT_NE(state(), opened);
+    EXPECT_TRUE(recovered.History_Undo());
+    EXPECT_EQ(state(), opened);
+    EXPECT_EQ(added->TimeStart(), 1000);
+}
+
+// The sample project's description as another writer may have left it: names of characters of
+// two, three and four bytes, a byte order mark, CR LF line ends, and elements of names this
+// version does not know under every object and under a keyframe of one.
+QByteArray ForeignDescription(TRProject& project) {
+    for (std::size_t i = 0; i < project.Objects().size(); ++i)
+        project.Objects()[i]->SetObjectName(
+            QString::fromUtf8("R\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80 ") + QString::number(i));
+    QByteArray text = project.ProjectDocument('.').toByteArray(2);
+    const QByteArray unknown = "<Later Kind=\"1\"><Deeper><Deepest/></Deeper></Later>";
+    for (qsizetype at = text.indexOf("<Object ", text.indexOf("<Objects")); at >= 0;
+         at = text.indexOf("<Object ", at + 1))
+        text.insert(text.indexOf('>', at) + 1, unknown);
+    const qsizetype keyframes = text.indexOf("<Transformations>", text.indexOf("<Objects"));
+    const qsizetype keyframe = text.indexOf('<', keyframes + 1);
+    const qsizetype end = text.indexOf('>', keyframe);
+    const QByteArray name = text.mid(keyframe + 1, text.indexOf(' ', keyframe) - keyframe - 1);
+    if (text[end - 1] == '/')
+        text.replace(end - 1, 2, ">" + unknown + "</" + name + ">");
+    else
+        text.insert(end + 1, unknown);
+    return "\xEF\xBB\xBF" + text.replace("\n", "\r\n");
+}
+
+// After an open, an undo reads the start of its object from that object's element alone, what
+// the open passed over passed over again: each object changed in turn undoes to the opened state
+// however many bytes a character took before it, and no other object's start is ever taken.
+TEST_F(UndoHistoryTest, EachUndoAfterAnOpenReadsItsObjectsOwnElement) {
+    const QString folder = WriteRecoveryFolder(path("foreign/"), ForeignDescription(project_));
+    ASSERT_FALSE(folder.isEmpty());
+    TRProject opened;
+    ASSERT_EQ(opened.OpenFromFile(folder), "");
+    ASSERT_EQ(opened.Objects().size(), std::size_t(otEnd - otShape));
+    const auto state = [&] { return opened.ProjectDocument('.').toByteArray(2); };
+    const QByteArray start = state();
+    for (std::size_t i = 0; i < opened.Objects().size(); ++i) {
+        SCOPED_TRACE(i);
+        TRObject* object = opened.Objects()[i].get();
+        savetest::ShiftKeyframe(object->TransformationAt(0), int(i) + 11);
+        object->SetTimeStartField(object->TimeStart() + 500);
+        opened.History_AddModify(object, undoPasteProperties, undoIncrement);
+        ASSERT_NE(state(), start);
+        EXPECT_TRUE(opened.History_Undo());
+        ASSERT_EQ(state(), start);
+    }
+    for (const TUndoRec& record : opened.History().Records())
+        if (record.UType == undoInit && record.UniqueID != opened.UniqueID()) {
+            EXPECT_TRUE(record.UMStream.isEmpty()) << record.UniqueID;
+        }
+}
+
+// The description's element the last object's start is read from, damaged in place since the
+// open: the undo says so, leaves that object as it was and undoes the first object of its step.
+TEST_F(UndoHistoryTest, AStartThatCannotBeReadIsReportedAndLeavesItsObject) {
+    const QByteArray description = project_.ProjectDocument('.').toByteArray(2);
+    const qsizetype last = description.lastIndexOf("<Object ");
+    const QByteArray type =
+        "<Object Type=\"" + QByteArray::number(project_.Objects().back()->ObjectType()) + "\">";
+    const auto nested = [](const QByteArray& open, const QByteArray& close, std::size_t times) {
+        QByteArray text;
+        for (std::size_t i = 0; i < times; ++i)
+            text += open;
+        for (std::size_t i = 0; i < times; ++i)
+            text += close;
+        return text;
+    };
+    const struct {
+        const char* why;
+        QByteArray element;
+    } cases[] = {
+        {"not well-formed", type + "<Transformations></Object>"},
+        {"nested too deeply",
+         type + nested("<Deep>", "</Deep>", MaxDescriptionDepth) + "</Object>"},
+        {"a keyframe too large",
+         type + "<Transformations><Transformation>" +
+             nested("<Property>", "</Property>", 1).repeated(int(MostKeyframeElements())) +
+             "</Transformation></Transformations></Object>"},
+        {"another kind's element", "<Object Type=\"" +
+                                       QByteArray::number(project_.Objects()[0]->ObjectType()) +
+                                       "\"><Transformations/></Object>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString folder =
+            WriteRecoveryFolder(path(QStringLiteral("damaged/%1/").arg(c.why)), description);
+        ASSERT_FALSE(folder.isEmpty());
+        TRProject opened;
+        ASSERT_EQ(opened.OpenFromFile(folder), "");
+        opened.History_Increment();
+        for (TRObject* object : {opened.Objects().front().get(), opened.Objects().back().get()}) {
+            object->SetTimeStartField(object->TimeStart() + 700);
+            opened.History_AddModify(object, undohtObject, undoCurrent);
+        }
+        const QByteArray moved = ObjectSnapshot(*opened.Objects().back());
+        {
+            QFile file(folder + "project.xml"); // the same file, rewritten in place
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(description.left(last) + c.element + "</Objects></Project>");
+        }
+        EXPECT_FALSE(opened.History_Undo());
+        EXPECT_EQ(ObjectSnapshot(*opened.Objects().back()), moved);
+        EXPECT_EQ(ObjectSnapshot(*opened.Objects().front()),
+                  ObjectSnapshot(*project_.Objects()[0]));
     }
 }
 

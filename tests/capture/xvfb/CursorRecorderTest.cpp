@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
@@ -196,6 +197,19 @@ TEST(CursorRecording, PathClicksAndShapesReadBack) {
     EXPECT_EQ(reader.FNrClicks, 2);
 }
 
+// Writes a track file as an earlier recording left it.
+bool WriteTrack(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Starts the worker recording from now.
+void StartRecording(TCursorRecorderThread& cursor) {
+    cursor.SetStartTime(CaptureClockMs());
+    cursor.Start();
+    cursor.StartRecording();
+}
+
 // A finished track of 50 samples as an earlier recording left it: no shape, then the count and
 // 20 bytes a sample (time 10 × i, position (i, 2 × i), no buttons, pointer 0), little-endian.
 QByteArray EarlierTrack() {
@@ -219,15 +233,9 @@ TEST(CursorRecording, AnEarlierTrackOfTheNameIsReplacedOnlyWhenTheRecordingEndsW
         QTemporaryDir dir;
         const QString base = dir.filePath("screen");
         const QString track = base + ".tcf", unfinished = track + ".part";
-        {
-            QFile file(track);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(EarlierTrack());
-        }
+        ASSERT_TRUE(WriteTrack(track, EarlierTrack()));
         TCursorRecorderThread cursor(QPoint(), base, 30, 0, CaptureMethodChanges, server.Display);
-        cursor.SetStartTime(CaptureClockMs());
-        cursor.Start();
-        cursor.StartRecording();
+        StartRecording(cursor);
         // What a kill would leave once the recording took a few samples.
         TCursorReader sofar;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -265,6 +273,44 @@ bool WaitUntil(const std::function<bool()>& done) {
         Wait(5);
     }
     return true;
+}
+
+// The unfinished track an earlier killed recording left: the head -1, then one sample (kind 2)
+// at 1566 ms and (999, 999), far from anything the test's pointer does.
+QByteArray KilledRecordingsTrack() {
+    QByteArray bytes;
+    for (const int32_t value : {-1, 2, 1566, 999, 999, 0, 0})
+        bytes.append(reinterpret_cast<const char*>(&value), 4);
+    return bytes;
+}
+
+// A killed recording's unfinished track in the folder is no later recording's: the recording
+// journals its own from its start, so a kill leaves its own samples and none of the earlier
+// run's; ended well, no unfinished track of the name stays behind.
+TEST(CursorRecording, ARecordingJournalsItsOwnTrackOverAKilledRecordingsOne) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    QTemporaryDir dir;
+    const QString base = dir.filePath("screen");
+    const QString unfinished = TCursorReader::UnfinishedName(base + ".tcf");
+    ASSERT_TRUE(WriteTrack(unfinished, KilledRecordingsTrack()));
+    TCursorRecorderThread cursor(QPoint(), base, 30, 0, CaptureMethodChanges, server.Display);
+    StartRecording(cursor);
+    TCursorReader sofar;
+    const auto ownSamples = [&] {
+        return sofar.OpenFile(unfinished) && sofar.FNrCursors >= 3 &&
+               std::none_of(sofar.FCursors.begin(), sofar.FCursors.end(),
+                            [](const TCursorRecord& c) { return c.Position == QPoint(999, 999); });
+    };
+    EXPECT_TRUE(WaitUntil(ownSamples));
+    EXPECT_LT(sofar.FDurationMs, 1566);
+    cursor.StopRecording();
+    cursor.Terminate();
+    ASSERT_TRUE(cursor.WaitFor(10000));
+    TCursorReader finished;
+    ASSERT_TRUE(finished.OpenFile(base + ".tcf")) << finished.ErrorText().toStdString();
+    EXPECT_GE(finished.FNrCursors, sofar.FNrCursors);
+    EXPECT_FALSE(QFileInfo::exists(unfinished));
 }
 
 // The latest left click the worker reports, (-1, -1) while there is none.
@@ -311,9 +357,7 @@ struct RecordingCursor {
         if (!server.Ok())
             return false;
         x.WatchButtons();
-        cursor.SetStartTime(CaptureClockMs());
-        cursor.Start();
-        cursor.StartRecording();
+        StartRecording(cursor);
         return WaitUntil([&] { return SamplesTaken(base) >= 2; });
     }
     bool Finish(TCursorReader& reader) {

@@ -297,6 +297,41 @@ TEST_F(ScreenRecording, AKilledRecordingLastsAsLongAsItsCursorTrack) {
     }
 }
 
+// A later recording killed before it journaled its cursor: the cursor tracks in the folder, an
+// earlier killed recording's unfinished one (1566 ms long) or an earlier finished one, were last
+// written a minute before the screen track and are not its own. The recording is recovered
+// without a pointer, as long as its screen track, and the earlier track is left as it was.
+TEST_F(ScreenRecording, ACursorTrackOfAnEarlierRecordingIsNotTaken) {
+    const QByteArray earlier =
+        recording::UnfinishedCursorTrack({{0, 5, 5, 0, 0}, {1566, 9, 9, 0, 0}});
+    for (const char* stale : {"screen.tcf.part", "screen.tcf"}) {
+        SCOPED_TRACE(stale);
+        for (const QString& file : QDir(project_->TempFolder).entryList(QDir::Files))
+            QFile::remove(Inside(file));
+        const QByteArray bytes =
+            QByteArray(stale).endsWith(".part")
+                ? earlier
+                : recording::CursorTrack({}, {{0, 5, 5, 0, 0}, {1566, 9, 9, 0, 0}});
+        recording::WriteBytes(Inside(stale), bytes);
+        QFile track(Inside(stale));
+        ASSERT_TRUE(track.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(track.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60),
+                                      QFileDevice::FileModificationTime));
+        track.close();
+        recording::WriteScreenTrack(
+            Inside("screen"), 64, 48, 3, 100, [](int f) { return 0x010101u * f; }, false);
+        auto object = Make<TRScreenRecorder>(otScreenRecorder);
+        std::int32_t w = 0, h = 0;
+        ASSERT_TRUE(object->LoadMedia(QString(), w, h, QString()));
+        EXPECT_TRUE(object->CursorName().isEmpty());
+        EXPECT_FALSE(object->CursorReader);
+        EXPECT_EQ(object->TimeEnd() - object->TimeStart(), 200);
+        QFile left(Inside(stale));
+        ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+        EXPECT_EQ(left.readAll(), bytes);
+    }
+}
+
 TEST_F(ScreenRecording, WithoutACursorTrackTheRecordingHasNoPointer) {
     fixtures::writeVideo(Inside("screen.mp4"), {"mp4", "libx264", 160, 96, 30, 1, 3, 10});
     auto object = Make<TRScreenRecorder>(otScreenRecorder);
