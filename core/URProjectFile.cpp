@@ -16,6 +16,7 @@
 #include "core/URXmlStream.h"
 #include "core/URXmlValues.h"
 #include "platform/system/DiskSpace.h"
+#include "platform/system/SaveFile.h"
 #include "platform/system/SystemInfo.h"
 
 #include <QDir>
@@ -23,7 +24,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QSaveFile>
 #include <QScreen>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -238,7 +238,7 @@ QString CheckDiskSpace(const QString& tempFolder, const QString& path, std::int6
 // the previous package as it was. False on a failure or a cancel.
 bool CopyInChunks(const QString& source, const QString& target) {
     QFile in(source);
-    QSaveFile out(target);
+    platform::system::SaveFile out(target);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
         return false;
     const qint64 size = std::max<qint64>(in.size(), 1);
@@ -299,7 +299,7 @@ QDomDocument TRProject::ProjectDocument(QChar decimal) const {
 // thousand objects is never held as one document or one text; the bytes are those of
 // ProjectDocument written whole. The description is replaced only with a whole new one.
 QString TRProject::WriteDescription() const {
-    QSaveFile file(TempFolder + DescriptionFile);
+    platform::system::SaveFile file(TempFolder + DescriptionFile);
     if (TempFolder.isEmpty() || !file.open(QIODevice::WriteOnly))
         return XmlError;
     TRDescriptionWriter writer(*this, file);
