@@ -457,8 +457,8 @@ void TRProject::ReadInterfaceOptions(const TRXmlNode& element) {
         o.Timeline_PixelPS = defaults.Timeline_PixelPS;
     if (o.Timeline_TrackHeight < 1)
         o.Timeline_TrackHeight = defaults.Timeline_TrackHeight;
-    o.Timeline_PlayHead = std::max(o.Timeline_PlayHead, 0);
-    o.Timeline_StartTime = std::max(o.Timeline_StartTime, 0);
+    o.Timeline_PlayHead = HeldStoredTime(o.Timeline_PlayHead);
+    o.Timeline_StartTime = HeldStoredTime(o.Timeline_StartTime);
 }
 
 void TRProject::ReadObjects(const TRObjectSource& objects) {

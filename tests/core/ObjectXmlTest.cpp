@@ -148,6 +148,17 @@ TEST_F(ObjectXmlTest, DamagedDescriptionsOpenWithAnErrorOrSaneValues) {
              EXPECT_GE(p.InterfaceOptions.Timeline_PixelPS, 1);
              EXPECT_GE(p.InterfaceOptions.Timeline_TrackHeight, 1);
          }},
+        {"view times past what a description keeps, or before the start",
+         "<Project><Interface Timeline_PlayHead='2147483647' Timeline_StartTime='-2147483648'/>"
+         "</Project>",
+         "",
+         [](TRProject& p) {
+             EXPECT_EQ(p.InterfaceOptions.Timeline_PlayHead, MaxStoredTimeMs);
+             EXPECT_EQ(p.InterfaceOptions.Timeline_StartTime, 0);
+         }},
+        {"view start time past what a description keeps",
+         "<Project><Interface Timeline_StartTime='2147483647'/></Project>", "",
+         [](TRProject& p) { EXPECT_EQ(p.InterfaceOptions.Timeline_StartTime, MaxStoredTimeMs); }},
         {"older attributes",
          "<Project><Export VideoSpeed='250'/><Interface Timeline_PixelPF='3'/></Project>", "",
          [](TRProject& p) {
