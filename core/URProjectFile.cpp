@@ -600,6 +600,8 @@ namespace {
 
 // What a failed read of the description found, after a line break; empty for damaged XML.
 QString StreamDamage(const TRXmlElementStream& stream) {
+    if (!stream.Refusal().isEmpty())
+        return "\r" + stream.Refusal();
     if (stream.TooDeep())
         return "\r" + QStringLiteral("The description is nested too deeply.");
     if (stream.TooLarge())
@@ -625,7 +627,7 @@ QString TRProject::ReadDescription() {
                QStringLiteral("The description is too large to open on this computer.");
     TRXmlElementStream stream(file, MaxDescriptionDepth);
     if (!stream.ReadRoot() || stream.Name() != QStringLiteral("Project"))
-        return NotValidProject;
+        return NotValidProject + StreamDamage(stream);
     try {
         ReadStream(stream, file.size());
     } catch (const TRDamagedProject& damage) {
