@@ -2,8 +2,8 @@
 
 #include "media/ULittleEndianWriter.h"
 #include "platform/capture/Pointer.h"
+#include "platform/system/SaveFile.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -287,7 +287,7 @@ void TCursorRecorderThread::SaveCursorFile() {
     }
     if (FAbandoned)
         return;
-    QSaveFile file(FOutputFileName + QStringLiteral(".tcf"));
+    platform::system::SaveFile file(FOutputFileName + QStringLiteral(".tcf"));
     if (!file.open(QIODevice::WriteOnly))
         return;
     SetStatus(5);

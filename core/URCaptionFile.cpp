@@ -2,9 +2,9 @@
 
 #include "core/URObject.h"
 #include "platform/system/BoundedRead.h"
+#include "platform/system/SaveFile.h"
 
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <optional>
@@ -249,7 +249,7 @@ TRSubRipRead ReadSubRip(const QByteArray& bytes) {
 }
 
 void SaveSubRipFile(const QString& fileName, const TRCaptionRecords& captions) {
-    QSaveFile file(fileName);
+    platform::system::SaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(WriteSubRip(captions)) < 0 || !file.commit())
         throw std::runtime_error(
             QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()).toStdString());

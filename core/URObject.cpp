@@ -436,22 +436,21 @@ void TRObject::CancelStreamedRead() {
 // and ends after it starts, a track that exists. Times are kept far enough from the integer
 // limits that sums of a few of them (start plus keyframe, end plus a minimum) cannot overflow.
 void TRObject::SanitizeTimes() {
-    const auto time = [](std::int32_t value) { return std::clamp(value, 0, MaxStoredTimeMs); };
     for (TRTransformation& keyframe : FTransformations) {
-        keyframe.Time = time(keyframe.Time);
-        keyframe.AnimateDuration = time(keyframe.AnimateDuration);
+        keyframe.Time = HeldStoredTime(keyframe.Time);
+        keyframe.AnimateDuration = HeldStoredTime(keyframe.AnimateDuration);
     }
     std::stable_sort(
         FTransformations.begin(), FTransformations.end(),
         [](const TRTransformation& a, const TRTransformation& b) { return a.Time < b.Time; });
     FTransformations.front().Time = 0;
-    FTimeStart = time(FTimeStart);
-    FTimeEnd = time(FTimeEnd);
+    FTimeStart = HeldStoredTime(FTimeStart);
+    FTimeEnd = HeldStoredTime(FTimeEnd);
     if (FTimeEnd <= FTimeStart)
         FTimeEnd = FTimeStart + GetMinDuration();
     FTrack = std::max(FTrack, 0);
-    FMediaOffset = time(FMediaOffset);
-    FMediaStart = time(FMediaStart);
+    FMediaOffset = HeldStoredTime(FMediaOffset);
+    FMediaStart = HeldStoredTime(FMediaStart);
     FMediaEnd = std::clamp(FMediaEnd, FMediaStart, MaxStoredTimeMs);
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -104,6 +105,13 @@ bool IsPlainFileName(const QString& name);
 // The latest time (ms) an object, keyframe or media span keeps when read from a file: about six
 // days, far enough below the integer limit for sums of a few times.
 inline constexpr std::int32_t MaxStoredTimeMs = INT32_MAX / 4;
+
+// A time read from a file or a media track (a clip's end, a track's length, a sample's time)
+// held to 0 .. MaxStoredTimeMs: a damaged or hostile track makes no clip longer than a
+// description may hold.
+inline std::int32_t HeldStoredTime(std::int64_t ms) {
+    return std::int32_t(std::clamp<std::int64_t>(ms, 0, MaxStoredTimeMs));
+}
 
 // The length of the animation into a keyframe cut down to whole frames of a 30 fps grid.
 std::int32_t AnimationWindow(std::int32_t animateDuration);

@@ -17,6 +17,7 @@
 #include "core/URXmlStream.h"
 #include "core/URXmlValues.h"
 #include "platform/system/DiskSpace.h"
+#include "platform/system/SaveFile.h"
 #include "platform/system/SystemInfo.h"
 
 #include <QDir>
@@ -24,7 +25,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QSaveFile>
 #include <QScreen>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -226,7 +226,7 @@ QString CheckDiskSpace(const QString& tempFolder, const QString& path, std::int6
 // the previous package as it was. False on a failure or a cancel.
 bool CopyInChunks(const QString& source, const QString& target) {
     QFile in(source);
-    QSaveFile out(target);
+    platform::system::SaveFile out(target);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
         return false;
     const qint64 size = std::max<qint64>(in.size(), 1);
@@ -287,7 +287,7 @@ QDomDocument TRProject::ProjectDocument(QChar decimal) const {
 // thousand objects is never held as one document or one text; the bytes are those of
 // ProjectDocument written whole. The description is replaced only with a whole new one.
 QString TRProject::WriteDescription(TRDescribedPlaces* places) const {
-    QSaveFile file(TempFolder + DescriptionFile);
+    platform::system::SaveFile file(TempFolder + DescriptionFile);
     if (TempFolder.isEmpty() || !file.open(QIODevice::WriteOnly))
         return XmlError;
     TRDescriptionWriter writer(*this, file);
@@ -450,8 +450,8 @@ void TRProject::ReadInterfaceOptions(const TRXmlNode& element) {
         o.Timeline_PixelPS = defaults.Timeline_PixelPS;
     if (o.Timeline_TrackHeight < 1)
         o.Timeline_TrackHeight = defaults.Timeline_TrackHeight;
-    o.Timeline_PlayHead = std::max(o.Timeline_PlayHead, 0);
-    o.Timeline_StartTime = std::max(o.Timeline_StartTime, 0);
+    o.Timeline_PlayHead = HeldStoredTime(o.Timeline_PlayHead);
+    o.Timeline_StartTime = HeldStoredTime(o.Timeline_StartTime);
 }
 
 void TRProject::ReadObjects(const TRObjectSource& objects) {
@@ -600,6 +600,8 @@ namespace {
 
 // What a failed read of the description found, after a line break; empty for damaged XML.
 QString StreamDamage(const TRXmlElementStream& stream) {
+    if (!stream.Refusal().isEmpty())
+        return "\r" + stream.Refusal();
     if (stream.TooDeep())
         return "\r" + QStringLiteral("The description is nested too deeply.");
     if (stream.TooLarge())
@@ -626,7 +628,7 @@ QString TRProject::ReadDescription(TRDescribedPlaces& places) {
     TRPlacesDevice device(file);
     TRXmlElementStream stream(device, MaxDescriptionDepth);
     if (!stream.ReadRoot() || stream.Name() != QStringLiteral("Project"))
-        return NotValidProject;
+        return NotValidProject + StreamDamage(stream);
     try {
         ReadStream(stream, file.size(), device, places);
     } catch (const TRDamagedProject& damage) {

@@ -2,6 +2,7 @@
 // Reads a large XML file one element at a time: the elements a caller takes are read into a
 // tree of the caller's, so that memory follows the largest element taken, not the file.
 
+#include "core/URXmlGate.h"
 #include "core/URXmlTree.h"
 
 #include <QIODevice>
@@ -28,10 +29,18 @@ struct TRTakeRules {
     std::size_t MaxElements = SIZE_MAX;
 };
 
+// The most attributes an element of a file read by TRXmlElementStream may have. The program
+// writes at most a few dozen (the export options, the cursor group); the reader's cost grows
+// with the square of an element's attributes, so a file of more is refused before it is read.
+inline constexpr int MaxElementAttributes = 256;
+
 class TRXmlElementStream {
 public:
-    // Elements nested deeper than maxDepth (the root is at depth 1) end the walk: TooDeep().
-    TRXmlElementStream(QIODevice& device, int maxDepth) : FReader(&device), FMaxDepth(maxDepth) {}
+    // Elements nested deeper than maxDepth (the root is at depth 1) end the walk: TooDeep(); an
+    // element of more than MaxElementAttributes attributes, a document type or an encoding the
+    // gate cannot look through end it as well: Refusal().
+    TRXmlElementStream(QIODevice& device, int maxDepth)
+        : FGate(device, MaxElementAttributes), FReader(&FGate), FMaxDepth(maxDepth) {}
 
     // Steps to the root element; false when the file has none.
     bool ReadRoot();
@@ -65,6 +74,8 @@ public:
     bool TooDeep() const { return FTooDeep; }
     // Whether an element held more than the rules of its Take allow.
     bool TooLarge() const { return FTooLarge; }
+    // Why the text was refused before the reader saw it; empty when it was not.
+    const QString& Refusal() const { return FGate.Refusal(); }
 
 private:
     // What one tree keeps: the names of its root's children (empty: all) and, while the streamed
@@ -86,6 +97,7 @@ private:
     void SkipStepped();
     bool Failed() const { return FTooDeep || FTooLarge || FReader.hasError(); }
 
+    TRXmlGate FGate;
     QXmlStreamReader FReader;
     QChar FDecimal = QChar('.'); // the separator the root records
     TRXmlTree FStreamedTree;     // reused for each streamed child

@@ -1,8 +1,8 @@
 #include "editor/URCopyWriter.h"
 
+#include "platform/system/SaveFile.h"
 #include "platform/system/ThreadPriority.h"
 
-#include <QSaveFile>
 #include <utility>
 
 struct TRCopyWriter::TCopy {
@@ -10,7 +10,7 @@ struct TRCopyWriter::TCopy {
     std::atomic<bool> Abandoned{false};
     // The writing thread's.
     bool Opened = false;
-    std::unique_ptr<QSaveFile> File;
+    std::unique_ptr<platform::system::SaveFile> File;
     QString Error;
 };
 
@@ -89,7 +89,7 @@ void TRCopyWriter::Write(TJob& job) {
         if (copy.Path.isEmpty()) {
             copy.Error = QStringLiteral("the project has no folder");
         } else {
-            copy.File = std::make_unique<QSaveFile>(copy.Path);
+            copy.File = std::make_unique<platform::system::SaveFile>(copy.Path);
             if (!copy.File->open(QIODevice::WriteOnly))
                 copy.Error = copy.File->errorString();
         }

@@ -18,8 +18,6 @@
 #include <thread>
 #include <vector>
 
-class QSaveFile;
-
 class TRCopyWriter {
 public:
     // Told on the writing thread once a copy is in place (an empty error) or has failed.

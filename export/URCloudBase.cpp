@@ -4,10 +4,10 @@
 #include "export/URCloudHelpers.h"
 #include "export/URCloudOAuth.h"
 #include "platform/system/Clock.h"
+#include "platform/system/SaveFile.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 
 using platform::net::HttpBody;
 using platform::net::HttpFailure;
@@ -339,7 +339,7 @@ QByteArray TRCloudBase::HttpsGet(const QString& url, const QString& fileName, qi
 bool TRCloudBase::HttpsGetFile(const QString& url, const TCoreCloudHeaders& headers,
                                const QString& fileName, qint64 size) {
     // Streamed into the file, which replaces the old one only once the whole reply is in.
-    QSaveFile file(fileName);
+    platform::system::SaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     bool written = true;

@@ -3,15 +3,15 @@
 #include "core/UROrderedJson.h"
 #include "export/URCloudEndpoints.h"
 #include "export/URCloudTokens.h"
+#include "platform/system/SaveFile.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
 bool WriteAudio(const QString& fileName, const QByteArray& audio) {
-    QSaveFile file(fileName);
+    platform::system::SaveFile file(fileName);
     return file.open(QIODevice::WriteOnly) && file.write(audio) == audio.size() && file.commit();
 }
 

@@ -1,5 +1,6 @@
 #include "export/URExportDelivery.h"
 
+#include "platform/system/SaveFile.h"
 #include "platform/system/UserFiles.h"
 
 #include <QFile>
@@ -9,6 +10,8 @@
 namespace {
 
 bool CopyOnce(const QString& source, const QString& destination) {
+    if (!platform::system::replaceableFile(destination))
+        return false;
     const QString work = ExportCopyWorkName(destination);
     QFile::remove(work);
     // The copy takes the work file's private mode; the delivered file is the user's. rename()

@@ -84,9 +84,11 @@ QSize ComputeExportOutputSize(const TRProjectExportOptions& options, QSize proje
     if (options.VideoSize == 1) {
         size = QSize(options.Width, options.Height);
     } else if (options.VideoSize != 0) {
-        const int row = options.VideoSize - 2;
+        // The presets follow the project's size and a size of the user's own; any other value
+        // (a damaged description's, up to the integer limits) takes the fourth preset.
+        const std::int64_t row = std::int64_t(options.VideoSize) - 2;
         const TRProjectSizePreset& preset =
-            ProjectSizePresets[row >= 0 && row < ProjectSizePresetCount ? row : 3];
+            ProjectSizePresets[row >= 0 && row < ProjectSizePresetCount ? std::size_t(row) : 3];
         size = QSize(preset.Width, preset.Height);
     }
     const int format = options.Format;

@@ -263,7 +263,7 @@ void FastStartMP4(const QString& AFolder, const QString& AFileName) {
         AFileName == QLatin1String("tmp.mp4") ? QStringLiteral("tmp~.mp4") : "tmp.mp4";
     const QByteArray work = QFile::encodeName(AFolder + workName);
     struct stat status {};
-    if (::stat(source.constData(), &status) != 0)
+    if (::stat(source.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return;
     ::unlink(work.constData());
     if (!RewriteInto(source, work) || ::rename(work.constData(), source.constData()) != 0)

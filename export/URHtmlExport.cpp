@@ -3,10 +3,10 @@
 #include "core/UROrderedJson.h"
 #include "core/URUtils.h"
 #include "objects/URHTMLInteractivity.h"
+#include "platform/system/SaveFile.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace {
@@ -85,7 +85,7 @@ bool WriteHtmlExport(TRProject& project, int width, int height, std::int32_t tim
         project.ExportOptions(), GetHTMLDataInteractivity(project, timeStart, timeEnd, transform));
     const QString filled =
         FillHtmlTemplate(page, width, height, name + QStringLiteral(".mp4"), setup);
-    QSaveFile out(project.TempFolder + name + QStringLiteral(".html"));
+    platform::system::SaveFile out(project.TempFolder + name + QStringLiteral(".html"));
     if (!out.open(QIODevice::WriteOnly) || out.write(filled.toUtf8()) < 0 || !out.commit())
         return fail(QStringLiteral("The page cannot be written:\r") + out.fileName());
     return true;

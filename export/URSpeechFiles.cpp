@@ -3,6 +3,7 @@
 #include "media/UAudioReader.h"
 #include "media/UMFencoderAAC.h"
 #include "platform/media/EncoderCatalog.h"
+#include "platform/system/SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,6 +57,8 @@ int SpeechExportFrames(long long durationMs) {
 // target's name: the user's name keeps its letter case (the encoder would write "OUT.mp3" for
 // "OUT.MP3"), and a failed export neither leaves a part of a file nor spoils an earlier one.
 bool ExportSpeechEncoded(const QString& speech, const QString& target) {
+    if (!platform::system::replaceableFile(target))
+        return false;
     TAudioReader reader;
     if (!reader.OpenFile(speech, 0, 0, FirstAudioStream) || !reader.SetFormat(44100, 2, 16))
         return false;

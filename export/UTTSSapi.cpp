@@ -2,10 +2,10 @@
 
 #include "media/UMFAudioResampler.h"
 #include "platform/speech/Speech.h"
+#include "platform/system/SaveFile.h"
 
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -154,7 +154,7 @@ platform::speech::Speech Synthesize(const std::vector<TRSpeechPart>& parts,
 }
 
 bool WriteSpeechWav(const QString& fileName, const std::vector<std::int16_t>& pcm) {
-    QSaveFile file(fileName);
+    platform::system::SaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const TWaveFormat format = TWaveFormat::Pcm16(SpeechRate, SpeechChannels);

@@ -1,5 +1,6 @@
 #include "media/UCursorReader.h"
 
+#include "core/URObject.h"
 #include "media/ULittleEndianReader.h"
 #include "media/UTimeSearch.h"
 #include "platform/system/BoundedRead.h"
@@ -31,6 +32,7 @@ bool readSample(TLittleEndianReader& in, TCursorRecord& sample) {
         !in.I32(sample.Pointer))
         return false;
     sample.Position = QPoint(x, y);
+    sample.Time = HeldStoredTime(sample.Time);
     return true;
 }
 

@@ -24,7 +24,7 @@ class TLittleEndianReader;
 
 // One sample, 20 bytes in the file.
 struct TCursorRecord {
-    int32_t Time = 0;     // ms from the start of the recording
+    int32_t Time = 0;     // ms from the start of the recording, 0 .. MaxStoredTimeMs as read
     QPoint Position;      // pixels of the recorded picture
     uint32_t Buttons = 0; // button transitions; bit 2 left-up, bit 8 right-up
     int32_t Pointer = 0;  // index of the shape; -2 hidden; 0 or another negative value shape 0

@@ -9,7 +9,8 @@
 // of the description file (QXmlStreamReader's tokens, nothing else) alternately and reports the
 // medians and the ratios of the open to the parse ("wall ratio to bare parse", "CPU ratio to
 // bare parse"), beside an open that also writes every object again for the undo history's start
-// as each open once did.
+// as each open once did. BM_OpenElementsOfManyAttributes opens descriptions whose elements have
+// many attributes.
 #include "../support/Alternation.h"
 #include "../support/QuietModel.h"
 #include "../support/ResidentMemory.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <string>
@@ -209,6 +211,49 @@ void BM_OpenAgainstBareParse(benchmark::State& state, int objects) {
     CompareAlternately(state, {open, parse, eager}, BenchRuns(objects >= 100000 ? 3 : 7));
     state.counters["xml_MB"] = double(f.xml.size()) / (1 << 20);
 }
+
+// A recovery folder's description of parts of no kind before the objects, each of `attributes`
+// attributes, about `megabytes` MB in all: at the bound of attributes per element the open reads
+// them all, past it the open stops at the first. The time per megabyte should not grow with the
+// attributes of an element (compare 64 with 256) nor with the file (compare 1 MB with 4 MB);
+// 200,000 attributes are refused after the first 257.
+void BM_OpenElementsOfManyAttributes(benchmark::State& state) {
+    Register();
+    const int attributes = int(state.range(0));
+    const auto megabytes = qsizetype(state.range(1));
+    QTemporaryDir dir;
+    TempRoot = dir.path() + "/QMBTemp/";
+    QByteArray element = "<Part";
+    for (int i = 0; i < attributes; ++i)
+        element += " a" + QByteArray::number(i) + "='v'";
+    element += "/>";
+    const qsizetype count = std::max<qsizetype>(1, (megabytes << 20) / element.size());
+    const QByteArray xml = "<Project>" + element.repeated(count) + "<Objects/></Project>";
+    // An opened recovery folder goes with its project: each open gets a folder of its own.
+    const QString folder = dir.path() + "/recovered/";
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir().mkpath(folder);
+        QFile description(folder + "project.xml");
+        description.open(QIODevice::WriteOnly);
+        description.write(xml);
+        description.close();
+        TRProject opened;
+        opened.TempFolder = NewProjectTempFolder();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(opened.OpenFromFile(folder));
+        state.PauseTiming();
+        QDir(folder).removeRecursively();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * count * element.size());
+}
+BENCHMARK(BM_OpenElementsOfManyAttributes)
+    ->Args({64, 1})
+    ->Args({256, 1})
+    ->Args({256, 4})
+    ->Args({200000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -60,17 +60,34 @@ void BM_LayOutLines(benchmark::State& state) {
 }
 BENCHMARK(BM_LayOutLines)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// One word of n letters wrapped into a box: the time per letter should not grow with the word
-// (compare 12,500 with 100,000).
-void BM_LayOutOneLongWord(benchmark::State& state) {
-    const QString text(qsizetype(state.range(0)), QChar('a'));
+// The text wrapped into a box, time and again, counted in characters.
+void LayOutWrapped(benchmark::State& state, const QString& text) {
     const TextFormatPtr f = format();
     for (auto _ : state)
         benchmark::DoNotOptimize(TextLayoutBox::create(text, f, kWidth, kHeight));
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetItemsProcessed(state.iterations() * text.size());
     state.SetLabel("characters/s");
 }
+
+// One word of n letters wrapped into a box: the time per letter should not grow with the word
+// (compare 12,500 with 100,000).
+void BM_LayOutOneLongWord(benchmark::State& state) {
+    LayOutWrapped(state, QString(qsizetype(state.range(0)), QChar('a')));
+}
 BENCHMARK(BM_LayOutOneLongWord)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Words of four letters joined by no-break spaces (U+00A0, U+202F, U+2007 in turn) into one run
+// of n characters, wrapped into a box: the run is one long word, and the time per character
+// should not grow with it (compare 12,500 with 100,000).
+void BM_LayOutNoBreakSpaces(benchmark::State& state) {
+    const QChar joiners[] = {QChar(0x00A0), QChar(0x202F), QChar(0x2007)};
+    QString text;
+    for (int word = 0; text.size() < state.range(0); ++word)
+        text += QStringLiteral("xxxx") + joiners[word % 3];
+    text.truncate(qsizetype(state.range(0)));
+    LayOutWrapped(state, text);
+}
+BENCHMARK(BM_LayOutNoBreakSpaces)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_QtLayOutParagraph(benchmark::State& state) {
     const QString text = paragraph();

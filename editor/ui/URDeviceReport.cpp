@@ -7,11 +7,11 @@
 #include "media/UMFAudioApi.h"
 #include "media/UWebCamApi.h"
 #include "platform/capture/Screen.h"
+#include "platform/system/SaveFile.h"
 #include "platform/system/SystemInfo.h"
 
 #include <QDir>
 #include <QFileDialog>
-#include <QSaveFile>
 
 TRDeviceReportSources::TRDeviceReportSources()
     : Webcams([] {
@@ -40,7 +40,7 @@ QStringList DeviceReportLines(const TSettingsRecord& settings,
 }
 
 bool WriteDeviceReport(const QStringList& lines, const QString& path) {
-    QSaveFile file(path);
+    platform::system::SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
     for (const QString& line : lines)

@@ -70,8 +70,8 @@ bool TRAudio::OpenMedia() {
 void TRAudio::SpanWholeMedia() {
     if (!FAudioTrack.Reader())
         return;
-    const auto duration = std::int32_t(FAudioTrack.Reader()->Duration());
-    FTimeEnd = FTimeStart + duration;
+    const std::int32_t duration = HeldStoredTime(FAudioTrack.Reader()->Duration());
+    FTimeEnd = HeldStoredTime(std::int64_t(FTimeStart) + duration);
     FMediaStart = 0;
     FMediaEnd = duration;
 }
@@ -90,8 +90,8 @@ void TRAudio::UpdateMedia(const QString& fileName) {
         OpenMedia();
         return;
     }
-    const auto duration = std::int32_t(FAudioTrack.Reader()->Duration());
-    FTimeEnd = FTimeStart + FMediaSpeed->ScaleDuration(duration);
+    const std::int32_t duration = HeldStoredTime(FAudioTrack.Reader()->Duration());
+    FTimeEnd = HeldStoredTime(std::int64_t(FTimeStart) + FMediaSpeed->ScaleDuration(duration));
     FMediaEnd = duration;
     FProject->UpdateTimeEnd();
 }

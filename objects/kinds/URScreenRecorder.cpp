@@ -186,7 +186,7 @@ void TRScreenRecorder::LengthenToCursorTrack() {
     const std::int32_t recorded = CursorReader->FDurationMs;
     if (recorded <= FMediaEnd)
         return;
-    SetTimeEnd(FTimeStart + recorded);
+    SetTimeEnd(HeldStoredTime(std::int64_t(FTimeStart) + recorded));
     FMediaEnd = recorded;
 }
 

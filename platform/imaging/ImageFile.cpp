@@ -4,6 +4,7 @@
 #include "platform/imaging/HeifCodec.h"
 #include "platform/imaging/IcoCodec.h"
 #include "platform/imaging/WebPCodec.h"
+#include "platform/system/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,8 +99,11 @@ QString encode(const QString& fileName, const QImage& straight, ImageFormat form
 // encoder failing half-way leaves neither a broken file nor a damaged earlier one.
 QString encodeWhole(const QString& fileName, const QImage& straight, ImageFormat format,
                     int quality) {
+    QString cause;
+    if (!platform::system::replaceableFile(fileName, &cause))
+        return cause;
     const QString passing = passingName(fileName);
-    QString cause = encode(passing, straight, format, quality);
+    cause = encode(passing, straight, format, quality);
     if (cause.isEmpty() && std::rename(QFile::encodeName(passing).constData(),
                                        QFile::encodeName(fileName).constData()) != 0)
         cause = QStringLiteral("the file cannot be renamed");

@@ -85,51 +85,60 @@ struct Entry {
     Sums sums;
 };
 
-// The distinct colours of a picture and their pixel counts while there are no more than a limit
-// of them, in a table of open addressing.
+// The distinct colours of a picture, up to MaxCountedColours of them, and their pixel counts, in
+// the order first counted. A colour is found through a tree of its bits (red and green, then
+// the high half of blue, then the low half) in three steps whatever the colours: a hash of the
+// colour would let colours chosen to collide take a search through all the others each.
 class ColourTable {
 public:
-    // Room for `pixels` colours, up to MaxCountedColours.
-    explicit ColourTable(size_t pixels) {
-        const size_t room = std::clamp<size_t>(pixels, 32, MaxCountedColours);
-        const size_t slots = std::bit_ceil(2 * room);
-        shift_ = 32 - std::countr_zero(slots);
-        limit_ = slots / 2;
-        keys_.assign(slots, Empty);
-        counts_.assign(slots, 0);
-    }
+    ColourTable() : top_(size_t(1) << 16, None) {}
     // Counts `n` pixels of the colour; false, counting nothing, when it would be one colour more
     // than the table takes.
     bool add(uint32_t colour, uint32_t n) {
-        const size_t slot = find(colour);
-        if (keys_[slot] == Empty) {
-            if (size_ == limit_)
+        uint16_t& place = placeOf(colour);
+        if (place == None) {
+            if (colours_.size() == MaxCountedColours)
                 return false;
-            keys_[slot] = colour;
-            ++size_;
+            colours_.push_back(colour);
+            counts_.push_back(0);
+            place = uint16_t(colours_.size() - 1);
         }
-        counts_[slot] += n;
+        counts_[place] += n;
         return true;
     }
-    // The colour's slot, or the empty one where it would go.
+    // The index of a colour counted.
     size_t find(uint32_t colour) const {
-        size_t slot = (colour * 0x9E3779B1u) >> shift_;
-        while (keys_[slot] != colour && keys_[slot] != Empty)
-            slot = (slot + 1) & (keys_.size() - 1);
-        return slot;
+        const uint16_t middle = top_[colour >> 8];
+        const uint16_t leaf = middle_[size_t(middle) * Fan + (colour >> 4 & (Fan - 1))];
+        return leaves_[size_t(leaf) * Fan + (colour & (Fan - 1))];
     }
-    size_t slots() const { return keys_.size(); }
-    bool used(size_t slot) const { return keys_[slot] != Empty; }
-    uint32_t colour(size_t slot) const { return keys_[slot]; }
-    uint32_t count(size_t slot) const { return counts_[slot]; }
+    size_t size() const { return colours_.size(); }
+    uint32_t colour(size_t index) const { return colours_[index]; }
+    uint32_t count(size_t index) const { return counts_[index]; }
 
 private:
-    static constexpr uint32_t Empty = 0xFFFFFFFF; // no colour: colours have 24 bits
-    std::vector<uint32_t> keys_;
+    static constexpr size_t Fan = 16;
+    static constexpr uint16_t None = 0xFFFF; // no node or colour: at most 2^15 of each
+
+    // The colour's place in its leaf, making the nodes on the way.
+    uint16_t& placeOf(uint32_t colour) {
+        const auto node = [](uint16_t& link, std::vector<uint16_t>& level) {
+            if (link == None) {
+                link = uint16_t(level.size() / Fan);
+                level.resize(level.size() + Fan, None);
+            }
+            return size_t(link) * Fan;
+        };
+        const size_t middle = node(top_[colour >> 8], middle_);
+        const size_t leaf = node(middle_[middle + (colour >> 4 & (Fan - 1))], leaves_);
+        return leaves_[leaf + (colour & (Fan - 1))];
+    }
+
+    std::vector<uint16_t> top_;     // by red and green: a middle node
+    std::vector<uint16_t> middle_;  // by the high half of blue: a leaf
+    std::vector<uint16_t> leaves_;  // by the low half of blue: the colour's index
+    std::vector<uint32_t> colours_; // 0xRRGGBB
     std::vector<uint32_t> counts_;
-    int shift_ = 0;
-    size_t limit_ = 0;
-    size_t size_ = 0;
 };
 
 // The counted colours of the picture, one entry each, or, when it has more than the colour table
@@ -138,8 +147,7 @@ private:
 class Histogram {
 public:
     explicit Histogram(const GifPaletteSource& s)
-        : colours_(size_t(s.width) * size_t(s.height)),
-          // Each colour's count is 32 bits wide.
+        : // Each colour's count is 32 bits wide.
           exact_(uint64_t(s.width) * uint64_t(s.height) <= UINT32_MAX) {
         slots_.fill(NoEntry);
         if (!exact_)
@@ -154,10 +162,9 @@ public:
             fold();
         }
         if (exact_)
-            for (size_t slot = 0; slot < colours_.slots(); ++slot)
-                if (colours_.used(slot))
-                    entries_.push_back(Entry{colours_.colour(slot),
-                                             sumsOf(colours_.colour(slot), colours_.count(slot))});
+            for (size_t i = 0; i < colours_.size(); ++i)
+                entries_.push_back(
+                    Entry{colours_.colour(i), sumsOf(colours_.colour(i), colours_.count(i))});
     }
     // Whether the entries are colours (else cells).
     bool exact() const { return exact_; }
@@ -206,10 +213,9 @@ private:
     void toCells() {
         exact_ = false;
         allocateCells();
-        for (size_t slot = 0; slot < colours_.slots(); ++slot)
-            if (colours_.used(slot))
-                entryOf(cellOf(colours_.colour(slot))).sums +=
-                    sumsOf(colours_.colour(slot), colours_.count(slot));
+        for (size_t i = 0; i < colours_.size(); ++i)
+            entryOf(cellOf(colours_.colour(i))).sums +=
+                sumsOf(colours_.colour(i), colours_.count(i));
     }
     Entry& entryOf(uint32_t cell) {
         if (slots_[cell] == NoEntry) {
@@ -353,8 +359,8 @@ GifQuantised gifQuantise(const GifPaletteSource& source, int colours, uint8_t* i
     Histogram histogram(source);
     std::vector<Entry>& entries = histogram.entries();
     GifQuantised result;
-    // The entry of each slot of the colour table, or of each cell.
-    std::vector<uint8_t> entryOfKey(histogram.exact() ? histogram.colours().slots() : Cells);
+    // The entry of each colour of the colour table, or of each cell.
+    std::vector<uint8_t> entryOfKey(histogram.exact() ? histogram.colours().size() : Cells);
     if (entries.empty()) {
         result.palette = {0, 0, 0};
     } else {

@@ -87,20 +87,30 @@ public:
     // Keeps the block for later; beyond the limit the memory idle longest goes back to the
     // system.
     void give(void* data, size_t capacity) {
-        std::vector<Block> surplus;
-        {
-            const std::lock_guard guard(lock_);
-            if (capacity <= kLargestSlot)
-                giveSlot(static_cast<char*>(data));
-            else {
-                idle_.push_back({data, capacity, ++clock_});
-                idleBytes_ += capacity;
-            }
-            while (idleBytes_ > kIdleLimit)
-                surplus.push_back(evictOldest());
+        std::unique_lock guard(lock_);
+        if (capacity <= kLargestSlot)
+            giveSlot(static_cast<char*>(data));
+        else {
+            idle_.push_back({data, capacity, ++clock_});
+            idleBytes_ += capacity;
         }
+        keepAtMost(kIdleLimit, guard);
+    }
+
+    // Returns the idle memory beyond `limit` bytes to the system, what has been idle longest
+    // first; unlocks `guard` to do so.
+    void keepAtMost(size_t limit, std::unique_lock<std::mutex>& guard) {
+        std::vector<Block> surplus;
+        while (idleBytes_ > limit)
+            surplus.push_back(evictOldest());
+        guard.unlock();
         for (const Block& block : surplus)
             munmap(block.data, block.capacity);
+    }
+
+    void releaseIdle() {
+        std::unique_lock guard(lock_);
+        keepAtMost(0, guard);
     }
 
     size_t idleBytes() {
@@ -284,6 +294,10 @@ QImage recycledImage(QSize size, QImage::Format format) {
 
 size_t idlePixelMemory() {
     return Pool::shared().idleBytes();
+}
+
+void releaseIdlePixelMemory() {
+    Pool::shared().releaseIdle();
 }
 
 } // namespace platform::render

@@ -40,5 +40,8 @@ QImage recycledImage(QSize size, QImage::Format format = QImage::Format_ARGB32_P
 
 /// The bytes the pool holds for later requests (for tests).
 size_t idlePixelMemory();
+/// Gives every byte the pool holds for later back to the system: a test starts from a pool
+/// whose state does not depend on what ran before it (other tests, as many threads as cores).
+void releaseIdlePixelMemory();
 
 } // namespace platform::render

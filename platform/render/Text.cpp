@@ -241,14 +241,16 @@ void TextLayoutBox::layOut(const QString& source) {
 }
 
 // Where a line may break, in text order: the break opportunities, and the places before and
-// after every blank, where Qt's layout breaks as well.
+// after every blank, where Qt's layout breaks as well. A no-break space (U+00A0, U+2007, U+202F)
+// joins the words beside it into one, for Qt as for the reader: a run of words so joined is
+// one long word.
 std::vector<int> TextLayoutBox::lineBreaks(const QString& text) {
     std::vector<int> breaks;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
     for (int at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary())
         breaks.push_back(at);
     for (int at = 0; at < text.size(); ++at)
-        if (text[at].isSpace()) {
+        if (text[at].isSpace() && text[at].decompositionTag() != QChar::NoBreak) {
             breaks.push_back(at);
             breaks.push_back(at + 1);
         }

@@ -187,6 +187,10 @@ public:
     /// Longer runs without a place to break are broken anywhere line by line (see wrapLine).
     static constexpr int maxWordLength = 256;
 
+    /// The places, in text order, where a line of `text` may break: Qt's break opportunities and
+    /// both sides of every blank but a no-break space.
+    static std::vector<int> lineBreaks(const QString& text);
+
     /// nullptr without a format. A line break starts a new line; maximum width and height are
     /// DIPs (the width is where lines wrap and align; the height aligns the paragraph). Text
     /// beyond maxLayoutLength characters is left out.
@@ -221,7 +225,6 @@ private:
     };
     TextLayoutBox() = default;
     void layOut(const QString& text);
-    static std::vector<int> lineBreaks(const QString& text);
     void wrapLine(QTextLine& line, const std::vector<int>& breaks, int textLength);
     void collectRuns(const QTextLine& line, const QString& text, QTextBoundaryFinder& graphemes);
     int lineIndexOf(int textPosition) const;

@@ -1,10 +1,10 @@
 #include "platform/system/Registry.h"
 
 #include "platform/system/BoundedRead.h"
+#include "platform/system/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cerrno>
 #include <fcntl.h>
@@ -47,8 +47,11 @@ bool privateFolder(const QString& folder) {
     return ::chmod(QFile::encodeName(folder).constData(), S_IRWXU) == 0;
 }
 
-// Written to a temporary file created with mode 0600, then renamed over the value.
+// Written to a temporary file created with mode 0600, then renamed over the value (over a link
+// itself, never through it: the value stays private wherever the link pointed).
 bool replacePrivately(const QString& path, const QByteArray& data) {
+    if (!replaceableFile(path))
+        return false;
     QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
@@ -88,7 +91,7 @@ std::optional<QByteArray> RegistryKey::readBinary(const QString& valueName, qint
 bool RegistryKey::writeBinary(const QString& valueName, const QByteArray& data) const {
     if (!isPlainName(valueName) || !create())
         return false;
-    QSaveFile file(valuePath(valueName));
+    platform::system::SaveFile file(valuePath(valueName));
     if (!file.open(QIODevice::WriteOnly))
         return false;
     if (file.write(data) != data.size()) {

@@ -5,6 +5,7 @@
 #include "SaveTestProject.h"
 #include "core/URPropProjectSize.h"
 #include "core/URTempFolders.h"
+#include "core/URXmlStream.h"
 #include "core/URXmlValues.h"
 #include "graphics/URPropShadow.h"
 #include "platform/system/SystemInfo.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <functional>
 #include <random>
@@ -148,6 +150,17 @@ TEST_F(ObjectXmlTest, DamagedDescriptionsOpenWithAnErrorOrSaneValues) {
              EXPECT_GE(p.InterfaceOptions.Timeline_PixelPS, 1);
              EXPECT_GE(p.InterfaceOptions.Timeline_TrackHeight, 1);
          }},
+        {"view times past what a description keeps, or before the start",
+         "<Project><Interface Timeline_PlayHead='2147483647' Timeline_StartTime='-2147483648'/>"
+         "</Project>",
+         "",
+         [](TRProject& p) {
+             EXPECT_EQ(p.InterfaceOptions.Timeline_PlayHead, MaxStoredTimeMs);
+             EXPECT_EQ(p.InterfaceOptions.Timeline_StartTime, 0);
+         }},
+        {"view start time past what a description keeps",
+         "<Project><Interface Timeline_StartTime='2147483647'/></Project>", "",
+         [](TRProject& p) { EXPECT_EQ(p.InterfaceOptions.Timeline_StartTime, MaxStoredTimeMs); }},
         {"older attributes",
          "<Project><Export VideoSpeed='250'/><Interface Timeline_PixelPF='3'/></Project>", "",
          [](TRProject& p) {
@@ -396,6 +409,106 @@ TEST_F(ObjectXmlTest, UnreadOrOversizedElementsCostBoundedMemory) {
             return "opened: " + names.join(',');
         });
         EXPECT_EQ(outcome, c.outcome);
+    }
+}
+
+// `count` attributes a0='' a1='' ... for a start tag.
+QByteArray Attributes(int count) {
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += " a" + QByteArray::number(i) + "=''";
+    return text;
+}
+
+// The most attributes of one element of the description: what the program writes stays far
+// within the bound the reader holds descriptions to.
+TEST_F(ObjectXmlTest, TheProgramWritesFarFewerAttributesPerElementThanTheReaderTakes) {
+    auto sample = std::make_unique<TRProject>();
+    savetest::BuildSampleProject(*sample);
+    QXmlStreamReader reader(sample->ProjectDocument('.').toByteArray(0));
+    qsizetype most = 0;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            most = std::max(most, reader.attributes().size());
+    ASSERT_FALSE(reader.hasError());
+    // The export options write 35; the cursor group a few more than its 30 fields.
+    EXPECT_GE(most, 35);
+    EXPECT_LE(most * 4, MaxElementAttributes);
+}
+
+// The reader compares each attribute of an element with every earlier one: an element of many
+// attributes anywhere in the description (the root, a part of no kind before the objects, a
+// child an object does not read, a group of a keyframe) is refused as soon as it passes the
+// bound, however many more it has, while one at the bound still opens. Marks inside values,
+// comments and sections are not attributes.
+TEST_F(ObjectXmlTest, ElementsOfMoreAttributesThanTheBoundAreRefused) {
+    const QString refused =
+        NotValid + "\rThe description holds an element of more than 256 attributes, more than "
+                   "Tavrin writes.";
+    ASSERT_EQ(MaxElementAttributes, 256);
+    // The element's own attributes count with those added.
+    const struct Place {
+        const char* before;
+        int own;
+        const char* after;
+    } places[] = {
+        {"<Project", 0, "><Objects/></Project>"},
+        {"<Project><Unknown", 0, "/><Objects><Object Type='2'/></Objects></Project>"},
+        {"<Project><Objects><Object Type='2'><Unread", 0, "/></Object></Objects></Project>"},
+        {"<Project><Objects><Object Type='2'><Transformations><Transformation><Property "
+         "Type='2'",
+         1, "/></Transformation></Transformations></Object></Objects></Project>"},
+    };
+    for (const Place& place : places)
+        for (const int count : {MaxElementAttributes, MaxElementAttributes + 1, 20000}) {
+            SCOPED_TRACE(testing::Message() << place.before << " " << count);
+            std::unique_ptr<TRProject> project;
+            const QByteArray xml = place.before + Attributes(count - place.own) + place.after;
+            EXPECT_EQ(Open(xml, project).toStdString(),
+                      count > MaxElementAttributes ? refused.toStdString() : "");
+        }
+    const QByteArray marks = "<!-- a='' b='' --><![CDATA[ c='' <d e=''> ]]><?pi f='' g=''?>";
+    QByteArray quoted = "<Project>" + marks + "<Unknown";
+    for (int i = 0; i < MaxElementAttributes; ++i)
+        quoted += " a" + QByteArray::number(i) + (i % 2 ? "='=>\"='" : "=\"='>\"");
+    std::unique_ptr<TRProject> project;
+    EXPECT_EQ(Open(quoted + "/><Objects/></Project>", project), "");
+}
+
+// The same bound in a description of two-byte units, and what the bytes cannot be looked
+// through for: a document type (whose default attributes the reader compares with every start
+// tag's) and an encoding whose bytes below 0x80 are not ASCII.
+TEST_F(ObjectXmlTest, DescriptionsTheAttributesCannotBeCountedInAreRefused) {
+    const auto utf16 = [](const QString& text) {
+        QByteArray bytes("\xFF\xFE", 2);
+        for (const QChar c : text) {
+            bytes += char(c.unicode() & 0xFF);
+            bytes += char(c.unicode() >> 8);
+        }
+        return bytes;
+    };
+    const QString header = "<Project><Unknown";
+    const QString tail = "/><Objects/></Project>";
+    const struct {
+        QByteArray xml;
+        QString result;
+    } cases[] = {
+        {utf16(header + Attributes(MaxElementAttributes) + tail), ""},
+        {utf16(header + Attributes(MaxElementAttributes + 1) + tail),
+         NotValid + "\rThe description holds an element of more than 256 attributes, more than "
+                    "Tavrin writes."},
+        {"<?xml version='1.0' encoding='UTF-8'?><Project><Objects/></Project>", ""},
+        {"<!DOCTYPE Project [<!ATTLIST Unknown a CDATA 'x'>]><Project><Objects/></Project>",
+         NotValid + "\rThe description declares a document type, which Tavrin never writes."},
+        {"<?xml version='1.0' encoding='IBM037'?><Project/>",
+         NotValid + "\rThe description is in an encoding Tavrin does not read (IBM037)."},
+        {"<?xml version='1.0'" + QByteArray(300, ' ') + "encoding='UTF-8'?><Project/>",
+         NotValid + "\rThe description's XML declaration is longer than any Tavrin writes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml.left(60).toStdString());
+        std::unique_ptr<TRProject> project;
+        EXPECT_EQ(Open(c.xml, project).toStdString(), c.result.toStdString());
     }
 }
 

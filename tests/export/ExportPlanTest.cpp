@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -143,7 +144,9 @@ TEST(ExportPlan, LongRangesKeepExactFrameTimes) {
     EXPECT_EQ(ExportFrameTime(range, passes[0], passes[0].Frames - 1, 60), 1'999'999'983);
 }
 
+// Any size number past the presets, down to the integer limits, takes the fourth preset.
 TEST(ExportPlan, OutputSizes) {
+    constexpr int Least = INT32_MIN, Most = INT32_MAX;
     struct Case {
         int format, videoSize, width, height;
         QSize project, output;
@@ -155,6 +158,7 @@ TEST(ExportPlan, OutputSizes) {
         {4, 1, 1001, 333, {1280, 720}, {1002, 334}}, {1, 1, 1001, 333, {1280, 720}, {1002, 334}},
         {1, 2, 0, 0, {1280, 720}, {426, 240}},       {1, 17, 0, 0, {1280, 720}, {1080, 1920}},
         {1, 18, 0, 0, {640, 480}, {1280, 720}},      {1, -1, 0, 0, {640, 480}, {1280, 720}},
+        {1, Least, 0, 0, {640, 480}, {1280, 720}},   {1, Most, 0, 0, {640, 480}, {1280, 720}},
     };
     for (const Case& c : cases) {
         TRProjectExportOptions options;

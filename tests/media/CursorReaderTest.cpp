@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <climits>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -311,6 +312,29 @@ TEST(CursorReader, AnUnfinishedTrackIsReadUpToItsLastWholeRecord) {
     ASSERT_TRUE(
         backwards.Load(UnfinishedWriter().sample({50, 1, 1, 0, 0}).sample({20, 2, 2, 0, 0}).bytes));
     EXPECT_EQ(backwards.FNrCursors, 1);
+}
+
+// A sample's time is held to what a description keeps, 0 .. MaxStoredTimeMs (536,870,911 ms),
+// in a finished track as in an unfinished one: the track's length, which a recovered clip
+// takes, stays within it however far a damaged last sample lies.
+TEST(CursorReader, SampleTimesAreHeldToTheStoredTimeBound) {
+    const std::vector<Sample> samples{{INT32_MIN, 1, 1, 0, 0},
+                                      {-1, 2, 2, 0, 0},
+                                      {1000, 3, 3, 0, 0},
+                                      {536870912, 4, 4, 0, 0},
+                                      {INT32_MAX, 5, 5, 0, 0}};
+    UnfinishedWriter unfinished;
+    for (const Sample& s : samples)
+        unfinished.sample(s);
+    for (const QByteArray& bytes : {TrackWriter(1, samples).bytes, unfinished.bytes}) {
+        TCursorReader reader;
+        ASSERT_TRUE(reader.Load(bytes));
+        std::vector<int> times;
+        for (const TCursorRecord& sample : reader.FCursors)
+            times.push_back(sample.Time);
+        EXPECT_EQ(times, (std::vector<int>{0, 0, 1000, 536870911, 536870911}));
+        EXPECT_EQ(reader.FDurationMs, 536870911);
+    }
 }
 
 // A click on the recorder's own controls, found out after its samples were written: a later

@@ -215,6 +215,28 @@ TEST(GifPalette, APictureOfTensOfThousandsOfColoursStillFillsThePalette) {
         ASSERT_LT(index, q.entries());
 }
 
+// A frame of 32,768 colours, as many as are counted one by one, 16 pixels each, chosen so that
+// a hash of a colour times the golden-ratio constant would put them all in a few neighbouring
+// slots of a table: counted and looked up in time independent of which colours they are, the
+// frame takes as long as one of any colours. The palette depends on how many pixels each colour
+// has, not on where they are.
+TEST(GifPalette, ColoursChosenToCollideInAHashAreCountedAsFastAsAny) {
+    std::vector<Rgb> colours;
+    for (uint32_t c = 0; colours.size() < 32768; ++c)
+        if ((c * 0x9E3779B1u) >> 16 < 128)
+            colours.push_back(Rgb{int(c >> 16), int(c >> 8 & 0xFF), int(c & 0xFF)});
+    const int width = 1024, height = 512;
+    std::vector<Rgb> pixels(size_t(width) * height);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = colours[i * 7919 % colours.size()];
+    const Quantised q = quantise(pixels, width, 256);
+    EXPECT_EQ(q.entries(), 256u);
+    for (const uint8_t index : q.indexes)
+        ASSERT_LT(index, q.entries());
+    std::reverse(pixels.begin(), pixels.end());
+    EXPECT_EQ(quantise(pixels, width, 256).result.palette, q.result.palette);
+}
+
 // More colours than entries: the palette stays within the asked count at every size.
 TEST(GifPalette, ManyColoursStayWithinTheAskedCount) {
     std::vector<Rgb> pixels;

@@ -18,6 +18,10 @@ constexpr QSize kFrame(640, 480); // beyond the heap's sizes
 // For a frame of several megabytes and for one of a few hundred kilobytes (which shares a large
 // page with others of its size).
 TEST(PixelMemory, AFreedFrameServesTheNextOfAboutItsSize) {
+    // Memory other tests left idle (a blur's per-thread buffers, as many as there are cores)
+    // may fit the next frame as well as the one freed here.
+    releaseIdlePixelMemory();
+    ASSERT_EQ(idlePixelMemory(), 0u);
     struct Case {
         const char* next;
         QSize size;

@@ -148,6 +148,27 @@ TEST(Text, AWordLongerThanALineIsBrokenLineByLine) {
     EXPECT_EQ(lengths(mixed), (std::vector<int>{6, perLine, perLine, perLine, 10}));
 }
 
+// A no-break space joins the words beside it, for Qt's layout as for the reader: a line breaks
+// around an ordinary space, never at U+00A0, U+2007 or U+202F, so words joined by them are
+// one long word, which the layout breaks line by line as it does any word too long for a line.
+TEST(Text, NoBreakSpacesAreNoPlaceToBreakALine) {
+    // "ab" joiner "cd ef": the ordinary space at 5 is the only blank; the text ends at 8.
+    const struct {
+        char16_t joiner;
+        std::vector<int> breaks;
+    } cases[] = {
+        {u' ', {2, 3, 3, 5, 6, 6, 8}},
+        {u'\u00A0', {5, 6, 6, 8}},
+        {u'\u2007', {5, 6, 6, 8}},
+        {u'\u202F', {5, 6, 6, 8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.joiner));
+        const QString text = "ab" + QString(QChar(c.joiner)) + "cd ef";
+        EXPECT_EQ(TextLayoutBox::lineBreaks(text), c.breaks);
+    }
+}
+
 TEST(Text, DrawnInkMatchesTheLayoutsInkBounds) {
     Canvas canvas(240, 80);
     auto layout = TextLayoutBox::create(QStringLiteral("Hxgly"), Format(40), 240, 80);

@@ -2,6 +2,7 @@
 #include "platform/system/Messages.h"
 #include "platform/system/NamedMutex.h"
 #include "platform/system/Registry.h"
+#include "platform/system/SaveFile.h"
 #include "platform/system/Shell.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/system/ThreadPriority.h"
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -89,6 +91,81 @@ TEST_F(RegistryTest, PrivateValuesAreTheUsersAloneEvenOverAnOpenFolder) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(QDir(key.folder()).entryList(QDir::Files), QStringList{"ACCESS_TOKEN"});
     EXPECT_FALSE(key.writePrivate("../escape", "x"));
+}
+
+// What a name stands for: "file: <its bytes>", "fifo", "link to <what it names>", "missing".
+QString WhatIs(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return "missing";
+    if (S_ISLNK(info.st_mode))
+        return "link to " + WhatIs(QFile::symLinkTarget(path));
+    if (S_ISFIFO(info.st_mode))
+        return "fifo";
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? "file: " + QString::fromLatin1(file.readAll())
+                                          : "unreadable";
+}
+
+// Every whole-file writer (settings, tokens, what goes through SaveFile: recovery copies,
+// descriptions, captions, ...) replaces nothing but a regular file: a FIFO, or a link to one, is
+// refused and left as it was, where renaming over it would have removed it. A link to a regular
+// file is written through, the link kept; a missing value is made.
+TEST_F(RegistryTest, WritersReplaceOnlyRegularFiles) {
+    RegistryKey key("Tavrin");
+    ASSERT_TRUE(key.create());
+    const QString fifo = dir_.filePath("pipe");
+    const QString file = dir_.filePath("file");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        const char* what;
+        std::function<void(const QString& value)> make;
+        bool written;
+        QString after;
+    } cases[] = {
+        {"a FIFO",
+         [&](const QString& v) { ASSERT_EQ(mkfifo(QFile::encodeName(v).constData(), 0600), 0); },
+         false, "fifo"},
+        {"a link to a FIFO", [&](const QString& v) { ASSERT_TRUE(QFile::link(fifo, v)); }, false,
+         "link to fifo"},
+        {"a folder", [&](const QString& v) { ASSERT_TRUE(QDir().mkdir(v)); }, false, "unreadable"},
+        {"nothing", [](const QString&) {}, true, "file: new"},
+    };
+    const struct {
+        const char* writer;
+        std::function<bool(const QString& name)> write;
+    } writers[] = {
+        {"settings", [&](const QString& name) { return key.writeBinary(name, "new"); }},
+        {"token", [&](const QString& name) { return key.writePrivate(name, "new"); }},
+        {"save file",
+         [&](const QString& name) {
+             SaveFile save(key.valuePath(name));
+             return save.open(QIODevice::WriteOnly) && save.write("new") == 3 && save.commit();
+         }},
+    };
+    int n = 0;
+    for (const auto& w : writers)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << w.writer << " over " << c.what);
+            const QString name = QString("Value%1").arg(++n);
+            c.make(key.valuePath(name));
+            EXPECT_EQ(w.write(name), c.written);
+            EXPECT_EQ(WhatIs(key.valuePath(name)), c.after);
+        }
+    // Through a link to a regular file, as every writer but the private one always has.
+    for (const auto& w : {writers[0], writers[2]}) {
+        SCOPED_TRACE(w.writer);
+        QFile::remove(file);
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        const QString name = QString("Value%1").arg(++n);
+        ASSERT_TRUE(QFile::link(file, key.valuePath(name)));
+        EXPECT_TRUE(w.write(name));
+        EXPECT_EQ(WhatIs(key.valuePath(name)), "link to file: new");
+    }
+    EXPECT_EQ(WhatIs(fifo), "fifo");
 }
 
 // Starts the probe process holding `name` and returns once it said what it got.

@@ -99,6 +99,23 @@ protected:
         cursor.FLSChecked = cursor.FRSChecked = true;
     }
     QString Inside(const QString& name) const { return project_->TempFolder + name; }
+    // A recording taken from a folder of its own tracks: a screen track of `frames` pictures
+    // `frameMs` apart (left as a killed recording leaves it unless `finished`), and an unfinished
+    // cursor track whose samples are at 0 and `lastSample`. Null when it cannot be taken.
+    std::unique_ptr<TRScreenRecorder> LoadedRecording(int frames, int frameMs, bool finished,
+                                                      std::int32_t lastSample) {
+        for (const QString& file : QDir(project_->TempFolder).entryList(QDir::Files))
+            QFile::remove(Inside(file));
+        recording::WriteScreenTrack(
+            Inside("screen"), 64, 48, frames, frameMs, [](int f) { return 0x010101u * f; },
+            finished);
+        recording::WriteBytes(
+            Inside("screen.tcf.part"),
+            recording::UnfinishedCursorTrack({{0, 1, 1, 0, 0}, {lastSample, 2, 2, 0, 0}}));
+        auto object = Make<TRScreenRecorder>(otScreenRecorder);
+        std::int32_t w = 0, h = 0;
+        return object->LoadMedia(QString(), w, h, QString()) ? std::move(object) : nullptr;
+    }
     // The media files of the folder, without the sound's analysis caches.
     QStringList FolderFiles() const {
         QStringList files = QDir(project_->TempFolder).entryList(QDir::Files, QDir::Name);
@@ -281,17 +298,8 @@ TEST_F(ScreenRecording, AKilledRecordingLastsAsLongAsItsCursorTrack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        for (const QString& file : QDir(project_->TempFolder).entryList(QDir::Files))
-            QFile::remove(Inside(file));
-        recording::WriteScreenTrack(
-            Inside("screen"), 64, 48, c.frames, 100, [](int f) { return 0x010101u * f; },
-            c.finished);
-        recording::WriteBytes(
-            Inside("screen.tcf.part"),
-            recording::UnfinishedCursorTrack({{0, 1, 1, 0, 0}, {c.lastSample, 2, 2, 0, 0}}));
-        auto object = Make<TRScreenRecorder>(otScreenRecorder);
-        std::int32_t w = 0, h = 0;
-        ASSERT_TRUE(object->LoadMedia(QString(), w, h, QString()));
+        const auto object = LoadedRecording(c.frames, 100, c.finished, c.lastSample);
+        ASSERT_TRUE(object);
         EXPECT_EQ(object->TimeEnd() - object->TimeStart(), c.length);
         EXPECT_EQ(object->MediaEnd(), c.length);
     }
@@ -329,6 +337,31 @@ TEST_F(ScreenRecording, ACursorTrackOfAnEarlierRecordingIsNotTaken) {
         QFile left(Inside(stale));
         ASSERT_TRUE(left.open(QIODevice::ReadOnly));
         EXPECT_EQ(left.readAll(), bytes);
+    }
+}
+
+// A killed recording whose cursor track's last sample lies at 2^31 - 1 ms, or a recording whose
+// screen track states that length: the clip takes what a description keeps, 536,870,911 ms of
+// media, its end snapped to the 30 fps frame 16,106,127 at 536,870,900 ms, and can still be
+// dragged a second later without overflowing.
+TEST_F(ScreenRecording, ALengthReadFromATrackIsHeldToTheStoredTimeBound) {
+    const struct {
+        bool finished;
+        int frameMs;
+        std::int32_t lastSample;
+        const char* why;
+    } cases[] = {
+        {false, 100, INT32_MAX, "the cursor track's last sample"},
+        {true, INT32_MAX, 0, "the screen track's stated length"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto object = LoadedRecording(1, c.frameMs, c.finished, c.lastSample);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->TimeStart(), 0);
+        EXPECT_EQ(object->TimeEnd(), 536870900);
+        EXPECT_EQ(object->MediaEnd(), MaxStoredTimeMs);
+        EXPECT_TRUE(project_->TestMoveObjectTimeline(object.get(), 1000));
     }
 }
 
