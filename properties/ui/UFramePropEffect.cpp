@@ -86,16 +86,8 @@ void TFramePropEffect::NameChange() {
 
 void TFramePropEffect::LoadOthers() {
     const TRPropEffect& group = EffectOf(FProperty);
-    while (FName->count() > FListed)
-        FName->removeItem(FName->count() - 1);
-    int index = FName->findText(group.FEffectName);
-    // The picture draws the stored kind (or nothing for an unknown one) whether or not the
-    // list offers it, so the list shows it below the offered ones.
-    if (index < 0) {
-        FName->addItem(group.FEffectName);
-        index = FName->count() - 1;
-    }
-    FName->setCurrentIndex(index);
+    // The picture draws the stored kind, or nothing for an unknown one.
+    SelectHeldKind(*FName, FListed, group.FEffectName);
     FColor->SetColor(ToQColor(group.FColor));
     FAngle->SetValue(int(group.FAngle));
     FInvert->setChecked(group.FInvert);

@@ -4,6 +4,7 @@
 #include "core/ui/URGPPanelEx.h"
 #include "core/ui/URStyle.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <algorithm>
@@ -145,4 +146,15 @@ QColor ToQColor(TColor color) {
 
 TColor ToTColor(const QColor& color) {
     return TColor(color.red()) | TColor(color.green()) << 8 | TColor(color.blue()) << 16;
+}
+
+void SelectHeldKind(QComboBox& list, int offered, const QString& held) {
+    while (list.count() > offered)
+        list.removeItem(list.count() - 1);
+    int index = list.findText(held);
+    if (index < 0) {
+        list.addItem(held);
+        index = list.count() - 1;
+    }
+    list.setCurrentIndex(index);
 }

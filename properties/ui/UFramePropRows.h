@@ -9,6 +9,7 @@
 #include <QList>
 #include <vector>
 
+class QComboBox;
 class QLabel;
 class TRGPEditEx;
 
@@ -72,6 +73,11 @@ private:
 
 // The height of one row.
 int RowHeight(const QWidget* widget);
+
+// Selects the kind an object holds in a kind list whose first `offered` items are the kinds its
+// type offers. The object draws or plays the held kind whether or not its type offers it, so a
+// kind the list does not offer is shown below the offered ones (and a former one removed).
+void SelectHeldKind(QComboBox& list, int offered, const QString& held);
 
 // A 0x00BBGGRR colour as a QColor and back.
 QColor ToQColor(TColor color);

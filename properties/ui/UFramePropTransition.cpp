@@ -287,16 +287,9 @@ void TFramePropTransition::PlayClick() {
 void TFramePropTransition::LoadOthers() {
     const TRPropTransition& group = Group();
     FType->setCurrentIndex(qBound(0, group.FType, FType->count() - 1));
-    while (FName->count() > FListed)
-        FName->removeItem(FName->count() - 1);
-    int index = FName->findText(group.FName);
-    // The object plays the stored kind whether or not the side offers it (a zoom area's kinds
-    // pasted onto a picture), so the list shows it below the offered ones.
-    if (index < 0) {
-        FName->addItem(group.FName);
-        index = FName->count() - 1;
-    }
-    FName->setCurrentIndex(index);
+    // The object holds its kind whether or not its side offers it (a zoom area's kinds pasted
+    // onto a picture, which plays neither of them).
+    SelectHeldKind(*FName, FListed, group.FName);
     FCenterX->setValue(int(group.FCenterX * 100));
     FCenterY->setValue(int(group.FCenterY * 100));
     FBorderType->setCurrentIndex(qBound(0, group.FBorderType, FBorderType->count() - 1));
