@@ -287,7 +287,8 @@ void TFramePropTransition::PlayClick() {
 void TFramePropTransition::LoadOthers() {
     const TRPropTransition& group = Group();
     FType->setCurrentIndex(qBound(0, group.FType, FType->count() - 1));
-    // A zoom area's kinds pasted onto a picture are played by the picture.
+    // The object holds its kind whether or not its side offers it (a zoom area's kinds pasted
+    // onto a picture, which plays neither of them).
     SelectHeldKind(*FName, FListed, group.FName);
     FCenterX->setValue(int(group.FCenterX * 100));
     FCenterY->setValue(int(group.FCenterY * 100));
