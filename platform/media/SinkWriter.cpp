@@ -141,14 +141,13 @@ struct SinkWriter::Impl {
         }
     }
 
-    void closeFile() {
-        if (format && !(format->oformat->flags & AVFMT_NOFILE))
-            check(avio_closep(&format->pb), "cannot complete the file");
+    // Closes the file, when the container writes one; FFmpeg's result.
+    int closeFile() {
+        return format && !(format->oformat->flags & AVFMT_NOFILE) ? avio_closep(&format->pb) : 0;
     }
 
     void close() {
-        if (format && !(format->oformat->flags & AVFMT_NOFILE))
-            avio_closep(&format->pb);
+        closeFile();
         avformat_free_context(format);
         format = nullptr;
     }
@@ -237,7 +236,7 @@ void SinkWriter::finalize() {
             entry.audio->flush(impl_->sinkFor(entry));
     }
     check(av_write_trailer(impl_->format), "cannot complete the file");
-    impl_->closeFile();
+    check(impl_->closeFile(), "cannot complete the file");
     if (impl_->fragmented)
         impl_->rewritePlain();
     impl_->close();
