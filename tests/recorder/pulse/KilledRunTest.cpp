@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -43,14 +44,8 @@ protected:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs the X server scripts/test starts";
         SKIP_WITHOUT_SOUND_SERVER();
-        sineName_ = soundserver::processSinkName("tavrin_killed_sine");
-        sineModule_ = soundserver::pactl(
-            {"load-module", "module-sine-source", "source_name=" + sineName_, "rate=48000"});
-        ASSERT_FALSE(sineModule_.isEmpty());
-    }
-    void TearDown() override {
-        if (!sineModule_.isEmpty())
-            soundserver::pactl({"unload-module", sineModule_});
+        sine_ = std::make_unique<soundserver::SineSource>(sineName_);
+        ASSERT_TRUE(sine_->Loaded());
     }
 
     // Records into `folder` until the recording is `ms` long, then kills the recording process.
@@ -74,7 +69,8 @@ protected:
         return recorded >= take.KillAfterMs ? recorded : -1;
     }
 
-    QString sineName_, sineModule_;
+    const QString sineName_ = soundserver::processSinkName("tavrin_killed_sine");
+    std::unique_ptr<soundserver::SineSource> sine_;
 };
 
 // The object whose name starts with `name`; null when there is none.
