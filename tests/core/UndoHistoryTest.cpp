@@ -429,8 +429,8 @@ QString WriteRecoveryFolder(const QString& folder, const QByteArray& description
 }
 
 // A killed recording beside its recovery copy: the recorded tracks add an object that is in no
-// description. Moved after the open, it undoes to the state the open gave it, as the objects
-// read from the description do, in one step with them.
+// description, placed at the project's play head. Moved after the open, it undoes to the state
+// the open gave it, as the objects read from the description do, in one step with them.
 TEST_F(UndoHistoryTest, AnObjectTheRecordedTracksAddedUndoesAfterTheOpen) {
     const QString folder =
         WriteRecoveryFolder(path("recovery/"), project_.ProjectDocument('.').toByteArray(2));
@@ -451,7 +451,8 @@ TEST_F(UndoHistoryTest, AnObjectTheRecordedTracksAddedUndoesAfterTheOpen) {
     const auto state = [&] { return recovered.ProjectDocument('.').toByteArray(2); };
     const QByteArray opened = state();
     TRObject* added = recovered.Objects().back().get();
-    ASSERT_EQ(added->TimeStart(), 1000);
+    const std::int32_t openedStart = added->TimeStart();
+    ASSERT_GE(openedStart, 1000);
     recovered.History_Increment();
     for (TRObject* object : {recovered.Objects().front().get(), added}) {
         object->SetTimeStartField(object->TimeStart() + 2500);
@@ -461,7 +462,7 @@ TEST_F(UndoHistoryTest, AnObjectTheRecordedTracksAddedUndoesAfterTheOpen) {
     ASSERT_NE(state(), opened);
     EXPECT_TRUE(recovered.History_Undo());
     EXPECT_EQ(state(), opened);
-    EXPECT_EQ(added->TimeStart(), 1000);
+    EXPECT_EQ(added->TimeStart(), openedStart);
 }
 
 // The sample project's description as another writer may have left it: names of characters of
