@@ -415,6 +415,21 @@ std::size_t TRUndoHistory::MakeObjects(const std::vector<std::int32_t>& run) {
     return dropped.size();
 }
 
+// A short run finds its few objects by searching the paint order, which costs less than a table
+// of every object: undoing one change of a project of a hundred thousand objects takes no more
+// than a fraction of a millisecond to find its object.
+std::unordered_map<std::int32_t, TRObject*>
+TRUndoHistory::ObjectsOf(const std::vector<std::int32_t>& run) const {
+    constexpr std::size_t FewRecords = 8;
+    if (run.size() > FewRecords)
+        return ObjectsByUniqueID();
+    std::unordered_map<std::int32_t, TRObject*> objects;
+    for (const std::int32_t position : run)
+        if (TRObject* object = ObjectOf(FRecords[position]))
+            objects.emplace(object->UniqueID(), object);
+    return objects;
+}
+
 std::unordered_map<std::int32_t, TRObject*> TRUndoHistory::ObjectsByUniqueID() const {
     std::unordered_map<std::int32_t, TRObject*> objects{{FProject.UniqueID(), &FProject}};
     objects.reserve(FProject.Objects().size() + 1);
@@ -428,7 +443,7 @@ std::unordered_map<std::int32_t, TRObject*> TRUndoHistory::ObjectsByUniqueID() c
 // history from the run, which stops once every record has its own: a change of every object of
 // a large project undoes in one pass, and a single change walks no further than before.
 bool TRUndoHistory::UndoChanges(const std::vector<std::int32_t>& run) {
-    const auto objects = ObjectsByUniqueID();
+    const auto objects = ObjectsOf(run);
     const std::int32_t top = run.front();
     const std::int32_t bottom = run.back();
     std::vector<std::int32_t> earlier(run.size(), -1);
@@ -452,7 +467,7 @@ bool TRUndoHistory::UndoChanges(const std::vector<std::int32_t>& run) {
 }
 
 bool TRUndoHistory::RedoChanges(const std::vector<std::int32_t>& run) {
-    const auto objects = ObjectsByUniqueID();
+    const auto objects = ObjectsOf(run);
     bool done = true;
     for (const std::int32_t position : run)
         if (const auto found = objects.find(FRecords[position].UniqueID); found != objects.end())

@@ -184,6 +184,9 @@ private:
     bool UndoChanges(const std::vector<std::int32_t>& run);
     bool RedoChanges(const std::vector<std::int32_t>& run);
     std::unordered_map<std::int32_t, TRObject*> ObjectsByUniqueID() const;
+    // The objects the records of a run name, by UniqueID.
+    std::unordered_map<std::int32_t, TRObject*>
+    ObjectsOf(const std::vector<std::int32_t>& run) const;
     TRObject* ObjectOf(const TUndoRec& record) const;
     // The latest group, when nothing above it was undone, takes the project's present length:
     // an action may change the length after its last record.

@@ -52,26 +52,27 @@ void Breadcrumb(const TRProject* project, const QString& step) {
     SaveLastStep(SettingsRecord, project, step);
 }
 
-// A recording writes its cursor track all along and its screen track whenever the picture
-// changes, the two stopping one after the other: its cursor track was last written at most the
-// longest interval between two cursor samples (under a second) before its screen track.
-constexpr qint64 CursorTrackLeadMs = 2000;
+// A killed recording journals its cursor track all along and writes its screen track whenever
+// the picture changes: its journal was last written at most the longest interval between two
+// cursor samples (under a second) before its screen track.
+constexpr qint64 CursorJournalLeadMs = 2000;
 
-// The recording's cursor track in the folder: of the finished track and the unfinished one a
-// killed recording left, the newer of those that belong to the screen track `screen`; empty when
-// neither does. A cursor track last written well before the screen track is an earlier
-// recording's, however it was left in the folder.
+// The recording's cursor track in the folder: the unfinished one a killed recording left when it
+// was written with the screen track `screen` and is newer than a finished track, else the
+// finished one; empty when there is neither. A journal last written well before the screen
+// track is an earlier killed recording's. A finished track is the recording's own: a run that
+// ends well writes it after its screen track or while that track is rewritten for its finish,
+// which may take longer than the journal's lead.
 QString RecordedCursorTrack(const QString& folder, const QString& screen) {
-    const QDateTime screenWritten = QFileInfo(folder + screen).lastModified();
-    const auto belongs = [&](const QFileInfo& track) {
-        return track.isFile() && track.lastModified().msecsTo(screenWritten) <= CursorTrackLeadMs;
-    };
     const QString finished = QStringLiteral("screen.tcf");
     const QString unfinished = TCursorReader::UnfinishedName(finished);
     const QFileInfo done(folder + finished), cut(folder + unfinished);
-    if (belongs(cut) && (!belongs(done) || cut.lastModified() > done.lastModified()))
+    const bool journalIsOwn =
+        cut.isFile() && cut.lastModified().msecsTo(QFileInfo(folder + screen).lastModified()) <=
+                            CursorJournalLeadMs;
+    if (journalIsOwn && (!done.isFile() || cut.lastModified() > done.lastModified()))
         return unfinished;
-    return belongs(done) ? finished : QString();
+    return done.isFile() ? finished : QString();
 }
 
 } // namespace

@@ -305,23 +305,28 @@ TEST_F(ScreenRecording, AKilledRecordingLastsAsLongAsItsCursorTrack) {
     }
 }
 
-// A later recording killed before it journaled its cursor: the cursor tracks in the folder, an
-// earlier killed recording's unfinished one (1566 ms long) or an earlier finished one, were last
-// written a minute before the screen track and are not its own. The recording is recovered
-// without a pointer, as long as its screen track, and the earlier track is left as it was.
-TEST_F(ScreenRecording, ACursorTrackOfAnEarlierRecordingIsNotTaken) {
-    const QByteArray earlier =
-        recording::UnfinishedCursorTrack({{0, 5, 5, 0, 0}, {1566, 9, 9, 0, 0}});
-    for (const char* stale : {"screen.tcf.part", "screen.tcf"}) {
-        SCOPED_TRACE(stale);
+// A later recording killed before it journaled its cursor: the unfinished cursor track in the
+// folder, an earlier killed recording's (1566 ms long), was last written a minute before the
+// screen track and is not its own. The recording is recovered without a pointer, as long as its
+// screen track, and the earlier track is left as it was. A finished cursor track written well
+// before its screen track is still taken: a recording that ends well may rewrite its screen track
+// for longer than that after its cursor track was saved.
+TEST_F(ScreenRecording, AnUnfinishedCursorTrackOfAnEarlierRecordingIsNotTaken) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool taken;
+    } cases[] = {
+        {"screen.tcf.part", recording::UnfinishedCursorTrack({{0, 5, 5, 0, 0}, {1566, 9, 9, 0, 0}}),
+         false},
+        {"screen.tcf", recording::CursorTrack({}, {{0, 5, 5, 0, 0}, {1566, 9, 9, 0, 0}}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         for (const QString& file : QDir(project_->TempFolder).entryList(QDir::Files))
             QFile::remove(Inside(file));
-        const QByteArray bytes =
-            QByteArray(stale).endsWith(".part")
-                ? earlier
-                : recording::CursorTrack({}, {{0, 5, 5, 0, 0}, {1566, 9, 9, 0, 0}});
-        recording::WriteBytes(Inside(stale), bytes);
-        QFile track(Inside(stale));
+        recording::WriteBytes(Inside(c.name), c.bytes);
+        QFile track(Inside(c.name));
         ASSERT_TRUE(track.open(QIODevice::ReadWrite));
         ASSERT_TRUE(track.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60),
                                       QFileDevice::FileModificationTime));
@@ -331,12 +336,14 @@ TEST_F(ScreenRecording, ACursorTrackOfAnEarlierRecordingIsNotTaken) {
         auto object = Make<TRScreenRecorder>(otScreenRecorder);
         std::int32_t w = 0, h = 0;
         ASSERT_TRUE(object->LoadMedia(QString(), w, h, QString()));
-        EXPECT_TRUE(object->CursorName().isEmpty());
-        EXPECT_FALSE(object->CursorReader);
+        EXPECT_EQ(object->CursorName().isEmpty(), !c.taken);
+        EXPECT_EQ(bool(object->CursorReader), c.taken);
+        if (c.taken)
+            continue;
         EXPECT_EQ(object->TimeEnd() - object->TimeStart(), 200);
-        QFile left(Inside(stale));
+        QFile left(Inside(c.name));
         ASSERT_TRUE(left.open(QIODevice::ReadOnly));
-        EXPECT_EQ(left.readAll(), bytes);
+        EXPECT_EQ(left.readAll(), c.bytes);
     }
 }
 
