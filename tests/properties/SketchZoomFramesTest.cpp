@@ -1,7 +1,8 @@
 // The sketch and zoom-source frames: loading shows the group, a change writes it with one undo
 // step and a repaint, undo brings the frame back; the sketch's adjust slide, balloon dial,
 // kinds without adjust, parallel drawing, the loop and pause rule, easing, the stops written
-// as two, the opacity menus and the Play windows; the source's centre refresh after a drag.
+// as two, the opacity menus and the Play windows; the source's centre refresh after a drag and
+// a zoom below 1 kept through edits of the other controls.
 #include "FrameTestServices.h"
 #include "core/IKAnimation.h"
 #include "core/URObject.h"
@@ -24,6 +25,7 @@
 #include "properties/ui/URShapeKindControls.h"
 
 #include <QAction>
+#include <QDoubleSpinBox>
 #include <QMenu>
 #include <QSlider>
 #include <QToolButton>
@@ -298,6 +300,23 @@ TEST_F(ZoomSourceFrameTest, CentreInPercentAndTheRefreshAfterADrag) {
     Settle();
     EXPECT_EQ(frame_.Editor("edRotation")->Value(), 0);
     EXPECT_EQ(frame_.Editor("edZoomCenterX")->Value(), std::round(startX * 100));
+}
+
+// A zoom below 1 (only from a file: the editor offers 100 % and up) stays stored through edits
+// of the source's other controls; an edit of the zoom itself writes the zoom chosen.
+TEST_F(ZoomSourceFrameTest, AZoomBelowOneOutlivesEditsOfTheOtherControls) {
+    for (const float zoom : {0.5f, 0.0f})
+        for (const char* other : {"edZoomCenterX", "edZoomCenterY", "edRotation"}) {
+            group_->FZoom = zoom;
+            frame_.ShowProperties(object_, group_);
+            Settle();
+            EXPECT_EQ(frame_.Editor("edZoom")->Edit()->value(), 100) << zoom;
+            QDoubleSpinBox* edit = frame_.Editor(other)->Edit();
+            edit->setValue(edit->value() == 10 ? 20 : 10);
+            EXPECT_EQ(group_->FZoom, zoom) << other;
+            frame_.Editor("edZoom")->Edit()->setValue(150);
+            EXPECT_FLOAT_EQ(group_->FZoom, 1.5f) << other;
+        }
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // The text animation frame: loading a group, the rows each kind shows, a change written with one
 // undo step, the movement buttons of which all may be up, a stored kind or code no control
-// stands for, the easing menu (a recorded edit), the preview's span, and the greying with the
-// object's text.
+// stands for, a duration of 0 kept through other edits, the easing menu (a recorded edit), the
+// preview's span, and the greying with the object's text.
 #include "FrameFixture.h"
 #include "core/IKAnimation.h"
 #include "core/UREditorServices.h"
@@ -21,10 +21,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -184,6 +186,32 @@ TEST_F(TextAnimationFrame, StoredValuesWithoutAControl) {
     EXPECT_EQ(group->FDirection, 9);
     EXPECT_EQ(group->FOutline, 7);
     EXPECT_TRUE(group->FFade);
+}
+
+// A duration of 0 (only from a file: the editor offers 100 ms and up) stays stored through
+// edits of the frame's other controls; an edit of the duration itself writes the one chosen.
+TEST_F(TextAnimationFrame, ADurationOfZeroOutlivesEditsOfTheOtherControls) {
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+    } edits[] = {
+        {"interval", [this] { frame_.Editor("edInterval")->Edit()->setValue(250); }},
+        {"scale", [this] { frame_.Editor("edScale")->Edit()->setValue(300); }},
+        {"fade",
+         [this] { QTest::mouseClick(frame_.findChild<QCheckBox*>("edfade"), Qt::LeftButton); }},
+        {"movement", [this] { QTest::mouseClick(frame_.MovementButton(2), Qt::LeftButton); }},
+        {"kind", [this] { Choose("Reveal"); }},
+        {"curve", [this] { frame_.EaseMenu()->actions().first()->trigger(); }},
+    };
+    for (const auto& e : edits) {
+        Group()->FName = "Custom In";
+        Group()->FDuration = 0;
+        Show();
+        e.edit();
+        EXPECT_EQ(Group()->FDuration, 0) << e.what;
+        frame_.Editor("edDuration")->Edit()->setValue(250);
+        EXPECT_EQ(Group()->FDuration, 250) << e.what;
+    }
 }
 
 // A centre direction chosen for "Reveal" stays stored after switching to a slide, which hides
