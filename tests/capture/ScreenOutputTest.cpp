@@ -157,7 +157,10 @@ public:
         return 0;
     }
     platform::media::StreamStatistics GetVideoStatistics() const override {
-        return {0, Received, std::max<int64_t>(0, Received - Delay)};
+        // Like an MP4 container in fragments of a second: a picture is kept once a second of
+        // pictures followed it out of the encoder.
+        const int64_t encoded = std::max<int64_t>(0, Received - Delay);
+        return {0, Received, encoded, std::max<int64_t>(0, encoded - VideoFramePS())};
     }
     int32_t StopEncode() override { return Started ? MF_S_OK : MF_S_NOTHING; }
     Mp4Run* Run;
