@@ -90,12 +90,14 @@ struct SinkWriter::Impl {
     }
 
     // A fragmented file gets its bytes only when a fragment is complete, which the packet after
-    // the fragment's end completes: the packets given before it are then in the file. Any other
-    // file gets each packet as it is written.
+    // the fragment's end completes: the packets given before it are then in the file. Another
+    // continuous file gets each packet as it is written; a file written at finish keeps none
+    // before then.
     void noteStored(Stream& entry, int64_t before) {
         const int64_t given = entry.encoder().encoded();
         if (!fragmented) {
-            entry.stored = entry.handedOver = given;
+            if (format->flush_packets == 1)
+                entry.stored = given;
             return;
         }
         if (avio_tell(format->pb) > before)
