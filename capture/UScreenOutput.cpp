@@ -1,7 +1,6 @@
 #include "capture/UScreenOutput.h"
 
 #include "media/UMFEncoderH264.h"
-#include "platform/media/SinkWriter.h"
 #include "platform/system/Messages.h"
 
 #include <algorithm>
@@ -165,17 +164,10 @@ void TScreenOutput::EncodeNewPicture(int step) {
     Encode(FEncoderPicture.data(), step);
     FWritten = true;
     FHeldUntil = FEncoder->GetVideoStatistics().samplesReceived;
-    FOutMs = -1;
 }
 
 bool TScreenOutput::RepeatsPicture() {
-    constexpr int64_t fragmentMs = platform::media::SinkWriter::FragmentTicks / 10000;
-    const int64_t slotMs = FEncoder->SampleVideoStart() / 10000;
-    if (FEncoder->GetVideoStatistics().samplesEncoded < FHeldUntil)
-        return true;
-    if (FOutMs < 0)
-        FOutMs = slotMs;
-    return slotMs < FOutMs + fragmentMs;
+    return FEncoder->GetVideoStatistics().samplesStored < FHeldUntil;
 }
 
 void TScreenOutput::FillTo(int64_t untilMs, int64_t maxSlots, bool stoppable, int pictureStep,

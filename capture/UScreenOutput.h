@@ -89,8 +89,9 @@ public:
     // A picture of the paced path, taken once per frame period: written whole in mode 0.
     void AddPaced(const uint8_t* picture, int64_t mt);
     // The screen has not changed up to mt. In mode 1 the last picture is written again into the
-    // slots that passed until the encoder has let it out and a fragment of the file has followed
-    // it, so that a still screen's last picture is in the file should the program die.
+    // slots that passed until the file keeps it: the encoder and the container let a picture out
+    // only as later ones follow it, so that a still screen's last picture is in the file should
+    // the program die.
     void AddStill(int64_t mt);
     // A new recording start: nothing is pending.
     void ClearPending();
@@ -110,8 +111,7 @@ private:
     void FillSlot(int pictureStep, int gapStep);
     // Adds the encoder picture as a new picture.
     void EncodeNewPicture(int step);
-    // Whether the next slot repeats the last new picture: the encoder still holds it, or the
-    // fragment it went into may not be complete yet.
+    // Whether the next slot repeats the last new picture: the file does not keep it yet.
     bool RepeatsPicture();
     // Fills slots until the slot in progress reaches untilMs, at most maxSlots of them, and
     // stops early when the encoder's clock does not move or, if `stoppable`, the worker stops.
@@ -133,8 +133,7 @@ private:
     int64_t FPendingTime = 0;
     bool FWritten = false;
     bool FPictured = false; // a picture reached the encoder's picture
-    int64_t FHeldUntil = 0; // pictures the encoder must have let out for the last new one to be
-    int64_t FOutMs = -1;    // the slot time the last new picture was out by; -1 while held
+    int64_t FHeldUntil = 0; // pictures the file must keep for it to keep the last new one
     int64_t FLastSizeTime = 0;
     QString FStartError;
 };

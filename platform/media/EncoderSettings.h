@@ -50,6 +50,7 @@ struct StreamStatistics {
     int64_t bytesWritten = 0;    // compressed bytes handed to the container
     int64_t samplesReceived = 0; // pictures, or sound frames (one sample per channel)
     int64_t samplesEncoded = 0;  // of those, how many came out of the encoder
+    int64_t samplesStored = 0;   // of those, how many the file keeps should the process die
 };
 
 } // namespace platform::media

@@ -35,6 +35,8 @@ struct SinkWriter::Impl {
         std::unique_ptr<detail::AudioCodecEncoder> audio;
         int64_t bytesWritten = 0;
         int64_t lastPts = INT64_MIN;
+        int64_t handedOver = 0;    // samples the container was given
+        int64_t stored = 0;        // of those, samples in the file for good
         detail::PlainStream plain; // the packets of a fragmented file
 
         detail::CodecEncoderBase& encoder() const {
@@ -81,8 +83,27 @@ struct SinkWriter::Impl {
             packet->stream_index = entry.stream->index;
             if (fragmented)
                 entry.plain.note(*packet);
+            const int64_t before = fragmented ? avio_tell(format->pb) : 0;
             check(av_interleaved_write_frame(format, packet), "cannot write to the file");
+            noteStored(entry, before);
         };
+    }
+
+    // A fragmented file gets its bytes only when a fragment is complete, which the packet after
+    // the fragment's end completes: the packets given before it are then in the file. Another
+    // continuous file gets each packet as it is written; a file written at finish keeps none
+    // before then.
+    void noteStored(Stream& entry, int64_t before) {
+        const int64_t given = entry.encoder().encoded();
+        if (!fragmented) {
+            if (format->flush_packets == 1)
+                entry.stored = given;
+            return;
+        }
+        if (avio_tell(format->pb) > before)
+            for (Stream& other : streams)
+                other.stored = other.handedOver;
+        entry.handedOver = given;
     }
 
     void requireWriting() const {
@@ -249,7 +270,8 @@ int SinkWriter::streamCount() const {
 StreamStatistics SinkWriter::statistics(int stream) const {
     const Impl::Stream& entry = impl_->stream(stream);
     const detail::CodecEncoderBase& encoder = entry.encoder();
-    return StreamStatistics{entry.bytesWritten, encoder.received(), encoder.encoded()};
+    return StreamStatistics{entry.bytesWritten, encoder.received(), encoder.encoded(),
+                            entry.stored};
 }
 
 ColourEncoding SinkWriter::colourEncoding(int stream) const {

@@ -133,11 +133,12 @@ struct Mp4Run {
 
 // Like the real encoder, one that failed to start takes nothing and never moves its clock; it
 // holds the last `Delay` pictures it took, as a real encoder holds pictures for its look-ahead
-// and threads.
+// and threads, and when `Slow` it lets out only one picture for every two it takes, as a real
+// one does that falls behind on a busy machine.
 class FakeEncoder : public TMFEncoder {
 public:
-    FakeEncoder(Mp4Run* run, int32_t startResult, int64_t delay = 0)
-        : Run(run), StartResult(startResult), Delay(delay) {}
+    FakeEncoder(Mp4Run* run, int32_t startResult, int64_t delay = 0, bool slow = false)
+        : Run(run), StartResult(startResult), Delay(delay), Slow(slow) {}
     int32_t StartEncode() override {
         Run->width = Width();
         Run->height = Height();
@@ -157,12 +158,16 @@ public:
         return 0;
     }
     platform::media::StreamStatistics GetVideoStatistics() const override {
-        return {0, Received, std::max<int64_t>(0, Received - Delay)};
+        // Like an MP4 container in fragments of a second: a picture is kept once a second of
+        // pictures followed it out of the encoder.
+        const int64_t encoded = std::max<int64_t>(0, Received - Delay - (Slow ? Received / 2 : 0));
+        return {0, Received, encoded, std::max<int64_t>(0, encoded - VideoFramePS())};
     }
     int32_t StopEncode() override { return Started ? MF_S_OK : MF_S_NOTHING; }
     Mp4Run* Run;
     int32_t StartResult;
     int64_t Delay;
+    bool Slow;
     int64_t Received = 0;
     bool Started = false;
 };
@@ -206,7 +211,7 @@ TEST(ScreenOutput, Mp4StillScreenRepeatsItsPictureForAFragmentThenBecomesGapSlot
     EXPECT_EQ(run.calls, Calls({{"P10", 31}, {"G", 58}, {"P20", 2}}));
 }
 
-Mp4Run RunStill(int64_t delay, int64_t stillUntilMs) {
+Mp4Run RunStill(int64_t delay, bool slow, int64_t stillUntilMs) {
     Mp4Run run;
     TScreenOutputParams params;
     params.Width = W;
@@ -215,7 +220,9 @@ Mp4Run RunStill(int64_t delay, int64_t stillUntilMs) {
     TScreenOutput output(
         params, [&](int32_t hr, int step) { run.results.emplace_back(hr, step); },
         [] { return false; });
-    output.CreateEncoder = [&] { return std::make_unique<FakeEncoder>(&run, MF_S_OK, delay); };
+    output.CreateEncoder = [&] {
+        return std::make_unique<FakeEncoder>(&run, MF_S_OK, delay, slow);
+    };
     output.Prepare();
     output.AddChanged(Flat(10).data(), 0);
     // The capture loop tells the output every few milliseconds that nothing changed.
@@ -225,26 +232,31 @@ Mp4Run RunStill(int64_t delay, int64_t stillUntilMs) {
 }
 
 // A still screen after a picture: the picture is written again, slot by slot as the time
-// passes and without a new picture, until the encoder has let it out and a second (one file
-// fragment) more has followed it; so the picture is in the file long before the next change.
-TEST(ScreenOutput, Mp4StillScreenFeedsTheEncoderUntilItsPictureIsOut) {
+// passes and without a new picture, until the file keeps it (the encoder has let it out and a
+// second of pictures, one file fragment, has followed it out); so the picture is in the file
+// long before the next change, however long the encoder holds it.
+TEST(ScreenOutput, Mp4StillScreenFeedsTheEncoderUntilTheFileKeepsItsPicture) {
     const struct {
         int64_t delay;      // pictures the encoder holds
+        bool slow;          // one picture out for every two in
         int64_t stillUntil; // ms
         int repeats, gaps;
     } cases[] = {
-        // Out at once: slots 1..30 repeat; slots 31..88 end before 3000 ms.
-        {0, 3000, 30, 58},
-        // Held for 45 pictures: out when slot 46 (1533 ms) is filled, repeated until slot 75
-        // (2500 ms; slot 76 begins at 2533 ms); slots 76..88 are gaps.
-        {45, 3000, 75, 13},
+        // Out at once: kept once 31 pictures are out, so slots 1..30 repeat; slots 31..88 end
+        // before 3000 ms.
+        {0, false, 3000, 30, 58},
+        // Held for 45 pictures: 31 are out once 76 went in, so slots 1..75 repeat; slots 76..88
+        // are gaps.
+        {45, false, 3000, 75, 13},
         // Still only for half a second: slots 1..13 end before 500 ms, all repeats.
-        {45, 500, 13, 0},
+        {45, false, 500, 13, 0},
+        // Falling behind: 31 are out once 61 went in (61 - 61 / 2), so slots 1..60 repeat.
+        {0, true, 3000, 60, 28},
     };
     for (const auto& c : cases) {
-        const Mp4Run run = RunStill(c.delay, c.stillUntil);
+        const Mp4Run run = RunStill(c.delay, c.slow, c.stillUntil);
         EXPECT_EQ(run.calls, Calls({{"P10", 1 + c.repeats}, {"G", c.gaps}}))
-            << "delay " << c.delay << ", still until " << c.stillUntil;
+            << "delay " << c.delay << ", slow " << c.slow << ", still until " << c.stillUntil;
     }
 }
 

@@ -469,6 +469,33 @@ TEST_P(SinkWriterContinuous, FinishedFileIsTheFileWrittenAtOnce) {
     }
 }
 
+// While a take is written to survive a kill, the writer counts the pictures the file on disk
+// holds: none until its first fragment (a second of pictures) is complete, then exactly those a
+// reader finds in the file, however many the encoder still holds.
+TEST_F(SinkWriterTest, ContinuousWriterCountsThePicturesTheFileHolds) {
+    const std::string file = path("kept") + ".mp4";
+    SinkWriter writer(file, SinkWriter::Durability::Continuous);
+    const int video = writer.addVideoStream(h264());
+    writer.beginWriting();
+    int64_t stored = 0;
+    for (int i = 0; i < TakeFrames; ++i) {
+        writer.writeVideo(video, view(encoderchecks::stampedFrame(i, W, H)),
+                          int64_t(i) * TicksPerSecond / 30);
+        const StreamStatistics now = writer.statistics(video);
+        EXPECT_LE(now.samplesStored, now.samplesEncoded);
+        if (now.samplesEncoded <= 30) {
+            EXPECT_EQ(now.samplesStored, 0) << "after picture " << i;
+        }
+        if (now.samplesStored == stored)
+            continue;
+        stored = now.samplesStored;
+        const auto probed = encoderchecks::ffprobe(QString::fromStdString(file));
+        ASSERT_TRUE(probed.has_value() && probed->size() == 1) << "after picture " << i;
+        EXPECT_EQ((*probed)[0].frames, stored) << "after picture " << i;
+    }
+    EXPECT_GE(stored, 30);
+}
+
 INSTANTIATE_TEST_SUITE_P(Takes, SinkWriterContinuous,
                          testing::Values(TakeCase{"Screen", ".mp4", true, false},
                                          TakeCase{"Voice", ".m4a", false, true},
