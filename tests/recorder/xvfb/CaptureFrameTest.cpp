@@ -152,13 +152,14 @@ TEST_F(CaptureFrameTest, ZoomStepsToFullScreen) {
     EXPECT_EQ(TrecordWindow::ZoomStep(from, to, 9).left(), 55);
     EXPECT_EQ(TrecordWindow::ZoomStep(from, to, 9).top(), -1);
 
-    // The animation lands exactly on the monitor on its tenth tick.
+    // The animation lands exactly on the monitor on its tenth tick; a busy machine may take
+    // far longer than the animation's own time to deliver the ticks.
     TrecordWindow frame;
     frame.SetCaptureBoundsRect(QRect(50, 50, 300, 200));
     frame.ShowFrame(true);
     frame.SetFullScreen(0, true);
     EXPECT_TRUE(frame.ZoomTimer().isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.ZoomTimer().isActive(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.ZoomTimer().isActive(); }, 20000));
     EXPECT_EQ(frame.geometry(), frame.GetFullScreenRect(0));
 }
 
