@@ -2,6 +2,7 @@
 
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
+#include "platform/media/SinkWriter.h"
 #include "platform/system/Clock.h"
 
 #include <chrono>
@@ -112,9 +113,19 @@ bool FinishWorker(std::unique_ptr<TCaptureWorker> worker, const QString& prefix,
     const QString step = prefix + name;
     const auto start = std::chrono::steady_clock::now();
     auto lastCrumb = start - std::chrono::seconds(1);
+    // The limit counts from the last write a recording's file received: a finish that goes on
+    // writing is waited for, however long the disk takes; only an engine that makes no progress
+    // is called hung.
+    uint64_t written = platform::media::SinkWriter::writeProgress();
+    auto progressed = start;
     for (int count = 1; !worker->Finished(); ++count) {
         const auto now = std::chrono::steady_clock::now();
-        if (now - start >= std::chrono::milliseconds(limitMs)) {
+        const uint64_t progress = platform::media::SinkWriter::writeProgress();
+        if (progress != written) {
+            written = progress;
+            progressed = now;
+        }
+        if (now - progressed >= std::chrono::milliseconds(limitMs)) {
             SendCaptureReport(QStringLiteral("Error:") + step + QStringLiteral("_hang_") +
                               worker->GetStatus());
             std::lock_guard lock(AbandonedLock);

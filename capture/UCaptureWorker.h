@@ -101,8 +101,9 @@ TBreadcrumbSink DefaultBreadcrumbSink();
 // The end of one worker in a facade's stop: waits for Finished with a breadcrumb
 // prefix + name + "_wf_" + status + "_" + count at most every 100 ms, then prefix + name +
 // "_waitfor", joins, prefix + name + "_free" and frees it. A worker that has not finished after
-// limitMs is reported ("Error:" + prefix + name + "_hang_" + status), kept alive among the
-// abandoned workers and never freed. True when the worker was freed.
+// limitMs without a recording's file receiving a write (a finish that progresses is waited for)
+// is reported ("Error:" + prefix + name + "_hang_" + status), kept alive among the abandoned
+// workers and never freed. True when the worker was freed.
 bool FinishWorker(std::unique_ptr<TCaptureWorker> worker, const QString& prefix,
                   const QString& name, const TBreadcrumbSink& breadcrumb, int limitMs = 10000);
 

@@ -2,10 +2,16 @@
 
 #include "platform/media/AvFormats.h"
 #include "platform/media/CodecEncoder.h"
+#include "platform/media/InPlaceFinish.h"
 #include "platform/media/MediaPlatform.h"
-#include "platform/media/PlainRewrite.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
 #include <vector>
 
 extern "C" {
@@ -26,6 +32,56 @@ void check(int code, const std::string& what) {
         throw MediaError(what + ": " + describeError(code));
 }
 
+std::atomic<uint64_t> Progress{0};
+
+std::mutex FinishCheckLock;
+SinkWriter::FinishWriteCheck FinishCheck;
+
+SinkWriter::FinishWriteCheck finishCheck() {
+    std::lock_guard lock(FinishCheckLock);
+    return FinishCheck;
+}
+
+// A continuous file is written through a descriptor the writer made itself: the finish works
+// on the very file the fragments went to, whatever happens to its name meanwhile.
+struct OwnFile {
+    int fd = -1;
+    int64_t position = 0;
+};
+
+int writeOwn(void* opaque, uint8_t* data, int size) {
+    auto* file = static_cast<OwnFile*>(opaque);
+    for (int done = 0; done < size;) {
+        const ssize_t wrote = ::pwrite(file->fd, data + done, size_t(size - done), file->position);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return AVERROR(wrote < 0 ? errno : EIO);
+        done += int(wrote);
+        file->position += wrote;
+        Progress.fetch_add(1, std::memory_order_relaxed);
+    }
+    return size;
+}
+
+int64_t seekOwn(void* opaque, int64_t offset, int whence) {
+    auto* file = static_cast<OwnFile*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        const off_t end = ::lseek(file->fd, 0, SEEK_END);
+        return end < 0 ? AVERROR(errno) : int64_t(end);
+    }
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET:
+        file->position = offset;
+        return offset;
+    case SEEK_CUR:
+        file->position += offset;
+        return file->position;
+    default:
+        return AVERROR(EINVAL);
+    }
+}
+
 } // namespace
 
 struct SinkWriter::Impl {
@@ -37,7 +93,7 @@ struct SinkWriter::Impl {
         int64_t lastPts = INT64_MIN;
         int64_t handedOver = 0;    // samples the container was given
         int64_t stored = 0;        // of those, samples in the file for good
-        detail::PlainStream plain; // the packets of a fragmented file
+        detail::NotedStream noted; // the packets of a fragmented file
 
         detail::CodecEncoderBase& encoder() const {
             return video ? static_cast<detail::CodecEncoderBase&>(*video) : *audio;
@@ -47,9 +103,11 @@ struct SinkWriter::Impl {
     AVFormatContext* format = nullptr;
     std::string path;
     bool fragmented = false;
+    OwnFile own; // a fragmented file's descriptor
     std::vector<Stream> streams;
     bool headerWritten = false;
     bool finalised = false;
+    bool finishedInPlace = false;
 
     bool globalHeader() const { return format->oformat->flags & AVFMT_GLOBALHEADER; }
 
@@ -82,7 +140,7 @@ struct SinkWriter::Impl {
                                  entry.stream->time_base);
             packet->stream_index = entry.stream->index;
             if (fragmented)
-                entry.plain.note(*packet);
+                entry.noted.note(*packet);
             const int64_t before = fragmented ? avio_tell(format->pb) : 0;
             check(av_interleaved_write_frame(format, packet), "cannot write to the file");
             noteStored(entry, before);
@@ -142,33 +200,71 @@ struct SinkWriter::Impl {
         return options;
     }
 
-    // Rewrites the fragmented file into the plain layout under its own name. The fragmented
-    // file stays until the plain one has replaced it, so a death during the rewrite loses
-    // nothing either.
-    void rewritePlain() {
-        const std::string finishing = path + ".finishing";
-        std::vector<detail::PlainStream> plain;
+    // Gives the fragmented file its index in place. A finish that cannot complete leaves the
+    // fragmented file as it was: whole, and read by every reader as the recording.
+    void finishInPlace() {
+        std::vector<detail::NotedStream> noted;
         for (Stream& entry : streams) {
-            entry.plain.parameters = entry.stream->codecpar;
-            entry.plain.createdBase = entry.encoder().context()->time_base;
-            entry.plain.packetBase = entry.stream->time_base;
-            entry.plain.frameRate = entry.stream->avg_frame_rate;
-            plain.push_back(std::move(entry.plain));
+            entry.noted.base = entry.stream->time_base;
+            noted.push_back(std::move(entry.noted));
         }
-        detail::rewritePlain(path, finishing, format->oformat, plain);
-        if (std::rename(finishing.c_str(), path.c_str()) != 0) {
-            std::remove(finishing.c_str());
-            throw MediaError("cannot replace \"" + path + "\" by its finished form");
+        const FinishWriteCheck check = finishCheck();
+        try {
+            detail::finishInPlace(own.fd, noted, [&check](int64_t offset, int64_t bytes) {
+                Progress.fetch_add(1, std::memory_order_relaxed);
+                return check ? check(offset, bytes) : 0;
+            });
+            finishedInPlace = true;
+        } catch (const MediaError&) {
+            finishedInPlace = false;
         }
     }
 
     // Closes the file, when the container writes one; FFmpeg's result.
     int closeFile() {
-        return format && !(format->oformat->flags & AVFMT_NOFILE) ? avio_closep(&format->pb) : 0;
+        if (!format || (format->oformat->flags & AVFMT_NOFILE))
+            return 0;
+        if (!(format->flags & AVFMT_FLAG_CUSTOM_IO))
+            return avio_closep(&format->pb);
+        int code = 0;
+        if (format->pb) {
+            avio_flush(format->pb);
+            code = format->pb->error;
+            av_freep(&format->pb->buffer);
+            avio_context_free(&format->pb);
+        }
+        return code;
+    }
+
+    void closeOwn() {
+        if (own.fd >= 0)
+            ::close(own.fd);
+        own.fd = -1;
+    }
+
+    // Makes the file a continuous MP4 is written to: a new file of its own under the name
+    // (whatever was there before, a link included, is removed, never followed or reused).
+    void openOwn() {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            throw MediaError("cannot replace \"" + path + "\": " + std::strerror(errno));
+        own.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (own.fd < 0)
+            throw MediaError("cannot create \"" + path + "\": " + std::strerror(errno));
+        constexpr int BufferBytes = 1 << 16;
+        auto* buffer = static_cast<uint8_t*>(av_malloc(BufferBytes));
+        if (buffer)
+            format->pb =
+                avio_alloc_context(buffer, BufferBytes, 1, &own, nullptr, writeOwn, seekOwn);
+        if (!format->pb) {
+            av_free(buffer);
+            throw MediaError("out of memory for the file");
+        }
+        format->flags |= AVFMT_FLAG_CUSTOM_IO;
     }
 
     void close() {
         closeFile();
+        closeOwn();
         avformat_free_context(format);
         format = nullptr;
     }
@@ -186,7 +282,14 @@ SinkWriter::SinkWriter(const std::string& path, Durability durability)
         // Every packet goes to the file as soon as the container lets it go.
         impl_->format->flush_packets = 1;
     }
-    if (!(impl_->format->oformat->flags & AVFMT_NOFILE)) {
+    if (impl_->fragmented) {
+        try {
+            impl_->openOwn();
+        } catch (...) {
+            impl_->close();
+            throw;
+        }
+    } else if (!(impl_->format->oformat->flags & AVFMT_NOFILE)) {
         const int opened = avio_open(&impl_->format->pb, path.c_str(), AVIO_FLAG_WRITE);
         if (opened < 0) {
             impl_->close();
@@ -259,7 +362,7 @@ void SinkWriter::finalize() {
     check(av_write_trailer(impl_->format), "cannot complete the file");
     check(impl_->closeFile(), "cannot complete the file");
     if (impl_->fragmented)
-        impl_->rewritePlain();
+        impl_->finishInPlace();
     impl_->close();
 }
 
@@ -272,6 +375,19 @@ StreamStatistics SinkWriter::statistics(int stream) const {
     const detail::CodecEncoderBase& encoder = entry.encoder();
     return StreamStatistics{entry.bytesWritten, encoder.received(), encoder.encoded(),
                             entry.stored};
+}
+
+bool SinkWriter::finishedInPlace() const {
+    return impl_->finishedInPlace;
+}
+
+uint64_t SinkWriter::writeProgress() {
+    return Progress.load(std::memory_order_relaxed);
+}
+
+void SinkWriter::setFinishWriteCheck(FinishWriteCheck check) {
+    std::lock_guard lock(FinishCheckLock);
+    FinishCheck = std::move(check);
 }
 
 ColourEncoding SinkWriter::colourEncoding(int stream) const {

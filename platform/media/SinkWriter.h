@@ -4,10 +4,13 @@
 // 16-bit interleaved frames and is stamped by its frame count.
 //
 // A continuous writer keeps its file readable while it writes, so that a process that dies
-// loses at most about the last second: MP4-family files are written as fragments of at most
-// one second each (empty index up front, each fragment's own index before its data), and
-// finalize rewrites them, without decoding, into the plain layout a file written all at once
-// has. A continuous writer that dies leaves the fragmented file under the file's own name.
+// loses at most the fragment being written: MP4-family files are written as fragments of at
+// most one second each (empty index up front, each fragment's own index before its data), and
+// finalize finishes them in place, in proportion to the samples rather than the bytes: the
+// fragments stay where they are, an index of every sample is appended once, and one small
+// write hides the fragments' headers inside a single media box, so every reader sees a plain
+// MP4 of the same samples. The file is readable at every moment of the finish and no second
+// file is made. A continuous writer that dies leaves the fragmented file under its own name.
 #pragma once
 
 #include "platform/media/EncoderSettings.h"
@@ -15,6 +18,7 @@
 #include "platform/media/VideoConverter.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,8 +64,20 @@ public:
     void writeAudio(int stream, const int16_t* samples, int frames);
 
     // Drains the encoders and completes the file. Throws MediaError when that fails; a
-    // continuous writer's fragmented file is then still there and readable.
+    // continuous writer's fragmented file is then still there and readable. A continuous file
+    // whose index cannot be added (a full disk, an error) stays the whole fragmented file: that
+    // is no failure, finishedInPlace tells it.
     void finalize();
+    // Whether finalize gave a continuous MP4-family file its full index.
+    bool finishedInPlace() const;
+
+    // Counts every write of a continuous file, its finish included, in this process: a stop
+    // that waits for a writer sees it progress.
+    static uint64_t writeProgress();
+    // Test seam: called before each write of a continuous file's finish with its offset and
+    // length; a result other than 0 fails that write with that errno (a slow or full disk).
+    using FinishWriteCheck = std::function<int(int64_t offset, int64_t bytes)>;
+    static void setFinishWriteCheck(FinishWriteCheck check);
 
     int streamCount() const;
     StreamStatistics statistics(int stream) const;

@@ -3,9 +3,13 @@
 #include "capture/UMFScreenRecorder.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
+#include "platform/media/SinkWriter.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QtEndian>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -184,6 +188,68 @@ TEST_F(StopSequence, AWorkerThatNeverFinishesIsReportedAndLeftAlive) {
     EXPECT_EQ(abandoned[0].get(), cursor);
     EXPECT_TRUE(wasAlive);
     EXPECT_TRUE(cursor->WaitFor(5000));
+}
+
+// A worker whose stop takes longer than the limit, writing its take all the while (a long
+// finish on a slow disk): it progresses, so the stop waits for it and frees it.
+class WritingWorker : public TCaptureWorker {
+public:
+    WritingWorker(std::string path, std::chrono::milliseconds busy)
+        : Path(std::move(path)), Busy(busy) {}
+    std::string Path;
+    std::chrono::milliseconds Busy;
+
+protected:
+    void Execute() override {
+        using namespace platform::media;
+        SinkWriter writer(Path, SinkWriter::Durability::Continuous);
+        VideoEncoderSettings settings;
+        settings.encoder = "libx264";
+        settings.width = 64;
+        settings.height = 48;
+        settings.bitRate = 500'000;
+        settings.options = {{"preset", "ultrafast"}};
+        const int stream = writer.addVideoStream(settings);
+        writer.beginWriting();
+        std::vector<uint8_t> frame(64 * 48 * 4, 0x80);
+        while (!Terminated())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto until = std::chrono::steady_clock::now() + Busy;
+        for (int64_t i = 0; std::chrono::steady_clock::now() < until; ++i) {
+            frame[size_t(i % 1000)] = uint8_t(i);
+            writer.writeVideo(stream,
+                              PictureView::contiguous(PixelFormat::Bgra, 64, 48, frame.data()),
+                              i * TicksPerSecond / 30);
+        }
+        writer.finalize();
+        SetStatus(writer.finishedInPlace() ? 9 : 8);
+    }
+};
+
+TEST_F(StopSequence, AWorkerThatKeepsWritingIsWaitedForPastTheLimit) {
+    QTemporaryDir dir;
+    constexpr int LimitMs = 400;
+    auto worker = std::make_unique<WritingWorker>(dir.filePath("take.mp4").toStdString(),
+                                                  std::chrono::milliseconds(4 * LimitMs));
+    QStringList crumbs;
+    worker->Start();
+    worker->Terminate();
+    const auto start = std::chrono::steady_clock::now();
+    const bool freed = FinishWorker(
+        std::move(worker), QStringLiteral("Stop"), QStringLiteral(":Writer"),
+        [&](const QString& step) { crumbs << step; }, LimitMs);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(freed);
+    EXPECT_TRUE(TakeAbandonedWorkers().empty());
+    EXPECT_TRUE(TakeReports().filter("_hang_").isEmpty());
+    EXPECT_GE(waited, std::chrono::milliseconds(4 * LimitMs));
+    EXPECT_EQ(crumbs.last(), "Stop:Writer_free");
+    // The take was finished in place: its front index became the media box's header.
+    QFile take(dir.filePath("take.mp4"));
+    ASSERT_TRUE(take.open(QIODevice::ReadOnly));
+    const QByteArray head = take.read(64);
+    const int ftyp = int(qFromBigEndian<quint32>(head.constData()));
+    EXPECT_EQ(head.mid(ftyp + 4, 4), QByteArray("mdat"));
 }
 
 } // namespace

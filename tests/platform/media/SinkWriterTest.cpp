@@ -6,6 +6,7 @@
 #include "platform/media/EncoderCatalog.h"
 #include "platform/media/GifAnimation.h"
 #include "platform/media/GifWriter.h"
+#include "platform/media/InPlaceFinish.h"
 #include "platform/media/SourceReader.h"
 #include "platform/media/StreamFacts.h"
 #include "platform/media/VideoConverter.h"
@@ -14,9 +15,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 using namespace platform::media;
 
@@ -386,27 +398,83 @@ TEST_F(GifWriterTest, WritesFramesAndRefusesBadOnes) {
 
 namespace {
 
-// The types of an MP4 file's top-level boxes, in file order.
-std::vector<std::string> topLevelBoxes(const std::string& file) {
-    QFile in(QString::fromStdString(file));
-    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
-    const QByteArray bytes = in.readAll();
-    std::vector<std::string> boxes;
-    for (qsizetype at = 0; at + 8 <= bytes.size();) {
-        const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData() + at);
-        const uint32_t size =
-            uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-        boxes.emplace_back(bytes.constData() + at + 4, 4);
-        if (size < 8)
+uint64_t bigEndian(const char* p, int bytes) {
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | uint8_t(p[i]);
+    return value;
+}
+
+// One box of an MP4 file as its header says: type, first byte, first byte of its payload and
+// first byte after it.
+struct BoxAt {
+    std::string type;
+    int64_t start = 0;
+    int64_t payload = 0;
+    int64_t end = 0;
+};
+
+// The boxes one after another from `from` to `to` of `bytes` (64-bit sizes followed).
+std::vector<BoxAt> boxesIn(const QByteArray& bytes, int64_t from, int64_t to) {
+    std::vector<BoxAt> boxes;
+    for (int64_t at = from; at + 8 <= to;) {
+        BoxAt box{std::string(bytes.constData() + at, 4), at, at + 8, 0};
+        box.type = std::string(bytes.constData() + at + 4, 4);
+        uint64_t size = bigEndian(bytes.constData() + at, 4);
+        if (size == 1) {
+            size = bigEndian(bytes.constData() + at + 8, 8);
+            box.payload = at + 16;
+        }
+        if (size < 8 || size > uint64_t(to - at))
             break;
-        at += size;
+        box.end = at + int64_t(size);
+        boxes.push_back(box);
+        at = box.end;
     }
     return boxes;
+}
+
+std::vector<std::string> typesOf(const std::vector<BoxAt>& boxes) {
+    std::vector<std::string> types;
+    for (const BoxAt& box : boxes)
+        types.push_back(box.type);
+    return types;
 }
 
 QByteArray contentOf(const std::string& file) {
     QFile in(QString::fromStdString(file));
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+// The types of an MP4 file's top-level boxes, in file order.
+std::vector<std::string> topLevelBoxes(const std::string& file) {
+    const QByteArray bytes = contentOf(file);
+    return typesOf(boxesIn(bytes, 0, bytes.size()));
+}
+
+// Every packet as the ffprobe tool reads it: stream, times, size, flags and a hash of its
+// bytes, one line each, stream by stream; empty when the tool fails.
+QStringList packetsOf(const std::string& file) {
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {"-v", "error", "-show_entries",
+                 "packet=stream_index,pts,dts,duration,size,flags,data_hash", "-show_data_hash",
+                 "CRC32", "-of", "csv", QString::fromStdString(file)});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        return {};
+    // A packet's side data breaks its line: the pieces after the first belong to it.
+    QStringList packets;
+    for (const QString& line :
+         QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        if (line.startsWith(QLatin1String("packet")) || packets.isEmpty())
+            packets << line;
+        else
+            packets.back() += line;
+    // Each stream's packets in order; how the streams interleave is the writer's choice.
+    std::stable_sort(packets.begin(), packets.end(), [](const QString& a, const QString& b) {
+        return a.section(',', 1, 1).toInt() < b.section(',', 1, 1).toInt();
+    });
+    return packets;
 }
 
 struct TakeCase {
@@ -418,8 +486,9 @@ struct TakeCase {
 
 constexpr int TakeFrames = 75; // 2.5 s at 30 frames a second
 
-// A take of 2.5 s: stamped pictures at 30 frames a second, a tone, or both.
-void writeTake(const std::string& file, SinkWriter::Durability durability, const TakeCase& c) {
+// A take of 2.5 s: stamped pictures at 30 frames a second, a tone, or both. True when the
+// continuous file was given its index.
+bool writeTake(const std::string& file, SinkWriter::Durability durability, const TakeCase& c) {
     SinkWriter writer(file, durability);
     const int video = c.video ? writer.addVideoStream(h264()) : -1;
     const int sound = c.sound ? writer.addAudioStream({"aac", 44100, 2, 128000}) : -1;
@@ -432,24 +501,64 @@ void writeTake(const std::string& file, SinkWriter::Durability durability, const
             writer.writeAudio(sound, encoderchecks::tone(int64_t(i) * 1470, 1470).data(), 1470);
     }
     writer.finalize();
+    return writer.finishedInPlace();
+}
+
+// What a take's finished file must be: a type, one media box that runs from the front index's
+// old place over every fragment to the full index after it, and that index (no fragment
+// defaults, every track's sample tables).
+void expectFinishedLayout(const std::string& file) {
+    const QByteArray bytes = contentOf(file);
+    const std::vector<BoxAt> top = boxesIn(bytes, 0, bytes.size());
+    ASSERT_EQ(typesOf(top), (std::vector<std::string>{"ftyp", "mdat", "moov"}));
+    ASSERT_EQ(top[2].end, bytes.size());
+    // Inside the media box: what was the front index, then the fragments, then their end.
+    const std::vector<BoxAt> inside = boxesIn(bytes, top[1].payload, top[1].end);
+    ASSERT_FALSE(inside.empty());
+    EXPECT_EQ(inside.back().end, top[1].end) << "the media box does not cover every fragment";
+    const std::vector<std::string> insideTypes = typesOf(inside);
+    EXPECT_GE(std::count(insideTypes.begin(), insideTypes.end(), "moof"), 2);
+    const std::vector<BoxAt> index = boxesIn(bytes, top[2].payload, top[2].end);
+    const std::vector<std::string> indexTypes = typesOf(index);
+    EXPECT_EQ(std::count(indexTypes.begin(), indexTypes.end(), "mvex"), 0);
+    for (const BoxAt& trak : index) {
+        if (trak.type != "trak")
+            continue;
+        BoxAt at = trak;
+        for (const char* level : {"mdia", "minf", "stbl"}) {
+            const std::vector<BoxAt> parts = boxesIn(bytes, at.payload, at.end);
+            const auto found = std::find_if(parts.begin(), parts.end(),
+                                            [&](const BoxAt& b) { return b.type == level; });
+            ASSERT_NE(found, parts.end()) << level;
+            at = *found;
+        }
+        const std::vector<std::string> tables = typesOf(boxesIn(bytes, at.payload, at.end));
+        for (const char* table : {"stsd", "stts", "stsc", "stsz"})
+            EXPECT_EQ(std::count(tables.begin(), tables.end(), table), 1) << table;
+        EXPECT_EQ(std::count(tables.begin(), tables.end(), "stco") +
+                      std::count(tables.begin(), tables.end(), "co64"),
+                  1);
+    }
 }
 
 class SinkWriterContinuous : public SinkWriterTest, public testing::WithParamInterface<TakeCase> {};
 
 } // namespace
 
-// A take written to survive a kill ends as the very file written all at once: the packets with
-// their times, one index after the media data, no fragment left.
-TEST_P(SinkWriterContinuous, FinishedFileIsTheFileWrittenAtOnce) {
+// A take written to survive a kill is finished where it lies, and every reader takes it for the
+// file written all at once: the same packets with the same times and bytes, one index after the
+// media data, no fragment header in sight and no second file.
+TEST_P(SinkWriterContinuous, FinishedFileReadsAsTheFileWrittenAtOnce) {
     const TakeCase& c = GetParam();
     const std::string atOnce = path("at-once") + c.extension;
     const std::string continuous = path("continuous") + c.extension;
     writeTake(atOnce, SinkWriter::Durability::AtFinish, c);
-    writeTake(continuous, SinkWriter::Durability::Continuous, c);
-    const std::vector<std::string> plain{"ftyp", "free", "mdat", "moov"};
-    EXPECT_EQ(topLevelBoxes(atOnce), plain);
-    EXPECT_EQ(topLevelBoxes(continuous), plain);
-    EXPECT_TRUE(contentOf(continuous) == contentOf(atOnce)) << "the files differ";
+    EXPECT_TRUE(writeTake(continuous, SinkWriter::Durability::Continuous, c));
+    EXPECT_EQ(topLevelBoxes(atOnce), (std::vector<std::string>{"ftyp", "free", "mdat", "moov"}));
+    expectFinishedLayout(continuous);
+    const QStringList packets = packetsOf(atOnce);
+    ASSERT_FALSE(packets.isEmpty()) << "ffprobe could not read the file written at once";
+    EXPECT_EQ(packetsOf(continuous).join('\n').toStdString(), packets.join('\n').toStdString());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
         << "a file was left over";
 
@@ -494,6 +603,219 @@ TEST_F(SinkWriterTest, ContinuousWriterCountsThePicturesTheFileHolds) {
         EXPECT_EQ((*probed)[0].frames, stored) << "after picture " << i;
     }
     EXPECT_GE(stored, 30);
+}
+
+namespace {
+
+// Installs a check on the finish's writes for one test.
+struct FinishCheckScope {
+    explicit FinishCheckScope(SinkWriter::FinishWriteCheck check) {
+        SinkWriter::setFinishWriteCheck(std::move(check));
+    }
+    ~FinishCheckScope() { SinkWriter::setFinishWriteCheck({}); }
+};
+
+constexpr TakeCase PictureAndSound{"PictureAndSound", ".mp4", true, true};
+
+// The pictures and sound packets ffprobe reads in a file.
+std::vector<int64_t> framesOf(const std::string& file) {
+    std::vector<int64_t> frames;
+    if (const auto probed = encoderchecks::ffprobe(QString::fromStdString(file)))
+        for (const encoderchecks::ProbedStream& stream : *probed)
+            frames.push_back(stream.frames);
+    return frames;
+}
+
+} // namespace
+
+// Before each of the finish's writes, the file as it stands is read whole by ffprobe and by the
+// layer's own reader: first the fragmented take, then the same with the full index after it,
+// and once the header is switched the finished file. No other file is ever made.
+TEST_F(SinkWriterTest, EveryMomentOfTheFinishReadsWhole) {
+    const std::string file = path("take.mp4");
+    QTemporaryDir copies;
+    std::vector<std::string> moments;
+    std::vector<int> filesSeen;
+    FinishCheckScope scope([&](int64_t, int64_t) {
+        filesSeen.push_back(int(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size()));
+        const std::string copy =
+            copies.filePath(QString::number(moments.size()) + ".mp4").toStdString();
+        QFile::copy(QString::fromStdString(file), QString::fromStdString(copy));
+        moments.push_back(copy);
+        return 0;
+    });
+    ASSERT_TRUE(writeTake(file, SinkWriter::Durability::Continuous, PictureAndSound));
+    expectFinishedLayout(file);
+    ASSERT_EQ(moments.size(), 2u) << "the index and the header, one write each";
+    EXPECT_EQ(filesSeen, (std::vector<int>{1, 1})) << "the finish made a file of its own";
+    const std::vector<int64_t> whole = framesOf(file);
+    ASSERT_EQ(whole.size(), 2u);
+    EXPECT_EQ(whole[0], TakeFrames);
+    for (const std::string& moment : moments) {
+        SCOPED_TRACE(moment);
+        EXPECT_EQ(framesOf(moment), whole);
+        const std::vector<StreamFacts> facts = inspectStreams(moment);
+        ASSERT_EQ(facts.size(), 2u);
+        EXPECT_EQ(facts[0].times.size(), size_t(TakeFrames));
+    }
+    // The second moment holds the full index after the fragments, still behind the front one.
+    EXPECT_EQ(topLevelBoxes(moments[1]).front(), "ftyp");
+    EXPECT_EQ(topLevelBoxes(moments[1])[1], "moov");
+    EXPECT_EQ(topLevelBoxes(moments[1]).back(), "moov");
+}
+
+// A finish that cannot write (a full disk) at either of its steps leaves the take as it was
+// while recording, whole and read by every reader, and is no failure of the take.
+TEST_F(SinkWriterTest, AFinishThatCannotWriteLeavesTheFragmentedTake) {
+    for (int refused : {0, 1}) {
+        SCOPED_TRACE(refused == 0 ? "the index" : "the header");
+        const std::string file = path("full") + std::to_string(refused) + ".mp4";
+        int calls = 0;
+        FinishCheckScope scope([&](int64_t, int64_t) { return calls++ == refused ? ENOSPC : 0; });
+        EXPECT_FALSE(writeTake(file, SinkWriter::Durability::Continuous, PictureAndSound));
+        const std::vector<std::string> top = topLevelBoxes(file);
+        ASSERT_GE(top.size(), 4u);
+        EXPECT_EQ(top[1], "moov");
+        EXPECT_EQ(top[2], "moof");
+        EXPECT_EQ(top.back(), "mfra") << "the file was not cut back to the fragments";
+        EXPECT_EQ(framesOf(file).at(0), TakeFrames);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// Whatever stands at a take's name before it is written (a link to a file, a link to a name
+// that does not exist, a FIFO) is replaced by a file of the take's own: the link is never
+// followed, the FIFO never opened.
+TEST_F(SinkWriterTest, ATakeReplacesALinkOrFifoAtItsName) {
+    QTemporaryDir outside;
+    const std::string target = outside.filePath("target").toStdString();
+    {
+        QFile keep(QString::fromStdString(target));
+        ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+        keep.write("kept");
+    }
+    const std::string dangling = outside.filePath("none").toStdString();
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"link", [&](const std::string& at) { return ::symlink(target.c_str(), at.c_str()) == 0; }},
+        {"dangling",
+         [&](const std::string& at) { return ::symlink(dangling.c_str(), at.c_str()) == 0; }},
+        {"fifo", [](const std::string& at) { return ::mkfifo(at.c_str(), 0600) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(c.name) + std::string(".mp4");
+        ASSERT_TRUE(c.make(file));
+        ASSERT_TRUE(writeTake(file, SinkWriter::Durability::Continuous, PictureAndSound));
+        QFileInfo info(QString::fromStdString(file));
+        EXPECT_TRUE(info.isFile() && !info.isSymLink());
+        expectFinishedLayout(file);
+    }
+    EXPECT_EQ(contentOf(target), QByteArray("kept"));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dangling)));
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
+}
+
+namespace {
+
+// The packets' sizes and hashes, without their times.
+QStringList packetBytesOf(const std::string& file) {
+    QStringList bytes;
+    for (const QString& line : packetsOf(file)) {
+        const QStringList fields = line.split(',');
+        bytes << fields.mid(fields.size() - 3).join(',');
+    }
+    return bytes;
+}
+
+// The top-level boxes of a file too large to read whole.
+std::vector<BoxAt> topLevelOfLarge(const std::string& file) {
+    QFile in(QString::fromStdString(file));
+    std::vector<BoxAt> boxes;
+    if (!in.open(QIODevice::ReadOnly))
+        return boxes;
+    for (int64_t at = 0; at + 8 <= in.size();) {
+        in.seek(at);
+        const QByteArray head = in.read(16);
+        BoxAt box{std::string(head.constData() + 4, 4), at, at + 8, 0};
+        uint64_t size = bigEndian(head.constData(), 4);
+        if (size == 1) {
+            size = bigEndian(head.constData() + 8, 8);
+            box.payload = at + 16;
+        }
+        if (size < 8 || size > uint64_t(in.size() - at))
+            break;
+        box.end = at + int64_t(size);
+        boxes.push_back(box);
+        at = box.end;
+    }
+    return boxes;
+}
+
+} // namespace
+
+// A take whose media lie beyond 4 GB gets a 64-bit media box header and 64-bit chunk offsets.
+// The take's fragments are moved 4 GB further into the file (behind a sparse free box) before
+// the finish, and the finished file reads with the same packets.
+TEST_F(SinkWriterTest, AFinishBeyondFourGigabytesUsesWideOffsets) {
+    const std::string small = path("small.mp4");
+    {
+        FinishCheckScope scope([](int64_t, int64_t) { return ENOSPC; });
+        EXPECT_FALSE(writeTake(small, SinkWriter::Durability::Continuous, PictureAndSound));
+    }
+    // The writer's notes of the packets: what the fragments say of them.
+    std::vector<detail::NotedStream> noted;
+    {
+        AVFormatContext* input = nullptr;
+        ASSERT_GE(avformat_open_input(&input, small.c_str(), nullptr, nullptr), 0);
+        for (unsigned i = 0; i < input->nb_streams; ++i)
+            noted.push_back({input->streams[i]->time_base, {}});
+        AVPacket* packet = av_packet_alloc();
+        while (av_read_frame(input, packet) >= 0) {
+            noted[size_t(packet->stream_index)].note(*packet);
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        avformat_close_input(&input);
+    }
+    const QByteArray bytes = contentOf(small);
+    const std::vector<BoxAt> top = boxesIn(bytes, 0, bytes.size());
+    ASSERT_GE(top.size(), 3u);
+    const int64_t front = top[1].end;
+    constexpr int64_t Gap = (int64_t(1) << 32) + 4096;
+    const std::string large = path("large.mp4");
+    const int fd = ::open(large.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    uint8_t freeBox[16] = {0, 0, 0, 1, 'f', 'r', 'e', 'e'};
+    for (int i = 0; i < 8; ++i)
+        freeBox[8 + i] = uint8_t(uint64_t(Gap) >> (56 - 8 * i));
+    ASSERT_EQ(::pwrite(fd, bytes.constData(), size_t(front), 0), front);
+    ASSERT_EQ(::pwrite(fd, freeBox, 16, front), 16);
+    const int64_t rest = bytes.size() - front;
+    ASSERT_EQ(::pwrite(fd, bytes.constData() + front, size_t(rest), front + Gap), rest);
+    const detail::FinishedLayout layout = detail::finishInPlace(fd, noted);
+    ::close(fd);
+
+    const std::vector<BoxAt> finished = topLevelOfLarge(large);
+    ASSERT_EQ(finished.size(), 3u);
+    EXPECT_EQ(finished[1].type, "mdat");
+    EXPECT_EQ(finished[1].payload - finished[1].start, 16) << "the media box needs a 64-bit size";
+    EXPECT_EQ(finished[1].end, finished[2].start);
+    EXPECT_EQ(finished[2].type, "moov");
+    EXPECT_EQ(finished[2].start, layout.indexStart);
+    QFile in(QString::fromStdString(large));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    in.seek(finished[2].start);
+    const QByteArray index = in.read(finished[2].end - finished[2].start);
+    EXPECT_EQ(index.count("co64"), 2);
+    EXPECT_EQ(index.count("stco"), 0);
+    const QStringList expected = packetBytesOf(small);
+    ASSERT_EQ(expected.size(), TakeFrames + int(noted[1].timings.size()));
+    EXPECT_EQ(packetBytesOf(large).join('\n').toStdString(), expected.join('\n').toStdString());
+    QFile::remove(QString::fromStdString(large));
 }
 
 INSTANTIATE_TEST_SUITE_P(Takes, SinkWriterContinuous,
