@@ -19,10 +19,16 @@ VideoEncoderSettings TMFEncoderH264::CreateVideoOutputType() {
     return settings;
 }
 
+// A recording's track hands each picture to the file as soon as it is encoded: a software
+// encoder that holds pictures back (look-ahead, frame threads) would add what it holds to what a
+// kill loses beyond the fragment being written.
 EncoderOptions TMFEncoderH264::GetEncodingParameters() {
     if (UseHardware)
         return {};
-    return {{"preset", SoftwarePreset(RealTime)}};
+    EncoderOptions options{{"preset", SoftwarePreset(RealTime)}};
+    if (Recoverable)
+        options.push_back({"tune", "zerolatency"});
+    return options;
 }
 
 TMFEncoderH265::TMFEncoderH265() {
@@ -38,7 +44,11 @@ VideoEncoderSettings TMFEncoderH265::CreateVideoOutputType() {
 EncoderOptions TMFEncoderH265::GetEncodingParameters() {
     if (UseHardware)
         return {};
-    return {{"preset", SoftwarePreset(RealTime)}, {"x265-params", "log-level=error:bframes=0"}};
+    EncoderOptions options{{"preset", SoftwarePreset(RealTime)},
+                           {"x265-params", "log-level=error:bframes=0"}};
+    if (Recoverable)
+        options.push_back({"tune", "zerolatency"});
+    return options;
 }
 
 TMFEncoderH264Camera::TMFEncoderH264Camera(PixelFormat input) {

@@ -1,7 +1,8 @@
 // A recording's track writers (screen and camera pictures, voice and sound) killed with
 // SIGKILL while they write: the file each leaves is read by the program's own readers up to at
-// most two seconds before the kill, whether the writer was idle or in the middle of a write
-// when it died.
+// most one fragment (a second) and the slot being written before the kill, whether the writer
+// was idle or in the middle of a write when it died. Nothing else is held back: the encoders
+// of a recording's pictures hold none.
 #include "media/UAudioReader.h"
 #include "media/UMFEncoderH264.h"
 #include "media/UMFencoderAAC.h"
@@ -20,7 +21,7 @@ constexpr int W = 64;
 constexpr int H = 48;
 constexpr int Fps = 30;
 constexpr int Rate = 44100;
-constexpr int LossLimitMs = 2000;
+constexpr int LossLimitMs = 1000 + 1000 / Fps; // one fragment and the slot being written
 
 enum class Track { Screen, Camera, Voice, Wave };
 
@@ -149,7 +150,7 @@ int64_t ReadablePictureMs(const QString& file, Track track) {
 
 class KilledTrack : public testing::TestWithParam<KillCase> {};
 
-TEST_P(KilledTrack, LeavesAFileReadableToWithinTwoSecondsOfTheKill) {
+TEST_P(KilledTrack, LeavesAFileReadableToWithinOneFragmentOfTheKill) {
     const KillCase& c = GetParam();
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("track"));
