@@ -381,6 +381,8 @@ Timing timingOf(const NotedStream& noted, uint32_t timeScale) {
         const PacketTiming& p = noted.timings[i];
         const int64_t dts = in(p.dts);
         int64_t delta = i + 1 < n ? in(noted.timings[i + 1].dts) - dts : in(p.duration);
+        if (i + 1 == n && delta <= 0 && noted.frameRate.num > 0 && noted.frameRate.den > 0)
+            delta = av_rescale_q(1, av_inv_q(noted.frameRate), scale);
         if (i + 1 == n && delta <= 0)
             delta = n > 1 ? t.deltas[n - 2] : 1;
         if (delta < 0 || delta > std::numeric_limits<uint32_t>::max())

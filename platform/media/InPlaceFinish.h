@@ -37,6 +37,8 @@ struct PacketTiming {
 struct NotedStream {
     AVRational base{0, 1};
     std::vector<PacketTiming> timings;
+    // A picture stream's frame rate: how long its last picture lasts when its packet says not.
+    AVRational frameRate{0, 1};
 
     void note(const AVPacket& packet);
 };

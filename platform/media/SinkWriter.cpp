@@ -206,6 +206,7 @@ struct SinkWriter::Impl {
         std::vector<detail::NotedStream> noted;
         for (Stream& entry : streams) {
             entry.noted.base = entry.stream->time_base;
+            entry.noted.frameRate = entry.stream->avg_frame_rate;
             noted.push_back(std::move(entry.noted));
         }
         const FinishWriteCheck check = finishCheck();

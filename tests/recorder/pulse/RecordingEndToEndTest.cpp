@@ -9,18 +9,22 @@
 #include "core/URUtils.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
+#include "platform/media/SinkWriter.h"
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorder.h"
 #include "tests/platform/audio/SoundServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QtEndian>
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
 #include <utility>
@@ -169,6 +173,79 @@ TEST_P(RecordingEndToEndTest, SessionEndKeepsARunningRecordingInItsProject) {
     TRProject reopened;
     EXPECT_EQ(reopened.OpenFromFile(project.TempFolder), QString());
     EXPECT_NEAR(reopened.GetMaxMediaTime(), 2000, 700);
+}
+
+// The second box of an MP4 track: "mdat" once it was finished in place, "moov" while it is the
+// fragmented track written while recording.
+QByteArray SecondBox(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = in.read(64);
+    if (head.size() < 16)
+        return {};
+    const int ftyp = int(qFromBigEndian<quint32>(head.constData()));
+    in.seek(ftyp);
+    return in.read(8).mid(4);
+}
+
+// Takes into one project's folder, finished in time or on a full disk, alone or followed by a
+// second take into the same folder: the folder holds exactly the tracks of the last take (no
+// second file of a track), each finished in place or, when the disk was full, left as written
+// while recording, and the user is told nothing either way (any message fails the test).
+TEST_P(RecordingEndToEndTest, TakesIntoAProjectFinishInPlaceAndKeepTheirOwnTracks) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    if (!OnTheTestsXServer())
+        GTEST_SKIP() << "needs the X server scripts/test starts";
+    RegisterEngineKinds();
+    RegisterDrawableKinds();
+    struct Case {
+        const char* name;
+        bool fullDisk;
+        std::vector<int> takesMs;
+    };
+    const Case cases[] = {
+        {"in time", false, {2200}},
+        {"full disk", true, {2200}},
+        {"in time, then a second take", false, {2200, 1400}},
+        {"full disk, then a second take", true, {2200, 1400}},
+    };
+    const QStringList mp4Tracks = GetParam() == 0
+                                      ? QStringList{"mic.m4a", "sound.m4a"}
+                                      : QStringList{"screen.mp4", "mic.m4a", "sound.m4a"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        platform::media::SinkWriter::setFinishWriteCheck(
+            [full = c.fullDisk](int64_t, int64_t) { return full ? ENOSPC : 0; });
+        for (const int ms : c.takesMs) {
+            {
+                TRRecorder recorder;
+                Prepare(recorder, folder.path() + "/");
+                RecordFor(recorder, ms, [&recorder] { recorder.StopButton()->click(); });
+                bool screen = false, camera = false, mic = false, sound = false;
+                EXPECT_TRUE(recorder.Execute(false, screen, camera, mic, sound));
+            }
+            UnloadSine();
+        }
+        platform::media::SinkWriter::setFinishWriteCheck({});
+        const QDir dir(folder.path());
+        QStringList expected = mp4Tracks;
+        expected << (GetParam() == 0 ? "screen.tvf" : QString()) << "screen.tcf";
+        expected.removeAll(QString());
+        expected.sort();
+        EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden | QDir::System).join(", ").toStdString(),
+                  expected.join(", ").toStdString());
+        for (const QString& track : mp4Tracks)
+            EXPECT_EQ(SecondBox(dir.filePath(track)), c.fullDisk ? "moov" : "mdat")
+                << track.toStdString();
+        if (!RecordedTracksLoader)
+            continue;
+        // The project the folder makes is the last take, whole.
+        TRProject project;
+        EXPECT_EQ(project.OpenFromFile(folder.path()), QString());
+        EXPECT_NEAR(project.GetMaxMediaTime(), c.takesMs.back(), 700);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(CaptureModes, RecordingEndToEndTest, ::testing::Values(0, 1));
