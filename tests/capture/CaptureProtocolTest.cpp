@@ -198,6 +198,7 @@ public:
         : Path(std::move(path)), Busy(busy) {}
     std::string Path;
     std::chrono::milliseconds Busy;
+    std::atomic<bool> Writing{false};
 
 protected:
     void Execute() override {
@@ -212,10 +213,18 @@ protected:
         const int stream = writer.addVideoStream(settings);
         writer.beginWriting();
         std::vector<uint8_t> frame(64 * 48 * 4, 0x80);
-        while (!Terminated())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Writing, as a recording's engine is when its stop comes: the test stops it once the
+        // file has received its first fragment.
+        int64_t i = 0;
+        for (const uint64_t before = SinkWriter::writeProgress(); !Terminated(); ++i) {
+            writer.writeVideo(stream,
+                              PictureView::contiguous(PixelFormat::Bgra, 64, 48, frame.data()),
+                              i * TicksPerSecond / 30);
+            if (SinkWriter::writeProgress() != before)
+                Writing = true;
+        }
         const auto until = std::chrono::steady_clock::now() + Busy;
-        for (int64_t i = 0; std::chrono::steady_clock::now() < until; ++i) {
+        for (; std::chrono::steady_clock::now() < until; ++i) {
             frame[size_t(i % 1000)] = uint8_t(i);
             writer.writeVideo(stream,
                               PictureView::contiguous(PixelFormat::Bgra, 64, 48, frame.data()),
@@ -228,11 +237,15 @@ protected:
 
 TEST_F(StopSequence, AWorkerThatKeepsWritingIsWaitedForPastTheLimit) {
     QTemporaryDir dir;
-    constexpr int LimitMs = 400;
+    constexpr int LimitMs = 1000;
     auto worker = std::make_unique<WritingWorker>(dir.filePath("take.mp4").toStdString(),
-                                                  std::chrono::milliseconds(4 * LimitMs));
+                                                  std::chrono::milliseconds(3 * LimitMs));
     QStringList crumbs;
     worker->Start();
+    const auto ready = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!worker->Writing && std::chrono::steady_clock::now() < ready)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(worker->Writing);
     worker->Terminate();
     const auto start = std::chrono::steady_clock::now();
     const bool freed = FinishWorker(
@@ -242,7 +255,7 @@ TEST_F(StopSequence, AWorkerThatKeepsWritingIsWaitedForPastTheLimit) {
     EXPECT_TRUE(freed);
     EXPECT_TRUE(TakeAbandonedWorkers().empty());
     EXPECT_TRUE(TakeReports().filter("_hang_").isEmpty());
-    EXPECT_GE(waited, std::chrono::milliseconds(4 * LimitMs));
+    EXPECT_GE(waited, std::chrono::milliseconds(3 * LimitMs));
     EXPECT_EQ(crumbs.last(), "Stop:Writer_free");
     // The take was finished in place: its front index became the media box's header.
     QFile take(dir.filePath("take.mp4"));
