@@ -255,12 +255,9 @@ int main(int argc, char** argv) {
     SplashScreen = nullptr;
     splash.reset();
 
-    QObject::connect(Editor, &TEditor::openProjectRequested, Editor, [](const QString& path) {
-        Editor->ProjectToOpen = path;
-        Editor->OpenProject();
-    });
+    Editor->OpenRequestedProjects();
     Editor->EnableProjectOpening(IsProjectArgument(arguments) ? arguments.first() : QString(),
-                                 FindRecoveryFolder());
+                                 FindRecoveryFolders());
     SaveLastStep(SettingsRecord, nullptr, StartRunStep(arguments));
     Editor->show();
     Editor->WatchSessionEnd(shutDown);

@@ -7,11 +7,16 @@
 #include "platform/system/PrivateFolder.h"
 #include "platform/system/Shell.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 using platform::system::FileLock;
 
@@ -57,11 +62,31 @@ bool isTempRoot(const QString& path) {
     return lockKey(path) == lockKey(TempRoot);
 }
 
-bool isRecoverable(const QDir& dir) {
-    for (const QString& name : RecoverableFileNames())
-        if (QFileInfo::exists(dir.filePath(name)))
-            return true;
-    return false;
+// What the recovery search reads of a folder: when the newest of its recoverable files was last
+// written (milliseconds since the epoch; nothing for a folder that holds none of them) and
+// whether a failed recovery gave it up. One listing of the folder, and a look at the few files
+// that count.
+struct FolderState {
+    std::optional<qint64> Written;
+    bool GivenUp = false;
+};
+
+FolderState folderState(const QString& path) {
+    FolderState state;
+    const QDir dir(path);
+    const QStringList& recoverable = RecoverableFileNames();
+    for (const QString& name :
+         dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+        if (name == NotRecoveredFileName()) {
+            state.GivenUp = true;
+            return state;
+        }
+        if (recoverable.contains(name))
+            state.Written =
+                std::max(state.Written.value_or(std::numeric_limits<qint64>::min()),
+                         QFileInfo(dir.filePath(name)).lastModified().toMSecsSinceEpoch());
+    }
+    return state;
 }
 
 } // namespace
@@ -138,14 +163,12 @@ QString NewProjectTempFolder(QString* error) {
             *error = reason;
         return {};
     }
-    QStringList existing;
-    ListSubfolders(TempRoot, existing);
-    // Creation fails on a folder that already exists, so two instances never share a number;
-    // any other failure (no room, no right to write) ends the search.
+    // Creation fails on a name that already exists, which skips the numbers in use (without a
+    // listing of the root, which holds thousands of folders after many crashes) and keeps two
+    // instances from sharing a number; any other failure (no room, no right to write) ends the
+    // search.
     for (int number = folderCounter; number > 0; ++number) {
         const QString name = QString::number(number);
-        if (existing.contains(name))
-            continue;
         const auto made = platform::system::makePrivateFolder(TempRoot + name, reason);
         if (made == platform::system::FolderCreation::Exists)
             continue;
@@ -205,20 +228,58 @@ const QStringList& RecoverableFileNames() {
     return names;
 }
 
-QString FindRecoveryFolder() {
+const QString& NotRecoveredFileName() {
+    static const QString name = QStringLiteral("not recovered.txt");
+    return name;
+}
+
+QStringList FindRecoveryFolders() {
     QString error;
     if (!FirstInstance || !QFileInfo(TempRoot).isDir() || !UsableTempRoot(error))
         return {};
+    struct Found {
+        qint64 Written;
+        QString Path;
+    };
+    std::vector<Found> found;
     const QStringList folders =
         QDir(TempRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString& folder : folders) {
         const QString path = TempRoot + folder + "/";
+        const FolderState state = folderState(path);
         // A folder someone else put there is never taken for this user's work.
-        if (isRecoverable(QDir(path)) && platform::system::ensurePrivateFolder(path, error) &&
-            LockTempFolder(path))
-            return path;
+        if (state.Written && !state.GivenUp && !FileLock::isLocked(path) &&
+            platform::system::ensurePrivateFolder(path, error))
+            found.push_back({*state.Written, path});
     }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& a, const Found& b) { return a.Written > b.Written; });
+    QStringList result;
+    result.reserve(qsizetype(found.size()));
+    for (const Found& each : found)
+        result << each.Path;
+    return result;
+}
+
+QString FindRecoveryFolder() {
+    for (const QString& path : FindRecoveryFolders())
+        if (LockTempFolder(path))
+            return path;
     return {};
+}
+
+bool GiveUpRecoveryFolder(const QString& path, const QString& reason) {
+    if (!IsProjectTempFolder(path) || !QFileInfo(path).isDir())
+        return false;
+    const QByteArray note =
+        QStringLiteral("Tavrin could not recover the work kept in this folder after it closed "
+                       "unexpectedly (%1), on %2.\nThe files stay here for you to keep or delete; "
+                       "Tavrin does not offer them again.\n")
+            .arg(reason.simplified(), QDateTime::currentDateTime().toString(Qt::ISODate))
+            .toUtf8();
+    QFile file(QDir(path).filePath(NotRecoveredFileName()));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(note) == note.size() && file.flush();
 }
 
 void RemoveEmptyTempFolders() {

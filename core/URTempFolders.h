@@ -36,10 +36,19 @@ void DeleteTempFolder(const QString& path);
 // True when the file exists and another holder has it locked.
 bool IsFileLocked(const QString& fileName);
 
-// The first project folder below TempRoot that holds a project description or a recorded track
-// and is not in use by a running Tavrin; empty when there is none (always empty in a second
-// instance). The folder found is locked for this process.
+// Every project folder below TempRoot that holds a project description or a recorded track, is
+// not in use by a running Tavrin and was never given up by a failed recovery: the one written
+// last first (folders written at the same moment in text order). Empty in a second instance.
+// Nothing is opened or locked: the search reads only a few entries of each folder.
+QStringList FindRecoveryFolders();
+// The first of FindRecoveryFolders that this process can lock, locked; empty when there is none.
 QString FindRecoveryFolder();
+// The file that marks a folder whose recovery failed: it explains, to whoever looks into the
+// folder, why its files are there; the search passes such folders over.
+const QString& NotRecoveredFileName();
+// Takes a project folder below TempRoot out of the recovery for good, keeping its files, with
+// `reason` in its note; false when the note cannot be written (or the folder is not one).
+bool GiveUpRecoveryFolder(const QString& path, const QString& reason);
 // Locks a project folder for this process (a project adopting an existing folder); false when
 // another holder already has it.
 bool LockTempFolder(const QString& path);

@@ -46,6 +46,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 TEditor* Editor = nullptr;
 
@@ -921,21 +922,98 @@ void TEditor::EaseItemClick(int ease) {
 // ---- start-up open and closing ----
 
 void TEditor::EnableProjectOpening(const QString& commandLineProject,
-                                   const QString& recoveryFolder) {
+                                   const QStringList& recoveryFolders) {
     CommandLineProject = commandLineProject;
-    RecoveryFolder = recoveryFolder;
-    if (!CommandLineProject.isEmpty() || !RecoveryFolder.isEmpty())
+    RecoveryFolders = recoveryFolders;
+    if (!CommandLineProject.isEmpty() || !RecoveryFolders.isEmpty())
         TimerOpenProject->start();
+}
+
+void TEditor::OpenRequestedProjects() {
+    connect(this, &TEditor::openProjectRequested, this, &TEditor::OpenRequested,
+            Qt::UniqueConnection);
+}
+
+void TEditor::OpenRequested(const QString& path) {
+    ProjectToOpen = path;
+    OpenProject();
 }
 
 void TEditor::TimerOpenProjectTimer() {
     TimerOpenProject->stop();
-    const QString path = !RecoveryFolder.isEmpty() ? RecoveryFolder : CommandLineProject;
+    if (!RecoveryFolders.isEmpty()) {
+        OfferRecoveryFolders();
+        return;
+    }
+    const QString path = CommandLineProject;
     if (path.isEmpty())
         return;
     SaveLastStep(SettingsRecord, ActiveProject, "OpenProjectTimer_" + path.toLower());
     OpenedProject = path;
     Q_EMIT openProjectRequested(path);
+}
+
+void TEditor::OfferRecoveryFolders() {
+    // One breadcrumb for the whole offer: each is a write to the disk, and a start may find
+    // thousands of folders.
+    SaveLastStep(SettingsRecord, ActiveProject,
+                 "OpenProjectTimer_" + RecoveryFolders.first().toLower());
+    FOfferingRecovery = true;
+    while (!RecoveryFolders.isEmpty() && FreeSlot()) {
+        const QString path = RecoveryFolders.takeFirst();
+        // Another Tavrin may have adopted it since the search.
+        if (IsFileLocked(path))
+            continue;
+        OpenedProject = path;
+        Q_EMIT openProjectRequested(path);
+    }
+    FOfferingRecovery = false;
+    ShowIntroWhenIdle();
+    ReportUnrecovered();
+    if (RecoveryFolders.isEmpty())
+        return;
+    // The rest stay as they are: the next start offers them again, the one written last first.
+    const qsizetype left = RecoveryFolders.size();
+    RecoveryFolders.clear();
+    Ask(QStringLiteral("Tavrin holds %1 open projects at a time.\r"
+                       "%2 more %3 left when Tavrin closed unexpectedly %4 kept in\r%5\r"
+                       "and offered at the next start.")
+            .arg(SlotCount)
+            .arg(left)
+            .arg(left == 1 ? QStringLiteral("project") : QStringLiteral("projects"),
+                 left == 1 ? QStringLiteral("is") : QStringLiteral("are"),
+                 QDir::toNativeSeparators(TempRoot)),
+        TRMessageBox::MB_OK, TRMessageBox::MB_ICONWARNING);
+}
+
+void TEditor::ReportUnrecovered() {
+    if (FUnrecovered.isEmpty())
+        return;
+    const auto unrecovered = std::exchange(FUnrecovered, {});
+    if (unrecovered.size() == 1) {
+        Ask(QStringLiteral("The project cannot be opened.\r%1\r%2\r"
+                           "Its files are kept in that folder, which Tavrin does not offer "
+                           "again.")
+                .arg(QDir::toNativeSeparators(unrecovered.first().first),
+                     unrecovered.first().second),
+            TRMessageBox::MB_OK, TRMessageBox::MB_ICONWARNING);
+        return;
+    }
+    // A few folders by name: a start may give up thousands of them.
+    constexpr qsizetype named = 10;
+    QStringList lines;
+    for (qsizetype i = 0; i < std::min(named, unrecovered.size()); ++i)
+        lines << QDir::toNativeSeparators(unrecovered[i].first);
+    if (unrecovered.size() > named)
+        lines << QStringLiteral("and %1 more in %2")
+                     .arg(unrecovered.size() - named)
+                     .arg(QDir::toNativeSeparators(TempRoot));
+    Ask(QStringLiteral("%1 projects left when Tavrin closed unexpectedly cannot be opened.\r"
+                       "Their files are kept in these folders, which Tavrin does not offer "
+                       "again:\r%2")
+            .arg(unrecovered.size())
+            .arg(lines.join('\r')),
+        TRMessageBox::MB_OK, TRMessageBox::MB_ICONWARNING);
 }
 
 bool TEditor::FormClose() {

@@ -16,9 +16,12 @@
 
 #include <QColor>
 #include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
+#include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <initializer_list>
@@ -298,13 +301,19 @@ public:
     QWidget* TimelinePanel() const { return panelTimeline; }
     QWidget* Splitter() const { return panelsplitter; }
 
-    // Opens a project once the message loop runs; enabled by the start-up for a project named on
-    // the command line or a folder left behind by a crashed run (which wins).
+    // Opens projects once the message loop runs; enabled by the start-up for the folders left
+    // behind by crashed runs, or else (the folders win) a project named on the command line.
     QTimer* TimerOpenProject;
     QString CommandLineProject;
-    QString RecoveryFolder;
+    // The folders still to offer, in their order: each opens into a slot of its own while one
+    // is free; one that cannot be opened is given up, its files kept where they are.
+    QStringList RecoveryFolders;
     // Arms the open-project timer when there is a project or a recovery folder to open.
-    void EnableProjectOpening(const QString& commandLineProject, const QString& recoveryFolder);
+    void EnableProjectOpening(const QString& commandLineProject,
+                              const QStringList& recoveryFolders);
+    // From now on what the open-project timer chooses is opened (the program does; a test may
+    // only listen to openProjectRequested).
+    void OpenRequestedProjects();
     // The project or folder the open-project timer chose last.
     QString OpenedProject;
     // The recovery copies written a moment after the edits (the idle pass notes the changes).
@@ -388,8 +397,18 @@ private:
     // The editor comes back to the front after a recording.
     void ComeBackFromRecording();
     // The tracks of a killed recording that a recovered project could not load move to a folder
-    // of their own, offered at the next start, and the user is told where.
+    // of their own, which is not offered again, and the user is told where.
     void KeepUnloadedTracks(const TRProject& project);
+    // Offers every recovery folder still waiting while a slot is free, then tells of the folders
+    // that could not be opened and of those left for the next start.
+    void OfferRecoveryFolders();
+    void OpenRequested(const QString& path);
+    // Tells of the recovery folders given up since the last time, in one message.
+    void ReportUnrecovered();
+    // The recovery folders given up, with why, not yet told; gathered while the start-up offers
+    // its folders so that many broken folders make one message.
+    QList<QPair<QString, QString>> FUnrecovered;
+    bool FOfferingRecovery = false;
     void EdZoomCanvasChange();
     void EdZoomTimelineChange();
     void EdZoomTrackChange();

@@ -135,10 +135,19 @@ void TEditor::OpenProject() {
             project->TempFolder = NewProjectTempFolder();
         }
         project.reset();
-        if (failed && !canceled)
+        // A folder that does not open now never will: it leaves the offer, whole, and the
+        // user is told where it is (unless another Tavrin holds it, which the lock tells).
+        if (failed && !canceled && recovery && !IsFileLocked(path) &&
+            GiveUpRecoveryFolder(path, error)) {
+            FUnrecovered.append({path, error});
+            if (!FOfferingRecovery)
+                ReportUnrecovered();
+        } else if (failed && !canceled) {
             Ask("The project cannot be opened.\r" + where + error, TRMessageBox::MB_OK,
                 TRMessageBox::MB_ICONWARNING);
-        ShowIntroWhenIdle();
+        }
+        if (!FOfferingRecovery)
+            ShowIntroWhenIdle();
         return;
     }
     if (recovery) {

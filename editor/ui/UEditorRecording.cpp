@@ -72,14 +72,15 @@ QString SetTracksAsideForRecovery(const QString& from, TracksAside how) {
 }
 
 // What the user is told of a recording's tracks set aside in `folder`: all of them, or the ones
-// a recovered project could not load.
-QString TracksKeptMessage(const QString& folder, bool some) {
+// a recovered project could not load; whether the next start offers them again.
+QString TracksKeptMessage(const QString& folder, bool some, bool offeredAgain) {
     return (some ? QStringLiteral("Some tracks of the recording could not be loaded.\r"
                                   "They are kept in the folder\r%1\r")
                  : QStringLiteral("The recording could not be loaded.\r"
                                   "Its tracks are kept in the folder\r%1\r"))
                .arg(QDir::toNativeSeparators(folder)) +
-           QStringLiteral("and are offered again at the next start.");
+           (offeredAgain ? QStringLiteral("and are offered again at the next start.")
+                         : QStringLiteral("which Tavrin does not offer again."));
 }
 
 // The file a video-mode recording wrote: sound only gives an M4A file, otherwise the format
@@ -150,10 +151,15 @@ void TEditor::ComeBackFromRecording() {
 }
 
 void TEditor::KeepUnloadedTracks(const TRProject& project) {
-    if (project.RecordedTracks().Any())
-        Ask(TracksKeptMessage(SetTracksAsideForRecovery(project.TempFolder, TracksAside::Moved),
-                              true),
-            TRMessageBox::MB_OK, TRMessageBox::MB_ICONWARNING);
+    if (!project.RecordedTracks().Any())
+        return;
+    // The recovery has just tried these tracks: another start would fail on them again.
+    const QString folder = SetTracksAsideForRecovery(project.TempFolder, TracksAside::Moved);
+    const bool givenUp =
+        folder != project.TempFolder &&
+        GiveUpRecoveryFolder(folder, QStringLiteral("tracks a recovered project could not load"));
+    Ask(TracksKeptMessage(folder, true, !givenUp), TRMessageBox::MB_OK,
+        TRMessageBox::MB_ICONWARNING);
 }
 
 bool TEditor::LoadRecording(TRProject& project, const TRRecordedSources& sources,
@@ -220,7 +226,8 @@ void TEditor::RecordAndEditCommand() {
             project->TempFolder.clear();
             project.reset();
             UpdateInterface();
-            Ask(TracksKeptMessage(folder, false), TRMessageBox::MB_OK, TRMessageBox::MB_ICONERROR);
+            Ask(TracksKeptMessage(folder, false, true), TRMessageBox::MB_OK,
+                TRMessageBox::MB_ICONERROR);
         }
     }
     recorder->TakeScreenshots();
@@ -249,7 +256,8 @@ void TEditor::AddScreenRecordingCommand() {
                 SetSelectedObject(selected, false);
         } else {
             Ask(TracksKeptMessage(
-                    SetTracksAsideForRecovery(project.TempFolder, TracksAside::Copied), false),
+                    SetTracksAsideForRecovery(project.TempFolder, TracksAside::Copied), false,
+                    true),
                 TRMessageBox::MB_OK, TRMessageBox::MB_ICONERROR);
         }
     } else if (!screenshots.isEmpty() &&

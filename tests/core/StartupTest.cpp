@@ -2,6 +2,10 @@
 #include "core/URTempFolders.h"
 #include "platform/system/NamedMutex.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <stdexcept>
 
@@ -207,19 +211,24 @@ void touch(const QString& file) {
     f.open(QIODevice::WriteOnly);
 }
 
-TEST_F(StartupTest, RecoveryFolderSearchFollowsTextOrder) {
+TEST_F(StartupTest, RecoveryFolderSearchTakesTheLastWrittenFirst) {
     SetupTempRoot();
     ASSERT_TRUE(TempRoot.endsWith("/QMBTemp/"));
     EXPECT_EQ(FindRecoveryFolder(), "");
 
     QDir().mkpath(TempRoot + "1");               // empty: not recoverable
-    touch(TempRoot + "2/project.xml");           // recoverable
-    touch(TempRoot + "10/camera.tvf");           // recoverable, and "10" sorts before "2"
+    touch(TempRoot + "10/camera.tvf");           // recoverable, written first
+    touch(TempRoot + "2/project.xml");           // recoverable, written last
     touch(TempRoot + "0/project_thumbnail.jpg"); // only a thumbnail: not recoverable
-    EXPECT_EQ(FindRecoveryFolder(), TempRoot + "10/");
-
-    QDir(TempRoot + "10").removeRecursively();
+    QFile older(TempRoot + "10/camera.tvf");
+    ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(older.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                  QFileDevice::FileModificationTime));
+    EXPECT_EQ(FindRecoveryFolders(), QStringList({TempRoot + "2/", TempRoot + "10/"}));
     EXPECT_EQ(FindRecoveryFolder(), TempRoot + "2/");
+
+    QDir(TempRoot + "2").removeRecursively();
+    EXPECT_EQ(FindRecoveryFolder(), TempRoot + "10/");
 
     FirstInstance = false;
     EXPECT_EQ(FindRecoveryFolder(), "") << "a second instance never recovers";

@@ -4,6 +4,7 @@
 #include "core/URUtils.h"
 #include "platform/system/FileLock.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +42,12 @@ protected:
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
         file.write(data);
+    }
+
+    static void writtenAt(const QString& path, const QDateTime& when) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
+        ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
     }
 
     QTemporaryDir dir;
@@ -123,10 +130,70 @@ TEST_F(TempFolders, NewFolderIsCreatedWhenTheRootIsMissing) {
     EXPECT_TRUE(QDir(folder("1")).exists());
 }
 
-TEST_F(TempFolders, RecoveryFolderIsTheFirstInTextOrder) {
+// Every folder with something of the user's is offered, the latest loss first: a folder's
+// moment is when its newest project description or track was written.
+TEST_F(TempFolders, RecoveryFoldersComeTheLastWrittenFirst) {
     makeFolder("2", {"project.xml"});
     makeFolder("10", {"sound.m4a"});
-    EXPECT_EQ(FindRecoveryFolder(), folder("10"));
+    makeFolder("3", {"project.xml", "screen.mp4", "project_thumbnail.jpg"});
+    makeFolder("4", {"mic.m4a"});
+    makeFolder("5", {"project.xml", NotRecoveredFileName()});
+    makeFolder("6", {"project_thumbnail.jpg"});
+    makeFolder("7");
+    const QDateTime now = QDateTime::currentDateTime();
+    writtenAt(folder("2") + "project.xml", now.addSecs(-300));
+    writtenAt(folder("10") + "sound.m4a", now.addSecs(-600));
+    writtenAt(folder("3") + "project.xml", now.addSecs(-900));
+    writtenAt(folder("3") + "screen.mp4", now.addSecs(-60)); // the take went on after the save
+    writtenAt(folder("3") + "project_thumbnail.jpg", now.addSecs(-1)); // not the user's work
+    writtenAt(folder("4") + "mic.m4a", now.addSecs(-600)); // the same moment as 10: text order
+    writtenAt(folder("5") + "project.xml", now);
+    EXPECT_EQ(FindRecoveryFolders(),
+              QStringList({folder("3"), folder("2"), folder("10"), folder("4")}));
+    EXPECT_EQ(FindRecoveryFolder(), folder("3"));
+    EXPECT_EQ(FindRecoveryFolders(), QStringList({folder("2"), folder("10"), folder("4")}))
+        << "a folder this run adopted is in use";
+    DeleteTempFolder(folder("3"));
+}
+
+// A folder whose recovery failed keeps its files, says why in a note beside them and is never
+// offered again; nothing outside the root is ever marked.
+TEST_F(TempFolders, AGivenUpFolderKeepsItsFilesAndLeavesTheOffer) {
+    makeFolder("1", {"screen.mp4", "mic.m4a"});
+    makeFolder("2", {"project.xml"});
+    ASSERT_TRUE(GiveUpRecoveryFolder(folder("1"), "Recovering error!"));
+    EXPECT_EQ(FindRecoveryFolders(), QStringList{folder("2")});
+    EXPECT_TRUE(QFile::exists(folder("1") + "screen.mp4"));
+    EXPECT_TRUE(QFile::exists(folder("1") + "mic.m4a"));
+    QFile note(folder("1") + NotRecoveredFileName());
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(note.readAll().contains("(Recovering error!)"));
+    RemoveEmptyTempFolders();
+    EXPECT_TRUE(QDir(folder("1")).exists());
+
+    QDir().mkpath(dir.path() + "/elsewhere");
+    EXPECT_FALSE(GiveUpRecoveryFolder(dir.path() + "/elsewhere/", "x"));
+    EXPECT_FALSE(GiveUpRecoveryFolder(TempRoot, "x"));
+    EXPECT_FALSE(GiveUpRecoveryFolder(folder("9"), "x")) << "no folder is made for a note";
+    EXPECT_FALSE(QFile::exists(dir.path() + "/elsewhere/" + NotRecoveredFileName()));
+    EXPECT_FALSE(QFile::exists(TempRoot + NotRecoveredFileName()));
+}
+
+// However many folders earlier starts gave up, the search passes them over to the good one, and
+// a new project folder is numbered past them all.
+TEST_F(TempFolders, GivenUpFoldersHideNoGoodOne) {
+    for (const int count : {1, 100, 10000}) {
+        SCOPED_TRACE(count);
+        QDir(TempRoot).removeRecursively();
+        ResetTempFolderCounter();
+        for (int i = 1; i <= count; ++i)
+            makeFolder(QString::number(i), {"screen.mp4", NotRecoveredFileName()});
+        makeFolder(QString::number(count + 1), {"project.xml"});
+        writtenAt(folder(QString::number(count + 1)) + "project.xml",
+                  QDateTime::currentDateTime().addDays(-1));
+        EXPECT_EQ(FindRecoveryFolders(), QStringList{folder(QString::number(count + 1))});
+        EXPECT_EQ(NewProjectTempFolder(), folder(QString::number(count + 2)));
+    }
 }
 
 TEST_F(TempFolders, OnlyProjectsAndRecordedTracksMakeAFolderRecoverable) {

@@ -2,9 +2,11 @@
 // question and its three answers (a Save As cancelled after Yes keeps the project), Save As
 // renaming the project everywhere and listing it first among the recent projects, opening a
 // file already open, too little room in the temporary root, a folder left by a crash opened,
-// cancelled or failing (the folder stays whole unless it opened), a killed recording's track
-// that does not load kept for the next start, Close All stopping at a cancel, the new project's
-// name, and the File menu's rules.
+// cancelled or failing (the folder stays whole unless it opened), every folder left by crashes
+// offered at one start, the latest first, with those that fail given up in one message and
+// those beyond the free slots left for the next start, a killed recording's track that does not
+// load kept aside, Close All stopping at a cancel, the new project's name, and the File menu's
+// rules.
 #include "core/URProject.h"
 #include "core/URSettings.h"
 #include "core/URStartup.h"
@@ -25,7 +27,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,7 +40,10 @@
 #include <QTest>
 #include <QTimer>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -87,6 +94,7 @@ protected:
     void TearDown() override {
         editor_.reset();
         InstallEditorDialogs(nullptr);
+        FirstInstance = savedFirstInstance_;
     }
     // A new modified project, never saved, active in the next slot.
     TRProject* New(const QString& name) {
@@ -114,10 +122,67 @@ protected:
         return folder;
     }
 
+    // Starts as the program does: the folders the recovery search finds are offered once the
+    // event loop runs.
+    void Start() {
+        editor_->OpenRequestedProjects();
+        editor_->EnableProjectOpening({}, FindRecoveryFolders());
+        QElapsedTimer clock;
+        clock.start();
+        while (editor_->TimerOpenProject->isActive() && clock.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_FALSE(editor_->TimerOpenProject->isActive());
+    }
+    // A folder a killed run left with these files in it and nothing holding it.
+    static QString LeftFolder(const std::map<QString, QByteArray>& files) {
+        const QString folder = NewProjectTempFolder();
+        for (const auto& [name, data] : files) {
+            QFile file(folder + name);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(data);
+        }
+        ReleaseTempFolder(folder);
+        return folder;
+    }
+    // Every file of the folder last written `seconds` ago.
+    static void WrittenAgo(const QString& folder, int seconds) {
+        const QDateTime when = QDateTime::currentDateTime().addSecs(-seconds);
+        for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+            QFile file(folder + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+    }
+    // A take killed in its first moments: the screen track's header and no fragment yet, sound
+    // tracks with nothing in them.
+    static QString ShortTake() {
+        return LeftFolder({{"screen.mp4", QByteArrayLiteral("\0\0\0\x18"
+                                                            "ftypiso5\0\0\x02\0iso5iso6")},
+                           {"mic.m4a", {}},
+                           {"sound.m4a", {}}});
+    }
+    // A take whose screen track is damaged.
+    static QString DamagedScreen() {
+        QByteArray noise(4096, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + 13) % 251);
+        return LeftFolder({{"screen.mp4", noise}});
+    }
+    // The tracks an earlier recovery could not load, set aside in a folder of their own.
+    static QString SetAside() {
+        return LeftFolder({{"sound.m4a", QByteArrayLiteral("\0\0\0\x18"
+                                                           "ftypM4A ")}});
+    }
+    static bool GivenUp(const QString& folder) {
+        return QFileInfo::exists(folder + NotRecoveredFileName());
+    }
+
     QTemporaryDir dir_;
     SettingsTestScope settings_{dir_};
     AnsweringDialogs dialogs_;
     std::unique_ptr<TEditor> editor_;
+    // Only the first instance recovers.
+    bool savedFirstInstance_ = std::exchange(FirstInstance, true);
 };
 
 TEST_F(EditorFiles, ClosingANeverSavedProjectAsksAndKeepsItUnlessToldNo) {
@@ -399,9 +464,9 @@ TEST_F(EditorFiles, AFolderLeftByACrashStaysWholeUnlessItOpened) {
 }
 
 // A project killed while a recording went into it: what of the recording loads joins the
-// project at its playhead, and a track that does not moves to a folder of its own for the next
-// start, as the run left it.
-TEST_F(EditorFiles, AKilledRecordingsTrackThatDoesNotLoadIsKeptForTheNextStart) {
+// project at its playhead, and a track that does not moves to a folder of its own, as the run
+// left it, which no later start offers again.
+TEST_F(EditorFiles, AKilledRecordingsTrackThatDoesNotLoadIsKeptAndNotOfferedAgain) {
     RegisterDrawableKinds();
     const QString folder = CrashFolder("Crashed", 1500);
     fixtures::writeTone(folder + "mic.m4a", {"ipod", "aac", 44100, 2, 1.0, 440, 0.1, false});
@@ -424,15 +489,121 @@ TEST_F(EditorFiles, AKilledRecordingsTrackThatDoesNotLoadIsKeptForTheNextStart) 
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], "Some tracks of the recording could not be loaded.");
     EXPECT_EQ(lines[1], "They are kept in the folder");
-    EXPECT_EQ(lines[3], "and are offered again at the next start.");
+    EXPECT_EQ(lines[3], "which Tavrin does not offer again.");
     const QString kept = lines[2];
     EXPECT_NE(QDir(kept).canonicalPath(), QDir(folder).canonicalPath());
-    EXPECT_EQ(QDir(kept).entryList(QDir::Files), QStringList{"sound.m4a"});
+    EXPECT_EQ(QDir(kept).entryList(QDir::Files),
+              QStringList({NotRecoveredFileName(), "sound.m4a"}));
+    EXPECT_TRUE(FindRecoveryFolders().isEmpty()) << "the recovery just tried these tracks";
     QFile sound(QDir(kept).filePath("sound.m4a"));
     ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
     EXPECT_EQ(sound.readAll(), cut);
     EXPECT_FALSE(QFileInfo::exists(folder + "sound.m4a")) << "offered once, not with the project";
     DeleteTempFolder(QDir(kept).absolutePath() + '/');
+}
+
+// A saved project was open when a take into a new project was killed, a short take after it:
+// the next start brings back both the take and the project, the latest first, and the take too
+// short to load is told of once, its files kept, and never offered again.
+TEST_F(EditorFiles, TheStartOffersEveryLossTheLatestFirst) {
+    RegisterDrawableKinds();
+    const QString older = CrashFolder("Older");
+    WrittenAgo(older, 120);
+    const QString take = LeftFolder({});
+    fixtures::writeTone(take + "mic.m4a", {"ipod", "aac", 44100, 2, 1.0, 440, 0.1, false});
+    WrittenAgo(take, 10);
+    const QString shortTake = ShortTake();
+    WrittenAgo(shortTake, 5);
+
+    Start();
+    ASSERT_EQ(Filled(), 2);
+    ASSERT_EQ(editor_->Project(1)->Objects().size(), 1u);
+    EXPECT_TRUE(editor_->Project(1)->Objects().front()->ObjectName().startsWith("Voice "));
+    EXPECT_EQ(QDir(editor_->Project(1)->TempFolder).canonicalPath(), QDir(take).canonicalPath());
+    EXPECT_EQ(editor_->Project(2)->ObjectName(), "Older_r");
+    const QString recovered = "It seems that one project has closed unexpectedly. Please save it "
+                              "in another folder.";
+    EXPECT_EQ(dialogs_.Messages,
+              QStringList({recovered, recovered,
+                           "The project cannot be opened.\r" + shortTake +
+                               "\rRecovering error!\rIts files are kept in that folder, which "
+                               "Tavrin does not offer again."}));
+    EXPECT_TRUE(GivenUp(shortTake));
+    for (const char* name : {"screen.mp4", "mic.m4a", "sound.m4a"})
+        EXPECT_TRUE(QFileInfo::exists(shortTake + name)) << name;
+
+    EXPECT_TRUE(FindRecoveryFolders().isEmpty()) << "the next start offers nothing";
+}
+
+// Folders that can never load, newer than a good one: the start gives each up in one message,
+// keeping its files, and opens the good one; the next start offers nothing. (The search past
+// 10,000 given-up folders is the core's test and benchmark.)
+TEST_F(EditorFiles, BrokenFoldersAreGivenUpOnceAndHideNoGoodFolder) {
+    RegisterDrawableKinds();
+    const std::function<QString()> broken[] = {ShortTake, DamagedScreen, SetAside};
+    for (const int count : {1, 100}) {
+        SCOPED_TRACE(count);
+        TempRoot = dir_.filePath(QStringLiteral("root%1/QMBTemp/").arg(count));
+        QDir().mkpath(TempRoot);
+        ResetTempFolderCounter();
+        const QString good = CrashFolder("Good");
+        WrittenAgo(good, 3600);
+        QStringList bad;
+        for (int i = 0; i < count; ++i)
+            bad << broken[i % 3]();
+        editor_ = std::make_unique<TEditor>();
+        dialogs_.Messages.clear();
+
+        Start();
+        ASSERT_EQ(Filled(), 1);
+        EXPECT_EQ(editor_->Project(1)->ObjectName(), "Good_r");
+        ASSERT_EQ(dialogs_.Messages.size(), 2);
+        const QStringList told = dialogs_.Messages.last().split('\r');
+        if (count == 1) {
+            EXPECT_EQ(told.first(), "The project cannot be opened.");
+            EXPECT_EQ(told[1], bad.first());
+        } else {
+            EXPECT_EQ(told.first(), QStringLiteral("%1 projects left when Tavrin closed "
+                                                   "unexpectedly cannot be opened.")
+                                        .arg(count));
+            EXPECT_EQ(told.size(), 2 + std::min(count, 10) + (count > 10));
+            for (int i = 2; i < std::min(count, 10) + 2; ++i)
+                EXPECT_TRUE(bad.contains(told[i])) << told[i].toStdString();
+            if (count > 10) {
+                EXPECT_EQ(told.last(),
+                          QStringLiteral("and %1 more in %2").arg(count - 10).arg(TempRoot));
+            }
+        }
+        for (const QString& folder : bad) {
+            ASSERT_TRUE(GivenUp(folder)) << folder.toStdString();
+            ASSERT_GT(QDir(folder).entryList(QDir::Files).size(), 1) << folder.toStdString();
+        }
+        EXPECT_TRUE(FindRecoveryFolders().isEmpty()) << "the next start offers nothing";
+        editor_.reset();
+    }
+}
+
+// Five projects are the most the editor holds: the five latest losses open, and the user is told
+// that the rest wait, untouched, for the next start.
+TEST_F(EditorFiles, LossesBeyondTheFreeSlotsWaitForTheNextStart) {
+    QStringList folders;
+    for (int i = 1; i <= TEditor::SlotCount + 2; ++i) {
+        folders << CrashFolder(QStringLiteral("Lost%1").arg(i));
+        WrittenAgo(folders.last(), i * 10);
+    }
+    Start();
+    ASSERT_EQ(Filled(), TEditor::SlotCount);
+    for (int slot = 1; slot <= TEditor::SlotCount; ++slot)
+        EXPECT_EQ(editor_->Project(slot)->ObjectName(), QStringLiteral("Lost%1_r").arg(slot));
+    ASSERT_FALSE(dialogs_.Messages.isEmpty());
+    EXPECT_EQ(dialogs_.Messages.last(),
+              QStringLiteral("Tavrin holds 5 open projects at a time.\r2 more projects left when "
+                             "Tavrin closed unexpectedly are kept in\r%1\rand offered at the "
+                             "next start.")
+                  .arg(TempRoot));
+    EXPECT_EQ(FindRecoveryFolders(), folders.mid(TEditor::SlotCount));
+    for (const QString& folder : folders)
+        EXPECT_FALSE(GivenUp(folder));
 }
 
 TEST_F(EditorFiles, CloseAllStopsAtTheFirstCancel) {

@@ -32,7 +32,7 @@ protected:
 
 TEST_F(EditorOpenTimerTest, TheRecoveryFolderWinsOverTheCommandLineProject) {
     QSignalSpy requested(&editor_, &TEditor::openProjectRequested);
-    editor_.EnableProjectOpening("/home/u/Demo.QMB", "/tmp/QMBTemp/3/");
+    editor_.EnableProjectOpening("/home/u/Demo.QMB", {"/tmp/QMBTemp/3/"});
     EXPECT_TRUE(editor_.TimerOpenProject->isActive());
     runTimer();
     ASSERT_EQ(requested.size(), 1);
@@ -41,16 +41,27 @@ TEST_F(EditorOpenTimerTest, TheRecoveryFolderWinsOverTheCommandLineProject) {
     EXPECT_FALSE(editor_.TimerOpenProject->isActive()) << "the timer fires once";
 }
 
+TEST_F(EditorOpenTimerTest, EveryRecoveryFolderIsOfferedInItsOrderAtOneStart) {
+    QSignalSpy requested(&editor_, &TEditor::openProjectRequested);
+    editor_.EnableProjectOpening("", {"/tmp/QMBTemp/7/", "/tmp/QMBTemp/2/", "/tmp/QMBTemp/12/"});
+    runTimer();
+    ASSERT_EQ(requested.size(), 3);
+    EXPECT_EQ(requested[0].first().toString(), "/tmp/QMBTemp/7/");
+    EXPECT_EQ(requested[1].first().toString(), "/tmp/QMBTemp/2/");
+    EXPECT_EQ(requested[2].first().toString(), "/tmp/QMBTemp/12/");
+    EXPECT_TRUE(editor_.RecoveryFolders.isEmpty());
+}
+
 TEST_F(EditorOpenTimerTest, TheCommandLineProjectOpensWithoutARecoveryFolder) {
     QSignalSpy requested(&editor_, &TEditor::openProjectRequested);
-    editor_.EnableProjectOpening("/home/u/Demo.QMB", "");
+    editor_.EnableProjectOpening("/home/u/Demo.QMB", {});
     runTimer();
     ASSERT_EQ(requested.size(), 1);
     EXPECT_EQ(editor_.OpenedProject, "/home/u/Demo.QMB");
 }
 
 TEST_F(EditorOpenTimerTest, NothingToOpenLeavesTheTimerOff) {
-    editor_.EnableProjectOpening("", "");
+    editor_.EnableProjectOpening("", {});
     EXPECT_FALSE(editor_.TimerOpenProject->isActive());
     EXPECT_EQ(editor_.windowTitle(), "Tavrin");
 }
