@@ -124,8 +124,9 @@ TEST_F(AudioPlayerTest, APreparedPlayerNeverReportsMoreThanItsClockHasRun) {
     for (std::size_t i = 0; i < reports.size(); ++i) {
         const auto [position, measured] = reports[i];
         EXPECT_LE(position, measured + SinkBlockMs) << "report " << i << " at " << measured;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(position, reports[i - 1].first) << "report " << i;
+        }
     }
 }
 
