@@ -304,6 +304,21 @@ void TRUndoHistory::InitFromDescription(const QString& file, const TRDescribedPl
     FStart = std::move(start);
 }
 
+void TRUndoHistory::StartWithProject() {
+    if (FRecords.empty() || FRecords.front().UType != undoInit ||
+        FRecords.front().UniqueID != FProject.UniqueID()) {
+        const bool modified = FProject.Modified();
+        Init();
+        FProject.SetModified(modified);
+        return;
+    }
+    // A start and nothing after it (the start records come first, and only they are initial):
+    // the project's own record takes what was done to the project since, such as the name a
+    // recovered project is given; its objects' records stay as they were made.
+    if (FRecords.back().UType == undoInit)
+        SaveObject(FRecords.front(), FProject);
+}
+
 void TRUndoHistory::ClearList() {
     FStart.reset();
     FRecords.clear();

@@ -143,6 +143,12 @@ public:
     // every other object's start is written now. The file is held open, so a later copy renamed
     // over it does not change it. Without the file or any place this is Init.
     void InitFromDescription(const QString& file, const TRDescribedPlaces& places);
+    // Makes the history start with the project as it is now, before any object's record. A
+    // project is often put together before it is shown: a clip inserted, its size then taken
+    // from the clip, a recovered project renamed after its open. A history without the project's
+    // own start starts again from the project with what it holds; a start with nothing after it
+    // takes the project's present state.
+    void StartWithProject();
     void ClearList();
     void TruncateList();
     bool CanUndo();

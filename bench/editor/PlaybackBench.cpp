@@ -31,7 +31,9 @@
 //   stands in, so its playhead leads its own time by 17 to 50 ms (33 on average), and its time
 //   starts a frame after the sound, which so keeps with the playhead; sound_vs_clock_ms is the
 //   sound against the clock's own time (33 in step), sound_vs_wall_ms against the wall time
-//   since Play.
+//   since Play; sound_vs_wall_spread_ms is how far the sound's pace strays from the wall clock
+//   once it surely runs: the largest distance of that difference, from 600 ms of sound on, from
+//   its median in the same run (one frame, 33 ms, is the most a viewer does not notice).
 // - shown_drift_ms / shown_drift_max_ms: the sound against the picture on the screen when the
 //   player measured it: the frame of the last paint finished by then, whose middle is the mark
 //   (a frame stands for 33 ms of media, so a sound within the frame it shows is at most 17 ms
@@ -237,6 +239,9 @@ double ProcessPageFaults() {
     return double(usage.ru_minflt + usage.ru_majflt);
 }
 
+// The sound's pace is compared from here on: by then the sink surely plays the new stream.
+constexpr double PaceFromMs = 600;
+
 // When the last of the objects' transitions in ends, in project time.
 std::int32_t TransitionsEnd(TRProject& project) {
     std::int32_t end = 0;
@@ -378,6 +383,7 @@ void BM_Playback(benchmark::State& state) {
     Rate moving, steady;
     double playFaults = 0;
     double startMs = 0;
+    double paceSpread = 0;
     StopwatchClock clock;
     for (auto _ : state) {
         auto owned = std::make_unique<TRProject>();
@@ -405,6 +411,7 @@ void BM_Playback(benchmark::State& state) {
         PaintTimer timelinePaints(tally.Timeline);
         editor.Timeline.installEventFilter(&timelinePaints);
         QElapsedTimer wall;
+        std::vector<double> pace; // the sound less the wall time, from 600 ms of sound on
         if (video)
             video->AudioTrack().Player()->OnPosition = [&](TAudioPlayer* player, int64_t played) {
                 const auto measured = double(player->PositionTime());
@@ -412,6 +419,8 @@ void BM_Playback(benchmark::State& state) {
                 tally.Drift.Add(double(played) - clock.PlayHeadAt(measured));
                 tally.VsClock.Add(double(played) - clock.ClockTime(measured));
                 tally.VsWall.Add(double(played) - (double(wall.elapsed()) - waited));
+                if (played >= PaceFromMs)
+                    pace.push_back(double(played) - (double(wall.elapsed()) - waited));
                 ++tally.DriftSamples;
                 if (const auto shown = tally.ShownAt(measured)) {
                     tally.Shown.Add(double(played) - (*shown + GridMs / 2));
@@ -438,6 +447,11 @@ void BM_Playback(benchmark::State& state) {
             startMs += first->first - pressed;
         if (video)
             video->AudioTrack().Player()->OnPosition = nullptr;
+        if (!pace.empty()) {
+            const double usual = Median(pace);
+            for (const double offset : pace)
+                paceSpread = std::max(paceSpread, std::abs(offset - usual));
+        }
 
         total.Skipped += int(std::lround(reached / GridMs)) + 1 - int(tally.Painted.size());
         if (const auto first = tally.Painted.upper_bound(0); first != tally.Painted.end())
@@ -482,6 +496,7 @@ void BM_Playback(benchmark::State& state) {
         }
         state.counters["sound_vs_clock_ms"] = total.VsClock.Sum / n;
         state.counters["sound_vs_wall_ms"] = total.VsWall.Sum / n;
+        state.counters["sound_vs_wall_spread_ms"] = paceSpread;
     }
 }
 

@@ -672,14 +672,11 @@ int TEditor::AddProject(std::unique_ptr<TRProject> project) {
     for (int slot = 1; slot <= SlotCount; ++slot) {
         if (Projects[slot])
             continue;
-        // A project made here (blank, from a recording or from media) has no history yet: it
-        // starts with what the project holds, so that the first change of its own groups (the
-        // size, the background) has a state to go back to.
-        if (project->History().Records().empty()) {
-            const bool modified = project->Modified();
-            project->History_Init();
-            project->SetModified(modified);
-        }
+        // Every project is shown from here, however it came into being (blank, opened,
+        // recovered, from a recording or from media): its history starts with the project as
+        // it is shown, so that the first change of its own groups (the size, the background)
+        // has that state to go back to.
+        project->History().StartWithProject();
         Projects[slot] = std::move(project);
         FTimelineStartY[slot] = 0;
         FProjectActions[slot]->setText(Projects[slot]->ObjectName());

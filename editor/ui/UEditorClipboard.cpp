@@ -119,12 +119,10 @@ void TEditor::HistoryCommand(bool redo) {
     TRObject* shown = ActiveProject->SelectedObject;
     (shown ? shown : ActiveProject)->LastIndexShowProperties = -1;
     FInspector->ShowObjectProperties();
-    if (!done) {
-        TRMessageBox box(this);
-        box.Execute(QStringLiteral("An object could not be given back its earlier state: its "
-                                   "stored state is damaged. It was left as it is."),
-                    TRMessageBox::MB_OK, TRMessageBox::MB_ICONWARNING);
-    }
+    if (!done)
+        Ask(QStringLiteral("An object could not be given back its earlier state: its stored state "
+                           "is damaged. It was left as it is."),
+            TRMessageBox::MB_OK, TRMessageBox::MB_ICONWARNING);
 }
 
 void TEditor::SetSelectionEnd(bool end) {

@@ -88,10 +88,19 @@ void TFramePropProjectSize::LoadControls() {
         return;
     FWidth->setValue(group->Width);
     FHeight->setValue(group->Height);
-    const bool original =
-        FWidth->value() == group->OriginalWidth && FHeight->value() == group->OriginalHeight;
-    FPresets->setCurrentIndex(original ? OriginalSizeRow : CustomSizeRow);
+    FPresets->setCurrentIndex(RowOf(FWidth->value(), FHeight->value(), *group));
     PresetsChange();
+}
+
+// The size the project was created with first, then the preset of that size: the list reads
+// the same after an undo or a redo as after the Apply that made the size.
+int TFramePropProjectSize::RowOf(int width, int height, const TRPropProjectSize& group) {
+    if (width == group.OriginalWidth && height == group.OriginalHeight)
+        return OriginalSizeRow;
+    for (int i = 0; i < ProjectSizePresetCount; ++i)
+        if (ProjectSizePresets[i].Width == width && ProjectSizePresets[i].Height == height)
+            return OriginalSizeRow + 1 + i;
+    return CustomSizeRow;
 }
 
 void TFramePropProjectSize::PresetsChange() {
@@ -111,9 +120,9 @@ void TFramePropProjectSize::PresetsChange() {
     } else if (row == OriginalSizeRow) {
         FWidth->setValue(group->OriginalWidth);
         FHeight->setValue(group->OriginalHeight);
-    } else if (row > OriginalSizeRow && row - 2 < ProjectSizePresetCount) {
-        FWidth->setValue(ProjectSizePresets[row - 2].Width);
-        FHeight->setValue(ProjectSizePresets[row - 2].Height);
+    } else if (row > OriginalSizeRow && row - OriginalSizeRow - 1 < ProjectSizePresetCount) {
+        FWidth->setValue(ProjectSizePresets[row - OriginalSizeRow - 1].Width);
+        FHeight->setValue(ProjectSizePresets[row - OriginalSizeRow - 1].Height);
     }
     FFollowing = false;
 }

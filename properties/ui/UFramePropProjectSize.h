@@ -37,6 +37,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The list's row for a size: "Original Size", a preset, else "Custom Size".
+    static int RowOf(int width, int height, const TRPropProjectSize& group);
     TRPropProjectSize* Group() const;
     void PresetsChange();
     void ApplyClick();

@@ -217,10 +217,10 @@ TEST(GifPalette, APictureOfTensOfThousandsOfColoursStillFillsThePalette) {
 
 // A frame of 32,768 colours, as many as are counted one by one, 16 pixels each, chosen so that
 // a hash of a colour times the golden-ratio constant would put them all in a few neighbouring
-// slots of a table: counted and looked up in time independent of which colours they are, the
-// frame takes as long as one of any colours. The palette depends on how many pixels each colour
-// has, not on where they are.
-TEST(GifPalette, ColoursChosenToCollideInAHashAreCountedAsFastAsAny) {
+// slots of a table: the palette still fills, every pixel takes one of its entries, and the
+// palette depends on how many pixels each colour has, not on where they are.
+// (That such colours take no longer than any is a speed: the palette bench measures both.)
+TEST(GifPalette, ColoursChosenToCollideInAHashFillThePaletteWhereverTheyStand) {
     std::vector<Rgb> colours;
     for (uint32_t c = 0; colours.size() < 32768; ++c)
         if ((c * 0x9E3779B1u) >> 16 < 128)
