@@ -1,6 +1,7 @@
 // Any bytes as an MP4/MOV file for the box walk and the frame table. A table that reads has a
-// time scale, its frames in order of presentation time with begin times that never go back,
-// and each frame's key frame at or before it.
+// time scale, no more frames than the input has bytes, an edit shift within a quarter of the
+// 64-bit range in ticks, its frames in order of presentation time with begin times that never
+// go back, and each frame's key frame at or before it.
 #include "media/UMP4FrameTable.h"
 
 #include <QBuffer>
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TMP4FrameTable table;
     if (!ReadMP4FrameTable(file, table).isEmpty())
         return 0;
-    require(table.TimeScale > 0 && table.NrFrames() > 0);
+    require(table.TimeScale > 0 && table.NrFrames() > 0 && std::size_t(table.NrFrames()) <= size);
+    require(table.EditShiftTicks <= INT64_MAX / 4 && table.EditShiftTicks >= -(INT64_MAX / 4));
     for (int i = 1; i <= table.NrFrames(); ++i) {
         const TFrameMF& frame = table.Frames[std::size_t(i)];
         require(frame.KeyFrameId >= 1 && frame.KeyFrameId <= i);

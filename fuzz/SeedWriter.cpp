@@ -1,6 +1,7 @@
 // Writes the seeds of the fuzz targets whose inputs only the program itself makes, with the
 // program's own writers: the screen video and its frame records, the cursor track, the settings
-// record, the drawing annotations, a project description, a package and a SubRip file.
+// record, the drawing annotations, a project description, a package and a SubRip file; and MP4
+// files in the layout a killed recording leaves, written box by box.
 //   tavrin_fuzz_seeds <seeds folder>
 // The seeds of media made by other programs come from ffmpeg's test sources (fuzz/README.md).
 #include "capture/UVideoWriterTVC.h"
@@ -16,6 +17,7 @@
 #include "objects/URPropInteractivity.h"
 #include "objects/URPropPlacement.h"
 #include "objects/URPropVideoAction.h"
+#include "tests/support/media/MP4Boxes.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -282,6 +284,50 @@ void writeSubRipSeed() {
                            {3600000, 3601234, QStringLiteral("An hour in, «quoted»")}}));
 }
 
+// Killed recordings' MP4 files whose fragments hold several track runs (each sample described,
+// or a count of the fragment's defaults; with a data offset, or going on from the run before),
+// an edit list with an empty edit, negative composition offsets and frames that are not key
+// frames: the paths of the frame table a plain file never takes.
+void writeKilledMP4Seeds() {
+    namespace mp4 = fixtures::mp4;
+    const auto pictures = [](std::vector<std::uint32_t> sizes, std::int32_t composition) {
+        std::vector<mp4::Sample> samples;
+        for (std::uint32_t size : sizes)
+            samples.push_back({512, size, samples.empty() ? 0 : mp4::NotKey, composition});
+        return samples;
+    };
+    mp4::Fragment first;
+    first.defaultSize = 3;
+    first.defaultFlags = mp4::NotKey;
+    first.runs = {{0, std::nullopt, pictures({4, 2, 3}, -512), 0},
+                  {std::nullopt, std::nullopt, {}, 2},
+                  {20, std::nullopt, pictures({1, 1}, 1024), 0}};
+    first.data = QByteArray(22, 'a');
+    mp4::Fragment second;
+    second.decodeTime = 7 * 512;
+    second.runs = {{0, std::nullopt, pictures({2, 2}, -1024), 0},
+                   {4, std::nullopt, pictures({3}, 0), 0}};
+    second.data = QByteArray(7, 'b');
+    mp4::Movie movie{.movieScale = 1000,
+                     .trackScale = 5120,
+                     .longEdits = true,
+                     .edits = {{250, -1}, {1000, 1024}},
+                     .fragments = {first, second}};
+    writeSeed("mp4table", "killed-runs-edits.mp4", mp4::Write(movie));
+
+    // The same with a 32-bit edit list, and a second fragment whose base is given in bytes
+    // from the start of the file.
+    movie.longEdits = false;
+    movie.edits = {{100, -1}, {40, -1}, {1000, 0}};
+    second.base = 0;
+    second.runs[0].rawOffset = 0;
+    second.runs[1].at = std::nullopt;
+    movie.fragments.back() = second;
+    movie.fragments.back().runs[0].rawOffset =
+        std::int32_t(mp4::Write(movie).size() - second.data.size());
+    writeSeed("mp4table", "killed-runs-short-edits.mp4", mp4::Write(movie));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -303,5 +349,6 @@ int main(int argc, char** argv) {
     writeRecoveryFolderSeeds(scratch.path());
     writePackageSeed(scratch.path());
     writeSubRipSeed();
+    writeKilledMP4Seeds();
     return 0;
 }

@@ -3,9 +3,30 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 namespace {
+
+// Sums of 64-bit file positions and times, made only when the result fits: a value read from
+// the file is never trusted to keep a sum in range.
+std::optional<int64_t> sum(int64_t a, int64_t b) {
+    int64_t result = 0;
+    if (__builtin_add_overflow(a, b, &result))
+        return std::nullopt;
+    return result;
+}
+
+std::optional<int64_t> difference(int64_t a, int64_t b) {
+    int64_t result = 0;
+    if (__builtin_sub_overflow(a, b, &result))
+        return std::nullopt;
+    return result;
+}
+
+QString timesOutOfRange() {
+    return QStringLiteral("The picture track's times are out of range");
+}
 
 constexpr uint32_t fourCC(const char (&name)[5]) {
     return (uint32_t(uint8_t(name[0])) << 24) | (uint32_t(uint8_t(name[1])) << 16) |
@@ -179,26 +200,38 @@ bool readTimes(BoxWalker& walker, const Box& stbl, TMP4FrameTable& result, QStri
             TFrameMF frame;
             frame.Time = time;
             frames.push_back(frame);
-            time += delta;
+            const std::optional<int64_t> next = sum(time, delta);
+            if (!next) {
+                error = timesOutOfRange();
+                return false;
+            }
+            time = *next;
         }
     }
     return true;
 }
 
-void readCompositionOffsets(BoxWalker& walker, const Box& stbl, TMP4FrameTable& result,
+bool readCompositionOffsets(BoxWalker& walker, const Box& stbl, TMP4FrameTable& result,
                             QString& error) {
     const std::optional<Box> ctts = walker.find(stbl.payload, stbl.end, fourCC("ctts"), error);
     if (!ctts)
-        return;
+        return true;
     const Table offsets = tableOf(walker, *ctts, 8);
     size_t n = 1;
     for (uint32_t e = 0; e < offsets.count && n < result.Frames.size(); ++e) {
         const int64_t at = offsets.first + int64_t(e) * 8;
         const uint64_t count = walker.read(at, 4, ctts->end).value_or(0);
         const auto offset = int32_t(uint32_t(walker.read(at + 4, 4, ctts->end).value_or(0)));
-        for (uint64_t k = 0; k < count && n < result.Frames.size(); ++k, ++n)
-            result.Frames[n].Time += offset;
+        for (uint64_t k = 0; k < count && n < result.Frames.size(); ++k, ++n) {
+            const std::optional<int64_t> time = sum(result.Frames[n].Time, offset);
+            if (!time) {
+                error = timesOutOfRange();
+                return false;
+            }
+            result.Frames[n].Time = *time;
+        }
     }
+    return true;
 }
 
 void readKeyFrames(BoxWalker& walker, const Box& stbl, TMP4FrameTable& result, QString& error) {
@@ -225,9 +258,10 @@ uint32_t timeScaleOf(BoxWalker& walker, const Box& header) {
 
 // Where the track's presentation starts, from its edit list: the media time of the first edit
 // that shows media (B-frames delay every composition time by it), less the empty edits before
-// it (a delay in the movie's time scale), in track units. 0 without an edit list.
-int64_t editShift(BoxWalker& walker, const Box& moov, const Box& trak, uint32_t trackScale,
-                  QString& error) {
+// it (a delay in the movie's time scale), in track units. 0 without an edit list; nothing when
+// the delay cannot be counted in 64 bits.
+std::optional<int64_t> editShift(BoxWalker& walker, const Box& moov, const Box& trak,
+                                 uint32_t trackScale, QString& error) {
     const std::optional<Box> elst =
         child(walker, child(walker, trak, "edts", error), "elst", error);
     const std::optional<Box> mvhd = walker.find(moov.payload, moov.end, fourCC("mvhd"), error);
@@ -244,11 +278,34 @@ int64_t editShift(BoxWalker& walker, const Box& moov, const Box& trak, uint32_t 
         const int64_t mediaTime =
             bytes == 8 ? int64_t(rawMediaTime) : int64_t(int32_t(uint32_t(rawMediaTime)));
         if (mediaTime >= 0)
-            return mediaTime - delay;
-        if (movieScale != 0)
-            delay += int64_t(std::min<uint64_t>(duration, INT32_MAX)) * trackScale / movieScale;
+            return difference(mediaTime, delay);
+        // One empty edit is at most 2^31 - 1 movie units, which in track units (a scale below
+        // 2^32) fits in 64 bits; their sum is checked.
+        if (movieScale != 0) {
+            const std::optional<int64_t> longer = sum(
+                delay, int64_t(std::min<uint64_t>(duration, INT32_MAX)) * trackScale / movieScale);
+            if (!longer)
+                return std::nullopt;
+            delay = *longer;
+        }
     }
     return 0;
+}
+
+// `time` track units in 100 ns ticks, within a quarter of the 64-bit range so that a position
+// of the program's (milliseconds as an int) plus it always fits; nothing beyond that.
+std::optional<int64_t> ticksOf(int64_t time, uint32_t timeScale) {
+    constexpr int64_t limit = INT64_MAX / 4;
+    const int64_t ticks = platform::media::TicksPerSecond;
+    int64_t whole = 0;
+    if (__builtin_mul_overflow(time / int64_t(timeScale), ticks, &whole) || whole > limit ||
+        whole < -limit)
+        return std::nullopt;
+    // The rest is below the scale (2^32) times 10^7: no overflow.
+    const int64_t result = whole + time % int64_t(timeScale) * ticks / int64_t(timeScale);
+    if (result > limit || result < -limit)
+        return std::nullopt;
+    return result;
 }
 
 // The id of a track, from its "tkhd"; 0 when it cannot be read.
@@ -343,20 +400,64 @@ struct FragmentCursor {
     int64_t data = 0;
 };
 
-// Appends the samples of one track run whose data the file holds. False once a sample's data
-// runs past the end of the file (a file whose writer died): nothing after it is read.
-bool readRun(BoxWalker& walker, const Box& trun, const FragmentHeader& header,
-             FragmentCursor& cursor, TMP4FrameTable& result) {
+// The bytes of the file the picture track's samples have taken so far, as spans that do not
+// overlap. No byte is ever taken twice, so the track has at most as many samples as the file has
+// bytes, whatever its runs claim.
+class ClaimedBytes {
+public:
+    // The end of the free bytes from `at` on: the start of the next span taken after it, the
+    // file's size when none follows; nothing when `at` itself is taken.
+    std::optional<int64_t> freeUntil(int64_t at, int64_t fileSize) const {
+        auto next = spans_.upper_bound(at);
+        if (next != spans_.begin() && std::prev(next)->second > at)
+            return std::nullopt;
+        return next == spans_.end() ? fileSize : std::min(next->first, fileSize);
+    }
+
+    void take(int64_t from, int64_t to) {
+        if (from >= to)
+            return;
+        auto next = spans_.lower_bound(from);
+        if (next != spans_.begin() && std::prev(next)->second == from) {
+            std::prev(next)->second = to; // runs one after another make one span
+            return;
+        }
+        spans_.emplace(from, to);
+    }
+
+private:
+    std::map<int64_t, int64_t> spans_; // first byte -> the byte after the last
+};
+
+// How a track run ends: the next run follows, nothing more is read (a sample whose data the
+// file does not hold: a writer that died), or the file is refused.
+enum class RunEnd { Next, Last, Refused };
+
+// Appends the samples of one track run whose data the file holds and no earlier sample took.
+// Each position and time is summed only when the sum fits: a data position that cannot be
+// counted lies outside the file, a time that cannot be counted refuses the file.
+RunEnd readRun(BoxWalker& walker, const Box& trun, const FragmentHeader& header,
+               FragmentCursor& cursor, ClaimedBytes& claimed, TMP4FrameTable& result,
+               QString& refusal) {
     FieldReader fields{walker, trun, trun.payload};
     const uint32_t flags = fields.next() & 0xFFFFFF;
     const uint32_t stated = fields.next();
-    if (flags & 0x1)
-        cursor.data = header.dataBase + int32_t(fields.next());
+    if (flags & 0x1) {
+        const std::optional<int64_t> data = sum(header.dataBase, int32_t(fields.next()));
+        if (!data)
+            return RunEnd::Last;
+        cursor.data = *data;
+    }
     const uint32_t firstFlags = fields.next(flags & 0x4, header.defaults.flags);
     const int entryBytes =
         4 * (((flags >> 8) & 1) + ((flags >> 9) & 1) + ((flags >> 10) & 1) + ((flags >> 11) & 1));
     const int64_t room = entryBytes ? (trun.end - fields.at) / entryBytes : stated;
     const int64_t count = std::min<int64_t>(stated, room);
+    const int64_t first = cursor.data;
+    const int64_t fileSize = walker.fileSize();
+    const std::optional<int64_t> free =
+        first >= 0 && first < fileSize ? claimed.freeUntil(first, fileSize) : fileSize;
+    RunEnd end = RunEnd::Next;
     for (int64_t i = 0; i < count; ++i) {
         const uint32_t duration = fields.next(flags & 0x100, header.defaults.duration);
         const uint32_t size = fields.next(flags & 0x200, header.defaults.size);
@@ -365,26 +466,44 @@ bool readRun(BoxWalker& walker, const Box& trun, const FragmentHeader& header,
         if (i == 0 && (flags & 0x4))
             sampleFlags = firstFlags;
         // Every picture has data: an empty sample or one beyond the file ends the table.
-        if (size == 0 || cursor.data < 0 || cursor.data + int64_t(size) > walker.fileSize() ||
-            result.Frames.size() > size_t(INT32_MAX / 2))
-            return false;
+        const std::optional<int64_t> dataEnd = sum(cursor.data, size);
+        if (size == 0 || cursor.data < 0 || !dataEnd || *dataEnd > fileSize ||
+            result.Frames.size() > size_t(INT32_MAX / 2)) {
+            end = RunEnd::Last;
+            break;
+        }
+        if (!free || *dataEnd > *free) {
+            refusal = QStringLiteral("Two pictures of the track claim the same bytes of the file");
+            end = RunEnd::Refused;
+            break;
+        }
+        const std::optional<int64_t> time = sum(cursor.decodeTime, offset);
+        const std::optional<int64_t> nextTime = sum(cursor.decodeTime, duration);
+        if (!time || !nextTime) {
+            refusal = timesOutOfRange();
+            end = RunEnd::Refused;
+            break;
+        }
         TFrameMF frame;
-        frame.Time = cursor.decodeTime + offset;
+        frame.Time = *time;
         frame.Keyframe = !(sampleFlags & 0x10000); // not a "non-sync sample"
         result.Frames.push_back(frame);
-        cursor.decodeTime += duration;
-        cursor.data += size;
+        cursor.decodeTime = *nextTime;
+        cursor.data = *dataEnd;
     }
-    return true;
+    claimed.take(first, cursor.data);
+    return end;
 }
 
 // The picture track's samples from the movie fragments after the movie box, for a file written
-// in fragments whose writer died before it wrote the whole index.
-void readFragments(BoxWalker& walker, const Box& moov, const Box& trak, TMP4FrameTable& result,
-                   QString& error) {
+// in fragments whose writer died before it wrote the whole index. False, with `refusal`, when
+// the fragments cannot be read as a track.
+bool readFragments(BoxWalker& walker, const Box& moov, const Box& trak, TMP4FrameTable& result,
+                   QString& error, QString& refusal) {
     const uint32_t track = trackId(walker, trak, error);
     const SampleDefaults defaults = trackDefaults(walker, moov, track, error);
     FragmentCursor cursor;
+    ClaimedBytes claimed;
     for (const Box& moof : walker.findAll(moov.end, walker.fileSize(), fourCC("moof"), error)) {
         for (const Box& traf : walker.findAll(moof.payload, moof.end, fourCC("traf"), error)) {
             const std::optional<FragmentHeader> header =
@@ -393,11 +512,14 @@ void readFragments(BoxWalker& walker, const Box& moov, const Box& trak, TMP4Fram
                 continue;
             cursor.decodeTime = fragmentDecodeTime(walker, traf, cursor.decodeTime, error);
             cursor.data = header->dataBase;
-            for (const Box& trun : walker.findAll(traf.payload, traf.end, fourCC("trun"), error))
-                if (!readRun(walker, trun, *header, cursor, result))
-                    return;
+            for (const Box& trun : walker.findAll(traf.payload, traf.end, fourCC("trun"), error)) {
+                const RunEnd end = readRun(walker, trun, *header, cursor, claimed, result, refusal);
+                if (end != RunEnd::Next)
+                    return end == RunEnd::Last;
+            }
         }
     }
+    return true;
 }
 
 int toMs(int64_t time, uint32_t timeScale) {
@@ -446,18 +568,31 @@ QString ReadMP4FrameTable(QIODevice& file, TMP4FrameTable& table) {
     if (!readTimes(walker, *stbl, table, error))
         return error;
     if (table.NrFrames() > 0) {
-        readCompositionOffsets(walker, *stbl, table, error);
+        if (!readCompositionOffsets(walker, *stbl, table, error))
+            return error;
         readKeyFrames(walker, *stbl, table, error);
     } else {
-        readFragments(walker, *moov, *trak, table, error);
+        QString refusal;
+        if (!readFragments(walker, *moov, *trak, table, error, refusal))
+            return refusal;
         table.Unfinished =
             !walker.find(moov->end, walker.fileSize(), fourCC("mfra"), error).has_value();
     }
     if (table.NrFrames() == 0)
         return QStringLiteral("The picture track has no frames");
-    table.EditShift = editShift(walker, *moov, *trak, table.TimeScale, error);
-    for (size_t i = 1; i < table.Frames.size(); ++i)
-        table.Frames[i].Time -= table.EditShift;
+    const std::optional<int64_t> shift = editShift(walker, *moov, *trak, table.TimeScale, error);
+    const std::optional<int64_t> shiftTicks =
+        shift ? ticksOf(*shift, table.TimeScale) : std::nullopt;
+    if (!shiftTicks)
+        return timesOutOfRange();
+    table.EditShift = *shift;
+    table.EditShiftTicks = *shiftTicks;
+    for (size_t i = 1; i < table.Frames.size(); ++i) {
+        const std::optional<int64_t> time = difference(table.Frames[i].Time, table.EditShift);
+        if (!time)
+            return timesOutOfRange();
+        table.Frames[i].Time = *time;
+    }
     finishTimes(table);
     return QString();
 }

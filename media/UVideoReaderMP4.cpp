@@ -26,7 +26,7 @@ void TVideoReaderMP4::OpenFile(const QString& fileName, int64_t, uint32_t) {
     if (!OpenSource(fileName, options))
         return;
     // The decoder gives raw composition times; the table starts where the edit list does.
-    FSourceOffset = table.EditShift * platform::media::TicksPerSecond / int64_t(FTimeScale);
+    FSourceOffset = table.EditShiftTicks;
     if (FFramePS <= 0)
         FFramePS = 30;
     // The table ends where the file's duration says the last frame ends. A file whose edit

@@ -2,12 +2,14 @@
 // never a crash or a hang.
 #include "media/UMP4FrameTable.h"
 #include "media/UVideoReader.h"
+#include "tests/support/media/MP4Boxes.h"
 #include "tests/support/media/MediaFixtures.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -177,6 +179,207 @@ TEST(MP4FrameTable, SurvivesRandomDamage) {
         for (int i = 2; i <= table.NrFrames(); ++i)
             ASSERT_LE(table.Frames[size_t(i) - 1].Time, table.Frames[size_t(i)].Time);
     }
+}
+
+namespace mp4 = fixtures::mp4;
+
+// `sizes.size()` pictures of these sizes 1024 units apart, the first a key frame.
+std::vector<mp4::Sample> Pictures(const std::vector<uint32_t>& sizes, int32_t composition = 0) {
+    std::vector<mp4::Sample> samples;
+    for (uint32_t size : sizes)
+        samples.push_back({1024, size, samples.empty() ? 0 : mp4::NotKey, composition});
+    return samples;
+}
+
+// A fragment as a recording writes it: one run of `count` pictures of `size` bytes at the start
+// of its data.
+mp4::Fragment Recorded(int count, uint32_t size, uint64_t decodeTime = 0) {
+    mp4::Fragment fragment;
+    fragment.decodeTime = decodeTime;
+    fragment.runs.push_back({0, std::nullopt, Pictures(std::vector<uint32_t>(count, size)), 0});
+    fragment.data = QByteArray(qsizetype(count) * size, 'd');
+    return fragment;
+}
+
+// A fragment whose runs each claim its data from the start again: `runs` runs of `count`
+// one-byte samples of the fragment's defaults.
+mp4::Fragment Reclaiming(int runs, int dataBytes, uint32_t count) {
+    mp4::Fragment fragment;
+    fragment.defaultSize = 1;
+    for (int r = 0; r < runs; ++r)
+        fragment.runs.push_back({0, std::nullopt, {}, count});
+    fragment.data = QByteArray(dataBytes, 'd');
+    return fragment;
+}
+
+// Where the data of the movie's last fragment starts in its file.
+int64_t LastDataAt(const mp4::Movie& movie) {
+    return mp4::Write(movie).size() - movie.fragments.back().data.size();
+}
+
+// A killed recording's file: frames read, or the reason it is refused.
+struct FragmentCase {
+    const char* name;
+    std::function<mp4::Movie()> movie;
+    int frames;          // expected frames; 0 when the file is refused
+    const char* refusal; // the start of the reason given
+};
+
+std::ostream& operator<<(std::ostream& out, const FragmentCase& c) {
+    return out << c.name;
+}
+
+const FragmentCase fragmentCases[] = {
+    // The samples of a track take bytes of the file that no other sample took, so a table never
+    // holds more frames than its file has bytes.
+    {"RunsOneAfterAnother",
+     [] {
+         mp4::Fragment fragment = Recorded(3, 10);
+         fragment.runs.push_back({std::nullopt, std::nullopt, Pictures({10, 10}), 0});
+         fragment.runs.push_back({55, std::nullopt, Pictures({5}), 0});
+         fragment.data += QByteArray(30, 'e');
+         return mp4::Movie{.fragments = {fragment, Recorded(2, 7, 6 * 1024)}};
+     },
+     8, nullptr},
+    {"RunsOfDefaultSamplesUpToTheEndOfTheFile",
+     [] { return mp4::Movie{.fragments = {Reclaiming(1, 300, 0xFFFFFFFF)}}; }, 300, nullptr},
+    {"EveryRunClaimsTheSameBytesAgain",
+     [] { return mp4::Movie{.fragments = {Reclaiming(400, 1000, 1000)}}; }, 0,
+     "Two pictures of the track claim the same bytes"},
+    {"ARunStartsInsideTheRunBefore",
+     [] {
+         mp4::Fragment fragment = Recorded(3, 10);
+         fragment.runs.push_back({15, std::nullopt, Pictures({5}), 0});
+         return mp4::Movie{.fragments = {fragment}};
+     },
+     0, "Two pictures of the track claim the same bytes"},
+    {"ARunRunsIntoALaterRun",
+     [] {
+         mp4::Fragment fragment = Recorded(2, 10);
+         fragment.runs[0].at = 20;
+         fragment.runs.push_back({0, std::nullopt, Pictures({10, 10, 10}), 0});
+         fragment.data += QByteArray(20, 'e');
+         return mp4::Movie{.fragments = {fragment}};
+     },
+     0, "Two pictures of the track claim the same bytes"},
+    {"AFragmentPointsBackIntoTheOneBefore",
+     [] {
+         mp4::Movie movie{.fragments = {Recorded(3, 10)}};
+         const int64_t first = LastDataAt(movie);
+         mp4::Fragment again = Recorded(3, 10, 3 * 1024);
+         again.base = 0;
+         again.runs[0].rawOffset = int32_t(first + 5);
+         movie.fragments.push_back(again);
+         return movie;
+     },
+     0, "Two pictures of the track claim the same bytes"},
+    // Each position is summed only when the sum fits: data that cannot be counted is outside
+    // the file, and the table ends before it as it does at a writer's death.
+    {"BaseNearTheTopPlusARunOffset",
+     [] {
+         mp4::Fragment hostile = Recorded(2, 10, 2 * 1024);
+         hostile.base = uint64_t(INT64_MAX) - 8;
+         hostile.runs[0].rawOffset = 100;
+         return mp4::Movie{.fragments = {Recorded(2, 10), hostile}};
+     },
+     2, nullptr},
+    {"BaseNearTheBottomPlusANegativeRunOffset",
+     [] {
+         mp4::Fragment hostile = Recorded(2, 10, 2 * 1024);
+         hostile.base = uint64_t(INT64_MIN) + 8;
+         hostile.runs[0].rawOffset = -100;
+         return mp4::Movie{.fragments = {Recorded(2, 10), hostile}};
+     },
+     2, nullptr},
+    {"BaseNearTheTopAndTheLargestSample",
+     [] {
+         mp4::Fragment hostile = Recorded(2, 10, 2 * 1024);
+         hostile.base = uint64_t(INT64_MAX) - 100;
+         hostile.runs[0].rawOffset = 0;
+         hostile.runs[0].samples[0].size = 0xFFFFFFFF;
+         return mp4::Movie{.fragments = {Recorded(2, 10), hostile}};
+     },
+     2, nullptr},
+    {"OnlyDataOutsideTheFile",
+     [] {
+         mp4::Fragment hostile = Recorded(2, 10);
+         hostile.base = uint64_t(INT64_MAX) - 100;
+         hostile.runs[0].rawOffset = 0;
+         hostile.runs[0].samples[0].size = 0xFFFFFFFF;
+         return mp4::Movie{.fragments = {hostile}};
+     },
+     0, "The picture track has no frames"},
+    // Each time is summed only when the sum fits; a file whose times do not is refused.
+    {"EmptyEditsOfTheLargestDuration",
+     [] {
+         mp4::Movie movie{.movieScale = 1, .trackScale = 0xFFFFFFFF, .longEdits = true};
+         movie.edits = {{UINT64_MAX, -1}, {UINT64_MAX, -1}, {UINT64_MAX, -1}, {1000, 0}};
+         movie.fragments = {Recorded(2, 10)};
+         return movie;
+     },
+     0, "The picture track's times are out of range"},
+    {"TheLargestMediaTimeBesideNegativeCompositionTimes",
+     [] {
+         mp4::Movie movie{.longEdits = true, .edits = {{1000, INT64_MAX}}};
+         mp4::Fragment fragment = Recorded(2, 10);
+         fragment.runs[0].samples = Pictures({10, 10}, -2048);
+         movie.fragments = {fragment};
+         return movie;
+     },
+     0, "The picture track's times are out of range"},
+    {"AMediaTimeBeyondWhatTicksHold",
+     [] {
+         mp4::Movie movie{.longEdits = true, .edits = {{1000, int64_t(1) << 62}}};
+         movie.fragments = {Recorded(2, 10)};
+         return movie;
+     },
+     0, "The picture track's times are out of range"},
+};
+
+class KilledRecordingTable : public testing::TestWithParam<FragmentCase> {};
+
+TEST_P(KilledRecordingTable, ReadsOrRefusesWithinTheFilesBytes) {
+    const QByteArray bytes = mp4::Write(GetParam().movie());
+    TMP4FrameTable table;
+    const QString error = readTable(bytes, table);
+    if (GetParam().refusal) {
+        EXPECT_TRUE(error.startsWith(QLatin1String(GetParam().refusal))) << error.toStdString();
+        // The program's reader gives the same reason, for an import and for a recovery.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("screen.mp4");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        TVideoReaderEx reader(path);
+        EXPECT_FALSE(reader.IsValid());
+        EXPECT_EQ(reader.ErrorText(), error);
+        return;
+    }
+    ASSERT_EQ(error, QString());
+    EXPECT_EQ(table.NrFrames(), GetParam().frames);
+    EXPECT_LE(table.NrFrames(), bytes.size());
+    for (int i = 2; i <= table.NrFrames(); ++i)
+        EXPECT_LT(table.Frames[size_t(i) - 1].Time, table.Frames[size_t(i)].Time);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fragments, KilledRecordingTable, testing::ValuesIn(fragmentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An empty edit of one second before media that starts 2048 units in: the first picture shows
+// at one second, and the decoder's times are shifted by the same amount in ticks.
+TEST(MP4FrameTable, AnEditListShiftsTimesAndTicksAlike) {
+    mp4::Movie movie{.edits = {{1000, -1}, {1000, 2048}}};
+    mp4::Fragment fragment = Recorded(2, 10);
+    fragment.runs[0].samples = Pictures({10, 10}, 2048);
+    movie.fragments = {fragment};
+    TMP4FrameTable table;
+    ASSERT_EQ(readTable(mp4::Write(movie), table), QString());
+    EXPECT_EQ(table.EditShift, 2048 - 10240);
+    EXPECT_EQ(table.EditShiftTicks, -8192 * 10'000'000LL / 10240);
+    EXPECT_EQ(table.Frames[1].BeginTimeMs, 1000);
+    EXPECT_EQ(table.Frames[2].BeginTimeMs, 1100);
+    EXPECT_TRUE(table.Unfinished);
 }
 
 TEST(FindFrameIndex, FindsTheLastFrameNotAfterTheTime) {
