@@ -125,6 +125,18 @@ void TRObject::ShiftTime(std::int32_t value) {
     }
 }
 
+std::int32_t TRObject::HoldStartFor(std::int64_t length) {
+    const std::int32_t held = HeldStoredTime(length);
+    const std::int32_t latest = MaxStoredTimeMs - held;
+    if (FTimeStart > latest) {
+        // On the frame grid at or before the latest start: the nearest frame may lie after it.
+        FTimeStart = SnapToFrame(latest);
+        if (FTimeStart > latest)
+            FTimeStart = SnapToFrame(latest - 34);
+    }
+    return held;
+}
+
 std::int32_t TRObject::MediaDuration() const {
     return FMediaSpeed->ScaleDuration(FMediaEnd - FMediaStart);
 }

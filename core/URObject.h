@@ -156,6 +156,10 @@ public:
     // The same move leaving the project's end as it is: for moving many clips at once, after
     // which the caller brings the end up to date once.
     void ShiftTime(std::int32_t value);
+    // Moves the clip back, keyframes and all, as far as a span of `length` ms from its start
+    // needs to end by MaxStoredTimeMs; returns the length held to 0 .. MaxStoredTimeMs. A clip
+    // that takes the length of its media calls it before it sets its end.
+    std::int32_t HoldStartFor(std::int64_t length);
 
     // ---- media ----
     const QString& MediaName() const { return FMediaName; }

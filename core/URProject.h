@@ -297,9 +297,11 @@ public:
                                        std::int32_t& newSpeed) const;
     bool TestChangeSpeedObjectProperties(const TRObject* object, std::int32_t newSpeed) const;
     bool TestChangeTTSText(const TRObject* object, std::int32_t newDuration) const;
-    // Moves every clip starting at or after `playHead` by `offset`; `group` undoCurrent joins
-    // the undo group a former call opened (the steps of one drag).
-    void InsertTime(std::int32_t playHead, std::int32_t offset, TUndoIndex group = undoIncrement);
+    // Moves every clip starting at or after `playHead` by `offset`, held so that none ends past
+    // MaxStoredTimeMs; `group` undoCurrent joins the undo group a former call opened (the steps
+    // of one drag). Returns the offset the clips moved by.
+    std::int32_t InsertTime(std::int32_t playHead, std::int32_t offset,
+                            TUndoIndex group = undoIncrement);
     void SplitObject(TRObject* object, bool freeze) override;
     void SplitAllObjects() override;
     bool CanSplitAll(bool testSelection) const override;

@@ -265,12 +265,15 @@ bool NoneBefore(const std::vector<std::unique_ptr<TRObject>>& objects, const TRO
 bool TRProject::TestMoveObjectTimeline(const TRObject* object, std::int32_t offsetTime) const {
     if (!object || offsetTime == 0)
         return false;
-    std::int32_t ns = object->TimeStart() + offsetTime;
-    std::int32_t ne = object->TimeEnd() + offsetTime;
+    std::int64_t ns = std::int64_t(object->TimeStart()) + offsetTime;
+    std::int64_t ne = std::int64_t(object->TimeEnd()) + offsetTime;
     if (ns < 0) {
         ne -= ns;
         ns = 0;
     }
+    // A clip ends by the latest time a description keeps.
+    if (ne > MaxStoredTimeMs && offsetTime > 0)
+        return false;
     return NoneAfter(FObjects, *object, [ne](const TRObject& o) { return ne > o.TimeStart(); }) &&
            NoneBefore(FObjects, *object, [ns](const TRObject& o) { return ns < o.TimeEnd(); });
 }
@@ -304,6 +307,8 @@ bool TRProject::TestExtendRightObjectTimeline(const TRObject* object,
                                               std::int32_t offsetTime) const {
     if (!object || offsetTime == 0)
         return false;
+    if (std::int64_t(object->TimeEnd()) + offsetTime > MaxStoredTimeMs && offsetTime > 0)
+        return false;
     const std::int32_t ne = object->TimeEnd() + offsetTime;
     if (ne - (object->TimeStart() + object->GetLastTransfEndTime()) < MinAnimationRemainder)
         return false;
@@ -314,6 +319,8 @@ bool TRProject::TestChangeSpeedObjectTimeline(const TRObject* object, std::int32
                                               std::int32_t& newSpeed) const {
     newSpeed = NormalMediaSpeed;
     if (!object || offsetTime == 0)
+        return false;
+    if (std::int64_t(object->TimeEnd()) + offsetTime > MaxStoredTimeMs && offsetTime > 0)
         return false;
     const std::int32_t length = object->TimeEnd() - object->TimeStart();
     const std::int32_t ne = object->TimeEnd() + offsetTime;
@@ -380,7 +387,12 @@ bool TRProject::TestChangeTTSText(const TRObject* object, std::int32_t newDurati
 
 // ---- time and cuts ----
 
-void TRProject::InsertTime(std::int32_t playHead, std::int32_t offset, TUndoIndex group) {
+std::int32_t TRProject::InsertTime(std::int32_t playHead, std::int32_t offset, TUndoIndex group) {
+    // The clips moved on end by the latest time a description keeps.
+    for (const auto& object : FObjects)
+        if (offset > 0 && object->TimeStart() >= playHead)
+            offset = std::int32_t(std::clamp<std::int64_t>(
+                std::int64_t(MaxStoredTimeMs) - object->TimeEnd(), 0, offset));
     if (group == undoIncrement)
         History_Increment();
     for (const auto& object : FObjects)
@@ -391,6 +403,7 @@ void TRProject::InsertTime(std::int32_t playHead, std::int32_t offset, TUndoInde
         }
     SetTimeEnd(FTimeEnd + offset);
     UpdateTimeEnd();
+    return offset;
 }
 
 void TRProject::SplitObject(TRObject* object, bool freeze) {

@@ -328,6 +328,7 @@ bool TRProject::MoveMultiSelectOnTimeLine(std::int32_t dtime, std::int32_t dtrac
         // Clips already below the shown tracks (old files) may stay there or move up; only a
         // move down past the last shown track is refused.
         if (span.Start < 0 || span.End < 0 || span.Track < 0 ||
+            (moves && dtime > 0 && std::int64_t(object->TimeEnd()) + dtime > MaxStoredTimeMs) ||
             (moves && dtrack > 0 && span.Track >= TimelineTrackCount))
             return false;
         spans.push_back(span);

@@ -3,33 +3,20 @@
 #include "platform/system/SaveFile.h"
 #include "platform/system/UserFiles.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <cstdio>
 
 namespace {
 
+// The copy goes to a work file beside the entry the name stands for and takes its name only when
+// complete, so it is never missing meanwhile; it gets the mode of the user's new files, whatever
+// the exported file's private mode.
 bool CopyOnce(const QString& source, const QString& destination) {
-    if (!platform::system::replaceableFile(destination))
-        return false;
-    const QString work = ExportCopyWorkName(destination);
-    QFile::remove(work);
-    // The copy takes the work file's private mode; the delivered file is the user's. rename()
-    // replaces an older file in one step, so it is never missing meanwhile.
-    if (QFile::copy(source, work) && platform::system::giveUserFileMode(work) &&
-        ::rename(QFile::encodeName(work).constData(), QFile::encodeName(destination).constData()) ==
-            0)
-        return true;
-    QFile::remove(work);
-    return false;
+    platform::system::FileReplacement::Options options;
+    options.mode = platform::system::userFileMode();
+    return platform::system::replaceWithCopy(source, destination, nullptr, options);
 }
 
 } // namespace
-
-QString ExportCopyWorkName(const QString& destination) {
-    const QFileInfo info(destination);
-    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
-}
 
 bool CopyExportedFile(const QString& source, const QString& destination,
                       TRExportReporter& reporter) {

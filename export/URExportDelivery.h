@@ -11,6 +11,3 @@
 // True when `destination` holds a complete copy of `source`.
 bool CopyExportedFile(const QString& source, const QString& destination,
                       TRExportReporter& reporter);
-
-// The temporary name a copy to `destination` is written under.
-QString ExportCopyWorkName(const QString& destination);

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QtEndian>
 #include <memory>
 #include <vector>
@@ -53,29 +52,34 @@ int SpeechExportFrames(long long durationMs) {
     return int((durationMs * ChunksPerSecond + 999) / 1000);
 }
 
-// The encoder writes beside the target under a name of its own, then the file takes the
-// target's name: the user's name keeps its letter case (the encoder would write "OUT.mp3" for
-// "OUT.MP3"), and a failed export neither leaves a part of a file nor spoils an earlier one.
-bool ExportSpeechEncoded(const QString& speech, const QString& target) {
-    if (!platform::system::replaceableFile(target))
+// The encoder writes a work file beside the target, which then takes the target's name: the
+// user's name keeps its letter case (the encoder would write "OUT.mp3" for "OUT.MP3"), a failed
+// export neither leaves a part of a file nor spoils an earlier one, and nothing but a regular
+// file is replaced.
+bool ExportSpeechEncoded(const QString& speech, const QString& target, QString* why) {
+    const auto fail = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    const bool mp3 = target.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
+    platform::system::FileReplacement::Options options;
+    options.workSuffix = mp3 ? QStringLiteral(".mp3") : QStringLiteral(".m4a");
+    platform::system::FileReplacement replacement(target, options);
+    if (!replacement.prepare(why))
         return false;
     TAudioReader reader;
     if (!reader.OpenFile(speech, 0, 0, FirstAudioStream) || !reader.SetFormat(44100, 2, 16))
-        return false;
-    QTemporaryFile reserved(QFileInfo(target).absolutePath() + QStringLiteral("/.speech-XXXXXX"));
-    if (!reserved.open())
-        return false;
-    const std::unique_ptr<TMFEncoder> encoder = SpeechEncoder(
-        target.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive), reserved.fileName());
-    const bool encoded = Encode(reader, *encoder);
-    const QString written = encoder->FileName();
-    if (encoded) {
-        QFile::remove(target);
-        if (QFile::rename(written, target))
-            return true;
-    }
-    QFile::remove(written);
-    return false;
+        return fail(QStringLiteral("the speech cannot be read."));
+    // The encoder adds the extension the work file's name ends with.
+    const QString work = replacement.workPath();
+    const std::unique_ptr<TMFEncoder> encoder =
+        SpeechEncoder(mp3, work.left(work.size() - options.workSuffix.size()));
+    if (encoder->FileName() != work)
+        return fail(QStringLiteral("the speech cannot be encoded."));
+    if (!Encode(reader, *encoder))
+        return fail(QStringLiteral("the speech cannot be encoded."));
+    return replacement.commit(why);
 }
 
 bool FixWavByteRate(const QString& fileName) {

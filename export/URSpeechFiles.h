@@ -13,8 +13,10 @@ int SpeechExportFrames(long long durationMs);
 
 // Encodes the 44.1 kHz speech file `speech` as `target`: MP3 when the target's extension is
 // ".mp3" in any case, else AAC in an MPEG-4 audio file. The last partial thirtieth of a second
-// is padded with silence. False (with nothing shown) when the file cannot be read or encoded.
-bool ExportSpeechEncoded(const QString& speech, const QString& target);
+// is padded with silence. Only a regular file at `target` (or one a link names) is replaced.
+// False, with the reason in `why` (nothing shown), when the file cannot be read or encoded or
+// `target` may not be replaced; what stood there is then left as it was.
+bool ExportSpeechEncoded(const QString& speech, const QString& target, QString* why = nullptr);
 
 // Sets the byte rate of a 16-bit PCM WAV header (offset 28) from its own sample rate, channel
 // count and sample size; false when the file is no such WAV or cannot be written. The rest of

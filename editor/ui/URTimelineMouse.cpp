@@ -205,12 +205,15 @@ void TRTimeline::DragPlayhead(Qt::KeyboardModifiers shift, std::int32_t t) {
 }
 
 void TRTimeline::DragPlusMinus(std::int32_t t) {
-    const std::int32_t difference = t - hitTime;
-    if (t < StartTime || difference == 0)
+    const std::int32_t wanted = t - hitTime;
+    if (t < StartTime || wanted == 0)
         return;
-    // The whole drag is one undo group: its first step opens it, the others join.
-    FProject->InsertTime(PlayHead, difference, FDragGroupOpen ? undoCurrent : undoIncrement);
+    // The whole drag is one undo group: its first step opens it, the others join. The clips
+    // stop where the last of them reaches the latest time a project keeps.
+    const std::int32_t difference =
+        FProject->InsertTime(PlayHead, wanted, FDragGroupOpen ? undoCurrent : undoIncrement);
     FDragGroupOpen = true;
+    t = hitTime + difference;
     FHost->SetPlayHead(t);
     if (difference < 0) {
         std::vector<std::int32_t> tracks;
@@ -232,6 +235,7 @@ void TRTimeline::DragPlusMinus(std::int32_t t) {
 void TRTimeline::DragEnd(std::int32_t t) {
     if (t < StartTime)
         return;
+    t = std::min(t, MaxStoredTimeMs);
     FProject->SetModified(true);
     const std::int32_t last = FProject->GetMaxMediaTime();
     if (t < last) {
@@ -288,10 +292,13 @@ void TRTimeline::DragClip(double y, std::int32_t t) {
         FProject->History_AddModify(clip, undohtObject, undoCurrent);
         update();
     }
-    if (FProject->TestMoveObjectTimeline(clip, t - hitTime)) {
+    // A clip dragged past the latest time a project keeps stops with its end there.
+    const std::int32_t offset = std::int32_t(
+        std::min<std::int64_t>(t - hitTime, std::int64_t(MaxStoredTimeMs) - clip->TimeEnd()));
+    if (FProject->TestMoveObjectTimeline(clip, offset)) {
         OpenDragStep();
-        clip->OffsetTime(t - hitTime);
-        hitTime = t;
+        clip->OffsetTime(offset);
+        hitTime = offset == t - hitTime ? t : hitTime + offset;
         FProject->History_AddModify(clip, undohtObject, undoCurrent);
         HelperLine(clip->TimeStart());
         HelperLine(clip->TimeEnd());
@@ -303,6 +310,8 @@ void TRTimeline::DragClip(double y, std::int32_t t) {
 
 void TRTimeline::DragClipEdge(std::int32_t t) {
     TRObject* clip = hitObject;
+    if (hit != htObjectLeft)
+        t = std::min(t, MaxStoredTimeMs);
     const std::int32_t offset = t - hitTime;
     if (hit == htObjectLeft) {
         if (!FProject->TestExtendLeftObjectTimeline(clip, offset))

@@ -14,6 +14,7 @@
 #include "export/ui/URGoogleTTSForm.h"
 #include "media/UAudioPlayer.h"
 #include "objects/URSpeechEditor.h"
+#include "platform/system/SaveFile.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -457,13 +458,20 @@ void TnewTTS::btnExportClick() {
 void TnewTTS::ExportTo(const QString& target, int filterIndex) {
     SettingsRecord.TTSExportFilter = filterIndex;
     const QString extension = QFileInfo(target).suffix().toLower();
-    if (extension == QLatin1String("wav")) {
-        QFile::remove(target);
-        QFile::copy(filename, target);
-    } else if (extension == QLatin1String("m4a") || extension == QLatin1String("mp3")) {
-        ExportSpeechEncoded(filename, target);
+    QString why;
+    bool exported = false;
+    if (extension == QLatin1String("wav"))
+        exported = platform::system::replaceWithCopy(filename, target, &why);
+    else if (extension == QLatin1String("m4a") || extension == QLatin1String("mp3"))
+        exported = ExportSpeechEncoded(filename, target, &why);
+    else
+        return;
+    if (!exported) {
+        TRMessageBox(this).Execute(QStringLiteral("Cannot export %1: %2").arg(target, why),
+                                   TRMessageBox::MB_OK, TRMessageBox::MB_ICONERROR);
+        return;
     }
-    if (QFileInfo(target).isFile() && ExportSummary)
+    if (ExportSummary)
         ExportSummary->Execute(target);
 }
 

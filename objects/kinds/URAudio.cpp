@@ -70,7 +70,7 @@ bool TRAudio::OpenMedia() {
 void TRAudio::SpanWholeMedia() {
     if (!FAudioTrack.Reader())
         return;
-    const std::int32_t duration = HeldStoredTime(FAudioTrack.Reader()->Duration());
+    const std::int32_t duration = HoldStartFor(FAudioTrack.Reader()->Duration());
     FTimeEnd = HeldStoredTime(std::int64_t(FTimeStart) + duration);
     FMediaStart = 0;
     FMediaEnd = duration;
@@ -91,7 +91,8 @@ void TRAudio::UpdateMedia(const QString& fileName) {
         return;
     }
     const std::int32_t duration = HeldStoredTime(FAudioTrack.Reader()->Duration());
-    FTimeEnd = HeldStoredTime(std::int64_t(FTimeStart) + FMediaSpeed->ScaleDuration(duration));
+    const std::int32_t length = HoldStartFor(FMediaSpeed->ScaleDuration(duration));
+    FTimeEnd = HeldStoredTime(std::int64_t(FTimeStart) + length);
     FMediaEnd = duration;
     FProject->UpdateTimeEnd();
 }

@@ -187,7 +187,8 @@ void TRScreenRecorder::LengthenToCursorTrack() {
     const std::int32_t recorded = CursorReader->FDurationMs;
     if (recorded <= FMediaEnd)
         return;
-    SetTimeEnd(HeldStoredTime(std::int64_t(FTimeStart) + recorded));
+    const std::int32_t length = HoldStartFor(recorded);
+    SetTimeEnd(HeldStoredTime(std::int64_t(FTimeStart) + length));
     FMediaEnd = recorded;
 }
 

@@ -152,7 +152,7 @@ void TRVideo::TakeMediaSize(std::int32_t& width, std::int32_t& height) {
     height = size.height();
     if (!readerex)
         return;
-    const std::int32_t duration = HeldStoredTime(readerex->GetDurationMs());
+    const std::int32_t duration = HoldStartFor(readerex->GetDurationMs());
     SetTimeEnd(HeldStoredTime(std::int64_t(FTimeStart) + duration));
     FMediaOffset = 0;
     FMediaStart = 0;

@@ -11,9 +11,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QUuid>
 #include <algorithm>
-#include <cstdio>
 
 namespace platform::imaging {
 
@@ -70,14 +68,6 @@ QImage decode(const QString& fileName, QString& cause) {
     return image;
 }
 
-// A name beside `fileName` that no one else uses, hidden from file lists.
-QString passingName(const QString& fileName) {
-    const QFileInfo info(fileName);
-    return info.dir().filePath(QLatin1Char('.') + info.fileName() + QLatin1Char('.') +
-                               QUuid::createUuid().toString(QUuid::Id128) +
-                               QStringLiteral(".part"));
-}
-
 QString encode(const QString& fileName, const QImage& straight, ImageFormat format, int quality) {
     switch (format) {
     case ImageFormat::Gif:
@@ -95,20 +85,18 @@ QString encode(const QString& fileName, const QImage& straight, ImageFormat form
     }
 }
 
-// Encodes under a passing name and renames it over `fileName` only when complete, so that an
-// encoder failing half-way leaves neither a broken file nor a damaged earlier one.
+// Encodes into a work file beside the entry the name stands for, which takes its name only when
+// complete, so that an encoder failing half-way leaves neither a broken file nor a damaged
+// earlier one, and nothing but a regular file is ever replaced.
 QString encodeWhole(const QString& fileName, const QImage& straight, ImageFormat format,
                     int quality) {
     QString cause;
-    if (!platform::system::replaceableFile(fileName, &cause))
+    platform::system::FileReplacement replacement(fileName);
+    if (!replacement.prepare(&cause))
         return cause;
-    const QString passing = passingName(fileName);
-    cause = encode(passing, straight, format, quality);
-    if (cause.isEmpty() && std::rename(QFile::encodeName(passing).constData(),
-                                       QFile::encodeName(fileName).constData()) != 0)
+    cause = encode(replacement.workPath(), straight, format, quality);
+    if (cause.isEmpty() && !replacement.commit(&cause) && cause.isEmpty())
         cause = QStringLiteral("the file cannot be renamed");
-    if (!cause.isEmpty())
-        QFile::remove(passing);
     return cause;
 }
 

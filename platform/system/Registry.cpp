@@ -47,23 +47,14 @@ bool privateFolder(const QString& folder) {
     return ::chmod(QFile::encodeName(folder).constData(), S_IRWXU) == 0;
 }
 
-// Written to a temporary file created with mode 0600, then renamed over the value (over a link
+// Written to a work file made with mode 0600 that then takes the value's name (over a link
 // itself, never through it: the value stays private wherever the link pointed).
 bool replacePrivately(const QString& path, const QByteArray& data) {
-    if (!replaceableFile(path))
-        return false;
-    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool written =
-        ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (written && closed &&
-        ::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0)
-        return true;
-    ::unlink(temporary.constData());
-    return false;
+    FileReplacement::Options options;
+    options.links = LinkAtName::Replaced;
+    options.mode = S_IRUSR | S_IWUSR;
+    FileReplacement replacement(path, options);
+    return replacement.prepare() && writeAll(replacement.handle(), data) && replacement.commit();
 }
 
 } // namespace

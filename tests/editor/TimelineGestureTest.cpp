@@ -12,10 +12,12 @@
 #include "properties/ui/UFramePropAudio.h"
 #include "properties/ui/URPropertiesPages.h"
 #include "tests/editor/TimelineTestSupport.h"
+#include "tests/objects/kinds/recording/RecordingFiles.h"
 #include "tests/support/audio/AudioFixtures.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -168,6 +170,68 @@ TEST_F(TimelineGesture, UndoingAMovePastTheEndRestoresTheEnd) {
     EXPECT_EQ(project_->TimeEnd(), 6000);
     project_->History_Redo();
     EXPECT_EQ(project_->TimeEnd(), lengthened);
+}
+
+// A recovery folder whose description keeps the playhead at the integer limit, beside a killed
+// recording's 240 ms screen track: the recovered clip is moved back so that it ends by the latest
+// time a project keeps. Its drags stop there, and each undo gives exactly the clip as it was
+// before its drag.
+TEST_F(EditorWindowTest, ARecoveredClipAndItsDragsStayWithinTheLatestTime) {
+    RegisterDrawableKinds();
+    SceneContextScope scene;
+    for (const char* playHead : {"2147483647", "536870912"}) {
+        SCOPED_TRACE(playHead);
+        editor_ = std::make_unique<TEditor>();
+        editor_->resize(1300, 760);
+        ASSERT_NO_FATAL_FAILURE(ShowEditor());
+        const QString folder = dir_.filePath(QStringLiteral("recovery-") + playHead) + '/';
+        ASSERT_TRUE(QDir().mkpath(folder));
+        recording::WriteBytes(folder + "project.xml",
+                              QByteArray("<Project><Interface Timeline_PlayHead='") + playHead +
+                                  "'/></Project>");
+        ASSERT_NO_FATAL_FAILURE(recording::WriteScreenTrack(
+            folder + "screen", 64, 48, 4, 80, [](int f) { return 0x010101u * f; }, false));
+        auto owned = std::make_unique<TRProject>();
+        ASSERT_EQ(owned->OpenFromFile(folder), QString());
+        ASSERT_EQ(owned->Objects().size(), 1u);
+        TRObject* clip = owned->Objects()[0].get();
+        const Span recovered = SpanOf(clip);
+        EXPECT_LE(recovered.End, MaxStoredTimeMs);
+        EXPECT_NEAR(recovered.End - recovered.Start, 240, 17); // on the 30 fps grid
+        TRProject* project = OpenFirst(std::move(owned));
+        TRTimeline& timeline = editor_->Timeline;
+        // 600 pixels a second, x 17 at 536,870,000 ms: the clip spans about x 417..557.
+        timeline.PixelPS = 600;
+        timeline.StartTime = 536870000;
+        PaintTimeline(timeline);
+        const int y = 32 + 15 + 30 * recovered.Track;
+        const int x =
+            17 + int((std::int64_t(recovered.Start + recovered.End) / 2 - 536870000) * 600 / 1000);
+        const auto drag = [&](int from, int to, TRHitTimeline grip) {
+            PaintTimeline(timeline);
+            QTest::mousePress(&timeline, Qt::LeftButton, {}, QPoint(from, y));
+            EXPECT_EQ(timeline.hit, grip);
+            QMouseEvent move(QEvent::MouseMove, QPointF(to, y),
+                             timeline.mapToGlobal(QPointF(to, y)), Qt::NoButton, Qt::LeftButton,
+                             {});
+            QApplication::sendEvent(&timeline, &move);
+            QTest::mouseRelease(&timeline, Qt::LeftButton, {}, QPoint(to, y));
+        };
+        // One second right: the clip already ends at the latest time and stays.
+        drag(x, x + 600, htObject);
+        EXPECT_EQ(SpanOf(clip), recovered);
+        // One second left, then two seconds right: it stops with its end at the latest time.
+        drag(x, x - 600, htObject);
+        const Span left = SpanOf(clip);
+        EXPECT_EQ(left.Start, recovered.Start - 1000);
+        drag(x - 600, x + 600, htObject);
+        EXPECT_LE(clip->TimeEnd(), MaxStoredTimeMs);
+        EXPECT_GT(clip->TimeEnd(), MaxStoredTimeMs - 34);
+        project->History_Undo();
+        EXPECT_EQ(SpanOf(clip), left);
+        project->History_Undo();
+        EXPECT_EQ(SpanOf(clip), recovered);
+    }
 }
 
 // Dragging a sound's edge refreshes the volume frame, which shows the group as it is now.

@@ -242,7 +242,9 @@ TEST_F(Delivery, GivingUpLeavesNothingAndSaysWhereTheFileIs) {
     EXPECT_EQ(reporter_.Undelivered,
               "Cannot copy the file to the destination directory.\r" + Source() + "\r");
     EXPECT_TRUE(QFileInfo(Destination()).isDir());
-    EXPECT_FALSE(QFile::exists(ExportCopyWorkName(Destination())));
+    EXPECT_EQ(QDir(dir_.filePath("out"))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"clip.mp4"}); // no work file is left
 }
 
 } // namespace

@@ -3,13 +3,16 @@
 
 #include "core/URSettings.h"
 #include "core/ui/URGPEditEx.h"
+#include "core/ui/URMessageBox.h"
 #include "export/URSpeechFiles.h"
 #include "export/URTTSTables.h"
 #include "export/ui/URNewTTS.h"
 #include "tests/export/SpeechCloudTest.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -17,6 +20,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <sys/stat.h>
 
 namespace {
 
@@ -241,6 +245,50 @@ TEST_F(SpeechEditor, ExportsTheSpeechAsWavM4aOrMp3) {
     QString text = "Text";
     TRSpeechSettings choices;
     EXPECT_FALSE(editor_.ExecuteEdit(file_, false, text, choices)); // closed, not confirmed
+}
+
+// A FIFO, or a link to one, at the chosen name is left as it stands whatever the format: the
+// export says why it did not write, and replaces nothing.
+TEST_F(SpeechEditor, AnExportOverAFifoLeavesItAndSaysWhy) {
+    QFile speech(file_);
+    ASSERT_TRUE(speech.open(QIODevice::WriteOnly));
+    speech.write(ServiceWav(44100, 2, 176400, 8820));
+    speech.close();
+    const QByteArray fifo = QFile::encodeName(dir_.filePath("pipe.wav"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir_.filePath("pipe.wav"), dir_.filePath("link.m4a")));
+    WhenShown([&] {
+        QStringList messages;
+        QTimer answering;
+        answering.setInterval(10);
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<TRMessageBox*>(QApplication::activeModalWidget())) {
+                messages << box->text();
+                box->close();
+            }
+        });
+        answering.start();
+        for (const char* name : {"pipe.wav", "link.m4a"}) {
+            SCOPED_TRACE(name);
+            messages.clear();
+            const QString target = dir_.filePath(name);
+            editor_.ExportTo(target, 1);
+            EXPECT_EQ(messages,
+                      QStringList{"Cannot export " + target + ": it is not a regular file."});
+            struct stat info {};
+            ASSERT_EQ(::lstat(fifo.constData(), &info), 0);
+            EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        }
+        EXPECT_TRUE(QFileInfo(dir_.filePath("link.m4a")).isSymLink());
+        // Nothing else was left beside them.
+        EXPECT_EQ(
+            QDir(dir_.path()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name),
+            (QStringList{"link.m4a", "pipe.wav", "tts.wav"}));
+        editor_.close();
+    });
+    QString text = "Text";
+    TRSpeechSettings choices;
+    EXPECT_FALSE(editor_.ExecuteEdit(file_, false, text, choices));
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -166,6 +168,119 @@ TEST_F(RegistryTest, WritersReplaceOnlyRegularFiles) {
         EXPECT_EQ(WhatIs(key.valuePath(name)), "link to file: new");
     }
     EXPECT_EQ(WhatIs(fifo), "fifo");
+}
+
+// What stands at the name changes after the write began: the write replaces it only when it is
+// still a regular file; a FIFO, a link to one or a folder put there meanwhile stays as it is.
+TEST_F(RegistryTest, AWholeWriteReplacesOnlyWhatIsAtTheNameWhenItEnds) {
+    const QString fifo = dir_.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString other = dir_.filePath("other");
+    const struct {
+        const char* what;
+        std::function<void(const QString& at)> make;
+        bool written;
+        QString after;
+    } cases[] = {
+        {"a FIFO",
+         [](const QString& at) { ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0600), 0); },
+         false, "fifo"},
+        {"a link to a FIFO", [&](const QString& at) { ASSERT_TRUE(QFile::link(fifo, at)); }, false,
+         "link to fifo"},
+        {"a folder", [](const QString& at) { ASSERT_TRUE(QDir().mkdir(at)); }, false, "unreadable"},
+        {"another regular file",
+         [](const QString& at) {
+             QFile file(at);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         true, "file: new"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = dir_.filePath(QString("value%1").arg(++n));
+        QFile old(name);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        old.close();
+        SaveFile save(name);
+        ASSERT_TRUE(save.open(QIODevice::WriteOnly));
+        ASSERT_EQ(save.write("new"), 3);
+        // Put in place the way another program would: made aside, renamed to the name (a folder
+        // takes no file's name, so the name is made free first).
+        c.make(other);
+        ASSERT_TRUE(QFile::remove(name));
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(other).constData(), QFile::encodeName(name).constData()), 0);
+        EXPECT_EQ(save.commit(), c.written);
+        if (!c.written) {
+            EXPECT_EQ(save.errorString(), "it is not a regular file.");
+        }
+        EXPECT_EQ(WhatIs(name), c.after);
+        EXPECT_EQ(WhatIs(fifo), "fifo");
+        // No work file is left beside it.
+        EXPECT_EQ(
+            QDir(dir_.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+                .filter("value")
+                .size(),
+            n);
+    }
+}
+
+// Another program swaps the name between a regular file and a link to a FIFO as fast as it
+// can while whole writes go on: each write either replaces the regular file or is refused, and
+// the FIFO is never replaced, however the swaps fall between looking at the name and renaming.
+TEST_F(RegistryTest, ANameSwappedToALinkToAFifoMidWriteNeverCostsTheFifo) {
+    const QByteArray fifo = QFile::encodeName(dir_.filePath("pipe"));
+    const QString name = dir_.filePath("value");
+    const QByteArray nameBytes = QFile::encodeName(name);
+    const QByteArray link = QFile::encodeName(dir_.filePath("swap-link"));
+    const QByteArray file = QFile::encodeName(dir_.filePath("swap-file"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    QFile source(dir_.filePath("source"));
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly) && source.write("new") == 3);
+    source.close();
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        while (!stop.load()) {
+            if (::symlink(fifo.constData(), link.constData()) == 0 &&
+                ::rename(link.constData(), nameBytes.constData()) == 0)
+                ++swaps;
+            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                ::close(fd);
+            if (::rename(file.constData(), nameBytes.constData()) == 0)
+                ++swaps;
+        }
+    });
+    const struct {
+        const char* writer;
+        std::function<bool()> write;
+    } writers[] = {
+        {"save file",
+         [&] {
+             SaveFile save(name);
+             return save.open(QIODevice::WriteOnly) && save.write("new") == 3 && save.commit();
+         }},
+        {"copy", [&] { return replaceWithCopy(source.fileName(), name); }},
+    };
+    int written = 0;
+    int refused = 0;
+    int fifoLost = 0;
+    for (const auto& w : writers)
+        for (int i = 0; i < 1500 && fifoLost == 0; ++i) {
+            ++(w.write() ? written : refused);
+            struct stat info {};
+            if (::lstat(fifo.constData(), &info) != 0 || !S_ISFIFO(info.st_mode))
+                ADD_FAILURE() << w.writer << " replaced the FIFO at write " << ++fifoLost;
+        }
+    stop = true;
+    swapper.join();
+    // The race took: the name changed under the writes, which met both of its states.
+    EXPECT_GT(swaps.load(), 100);
+    EXPECT_GT(written, 0);
+    EXPECT_GT(refused, 0);
 }
 
 // Starts the probe process holding `name` and returns once it said what it got.

@@ -349,8 +349,8 @@ TEST_F(ScreenRecording, AnUnfinishedCursorTrackOfAnEarlierRecordingIsNotTaken) {
 
 // A killed recording whose cursor track's last sample lies at 2^31 - 1 ms, or a recording whose
 // screen track states that length: the clip takes what a description keeps, 536,870,911 ms of
-// media, its end snapped to the 30 fps frame 16,106,127 at 536,870,900 ms, and can still be
-// dragged a second later without overflowing.
+// media, its end snapped to the 30 fps frame 16,106,127 at 536,870,900 ms. It cannot be moved
+// or lengthened a second later, past that time, only up to it.
 TEST_F(ScreenRecording, ALengthReadFromATrackIsHeldToTheStoredTimeBound) {
     const struct {
         bool finished;
@@ -368,7 +368,10 @@ TEST_F(ScreenRecording, ALengthReadFromATrackIsHeldToTheStoredTimeBound) {
         EXPECT_EQ(object->TimeStart(), 0);
         EXPECT_EQ(object->TimeEnd(), 536870900);
         EXPECT_EQ(object->MediaEnd(), MaxStoredTimeMs);
-        EXPECT_TRUE(project_->TestMoveObjectTimeline(object.get(), 1000));
+        EXPECT_FALSE(project_->TestMoveObjectTimeline(object.get(), 1000));
+        EXPECT_TRUE(project_->TestMoveObjectTimeline(object.get(), 11));
+        EXPECT_FALSE(project_->TestExtendRightObjectTimeline(object.get(), 1000));
+        EXPECT_TRUE(project_->TestExtendRightObjectTimeline(object.get(), 11));
     }
 }
 
