@@ -314,9 +314,10 @@ void TMFAudioRecorderThread::Finish() {
     const int64_t expected = ExpectedFrames();
     if (FRecordedMs == 0)
         return;
-    // The sound of the last moments is still on its way: it is waited for a little.
+    // The sound of the last moments is still on its way: it is waited for as long as the
+    // source's rhythm may keep it.
     const size_t frameBytes = size_t(FNumChannelsSource) * 2;
-    const int64_t deadline = FLastClock + StallMs;
+    const int64_t deadline = FLastClock + FRhythmMs + StallMs;
     while (Owed(expected) && CaptureClockMs() < deadline) {
         const uint32_t frames = uint32_t(
             FStream->read(pBufferAudio.data(), pBufferAudio.size() * sizeof(int16_t)) / frameBytes);

@@ -35,7 +35,7 @@ constexpr int RecordMs = 13000;
 // up to that late, and the scan starts after it.
 constexpr int ScanFromMs = 2500;
 constexpr int WindowMs = 10;
-constexpr int EndMs = 100;
+constexpr int EndMs = 20;
 
 // Every thread of the process (and every thread started while it lives) runs on the first
 // `Cores` processors it may use; the threads' own sets come back at the end.
@@ -109,7 +109,7 @@ std::vector<std::string> SilentStretches(const QString& path, int fromMs) {
     std::vector<std::string> silent;
     int64_t start = -1;
     const int64_t window = Rate * WindowMs / 1000;
-    // The track's last moment may be cut by the stop; the scan ends before it.
+    // The scan ends two windows before the track does: the encoder's last block.
     const int64_t end = int64_t(frames) - EndMs * Rate / 1000;
     for (int64_t at = int64_t(fromMs) * Rate / 1000; at + window <= end; at += window) {
         double sum = 0;
