@@ -31,12 +31,17 @@ constexpr int PollMs = 5;
 // Sound that arrives ahead of the clock (servers and devices may hand over seconds at once)
 // waits in a hold of this many seconds and goes out as the clock advances.
 constexpr int HoldSeconds = 4;
-// Silence stands in for sound only once the source has handed over nothing for this long (it
-// stalled or went away), or the track has fallen this far behind the clock although sound
-// flows (a device clock slower than ours). Sound that is merely late on a loaded machine must
-// not be padded for: it would then wait in the hold and play that much later than its picture.
+// Silence stands in for sound only once the source has handed over nothing for this long beyond
+// its own rhythm (it stalled or went away), or the track has fallen this far behind the clock
+// beyond that rhythm although sound flows (a device clock slower than ours). Sound that is
+// merely late must not be padded for: it would then wait in the hold and play that much later
+// than its picture, and the hold would drop its end.
 constexpr int StallMs = 300;
 constexpr int LagLimitMs = 500;
+// A source's rhythm is the longest time it took between two hand-overs (from the open to the
+// first one included): about 10 ms for most devices, whole seconds for a source of fixed
+// latency, whose sound is due just as the hold runs dry. It is counted up to this.
+constexpr int64_t LongestRhythmMs = 3000;
 
 int Percent(float scalar) {
     return int(std::lround(double(scalar) * 100));
@@ -205,7 +210,6 @@ void TMFAudioRecorderThread::CountTimeBeforeTheOpen() {
 void TMFAudioRecorderThread::CaptureLoop() {
     const size_t frameBytes = size_t(FNumChannelsSource) * 2;
     const int64_t tolerance = int64_t(FSamplesPerSecDest) * ClockToleranceMs / 1000;
-    const int64_t lagLimit = int64_t(FSamplesPerSecDest) * LagLimitMs / 1000;
     while (!Terminated()) {
         const size_t got =
             FStream->read(pBufferAudio.data(), pBufferAudio.size() * sizeof(int16_t));
@@ -216,17 +220,34 @@ void TMFAudioRecorderThread::CaptureLoop() {
             FLevelFlag = !FLevelFlag;
         }
         const int64_t expected = ExpectedFrames();
-        if (frames > 0)
+        if (frames > 0) {
+            FRhythmMs =
+                std::max(FRhythmMs, std::min(FLastClock - FLastSoundClock, LongestRhythmMs));
             FLastSoundClock = FLastClock;
-        if (FRecording && frames > 0)
+        }
+        if (FRecording)
+            FLastRecordingClock = FLastClock;
+        if (frames > 0 && (FRecording || Owed(expected)))
             Deliver(pBufferAudio.data(), frames);
         Release(expected);
+        // What is held beyond the recorded time is sound of the pause.
+        if (!FRecording)
+            FHeldFrames = 0;
+        const int64_t lagLimit = int64_t(FSamplesPerSecDest) * (FRhythmMs + LagLimitMs) / 1000;
         if (FRecording && FHeldFrames == 0 && FFramesWritten < expected - tolerance &&
-            (FLastClock - FLastSoundClock > StallMs || FFramesWritten < expected - lagLimit))
+            (FLastClock - FLastSoundClock > FRhythmMs + StallMs ||
+             FFramesWritten < expected - lagLimit))
             PadTo(expected);
         if (frames == 0)
             SleepMs(PollMs);
     }
+}
+
+bool TMFAudioRecorderThread::Owed(int64_t expected) const {
+    // Sound still on its way when recording was switched off (a pause, the stop) belongs to the
+    // recorded time, as long as it may be merely late.
+    return FFramesWritten + FHeldFrames < expected &&
+           FLastClock - FLastRecordingClock <= FRhythmMs + StallMs;
 }
 
 void TMFAudioRecorderThread::PostLevel(const int16_t* samples, size_t count) {
@@ -293,6 +314,18 @@ void TMFAudioRecorderThread::Finish() {
     const int64_t expected = ExpectedFrames();
     if (FRecordedMs == 0)
         return;
+    // The sound of the last moments is still on its way: it is waited for as long as the
+    // source's rhythm may keep it.
+    const size_t frameBytes = size_t(FNumChannelsSource) * 2;
+    const int64_t deadline = FLastClock + FRhythmMs + StallMs;
+    while (Owed(expected) && CaptureClockMs() < deadline) {
+        const uint32_t frames = uint32_t(
+            FStream->read(pBufferAudio.data(), pBufferAudio.size() * sizeof(int16_t)) / frameBytes);
+        if (frames > 0)
+            Deliver(pBufferAudio.data(), frames);
+        else
+            SleepMs(PollMs);
+    }
     if (FResampler) {
         pBufferAudioResampled.clear();
         const uint32_t made = FResampler->Flush(pBufferAudioResampled);

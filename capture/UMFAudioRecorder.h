@@ -6,10 +6,11 @@
 // the peak level (2025), the microphone's volume and mute (3025) and the track's size (2027).
 //
 // The track follows the recording clock: while recording, sound that does not arrive (the
-// device stalls, the server drops data, the device goes away) becomes silence once it is more
-// than 100 ms late, and sound that arrives ahead of the clock waits until it is due, so the
-// track is as long as the time recorded without the pauses. The clock runs from the moment
-// recording is switched on, also when that is before the device has opened.
+// device stalls, the server drops data, the device goes away) becomes silence once the source
+// has handed over nothing for well beyond its own rhythm of hand-overs, and sound that arrives
+// ahead of the clock waits until it is due, so the track is as long as the time recorded without
+// the pauses. The clock runs from the moment recording is switched on, also when that is before the
+// device has opened.
 
 #include "capture/UCaptureWorker.h"
 
@@ -81,6 +82,8 @@ private:
     // Counts the time recorded before the device opened, as silence.
     void CountTimeBeforeTheOpen();
     void CaptureLoop();
+    // Whether the track still lacks sound of the recorded time that may yet arrive.
+    bool Owed(int64_t expected) const;
     void PostLevel(const int16_t* samples, size_t count);
     // Posts the stream's volume and mute to the window (FStreamLock held).
     void PostVolume();
@@ -116,7 +119,9 @@ private:
     // The recording clock: ms recorded so far and the clock reading it was last advanced at.
     int64_t FRecordedMs = 0;
     int64_t FLastClock = 0;
-    int64_t FLastSoundClock = 0; // clock reading at which the source last handed over sound
+    int64_t FLastSoundClock = 0;     // clock reading at which the source last handed over sound
+    int64_t FRhythmMs = 10;          // the longest time the source took between two hand-overs
+    int64_t FLastRecordingClock = 0; // clock reading at which recording was last seen on
     int64_t FFramesWritten = 0;
     bool FLevelFlag = true;
 

@@ -162,6 +162,31 @@ std::vector<std::uint32_t> frameExtents(const Display& d, xcb_window_t window) {
     return extents; // left, right, top, bottom
 }
 
+// The top-most ancestor of `window` below the root: the window manager's frame, or the window.
+xcb_window_t topLevelOf(const Display& d, xcb_window_t window) {
+    xcb_window_t top = window;
+    for (;;) {
+        auto tree = reply(xcb_query_tree_reply(d.c(), xcb_query_tree(d.c(), top), nullptr));
+        if (!tree || tree->parent == d.root() || tree->parent == XCB_WINDOW_NONE)
+            return top;
+        top = tree->parent;
+    }
+}
+
+// The window's bounding shape in window coordinates, as the server keeps it (a window without
+// a shape of its own reports its rectangle).
+QRegion shapeOf(const Display& d, xcb_window_t window) {
+    QRegion shape;
+    auto r = reply(xcb_shape_get_rectangles_reply(
+        d.c(), xcb_shape_get_rectangles(d.c(), window, XCB_SHAPE_SK_BOUNDING), nullptr));
+    if (!r)
+        return shape;
+    const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(r.get());
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(r.get()); ++i)
+        shape += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    return shape;
+}
+
 } // namespace
 
 std::vector<AppWindow> listAppWindows(const std::vector<std::uint32_t>& skip, const char* display) {
@@ -258,20 +283,33 @@ bool windowShown(std::uint32_t window, const char* display) {
     Display d(display);
     if (!d.ok())
         return false;
-    // The top-most ancestor below the root is the window manager's frame (or the window).
-    xcb_window_t top = window;
-    for (;;) {
-        auto tree = reply(xcb_query_tree_reply(d.c(), xcb_query_tree(d.c(), top), nullptr));
-        if (!tree || tree->parent == d.root() || tree->parent == XCB_WINDOW_NONE)
-            break;
-        top = tree->parent;
-    }
+    const xcb_window_t top = topLevelOf(d, window);
     const auto mapped = [&d](xcb_window_t w) {
         auto attributes = reply(
             xcb_get_window_attributes_reply(d.c(), xcb_get_window_attributes(d.c(), w), nullptr));
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     };
     return mapped(window) || (top != window && mapped(top));
+}
+
+bool frameShowsBeyondShape(std::uint32_t window, const char* display) {
+    Display d(display);
+    if (!d.ok())
+        return false;
+    const xcb_window_t top = topLevelOf(d, window);
+    if (top == window)
+        return false;
+    auto at = reply(xcb_translate_coordinates_reply(
+        d.c(), xcb_translate_coordinates(d.c(), window, top, 0, 0), nullptr));
+    auto geometry = reply(xcb_get_geometry_reply(d.c(), xcb_get_geometry(d.c(), window), nullptr));
+    if (!at || !geometry)
+        return false;
+    // Within the window's own rectangle the frame may show only what the window's shape does;
+    // the frame's title bar and borders outside it are the window manager's own.
+    const QPoint offset(at->dst_x, at->dst_y);
+    const QRect own(offset, QSize(geometry->width, geometry->height));
+    const QRegion frame = shapeOf(d, top).intersected(own);
+    return !(frame - shapeOf(d, window).translated(offset)).isEmpty();
 }
 
 bool compositingManagerRunning(const char* display) {
@@ -287,17 +325,7 @@ bool compositingManagerRunning(const char* display) {
 
 QRegion windowShape(std::uint32_t window, const char* display) {
     Display d(display);
-    QRegion shape;
-    if (!d.ok())
-        return shape;
-    auto r = reply(xcb_shape_get_rectangles_reply(
-        d.c(), xcb_shape_get_rectangles(d.c(), window, XCB_SHAPE_SK_BOUNDING), nullptr));
-    if (!r)
-        return shape;
-    const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(r.get());
-    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(r.get()); ++i)
-        shape += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
-    return shape;
+    return d.ok() ? shapeOf(d, window) : QRegion();
 }
 
 } // namespace platform::capture

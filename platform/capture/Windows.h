@@ -47,6 +47,11 @@ void mapWindow(std::uint32_t window, const char* display = nullptr);
 // it still is (a window the program unmapped or iconified is gone only once its frame went too).
 bool windowShown(std::uint32_t window, const char* display = nullptr);
 
+// Whether the window manager's frame around the window shows, within the window's rectangle,
+// more than the window's own shape: a frame takes a new shape of its window only once the
+// window manager has got to it, and until then still shows what the window no longer does.
+// False for a window without a frame.
+bool frameShowsBeyondShape(std::uint32_t window, const char* display = nullptr);
 // Whether a compositing manager owns the screen's compositing selection.
 bool compositingManagerRunning(const char* display = nullptr);
 

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -95,7 +96,7 @@ void TRRecorder::waitUntilGone(const QList<QWidget*>& windows, int atLeastMs) {
     // What is to be gone is settled before any event is taken: a window manager's late word on
     // a window (the restore of a pause just before) can turn a minimised window normal again
     // in the toolkit while the window manager dropped the minimise.
-    QList<QPointer<QWidget>> hidden, minimised;
+    QList<QPointer<QWidget>> hidden, minimised, shaped;
     for (QWidget* w : windows) {
         if (!x11 || !w || !w->internalWinId())
             continue;
@@ -103,6 +104,8 @@ void TRRecorder::waitUntilGone(const QList<QWidget*>& windows, int atLeastMs) {
             minimised << w;
         else if (!w->isVisible())
             hidden << w;
+        else if (!w->mask().isEmpty())
+            shaped << w;
     }
     // The round trip makes the server take every request made so far (a new shape, an unmap,
     // an iconify); a window manager then still has to take the window's frame away.
@@ -111,13 +114,28 @@ void TRRecorder::waitUntilGone(const QList<QWidget*>& windows, int atLeastMs) {
     const auto shown = [](const QPointer<QWidget>& w) {
         return w && w->internalWinId() && platform::capture::windowShown(windowId(w));
     };
+    // A shown window that gave up part of itself (the capture frame its handles and size panel)
+    // is gone from there only once its window manager's frame took the new shape as well.
+    const auto beyondShape = [](const QPointer<QWidget>& w) {
+        return w && w->internalWinId() && platform::capture::frameShowsBeyondShape(windowId(w));
+    };
+    // The tool bar docked beside the area is out of the picture only once its window manager
+    // carried out the move.
+    const auto movingOut = [this, x11] {
+        if (!x11 || !isVisible() || isMinimized() || !internalWinId() ||
+            frameGeometry().intersects(recordedArea()))
+            return false;
+        const std::optional<QRect> onScreen = platform::capture::visibleWindowRect(windowId(this));
+        return onScreen && onScreen->intersects(recordedArea());
+    };
     QElapsedTimer waited, asked;
     waited.start();
     asked.start();
     bool withdrawn = false;
     for (;;) {
         const bool some = std::any_of(hidden.begin(), hidden.end(), shown) ||
-                          std::any_of(minimised.begin(), minimised.end(), shown);
+                          std::any_of(minimised.begin(), minimised.end(), shown) ||
+                          std::any_of(shaped.begin(), shaped.end(), beyondShape) || movingOut();
         if (waited.elapsed() >= atLeastMs && (!some || waited.elapsed() >= GoneLimitMs))
             return;
         // A window manager can drop an iconify it gets while it still restores the window:

@@ -48,6 +48,8 @@ public:
     QString Missing;
     bool Ok() const { return Up; }
     const char* Display() const { return Server.Display.constData(); }
+    // The window manager's process id, for a test that holds it back.
+    qint64 ManagerPid() const { return Manager.processId(); }
     QProcessEnvironment Environment() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", QString::fromLatin1(Server.Display));

@@ -6,6 +6,9 @@
 //                          drawing on with a 10-px green line and drags it with XTest from
 //                          (100, 200) to (400, 200):     stroke <recorded ms once it shows>
 //   short, instant         a short recording of the area, or one stopped as soon as it began
+//   held-wm <pid>          a short recording of the area started while the window manager
+//                          (process <pid>) is stopped; it goes on a second after the frame
+//                          asked the server for its recording shape
 //   docked                 records an area that leaves the tool bar no room outside, pausing
 //                          once:                          minimised <0|1>  (at REC)
 //                                                         restored <0|1>   (paused)
@@ -27,8 +30,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <thread>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -143,6 +150,30 @@ void shortRun(TRRecorder& recorder) {
     recorder.StopButton()->click();
 }
 
+// Starts a short recording while the window manager is stopped: the frame's new shape reaches
+// the server at once, the window manager's frame around it only once the manager goes on.
+void heldManagerRun(TRRecorder& recorder, pid_t manager) {
+    if (!QTest::qWaitForWindowExposed(&recorder) ||
+        !QTest::qWaitFor([&] { return shown(*recorder.Frame()); }, WaitMs))
+        report("exposed", 0);
+    const auto frame = uint32_t(recorder.Frame()->internalWinId());
+    const QRegion before = platform::capture::windowShape(frame);
+    kill(manager, SIGSTOP);
+    std::thread release([frame, before, manager] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+        while (platform::capture::windowShape(frame) == before &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The time a busy machine may keep a window manager from its work.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        kill(manager, SIGCONT);
+    });
+    startRun(recorder);
+    recordedFor(recorder, 300);
+    recorder.StopButton()->click();
+    release.join();
+}
+
 void instantRun(TRRecorder& recorder) {
     startRun(recorder);
     recorder.StopButton()->click();
@@ -171,18 +202,24 @@ int main(int argc, char** argv) {
     Tdrawerbuttons buttons;
     TRRecorder recorder;
     PrepareProbeRecorder(recorder);
-    for (int run = 1; run + 2 <= argc; ++run) {
-        const QString mode = QString::fromLocal8Bit(argv[run + 1]);
+    for (int arg = 2, run = 1; arg < argc; ++arg, ++run) {
+        const QString mode = QString::fromLocal8Bit(argv[arg]);
+        const pid_t manager = mode == "held-wm" && arg + 1 < argc ? pid_t(atoi(argv[++arg])) : 0;
         s.FullScreen = mode == "draw-full" ? 1 : 0;
         // The docked run's area leaves no room for the tool bar on any side.
         s.RecentAreas[0] = stored(mode == "docked" ? QRect(30, 30, 740, 540) : Area);
         const QString into = QDir(folder).filePath(QString::number(run));
         QDir().mkpath(into);
         recorder.DirTempProject = into + "/";
-        const std::function<void(TRRecorder&)> act = mode.startsWith("draw") ? drawStroke
-                                                     : mode == "docked"      ? pauseDocked
-                                                     : mode == "instant"     ? instantRun
-                                                                             : shortRun;
+        std::function<void(TRRecorder&)> act = shortRun;
+        if (mode.startsWith("draw"))
+            act = drawStroke;
+        else if (mode == "docked")
+            act = pauseDocked;
+        else if (mode == "instant")
+            act = instantRun;
+        else if (mode == "held-wm")
+            act = [manager](TRRecorder& r) { heldManagerRun(r, manager); };
         QTimer::singleShot(0, &recorder, [&] { act(recorder); });
         bool screen = false, camera = false, mic = false, sound = false;
         report("recorded", recorder.Execute(false, screen, camera, mic, sound));

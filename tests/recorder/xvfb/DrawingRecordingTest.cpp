@@ -2,7 +2,8 @@
 // manager) over a known pattern: a line dragged while drawing is on is on the screen and in the
 // recording along its path, and no picture of any recording holds a pixel of the recorder's
 // windows (the tool bar, the drawing tool bar, the frame), whether it docks inside the area and
-// pauses, or records again and again while every core is busy.
+// pauses, records again and again while every core is busy, or starts while the window manager
+// lags behind.
 
 #include "tests/support/ManagedXServer.h"
 #include "tests/support/RecordedPattern.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -139,6 +141,22 @@ TEST(DrawingRecording, FiveRecordingsInARowUnderLoadShowOnlyTheScreen) {
         << run.err.toStdString();
     for (int i = 1; i <= modes.size(); ++i)
         ExpectEveryPictureThePattern(recordingIn(folder, i), AreaOrigin);
+}
+
+TEST(DrawingRecording, AWindowManagerLateWithTheFramesShapeKeepsTheFrameOutOfTheFirstPicture) {
+    // The window manager's frame around the capture frame still shows the handles and the size
+    // panel until the manager takes the frame's recording shape; the probe holds it back a
+    // second at REC, as a busy machine can.
+    ManagedXServer desktop(false, Screen);
+    SKIP_WITHOUT(desktop);
+    ASSERT_TRUE(desktop.Ok());
+    PatternWindow pattern(QRect(0, 0, 800, 600), desktop.Display());
+    QTemporaryDir folder;
+    const qint64 manager = desktop.ManagerPid();
+    const ProbeRun run = runProbe(desktop, {folder.path(), "held-wm", QString::number(manager)});
+    ::kill(pid_t(manager), SIGCONT); // should the probe have ended while it held the manager
+    EXPECT_EQ(run.out.toStdString(), "recorded 1\n") << run.err.toStdString();
+    ExpectEveryPictureThePattern(recordingIn(folder, 1), AreaOrigin);
 }
 
 TEST(DrawingRecording, ResumeHidesTheToolBarDockedInsideTheArea) {
