@@ -1,5 +1,6 @@
 #include "capture/URVideoCompositor.h"
 
+#include "capture/URScreenSlot.h"
 #include "graphics/URCEChromakey.h"
 #include "graphics/URCEFisheyelens.h"
 #include "graphics/URCEMagnify.h"
@@ -10,6 +11,7 @@
 #include "platform/render/Blend.h"
 #include "platform/render/Brush.h"
 #include "platform/render/Geometry.h"
+#include "platform/render/Parallel.h"
 #include "platform/render/StandardEffects.h"
 
 #include <QFileInfo>
@@ -191,14 +193,35 @@ void TRVideoCompositor::LoadLogo() {
         FLogoBitmap = DecodeImage(FData.LogoFileName);
 }
 
-void TRVideoCompositor::ReadSourceFrames(const TRBufferThread* screen,
+bool TRVideoCompositor::LensReadsScreen() const {
+    return FData.CursorEffect && (FData.CEId == 1 || FData.CEId == 2);
+}
+
+void TRVideoCompositor::ReadSourceFrames(const TRScreenSlot* screen,
                                          const TRBufferThread* camera) {
-    ReadPicture(screen, FScreenBitmap, FScreenSeen);
+    if (screen)
+        if (std::shared_ptr<const uint8_t> picture = screen->TakeNewer(FScreenSeen))
+            HoldScreenPicture(std::move(picture));
     ReadPicture(camera, FCameraBitmap, FCameraSeen);
 }
 
 void TRVideoCompositor::SetScreenPicture(const uint8_t* picture) {
+    if (!picture || !FScreenBitmap)
+        return;
     CopyPicture(picture, FScreenBitmap);
+    FScreenPicture.reset();
+    FScreenPixels = FScreenBitmap->image().constBits();
+}
+
+void TRVideoCompositor::HoldScreenPicture(std::shared_ptr<const uint8_t> picture) {
+    if (!picture || !FScreenBitmap)
+        return;
+    if (LensReadsScreen()) {
+        SetScreenPicture(picture.get());
+        return;
+    }
+    FScreenPicture = std::move(picture);
+    FScreenPixels = FScreenPicture.get();
 }
 
 void TRVideoCompositor::SetCameraPicture(const uint8_t* picture) {
@@ -217,7 +240,7 @@ void TRVideoCompositor::ComposeFrame(int ATime, TRCursorSource* cursor) {
     // The screen covers the whole output opaquely: copying it in replaces clearing and
     // drawing it.
     if (FLayout.Screen)
-        FTargetBitmap->copyFromBitmap({0, 0}, *FScreenBitmap);
+        CopyScreenIn();
     dc.beginDraw();
     dc.setTransform({});
     if (FLayout.Screen)
@@ -230,6 +253,21 @@ void TRVideoCompositor::ComposeFrame(int ATime, TRCursorSource* cursor) {
         DrawLogo();
     dc.endDraw();
     dc.setTransform(remembered);
+}
+
+void TRVideoCompositor::CopyScreenIn() {
+    const uint8_t* pixels = FScreenPixels ? FScreenPixels : FScreenBitmap->image().constBits();
+    const size_t pitch = size_t(FData.ScreenWidth) * 4;
+    QImage& target = FTargetBitmap->image();
+    uint8_t* bits = target.bits();
+    const qsizetype targetPitch = target.bytesPerLine();
+    // The output is the screen cut to even sides: every output row is a screen row.
+    parallelRows(FLayout.VideoH, FLayout.VideoW, [&](int first, int last) {
+        for (int y = first; y < last; ++y)
+            copyOpaque(reinterpret_cast<uint32_t*>(bits + y * targetPitch),
+                       reinterpret_cast<const uint32_t*>(pixels + size_t(y) * pitch),
+                       size_t(FLayout.VideoW));
+    });
 }
 
 void TRVideoCompositor::DrawScreen(int ATime, TRCursorSource* cursor) {
