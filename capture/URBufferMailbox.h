@@ -24,8 +24,10 @@ public:
         std::vector<uint8_t> opaque(std::size_t(width) * 4 * std::size_t(height));
         for (int y = 0; y < height; ++y)
             platform::render::copyOpaque(
-                reinterpret_cast<uint32_t*>(opaque.data() + std::size_t(y) * std::size_t(width) * 4),
-                reinterpret_cast<const uint32_t*>(picture.get() + std::size_t(y) * std::size_t(stride)),
+                reinterpret_cast<uint32_t*>(opaque.data() +
+                                            std::size_t(y) * std::size_t(width) * 4),
+                reinterpret_cast<const uint32_t*>(picture.get() +
+                                                  std::size_t(y) * std::size_t(stride)),
                 std::size_t(width));
         SetScreenData(opaque.data(), width, height, width * 4);
     }

@@ -11,7 +11,6 @@
 #include "platform/render/Blend.h"
 #include "platform/render/Brush.h"
 #include "platform/render/Geometry.h"
-#include "platform/render/Parallel.h"
 #include "platform/render/StandardEffects.h"
 
 #include <QFileInfo>
@@ -197,8 +196,7 @@ bool TRVideoCompositor::LensReadsScreen() const {
     return FData.CursorEffect && (FData.CEId == 1 || FData.CEId == 2);
 }
 
-void TRVideoCompositor::ReadSourceFrames(const TRScreenSlot* screen,
-                                         const TRBufferThread* camera) {
+void TRVideoCompositor::ReadSourceFrames(const TRScreenSlot* screen, const TRBufferThread* camera) {
     if (screen)
         if (std::shared_ptr<const uint8_t> picture = screen->TakeNewer(FScreenSeen))
             HoldScreenPicture(std::move(picture));
@@ -261,13 +259,13 @@ void TRVideoCompositor::CopyScreenIn() {
     QImage& target = FTargetBitmap->image();
     uint8_t* bits = target.bits();
     const qsizetype targetPitch = target.bytesPerLine();
-    // The output is the screen cut to even sides: every output row is a screen row.
-    parallelRows(FLayout.VideoH, FLayout.VideoW, [&](int first, int last) {
-        for (int y = first; y < last; ++y)
-            copyOpaque(reinterpret_cast<uint32_t*>(bits + y * targetPitch),
-                       reinterpret_cast<const uint32_t*>(pixels + size_t(y) * pitch),
-                       size_t(FLayout.VideoW));
-    });
+    // The output is the screen cut to even sides: every output row is a screen row. One
+    // thread copies: the copy is bound by memory, and waking helpers for it every frame would
+    // cost more than it saves.
+    for (int y = 0; y < FLayout.VideoH; ++y)
+        copyOpaque(reinterpret_cast<uint32_t*>(bits + y * targetPitch),
+                   reinterpret_cast<const uint32_t*>(pixels + size_t(y) * pitch),
+                   size_t(FLayout.VideoW));
 }
 
 void TRVideoCompositor::DrawScreen(int ATime, TRCursorSource* cursor) {

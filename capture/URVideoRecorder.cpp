@@ -98,8 +98,7 @@ void TRVideoRecorderThread::SetScreenData(const uint8_t* picture, int width, int
 
 void TRVideoRecorderThread::SetScreenPicture(std::shared_ptr<const uint8_t> picture, int width,
                                              int height, int stride) {
-    if (!FScreenBuffer || !picture || width != FData.ScreenWidth ||
-        height != FData.ScreenHeight)
+    if (!FScreenBuffer || !picture || width != FData.ScreenWidth || height != FData.ScreenHeight)
         return;
     if (stride != width * 4)
         SetScreenData(picture.get(), width, height, stride);
@@ -125,7 +124,8 @@ int64_t TRVideoRecorderThread::UpdateMediaTime() const {
 
 void TRVideoRecorderThread::WaitForFirstFrame() {
     const auto hasData = [this] {
-        return FScreenBuffer ? FScreenBuffer->HasData() : !FCameraBuffer || FCameraBuffer->HasData();
+        return FScreenBuffer ? FScreenBuffer->HasData()
+                             : !FCameraBuffer || FCameraBuffer->HasData();
     };
     for (int i = 0; i < 1000 && !hasData() && !Terminated(); ++i)
         FClock->SleepMs(1);

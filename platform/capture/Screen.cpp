@@ -404,9 +404,8 @@ std::shared_ptr<const std::uint8_t> ScreenGrabber::grabShared() {
         buffer = std::make_unique<Lender::Buffer>();
         QString failure;
         if (s.direct)
-            buffer->bytes = static_cast<std::uint8_t*>(
-                attachSegment(s.conn, std::size_t(stride()) * area_.height(), buffer->segment,
-                              failure));
+            buffer->bytes = static_cast<std::uint8_t*>(attachSegment(
+                s.conn, std::size_t(stride()) * area_.height(), buffer->segment, failure));
         // Without a segment of its own the picture is copied out of the grabber's.
         if (!buffer->bytes)
             buffer->bytes = new std::uint8_t[std::size_t(stride()) * area_.height()];

@@ -276,13 +276,12 @@ TEST(ComposeScreen, AHeldPictureMakesOpaqueFramesAndIsNeverDrawnInto) {
         TRVideoCompositor c(o);
         ASSERT_TRUE(c.InitGraphics());
         // Grey left of x = 100, blue from there; the 201st column and 121st row red.
-        const auto picture = Lent(Picture(201, 121,
-                                          [](int x, int y) {
-                                              return x == 200 || y == 120 ? Red
-                                                     : x < 100            ? Grey
-                                                                          : Blue;
-                                          }),
-                                  alpha);
+        const auto picture =
+            Lent(Picture(201, 121,
+                         [](int x, int y) {
+                             return x == 200 || y == 120 ? Red : x < 100 ? Grey : Blue;
+                         }),
+                 alpha);
         const std::vector<uint8_t> before(picture.get(), picture.get() + 201 * 121 * 4);
         c.HoldScreenPicture(picture);
         FixedCursor cursor;
