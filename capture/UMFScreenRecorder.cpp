@@ -67,9 +67,12 @@ bool TMFScreenRecorderThread::Regain(ScreenGrabber& grabber) {
     return false;
 }
 
-bool TMFScreenRecorderThread::takePicture(ScreenGrabber& grabber, uint8_t* picture) {
+bool TMFScreenRecorderThread::takePicture(ScreenGrabber& grabber, uint8_t* picture,
+                                          std::shared_ptr<const uint8_t>* lent) {
     const std::lock_guard<std::mutex> taking(FTakeLock);
-    if (!FRecording || !grabber.grab(picture))
+    if (!FRecording)
+        return false;
+    if (lent ? !(*lent = grabber.grabShared()) : !grabber.grab(picture))
         return false;
     FPictured = true;
     FPicturedSignal.notify_all();
@@ -89,7 +92,8 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
     bool first = true;
     // The live recorder takes one picture per frame period: pictures taken more often would
     // only be overwritten in its mailbox, so changes within a period share one picture.
-    const int livePeriod = FOutput.Mode == ScreenModeLive ? 1000 / std::max(1, FOutput.FramePS) : 0;
+    const bool live = FOutput.Mode == ScreenModeLive;
+    const int livePeriod = live ? 1000 / std::max(1, FOutput.FramePS) : 0;
     int64_t nextGrab = 0;
     Prepare(output);
     SetStatus(1);
@@ -110,8 +114,11 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
                 output.AddStill(MediaTime());
             continue;
         }
-        uint8_t* picture = output.Canvas();
-        if (!takePicture(grabber, picture))
+        // The live recorder holds the grabber's own picture: it is neither copied here nor
+        // into the mailbox.
+        std::shared_ptr<const uint8_t> lent;
+        uint8_t* picture = live ? nullptr : output.Canvas();
+        if (!takePicture(grabber, picture, live ? &lent : nullptr))
             continue;
         // The grid of periods holds the rate even when a picture comes a little late.
         nextGrab = livePeriod > 0 ? std::max(nextGrab + livePeriod, CaptureClockMs()) : 0;
@@ -121,7 +128,10 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
             first = false;
             output.ClearPending();
         }
-        output.AddChanged(picture, mt);
+        if (live)
+            output.AddLent(std::move(lent));
+        else
+            output.AddChanged(picture, mt);
     }
     SetStatus(2);
     output.Close(EndTime());
@@ -130,7 +140,10 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
 
 void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput& output) {
     const int period = 1000 / std::max(1, FOutput.FramePS);
-    std::vector<uint8_t> picture(std::size_t(grabber.stride()) * FCaptureRect.height(), 0);
+    const bool live = FOutput.Mode == ScreenModeLive;
+    std::vector<uint8_t> picture(live ? 0 : std::size_t(grabber.stride()) * FCaptureRect.height(),
+                                 0);
+    std::shared_ptr<const uint8_t> lent;
     FHasChanges = true;
     Prepare(output);
     SetStatus(1);
@@ -143,9 +156,15 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
         if (grabber.lost() && !Regain(grabber))
             continue;
         // A failed grab leaves the previous picture, which is passed on; after a pause, nothing.
-        if (!takePicture(grabber, picture.data()) && !FRecording)
+        std::shared_ptr<const uint8_t> taken;
+        if (!takePicture(grabber, picture.data(), live ? &taken : nullptr) && !FRecording)
             continue;
-        output.AddPaced(picture.data(), MediaTime());
+        if (taken)
+            lent = std::move(taken);
+        if (live)
+            output.AddLent(lent);
+        else
+            output.AddPaced(picture.data(), MediaTime());
         SleepMs(int(std::max<int64_t>(1, period + t0 - CaptureClockMs())));
     }
     SetStatus(2);

@@ -53,8 +53,10 @@ private:
     void ExecutePaced(platform::capture::ScreenGrabber& grabber, TScreenOutput& output);
     // Rebuilds a lost grabber; false (after 10 ms) while that fails.
     bool Regain(platform::capture::ScreenGrabber& grabber);
-    // Grabs the picture unless recording has stopped; a pause waits for a grab under way.
-    bool takePicture(platform::capture::ScreenGrabber& grabber, uint8_t* picture);
+    // Grabs the picture unless recording has stopped; a pause waits for a grab under way. With
+    // `lent`, the picture is one the grabber lends out, into *lent; else it goes to `picture`.
+    bool takePicture(platform::capture::ScreenGrabber& grabber, uint8_t* picture,
+                     std::shared_ptr<const uint8_t>* lent = nullptr);
     void Prepare(TScreenOutput& output);
     void SetLastStrError(const QString& text);
 

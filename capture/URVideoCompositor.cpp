@@ -1,5 +1,6 @@
 #include "capture/URVideoCompositor.h"
 
+#include "capture/URScreenSlot.h"
 #include "graphics/URCEChromakey.h"
 #include "graphics/URCEFisheyelens.h"
 #include "graphics/URCEMagnify.h"
@@ -191,14 +192,34 @@ void TRVideoCompositor::LoadLogo() {
         FLogoBitmap = DecodeImage(FData.LogoFileName);
 }
 
-void TRVideoCompositor::ReadSourceFrames(const TRBufferThread* screen,
-                                         const TRBufferThread* camera) {
-    ReadPicture(screen, FScreenBitmap, FScreenSeen);
+bool TRVideoCompositor::LensReadsScreen() const {
+    return FData.CursorEffect && (FData.CEId == 1 || FData.CEId == 2);
+}
+
+void TRVideoCompositor::ReadSourceFrames(const TRScreenSlot* screen, const TRBufferThread* camera) {
+    if (screen)
+        if (std::shared_ptr<const uint8_t> picture = screen->TakeNewer(FScreenSeen))
+            HoldScreenPicture(std::move(picture));
     ReadPicture(camera, FCameraBitmap, FCameraSeen);
 }
 
 void TRVideoCompositor::SetScreenPicture(const uint8_t* picture) {
+    if (!picture || !FScreenBitmap)
+        return;
     CopyPicture(picture, FScreenBitmap);
+    FScreenPicture.reset();
+    FScreenPixels = FScreenBitmap->image().constBits();
+}
+
+void TRVideoCompositor::HoldScreenPicture(std::shared_ptr<const uint8_t> picture) {
+    if (!picture || !FScreenBitmap)
+        return;
+    if (LensReadsScreen()) {
+        SetScreenPicture(picture.get());
+        return;
+    }
+    FScreenPicture = std::move(picture);
+    FScreenPixels = FScreenPicture.get();
 }
 
 void TRVideoCompositor::SetCameraPicture(const uint8_t* picture) {
@@ -217,7 +238,7 @@ void TRVideoCompositor::ComposeFrame(int ATime, TRCursorSource* cursor) {
     // The screen covers the whole output opaquely: copying it in replaces clearing and
     // drawing it.
     if (FLayout.Screen)
-        FTargetBitmap->copyFromBitmap({0, 0}, *FScreenBitmap);
+        CopyScreenIn();
     dc.beginDraw();
     dc.setTransform({});
     if (FLayout.Screen)
@@ -230,6 +251,21 @@ void TRVideoCompositor::ComposeFrame(int ATime, TRCursorSource* cursor) {
         DrawLogo();
     dc.endDraw();
     dc.setTransform(remembered);
+}
+
+void TRVideoCompositor::CopyScreenIn() {
+    const uint8_t* pixels = FScreenPixels ? FScreenPixels : FScreenBitmap->image().constBits();
+    const size_t pitch = size_t(FData.ScreenWidth) * 4;
+    QImage& target = FTargetBitmap->image();
+    uint8_t* bits = target.bits();
+    const qsizetype targetPitch = target.bytesPerLine();
+    // The output is the screen cut to even sides: every output row is a screen row. One
+    // thread copies: the copy is bound by memory, and waking helpers for it every frame would
+    // cost more than it saves.
+    for (int y = 0; y < FLayout.VideoH; ++y)
+        copyOpaque(reinterpret_cast<uint32_t*>(bits + y * targetPitch),
+                   reinterpret_cast<const uint32_t*>(pixels + size_t(y) * pitch),
+                   size_t(FLayout.VideoW));
 }
 
 void TRVideoCompositor::DrawScreen(int ATime, TRCursorSource* cursor) {

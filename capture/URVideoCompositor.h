@@ -21,6 +21,7 @@
 #include <vector>
 
 class TRBufferThread;
+class TRScreenSlot;
 
 // The output frame and where the camera lies in it.
 struct TRVideoLayout {
@@ -54,10 +55,14 @@ public:
     bool Ready() const { return FContext != nullptr; }
     const TRVideoLayout& Layout() const { return FLayout; }
 
-    // Copies the newest pictures out of the mailboxes (either may be null).
-    void ReadSourceFrames(const TRBufferThread* screen, const TRBufferThread* camera);
+    // Takes the newest screen picture (held, not copied) and copies the newest camera picture
+    // (either source may be null).
+    void ReadSourceFrames(const TRScreenSlot* screen, const TRBufferThread* camera);
     // The same from memory: a BGRA picture of the screen or camera size, top row first.
     void SetScreenPicture(const uint8_t* picture);
+    // A screen picture held as it is until the next one: packed rows of the screen size, its
+    // alpha bytes undefined.
+    void HoldScreenPicture(std::shared_ptr<const uint8_t> picture);
     void SetCameraPicture(const uint8_t* picture);
 
     // Composes the frame of media time ATime (ms); the cursor comes from `cursor` when given.
@@ -69,6 +74,8 @@ private:
     void InitCamera();
     void LoadLogo();
     platform::render::EffectPtr CreateEffect(const QUuid& id);
+    // Copies the screen picture into the output frame, opaque.
+    void CopyScreenIn();
     void DrawScreen(int ATime, TRCursorSource* cursor);
     void DrawCursorEffect(platform::render::PointF at);
     void DrawClick(int ATime, const TCursorRecord& click, uint32_t color, float opacity, float size,
@@ -90,6 +97,15 @@ private:
     platform::render::EffectPtr m_chromakeyeffect, m_magnifyeffect, m_fisheyelenseffect;
     TRBackgroundSource FBackground;
     std::unique_ptr<TRCameraBackdrop> FBackdrop;
-    // The mailbox pictures the bitmaps hold (none yet: every number differs).
-    uint64_t FScreenSeen = UINT64_MAX, FCameraSeen = UINT64_MAX;
+    // Whether a lens effect reads the screen bitmap: then every new screen picture is copied
+    // into it opaque, else the picture held is copied into each frame as it is composed.
+    bool LensReadsScreen() const;
+
+    // The screen picture held, and the pixels the frames start from: the picture held, or
+    // the screen bitmap.
+    std::shared_ptr<const uint8_t> FScreenPicture;
+    const uint8_t* FScreenPixels = nullptr;
+    // The mailbox pictures the bitmaps hold (the screen's: none yet, the empty slot's 0; the
+    // camera's: none yet, every number differs).
+    uint64_t FScreenSeen = 0, FCameraSeen = UINT64_MAX;
 };

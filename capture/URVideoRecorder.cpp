@@ -72,8 +72,7 @@ TRVideoRecorderThread::TRVideoRecorderThread(const TRVideoRecorderOptions& Data,
       FResult(std::make_shared<TRVideoRecordingResult>()) {
     const TRVideoLayout& l = FCompositor.Layout();
     if (l.Screen)
-        FScreenBuffer =
-            std::make_unique<TRBufferThread>(FData.ScreenWidth * FData.ScreenHeight * 4);
+        FScreenBuffer = std::make_unique<TRScreenSlot>();
     if (l.Camera)
         FCameraBuffer =
             std::make_unique<TRBufferThread>(FData.CameraWidth * FData.CameraHeight * 4);
@@ -90,16 +89,21 @@ void TRVideoRecorderThread::SetScreenData(const uint8_t* picture, int width, int
                                           int stride) {
     if (!FScreenBuffer || !picture || width != FData.ScreenWidth || height != FData.ScreenHeight)
         return;
-    const int row = width * 4;
-    if (stride == row) {
-        FScreenBuffer->Write(picture);
-        return;
-    }
-    std::vector<uint8_t> packed(size_t(row) * size_t(height));
+    const size_t row = size_t(width) * 4;
+    std::shared_ptr<uint8_t[]> packed(new uint8_t[row * size_t(height)]);
     for (int y = 0; y < height; ++y)
-        std::memcpy(packed.data() + size_t(y) * size_t(row), picture + size_t(y) * size_t(stride),
-                    size_t(row));
-    FScreenBuffer->Write(packed.data());
+        std::memcpy(packed.get() + size_t(y) * row, picture + size_t(y) * size_t(stride), row);
+    FScreenBuffer->Post(std::shared_ptr<const uint8_t>(packed, packed.get()));
+}
+
+void TRVideoRecorderThread::SetScreenPicture(std::shared_ptr<const uint8_t> picture, int width,
+                                             int height, int stride) {
+    if (!FScreenBuffer || !picture || width != FData.ScreenWidth || height != FData.ScreenHeight)
+        return;
+    if (stride != width * 4)
+        SetScreenData(picture.get(), width, height, stride);
+    else
+        FScreenBuffer->Post(std::move(picture));
 }
 
 void TRVideoRecorderThread::SetCameraData(const uint8_t* PSource) {
@@ -119,8 +123,11 @@ int64_t TRVideoRecorderThread::UpdateMediaTime() const {
 }
 
 void TRVideoRecorderThread::WaitForFirstFrame() {
-    const TRBufferThread* source = FScreenBuffer ? FScreenBuffer.get() : FCameraBuffer.get();
-    for (int i = 0; i < 1000 && source && !source->HasData() && !Terminated(); ++i)
+    const auto hasData = [this] {
+        return FScreenBuffer ? FScreenBuffer->HasData()
+                             : !FCameraBuffer || FCameraBuffer->HasData();
+    };
+    for (int i = 0; i < 1000 && !hasData() && !Terminated(); ++i)
         FClock->SleepMs(1);
 }
 

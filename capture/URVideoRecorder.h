@@ -10,6 +10,7 @@
 #include "capture/UCaptureWorker.h"
 #include "capture/URBufferMailbox.h"
 #include "capture/URCursorSource.h"
+#include "capture/URScreenSlot.h"
 #include "capture/URVideoCompositor.h"
 #include "capture/URVideoRecorderOptions.h"
 
@@ -62,8 +63,11 @@ public:
                           std::shared_ptr<TRRecorderClock> clock = {});
     ~TRVideoRecorderThread() override;
 
-    // A screen picture of the capture size (mode 255 of the screen worker).
+    // A screen picture of the capture size (mode 255 of the screen worker), copied.
     void SetScreenData(const uint8_t* picture, int width, int height, int stride) override;
+    // The same held without a copy; the compositor makes it opaque as it reads it.
+    void SetScreenPicture(std::shared_ptr<const uint8_t> picture, int width, int height,
+                          int stride) override;
     // A camera picture of the camera size, packed rows.
     void SetCameraData(const uint8_t* PSource);
     TCircleBufferThread* MicBuffer() const { return FMicBuffer.get(); }
@@ -102,7 +106,8 @@ private:
     QObject* FHWinSize;
     std::shared_ptr<TRRecorderClock> FClock;
     TRVideoCompositor FCompositor;
-    std::unique_ptr<TRBufferThread> FScreenBuffer, FCameraBuffer;
+    std::unique_ptr<TRScreenSlot> FScreenBuffer;
+    std::unique_ptr<TRBufferThread> FCameraBuffer;
     std::unique_ptr<TCircleBufferThread> FMicBuffer, FSCBuffer;
     std::vector<uint8_t> pAudioData, pAudioDatamix;
     std::mutex FCursorLock;

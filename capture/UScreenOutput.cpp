@@ -23,6 +23,13 @@ void TScreenOutputLink::SetScreenData(const uint8_t* picture, int width, int hei
         FMailbox->SetScreenData(picture, width, height, stride);
 }
 
+void TScreenOutputLink::SetScreenPicture(std::shared_ptr<const uint8_t> picture, int width,
+                                         int height, int stride) {
+    std::lock_guard lock(FLock);
+    if (!FCut && FMailbox)
+        FMailbox->SetScreenPicture(std::move(picture), width, height, stride);
+}
+
 void TScreenOutputLink::PostSize(int64_t kilobytes) {
     std::lock_guard lock(FLock);
     if (!FCut)
@@ -110,6 +117,11 @@ void TScreenOutput::AddPaced(const uint8_t* picture, int64_t mt) {
     } else if (FParams.Mode == ScreenModeLive && FParams.Link) {
         FParams.Link->SetScreenData(picture, FParams.Width, FParams.Height, Stride());
     }
+}
+
+void TScreenOutput::AddLent(std::shared_ptr<const uint8_t> picture) {
+    if (FParams.Mode == ScreenModeLive && FParams.Link && picture)
+        FParams.Link->SetScreenPicture(std::move(picture), FParams.Width, FParams.Height, Stride());
 }
 
 void TScreenOutput::WriteFrame(const uint8_t* picture, int64_t mt) {

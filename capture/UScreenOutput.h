@@ -35,6 +35,8 @@ public:
     TScreenOutputLink(TRBufferMailbox* mailbox, QObject* sizeReceiver)
         : FMailbox(mailbox), FSizeReceiver(sizeReceiver) {}
     void SetScreenData(const uint8_t* picture, int width, int height, int stride);
+    void SetScreenPicture(std::shared_ptr<const uint8_t> picture, int width, int height,
+                          int stride);
     void PostSize(int64_t kilobytes);
     // No hand-over begins after the cut; one in progress is waited for up to waitMs. One that
     // takes longer is inside a mailbox whose own worker hangs, and a hung worker is never
@@ -88,6 +90,10 @@ public:
     void AddChanged(const uint8_t* picture, int64_t mt);
     // A picture of the paced path, taken once per frame period: written whole in mode 0.
     void AddPaced(const uint8_t* picture, int64_t mt);
+    // Mode 255: a picture the grabber lent out, of the capture size (Stride() bytes per row,
+    // its alpha bytes undefined), handed to the mailbox without a copy. Other modes take
+    // their pictures from Canvas().
+    void AddLent(std::shared_ptr<const uint8_t> picture);
     // The screen has not changed up to mt. In mode 1 the last picture is written again into the
     // slots that passed until the file keeps it: the encoder and the container let a picture out
     // only as later ones follow it, so that a still screen's last picture is in the file should

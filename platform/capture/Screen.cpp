@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -97,7 +98,75 @@ void copyOpaque(const std::uint8_t* src, int srcStride, std::uint8_t* dst, int d
     }
 }
 
+// A shared-memory segment of `bytes` bytes attached to the server: its address, or null with
+// `failure` naming the step that failed. The segment goes away once both sides let it go.
+void* attachSegment(xcb_connection_t* conn, std::size_t bytes, xcb_shm_seg_t& segment,
+                    QString& failure) {
+    const int id = shmget(IPC_PRIVATE, std::max<std::size_t>(1, bytes), IPC_CREAT | 0600);
+    if (id < 0)
+        return failure = QStringLiteral("=failed"), nullptr;
+    void* memory = shmat(id, nullptr, 0);
+    if (memory == reinterpret_cast<void*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        return failure = QStringLiteral("=failed"), nullptr;
+    }
+    segment = xcb_generate_id(conn);
+    xcb_generic_error_t* error =
+        xcb_request_check(conn, xcb_shm_attach_checked(conn, segment, std::uint32_t(id), 0));
+    shmctl(id, IPC_RMID, nullptr);
+    if (error) {
+        free(error);
+        shmdt(memory);
+        segment = 0;
+        return failure = QStringLiteral("=refused"), nullptr;
+    }
+    return memory;
+}
+
 } // namespace
+
+// The memory of the pictures grabShared() lends out, kept for reuse while the set-up lasts.
+// A buffer comes back only when the last pointer to its picture is gone, from whichever
+// thread let it go.
+struct ScreenGrabber::Lender {
+    struct Buffer {
+        std::uint8_t* bytes = nullptr;
+        xcb_shm_seg_t segment = 0; // 0: heap memory the grab copies into
+        Buffer() = default;
+        Buffer(const Buffer&) = delete;
+        Buffer& operator=(const Buffer&) = delete;
+        ~Buffer() {
+            if (segment)
+                shmdt(bytes);
+            else
+                delete[] bytes;
+        }
+    };
+
+    std::mutex lock;
+    std::vector<std::unique_ptr<Buffer>> idle;
+    bool closed = false; // the set-up ended: buffers coming back are freed
+
+    std::unique_ptr<Buffer> take() {
+        const std::lock_guard guard(lock);
+        if (idle.empty())
+            return nullptr;
+        std::unique_ptr<Buffer> buffer = std::move(idle.back());
+        idle.pop_back();
+        return buffer;
+    }
+    void give(std::unique_ptr<Buffer> buffer) {
+        const std::lock_guard guard(lock);
+        if (!closed)
+            idle.push_back(std::move(buffer));
+    }
+    void close() {
+        std::vector<std::unique_ptr<Buffer>> freed;
+        const std::lock_guard guard(lock);
+        closed = true;
+        freed.swap(idle);
+    }
+};
 
 std::vector<Monitor> monitors(const char* display) {
     xcb_connection_t* conn = xcb_connect(display, nullptr);
@@ -152,8 +221,14 @@ struct ScreenGrabber::State {
     void* shm = nullptr;
     bool changed = true; // the first wait reports a change
     bool ok = false;
+    // Where the server writes the area straight into lent memory.
+    bool direct = false;
+    std::shared_ptr<Lender> lender = std::make_shared<Lender>();
 
     ~State() {
+        // The server lets the lent segments go with the connection; lent pictures stay mapped
+        // until their last pointer is gone.
+        lender->close();
         if (conn && segment)
             xcb_shm_detach(conn, segment);
         if (shm)
@@ -215,26 +290,12 @@ bool ScreenGrabber::setUp() {
         s.damage = xcb_generate_id(s.conn);
         xcb_damage_create(s.conn, s.damage, s.screen->root, XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX);
         note(QStringLiteral(",segment"));
-        const std::size_t bytes =
-            std::max<std::size_t>(1, std::size_t(area_.width()) * std::max(1, area_.height()) * 4);
-        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (id < 0)
-            return note(QStringLiteral("=failed")), false;
-        s.shm = shmat(id, nullptr, 0);
-        if (s.shm == reinterpret_cast<void*>(-1)) {
-            s.shm = nullptr;
-            shmctl(id, IPC_RMID, nullptr);
-            return note(QStringLiteral("=failed")), false;
-        }
-        s.segment = xcb_generate_id(s.conn);
-        xcb_generic_error_t* error =
-            xcb_request_check(s.conn, xcb_shm_attach_checked(s.conn, s.segment, id, 0));
-        shmctl(id, IPC_RMID, nullptr);
-        if (error) {
-            free(error);
-            s.segment = 0;
-            return note(QStringLiteral("=refused")), false;
-        }
+        QString failure;
+        s.shm = attachSegment(s.conn, std::size_t(area_.width()) * std::max(1, area_.height()) * 4,
+                              s.segment, failure);
+        if (!s.shm)
+            return note(failure), false;
+        s.direct = s.grabRect == area_ && !s.anyGap;
     }
     xcb_flush(s.conn);
     s.ok = !xcb_connection_has_error(s.conn);
@@ -328,6 +389,51 @@ bool ScreenGrabber::grab(std::uint8_t* dest) {
                 std::memset(dest + (std::size_t(y) * area_.width() + begin) * 4, 0,
                             std::size_t(end - begin) * 4);
     return !lost_;
+}
+
+} // namespace platform::capture
+
+namespace platform::capture {
+
+std::shared_ptr<const std::uint8_t> ScreenGrabber::grabShared() {
+    if (!ready() || lost_)
+        return nullptr;
+    State& s = *state_;
+    std::unique_ptr<Lender::Buffer> buffer = s.lender->take();
+    if (!buffer) {
+        buffer = std::make_unique<Lender::Buffer>();
+        QString failure;
+        if (s.direct)
+            buffer->bytes = static_cast<std::uint8_t*>(attachSegment(
+                s.conn, std::size_t(stride()) * area_.height(), buffer->segment, failure));
+        // Without a segment of its own the picture is copied out of the grabber's.
+        if (!buffer->bytes)
+            buffer->bytes = new std::uint8_t[std::size_t(stride()) * area_.height()];
+    }
+    bool ok = false;
+    if (buffer->segment) {
+        xcb_generic_error_t* error = nullptr;
+        auto* reply = xcb_shm_get_image_reply(
+            s.conn,
+            xcb_shm_get_image(s.conn, s.screen->root, area_.left(), area_.top(), area_.width(),
+                              area_.height(), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, buffer->segment, 0),
+            &error);
+        ok = reply && !error && !xcb_connection_has_error(s.conn);
+        free(reply);
+        free(error);
+        lost_ = lost_ || !ok;
+    } else {
+        ok = grab(buffer->bytes);
+    }
+    if (!ok) {
+        s.lender->give(std::move(buffer));
+        return nullptr;
+    }
+    Lender::Buffer* lent = buffer.release();
+    return std::shared_ptr<const std::uint8_t>(
+        lent->bytes, [lender = s.lender, lent](const std::uint8_t*) {
+            lender->give(std::unique_ptr<Lender::Buffer>(lent));
+        });
 }
 
 } // namespace platform::capture

@@ -49,12 +49,20 @@ public:
     // Copies the area into `dest` (stride() bytes per row); pixels outside every monitor are 0.
     // False when the grab failed or the screen changed size: the grabber is lost until rebuild().
     bool grab(std::uint8_t* dest);
+    // The area as a picture of the grabber's own (stride() bytes per row), without a copy where
+    // it can be had: with shared memory and the area whole on the screen and its monitors, the
+    // server writes it straight into memory lent out here. Its alpha bytes are undefined (the
+    // root has none): whoever reads them makes the pixels opaque. The picture stays as it is
+    // while any copy of the pointer lives; only then is its memory taken for a later grab, so
+    // it may be handed to another thread. Null when the grab failed, as for grab().
+    std::shared_ptr<const std::uint8_t> grabShared();
     bool lost() const { return lost_; }
     // Reconnects and sets the method up again; false while that still fails.
     bool rebuild();
 
 private:
     struct State;
+    struct Lender;
     bool setUp();
     void note(const QString& step) { trail_ += step; }
 

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -249,9 +250,73 @@ TEST(ComposeScreen, MagnifierAndFishEye) {
         c.ComposeFrame(0, &cursor);
         SCOPED_TRACE(testing::Message() << "lens " << k.id << " x " << k.x);
         ExpectPixel(c, k.x, 60, k.want, 3);
-        ExpectPixel(c, 150, 60, {255, 255, 255}, 0);
+        ExpectPixel(c, 150, 60, {255, 255, 255});
         ExpectPixel(c, 40, 60, {0, 0, 0}, 0);
     }
+}
+
+// A screen picture as the grabber lends it, its alpha bytes all `alpha` (they carry nothing).
+std::shared_ptr<const uint8_t> Lent(std::vector<uint8_t> bytes, uint8_t alpha) {
+    for (size_t i = 3; i < bytes.size(); i += 4)
+        bytes[i] = alpha;
+    auto held = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    return std::shared_ptr<const uint8_t>(held, held->data());
+}
+
+int AlphaAt(const TRVideoCompositor& c, int x, int y) {
+    return c.OutputData()[(size_t(y) * size_t(c.Layout().VideoW) + size_t(x)) * 4 + 3];
+}
+
+TEST(ComposeScreen, AHeldPictureMakesOpaqueFramesAndIsNeverDrawnInto) {
+    for (const uint8_t alpha : {uint8_t(0), uint8_t(0x5A)}) {
+        SCOPED_TRACE(testing::Message() << "alpha bytes " << int(alpha));
+        TRVideoRecorderOptions o = ScreenOptions();
+        o.ScreenWidth = 201, o.ScreenHeight = 121; // the frame is cut to 200 × 120
+        o.ShowCursor = true;
+        TRVideoCompositor c(o);
+        ASSERT_TRUE(c.InitGraphics());
+        // Grey left of x = 100, blue from there; the 201st column and 121st row red.
+        const auto picture =
+            Lent(Picture(201, 121,
+                         [](int x, int y) {
+                             return x == 200 || y == 120 ? Red : x < 100 ? Grey : Blue;
+                         }),
+                 alpha);
+        const std::vector<uint8_t> before(picture.get(), picture.get() + 201 * 121 * 4);
+        c.HoldScreenPicture(picture);
+        FixedCursor cursor;
+        cursor.Position = {50, 40};
+        c.ComposeFrame(0, &cursor);
+        ExpectPixel(c, 50, 40, {255, 255, 255}); // the pointer
+        ExpectPixel(c, 10, 10, RgbOf(Grey), 0);
+        ExpectPixel(c, 199, 119, RgbOf(Blue), 0);
+        for (const auto& [x, y] : {std::pair{10, 10}, {50, 40}, {199, 119}, {150, 0}})
+            EXPECT_EQ(AlphaAt(c, x, y), 255) << x << "," << y;
+        // The next frame of the same picture has the pointer elsewhere only.
+        cursor.Position = {150, 60};
+        c.ComposeFrame(33, &cursor);
+        ExpectPixel(c, 50, 40, RgbOf(Grey), 0);
+        ExpectPixel(c, 150, 60, {255, 255, 255});
+        EXPECT_EQ(AlphaAt(c, 50, 40), 255);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), picture.get()));
+    }
+}
+
+TEST(ComposeScreen, LensesSeeAHeldPictureOpaque) {
+    // As MagnifierAndFishEye: the magnifier × 2 at (90, 60) shows black at (102, 60), whatever
+    // the held picture's alpha bytes.
+    TRVideoRecorderOptions o = ScreenOptions();
+    o.CursorEffect = true, o.CEId = 1, o.CEZoom = 2, o.CESize = 30;
+    TRVideoCompositor c(o);
+    ASSERT_TRUE(c.InitGraphics());
+    c.HoldScreenPicture(Lent(HalfScreen(), 0));
+    FixedCursor cursor;
+    cursor.Position = {90, 60};
+    c.ComposeFrame(0, &cursor);
+    ExpectPixel(c, 102, 60, {0, 0, 0}, 3);
+    ExpectPixel(c, 121, 60, {255, 255, 255}, 3);
+    EXPECT_EQ(AlphaAt(c, 102, 60), 255);
+    EXPECT_EQ(AlphaAt(c, 150, 60), 255);
 }
 
 TEST(ComposeScreen, LeftAndRightRingsAtTheirAge) {

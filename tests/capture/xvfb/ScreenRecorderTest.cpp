@@ -266,11 +266,14 @@ TEST_F(ScreenRecording, LiveModeFeedsTheMailboxAndWritesNoFile) {
     Record(server, QString(), ScreenModeLive, CaptureMethodChanges, Area, &mailbox);
     EXPECT_EQ(mailbox.Count, 5);
     ASSERT_FALSE(mailbox.Last.empty());
-    // The last picture: panel 4, opaque on the screen and zero beyond it.
+    // The last picture: panel 4 on the screen and black beyond it, opaque throughout (a
+    // mailbox keeping copies gets them opaque).
     const std::vector<uint32_t> colours = Panel(4);
     EXPECT_EQ(mailbox.Last[0] | mailbox.Last[1] << 8 | mailbox.Last[2] << 16, int(colours[0]));
     EXPECT_EQ(mailbox.Last[3], 255);
-    EXPECT_EQ(mailbox.Last[63 * 4 + 3], 0);
+    EXPECT_EQ(mailbox.Last[63 * 4] | mailbox.Last[63 * 4 + 1] << 8 | mailbox.Last[63 * 4 + 2] << 16,
+              0);
+    EXPECT_EQ(mailbox.Last[63 * 4 + 3], 255);
     EXPECT_TRUE(QDir(Dir.path()).isEmpty());
 }
 

@@ -42,6 +42,71 @@ TEST(ScreenGrabber, BothMethodsGrabTheAreaOpaqueAndZeroOffTheScreen) {
     }
 }
 
+// The colour (0xRRGGBB) of a pixel of a lent picture, whose alpha bytes are undefined.
+uint32_t ColourAt(const std::shared_ptr<const uint8_t>& picture, int width, int x, int y) {
+    const uint8_t* p = picture.get() + (std::size_t(y) * width + x) * 4;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
+
+TEST(ScreenGrabber, ALentPictureStaysAsGrabbedWhileHeldAndItsMemoryIsThenReused) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    XPainter painter(server.Display);
+    const struct {
+        const char* name;
+        QRect area;
+        GrabMethod method;
+    } cases[] = {
+        // The server writes straight into the lent memory.
+        {"shared memory", QRect(0, 0, 48, 32), GrabMethod::SharedMemory},
+        // The area's last 16 columns lie off the 640-pixel screen: copied, zero there.
+        {"shared memory beyond the screen", QRect(608, 100, 48, 32), GrabMethod::SharedMemory},
+        {"GetImage", QRect(0, 0, 48, 32), GrabMethod::GetImage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int x = c.area.left(), y = c.area.top();
+        // Two columns of 16-pixel blocks, two rows.
+        painter.PaintBlocks(x, y, 2, {0x102030, 0xFF0000, 0x00FF80, 0x0000FF});
+        std::shared_ptr<const uint8_t> first, second;
+        const uint8_t* firstMemory = nullptr;
+        {
+            ScreenGrabber grabber(c.area, c.method, server.Display.constData());
+            ASSERT_TRUE(grabber.ready()) << grabber.trail().toStdString();
+            first = grabber.grabShared();
+            ASSERT_TRUE(first);
+            firstMemory = first.get();
+            painter.PaintBlocks(x, y, 2, {0x405060, 0x00FF00, 0x8000FF, 0xFFFFFF});
+            second = grabber.grabShared();
+            ASSERT_TRUE(second);
+            EXPECT_NE(second.get(), first.get());
+            // The held picture is the screen before the change; the new one after it.
+            const struct {
+                int x, y;
+                uint32_t before, after;
+            } pixels[] = {{0, 0, 0x102030, 0x405060},  {15, 15, 0x102030, 0x405060},
+                          {16, 0, 0xFF0000, 0x00FF00}, {31, 15, 0xFF0000, 0x00FF00},
+                          {0, 16, 0x00FF80, 0x8000FF}, {16, 31, 0x0000FF, 0xFFFFFF}};
+            for (const auto& p : pixels) {
+                EXPECT_EQ(ColourAt(first, 48, p.x, p.y), p.before) << p.x << "," << p.y;
+                EXPECT_EQ(ColourAt(second, 48, p.x, p.y), p.after) << p.x << "," << p.y;
+            }
+            if (c.area.right() >= 640) {
+                EXPECT_EQ(ColourAt(second, 48, 40, 20), 0u);
+            }
+            // Once let go, the first picture's memory takes the next grab.
+            first.reset();
+            const std::shared_ptr<const uint8_t> third = grabber.grabShared();
+            ASSERT_TRUE(third);
+            EXPECT_EQ(third.get(), firstMemory);
+            EXPECT_EQ(ColourAt(third, 48, 16, 31), 0xFFFFFFu);
+        }
+        // A picture outlives its grabber: the live recorder holds the last one after the
+        // screen worker ended.
+        EXPECT_EQ(ColourAt(second, 48, 0, 16), 0x8000FFu);
+    }
+}
+
 TEST(ScreenGrabber, ChangesAreReportedOnlyInsideTheArea) {
     OwnXServer server;
     ASSERT_TRUE(server.Ok());
