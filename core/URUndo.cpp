@@ -128,6 +128,7 @@ private:
 struct TRUndoHistory::TStart {
     QFile File;
     QChar Decimal;
+    TRXmlEncoding Encoding;
 };
 
 TRUndoHistory::TRUndoHistory(TRProject& project) : FProject(project) {}
@@ -178,10 +179,14 @@ bool TRUndoHistory::UpdateObject(TRObject& object, const TUndoRec& record) const
     }
     if (!FStart || !SeekTag(FStart->File, record.Place))
         return false;
-    TRXmlElementStream stream(FStart->File, MaxDescriptionDepth);
+    TRXmlElementStream stream(FStart->File, MaxDescriptionDepth, FStart->Encoding);
     std::int32_t type = -1;
+    std::int32_t id = 0;
+    // The element there must be the object's own: a description changed since by another
+    // program, or a place counted wrong, must not hand the object another's state.
     return stream.ReadPiece(ObjectParentDepth, FStart->Decimal) && stream.Name() == ObjectElement &&
            TextToInt(stream.Attribute(QLatin1String("Type")), type) && type == record.Kind &&
+           TextToInt(stream.Attribute(QLatin1String("Id")), id) && id == record.ObjectId &&
            ReadElement(object, stream);
 }
 
@@ -261,11 +266,18 @@ void TRUndoHistory::BeginStart() {
     FProject.SetModified(modified);
 }
 
+// Room for the start and for the records to come: the first edits after opening a large project
+// add a record each without moving the whole start.
+void TRUndoHistory::ReserveStart(std::size_t objects) {
+    constexpr std::size_t RoomAfterStart = 1024;
+    FRecords.reserve(FRecords.size() + objects + objects / 2 + RoomAfterStart);
+}
+
 void TRUndoHistory::Init() {
     BeginStart();
     // Objects are recorded in paint order: their places need no search.
     const auto& objects = FProject.Objects();
-    FRecords.reserve(FRecords.size() + objects.size());
+    ReserveStart(objects.size());
     for (std::size_t i = 0; i < objects.size(); ++i)
         AddRecord(*objects[i], undoInit, undoCurrent, std::int32_t(i));
 }
@@ -273,9 +285,11 @@ void TRUndoHistory::Init() {
 // Writing every object again and packing it cost as much as the reading itself; most of those
 // snapshots are never used. The records are those Init makes, those of the objects with a place
 // without their snapshot.
-void TRUndoHistory::InitFromDescription(const QString& file, const TRDescribedPlaces& places) {
+void TRUndoHistory::InitFromDescription(const QString& file, const TRDescribedPlaces& places,
+                                        TRXmlEncoding encoding) {
     auto start = std::make_unique<TStart>();
     start->File.setFileName(file);
+    start->Encoding = encoding;
     if (places.empty() || !start->File.open(QIODevice::ReadOnly)) {
         Init();
         return;
@@ -283,7 +297,7 @@ void TRUndoHistory::InitFromDescription(const QString& file, const TRDescribedPl
     start->Decimal = DescriptionDecimal(start->File);
     BeginStart();
     const auto& objects = FProject.Objects();
-    FRecords.reserve(FRecords.size() + objects.size());
+    ReserveStart(objects.size());
     for (std::size_t i = 0; i < objects.size(); ++i) {
         TUndoRec record;
         record.UniqueID = objects[i]->UniqueID();
@@ -292,6 +306,7 @@ void TRUndoHistory::InitFromDescription(const QString& file, const TRDescribedPl
         record.TimeEndBefore = FGroupTimeEnd;
         record.TimeEndAfter = FProject.TimeEnd();
         record.Kind = std::uint8_t(objects[i]->ObjectType());
+        record.ObjectId = objects[i]->ObjectId();
         if (const auto place = places.find(record.UniqueID); place != places.end())
             record.Place = place->second;
         else
