@@ -81,12 +81,19 @@ QChar DescriptionDecimal(QFile& file) {
 // A place stands at most a line break and an indentation before its element's "<".
 constexpr qint64 MostBeforeTag = 256;
 
-// Seeks the file to the "<" at or shortly after `place`; false when there is none.
-bool SeekTag(QFile& file, qint64 place) {
+// Seeks the file to the "<" at or shortly after `place`, a unit of the text's encoding; false
+// when there is none.
+bool SeekTag(QFile& file, qint64 place, const TRXmlEncoding& encoding) {
     if (place < 0 || !file.seek(place))
         return false;
-    const qsizetype tag = file.peek(MostBeforeTag).indexOf('<');
-    return tag >= 0 && file.seek(place + tag);
+    const int width = encoding.UnitBytes();
+    QByteArray tag(width, '\0');
+    tag[encoding.BigEndian ? width - 1 : 0] = '<';
+    const QByteArray before = file.peek(MostBeforeTag * width);
+    for (qsizetype at = 0; at + width <= before.size(); at += width)
+        if (QByteArrayView(before).sliced(at, width) == tag)
+            return file.seek(place + at);
+    return false;
 }
 // The positions of the run of records of one group and one class that starts at `from`, in
 // the order `step` walks them: -1 down, as an undo goes, 1 up, as a redo goes.
@@ -177,7 +184,7 @@ bool TRUndoHistory::UpdateObject(TRObject& object, const TUndoRec& record) const
         TRSnapshotStream snapshot(Snapshot(record));
         return StepToSnapshotElement(snapshot.Stream()) && ReadElement(object, snapshot.Stream());
     }
-    if (!FStart || !SeekTag(FStart->File, record.Place))
+    if (!FStart || !SeekTag(FStart->File, record.Place, FStart->Encoding))
         return false;
     TRXmlElementStream stream(FStart->File, MaxDescriptionDepth, FStart->Encoding);
     std::int32_t type = -1;

@@ -78,34 +78,41 @@ void AppendUtf8(QByteArray& out, char32_t code) {
     }
 }
 
-// The encoding a declaration names, when it agrees with the form of the first bytes (and their
-// mark): nothing when it names another or one the gate does not decode.
+// The names of the encodings the gate decodes, by the form of their bytes.
+TRXmlEncoding::TForm FormNamed(const QString& name, bool& known) {
+    using F = TRXmlEncoding::TForm;
+    static const struct {
+        const char* Name;
+        F Form;
+    } names[] = {{"utf-8", F::Utf8},     {"utf8", F::Utf8},      {"iso-8859-1", F::Latin1},
+                 {"latin1", F::Latin1},  {"latin-1", F::Latin1}, {"us-ascii", F::Latin1},
+                 {"ascii", F::Latin1},   {"utf-16", F::Utf16},   {"utf-16le", F::Utf16},
+                 {"utf-16be", F::Utf16}, {"utf-32", F::Utf32},   {"utf-32le", F::Utf32},
+                 {"utf-32be", F::Utf32}};
+    for (const auto& named : names)
+        if (name.compare(QLatin1String(named.Name), Qt::CaseInsensitive) == 0) {
+            known = true;
+            return named.Form;
+        }
+    known = false;
+    return F::Utf8;
+}
+
+// The encoding a declaration names, when it agrees with the form of the first bytes (and the
+// mark they start with): nothing when it names another.
 std::optional<TRXmlEncoding> Agreed(const QString& name, TRXmlEncoding form, bool marked) {
     using F = TRXmlEncoding::TForm;
-    const QString named = name.toLower();
-    const auto among = [&](std::initializer_list<const char*> names) {
-        return std::any_of(names.begin(), names.end(),
-                           [&](const char* known) { return named == QLatin1String(known); });
-    };
-    switch (form.Form) {
-    case F::Utf8:
-    case F::Latin1:
-        if (among({"utf-8", "utf8"}))
-            return form;
-        if (!marked && among({"iso-8859-1", "latin1", "latin-1", "us-ascii", "ascii"}))
-            return TRXmlEncoding{F::Latin1, false};
+    bool known = false;
+    const F named = FormNamed(name, known);
+    const QString order = name.right(2).toLower();
+    const bool orderAgrees = !(order == QLatin1String("le") && form.BigEndian) &&
+                             !(order == QLatin1String("be") && !form.BigEndian);
+    if (!known)
         return std::nullopt;
-    case F::Utf16:
-        if (named == QLatin1String("utf-16") ||
-            named == QLatin1String(form.BigEndian ? "utf-16be" : "utf-16le"))
-            return form;
-        return std::nullopt;
-    case F::Utf32:
-        if (named == QLatin1String("utf-32") ||
-            named == QLatin1String(form.BigEndian ? "utf-32be" : "utf-32le"))
-            return form;
-        return std::nullopt;
-    }
+    if (form.Form == F::Utf8 && named == F::Latin1 && !marked)
+        return TRXmlEncoding{F::Latin1, false};
+    if (named == form.Form && orderAgrees)
+        return form;
     return std::nullopt;
 }
 
@@ -188,10 +195,16 @@ void TRXmlGate::Begin() {
         if (match.hasMatch()) {
             const QString name = match.captured(2) + match.captured(3);
             const std::optional<TRXmlEncoding> agreed = Agreed(name, FEncoding, mark > 0);
-            if (!agreed)
+            bool known = false;
+            FormNamed(name, known);
+            if (!agreed && known)
+                Refuse(QStringLiteral("The description's XML declaration names an encoding its "
+                                      "bytes are not in (%1).")
+                           .arg(name));
+            else if (!agreed)
                 Refuse(QStringLiteral("The description is in an encoding Tavrin does not read "
                                       "(%1).")
-                           .arg(name.left(MaxDeclarationUnits)));
+                           .arg(name));
             else
                 FEncoding = *agreed;
             // The reader reads UTF-8 whatever the description was written in.
