@@ -89,7 +89,6 @@ inline TRMarkerKey MarkerKey(const TRObject& object) {
 // The number of tracks the free-track search considers.
 inline constexpr int SearchedTrackCount = 101;
 
-class TRPlacesDevice;
 class TRXmlElementStream;
 class TRXmlTree;
 
@@ -403,7 +402,7 @@ private:
     QString PackProject(const QString& packageFile);
     QString CopyPackage(const QString& packageFile);
     // Reads project.xml; `places` tells where the element of each object read from it starts.
-    QString ReadDescription(TRDescribedPlaces& places);
+    QString ReadDescription(TRDescribedPlaces& places, TRXmlEncoding& encoding);
     void ReadExportOptions(const TRXmlNode& element);
     void ReadInterfaceOptions(const TRXmlNode& element);
     // The object elements of a description one by one (null at the end), and how much of the
@@ -419,8 +418,7 @@ private:
     void ReadObjects(const TRObjectSource& objects);
     void ReadParts(const TRXmlNode& object, const TRXmlNode& exportOptions,
                    const TRXmlNode& interface, const TRObjectSource& objects);
-    void ReadStream(TRXmlElementStream& stream, qint64 size, TRPlacesDevice& device,
-                    TRDescribedPlaces& places);
+    void ReadStream(TRXmlElementStream& stream, qint64 size, TRDescribedPlaces& places);
     void NoteReadingId(const TRObject& object);
     // Deletes the objects at these places of the paint order (ascending), recording each in the
     // current undo group as deleting them one by one from the top down records them; with

@@ -5,7 +5,6 @@
 #include "core/URDescriptionWriter.h"
 #include "core/UREditorServices.h"
 #include "core/URFormHooks.h"
-#include "core/URPlacesDevice.h"
 #include "core/URProject.h"
 #include "core/URPropMediaSpeed.h"
 #include "core/URScenePaint.h"
@@ -406,7 +405,7 @@ QString TRProject::SaveToFile(const QString& fileName) {
         result = CopyPackage(TempFolder + PackageFile);
         Breadcrumb(this, QStringLiteral("Save_EndCopy"));
         if (result.isEmpty() && !Canceled()) {
-            FHistory.InitFromDescription(TempFolder + DescriptionFile, places);
+            FHistory.InitFromDescription(TempFolder + DescriptionFile, places, {});
             SetModified(false);
             ReportProgress(100);
             EndStep(3);
@@ -538,8 +537,7 @@ void TRProject::ReadXml(const TRXmlNode& element) {
 // the project does not read are passed over unbuilt, and no tree holds more elements than a
 // keyframe the program writes: a hostile file costs the time to read it, not its size in
 // memory.
-void TRProject::ReadStream(TRXmlElementStream& stream, qint64 size, TRPlacesDevice& device,
-                           TRDescribedPlaces& places) {
+void TRProject::ReadStream(TRXmlElementStream& stream, qint64 size, TRDescribedPlaces& places) {
     const std::size_t maxElements = MostKeyframeElements();
     const QString objectPart = QStringLiteral("Object");
     const QStringList partNames{objectPart, QStringLiteral("Export"), QStringLiteral("Interface")};
@@ -562,7 +560,7 @@ void TRProject::ReadStream(TRXmlElementStream& stream, qint64 size, TRPlacesDevi
         [&]() -> std::optional<std::unique_ptr<TRObject>> {
             if (!atObjects || !stream.NextChild())
                 return std::nullopt;
-            const qint64 place = device.TagOffset(stream.StepOffset());
+            const qint64 place = stream.StepPlace();
             auto object = ReadStreamedObject(stream, tree, maxElements);
             if (object && *object && place >= 0)
                 places.emplace((*object)->UniqueID(), place);
@@ -618,19 +616,19 @@ qint64 DescriptionSizeLimit() {
     return std::max(floor, qint64(std::min<std::uint64_t>(memory, INT64_MAX / 2)) * 2);
 }
 
-QString TRProject::ReadDescription(TRDescribedPlaces& places) {
+QString TRProject::ReadDescription(TRDescribedPlaces& places, TRXmlEncoding& encoding) {
     QFile file(TempFolder + DescriptionFile);
     if (!file.open(QIODevice::ReadOnly))
         return NotValidProject;
     if (file.size() > DescriptionSizeLimit())
         return NotValidProject + "\r" +
                QStringLiteral("The description is too large to open on this computer.");
-    TRPlacesDevice device(file);
-    TRXmlElementStream stream(device, MaxDescriptionDepth);
+    TRXmlElementStream stream(file, MaxDescriptionDepth);
     if (!stream.ReadRoot() || stream.Name() != QStringLiteral("Project"))
         return NotValidProject + StreamDamage(stream);
     try {
-        ReadStream(stream, file.size(), device, places);
+        ReadStream(stream, file.size(), places);
+        encoding = stream.Encoding();
     } catch (const TRDamagedProject& damage) {
         return NotValidProject + "\r" + QString::fromStdString(damage.what());
     }
@@ -659,6 +657,7 @@ QString TRProject::OpenFromFile(const QString& fileName) {
     StartStep(1);
     QString result;
     TRDescribedPlaces places;
+    TRXmlEncoding encoding;
     if (recovery) {
         const QString folder = WithSlash(source.absoluteFilePath());
         if (!LockTempFolder(folder))
@@ -676,7 +675,7 @@ QString TRProject::OpenFromFile(const QString& fileName) {
         StartStep(2);
         Path = WithSlash(source.absolutePath());
         FileName = source.fileName();
-        result = QFileInfo::exists(TempFolder + DescriptionFile) ? ReadDescription(places)
+        result = QFileInfo::exists(TempFolder + DescriptionFile) ? ReadDescription(places, encoding)
                                                                  : LoadRecordedTracks();
     }
     if (!Canceled()) {
@@ -685,7 +684,7 @@ QString TRProject::OpenFromFile(const QString& fileName) {
         // Objects the recorded tracks in the folder added are in no description: the history
         // takes their start as they are now.
         if (result.isEmpty())
-            FHistory.InitFromDescription(TempFolder + DescriptionFile, places);
+            FHistory.InitFromDescription(TempFolder + DescriptionFile, places, encoding);
         SetModified(false);
         if (recovery) {
             FObjectName += QStringLiteral("_r");

@@ -81,12 +81,19 @@ QChar DescriptionDecimal(QFile& file) {
 // A place stands at most a line break and an indentation before its element's "<".
 constexpr qint64 MostBeforeTag = 256;
 
-// Seeks the file to the "<" at or shortly after `place`; false when there is none.
-bool SeekTag(QFile& file, qint64 place) {
+// Seeks the file to the "<" at or shortly after `place`, a unit of the text's encoding; false
+// when there is none.
+bool SeekTag(QFile& file, qint64 place, const TRXmlEncoding& encoding) {
     if (place < 0 || !file.seek(place))
         return false;
-    const qsizetype tag = file.peek(MostBeforeTag).indexOf('<');
-    return tag >= 0 && file.seek(place + tag);
+    const int width = encoding.UnitBytes();
+    QByteArray tag(width, '\0');
+    tag[encoding.BigEndian ? width - 1 : 0] = '<';
+    const QByteArray before = file.peek(MostBeforeTag * width);
+    for (qsizetype at = 0; at + width <= before.size(); at += width)
+        if (QByteArrayView(before).sliced(at, width) == tag)
+            return file.seek(place + at);
+    return false;
 }
 // The positions of the run of records of one group and one class that starts at `from`, in
 // the order `step` walks them: -1 down, as an undo goes, 1 up, as a redo goes.
@@ -128,6 +135,7 @@ private:
 struct TRUndoHistory::TStart {
     QFile File;
     QChar Decimal;
+    TRXmlEncoding Encoding;
 };
 
 TRUndoHistory::TRUndoHistory(TRProject& project) : FProject(project) {}
@@ -176,12 +184,16 @@ bool TRUndoHistory::UpdateObject(TRObject& object, const TUndoRec& record) const
         TRSnapshotStream snapshot(Snapshot(record));
         return StepToSnapshotElement(snapshot.Stream()) && ReadElement(object, snapshot.Stream());
     }
-    if (!FStart || !SeekTag(FStart->File, record.Place))
+    if (!FStart || !SeekTag(FStart->File, record.Place, FStart->Encoding))
         return false;
-    TRXmlElementStream stream(FStart->File, MaxDescriptionDepth);
+    TRXmlElementStream stream(FStart->File, MaxDescriptionDepth, FStart->Encoding);
     std::int32_t type = -1;
+    std::int32_t id = 0;
+    // The element there must be the object's own: a description changed since by another
+    // program, or a place counted wrong, must not hand the object another's state.
     return stream.ReadPiece(ObjectParentDepth, FStart->Decimal) && stream.Name() == ObjectElement &&
            TextToInt(stream.Attribute(QLatin1String("Type")), type) && type == record.Kind &&
+           TextToInt(stream.Attribute(QLatin1String("Id")), id) && id == record.ObjectId &&
            ReadElement(object, stream);
 }
 
@@ -264,11 +276,18 @@ void TRUndoHistory::BeginStart() {
     FProject.SetModified(modified);
 }
 
+// Room for the start and for the records to come: the first edits after opening a large project
+// add a record each without moving the whole start.
+void TRUndoHistory::ReserveStart(std::size_t objects) {
+    constexpr std::size_t RoomAfterStart = 1024;
+    FRecords.reserve(FRecords.size() + objects + objects / 2 + RoomAfterStart);
+}
+
 void TRUndoHistory::Init() {
     BeginStart();
     // Objects are recorded in paint order: their places need no search.
     const auto& objects = FProject.Objects();
-    FRecords.reserve(FRecords.size() + objects.size());
+    ReserveStart(objects.size());
     for (std::size_t i = 0; i < objects.size(); ++i)
         AddRecord(*objects[i], undoInit, undoCurrent, std::int32_t(i));
 }
@@ -276,9 +295,11 @@ void TRUndoHistory::Init() {
 // Writing every object again and packing it cost as much as the reading itself; most of those
 // snapshots are never used. The records are those Init makes, those of the objects with a place
 // without their snapshot.
-void TRUndoHistory::InitFromDescription(const QString& file, const TRDescribedPlaces& places) {
+void TRUndoHistory::InitFromDescription(const QString& file, const TRDescribedPlaces& places,
+                                        TRXmlEncoding encoding) {
     auto start = std::make_unique<TStart>();
     start->File.setFileName(file);
+    start->Encoding = encoding;
     if (places.empty() || !start->File.open(QIODevice::ReadOnly)) {
         Init();
         return;
@@ -286,7 +307,7 @@ void TRUndoHistory::InitFromDescription(const QString& file, const TRDescribedPl
     start->Decimal = DescriptionDecimal(start->File);
     BeginStart();
     const auto& objects = FProject.Objects();
-    FRecords.reserve(FRecords.size() + objects.size());
+    ReserveStart(objects.size());
     for (std::size_t i = 0; i < objects.size(); ++i) {
         TUndoRec record;
         record.UniqueID = objects[i]->UniqueID();
@@ -295,6 +316,7 @@ void TRUndoHistory::InitFromDescription(const QString& file, const TRDescribedPl
         record.TimeEndBefore = FGroupTimeEnd;
         record.TimeEndAfter = FProject.TimeEnd();
         record.Kind = std::uint8_t(objects[i]->ObjectType());
+        record.ObjectId = objects[i]->ObjectId();
         if (const auto place = places.find(record.UniqueID); place != places.end())
             record.Place = place->second;
         else

@@ -5,6 +5,7 @@
 // the records of the old one are re-pointed to it.
 
 #include "core/URSnapshotPack.h"
+#include "core/URXmlGate.h"
 
 #include <QByteArray>
 #include <QString>
@@ -114,8 +115,10 @@ struct TUndoRec {
     // itself; these give it back.
     std::int32_t TimeEndBefore = 0;
     std::int32_t TimeEndAfter = 0;
-    // The object's kind, kept by the records of the history's start.
+    // The object's kind and its "Id", kept by the records of the history's start: the element
+    // found at Place must carry both, or it is not the object's.
     std::uint8_t Kind = 0;
+    std::int32_t ObjectId = 0;
 };
 
 class TRUndoHistory {
@@ -141,8 +144,10 @@ public:
     // `file`, `places` telling where: an object found there is not written again now, an undo
     // reads its start from its element as the open reads it, at the cost of that element alone;
     // every other object's start is written now. The file is held open, so a later copy renamed
-    // over it does not change it. Without the file or any place this is Init.
-    void InitFromDescription(const QString& file, const TRDescribedPlaces& places);
+    // over it does not change it; it is read in `encoding`, as it was. Without the file or any
+    // place this is Init.
+    void InitFromDescription(const QString& file, const TRDescribedPlaces& places,
+                             TRXmlEncoding encoding);
     // Makes the history start with the project as it is now, before any object's record. A
     // project is often put together before it is shown: a clip inserted, its size then taken
     // from the clip, a recovered project renamed after its open. A history without the project's
@@ -198,6 +203,8 @@ private:
     // an action may change the length after its last record.
     void TakeGroupTimeEnd();
     void Finish(std::int32_t timeEnd);
+    // Reserves the records of a start of `objects` objects and room after them.
+    void ReserveStart(std::size_t objects);
 
     TRProject& FProject;
     std::vector<TUndoRec> FRecords;

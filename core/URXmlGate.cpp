@@ -1,89 +1,365 @@
 #include "core/URXmlGate.h"
 
 #include <QRegularExpression>
-#include <utility>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
 // The XML declaration the program writes is some forty characters long.
 constexpr qsizetype MaxDeclarationUnits = 256;
+// The most bytes taken from the source at once.
+constexpr qint64 MostRead = qint64(32) << 10;
+// The start tags kept for TagOffset: many more than one read can hold, so that those the reader
+// has yet to step to are never let go.
+constexpr std::size_t MostTags = std::size_t(1) << 17;
+constexpr char32_t Replacement = 0xFFFD;
 
 bool IsBlank(char32_t unit) {
     return unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n';
 }
 
-// Encodings in which every byte below 0x80 stands for its ASCII character: the tag marks found
-// in the bytes are the reader's.
-bool ByteTransparent(const QString& name) {
-    static const QRegularExpression known(
-        QStringLiteral("^(utf-?8|us-ascii|ascii|latin-?1|iso-8859-\\d+|windows-125\\d)$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return known.match(name).hasMatch();
+bool Starts(const QByteArray& bytes, const char* prefix, int count) {
+    return bytes.startsWith(QByteArray::fromRawData(prefix, count));
+}
+
+// The form the first bytes show (a byte-order mark, or "<" beside zero bytes) and how many
+// bytes of mark they start with.
+qsizetype TakeForm(const QByteArray& head, TRXmlEncoding& encoding) {
+    using F = TRXmlEncoding::TForm;
+    struct TMark {
+        const char* Bytes;
+        int Count;
+        F Form;
+        bool BigEndian;
+        qsizetype Mark;
+    };
+    static constexpr TMark marks[] = {
+        {"\xEF\xBB\xBF", 3, F::Utf8, false, 3},  {"\0\0\xFE\xFF", 4, F::Utf32, true, 4},
+        {"\xFF\xFE\0\0", 4, F::Utf32, false, 4}, {"\0\0\0<", 4, F::Utf32, true, 0},
+        {"<\0\0\0", 4, F::Utf32, false, 0},      {"\xFE\xFF", 2, F::Utf16, true, 2},
+        {"\xFF\xFE", 2, F::Utf16, false, 2},     {"\0<", 2, F::Utf16, true, 0},
+        {"<\0", 2, F::Utf16, false, 0},
+    };
+    for (const TMark& mark : marks)
+        if (Starts(head, mark.Bytes, mark.Count)) {
+            encoding = {mark.Form, mark.BigEndian};
+            return mark.Mark;
+        }
+    encoding = {};
+    return 0;
+}
+
+std::uint32_t UnitAt(const char* bytes, int width, bool bigEndian) {
+    std::uint32_t unit = 0;
+    for (int i = 0; i < width; ++i) {
+        const auto byte =
+            std::uint32_t(static_cast<unsigned char>(bytes[bigEndian ? i : width - 1 - i]));
+        unit = (unit << 8) | byte;
+    }
+    return unit;
+}
+
+void AppendUtf8(QByteArray& out, char32_t code) {
+    if (code < 0x80) {
+        out.append(char(code));
+    } else if (code < 0x800) {
+        out.append(char(0xC0 | (code >> 6)));
+        out.append(char(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.append(char(0xE0 | (code >> 12)));
+        out.append(char(0x80 | ((code >> 6) & 0x3F)));
+        out.append(char(0x80 | (code & 0x3F)));
+    } else {
+        out.append(char(0xF0 | (code >> 18)));
+        out.append(char(0x80 | ((code >> 12) & 0x3F)));
+        out.append(char(0x80 | ((code >> 6) & 0x3F)));
+        out.append(char(0x80 | (code & 0x3F)));
+    }
+}
+
+// The names of the encodings the gate decodes, by the form of their bytes.
+TRXmlEncoding::TForm FormNamed(const QString& name, bool& known) {
+    using F = TRXmlEncoding::TForm;
+    static const struct {
+        const char* Name;
+        F Form;
+    } names[] = {{"utf-8", F::Utf8},     {"utf8", F::Utf8},      {"iso-8859-1", F::Latin1},
+                 {"latin1", F::Latin1},  {"latin-1", F::Latin1}, {"us-ascii", F::Latin1},
+                 {"ascii", F::Latin1},   {"utf-16", F::Utf16},   {"utf-16le", F::Utf16},
+                 {"utf-16be", F::Utf16}, {"utf-32", F::Utf32},   {"utf-32le", F::Utf32},
+                 {"utf-32be", F::Utf32}};
+    for (const auto& named : names)
+        if (name.compare(QLatin1String(named.Name), Qt::CaseInsensitive) == 0) {
+            known = true;
+            return named.Form;
+        }
+    known = false;
+    return F::Utf8;
+}
+
+// The encoding a declaration names, when it agrees with the form of the first bytes (and the
+// mark they start with): nothing when it names another.
+std::optional<TRXmlEncoding> Agreed(const QString& name, TRXmlEncoding form, bool marked) {
+    using F = TRXmlEncoding::TForm;
+    bool known = false;
+    const F named = FormNamed(name, known);
+    const QString order = name.right(2).toLower();
+    const bool orderAgrees = !(order == QLatin1String("le") && form.BigEndian) &&
+                             !(order == QLatin1String("be") && !form.BigEndian);
+    if (!known)
+        return std::nullopt;
+    if (form.Form == F::Utf8 && named == F::Latin1 && !marked)
+        return TRXmlEncoding{F::Latin1, false};
+    if (named == form.Form && orderAgrees)
+        return form;
+    return std::nullopt;
 }
 
 } // namespace
 
-TRXmlGate::TRXmlGate(QIODevice& source, int maxAttributes)
-    : FSource(source), FMaxAttributes(maxAttributes) {
+int TRXmlEncoding::UnitBytes() const {
+    switch (Form) {
+    case TForm::Utf16:
+        return 2;
+    case TForm::Utf32:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+TRXmlGate::TRXmlGate(QIODevice& source, int maxAttributes, std::optional<TRXmlEncoding> known)
+    : FSource(source), FMaxAttributes(maxAttributes), FKnown(known) {
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 bool TRXmlGate::atEnd() const {
-    return !FRefusal.isEmpty() || (QIODevice::atEnd() && FSource.atEnd());
+    return FOutAt >= FOut.size() &&
+           (!FRefusal.isEmpty() || (FBegun && QIODevice::atEnd() && FSource.atEnd()));
 }
 
 qint64 TRXmlGate::bytesAvailable() const {
-    return FRefusal.isEmpty() ? QIODevice::bytesAvailable() + FSource.bytesAvailable() : 0;
+    const qint64 decoded = FOut.size() - FOutAt;
+    if (!FRefusal.isEmpty())
+        return decoded;
+    return decoded + QIODevice::bytesAvailable() + FSource.bytesAvailable();
+}
+
+void TRXmlGate::Begin() {
+    FBegun = true;
+    if (FKnown) {
+        FEncoding = *FKnown;
+        return;
+    }
+    // Enough for a byte-order mark and the longest declaration taken.
+    constexpr qint64 HeadBytes = 8 + 4 * MaxDeclarationUnits;
+    QByteArray head;
+    while (head.size() < HeadBytes) {
+        const QByteArray more = FSource.read(HeadBytes - head.size());
+        if (more.isEmpty())
+            break;
+        head.append(more);
+    }
+    const qsizetype mark = TakeForm(head, FEncoding);
+    FOffset = mark;
+    // The declaration's units, below 0x80 as they are.
+    const int width = FEncoding.UnitBytes();
+    QString declaration;
+    bool closed = false;
+    bool plain = true;
+    for (qsizetype at = mark;
+         at + width <= head.size() && !closed && declaration.size() <= MaxDeclarationUnits;
+         at += width) {
+        const std::uint32_t unit = UnitAt(head.constData() + at, width, FEncoding.BigEndian);
+        plain = plain && unit < 0x80;
+        declaration.append(QChar(unit < 0x80 ? char16_t(unit) : u'?'));
+        closed = declaration.endsWith(QLatin1String("?>"));
+        if (declaration.size() == 6 && !(declaration.startsWith(QLatin1String("<?xml")) &&
+                                         IsBlank(declaration.back().unicode())))
+            break;
+    }
+    const bool declared = declaration.size() > 5 &&
+                          declaration.startsWith(QLatin1String("<?xml")) &&
+                          IsBlank(declaration.at(5).unicode());
+    if (declared && !closed) {
+        Refuse(QStringLiteral("The description's XML declaration is longer than any Tavrin "
+                              "writes."));
+    } else if (declared && !plain) {
+        Refuse(QStringLiteral("The description's XML declaration holds characters Tavrin never "
+                              "writes there."));
+    } else if (declared) {
+        static const QRegularExpression named(
+            QStringLiteral("\\s(encoding\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'))"));
+        const QRegularExpressionMatch match = named.match(declaration);
+        if (match.hasMatch()) {
+            const QString name = match.captured(2) + match.captured(3);
+            const std::optional<TRXmlEncoding> agreed = Agreed(name, FEncoding, mark > 0);
+            bool known = false;
+            FormNamed(name, known);
+            if (!agreed && known)
+                Refuse(QStringLiteral("The description's XML declaration names an encoding its "
+                                      "bytes are not in (%1).")
+                           .arg(name));
+            else if (!agreed)
+                Refuse(QStringLiteral("The description is in an encoding Tavrin does not read "
+                                      "(%1).")
+                           .arg(name));
+            else
+                FEncoding = *agreed;
+            // The reader reads UTF-8 whatever the description was written in.
+            if (FEncoding.Form != TRXmlEncoding::TForm::Utf8) {
+                FBlankFrom = match.capturedStart(1);
+                FBlankTo = match.capturedEnd(1);
+            }
+        }
+    }
+    if (!FRefusal.isEmpty())
+        return;
+    if (FEncoding.Form == TRXmlEncoding::TForm::Utf8) {
+        const qint64 passed = PassUtf8(head.constData() + mark, head.size() - mark);
+        FOut.append(head.constData() + mark, qsizetype(passed));
+    } else {
+        Decode(head.constData() + mark, head.size() - mark);
+    }
 }
 
 qint64 TRXmlGate::readData(char* data, qint64 maxSize) {
-    if (!FRefusal.isEmpty())
-        return 0;
-    const qint64 read = FSource.read(data, maxSize);
-    for (qint64 i = 0; i < read; ++i)
-        if (!Pass(std::uint8_t(data[i])))
-            return i;
-    return read;
+    if (!FBegun)
+        Begin();
+    for (;;) {
+        if (FOutAt < FOut.size()) {
+            const qint64 count = std::min<qint64>(maxSize, FOut.size() - FOutAt);
+            std::memcpy(data, FOut.constData() + FOutAt, std::size_t(count));
+            FOutAt += qsizetype(count);
+            if (FOutAt == FOut.size()) {
+                FOut.clear();
+                FOutAt = 0;
+            }
+            return count;
+        }
+        if (!FRefusal.isEmpty())
+            return 0;
+        if (FEncoding.Form == TRXmlEncoding::TForm::Utf8) {
+            const qint64 read = FSource.read(data, std::min(maxSize, MostRead));
+            return read <= 0 ? read : PassUtf8(data, read);
+        }
+        char buffer[MostRead / 2];
+        const qint64 read = FSource.read(buffer, sizeof buffer);
+        if (read <= 0) {
+            // A high surrogate the text ends with stands for nothing.
+            if (read == 0 && FHighSurrogate != 0) {
+                FHighSurrogate = 0;
+                Emit(Replacement, 1, 2);
+                continue;
+            }
+            return read;
+        }
+        Decode(buffer, read);
+    }
 }
 
-bool TRXmlGate::Pass(std::uint8_t byte) {
-    if (FUnitBytes == 0) {
-        FHead.append(char(byte));
-        if (FHead.size() < 4)
-            return true;
-        TakeUnitForm();
-        for (const char head : std::exchange(FHead, {}))
-            Pass(std::uint8_t(head));
-        return FRefusal.isEmpty();
-    }
-    FUnit = FBigEndian ? (FUnit << 8) | byte : FUnit | (char32_t(byte) << (8 * FUnitFill));
-    if (++FUnitFill == FUnitBytes) {
-        Step(std::exchange(FUnit, 0));
-        FUnitFill = 0;
-    }
-    return FRefusal.isEmpty();
-}
-
-void TRXmlGate::TakeUnitForm() {
-    const auto starts = [this](const char* bytes, int count) {
-        return FHead.startsWith(QByteArray::fromRawData(bytes, count));
+qint64 TRXmlGate::PassUtf8(const char* data, qint64 size) {
+    // The characters before FOffset + counted; a UTF-16 unit for each byte that starts a
+    // sequence, two for a sequence of four bytes.
+    qint64 counted = 0;
+    const auto countTo = [&](qint64 to) {
+        qint64 characters = 0;
+        for (qint64 i = counted; i < to; ++i) {
+            const auto byte = static_cast<unsigned char>(data[i]);
+            characters += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+        }
+        FCharacters += characters;
+        counted = to;
     };
-    FUnitBytes = 1;
-    if (starts("\0\0\xFE\xFF", 4) || starts("\0\0\0<", 4)) {
-        FUnitBytes = 4;
-        FBigEndian = true;
-    } else if (starts("\xFF\xFE\0\0", 4) || starts("<\0\0\0", 4)) {
-        FUnitBytes = 4;
-    } else if (starts("\xFE\xFF", 2) || starts("\0<", 2)) {
-        FUnitBytes = 2;
-        FBigEndian = true;
-    } else if (starts("\xFF\xFE", 2) || starts("<\0", 2)) {
-        FUnitBytes = 2;
+    qint64 i = 0;
+    while (i < size) {
+        if (FState == TState::Text || FState == TState::Value) {
+            const char mark = FState == TState::Text ? '<' : char(FQuote);
+            const void* found = std::memchr(data + i, mark, std::size_t(size - i));
+            if (!found) {
+                i = size;
+                break;
+            }
+            const qint64 at = static_cast<const char*>(found) - data;
+            if (FState == TState::Text) {
+                countTo(at);
+                FOpen = {FCharacters, FOffset + at};
+                FState = TState::Open;
+            } else {
+                FState = TState::Tag;
+            }
+            i = at + 1;
+            continue;
+        }
+        Step(static_cast<unsigned char>(data[i]));
+        if (!FRefusal.isEmpty())
+            break;
+        ++i;
     }
+    countTo(i);
+    FOffset += i;
+    return i;
 }
 
-void TRXmlGate::Skip(const char* closer, TState state) {
-    FState = state;
+bool TRXmlGate::Emit(char32_t code, int units, int bytes) {
+    Step(code);
+    if (!FRefusal.isEmpty())
+        return false;
+    if (FCharacters >= FBlankFrom && FCharacters < FBlankTo)
+        FOut.append(' ');
+    else
+        AppendUtf8(FOut, code);
+    FCharacters += units;
+    FOffset += bytes;
+    return true;
+}
+
+bool TRXmlGate::Decode(const char* data, qint64 size) {
+    FPartial.append(data, qsizetype(size));
+    const int width = FEncoding.UnitBytes();
+    qsizetype at = 0;
+    bool going = true;
+    for (; going && at + width <= FPartial.size(); at += width) {
+        const std::uint32_t unit = UnitAt(FPartial.constData() + at, width, FEncoding.BigEndian);
+        switch (FEncoding.Form) {
+        case TRXmlEncoding::TForm::Utf16:
+            if (FHighSurrogate != 0 && unit >= 0xDC00 && unit < 0xE000) {
+                const char32_t code =
+                    0x10000 + ((char32_t(FHighSurrogate) - 0xD800) << 10) + (unit - 0xDC00);
+                FHighSurrogate = 0;
+                going = Emit(code, 2, 4);
+                break;
+            }
+            if (FHighSurrogate != 0) {
+                FHighSurrogate = 0;
+                if (!Emit(Replacement, 1, 2)) {
+                    going = false;
+                    break;
+                }
+            }
+            if (unit >= 0xD800 && unit < 0xDC00)
+                FHighSurrogate = char16_t(unit);
+            else
+                going = Emit(unit >= 0xDC00 && unit < 0xE000 ? Replacement : unit, 1, 2);
+            break;
+        case TRXmlEncoding::TForm::Utf32:
+            if (unit > 0x10FFFF || (unit >= 0xD800 && unit < 0xE000))
+                going = Emit(Replacement, 1, 4);
+            else
+                going = Emit(unit, unit > 0xFFFF ? 2 : 1, 4);
+            break;
+        default:
+            going = Emit(unit, 1, 1);
+            break;
+        }
+    }
+    FPartial.remove(0, at);
+    return going;
+}
+
+void TRXmlGate::Skip(const char* closer) {
+    FState = TState::Skip;
     FCloser = closer;
     FCloserSeen = 0;
 }
@@ -99,22 +375,36 @@ bool TRXmlGate::Closes(char32_t unit) {
     return false;
 }
 
+void TRXmlGate::NoteTag() {
+    FTags.push_back(FOpen);
+    if (FTags.size() > MostTags)
+        FTags.pop_front();
+}
+
+qint64 TRXmlGate::TagOffset(qint64 characters) {
+    while (!FTags.empty() && FTags.front().Characters < characters - 1)
+        FTags.pop_front();
+    return !FTags.empty() && FTags.front().Characters <= characters ? FTags.front().Offset : -1;
+}
+
 void TRXmlGate::Step(char32_t unit) {
     switch (FState) {
     case TState::Text:
-        if (unit == '<')
+        if (unit == '<') {
+            FOpen = {FCharacters, FOffset};
             FState = TState::Open;
+        }
         break;
     case TState::Open:
         if (unit == '!') {
             FState = TState::Bang;
         } else if (unit == '?') {
-            FDeclaration.clear();
-            Skip("?>", TState::Declaration);
+            Skip("?>");
         } else if (unit == '/') {
             Skip(">");
         } else {
             FAttributes = 0;
+            NoteTag();
             FState = unit == '>' ? TState::Text : TState::Tag;
         }
         break;
@@ -141,14 +431,6 @@ void TRXmlGate::Step(char32_t unit) {
         if (Closes(unit))
             FState = TState::Text;
         break;
-    case TState::Declaration:
-        if (FDeclaration.size() < MaxDeclarationUnits)
-            FDeclaration.append(unit < 0x80 ? char(unit) : '?');
-        if (Closes(unit)) {
-            FState = TState::Text;
-            CheckEncoding();
-        }
-        break;
     }
 }
 
@@ -161,30 +443,6 @@ void TRXmlGate::StepBang(char32_t unit) {
     else
         Refuse(QStringLiteral("The description declares a document type, which Tavrin never "
                               "writes."));
-}
-
-void TRXmlGate::CheckEncoding() {
-    if (!FDeclaration.startsWith("xml") || FDeclaration.size() < 4 ||
-        !IsBlank(char32_t(FDeclaration.at(3))))
-        return; // an instruction of another target
-    if (FDeclaration.size() >= MaxDeclarationUnits) {
-        Refuse(QStringLiteral("The description's XML declaration is longer than any Tavrin "
-                              "writes."));
-        return;
-    }
-    static const QRegularExpression named(
-        QStringLiteral("\\sencoding\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"));
-    const QRegularExpressionMatch match = named.match(QString::fromLatin1(FDeclaration));
-    if (!match.hasMatch())
-        return;
-    const QString name = match.captured(1) + match.captured(2);
-    const bool fits = FUnitBytes == 1 ? ByteTransparent(name)
-                                      : name.startsWith(FUnitBytes == 2 ? QLatin1String("utf-16")
-                                                                        : QLatin1String("utf-32"),
-                                                        Qt::CaseInsensitive);
-    if (!fits)
-        Refuse(QStringLiteral("The description is in an encoding Tavrin does not read (%1).")
-                   .arg(name));
 }
 
 void TRXmlGate::Refuse(const QString& why) {

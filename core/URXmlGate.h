@@ -1,25 +1,50 @@
 #pragma once
-// The bytes of a description on their way to the XML reader, looked over first for what the
-// reader would spend more than linear time on: a start tag of many attributes (the reader
-// compares each with every earlier one), a document type (whose declared default attributes it
-// compares with each start tag's) and an encoding in which the marks of a tag cannot be told by
-// their code. Text past the first such place is withheld, so the reader stops there with an
-// error; Refusal() says why.
+// The bytes of a description on their way to the XML reader. The gate alone decides the text's
+// encoding (from its first bytes and the encoding its XML declaration names, which must agree)
+// and hands the reader UTF-8 it decoded itself, so the reader never decodes anything the gate
+// did not look at. On the way it looks for what the reader would spend more than linear time
+// on: a start tag of many attributes (the reader compares each with every earlier one) and a
+// document type (whose declared default attributes it compares with each start tag's). Text past
+// the first such place is withheld, so the reader stops there with an error; Refusal() says why.
+// It also notes where in the bytes each start tag begins, so that an element the reader steps to
+// has a byte place in the file whatever the encoding.
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
 #include <cstdint>
+#include <deque>
+#include <optional>
+
+// How a description's characters are stored.
+struct TRXmlEncoding {
+    enum class TForm : std::uint8_t { Utf8, Latin1, Utf16, Utf32 };
+    TForm Form = TForm::Utf8;
+    bool BigEndian = false;
+
+    int UnitBytes() const;
+    bool operator==(const TRXmlEncoding&) const = default;
+};
 
 class TRXmlGate : public QIODevice {
 public:
-    // Opens for reading over `source`, which is already open and read from where it stands.
-    TRXmlGate(QIODevice& source, int maxAttributes);
+    // Opens for reading over `source`, which is already open and read from where it stands. With
+    // `known`, the text is a piece cut from a description of that encoding, from one of its tags
+    // on: nothing is taken from its first bytes.
+    TRXmlGate(QIODevice& source, int maxAttributes, std::optional<TRXmlEncoding> known = {});
 
     bool isSequential() const override { return true; }
     bool atEnd() const override;
     qint64 bytesAvailable() const override;
     // Empty while everything read has passed, else a sentence saying what was refused.
     const QString& Refusal() const { return FRefusal; }
+    // The encoding the text was decoded with; valid once anything was read.
+    const TRXmlEncoding& Encoding() const { return FEncoding; }
+    // The byte offset, from where the source stood, of the "<" of a start tag the reader met
+    // with `characters` (UTF-16 units) read before it or with the "<" read as well; -1 when no
+    // start tag begins there. Asked in rising order, never further back than the reader's last
+    // read.
+    qint64 TagOffset(qint64 characters);
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -28,46 +53,59 @@ protected:
 private:
     enum class TState {
         Text,
-        Open,        // after "<"
-        Bang,        // after "<!"
-        Tag,         // in a start tag, outside its values
-        Value,       // in a start tag's quoted value
-        Skip,        // in an end tag, a comment, a section or an instruction, up to FCloser
-        Declaration, // in the XML declaration, up to "?>"
+        Open,  // after "<"
+        Bang,  // after "<!"
+        Tag,   // in a start tag, outside its values
+        Value, // in a start tag's quoted value
+        Skip,  // in an end tag, a comment, a section or an instruction, up to FCloser
+    };
+    struct TTag {
+        qint64 Characters;
+        qint64 Offset;
     };
 
-    // Counts whether a byte of the text may pass: false from the byte on which the text is
-    // refused.
-    bool Pass(std::uint8_t byte);
-    // Takes the text's code unit width and byte order from its first bytes (a byte-order mark,
-    // or "<" next to zero bytes).
-    void TakeUnitForm();
+    // Reads the first bytes and decides the encoding from them and the declaration.
+    void Begin();
+    // Passes UTF-8 bytes through as they are; returns how many passed.
+    qint64 PassUtf8(const char* data, qint64 size);
+    // Decodes bytes of any other form into FOut; false once refused.
+    bool Decode(const char* data, qint64 size);
+    // Steps over a decoded code point of `units` UTF-16 units and `bytes` bytes and hands it
+    // on; false when it is refused.
+    bool Emit(char32_t code, int units, int bytes);
     void Step(char32_t unit);
     void StepBang(char32_t unit);
     // Whether the unit completes FCloser.
     bool Closes(char32_t unit);
-    void Skip(const char* closer, TState state = TState::Skip);
-    // The encoding the declaration names must be one whose tag marks are the units' own.
-    void CheckEncoding();
+    void Skip(const char* closer);
     void Refuse(const QString& why);
+    void NoteTag();
 
     QIODevice& FSource;
     const int FMaxAttributes;
+    std::optional<TRXmlEncoding> FKnown;
+    TRXmlEncoding FEncoding;
+    bool FBegun = false;
     QString FRefusal;
     TState FState = TState::Text;
-    // The first bytes, until the code unit form is known.
-    QByteArray FHead;
-    int FUnitBytes = 0; // 0 until known
-    bool FBigEndian = false;
-    char32_t FUnit = 0;
-    int FUnitFill = 0;
     int FAttributes = 0; // of the start tag being read
     char32_t FQuote = 0;
     // The text that ends what is skipped, and how much of it has been seen.
     const char* FCloser = ">";
     int FCloserSeen = 0;
-    // What follows "<!" so far, to tell a comment, a section and a document type apart.
-    QByteArray FBang;
-    // The XML declaration's text, to find the encoding it names.
-    QByteArray FDeclaration;
+    // The bytes read and the UTF-16 units they decode to before FOffset.
+    qint64 FOffset = 0;
+    qint64 FCharacters = 0;
+    // Where the latest "<" stands.
+    TTag FOpen{0, 0};
+    // The start tags met and not yet asked for, oldest first.
+    std::deque<TTag> FTags;
+    // Decoded text not yet handed on, and bytes of a unit not yet whole.
+    QByteArray FOut;
+    qsizetype FOutAt = 0;
+    QByteArray FPartial;
+    char16_t FHighSurrogate = 0;
+    // The units of the declaration's encoding, written as blanks: the reader reads UTF-8.
+    qint64 FBlankFrom = 0;
+    qint64 FBlankTo = 0;
 };

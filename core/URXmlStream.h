@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // What TRXmlElementStream::Take keeps of an element: the elements of another name are passed
 // over as the file is read, never built, and a tree past its bound ends the read at once.
@@ -38,9 +39,11 @@ class TRXmlElementStream {
 public:
     // Elements nested deeper than maxDepth (the root is at depth 1) end the walk: TooDeep(); an
     // element of more than MaxElementAttributes attributes, a document type or an encoding the
-    // gate cannot look through end it as well: Refusal().
-    TRXmlElementStream(QIODevice& device, int maxDepth)
-        : FGate(device, MaxElementAttributes), FReader(&FGate), FMaxDepth(maxDepth) {}
+    // gate does not read end it as well: Refusal(). With `encoding`, the device holds a piece
+    // cut from a description of that encoding (see ReadPiece).
+    TRXmlElementStream(QIODevice& device, int maxDepth,
+                       std::optional<TRXmlEncoding> encoding = std::nullopt)
+        : FGate(device, MaxElementAttributes, encoding), FReader(&FGate), FMaxDepth(maxDepth) {}
 
     // Steps to the root element; false when the file has none.
     bool ReadRoot();
@@ -70,6 +73,10 @@ public:
     // The character offset at which the element stepped to starts, or the one after: where the
     // reader stood before its start tag.
     qint64 StepOffset() const { return FStepOffset; }
+    // The byte offset in the device of the "<" of the element stepped to; -1 when unknown.
+    qint64 StepPlace() { return FGate.TagOffset(FStepOffset); }
+    // The encoding the text was read in.
+    const TRXmlEncoding& Encoding() const { return FGate.Encoding(); }
     bool HasError() const { return FReader.hasError(); }
     bool TooDeep() const { return FTooDeep; }
     // Whether an element held more than the rules of its Take allow.

@@ -10,7 +10,12 @@
 //  - "held_KB_per_object" is what the opened project, never painted, keeps resident per
 //    object (goal: at most 2 KB); "peak_MB" how far the run raised the resident high-water mark.
 //  - BM_FirstUndoAfterOpen moves the middle object of a project just opened and undoes it, as
-//    the user's first undo does: the UI thread waits that long. Goal: under 50 ms at every size.
+//    the user's first edit and first undo do: the UI thread waits that long for each
+//    ("edit_ms", "undo_ms"). Goal: each under 20 ms at every size.
+//  - BM_PlayHeadMove moves the play head of the project, which every object follows
+//    ("us_per_object" of one move); BM_AddAfterPlayHeadMove adds a shape where the play head was
+//    just moved, with its undo record, as a user placing one shape after another does
+//    ("ms_per_add").
 // The objects are of types 2 to 15 in turn, two seconds long, a new one each second on each
 // of 50 tracks, so that 100 overlap at any time; none has media. The ratio counters compare with
 // the bare run of the same size, which is registered first.
@@ -308,6 +313,7 @@ void BM_FirstUndoAfterOpen(benchmark::State& state, int objects) {
     LargeProject& f = Fixture(objects);
     const double resident = ResetPeakMemory();
     double seconds = 0;
+    double editSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QString error;
@@ -321,8 +327,10 @@ void BM_FirstUndoAfterOpen(benchmark::State& state, int objects) {
         const Stopwatch watch;
         middle->SetTimeStartField(middle->TimeStart() + 1000);
         opened->History_AddModify(middle, undohtObject, undoIncrement);
+        const double edited = watch.seconds();
         const bool undone = opened->History_Undo();
         seconds += watch.seconds();
+        editSeconds += edited;
         state.PauseTiming();
         if (!undone)
             state.SkipWithError("the undo failed");
@@ -330,8 +338,53 @@ void BM_FirstUndoAfterOpen(benchmark::State& state, int objects) {
         state.ResumeTiming();
     }
     Report(state, f, resident, seconds, nullptr);
-    state.counters["undo_ms"] =
+    const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["edit_ms"] = editSeconds * 1000 / runs;
+    state.counters["undo_ms"] = (seconds - editSeconds) * 1000 / runs;
+}
+
+// The play head moved a step of a frame at a time across the project.
+void BM_PlayHeadMove(benchmark::State& state, int objects) {
+    LargeProject& f = Fixture(objects);
+    TRProject& project = *f.Project;
+    const std::int32_t end = (objects / Tracks) * 1000 + 2000;
+    std::int32_t time = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const Stopwatch watch;
+        time = (time + 40) % end;
+        project.SetTimePosition(time);
+        seconds += watch.seconds();
+    }
+    Report(state, f, 0, seconds, nullptr);
+}
+
+// A shape added at the play head after each move, recorded for undo; the shapes added are
+// taken away again after the run.
+void BM_AddAfterPlayHeadMove(benchmark::State& state, int objects) {
+    LargeProject& f = Fixture(objects);
+    TRProject& project = *f.Project;
+    project.History_Init();
+    std::int32_t time = 0;
+    std::vector<TRObject*> added;
+    double seconds = 0;
+    for (auto _ : state) {
+        const Stopwatch watch;
+        time += 40;
+        project.SetTimePosition(time);
+        TRObject* shape = project.AddObject(CreateObjectOfType(&project, otShape));
+        shape->SetTimeStartField(time);
+        shape->SetTimeEnd(time + 2000);
+        project.History_AddInsertDelete(shape, undoInsert, undoIncrement);
+        seconds += watch.seconds();
+        added.push_back(shape);
+    }
+    Report(state, f, 0, seconds, nullptr);
+    state.counters["ms_per_add"] =
         seconds * 1000 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    for (TRObject* shape : added)
+        project.DeleteObject(shape);
+    project.History_ClearList();
 }
 
 } // namespace
@@ -349,13 +402,23 @@ int main(int argc, char** argv) {
         {"BM_BareXmlWrite/", BM_BareXmlWrite},
         {"BM_WriteDescription/", BM_WriteDescription},
         {"BM_FirstUndoAfterOpen/", BM_FirstUndoAfterOpen}};
-    for (const int objects : sizes)
+    const std::pair<const char*, Bench> repeated[] = {
+        {"BM_PlayHeadMove/", BM_PlayHeadMove},
+        {"BM_AddAfterPlayHeadMove/", BM_AddAfterPlayHeadMove}};
+    for (const int objects : sizes) {
         for (const auto& [name, function] : benches)
             benchmark::RegisterBenchmark((std::string(name) + std::to_string(objects)).c_str(),
                                          function, objects)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->Iterations(objects >= 1000000 ? 1 : 3);
+        for (const auto& [name, function] : repeated)
+            benchmark::RegisterBenchmark((std::string(name) + std::to_string(objects)).c_str(),
+                                         function, objects)
+                ->Unit(benchmark::kMicrosecond)
+                ->UseRealTime()
+                ->Iterations(200);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 // values, never a crash. Also the properties clipboard.
 
 #include "CoreTestEnvironment.h"
+#include "EncodedText.h"
 #include "SaveTestProject.h"
 #include "core/URPropProjectSize.h"
 #include "core/URTempFolders.h"
@@ -509,6 +510,62 @@ TEST_F(ObjectXmlTest, DescriptionsTheAttributesCannotBeCountedInAreRefused) {
         SCOPED_TRACE(c.xml.left(60).toStdString());
         std::unique_ptr<TRProject> project;
         EXPECT_EQ(Open(c.xml, project).toStdString(), c.result.toStdString());
+    }
+}
+
+// A description in two-byte units without a byte-order mark, its declaration in one byte order
+// and naming the other (or no order), the rest in the order it names: the bytes and the name
+// must agree, and however they are written the attributes and a document type are counted in
+// the text the reader reads. A declaration that agrees opens to the same bound.
+TEST_F(ObjectXmlTest, TheEncodingADescriptionNamesCannotTakeItRoundTheBounds) {
+    using encoded::Form;
+    const QString attributes = "<Project><Unknown" + Attributes(MaxElementAttributes) + "/>";
+    const QString oneMore = "<Project><Unknown" + Attributes(MaxElementAttributes + 1) + "/>";
+    const QString doctype = "<!DOCTYPE Project [<!ATTLIST Unknown a CDATA 'x'>]><Project>";
+    const QString tail = "<Objects/></Project>";
+    const QString tooMany = NotValid + "\rThe description holds an element of more than 256 "
+                                       "attributes, more than Tavrin writes.";
+    const QString declaresType =
+        NotValid + "\rThe description declares a document type, which Tavrin never writes.";
+    const auto namesAnother = [](const char* name) {
+        return NotValid +
+               "\rThe description's XML declaration names an encoding its bytes are "
+               "not in (" +
+               name + ").";
+    };
+    const struct {
+        const char* name; // as declared
+        bool declaredBig; // the byte order of the declaration
+        bool restBig;     // the byte order of the rest
+        QString body;
+        QString result;
+    } cases[] = {
+        {"UTF-16LE", true, false, oneMore, namesAnother("UTF-16LE")},
+        {"UTF-16LE", true, false, doctype, namesAnother("UTF-16LE")},
+        {"UTF-16BE", false, true, oneMore, namesAnother("UTF-16BE")},
+        {"UTF-16BE", false, true, doctype, namesAnother("UTF-16BE")},
+        // No order named: the first bytes' order holds for the whole text, whose rest then
+        // reads as no XML.
+        {"UTF-16", true, false, oneMore, NotValid},
+        {"UTF-16", false, true, doctype, NotValid},
+        // Bytes and name agree.
+        {"UTF-16", true, true, oneMore, tooMany},
+        {"UTF-16", false, false, doctype, declaresType},
+        {"UTF-16LE", false, false, oneMore, tooMany},
+        {"UTF-16BE", true, true, doctype, declaresType},
+        {"UTF-16BE", true, true, attributes, ""},
+        {"UTF-16", false, false, attributes, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << " declared " << (c.declaredBig ? "BE" : "LE") << ", rest "
+                     << (c.restBig ? "BE" : "LE") << ", " << c.body.left(20).toStdString());
+        const QString declaration =
+            QStringLiteral("<?xml version='1.0' encoding='%1'?>").arg(c.name);
+        const QByteArray xml = encoded::Bytes(declaration, {Form::Utf16, c.declaredBig}) +
+                               encoded::Bytes(c.body + tail, {Form::Utf16, c.restBig});
+        std::unique_ptr<TRProject> project;
+        EXPECT_EQ(Open(xml, project).toStdString(), c.result.toStdString());
     }
 }
 

@@ -2,6 +2,7 @@
 // re-created objects and records whose object cannot be made again.
 
 #include "CoreTestEnvironment.h"
+#include "EncodedText.h"
 #include "SaveTestProject.h"
 #include "core/URProjectEdit.h"
 #include "core/URTempFolders.h"
@@ -515,6 +516,16 @@ TEST_F(UndoHistoryTest, EachUndoAfterAnOpenReadsItsObjectsOwnElement) {
         }
 }
 
+// The element at `at` as another object of the same kind writes it: another "Id" and name.
+QByteArray OtherObjectOfItsKind(const QByteArray& description, qsizetype at) {
+    QByteArray element = description.mid(at, description.indexOf("</Objects>") - at);
+    for (const QByteArray& attribute : {QByteArray(" Id=\""), QByteArray(" Name=\"")}) {
+        const qsizetype value = element.indexOf(attribute) + attribute.size();
+        element.replace(value, element.indexOf('"', value) - value, "4242");
+    }
+    return element;
+}
+
 // The description's element the last object's start is read from, damaged in place since the
 // open: the undo says so, leaves that object as it was and undoes the first object of its step.
 TEST_F(UndoHistoryTest, AStartThatCannotBeReadIsReportedAndLeavesItsObject) {
@@ -544,6 +555,7 @@ TEST_F(UndoHistoryTest, AStartThatCannotBeReadIsReportedAndLeavesItsObject) {
         {"another kind's element", "<Object Type=\"" +
                                        QByteArray::number(project_.Objects()[0]->ObjectType()) +
                                        "\"><Transformations/></Object>"},
+        {"another object's element of its kind", OtherObjectOfItsKind(description, last)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -567,6 +579,59 @@ TEST_F(UndoHistoryTest, AStartThatCannotBeReadIsReportedAndLeavesItsObject) {
         EXPECT_EQ(ObjectSnapshot(*opened.Objects().back()), moved);
         EXPECT_EQ(ObjectSnapshot(*opened.Objects().front()),
                   ObjectSnapshot(*project_.Objects()[0]));
+    }
+}
+
+// A description in each encoding the open reads, with and without a byte-order mark, whose
+// names take one byte in some and two or four in others before the elements: three objects of
+// one kind, so that a place counted in the wrong units finds another of them. Each object moved
+// after the open undoes to the state the open gave it, its name read as written.
+TEST_F(UndoHistoryTest, AStartIsFoundInEveryEncodingTheOpenReads) {
+    using encoded::Form;
+    const struct {
+        const char* name;
+        encoded::Encoding encoding;
+    } cases[] = {
+        {"UTF-8", {Form::Utf8, false, false}},    {"UTF-8", {Form::Utf8, false, true}},
+        {"ISO-8859-1", {Form::Latin1}},           {"UTF-16", {Form::Utf16, false, true}},
+        {"UTF-16", {Form::Utf16, true, true}},    {"UTF-16LE", {Form::Utf16, false, false}},
+        {"UTF-16BE", {Form::Utf16, true, false}}, {"UTF-32", {Form::Utf32, false, true}},
+        {"UTF-32BE", {Form::Utf32, true, false}},
+    };
+    for (int kind = 0; kind < 3; ++kind)
+        project_.AddObject(CreateObjectOfType(&project_, otShape))->SetTimeStartField(kind * 900);
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        const auto& [name, encoding] = cases[c];
+        SCOPED_TRACE(testing::Message() << name << (encoding.bigEndian ? " big-endian" : "")
+                                        << (encoding.mark ? " marked" : ""));
+        const QString wide =
+            encoding.form == Form::Latin1 ? QString() : QStringLiteral("\U0001F600");
+        project_.SetObjectName(QString(1746, QChar(0xA9)) + wide);
+        std::vector<QString> names;
+        for (std::size_t i = 0; i < project_.Objects().size(); ++i) {
+            names.push_back(QString(char16_t('A' + i)) + QString(int(i) * 37, QChar(0xE9)) + wide);
+            project_.Objects()[i]->SetObjectName(names.back());
+        }
+        const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(name) +
+                             QString::fromUtf8(project_.ProjectDocument('.').toByteArray(2));
+        const QString folder = WriteRecoveryFolder(path(QStringLiteral("encoded/%1/").arg(c)),
+                                                   encoded::Bytes(text, encoding));
+        ASSERT_FALSE(folder.isEmpty());
+        TRProject opened;
+        ASSERT_EQ(opened.OpenFromFile(folder).toStdString(), "");
+        ASSERT_EQ(opened.Objects().size(), names.size());
+        const auto state = [&] { return opened.ProjectDocument('.').toByteArray(2); };
+        const QByteArray start = state();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(i);
+            TRObject* object = opened.Objects()[i].get();
+            ASSERT_EQ(object->ObjectName(), names[i]);
+            object->SetTimeStartField(object->TimeStart() + 500);
+            opened.History_AddModify(object, undohtObject, undoIncrement);
+            ASSERT_NE(state(), start);
+            EXPECT_TRUE(opened.History_Undo());
+            ASSERT_EQ(state(), start);
+        }
     }
 }
 
