@@ -292,6 +292,13 @@ qint64 TRXmlGate::PassUtf8(const char* data, qint64 size) {
             i = at + 1;
             continue;
         }
+        // In a start tag only the quotes, "=" and ">" change anything.
+        if (FState == TState::Tag)
+            while (i < size && data[i] != '"' && data[i] != '\'' && data[i] != '=' &&
+                   data[i] != '>')
+                ++i;
+        if (i == size)
+            break;
         Step(static_cast<unsigned char>(data[i]));
         if (!FRefusal.isEmpty())
             break;
