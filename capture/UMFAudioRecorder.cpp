@@ -227,11 +227,12 @@ void TMFAudioRecorderThread::CaptureLoop() {
         }
         if (FRecording)
             FLastRecordingClock = FLastClock;
-        if (frames > 0 && (FRecording || Owed(expected)))
+        const bool owed = !FRecording && Owed(expected);
+        if (frames > 0 && (FRecording || owed))
             Deliver(pBufferAudio.data(), frames);
         Release(expected);
-        // What is held beyond the recorded time is sound of the pause.
-        if (!FRecording)
+        // What a packet taken for the recorded time holds beyond it is sound of the pause.
+        if (owed)
             FHeldFrames = 0;
         const int64_t lagLimit = int64_t(FSamplesPerSecDest) * (FRhythmMs + LagLimitMs) / 1000;
         if (FRecording && FHeldFrames == 0 && FFramesWritten < expected - tolerance &&
