@@ -5,6 +5,7 @@
 #include "platform/media/InPlaceFinish.h"
 #include "platform/media/MediaPlatform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -47,10 +48,16 @@ SinkWriter::FinishWriteCheck finishCheck() {
 struct OwnFile {
     int fd = -1;
     int64_t position = 0;
+    bool finishing = false; // the last fragment and the trailer are being written
 };
 
 int writeOwn(void* opaque, uint8_t* data, int size) {
     auto* file = static_cast<OwnFile*>(opaque);
+    if (file->finishing)
+        if (const SinkWriter::FinishWriteCheck check = finishCheck())
+            if (const int refused =
+                    check(file->position, size, SinkWriter::FinishStep::LastFragment))
+                return AVERROR(refused);
     for (int done = 0; done < size;) {
         const ssize_t wrote = ::pwrite(file->fd, data + done, size_t(size - done), file->position);
         if (wrote < 0 && errno == EINTR)
@@ -200,6 +207,23 @@ struct SinkWriter::Impl {
         return options;
     }
 
+    // Drains the encoders into the file and writes its trailer.
+    void completeFile() {
+        for (Stream& entry : streams) {
+            if (entry.video)
+                entry.video->flush(sinkFor(entry));
+            else
+                entry.audio->flush(sinkFor(entry));
+        }
+        check(av_write_trailer(format), "cannot complete the file");
+        check(closeFile(), "cannot complete the file");
+    }
+
+    bool holdsSamples() const {
+        return std::any_of(streams.begin(), streams.end(),
+                           [](const Stream& entry) { return entry.stored > 0; });
+    }
+
     // Gives the fragmented file its index in place. A finish that cannot complete leaves the
     // fragmented file as it was: whole, and read by every reader as the recording.
     void finishInPlace() {
@@ -213,7 +237,7 @@ struct SinkWriter::Impl {
         try {
             detail::finishInPlace(own.fd, noted, [&check](int64_t offset, int64_t bytes) {
                 Progress.fetch_add(1, std::memory_order_relaxed);
-                return check ? check(offset, bytes) : 0;
+                return check ? check(offset, bytes, FinishStep::Index) : 0;
             });
             finishedInPlace = true;
         } catch (const MediaError&) {
@@ -354,14 +378,17 @@ void SinkWriter::writeAudio(int stream, const int16_t* samples, int frames) {
 void SinkWriter::finalize() {
     impl_->requireWriting();
     impl_->finalised = true;
-    for (Impl::Stream& entry : impl_->streams) {
-        if (entry.video)
-            entry.video->flush(impl_->sinkFor(entry));
-        else
-            entry.audio->flush(impl_->sinkFor(entry));
+    impl_->own.finishing = true;
+    try {
+        impl_->completeFile();
+    } catch (const MediaError&) {
+        // The fragments written before the last one are in the file for good: a continuous
+        // file that holds any is the recording, read as a killed one is.
+        if (!impl_->fragmented || !impl_->holdsSamples())
+            throw;
+        impl_->close();
+        return;
     }
-    check(av_write_trailer(impl_->format), "cannot complete the file");
-    check(impl_->closeFile(), "cannot complete the file");
     if (impl_->fragmented)
         impl_->finishInPlace();
     impl_->close();

@@ -63,10 +63,10 @@ public:
     // the ones written before. Throws MediaError.
     void writeAudio(int stream, const int16_t* samples, int frames);
 
-    // Drains the encoders and completes the file. Throws MediaError when that fails; a
-    // continuous writer's fragmented file is then still there and readable. A continuous file
-    // whose index cannot be added (a full disk, an error) stays the whole fragmented file: that
-    // is no failure, finishedInPlace tells it.
+    // Drains the encoders and completes the file. Throws MediaError when that fails, except for
+    // a continuous file that already holds a fragment: one whose last fragment cannot be
+    // written keeps the fragments before it, and one whose index cannot be added (a full disk,
+    // an error) stays the whole fragmented file. Neither is a failure; finishedInPlace tells.
     void finalize();
     // Whether finalize gave a continuous MP4-family file its full index.
     bool finishedInPlace() const;
@@ -74,9 +74,11 @@ public:
     // Counts every write of a continuous file, its finish included, in this process: a stop
     // that waits for a writer sees it progress.
     static uint64_t writeProgress();
-    // Test seam: called before each write of a continuous file's finish with its offset and
-    // length; a result other than 0 fails that write with that errno (a slow or full disk).
-    using FinishWriteCheck = std::function<int(int64_t offset, int64_t bytes)>;
+    // Test seam: called before each write of a continuous file's finish (its last fragment, its
+    // trailer and its index) with its offset and length; a result other than 0 fails that write
+    // with that errno (a slow or full disk).
+    enum class FinishStep { LastFragment, Index };
+    using FinishWriteCheck = std::function<int(int64_t offset, int64_t bytes, FinishStep step)>;
     static void setFinishWriteCheck(FinishWriteCheck check);
 
     int streamCount() const;

@@ -636,7 +636,9 @@ TEST_F(SinkWriterTest, EveryMomentOfTheFinishReadsWhole) {
     QTemporaryDir copies;
     std::vector<std::string> moments;
     std::vector<int> filesSeen;
-    FinishCheckScope scope([&](int64_t, int64_t) {
+    FinishCheckScope scope([&](int64_t, int64_t, SinkWriter::FinishStep step) {
+        if (step != SinkWriter::FinishStep::Index)
+            return 0;
         filesSeen.push_back(int(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size()));
         const std::string copy =
             copies.filePath(QString::number(moments.size()) + ".mp4").toStdString();
@@ -671,7 +673,9 @@ TEST_F(SinkWriterTest, AFinishThatCannotWriteLeavesTheFragmentedTake) {
         SCOPED_TRACE(refused == 0 ? "the index" : "the header");
         const std::string file = path("full") + std::to_string(refused) + ".mp4";
         int calls = 0;
-        FinishCheckScope scope([&](int64_t, int64_t) { return calls++ == refused ? ENOSPC : 0; });
+        FinishCheckScope scope([&](int64_t, int64_t, SinkWriter::FinishStep step) {
+            return step == SinkWriter::FinishStep::Index && calls++ == refused ? ENOSPC : 0;
+        });
         EXPECT_FALSE(writeTake(file, SinkWriter::Durability::Continuous, PictureAndSound));
         const std::vector<std::string> top = topLevelBoxes(file);
         ASSERT_GE(top.size(), 4u);
@@ -681,6 +685,29 @@ TEST_F(SinkWriterTest, AFinishThatCannotWriteLeavesTheFragmentedTake) {
         EXPECT_EQ(framesOf(file).at(0), TakeFrames);
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// A disk that fills while the last fragment is written leaves the fragments before it: they
+// are the take, read as a killed one is, and the stop is no failure. Only a take without a
+// fragment in the file has nothing to keep.
+TEST_F(SinkWriterTest, ALastFragmentThatCannotBeWrittenLeavesTheOnesBefore) {
+    FinishCheckScope scope([](int64_t, int64_t, SinkWriter::FinishStep) { return ENOSPC; });
+    const std::string file = path("fullfragment.mp4");
+    EXPECT_FALSE(writeTake(file, SinkWriter::Durability::Continuous, PictureAndSound));
+    const std::vector<std::string> top = topLevelBoxes(file);
+    ASSERT_GE(top.size(), 3u);
+    EXPECT_EQ(top[1], "moov");
+    EXPECT_EQ(top[2], "moof");
+    const std::vector<int64_t> frames = framesOf(file);
+    ASSERT_EQ(frames.size(), 2u) << "ffprobe could not read the fragments";
+    EXPECT_GE(frames[0], 30) << "the fragments before the last were lost";
+    EXPECT_LT(frames[0], TakeFrames);
+
+    SinkWriter empty(path("nofragment.mp4"), SinkWriter::Durability::Continuous);
+    const int video = empty.addVideoStream(h264());
+    empty.beginWriting();
+    empty.writeVideo(video, view(encoderchecks::stampedFrame(0, W, H)), 0);
+    EXPECT_THROW(empty.finalize(), MediaError);
 }
 
 // Whatever stands at a take's name before it is written (a link to a file, a link to a name

@@ -217,7 +217,9 @@ TEST_P(RecordingEndToEndTest, TakesIntoAProjectFinishInPlaceAndKeepTheirOwnTrack
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         platform::media::SinkWriter::setFinishWriteCheck(
-            [full = c.fullDisk](int64_t, int64_t) { return full ? ENOSPC : 0; });
+            [full = c.fullDisk](int64_t, int64_t, platform::media::SinkWriter::FinishStep step) {
+                return full && step == platform::media::SinkWriter::FinishStep::Index ? ENOSPC : 0;
+            });
         for (const int ms : c.takesMs) {
             {
                 TRRecorder recorder;
