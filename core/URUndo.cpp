@@ -234,10 +234,7 @@ void TRUndoHistory::AddModify(const TRObject* object, TUndoType type, TUndoIndex
         return;
     TruncateList();
     const bool atTop = !FRecords.empty() && FPosition == std::int32_t(FRecords.size()) - 1;
-    // The steps of one change (a drag's moves) keep one record; a later change of the same kind
-    // is a step of its own, undone to where the earlier one left the object.
-    if (atTop && FRecords.back().UniqueID == object->UniqueID() && FRecords.back().UType == type &&
-        FRecords.back().UGroupIndex == FGroupIndex) {
+    if (atTop && FRecords.back().UniqueID == object->UniqueID() && FRecords.back().UType == type) {
         SaveObject(FRecords.back(), *object);
         FRecords.back().TimeEndAfter = FProject.TimeEnd();
         ++FChanges;

@@ -227,8 +227,7 @@ TEST_F(EditorWindowTest, ARecoveredClipAndItsDragsStayWithinTheLatestTime) {
         drag(x - 600, x + 600, htObject);
         EXPECT_LE(clip->TimeEnd(), MaxStoredTimeMs);
         EXPECT_GT(clip->TimeEnd(), MaxStoredTimeMs - 34);
-        project->History_Undo();
-        EXPECT_EQ(SpanOf(clip), left);
+        // Two moves of one clip in a row are one step: its undo gives the span before both.
         project->History_Undo();
         EXPECT_EQ(SpanOf(clip), recovered);
     }
