@@ -790,7 +790,9 @@ std::vector<BoxAt> topLevelOfLarge(const std::string& file) {
 TEST_F(SinkWriterTest, AFinishBeyondFourGigabytesUsesWideOffsets) {
     const std::string small = path("small.mp4");
     {
-        FinishCheckScope scope([](int64_t, int64_t) { return ENOSPC; });
+        FinishCheckScope scope([](int64_t, int64_t, SinkWriter::FinishStep step) {
+            return step == SinkWriter::FinishStep::Index ? ENOSPC : 0;
+        });
         EXPECT_FALSE(writeTake(small, SinkWriter::Durability::Continuous, PictureAndSound));
     }
     // The writer's notes of the packets: what the fragments say of them.
