@@ -9,6 +9,7 @@
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorder.h"
 #include "tests/platform/audio/SoundServer.h"
+#include "tests/support/BusyLoops.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,28 +70,6 @@ private:
     }
 
     cpu_set_t original, pinned;
-};
-
-// Threads that keep the cores they may run on busy while they live: four for each.
-class BusyLoops {
-public:
-    BusyLoops() {
-        for (int i = 0; i < 4 * Cores; ++i)
-            threads.emplace_back([this] {
-                volatile unsigned sink = 0;
-                while (!stop.load(std::memory_order_relaxed))
-                    sink = sink + 1;
-            });
-    }
-    ~BusyLoops() {
-        stop = true;
-        for (std::thread& t : threads)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
 };
 
 // The silent stretches (10-ms windows far below the tone's level) of a track from `fromMs` to
@@ -183,7 +162,7 @@ TEST_F(SoundUnderLoadTest, NeitherTrackFallsSilentWhileTheProgramsCoresAreBusy) 
         recorder.PopulateMicMenu();
         recorder.PopulateSCMenu();
         recorder.DirTempProject = folder.path() + "/";
-        BusyLoops load;
+        BusyLoops load(4 * Cores);
         QTimer::singleShot(0, &recorder, [&recorder] {
             recorder.OpenDevicesNow();
             recorder.StartClicked();

@@ -5,6 +5,7 @@
 // pauses, records again and again while every core is busy, or starts while the window manager
 // lags behind.
 
+#include "tests/support/BusyLoops.h"
 #include "tests/support/ManagedXServer.h"
 #include "tests/support/RecordedPattern.h"
 
@@ -41,28 +42,6 @@ ProbeRun runProbe(const ManagedXServer& desktop, const QStringList& args, int li
     return {QString::fromLocal8Bit(probe.readAllStandardOutput()),
             QString::fromLocal8Bit(probe.readAllStandardError())};
 }
-
-// Threads that keep every core busy while they live.
-class BusyCores {
-public:
-    BusyCores() {
-        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
-            threads.emplace_back([this] {
-                volatile unsigned sink = 0;
-                while (!stop.load(std::memory_order_relaxed))
-                    sink = sink + 1;
-            });
-    }
-    ~BusyCores() {
-        stop = true;
-        for (std::thread& t : threads)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-};
 
 #define SKIP_WITHOUT(desktop)                                                                      \
     if (!(desktop).Missing.isEmpty())                                                              \
@@ -134,7 +113,7 @@ TEST(DrawingRecording, FiveRecordingsInARowUnderLoadShowOnlyTheScreen) {
     const QStringList modes = {"instant", "short", "instant", "short", "instant"};
     ProbeRun run;
     {
-        BusyCores load;
+        BusyLoops load(std::max(1u, std::thread::hardware_concurrency()));
         run = runProbe(desktop, QStringList{folder.path()} + modes);
     }
     EXPECT_EQ(run.out.toStdString(), QString("recorded 1\n").repeated(modes.size()).toStdString())
