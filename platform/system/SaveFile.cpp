@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -318,7 +319,7 @@ qint64 SaveFile::size() const {
     struct stat status {};
     if (!replacement_ || ::fstat(replacement_->handle(), &status) != 0)
         return 0;
-    return status.st_size;
+    return std::max<qint64>(status.st_size, pendingAt_ + pending_.size());
 }
 
 bool SaveFile::seek(qint64 pos) {
@@ -328,7 +329,7 @@ bool SaveFile::seek(qint64 pos) {
 }
 
 qint64 SaveFile::readData(char* data, qint64 maxSize) {
-    if (!replacement_)
+    if (!replacement_ || !flushPending())
         return -1;
     for (;;) {
         const ssize_t count = ::pread(replacement_->handle(), data, size_t(maxSize), pos());
@@ -340,28 +341,44 @@ qint64 SaveFile::readData(char* data, qint64 maxSize) {
     }
 }
 
+// Writers such as the XML stream hand over a few bytes at a time: they are gathered and go to
+// the file in large pieces, as a buffered file's would.
 qint64 SaveFile::writeData(const char* data, qint64 size) {
-    if (!replacement_)
+    if (!replacement_ || failed_)
         return -1;
+    if (pos() != pendingAt_ + pending_.size() && !flushPending())
+        return -1;
+    if (pending_.isEmpty())
+        pendingAt_ = pos();
+    pending_.append(data, size);
+    if (pending_.size() >= PendingLimit && !flushPending())
+        return -1;
+    return size;
+}
+
+bool SaveFile::flushPending() {
     qint64 written = 0;
-    while (written < size) {
-        const ssize_t count = ::pwrite(replacement_->handle(), data + written,
-                                       size_t(size - written), pos() + written);
+    while (written < pending_.size()) {
+        const ssize_t count = ::pwrite(replacement_->handle(), pending_.constData() + written,
+                                       size_t(pending_.size() - written), pendingAt_ + written);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
             setErrorString(errnoText(count < 0 ? errno : ENOSPC));
             failed_ = true;
-            return written > 0 ? written : -1;
+            pending_.clear();
+            return false;
         }
         written += count;
     }
-    return written;
+    pending_.clear();
+    return true;
 }
 
 bool SaveFile::commit() {
     if (!replacement_)
         return false;
+    flushPending();
     std::unique_ptr<FileReplacement> replacement = std::move(replacement_);
     QIODevice::close();
     if (failed_)
@@ -374,6 +391,7 @@ bool SaveFile::commit() {
 }
 
 void SaveFile::cancelWriting() {
+    pending_.clear();
     replacement_.reset();
     if (isOpen())
         QIODevice::close();

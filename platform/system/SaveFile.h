@@ -15,6 +15,7 @@
 // removed. Where the file system cannot trade names, the entry is looked at again just before
 // the rename.
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
 #include <memory>
@@ -96,9 +97,15 @@ protected:
     qint64 writeData(const char* data, qint64 size) override;
 
 private:
+    static constexpr qint64 PendingLimit = 1 << 16;
+    // Writes what was gathered; false, the write failed, when it cannot.
+    bool flushPending();
+
     QString name_;
     std::unique_ptr<FileReplacement> replacement_;
     bool failed_ = false;
+    QByteArray pending_;
+    qint64 pendingAt_ = 0;
 };
 
 } // namespace platform::system
