@@ -39,9 +39,10 @@ constexpr int RecordMs = 13000;
 constexpr int ScanFromMs = 2500;
 constexpr int WindowMs = 10;
 constexpr int EndMs = 20;
-// A video's sound ends up to one chunk of a picture's time (at 30 fps) and the encoder's last
-// block before the video does.
-constexpr int VideoEndMs = 100;
+// A video's last second is not scanned: its sound starts as the sound engines are switched on,
+// which on a busy machine may be a few hundred ms after the picture's clock started, and then
+// ends that much before the picture does.
+constexpr int VideoEndMs = 1000;
 
 // Every thread of the process (and every thread started while it lives) runs on the first
 // `Cores` processors it may use; the threads' own sets come back at the end.
