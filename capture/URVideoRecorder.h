@@ -107,7 +107,7 @@ private:
         void Watch(const TCircleBufferThread* ring, int64_t mt);
         // Whether the source may still hand over the sound the ring lacks.
         bool MayBeLate(const TCircleBufferThread* ring, int bytes, int64_t mt) const;
-        // Reads `bytes` out of the ring into `into` (dropped when null).
+        // Reads up to `bytes` out of the ring into `into`.
         void Take(TCircleBufferThread* ring, uint8_t* into, int bytes);
     };
     void DropAhead(TCircleBufferThread* ring, TRSoundFeed& feed, int64_t lagMs);
