@@ -31,17 +31,11 @@ constexpr int PollMs = 5;
 // Sound that arrives ahead of the clock (servers and devices may hand over seconds at once)
 // waits in a hold of this many seconds and goes out as the clock advances.
 constexpr int HoldSeconds = 4;
-// Silence stands in for sound only once the source has handed over nothing for this long beyond
-// its own rhythm (it stalled or went away), or the track has fallen this far behind the clock
-// beyond that rhythm although sound flows (a device clock slower than ours). Sound that is
-// merely late must not be padded for: it would then wait in the hold and play that much later
-// than its picture, and the hold would drop its end.
-constexpr int StallMs = 300;
+// Besides a source that stalled (TSourceRhythm), silence stands in for sound once the track has
+// fallen this far behind the clock beyond the source's rhythm although sound flows (a device
+// clock slower than ours). Sound that is merely late must not be padded for: it would then wait
+// in the hold and play that much later than its picture, and the hold would drop its end.
 constexpr int LagLimitMs = 500;
-// A source's rhythm is the longest time it took between two hand-overs (from the open to the
-// first one included): about 10 ms for most devices, whole seconds for a source of fixed
-// latency, whose sound is due just as the hold runs dry. It is counted up to this.
-constexpr int64_t LongestRhythmMs = 3000;
 
 int Percent(float scalar) {
     return int(std::lround(double(scalar) * 100));
@@ -183,7 +177,8 @@ void TMFAudioRecorderThread::Execute() {
     pBufferAudioResampled.reserve(size_t(FSamplesPerSecDest) * DestChannels);
     FSilence.assign(size_t(FSamplesPerSecDest / 10) * DestChannels, 0);
     FHold.assign(size_t(FSamplesPerSecDest) * HoldSeconds * DestChannels, 0);
-    FLastClock = FLastSoundClock = CaptureClockMs();
+    FLastClock = CaptureClockMs();
+    FRhythm.Start(FLastClock);
     CountTimeBeforeTheOpen();
     SetStatus(4);
     CaptureLoop();
@@ -220,11 +215,8 @@ void TMFAudioRecorderThread::CaptureLoop() {
             FLevelFlag = !FLevelFlag;
         }
         const int64_t expected = ExpectedFrames();
-        if (frames > 0) {
-            FRhythmMs =
-                std::max(FRhythmMs, std::min(FLastClock - FLastSoundClock, LongestRhythmMs));
-            FLastSoundClock = FLastClock;
-        }
+        if (frames > 0)
+            FRhythm.HandedOver(FLastClock);
         if (FRecording)
             FLastRecordingClock = FLastClock;
         const bool owed = !FRecording && Owed(expected);
@@ -234,10 +226,9 @@ void TMFAudioRecorderThread::CaptureLoop() {
         // What a packet taken for the recorded time holds beyond it is sound of the pause.
         if (owed)
             FHeldFrames = 0;
-        const int64_t lagLimit = int64_t(FSamplesPerSecDest) * (FRhythmMs + LagLimitMs) / 1000;
+        const int64_t lagLimit = int64_t(FSamplesPerSecDest) * (FRhythm.Ms() + LagLimitMs) / 1000;
         if (FRecording && FHeldFrames == 0 && FFramesWritten < expected - tolerance &&
-            (FLastClock - FLastSoundClock > FRhythmMs + StallMs ||
-             FFramesWritten < expected - lagLimit))
+            (FRhythm.Stalled(FLastClock) || FFramesWritten < expected - lagLimit))
             PadTo(expected);
         if (frames == 0)
             SleepMs(PollMs);
@@ -248,7 +239,7 @@ bool TMFAudioRecorderThread::Owed(int64_t expected) const {
     // Sound still on its way when recording was switched off (a pause, the stop) belongs to the
     // recorded time, as long as it may be merely late.
     return FFramesWritten + FHeldFrames < expected &&
-           FLastClock - FLastRecordingClock <= FRhythmMs + StallMs;
+           FLastClock - FLastRecordingClock <= FRhythm.PatienceMs();
 }
 
 void TMFAudioRecorderThread::PostLevel(const int16_t* samples, size_t count) {
@@ -318,7 +309,7 @@ void TMFAudioRecorderThread::Finish() {
     // The sound of the last moments is still on its way: it is waited for as long as the
     // source's rhythm may keep it.
     const size_t frameBytes = size_t(FNumChannelsSource) * 2;
-    const int64_t deadline = FLastClock + FRhythmMs + StallMs;
+    const int64_t deadline = FLastClock + FRhythm.PatienceMs();
     while (Owed(expected) && CaptureClockMs() < deadline) {
         const uint32_t frames = uint32_t(
             FStream->read(pBufferAudio.data(), pBufferAudio.size() * sizeof(int16_t)) / frameBytes);

@@ -13,6 +13,7 @@
 // device has opened.
 
 #include "capture/UCaptureWorker.h"
+#include "capture/USourceRhythm.h"
 
 #include <QObject>
 #include <QString>
@@ -119,8 +120,7 @@ private:
     // The recording clock: ms recorded so far and the clock reading it was last advanced at.
     int64_t FRecordedMs = 0;
     int64_t FLastClock = 0;
-    int64_t FLastSoundClock = 0;     // clock reading at which the source last handed over sound
-    int64_t FRhythmMs = 10;          // the longest time the source took between two hand-overs
+    TSourceRhythm FRhythm;           // on the clock readings at which the source handed over sound
     int64_t FLastRecordingClock = 0; // clock reading at which recording was last seen on
     int64_t FFramesWritten = 0;
     bool FLevelFlag = true;

@@ -280,7 +280,7 @@ void TRVideoRecorderThread::FeedAudio(TMFEncoder& encoder, int64_t mt) {
     }
 }
 
-void TRVideoRecorderThread::DropAhead(TCircleBufferThread* ring, int64_t lagMs) {
+void TRVideoRecorderThread::DropAhead(TCircleBufferThread* ring, TRSoundFeed& feed, int64_t lagMs) {
     // A source holding more than the picture's clock asks for (a late backlog after it fell
     // silent) would run ahead: its oldest surplus is dropped.
     if (!ring)
@@ -290,27 +290,51 @@ void TRVideoRecorderThread::DropAhead(TCircleBufferThread* ring, int64_t lagMs) 
     if (surplus <= 0)
         return;
     std::vector<uint8_t> dropped(static_cast<size_t>(surplus));
-    ring->Read(dropped.data(), int(surplus));
+    feed.Take(ring, dropped.data(), int(surplus));
+}
+
+void TRVideoRecorderThread::TRSoundFeed::Watch(const TCircleBufferThread* ring, int64_t mt) {
+    if (!ring)
+        return;
+    const int held = ring->CanReadCount();
+    if (held > Held)
+        Rhythm.HandedOver(mt);
+    Held = held;
+}
+
+bool TRVideoRecorderThread::TRSoundFeed::MayBeLate(const TCircleBufferThread* ring, int bytes,
+                                                   int64_t mt) const {
+    return ring && ring->CanReadCount() < bytes && !Rhythm.Stalled(mt);
+}
+
+void TRVideoRecorderThread::TRSoundFeed::Take(TCircleBufferThread* ring, uint8_t* into, int bytes) {
+    Held -= ring->Read(into, bytes);
 }
 
 bool TRVideoRecorderThread::FeedAudioChunk(TMFEncoder& encoder, int64_t mt) {
     const int bytes = encoder.AudioChunkBytes();
     const int64_t at = encoder.SampleaudioStartMS();
-    DropAhead(FMicBuffer.get(), mt - at);
-    DropAhead(FSCBuffer.get(), mt - at);
+    // Sources hand their sound over in bursts (a busy machine, a source of fixed latency): a
+    // source is waited for while its sound may be merely late, and a burst is taken when it
+    // comes, for silence standing in for it would leave a gap where the burst's sound belongs.
+    FMicFeed.Watch(FMicBuffer.get(), mt);
+    FSCFeed.Watch(FSCBuffer.get(), mt);
+    DropAhead(FMicBuffer.get(), FMicFeed, mt - at);
+    DropAhead(FSCBuffer.get(), FSCFeed, mt - at);
     const bool micReady = FMicBuffer && FMicBuffer->CanReadCount() >= bytes;
     const bool scReady = FSCBuffer && FSCBuffer->CanReadCount() >= bytes;
     const bool ready = (!FMicBuffer || micReady) && (!FSCBuffer || scReady);
-    // A source that stays silent longer than a short delivery delay gives silence, so the
-    // sound keeps the picture's pace.
-    if (!ready && mt - at <= SilenceAfterMs)
+    const bool late = FMicFeed.MayBeLate(FMicBuffer.get(), bytes, mt) ||
+                      FSCFeed.MayBeLate(FSCBuffer.get(), bytes, mt);
+    // A source that stalled gives silence, so the sound keeps the picture's pace.
+    if (!ready && (late || mt - at <= SilenceAfterMs))
         return false;
     pAudioData.assign(size_t(bytes), 0);
     pAudioDatamix.assign(size_t(bytes), 0);
     if (micReady)
-        FMicBuffer->Read(pAudioData.data(), bytes);
+        FMicFeed.Take(FMicBuffer.get(), pAudioData.data(), bytes);
     if (scReady)
-        FSCBuffer->Read(pAudioDatamix.data(), bytes);
+        FSCFeed.Take(FSCBuffer.get(), pAudioDatamix.data(), bytes);
     const uint8_t* chunk = pAudioData.data();
     int step = 9;
     if (FMicBuffer && FSCBuffer) {
@@ -328,11 +352,14 @@ bool TRVideoRecorderThread::FeedAudioChunk(TMFEncoder& encoder, int64_t mt) {
 
 void TRVideoRecorderThread::FinishAudio(TMFEncoder& encoder) {
     // What the rings still hold up to the picture's end, then silence, so that the sound ends
-    // within one chunk of the picture.
+    // within one chunk of the picture. The sound engines stop alongside and hand over the sound
+    // of the last moments as they end: a source is waited for as long as it may keep it.
     const int64_t end = encoder.SampleVideoStartMS();
     const int chunkMs = int(encoder.SampleVideoDuration() / 10'000);
-    while (encoder.SampleaudioStartMS() + chunkMs <= end &&
-           FeedAudioChunk(encoder, end + SilenceAfterMs + 1)) {
+    while (encoder.SampleaudioStartMS() + chunkMs <= end) {
+        const int64_t mt = std::max(UpdateMediaTime(), end + SilenceAfterMs + 1);
+        if (!FeedAudioChunk(encoder, mt))
+            FClock->SleepMs(5);
     }
 }
 

@@ -4,8 +4,9 @@
 // the frames on the encoder's slot grid: MP4 (H.264 or HEVC) with the microphone and system
 // sound, which the audio engines write into two rings that the worker mixes, or animated GIF
 // or WebP through the encoder queue (UREncoderThread), without sound. Sound keeps the
-// picture's clock: a source that does not deliver becomes silence, and what a source holds
-// beyond 100 ms ahead of the picture is dropped.
+// picture's clock: a source is waited for as long as its sound may be merely late in the rhythm
+// of its hand-overs, a source that stalled becomes silence, and what a source holds beyond
+// 100 ms ahead of the picture is dropped.
 
 #include "capture/UCaptureWorker.h"
 #include "capture/URBufferMailbox.h"
@@ -13,6 +14,7 @@
 #include "capture/URScreenSlot.h"
 #include "capture/URVideoCompositor.h"
 #include "capture/URVideoRecorderOptions.h"
+#include "capture/USourceRhythm.h"
 
 #include <QObject>
 #include <QString>
@@ -54,7 +56,8 @@ class TRVideoRecorderThread : public TCaptureWorker, public TRBufferMailbox {
 public:
     // Rings of 5 s of 44.1 kHz 16-bit stereo.
     static constexpr int RingBytes = 882000;
-    // A source that has not delivered for this long is taken as silence.
+    // Silence stands in for a stalled source only while the sound is this far behind the
+    // picture.
     static constexpr int SilenceAfterMs = 250;
     // Sound further ahead of the picture than this is dropped.
     static constexpr int AheadLimitMs = 100;
@@ -96,8 +99,22 @@ private:
     void Mp4FirstPass(TMFEncoder& encoder);
     void Mp4Pass(TMFEncoder& encoder, bool& lag);
     void FeedAudio(TMFEncoder& encoder, int64_t mt);
+    // One chunk of the mixed sound at media time `mt`, unless a source whose sound may be merely
+    // late lacks it.
     bool FeedAudioChunk(TMFEncoder& encoder, int64_t mt);
-    void DropAhead(TCircleBufferThread* ring, int64_t lagMs);
+
+    // A ring's fill as last seen and the rhythm in which its source adds to it, on media time.
+    struct TRSoundFeed {
+        TSourceRhythm Rhythm;
+        int Held = 0;
+        // Notes a hand-over at `mt` if the ring grew since it was last seen.
+        void Watch(const TCircleBufferThread* ring, int64_t mt);
+        // Whether the source may still hand over the sound the ring lacks.
+        bool MayBeLate(const TCircleBufferThread* ring, int bytes, int64_t mt) const;
+        // Reads up to `bytes` out of the ring into `into`.
+        void Take(TCircleBufferThread* ring, uint8_t* into, int bytes);
+    };
+    void DropAhead(TCircleBufferThread* ring, TRSoundFeed& feed, int64_t lagMs);
     void FinishAudio(TMFEncoder& encoder);
     void PostSize(int64_t mt, uint64_t bytes);
     void RunQueue();
@@ -109,6 +126,7 @@ private:
     std::unique_ptr<TRScreenSlot> FScreenBuffer;
     std::unique_ptr<TRBufferThread> FCameraBuffer;
     std::unique_ptr<TCircleBufferThread> FMicBuffer, FSCBuffer;
+    TRSoundFeed FMicFeed, FSCFeed;
     std::vector<uint8_t> pAudioData, pAudioDatamix;
     std::mutex FCursorLock;
     TRCursorSource* CursorRecorderThread = nullptr;

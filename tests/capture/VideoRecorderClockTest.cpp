@@ -1,6 +1,7 @@
 // The live recorder's frame clock and sound on a clock of the test's own and a recording
 // encoder: frames per second, gaps and catch-up frames, chunk sizes, mixing, sound after a
-// stalled source, the cursor hand-over and the outcomes of a recording that writes nothing.
+// stalled source and from a source that hands it over in bursts, the cursor hand-over and the
+// outcomes of a recording that writes nothing.
 #include "capture/URVideoRecorder.h"
 #include "core/URServerMessages.h"
 #include "media/UAudioReader.h"
@@ -234,6 +235,28 @@ TEST(VideoRecorderClock, SoundKeepsThePictureClockAfterATwoSecondStall) {
     EXPECT_EQ(log->firstSamples[during], 100);
     EXPECT_EQ(log->firstSamples[size_t(30000 * 30 / 1000)], 1100);
     EXPECT_EQ(log->firstSamples[size_t(120000 * 30 / 1000)], 1100);
+}
+
+TEST(VideoRecorderClock, SoundHandedOverInBurstsIsTakenWhenItComes) {
+    // Twenty seconds at 30 fps: the system sound flows, the microphone hands over two seconds
+    // of sound at a time, each as it ends (a source of fixed latency, a busy machine). Its
+    // first burst finds the silence that stood in for it; from then on its rhythm is known.
+    TRVideoRecorderOptions o = TinyScreen(30);
+    o.RecordMic = o.RecordSC = true;
+    const auto log = Record(o, 20000, {}, [](TRVideoRecorderThread& t, int64_t from, int64_t to) {
+        Produce(t.SCBuffer(), from, to, 100);
+        for (int64_t due = (from / 2000 + 1) * 2000; due <= to; due += 2000)
+            Produce(t.MicBuffer(), due - 2000, due, 1000);
+    });
+    ASSERT_TRUE(log->stopped);
+    const int chunkMs = 1000 / 30 + 1;
+    EXPECT_LE(std::abs(log->videoEndMs - log->audioEndMs), chunkMs)
+        << log->videoEndMs << " " << log->audioEndMs;
+    std::string without;
+    for (size_t i = size_t(4000 * 30 / 1000); i < log->firstSamples.size(); ++i)
+        if (log->firstSamples[i] != 1100)
+            without += " " + std::to_string(i * 1000 / 30);
+    EXPECT_EQ(without, "") << "chunks without the microphone's sound at (ms)";
 }
 
 TEST(VideoRecorderClock, FormatAndBitRateTables) {
