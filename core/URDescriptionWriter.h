@@ -16,6 +16,7 @@ class QIODevice;
 class TRProject;
 class TRXmlOut;
 class TRXmlStreamOut;
+class TRSpanTee;
 
 class TRDescriptionWriter {
 public:
@@ -30,8 +31,8 @@ public:
     // description is whole, which it is in the call that writes the last object.
     bool Continue(const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     bool HasError() const { return FWriter.hasError(); }
-    // Where the element of each object written so far starts in the device: at its "<" or
-    // where the tag before it ends, white space between.
+    // The bytes of the element of each object written so far in the device: where its "<"
+    // stands, its length and their hash.
     const TRDescribedPlaces& Places() const { return FPlaces; }
 
     // The file name of the description in a project's folder.
@@ -41,6 +42,8 @@ private:
     void Finish();
 
     const TRProject& FProject;
+    // Between the writer and the device: notes the bytes of each object's element as they pass.
+    std::unique_ptr<TRSpanTee> FTee;
     QXmlStreamWriter FWriter;
     std::unique_ptr<TRXmlStreamOut> FOut;
     std::size_t FNext = 0;

@@ -563,7 +563,8 @@ void TRProject::ReadStream(TRXmlElementStream& stream, qint64 size, TRDescribedP
             const qint64 place = stream.StepPlace();
             auto object = ReadStreamedObject(stream, tree, maxElements);
             if (object && *object && place >= 0)
-                places.emplace((*object)->UniqueID(), place);
+                if (const std::optional<TRXmlSpan> span = stream.Span(place))
+                    places.emplace((*object)->UniqueID(), *span);
             return object;
         },
         [&] { return size > 0 ? std::min(1.0, double(stream.Offset()) / double(size)) : 1.0; }};
@@ -624,6 +625,9 @@ QString TRProject::ReadDescription(TRDescribedPlaces& places, TRXmlEncoding& enc
         return NotValidProject + "\r" +
                QStringLiteral("The description is too large to open on this computer.");
     TRXmlElementStream stream(file, MaxDescriptionDepth);
+    // The objects' elements, below "Project" and "Objects": the history's start reads them again.
+    constexpr int ObjectDepth = 3;
+    stream.NoteSpans(ObjectDepth);
     if (!stream.ReadRoot() || stream.Name() != QStringLiteral("Project"))
         return NotValidProject + StreamDamage(stream);
     try {

@@ -78,23 +78,45 @@ QChar DescriptionDecimal(QFile& file) {
     return decimal.size() == 1 ? decimal.at(0) : QChar('.');
 }
 
-// A place stands at most a line break and an indentation before its element's "<".
-constexpr qint64 MostBeforeTag = 256;
+// The bytes of one element of a file from where the file stands, hashed as they are read: the
+// reader is given no byte past the element, and whether they are the bytes noted before is known
+// once they have all been read.
+class TRSpanDevice : public QIODevice {
+public:
+    TRSpanDevice(QIODevice& source, const TRXmlSpan& span) : FSource(source), FSpan(span) {
+        FLeft = span.Length;
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return FLeft == 0 || FSource.atEnd(); }
+    qint64 bytesAvailable() const override {
+        return std::min(FLeft, FSource.bytesAvailable()) + QIODevice::bytesAvailable();
+    }
+    // Reads what is left of the element; true when all its bytes were there as noted.
+    bool Unchanged() {
+        char rest[4096];
+        while (FLeft > 0 && read(rest, sizeof rest) > 0) {
+        }
+        return FLeft == 0 && FHash.Size() == FSpan.Length && FHash.Value() == FSpan.Hash;
+    }
 
-// Seeks the file to the "<" at or shortly after `place`, a unit of the text's encoding; false
-// when there is none.
-bool SeekTag(QFile& file, qint64 place, const TRXmlEncoding& encoding) {
-    if (place < 0 || !file.seek(place))
-        return false;
-    const int width = encoding.UnitBytes();
-    QByteArray tag(width, '\0');
-    tag[encoding.BigEndian ? width - 1 : 0] = '<';
-    const QByteArray before = file.peek(MostBeforeTag * width);
-    for (qsizetype at = 0; at + width <= before.size(); at += width)
-        if (QByteArrayView(before).sliced(at, width) == tag)
-            return file.seek(place + at);
-    return false;
-}
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 read = FSource.read(data, std::min(maxSize, FLeft));
+        if (read > 0) {
+            FHash.Add(data, read);
+            FLeft -= read;
+        }
+        return read;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice& FSource;
+    const TRXmlSpan FSpan;
+    qint64 FLeft = 0;
+    TRByteHash FHash;
+};
 // The positions of the run of records of one group and one class that starts at `from`, in
 // the order `step` walks them: -1 down, as an undo goes, 1 up, as a redo goes.
 std::vector<std::int32_t> RunFrom(const std::vector<TUndoRec>& records, std::int32_t from,
@@ -160,9 +182,11 @@ QByteArray TRUndoHistory::Snapshot(const TUndoRec& record) const {
 
 // The keyframes are read aside until the whole element has been: a damaged one leaves the
 // object as it was.
-bool TRUndoHistory::ReadElement(TRObject& object, TRXmlElementStream& stream) const {
+bool TRUndoHistory::ReadElement(TRObject& object, TRXmlElementStream& stream,
+                                const std::function<bool()>& whole) const {
     TRXmlTree tree;
-    if (!stream.Take(tree, object.BeginStreamedRead(MostKeyframeElements())) || stream.HasError()) {
+    if (!stream.Take(tree, object.BeginStreamedRead(MostKeyframeElements())) || stream.HasError() ||
+        (whole && !whole())) {
         object.CancelStreamedRead();
         return false;
     }
@@ -180,21 +204,23 @@ bool TRUndoHistory::ReadElement(TRObject& object, TRXmlElementStream& stream) co
 }
 
 bool TRUndoHistory::UpdateObject(TRObject& object, const TUndoRec& record) const {
-    if (record.Place < 0) {
+    if (record.Place.Offset < 0) {
         TRSnapshotStream snapshot(Snapshot(record));
         return StepToSnapshotElement(snapshot.Stream()) && ReadElement(object, snapshot.Stream());
     }
-    if (!FStart || !SeekTag(FStart->File, record.Place, FStart->Encoding))
+    if (!FStart || !FStart->File.seek(record.Place.Offset))
         return false;
-    TRXmlElementStream stream(FStart->File, MaxDescriptionDepth, FStart->Encoding);
+    TRSpanDevice span(FStart->File, record.Place);
+    TRXmlElementStream stream(span, MaxDescriptionDepth, FStart->Encoding);
     std::int32_t type = -1;
     std::int32_t id = 0;
-    // The element there must be the object's own: a description changed since by another
-    // program, or a place counted wrong, must not hand the object another's state.
+    // The element there must be the object's own, byte for byte as it was when the start was
+    // made: a description changed since by another program, even to an element of the same
+    // kind and "Id", or a place counted wrong, must not hand the object another state.
     return stream.ReadPiece(ObjectParentDepth, FStart->Decimal) && stream.Name() == ObjectElement &&
            TextToInt(stream.Attribute(QLatin1String("Type")), type) && type == record.Kind &&
            TextToInt(stream.Attribute(QLatin1String("Id")), id) && id == record.ObjectId &&
-           ReadElement(object, stream);
+           ReadElement(object, stream, [&] { return span.Unchanged(); });
 }
 
 // Only the records that bring, take or move an object need its place: the others do without
@@ -314,7 +340,8 @@ void TRUndoHistory::InitFromDescription(const QString& file, const TRDescribedPl
         record.TimeEndAfter = FProject.TimeEnd();
         record.Kind = std::uint8_t(objects[i]->ObjectType());
         record.ObjectId = objects[i]->ObjectId();
-        if (const auto place = places.find(record.UniqueID); place != places.end())
+        if (const auto place = places.find(record.UniqueID);
+            place != places.end() && place->second.Offset >= 0 && place->second.Length > 0)
             record.Place = place->second;
         else
             SaveObject(record, *objects[i]);

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -18,9 +19,10 @@ class TRObject;
 class TRProject;
 class TRXmlElementStream;
 
-// Where the elements of objects start in a description, by the objects' UniqueID: the byte
-// offset of the element's "<", or of the end of a tag before it with only white space between.
-using TRDescribedPlaces = std::unordered_map<std::int32_t, qint64>;
+// Where the elements of objects lie in a description, by the objects' UniqueID: the byte offset
+// of the element's "<", its length in bytes and the hash of those bytes as they were read or
+// written.
+using TRDescribedPlaces = std::unordered_map<std::int32_t, TRXmlSpan>;
 
 // The kind of change a record describes; only the class (initial, appeared, disappeared,
 // changed) changes how it is undone, the exact kind decides merging.
@@ -101,9 +103,9 @@ struct TUndoRec {
     // hold one snapshot per object, or none when their object is read from its place in the
     // description the start was made from (see InitFromDescription).
     QByteArray UMStream;
-    // For a record of the start without a snapshot: where its object's element starts in that
-    // description; -1 in every other record.
-    qint64 Place = -1;
+    // For a record of the start without a snapshot: the bytes of its object's element in that
+    // description, which must be there as they were; an offset of -1 in every other record.
+    TRXmlSpan Place;
     std::int32_t UGroupIndex = 0;
     // The object's place in the paint order when the record was made, kept by the records that
     // bring, take away or move an object; -1 in the others and when it had none.
@@ -116,7 +118,7 @@ struct TUndoRec {
     std::int32_t TimeEndBefore = 0;
     std::int32_t TimeEndAfter = 0;
     // The object's kind and its "Id", kept by the records of the history's start: the element
-    // found at Place must carry both, or it is not the object's.
+    // found at Place must carry both as well, or it is not the object's.
     std::uint8_t Kind = 0;
     std::int32_t ObjectId = 0;
 };
@@ -182,8 +184,10 @@ private:
     // Gives the object the state the record holds, from its snapshot or its place in the
     // description; false, the object left as it was, when that cannot be read.
     bool UpdateObject(TRObject& object, const TUndoRec& record) const;
-    // Reads the object element `stream` stands at into the object, as an open reads it.
-    bool ReadElement(TRObject& object, TRXmlElementStream& stream) const;
+    // Reads the object element `stream` stands at into the object, as an open reads it; with
+    // `whole`, only when it says, once the element has been read, that it is to be taken.
+    bool ReadElement(TRObject& object, TRXmlElementStream& stream,
+                     const std::function<bool()>& whole = {}) const;
     // The record's object made again, not yet in the project; nullptr when it cannot be made.
     std::unique_ptr<TRObject> MakeObject(const TUndoRec& record);
     // The objects of a run of records (positions in the order they are done) removed, or made

@@ -260,6 +260,8 @@ qint64 TRXmlGate::readData(char* data, qint64 maxSize) {
 }
 
 qint64 TRXmlGate::PassUtf8(const char* data, qint64 size) {
+    FPiece = data;
+    FPieceOffset = FOffset;
     // The characters before FOffset + counted; a UTF-16 unit for each byte that starts a
     // sequence, two for a sequence of four bytes.
     qint64 counted = 0;
@@ -286,6 +288,7 @@ qint64 TRXmlGate::PassUtf8(const char* data, qint64 size) {
                 countTo(at);
                 FOpen = {FCharacters, FOffset + at};
                 FState = TState::Open;
+                OpenTag(FOffset + at);
             } else {
                 FState = TState::Tag;
             }
@@ -299,18 +302,26 @@ qint64 TRXmlGate::PassUtf8(const char* data, qint64 size) {
                 ++i;
         if (i == size)
             break;
+        if (i > 0)
+            FPrevious = static_cast<unsigned char>(data[i - 1]);
+        FUnitEnd = FOffset + i + 1;
         Step(static_cast<unsigned char>(data[i]));
         if (!FRefusal.isEmpty())
             break;
         ++i;
     }
     countTo(i);
+    HashTo(FOffset + i);
+    if (i > 0)
+        FPrevious = static_cast<unsigned char>(data[i - 1]);
     FOffset += i;
     return i;
 }
 
 bool TRXmlGate::Emit(char32_t code, int units, int bytes) {
+    FUnitEnd = FOffset + bytes;
     Step(code);
+    FPrevious = code;
     if (!FRefusal.isEmpty())
         return false;
     if (FCharacters >= FBlankFrom && FCharacters < FBlankTo)
@@ -324,6 +335,9 @@ bool TRXmlGate::Emit(char32_t code, int units, int bytes) {
 
 bool TRXmlGate::Decode(const char* data, qint64 size) {
     FPartial.append(data, qsizetype(size));
+    // The bytes of a high surrogate waiting for its pair were counted in no offset yet.
+    FPiece = FPartial.constData();
+    FPieceOffset = FOffset + (FHighSurrogate != 0 ? 2 : 0);
     const int width = FEncoding.UnitBytes();
     qsizetype at = 0;
     bool going = true;
@@ -361,12 +375,14 @@ bool TRXmlGate::Decode(const char* data, qint64 size) {
             break;
         }
     }
+    HashTo(FPieceOffset + at);
     FPartial.remove(0, at);
     return going;
 }
 
 void TRXmlGate::Skip(const char* closer) {
     FState = TState::Skip;
+    FEndTag = false;
     FCloser = closer;
     FCloserSeen = 0;
 }
@@ -388,6 +404,40 @@ void TRXmlGate::NoteTag() {
         FTags.pop_front();
 }
 
+void TRXmlGate::OpenTag(qint64 offset) {
+    if (FSpanDepth == 0 || FDepth + 1 != FSpanDepth)
+        return;
+    FSpanOpen = true;
+    FSpanFrom = offset;
+    FHashedTo = offset;
+    FHash = TRByteHash();
+}
+
+void TRXmlGate::CloseElement(qint64 end) {
+    if (!FSpanOpen || FDepth + 1 != FSpanDepth)
+        return;
+    HashTo(end);
+    FSpanOpen = false;
+    FSpans.push_back({FSpanFrom, end - FSpanFrom, FHash.Value()});
+    if (FSpans.size() > MostTags)
+        FSpans.pop_front();
+}
+
+void TRXmlGate::HashTo(qint64 end) {
+    if (!FSpanOpen || end <= FHashedTo)
+        return;
+    FHash.Add(FPiece + (FHashedTo - FPieceOffset), end - FHashedTo);
+    FHashedTo = end;
+}
+
+std::optional<TRXmlSpan> TRXmlGate::Span(qint64 offset) {
+    while (!FSpans.empty() && FSpans.front().Offset < offset)
+        FSpans.pop_front();
+    if (!FSpans.empty() && FSpans.front().Offset == offset)
+        return FSpans.front();
+    return std::nullopt;
+}
+
 qint64 TRXmlGate::TagOffset(qint64 characters) {
     while (!FTags.empty() && FTags.front().Characters < characters - 1)
         FTags.pop_front();
@@ -400,19 +450,28 @@ void TRXmlGate::Step(char32_t unit) {
         if (unit == '<') {
             FOpen = {FCharacters, FOffset};
             FState = TState::Open;
+            OpenTag(FOffset);
         }
         break;
     case TState::Open:
+        // Only a start tag begins an element: a span begun at its "<" ends here otherwise.
+        if (unit == '!' || unit == '?' || unit == '/') {
+            if (FDepth + 1 == FSpanDepth)
+                FSpanOpen = false;
+        }
         if (unit == '!') {
             FState = TState::Bang;
         } else if (unit == '?') {
             Skip("?>");
         } else if (unit == '/') {
             Skip(">");
+            FEndTag = true;
         } else {
             FAttributes = 0;
             NoteTag();
-            FState = unit == '>' ? TState::Text : TState::Tag;
+            FState = TState::Tag;
+            if (unit == '>')
+                Step(unit);
         }
         break;
     case TState::Bang:
@@ -428,6 +487,11 @@ void TRXmlGate::Step(char32_t unit) {
                        .arg(FMaxAttributes));
         } else if (unit == '>') {
             FState = TState::Text;
+            // An empty element ends with its tag; any other holds what follows.
+            if (FPrevious == '/')
+                CloseElement(FUnitEnd);
+            else
+                ++FDepth;
         }
         break;
     case TState::Value:
@@ -435,8 +499,14 @@ void TRXmlGate::Step(char32_t unit) {
             FState = TState::Tag;
         break;
     case TState::Skip:
-        if (Closes(unit))
+        if (Closes(unit)) {
             FState = TState::Text;
+            if (FEndTag) {
+                FEndTag = false;
+                FDepth = std::max(0, FDepth - 1);
+                CloseElement(FUnitEnd);
+            }
+        }
         break;
     }
 }

@@ -7,7 +7,10 @@
 // document type (whose declared default attributes it compares with each start tag's). Text past
 // the first such place is withheld, so the reader stops there with an error; Refusal() says why.
 // It also notes where in the bytes each start tag begins, so that an element the reader steps to
-// has a byte place in the file whatever the encoding.
+// has a byte place in the file whatever the encoding, and, for the elements of one depth, how
+// many bytes they take and a hash of those bytes, taken as they pass.
+
+#include "core/URByteHash.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -24,6 +27,13 @@ struct TRXmlEncoding {
 
     int UnitBytes() const;
     bool operator==(const TRXmlEncoding&) const = default;
+};
+
+// The bytes of one element in the file: from its "<" to the ">" that ends it.
+struct TRXmlSpan {
+    qint64 Offset = -1;
+    qint64 Length = 0;
+    std::uint64_t Hash = 0;
 };
 
 class TRXmlGate : public QIODevice {
@@ -45,6 +55,11 @@ public:
     // start tag begins there. Asked in rising order, never further back than the reader's last
     // read.
     qint64 TagOffset(qint64 characters);
+    // Keeps the spans of the elements at `depth` (the root is at 1); before anything is read.
+    void NoteSpans(int depth) { FSpanDepth = depth; }
+    // The span of the element at the noted depth whose "<" is at `offset`, once its end has been
+    // read; nothing when none is known. Asked in rising order.
+    std::optional<TRXmlSpan> Span(qint64 offset);
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -80,6 +95,12 @@ private:
     void Skip(const char* closer);
     void Refuse(const QString& why);
     void NoteTag();
+    // A "<" at `offset` in the text outside any tag.
+    void OpenTag(qint64 offset);
+    // The element that began at depth FDepth + 1 ends with the unit that ends at `end`.
+    void CloseElement(qint64 end);
+    // Hashes the bytes of the open span up to `end`, which lie in the piece being read.
+    void HashTo(qint64 end);
 
     QIODevice& FSource;
     const int FMaxAttributes;
@@ -108,4 +129,21 @@ private:
     // The units of the declaration's encoding, written as blanks: the reader reads UTF-8.
     qint64 FBlankFrom = 0;
     qint64 FBlankTo = 0;
+    // The elements open, the unit stepped before the present one, and whether the tag being
+    // skipped is an end tag.
+    int FDepth = 0;
+    char32_t FPrevious = 0;
+    bool FEndTag = false;
+    // The byte offset just past the unit being stepped.
+    qint64 FUnitEnd = 0;
+    // The piece of bytes being read and the offset of its first byte.
+    const char* FPiece = nullptr;
+    qint64 FPieceOffset = 0;
+    // The depth whose spans are kept (0: none), the span being hashed and those kept.
+    int FSpanDepth = 0;
+    bool FSpanOpen = false;
+    qint64 FSpanFrom = 0;
+    qint64 FHashedTo = 0;
+    TRByteHash FHash;
+    std::deque<TRXmlSpan> FSpans;
 };

@@ -75,6 +75,11 @@ public:
     qint64 StepOffset() const { return FStepOffset; }
     // The byte offset in the device of the "<" of the element stepped to; -1 when unknown.
     qint64 StepPlace() { return FGate.TagOffset(FStepOffset); }
+    // Keeps the spans of the elements at `depth` (the root is at 1); before anything is read.
+    void NoteSpans(int depth) { FGate.NoteSpans(depth); }
+    // The bytes of the element at the noted depth whose "<" is at `place` (see StepPlace), once
+    // it has been read to its end; nothing when they are not known.
+    std::optional<TRXmlSpan> Span(qint64 place) { return FGate.Span(place); }
     // The encoding the text was read in.
     const TRXmlEncoding& Encoding() const { return FGate.Encoding(); }
     bool HasError() const { return FReader.hasError(); }

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <functional>
 #include <tuple>
 #include <utility>
@@ -632,6 +633,128 @@ TEST_F(UndoHistoryTest, AStartIsFoundInEveryEncodingTheOpenReads) {
             EXPECT_TRUE(opened.History_Undo());
             ASSERT_EQ(state(), start);
         }
+    }
+}
+
+// The element of the object the start reads, rewritten in place by another program after an
+// open or a save into one of the same kind and "Id" but another content, of the same length
+// or not: the undo refuses it and leaves the project as it was, in every encoding the open
+// reads. Before the rewrite the same description undoes to the opened state. Three objects of
+// one kind in a row, so that the element found is always one of that kind.
+TEST_F(UndoHistoryTest, AStartRewrittenInPlaceToAnotherContentIsRefused) {
+    using encoded::Form;
+    const struct {
+        const char* name;
+        encoded::Encoding encoding;
+    } encodings[] = {
+        {"UTF-8", {}}, // opened, then saved: the start is read from what the save wrote
+        {"UTF-8", {Form::Utf8, false, false}},
+        {"UTF-8", {Form::Utf8, false, true}},
+        {"ISO-8859-1", {Form::Latin1}},
+        {"UTF-16", {Form::Utf16, false, true}},
+        {"UTF-16", {Form::Utf16, true, true}},
+        {"UTF-16LE", {Form::Utf16, false, false}},
+        {"UTF-16BE", {Form::Utf16, true, false}},
+        {"UTF-32", {Form::Utf32, false, true}},
+        {"UTF-32BE", {Form::Utf32, true, false}},
+    };
+    // Each rewrites the element starting at `at` in the description's text.
+    const auto replaced = [](const char* pattern, const QString& by) {
+        return [pattern, by](QString& text, qsizetype at) {
+            const QRegularExpression expression(QString::fromLatin1(pattern));
+            const QRegularExpressionMatch match = expression.match(text, at);
+            text.replace(match.capturedStart(1), match.capturedLength(1), by);
+        };
+    };
+    const auto otherDigit = [](QString& text, qsizetype at) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral(" TimeStart=\"(\\d+)\"")).match(text, at);
+        const qsizetype last = match.capturedEnd(1) - 1;
+        text[last] = QChar(u'0' + (text[last].unicode() - u'0' + 1) % 10);
+    };
+    const struct {
+        const char* change;
+        bool sameLength;
+        std::function<void(QString&, qsizetype)> rewrite;
+    } changes[] = {
+        {"another name", true, replaced(" Name=\"(.)", QStringLiteral("Q"))},
+        {"another start", true, otherDigit},
+        {"a longer name", false, replaced(" Name=\"(.)", QStringLiteral("QQ"))},
+        {"another track", false, replaced(" Track=\"(\\d+)\"", QStringLiteral("17"))},
+    };
+    for (int kind = 0; kind < 3; ++kind)
+        project_.AddObject(CreateObjectOfType(&project_, otShape))->SetTimeStartField(kind * 900);
+    const std::size_t target = project_.Objects().size() - 2;
+    for (std::size_t c = 0; c < std::size(encodings); ++c) {
+        const auto& [name, encoding] = encodings[c];
+        const bool saved = c == 0;
+        SCOPED_TRACE(testing::Message()
+                     << (saved ? "saved" : name) << (encoding.bigEndian ? " big-endian" : "")
+                     << (encoding.mark ? " marked" : ""));
+        const QString wide =
+            encoding.form == Form::Latin1 || saved ? QString() : QStringLiteral("\U0001F600");
+        project_.SetObjectName(QString(1746, QChar(0xA9)) + wide);
+        for (std::size_t i = 0; i < project_.Objects().size(); ++i)
+            project_.Objects()[i]->SetObjectName(QString(char16_t('A' + i)) +
+                                                 QString(int(i) * 37, QChar(0xE9)) + wide);
+        QString text = QString::fromUtf8(project_.ProjectDocument('.').toByteArray(2));
+        text.prepend(QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(name));
+        const QString folder = WriteRecoveryFolder(path(QStringLiteral("rewritten/%1/").arg(c)),
+                                                   encoded::Bytes(text, encoding));
+        ASSERT_FALSE(folder.isEmpty());
+        TRProject project;
+        ASSERT_EQ(project.OpenFromFile(folder).toStdString(), "");
+        const QString file = project.TempFolder + "project.xml";
+        QString written = text;
+        if (saved) {
+            ASSERT_EQ(project.SaveToFile(path("home/Rewritten.qmb")).toStdString(), "");
+            QFile description(file);
+            ASSERT_TRUE(description.open(QIODevice::ReadOnly));
+            written = QString::fromUtf8(description.readAll());
+        }
+        const auto encode = [&](const QString& description) {
+            return saved ? description.toUtf8() : encoded::Bytes(description, encoding);
+        };
+        // The description's bytes replaced where they stand, in the same file.
+        const auto rewrite = [&](const QByteArray& bytes, bool sameLength) {
+            QFile same(file);
+            return same.open(sameLength ? QIODevice::ReadWrite
+                                        : QIODevice::WriteOnly | QIODevice::Truncate) &&
+                   same.size() == (sameLength ? bytes.size() : 0) &&
+                   same.write(bytes) == bytes.size();
+        };
+        ASSERT_EQ(project.Objects().size(), project_.Objects().size());
+        const auto state = [&] { return project.ProjectDocument('.').toByteArray(2); };
+        const QByteArray start = state();
+        TRObject* object = project.Objects()[target].get();
+        const auto move = [&] {
+            object->SetTimeStartField(object->TimeStart() + 500);
+            object->SetTimeEnd(object->TimeEnd() + 500);
+            project.History_AddModify(object, undohtObject, undoIncrement);
+        };
+        move();
+        ASSERT_TRUE(project.History_Undo());
+        ASSERT_EQ(state(), start);
+        const qsizetype at = written.lastIndexOf(
+            QLatin1String("<Object "),
+            written.indexOf(QStringLiteral(" Name=\"") + QChar(char16_t('A' + target))));
+        ASSERT_TRUE(written.mid(at).startsWith(QLatin1String("<Object ")));
+        for (const auto& change : changes) {
+            SCOPED_TRACE(change.change);
+            move();
+            const QByteArray moved = state();
+            QString rewritten = written;
+            change.rewrite(rewritten, at);
+            ASSERT_NE(rewritten, written);
+            ASSERT_TRUE(rewrite(encode(rewritten), change.sameLength));
+            EXPECT_FALSE(project.History_Undo());
+            EXPECT_EQ(state(), moved);
+            // The element as it was read undoes again.
+            ASSERT_TRUE(rewrite(encode(written), change.sameLength));
+        }
+        move();
+        EXPECT_TRUE(project.History_Undo());
+        EXPECT_EQ(state(), start);
     }
 }
 
