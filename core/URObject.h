@@ -201,6 +201,14 @@ public:
     std::int32_t TransformationsIndex() const { return FTransformationsIndex; }
     bool InAnimation() const { return FInAnimation; }
     std::int32_t TimePosition() const { return FTimePosition; }
+    // Asks the processor to bring in what SetTimePosition reads and writes, so that a walk over
+    // many objects waits for memory once for several of them rather than once for each.
+    void PrefetchTimeState() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&FTimeStart);
+        __builtin_prefetch(&FTransformations);
+        __builtin_prefetch(&FTimePosition, 1);
+    }
     // The group of that type valid at TimePosition: interpolated during an animation into a
     // keyframe unless `forShowProperties`; nullptr when the object's type has no such group.
     // An interpolated result is valid until the next GetProperty of that type on this object.

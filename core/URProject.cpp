@@ -423,8 +423,15 @@ std::int32_t TRProject::GetMarkerTime(const TRMarkerKey& key) const {
 void TRProject::SetTimePosition(std::int32_t value) {
     FTimePosition = value;
     Progress = FTimeEnd > 0 ? static_cast<float>(double(value) / FTimeEnd) : 0.0f;
-    for (const auto& object : FObjects)
-        object->SetTimePosition(value);
+    // Every object follows the play head. In a large project the objects lie far apart in
+    // memory, and visited one after the other each would wait for it in turn: the next few are
+    // fetched while one is set.
+    constexpr std::size_t Ahead = 8;
+    for (std::size_t i = 0; i < FObjects.size(); ++i) {
+        if (i + Ahead < FObjects.size())
+            FObjects[i + Ahead]->PrefetchTimeState();
+        FObjects[i]->SetTimePosition(value);
+    }
 }
 
 void TRProject::PlayAudio() {

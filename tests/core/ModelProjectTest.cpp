@@ -146,6 +146,7 @@ TEST_F(Projects, ProjectEndGrowsAndShrinks) {
     EXPECT_EQ(project.TimeEnd(), 9999);
 }
 
+// However many objects the project holds, the first and the last as well as those between.
 TEST_F(Projects, TimePositionReachesEveryObject) {
     TRObject* a = Add(otShape, 0, 4000);
     TRObject* b = Add(otAudio, 1000, 3000);
@@ -155,6 +156,11 @@ TEST_F(Projects, TimePositionReachesEveryObject) {
     EXPECT_FLOAT_EQ(project.Progress, 0.5f);
     project.SetTimePosition(7500);
     EXPECT_FLOAT_EQ(project.Progress, 1.5f);
+    for (int i = 0; i < 30; ++i)
+        Add(otShape, i * 100, i * 100 + 4000);
+    project.SetTimePosition(1234);
+    for (const auto& object : project.Objects())
+        EXPECT_EQ(object->TimePosition(), 1234) << object->ObjectName().toStdString();
 }
 
 TEST_F(Projects, NeighboursOfThePlayhead) {
