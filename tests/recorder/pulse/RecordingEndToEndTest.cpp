@@ -92,6 +92,28 @@ protected:
             QTimer::singleShot(ms, &recorder, then);
         });
     }
+    // One take of `ms` into `folder` (a project's, or the recordings folder for Quick Record)
+    // stopped by the user, what the recorder says gathered in `told`; the stop must return with
+    // no write of a finish under way. Returns the run's output name.
+    QString Take(const QString& folder, bool quickRecord, int ms, QStringList& told,
+                 const std::atomic<int>& finishing) {
+        QString name;
+        {
+            TRRecorder recorder;
+            Prepare(recorder, folder);
+            recorder.AskUser = [&told](const QString& text, int, int) {
+                told << text;
+                return 1;
+            };
+            RecordFor(recorder, ms, [&recorder] { recorder.StopButton()->click(); });
+            bool screen = false, camera = false, mic = false, sound = false;
+            EXPECT_TRUE(recorder.Execute(quickRecord, screen, camera, mic, sound));
+            EXPECT_EQ(finishing.load(), 0) << "a finish outlived its stop";
+            name = recorder.filename_recording;
+        }
+        UnloadSine();
+        return name;
+    }
     void UnloadSine() {
         if (!sineModule.isEmpty())
             soundserver::pactl({"unload-module", sineModule});
@@ -224,14 +246,14 @@ public:
         platform::media::SinkWriter::setFinishWriteCheck(
             [this, finish](int64_t, int64_t, platform::media::SinkWriter::FinishStep step) {
                 ++writes;
+                ++underWay;
+                const auto leave = qScopeGuard([this] { --underWay; });
                 if (finish == Finish::NoSpace)
                     return step == platform::media::SinkWriter::FinishStep::Index ? ENOSPC : 0;
                 if (finish == Finish::SlowDisk) {
-                    ++underWay;
                     std::unique_lock lock(mutex);
                     released.wait_for(lock, std::chrono::milliseconds(250),
                                       [this] { return done; });
-                    --underWay;
                 }
                 return 0;
             });
@@ -312,19 +334,7 @@ TEST_P(RecordingEndToEndTest, TakesIntoAProjectFinishInPlaceAndKeepTheirOwnTrack
         QStringList told;
         FinishDisk disk(c.finish);
         for (const int ms : c.TakesMs()) {
-            {
-                TRRecorder recorder;
-                Prepare(recorder, folder);
-                recorder.AskUser = [&told](const QString& text, int, int) {
-                    told << text;
-                    return 1;
-                };
-                RecordFor(recorder, ms, [&recorder] { recorder.StopButton()->click(); });
-                bool screen = false, camera = false, mic = false, sound = false;
-                EXPECT_TRUE(recorder.Execute(false, screen, camera, mic, sound));
-                EXPECT_EQ(disk.underWay.load(), 0) << "a finish outlived its stop";
-            }
-            UnloadSine();
+            Take(folder, false, ms, told, disk.underWay);
             QStringList held = QDir(folder).entryList({"screen.*", "mic.*", "sound.*"},
                                                       QDir::Files | QDir::Hidden);
             held.sort();
@@ -380,20 +390,7 @@ TEST_P(RecordingEndToEndTest, QuickRecordTakesFinishInPlaceAndKeepTheirOwnFiles)
         QStringList told, files;
         FinishDisk disk(c.finish);
         for (const int ms : c.TakesMs()) {
-            {
-                TRRecorder recorder;
-                Prepare(recorder, folder.path() + "/");
-                recorder.AskUser = [&told](const QString& text, int, int) {
-                    told << text;
-                    return 1;
-                };
-                RecordFor(recorder, ms, [&recorder] { recorder.StopButton()->click(); });
-                bool screen = false, camera = false, mic = false, sound = false;
-                EXPECT_TRUE(recorder.Execute(true, screen, camera, mic, sound));
-                EXPECT_EQ(disk.underWay.load(), 0) << "a finish outlived its stop";
-                files << recorder.filename_recording + ".mp4";
-            }
-            UnloadSine();
+            files << Take(folder.path() + "/", true, ms, told, disk.underWay) + ".mp4";
         }
         EXPECT_GT(disk.writes.load(), 0) << "every take was finished through the seam";
         QStringList expected = files;
