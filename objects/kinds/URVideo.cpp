@@ -214,8 +214,8 @@ QStringList SoundCaches(const QString& media) {
     return {TAudioWaveForm::WaveFormFileName(media), TAudioWaveForm::LoudnessFileName(media)};
 }
 
-// A sound's caches go with it: left under the recorder's name they would be taken for those of
-// the next take's track of that name.
+// A sound's caches go with it: left under the recorder's name they are litter, and beside the
+// next take's track of that name they would pass for its own.
 void MoveSoundCaches(const QString& from, const QString& to) {
     const QStringList sources = SoundCaches(from), targets = SoundCaches(to);
     for (qsizetype i = 0; i < sources.size(); ++i) {
