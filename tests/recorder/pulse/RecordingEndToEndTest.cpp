@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -92,12 +93,18 @@ protected:
             QTimer::singleShot(ms, &recorder, then);
         });
     }
+    // What one take left: the run's output name and how long it recorded, from REC to Stop as
+    // the test's clock saw them (a busy machine may press Stop late).
+    struct Taken {
+        QString Name;
+        qint64 Ms = 0;
+    };
     // One take of `ms` into `folder` (a project's, or the recordings folder for Quick Record)
     // stopped by the user, what the recorder says gathered in `told`; the stop must return with
-    // no write of a finish under way. Returns the run's output name.
-    QString Take(const QString& folder, bool quickRecord, int ms, QStringList& told,
-                 const std::atomic<int>& finishing) {
-        QString name;
+    // no write of a finish under way.
+    Taken Take(const QString& folder, bool quickRecord, int ms, QStringList& told,
+               const std::atomic<int>& finishing) {
+        Taken taken;
         {
             TRRecorder recorder;
             Prepare(recorder, folder);
@@ -105,14 +112,23 @@ protected:
                 told << text;
                 return 1;
             };
-            RecordFor(recorder, ms, [&recorder] { recorder.StopButton()->click(); });
+            QElapsedTimer clock;
+            QTimer::singleShot(0, &recorder, [&] {
+                recorder.OpenDevicesNow();
+                recorder.StartClicked();
+                clock.start();
+                QTimer::singleShot(ms, &recorder, [&] {
+                    taken.Ms = clock.elapsed();
+                    recorder.StopButton()->click();
+                });
+            });
             bool screen = false, camera = false, mic = false, sound = false;
             EXPECT_TRUE(recorder.Execute(quickRecord, screen, camera, mic, sound));
             EXPECT_EQ(finishing.load(), 0) << "a finish outlived its stop";
-            name = recorder.filename_recording;
+            taken.Name = recorder.filename_recording;
         }
         UnloadSine();
-        return name;
+        return taken;
     }
     void UnloadSine() {
         if (!sineModule.isEmpty())
@@ -280,7 +296,7 @@ struct TakeCase {
     Then then;
     std::string Name() const { return std::string(NameOf(finish)) + ", then " + NameOf(then); }
     std::vector<int> TakesMs() const {
-        return then == Then::SecondTake ? std::vector<int>{2200, 1400} : std::vector<int>{2200};
+        return then == Then::SecondTake ? std::vector<int>{3000, 1200} : std::vector<int>{2200};
     }
 };
 
@@ -332,9 +348,10 @@ TEST_P(RecordingEndToEndTest, TakesIntoAProjectFinishInPlaceAndKeepTheirOwnTrack
         const QString folder = project->TempFolder;
         ASSERT_FALSE(folder.isEmpty());
         QStringList told;
+        std::vector<qint64> recorded;
         FinishDisk disk(c.finish);
         for (const int ms : c.TakesMs()) {
-            Take(folder, false, ms, told, disk.underWay);
+            recorded.push_back(Take(folder, false, ms, told, disk.underWay).Ms);
             QStringList held = QDir(folder).entryList({"screen.*", "mic.*", "sound.*"},
                                                       QDir::Files | QDir::Hidden);
             held.sort();
@@ -348,14 +365,14 @@ TEST_P(RecordingEndToEndTest, TakesIntoAProjectFinishInPlaceAndKeepTheirOwnTrack
                 project->AddScreenRecorder(true, false, true, true, width, height, selected));
         }
         EXPECT_GT(disk.writes.load(), 0) << "every take was finished through the seam";
-        const auto lengths = [&c](const TRProject& p) {
+        const auto lengths = [&recorded](const TRProject& p) {
             const std::vector<const TRObject*> screens = ClipsOf(p, otScreenRecorder);
-            ASSERT_EQ(screens.size(), c.TakesMs().size());
+            ASSERT_EQ(screens.size(), recorded.size());
             for (size_t i = 0; i < screens.size(); ++i)
-                EXPECT_NEAR(screens[i]->TimeEnd() - screens[i]->TimeStart(), c.TakesMs()[i], 700)
+                EXPECT_NEAR(screens[i]->TimeEnd() - screens[i]->TimeStart(), recorded[i], 700)
                     << "take " << i + 1;
             // The system sound plays with the screen, the voice is a clip of its own.
-            EXPECT_EQ(ClipsOf(p, otAudio).size(), c.TakesMs().size()) << "one voice a take";
+            EXPECT_EQ(ClipsOf(p, otAudio).size(), recorded.size()) << "one voice a take";
         };
         lengths(*project);
         if (c.then == Then::CrashAndRecovery) {
@@ -388,9 +405,12 @@ TEST_P(RecordingEndToEndTest, QuickRecordTakesFinishInPlaceAndKeepTheirOwnFiles)
         const auto restoreRoot = qScopeGuard([&] { TempRoot = savedRoot; });
         SettingsRecord.RecordingsFolders.Slots[1].setText(folder.path());
         QStringList told, files;
+        std::vector<qint64> recorded;
         FinishDisk disk(c.finish);
         for (const int ms : c.TakesMs()) {
-            files << Take(folder.path() + "/", true, ms, told, disk.underWay) + ".mp4";
+            const Taken taken = Take(folder.path() + "/", true, ms, told, disk.underWay);
+            files << taken.Name + ".mp4";
+            recorded.push_back(taken.Ms);
         }
         EXPECT_GT(disk.writes.load(), 0) << "every take was finished through the seam";
         QStringList expected = files;
@@ -403,7 +423,7 @@ TEST_P(RecordingEndToEndTest, QuickRecordTakesFinishInPlaceAndKeepTheirOwnFiles)
             EXPECT_EQ(SecondBox(file), c.finish == Finish::NoSpace ? "moov" : "mdat");
             const TVideoReaderEx reader(file);
             ASSERT_TRUE(reader.IsValid()) << reader.ErrorText().toStdString();
-            EXPECT_NEAR(reader.GetDurationMs(), c.TakesMs()[size_t(i)], 700) << "take " << i + 1;
+            EXPECT_NEAR(reader.GetDurationMs(), recorded[size_t(i)], 700) << "take " << i + 1;
         }
         if (c.then == Then::CrashAndRecovery) {
             const bool first = std::exchange(FirstInstance, true);
