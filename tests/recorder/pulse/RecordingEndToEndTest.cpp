@@ -115,8 +115,9 @@ protected:
             QElapsedTimer clock;
             QTimer::singleShot(0, &recorder, [&] {
                 recorder.OpenDevicesNow();
-                recorder.StartClicked();
+                // The engines may record before REC returns on a busy machine.
                 clock.start();
+                recorder.StartClicked();
                 QTimer::singleShot(ms, &recorder, [&] {
                     taken.Ms = clock.elapsed();
                     recorder.StopButton()->click();
