@@ -984,6 +984,20 @@ void TEditor::OfferRecoveryFolders() {
 }
 
 void TEditor::ReportUnrecovered() {
+    if (!FTooShort.isEmpty()) {
+        const auto removed = std::exchange(FTooShort, {});
+        Ask(removed.size() == 1
+                ? QStringLiteral("A recording was too short to keep: Tavrin closed unexpectedly "
+                                 "before it held any picture or sound.\rIts folder\r%1\r"
+                                 "held nothing else and is removed.")
+                      .arg(QDir::toNativeSeparators(removed.first()))
+                : QStringLiteral("%1 recordings were too short to keep: Tavrin closed "
+                                 "unexpectedly before they held any picture or sound.\rTheir "
+                                 "folders in\r%2\rheld nothing else and are removed.")
+                      .arg(removed.size())
+                      .arg(QDir::toNativeSeparators(TempRoot)),
+            TRMessageBox::MB_OK, TRMessageBox::MB_ICONINFO);
+    }
     if (FUnrecovered.isEmpty())
         return;
     const auto unrecovered = std::exchange(FUnrecovered, {});

@@ -403,11 +403,14 @@ private:
     // that could not be opened and of those left for the next start.
     void OfferRecoveryFolders();
     void OpenRequested(const QString& path);
-    // Tells of the recovery folders given up since the last time, in one message.
+    // Tells of the recovery folders given up since the last time, in one message, and of the
+    // takes too short to keep that were removed, in another.
     void ReportUnrecovered();
     // The recovery folders given up, with why, not yet told; gathered while the start-up offers
     // its folders so that many broken folders make one message.
     QList<QPair<QString, QString>> FUnrecovered;
+    // The folders of takes too short to keep, removed and not yet told.
+    QStringList FTooShort;
     bool FOfferingRecovery = false;
     void EdZoomCanvasChange();
     void EdZoomTimelineChange();

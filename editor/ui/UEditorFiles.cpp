@@ -7,6 +7,7 @@
 #include "core/URFileFilter.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
+#include "core/URShortTake.h"
 #include "core/URTempFolders.h"
 #include "core/URUtils.h"
 #include "core/ui/URDimmer.h"
@@ -135,10 +136,16 @@ void TEditor::OpenProject() {
             project->TempFolder = NewProjectTempFolder();
         }
         project.reset();
-        // A folder that does not open now never will: it leaves the offer, whole, and the
-        // user is told where it is (unless another Tavrin holds it, which the lock tells).
-        if (failed && !canceled && recovery && !IsFileLocked(path) &&
-            GiveUpRecoveryFolder(path, error)) {
+        // A take killed before any of its tracks held a sample holds nothing of the user's: it
+        // goes, and the user is told once. A folder that does not open now never will: it
+        // leaves the offer, whole, and the user is told where it is (unless another Tavrin
+        // holds it, which the lock tells).
+        if (failed && !canceled && recovery && ClearTooShortTake(path)) {
+            FTooShort.append(path);
+            if (!FOfferingRecovery)
+                ReportUnrecovered();
+        } else if (failed && !canceled && recovery && !IsFileLocked(path) &&
+                   GiveUpRecoveryFolder(path, error)) {
             FUnrecovered.append({path, error});
             if (!FOfferingRecovery)
                 ReportUnrecovered();

@@ -5,6 +5,7 @@
 #include "core/URPropMediaSpeed.h"
 #include "core/URScenePaint.h"
 #include "core/URTempFolders.h"
+#include "media/UAudioWaveForm.h"
 #include "objects/URPropAudio.h"
 #include "objects/URPropPlacement.h"
 #include "objects/kinds/URAudio.h"
@@ -206,6 +207,26 @@ void TRVideo::AddRecordedSound(std::vector<RecordedTrack>& tracks, const QString
         tracks.push_back({name, &FAudioName});
 }
 
+namespace {
+
+// The waveform and loudness caches computed beside a sound.
+QStringList SoundCaches(const QString& media) {
+    return {TAudioWaveForm::WaveFormFileName(media), TAudioWaveForm::LoudnessFileName(media)};
+}
+
+// A sound's caches go with it: left under the recorder's name they are litter, and beside the
+// next take's track of that name they would pass for its own.
+void MoveSoundCaches(const QString& from, const QString& to) {
+    const QStringList sources = SoundCaches(from), targets = SoundCaches(to);
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        QFile::remove(targets[i]);
+        if (QFileInfo::exists(sources[i]) && !QFile::rename(sources[i], targets[i]))
+            QFile::remove(sources[i]);
+    }
+}
+
+} // namespace
+
 bool TRVideo::RenameTracks(const std::vector<RecordedTrack>& tracks, const QString& prefix,
                            bool back) {
     const QString& folder = FProject->TempFolder;
@@ -220,6 +241,7 @@ bool TRVideo::RenameTracks(const std::vector<RecordedTrack>& tracks, const QStri
                 RenameTracks({tracks.begin(), tracks.begin() + std::ptrdiff_t(i)}, prefix, true);
             return false;
         }
+        MoveSoundCaches(from, to);
     }
     return true;
 }
@@ -238,6 +260,10 @@ bool TRVideo::TakeRecordedTracks(const std::vector<RecordedTrack>& tracks) {
     };
     if (!FProject || FProject->TempFolder.isEmpty())
         return false;
+    // Caches under a recorder's name are an earlier take's: this take's track is new.
+    for (const RecordedTrack& track : tracks)
+        for (const QString& cache : SoundCaches(FProject->TempFolder + track.File))
+            QFile::remove(cache);
     // A recording that cannot be opened stays as the recorder left it, for a later recovery.
     name(QStringLiteral(""));
     bool opened = open();

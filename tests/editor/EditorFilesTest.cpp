@@ -5,8 +5,8 @@
 // cancelled or failing (the folder stays whole unless it opened), every folder left by crashes
 // offered at one start, the latest first, with those that fail given up in one message and
 // those beyond the free slots left for the next start, a killed recording's track that does not
-// load kept aside, Close All stopping at a cancel, the new project's name, and the File menu's
-// rules.
+// load kept aside, a take too short to keep removed with a word, Close All stopping at a cancel,
+// the new project's name, and the File menu's rules.
 #include "core/URProject.h"
 #include "core/URSettings.h"
 #include "core/URStartup.h"
@@ -17,6 +17,8 @@
 #include "editor/ui/UIntroPage.h"
 #include "editor/ui/UREditorDialogs.h"
 #include "graphics/URDX12Base.h"
+#include "media/UMFEncoderH264.h"
+#include "media/UMFencoderAAC.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/URPropBackgroundFill.h"
 #include "objects/URPropPlacement.h"
@@ -39,11 +41,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -153,12 +158,49 @@ protected:
             ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
         }
     }
-    // A take killed in its first moments: the screen track's header and no fragment yet, sound
-    // tracks with nothing in them.
+    // A track as its recording's writer leaves it after `ms` of grey pictures (screen) or of a
+    // tone (sound), copied while the writer runs: what a kill at that moment leaves.
+    static QByteArray Written(bool pictures, int ms) {
+        static std::map<std::pair<bool, int>, QByteArray> made;
+        QByteArray& bytes = made[{pictures, ms}];
+        if (bytes.isEmpty())
+            bytes = Write(pictures, ms);
+        return bytes;
+    }
+    static QByteArray Write(bool pictures, int ms) {
+        constexpr int width = 64, height = 48, fps = 30, rate = 44100;
+        QTemporaryDir scratch;
+        std::unique_ptr<TMFEncoder> writer;
+        if (pictures)
+            writer = std::make_unique<TMFEncoderH264Ex>();
+        else
+            writer = std::make_unique<TMFEncoderAAC>();
+        writer->Recoverable = true;
+        if (pictures)
+            writer->SetParams(width, height, fps, 80, false, rate, 96, scratch.filePath("t"));
+        else
+            writer->SetParams(0, 0, fps, 0, true, rate, 24000, scratch.filePath("t"));
+        EXPECT_EQ(writer->StartEncode(), MF_S_OK);
+        const std::vector<uint8_t> picture(size_t(width) * height * 4, 90);
+        std::vector<int16_t> sound(size_t(writer->AudioChunkFrames()) * 2);
+        for (int slot = 0; slot < ms * fps / 1000; ++slot) {
+            if (pictures) {
+                writer->AddVideoFrame(picture.data());
+                continue;
+            }
+            for (size_t i = 0; i < sound.size(); ++i)
+                sound[i] = int16_t(6000 * std::sin(double(slot * sound.size() + i) * 0.03));
+            writer->AddAudioFrame(reinterpret_cast<const uint8_t*>(sound.data()));
+        }
+        QFile file(writer->FileName());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+    // A take killed in its first moments (0.3 s in): the screen and voice tracks hold their
+    // writers' headers and no fragment yet, the system sound track nothing at all.
     static QString ShortTake() {
-        return LeftFolder({{"screen.mp4", QByteArrayLiteral("\0\0\0\x18"
-                                                            "ftypiso5\0\0\x02\0iso5iso6")},
-                           {"mic.m4a", {}},
+        return LeftFolder({{"screen.mp4", Written(true, 300)},
+                           {"mic.m4a", Written(false, 300)},
                            {"sound.m4a", {}}});
     }
     // A take whose screen track is damaged.
@@ -168,11 +210,15 @@ protected:
             noise[i] = char((i * 7919 + 13) % 251);
         return LeftFolder({{"screen.mp4", noise}});
     }
-    // The tracks an earlier recovery could not load, set aside in a folder of their own.
-    static QString SetAside() {
-        return LeftFolder({{"sound.m4a", QByteArrayLiteral("\0\0\0\x18"
-                                                           "ftypM4A ")}});
+    // A sound track cut in its first fragment: it holds part of a sample's data, and the reader
+    // takes none of it.
+    static QByteArray CutSound() {
+        const QByteArray header = Written(false, 300);
+        const QByteArray full = Written(false, 1500);
+        return full.left(header.size() + 40);
     }
+    // The tracks an earlier recovery could not load, set aside in a folder of their own.
+    static QString SetAside() { return LeftFolder({{"sound.m4a", CutSound()}}); }
     static bool GivenUp(const QString& folder) {
         return QFileInfo::exists(folder + NotRecoveredFileName());
     }
@@ -470,8 +516,7 @@ TEST_F(EditorFiles, AKilledRecordingsTrackThatDoesNotLoadIsKeptAndNotOfferedAgai
     RegisterDrawableKinds();
     const QString folder = CrashFolder("Crashed", 1500);
     fixtures::writeTone(folder + "mic.m4a", {"ipod", "aac", 44100, 2, 1.0, 440, 0.1, false});
-    const QByteArray cut = QByteArrayLiteral("\0\0\0\x18"
-                                             "ftypM4A ");
+    const QByteArray cut = CutSound();
     {
         QFile sound(folder + "sound.m4a");
         ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
@@ -503,8 +548,9 @@ TEST_F(EditorFiles, AKilledRecordingsTrackThatDoesNotLoadIsKeptAndNotOfferedAgai
 }
 
 // A saved project was open when a take into a new project was killed, a short take after it:
-// the next start brings back both the take and the project, the latest first, and the take too
-// short to load is told of once, its files kept, and never offered again.
+// the next start brings back both the take and the project, the latest first; the take killed
+// before any of its tracks held a sample is told of once, as too short to keep, and its folder,
+// holding nothing of the user's, is removed.
 TEST_F(EditorFiles, TheStartOffersEveryLossTheLatestFirst) {
     RegisterDrawableKinds();
     const QString older = CrashFolder("Older");
@@ -525,22 +571,44 @@ TEST_F(EditorFiles, TheStartOffersEveryLossTheLatestFirst) {
                               "in another folder.";
     EXPECT_EQ(dialogs_.Messages,
               QStringList({recovered, recovered,
-                           "The project cannot be opened.\r" + shortTake +
-                               "\rRecovering error!\rIts files are kept in that folder, which "
-                               "Tavrin does not offer again."}));
-    EXPECT_TRUE(GivenUp(shortTake));
-    for (const char* name : {"screen.mp4", "mic.m4a", "sound.m4a"})
-        EXPECT_TRUE(QFileInfo::exists(shortTake + name)) << name;
+                           "A recording was too short to keep: Tavrin closed unexpectedly before "
+                           "it held any picture or sound.\rIts folder\r" +
+                               shortTake + "\rheld nothing else and is removed."}));
+    EXPECT_FALSE(QFileInfo::exists(shortTake));
 
     EXPECT_TRUE(FindRecoveryFolders().isEmpty()) << "the next start offers nothing";
 }
 
+// A take killed before its screen track held a picture, whose voice had its first second: the
+// voice comes back, the screen track and the empty system sound go without a word, and nothing
+// is set aside for a later start.
+TEST_F(EditorFiles, AShortTakeKeepsTheSoundItHolds) {
+    RegisterDrawableKinds();
+    const QString take = LeftFolder({{"screen.mp4", Written(true, 300)},
+                                     {"mic.m4a", Written(false, 1500)},
+                                     {"sound.m4a", Written(false, 300)}});
+    Start();
+    ASSERT_EQ(Filled(), 1);
+    ASSERT_EQ(editor_->Project(1)->Objects().size(), 1u);
+    const TRObject& voice = *editor_->Project(1)->Objects().front();
+    EXPECT_TRUE(voice.ObjectName().startsWith("Voice "));
+    EXPECT_GE(voice.TimeEnd() - voice.TimeStart(), 900);
+    EXPECT_EQ(dialogs_.Messages, QStringList{"It seems that one project has closed unexpectedly. "
+                                             "Please save it in another folder."});
+    EXPECT_EQ(QDir(editor_->Project(1)->TempFolder).canonicalPath(), QDir(take).canonicalPath());
+    for (const char* name : {"screen.mp4", "sound.m4a", "mic.m4a"})
+        EXPECT_FALSE(QFileInfo::exists(take + name)) << name;
+    EXPECT_EQ(QDir(TempRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1)
+        << "no folder is set aside";
+}
+
 // Folders that can never load, newer than a good one: the start gives each up in one message,
-// keeping its files, and opens the good one; the next start offers nothing. (The search past
-// 10,000 given-up folders is the core's test and benchmark.)
+// keeping its files, removes as many takes too short to keep with one message of their own, and
+// opens the good one; the next start offers nothing. (The search past 10,000 given-up folders
+// is the core's test and benchmark.)
 TEST_F(EditorFiles, BrokenFoldersAreGivenUpOnceAndHideNoGoodFolder) {
     RegisterDrawableKinds();
-    const std::function<QString()> broken[] = {ShortTake, DamagedScreen, SetAside};
+    const std::function<QString()> broken[] = {DamagedScreen, SetAside};
     for (const int count : {1, 100}) {
         SCOPED_TRACE(count);
         TempRoot = dir_.filePath(QStringLiteral("root%1/QMBTemp/").arg(count));
@@ -548,16 +616,32 @@ TEST_F(EditorFiles, BrokenFoldersAreGivenUpOnceAndHideNoGoodFolder) {
         ResetTempFolderCounter();
         const QString good = CrashFolder("Good");
         WrittenAgo(good, 3600);
-        QStringList bad;
-        for (int i = 0; i < count; ++i)
-            bad << broken[i % 3]();
+        QStringList bad, tooShort;
+        for (int i = 0; i < count; ++i) {
+            bad << broken[i % 2]();
+            tooShort << ShortTake();
+        }
         editor_ = std::make_unique<TEditor>();
         dialogs_.Messages.clear();
 
         Start();
         ASSERT_EQ(Filled(), 1);
         EXPECT_EQ(editor_->Project(1)->ObjectName(), "Good_r");
-        ASSERT_EQ(dialogs_.Messages.size(), 2);
+        ASSERT_EQ(dialogs_.Messages.size(), 3);
+        const QStringList shortTold = dialogs_.Messages[1].split('\r');
+        if (count == 1) {
+            EXPECT_EQ(shortTold.first(), "A recording was too short to keep: Tavrin closed "
+                                         "unexpectedly before it held any picture or sound.");
+            EXPECT_EQ(shortTold[2], tooShort.first());
+        } else {
+            EXPECT_EQ(shortTold.first(),
+                      QStringLiteral("%1 recordings were too short to keep: Tavrin closed "
+                                     "unexpectedly before they held any picture or sound.")
+                          .arg(count));
+            EXPECT_EQ(shortTold[2], TempRoot);
+        }
+        for (const QString& folder : tooShort)
+            ASSERT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
         const QStringList told = dialogs_.Messages.last().split('\r');
         if (count == 1) {
             EXPECT_EQ(told.first(), "The project cannot be opened.");

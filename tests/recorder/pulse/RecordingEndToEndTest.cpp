@@ -1,12 +1,18 @@
-// One whole project-mode recording run: the tool bar opens the screen, a sine source as the
-// microphone and the null sink's monitor as the system sound, records 3 s and stops; the
-// tracks are in the project's folder, and once the recording import is installed they load as
-// a screen recording of the capture size and length.
+// Whole recording runs on the tests' X server and sound server (a missing one fails the test):
+// the tool bar opens the screen, a sine source as the microphone and the null sink's monitor as
+// the system sound, records and stops. A project-mode run leaves its tracks in the project's
+// folder, which load as a screen recording of the capture size and length; the session's end
+// keeps a running recording in its project; and takes into a project and Quick Record takes
+// are tried against every finish (in time, slow disk, no space) and what follows them
+// (nothing, a crash and the recovery, a second take).
 
 #include "capture/URCaptureEngines.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
+#include "core/URStartup.h"
+#include "core/URTempFolders.h"
 #include "core/URUtils.h"
+#include "media/UVideoReader.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "platform/media/SinkWriter.h"
@@ -16,18 +22,26 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QtEndian>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -79,6 +93,44 @@ protected:
             QTimer::singleShot(ms, &recorder, then);
         });
     }
+    // What one take left: the run's output name and how long it recorded, from REC to Stop as
+    // the test's clock saw them (a busy machine may press Stop late).
+    struct Taken {
+        QString Name;
+        qint64 Ms = 0;
+    };
+    // One take of `ms` into `folder` (a project's, or the recordings folder for Quick Record)
+    // stopped by the user, what the recorder says gathered in `told`; the stop must return with
+    // no write of a finish under way.
+    Taken Take(const QString& folder, bool quickRecord, int ms, QStringList& told,
+               const std::atomic<int>& finishing) {
+        Taken taken;
+        {
+            TRRecorder recorder;
+            Prepare(recorder, folder);
+            recorder.AskUser = [&told](const QString& text, int, int) {
+                told << text;
+                return 1;
+            };
+            QElapsedTimer clock;
+            QTimer::singleShot(0, &recorder, [&] {
+                recorder.OpenDevicesNow();
+                // The engines may record before REC returns on a busy machine.
+                clock.start();
+                recorder.StartClicked();
+                QTimer::singleShot(ms, &recorder, [&] {
+                    taken.Ms = clock.elapsed();
+                    recorder.StopButton()->click();
+                });
+            });
+            bool screen = false, camera = false, mic = false, sound = false;
+            EXPECT_TRUE(recorder.Execute(quickRecord, screen, camera, mic, sound));
+            EXPECT_EQ(finishing.load(), 0) << "a finish outlived its stop";
+            taken.Name = recorder.filename_recording;
+        }
+        UnloadSine();
+        return taken;
+    }
     void UnloadSine() {
         if (!sineModule.isEmpty())
             soundserver::pactl({"unload-module", sineModule});
@@ -98,9 +150,8 @@ qint64 sizeOf(const QDir& dir, const char* name) {
 }
 
 TEST_P(RecordingEndToEndTest, ProjectModeRunLeavesItsTracks) {
-    SKIP_WITHOUT_SOUND_SERVER();
-    if (!OnTheTestsXServer())
-        GTEST_SKIP() << "needs the X server scripts/test starts";
+    ASSERT_TRUE(soundserver::answers()) << "no sound server (scripts/test starts one)";
+    ASSERT_TRUE(OnTheTestsXServer()) << "needs the X server scripts/test starts";
     QTemporaryDir folder;
     {
         TRRecorder recorder;
@@ -125,8 +176,7 @@ TEST_P(RecordingEndToEndTest, ProjectModeRunLeavesItsTracks) {
     // The recorded tracks as the editor recovers them, once the recording import is there.
     RegisterEngineKinds();
     RegisterDrawableKinds();
-    if (!RecordedTracksLoader)
-        return;
+    ASSERT_TRUE(RecordedTracksLoader) << "the recording import is installed";
     TRProject project;
     EXPECT_EQ(project.OpenFromFile(folder.path()), QString());
     int32_t width = 0, height = 0;
@@ -139,13 +189,11 @@ TEST_P(RecordingEndToEndTest, ProjectModeRunLeavesItsTracks) {
 // The session ends during a recording into a project made for it: the recording stops, its
 // tracks join that project at the capture size, and the project is written into its folder.
 TEST_P(RecordingEndToEndTest, SessionEndKeepsARunningRecordingInItsProject) {
-    SKIP_WITHOUT_SOUND_SERVER();
-    if (!OnTheTestsXServer())
-        GTEST_SKIP() << "needs the X server scripts/test starts";
+    ASSERT_TRUE(soundserver::answers()) << "no sound server (scripts/test starts one)";
+    ASSERT_TRUE(OnTheTestsXServer()) << "needs the X server scripts/test starts";
     RegisterEngineKinds();
     RegisterDrawableKinds();
-    if (!RecordedTracksLoader)
-        GTEST_SKIP() << "the recording import is not installed";
+    ASSERT_TRUE(RecordedTracksLoader) << "the recording import is installed";
     QTemporaryDir root;
     const QString savedRoot = std::exchange(TempRoot, root.path() + "/");
     TRProject project;
@@ -189,64 +237,201 @@ QByteArray SecondBox(const QString& file) {
     return in.read(8).mid(4);
 }
 
-// Takes into one project's folder, finished in time or on a full disk, alone or followed by a
-// second take into the same folder: the folder holds exactly the tracks of the last take (no
-// second file of a track), each finished in place or, when the disk was full, left as written
-// while recording, and the user is told nothing either way (any message fails the test).
+// How a take's finish meets the disk.
+enum class Finish { InTime, SlowDisk, NoSpace };
+// What follows the takes.
+enum class Then { Nothing, CrashAndRecovery, SecondTake };
+
+const char* NameOf(Finish finish) {
+    return finish == Finish::InTime     ? "in time"
+           : finish == Finish::SlowDisk ? "slow disk"
+                                        : "no space";
+}
+const char* NameOf(Then then) {
+    return then == Then::Nothing            ? "nothing"
+           : then == Then::CrashAndRecovery ? "crash"
+                                            : "second take";
+}
+
+// The disk a finish writes to, through the writer's finish seam: in time; slow, every write of
+// a finish held back 250 ms (a release that comes only when the case ends, so that no write is
+// left waiting); or full, the index refused. Counts the finish's writes and those under way, so
+// that a case sees whether a writer outlived its stop.
+class FinishDisk {
+public:
+    explicit FinishDisk(Finish finish) {
+        platform::media::SinkWriter::setFinishWriteCheck(
+            [this, finish](int64_t, int64_t, platform::media::SinkWriter::FinishStep step) {
+                ++writes;
+                ++underWay;
+                const auto leave = qScopeGuard([this] { --underWay; });
+                if (finish == Finish::NoSpace)
+                    return step == platform::media::SinkWriter::FinishStep::Index ? ENOSPC : 0;
+                if (finish == Finish::SlowDisk) {
+                    std::unique_lock lock(mutex);
+                    released.wait_for(lock, std::chrono::milliseconds(250),
+                                      [this] { return done; });
+                }
+                return 0;
+            });
+    }
+    ~FinishDisk() {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        released.notify_all();
+        platform::media::SinkWriter::setFinishWriteCheck({});
+    }
+    std::atomic<int> writes{0};
+    std::atomic<int> underWay{0};
+
+private:
+    std::mutex mutex;
+    std::condition_variable released;
+    bool done = false;
+};
+
+struct TakeCase {
+    Finish finish;
+    Then then;
+    std::string Name() const { return std::string(NameOf(finish)) + ", then " + NameOf(then); }
+    std::vector<int> TakesMs() const {
+        return then == Then::SecondTake ? std::vector<int>{3000, 1200} : std::vector<int>{2200};
+    }
+};
+
+// Every finish against every follow-up.
+std::vector<TakeCase> TakeCases() {
+    std::vector<TakeCase> cases;
+    for (const Finish finish : {Finish::InTime, Finish::SlowDisk, Finish::NoSpace})
+        for (const Then then : {Then::Nothing, Then::CrashAndRecovery, Then::SecondTake})
+            cases.push_back({finish, then});
+    return cases;
+}
+
+// The clips of one kind in the project, by start.
+std::vector<const TRObject*> ClipsOf(const TRProject& project, TRObjectType type) {
+    std::vector<const TRObject*> clips;
+    for (const auto& object : project.Objects())
+        if (object->ObjectType() == type)
+            clips.push_back(object.get());
+    return clips;
+}
+
+// Takes into a project, each handed to the project as the editor does after every take: every
+// finish (in time, on a slow disk, on a full one) against what follows (nothing, a crash and
+// the recovery of the project's folder, a second take into the same project). Each take's
+// stop returns with its finish done (no write of it under way afterwards); the folder then
+// holds that take's tracks and no second file of any, each finished in place or, on a full
+// disk, left as written while recording; the project names one screen recording per take, of
+// that take's own length; the recovery after a crash brings back each take once; and the user
+// is told nothing (any message fails the case).
 TEST_P(RecordingEndToEndTest, TakesIntoAProjectFinishInPlaceAndKeepTheirOwnTracks) {
-    SKIP_WITHOUT_SOUND_SERVER();
-    if (!OnTheTestsXServer())
-        GTEST_SKIP() << "needs the X server scripts/test starts";
+    ASSERT_TRUE(soundserver::answers()) << "no sound server (scripts/test starts one)";
+    ASSERT_TRUE(OnTheTestsXServer()) << "needs the X server scripts/test starts";
     RegisterEngineKinds();
     RegisterDrawableKinds();
-    struct Case {
-        const char* name;
-        bool fullDisk;
-        std::vector<int> takesMs;
-    };
-    const Case cases[] = {
-        {"in time", false, {2200}},
-        {"full disk", true, {2200}},
-        {"in time, then a second take", false, {2200, 1400}},
-        {"full disk, then a second take", true, {2200, 1400}},
-    };
+    ASSERT_TRUE(RecordedTracksLoader) << "the recording import is installed";
     const QStringList mp4Tracks = GetParam() == 0
                                       ? QStringList{"mic.m4a", "sound.m4a"}
                                       : QStringList{"screen.mp4", "mic.m4a", "sound.m4a"};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir folder;
-        platform::media::SinkWriter::setFinishWriteCheck(
-            [full = c.fullDisk](int64_t, int64_t, platform::media::SinkWriter::FinishStep step) {
-                return full && step == platform::media::SinkWriter::FinishStep::Index ? ENOSPC : 0;
-            });
-        for (const int ms : c.takesMs) {
-            {
-                TRRecorder recorder;
-                Prepare(recorder, folder.path() + "/");
-                RecordFor(recorder, ms, [&recorder] { recorder.StopButton()->click(); });
-                bool screen = false, camera = false, mic = false, sound = false;
-                EXPECT_TRUE(recorder.Execute(false, screen, camera, mic, sound));
-            }
-            UnloadSine();
+    QStringList trackNames = mp4Tracks;
+    trackNames << (GetParam() == 0 ? "screen.tvf" : QString()) << "screen.tcf";
+    trackNames.removeAll(QString());
+    trackNames.sort();
+    for (const TakeCase& c : TakeCases()) {
+        SCOPED_TRACE(c.Name());
+        QTemporaryDir root;
+        const QString savedRoot = std::exchange(TempRoot, root.path() + "/");
+        const auto restoreRoot = qScopeGuard([&] { TempRoot = savedRoot; });
+        auto project = std::make_unique<TRProject>();
+        const QString folder = project->TempFolder;
+        ASSERT_FALSE(folder.isEmpty());
+        QStringList told;
+        std::vector<qint64> recorded;
+        FinishDisk disk(c.finish);
+        for (const int ms : c.TakesMs()) {
+            recorded.push_back(Take(folder, false, ms, told, disk.underWay).Ms);
+            QStringList held = QDir(folder).entryList({"screen.*", "mic.*", "sound.*"},
+                                                      QDir::Files | QDir::Hidden);
+            held.sort();
+            EXPECT_EQ(held.join(", ").toStdString(), trackNames.join(", ").toStdString());
+            for (const QString& track : mp4Tracks)
+                EXPECT_EQ(SecondBox(folder + track), c.finish == Finish::NoSpace ? "moov" : "mdat")
+                    << track.toStdString();
+            std::int32_t width = 0, height = 0;
+            TRObject* selected = nullptr;
+            EXPECT_TRUE(
+                project->AddScreenRecorder(true, false, true, true, width, height, selected));
         }
-        platform::media::SinkWriter::setFinishWriteCheck({});
-        const QDir dir(folder.path());
-        QStringList expected = mp4Tracks;
-        expected << (GetParam() == 0 ? "screen.tvf" : QString()) << "screen.tcf";
-        expected.removeAll(QString());
+        EXPECT_GT(disk.writes.load(), 0) << "every take was finished through the seam";
+        const auto lengths = [&recorded](const TRProject& p) {
+            const std::vector<const TRObject*> screens = ClipsOf(p, otScreenRecorder);
+            ASSERT_EQ(screens.size(), recorded.size());
+            for (size_t i = 0; i < screens.size(); ++i)
+                EXPECT_NEAR(screens[i]->TimeEnd() - screens[i]->TimeStart(), recorded[i], 700)
+                    << "take " << i + 1;
+            // The system sound plays with the screen, the voice is a clip of its own.
+            EXPECT_EQ(ClipsOf(p, otAudio).size(), recorded.size()) << "one voice a take";
+        };
+        lengths(*project);
+        if (c.then == Then::CrashAndRecovery) {
+            // The program dies with the project open: its folder stays, unheld, as a kill leaves
+            // it.
+            ASSERT_TRUE(project->AutoSave());
+            ReleaseTempFolder(folder);
+            project->TempFolder.clear();
+            project.reset();
+            TRProject recovered;
+            EXPECT_EQ(recovered.OpenFromFile(folder), QString());
+            lengths(recovered);
+        }
+        EXPECT_EQ(told.join('\n').toStdString(), "");
+    }
+}
+
+// Quick Record takes into the recordings folder, every finish against what follows (nothing,
+// a crash, a second take into the same folder): each stop returns with its finish done; the
+// folder holds one file per take and nothing beside it, finished in place or, on a full disk,
+// left as written while recording, each of its own take's length; after a crash the next start
+// has nothing to recover, the file being the recording; and the user is told nothing.
+TEST_P(RecordingEndToEndTest, QuickRecordTakesFinishInPlaceAndKeepTheirOwnFiles) {
+    ASSERT_TRUE(soundserver::answers()) << "no sound server (scripts/test starts one)";
+    ASSERT_TRUE(OnTheTestsXServer()) << "needs the X server scripts/test starts";
+    for (const TakeCase& c : TakeCases()) {
+        SCOPED_TRACE(c.Name());
+        QTemporaryDir root, folder;
+        const QString savedRoot = std::exchange(TempRoot, root.path() + "/");
+        const auto restoreRoot = qScopeGuard([&] { TempRoot = savedRoot; });
+        SettingsRecord.RecordingsFolders.Slots[1].setText(folder.path());
+        QStringList told, files;
+        std::vector<qint64> recorded;
+        FinishDisk disk(c.finish);
+        for (const int ms : c.TakesMs()) {
+            const Taken taken = Take(folder.path() + "/", true, ms, told, disk.underWay);
+            files << taken.Name + ".mp4";
+            recorded.push_back(taken.Ms);
+        }
+        EXPECT_GT(disk.writes.load(), 0) << "every take was finished through the seam";
+        QStringList expected = files;
         expected.sort();
-        EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden | QDir::System).join(", ").toStdString(),
-                  expected.join(", ").toStdString());
-        for (const QString& track : mp4Tracks)
-            EXPECT_EQ(SecondBox(dir.filePath(track)), c.fullDisk ? "moov" : "mdat")
-                << track.toStdString();
-        if (!RecordedTracksLoader)
-            continue;
-        // The project the folder makes is the last take, whole.
-        TRProject project;
-        EXPECT_EQ(project.OpenFromFile(folder.path()), QString());
-        EXPECT_NEAR(project.GetMaxMediaTime(), c.takesMs.back(), 700);
+        EXPECT_EQ(
+            QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString(),
+            expected.join(", ").toStdString());
+        for (int i = 0; i < files.size(); ++i) {
+            const QString file = QDir(folder.path()).filePath(files[i]);
+            EXPECT_EQ(SecondBox(file), c.finish == Finish::NoSpace ? "moov" : "mdat");
+            const TVideoReaderEx reader(file);
+            ASSERT_TRUE(reader.IsValid()) << reader.ErrorText().toStdString();
+            EXPECT_NEAR(reader.GetDurationMs(), recorded[size_t(i)], 700) << "take " << i + 1;
+        }
+        if (c.then == Then::CrashAndRecovery) {
+            const bool first = std::exchange(FirstInstance, true);
+            EXPECT_TRUE(FindRecoveryFolders().isEmpty()) << "the file is the recording";
+            FirstInstance = first;
+        }
+        EXPECT_EQ(told.join('\n').toStdString(), "");
     }
 }
 

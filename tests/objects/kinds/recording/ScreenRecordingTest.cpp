@@ -221,6 +221,24 @@ TEST_F(ScreenRecording, TheRecorderTracksAreTakenUnderTheObjectsNames) {
     EXPECT_EQ(SettingsRecord.LastStep.text(), "OpenMedia_" + object->MediaName() + "_End1");
 }
 
+// A sound's analysis caches belong to its file: those an earlier take left under the recorder's
+// name go before a new take of that name is opened, and what the new take's opening computed
+// moves with the track, so nothing is left under the recorder's name for the next take.
+TEST_F(ScreenRecording, NoSoundCacheStaysUnderTheRecorderName) {
+    recording::WriteScreenTrack(Inside("screen"), 64, 48, 3, 100, [](int) { return 0x202020u; });
+    fixtures::writeTone(Inside("sound.m4a"), {"ipod", "aac", 44100, 2, 0.5, 440, 0.5, false});
+    recording::WriteBytes(Inside("sound.waveform"), QByteArray(64, '\x7f'));
+    recording::WriteBytes(Inside("sound.loudness"), QByteArray(64, '\x7f'));
+    auto object = Make<TRScreenRecorder>(otScreenRecorder);
+    std::int32_t w = 0, h = 0;
+    ASSERT_TRUE(object->LoadMedia(QString(), w, h, Inside("sound.m4a")));
+    const QString prefix = object->AudioName().chopped(QStringLiteral("sound.m4a").size());
+    ASSERT_FALSE(prefix.isEmpty());
+    QStringList caches = QDir(project_->TempFolder).entryList({"*.waveform", "*.loudness"});
+    caches.removeIf([&prefix](const QString& name) { return name.startsWith(prefix); });
+    EXPECT_EQ(caches.join(", ").toStdString(), "");
+}
+
 // A killed recording can leave a sound track too short to read beside a screen track that
 // opens: the recording comes without that sound, which stays as the recorder left it for the
 // sound's own clip or a later recovery.

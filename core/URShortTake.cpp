@@ -1,0 +1,148 @@
+#include "core/URShortTake.h"
+
+#include "core/URTempFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <array>
+
+namespace {
+
+const QString& CursorJournalName() {
+    // The unfinished cursor track the screen recorder journals beside "screen.tcf".
+    static const QString name = QStringLiteral("screen.tcf.part");
+    return name;
+}
+
+bool IsScreenTrack(const QString& name) {
+    return name == QLatin1String("screen.mp4") || name == QLatin1String("screen.tvf");
+}
+
+// The boxes a fragmented MP4 writes before its first fragment: its type, the sample-less index
+// and padding. Anything else (a fragment, media data, an index of fragments) may hold samples.
+bool IsHeaderBox(const char* type) {
+    static constexpr std::array<const char*, 5> header = {"ftyp", "moov", "free", "skip", "wide"};
+    for (const char* name : header)
+        if (std::equal(type, type + 4, name))
+            return true;
+    return false;
+}
+
+// An MP4 of header boxes only. A box cut short by the end of the file is the header still being
+// written when the recorder died; the first box must be the file type, so that bytes of another
+// kind are never taken for an empty track.
+bool Mp4HoldsNothing(QFile& file) {
+    const qint64 size = file.size();
+    qint64 at = 0;
+    // The header is a handful of boxes; a file of many is no header.
+    for (int box = 0; box < 64; ++box) {
+        if (size - at < 8)
+            return true; // a box's head cut short holds no sample
+        if (!file.seek(at))
+            return false;
+        char head[16];
+        const qint64 wanted = size - at >= 16 ? 16 : 8;
+        if (file.read(head, wanted) != wanted)
+            return false;
+        const char* type = head + 4;
+        if ((box == 0 && !std::equal(type, type + 4, "ftyp")) || !IsHeaderBox(type))
+            return false;
+        quint64 length = qFromBigEndian<quint32>(head);
+        if (length == 1) {
+            if (wanted < 16)
+                return true; // the large size itself is cut short
+            length = qFromBigEndian<quint64>(head + 8);
+            if (length < 16)
+                return false;
+        } else if (length == 0) {
+            return true; // a header box that runs to the end of the file
+        } else if (length < 8) {
+            return false;
+        }
+        if (length >= quint64(size - at))
+            return true; // the last box, whole or cut short
+        at += qint64(length);
+    }
+    return false;
+}
+
+// A screen-video file whose head (index position and size, both 0 until the finish) is all
+// that was written, or part of it.
+bool ScreenVideoHoldsNothing(QFile& file) {
+    constexpr qint64 headBytes = 16;
+    if (file.size() > headBytes)
+        return false;
+    const QByteArray head = file.readAll();
+    return head.size() == file.size() && head.count('\0') == head.size();
+}
+
+} // namespace
+
+const QStringList& RecordableTrackNames() {
+    static const QStringList names = {"screen.mp4", "screen.tvf", "camera.mp4",
+                                      "camera.tvf", "mic.m4a",    "sound.m4a"};
+    return names;
+}
+
+bool TrackHoldsNothing(const QString& fileName) {
+    const QFileInfo info(fileName);
+    const QString name = info.fileName();
+    if (!RecordableTrackNames().contains(name) || info.isSymLink() || !info.isFile())
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() == 0)
+        return true;
+    return name.endsWith(QLatin1String(".tvf")) ? ScreenVideoHoldsNothing(file)
+                                                : Mp4HoldsNothing(file);
+}
+
+bool TakeTooShortToKeep(const QString& folder) {
+    if (!IsProjectTempFolder(folder) || !QFileInfo(folder).isDir() || IsFileLocked(folder))
+        return false;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                             QDir::System | QDir::NoDotAndDotDot);
+    bool tracks = false;
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (name == CursorJournalName() && entry.isFile() && !entry.isSymLink())
+            continue;
+        if (!TrackHoldsNothing(entry.absoluteFilePath()))
+            return false;
+        tracks = true;
+    }
+    return tracks;
+}
+
+bool ClearTooShortTake(const QString& folder) {
+    if (!TakeTooShortToKeep(folder) || !LockTempFolder(folder))
+        return false;
+    const QDir dir(folder);
+    QStringList names = RecordableTrackNames();
+    names << CursorJournalName();
+    for (const QString& name : names)
+        if (QFileInfo::exists(dir.filePath(name)))
+            QFile::remove(dir.filePath(name));
+    ReleaseTempFolder(folder);
+    // Fails, keeping it, when anything else came into the folder meanwhile.
+    return QDir().rmdir(dir.absolutePath());
+}
+
+QStringList RemoveTracksHoldingNothing(const QString& folder) {
+    const QDir dir(folder);
+    QStringList removed;
+    bool screen = false;
+    for (const QString& name : RecordableTrackNames())
+        if (TrackHoldsNothing(dir.filePath(name)) && QFile::remove(dir.filePath(name))) {
+            removed << name;
+            screen = screen || IsScreenTrack(name);
+        }
+    const bool screenLeft = QFileInfo::exists(dir.filePath("screen.mp4")) ||
+                            QFileInfo::exists(dir.filePath("screen.tvf"));
+    if (screen && !screenLeft && QFile::remove(dir.filePath(CursorJournalName())))
+        removed << CursorJournalName();
+    return removed;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// A take killed in its first moments: its tracks were opened and their headers written, but not
+// one of them holds a sample yet (the first fragment of a recording's MP4 and M4A tracks is
+// written about a second in). Such a folder holds nothing of the user's; the recovery tells the
+// user the recording was too short to keep and removes it, rather than failing on it.
+
+#include <QString>
+#include <QStringList>
+
+// True when the recorded track (a name of RecordableTrackNames) holds not one sample: an empty
+// file; an MP4 or M4A holding only its header boxes ("ftyp", "moov", padding), the last of them
+// possibly cut short, and no fragment or media data; a screen-video file holding only its zero
+// head. False for anything else, a file that cannot be read or one of another name included:
+// what is not known to be empty is kept.
+bool TrackHoldsNothing(const QString& fileName);
+
+// The names of a recording's tracks in a project folder, as the recorder writes them.
+const QStringList& RecordableTrackNames();
+
+// True when `folder`, a project folder below TempRoot that no other holder uses, is a take that
+// holds nothing: no project description, at least one recorded track, every track holding
+// nothing, and no file beside them but the cursor journal that went with the (empty) screen
+// track. Such a folder is safe to remove.
+bool TakeTooShortToKeep(const QString& folder);
+
+// Removes a folder that TakeTooShortToKeep accepts, file by known name, then the folder; false
+// when the folder is no such take (then nothing is removed) or could not be removed whole.
+bool ClearTooShortTake(const QString& folder);
+
+// Removes from a project folder the recorded tracks that hold nothing, and the cursor journal
+// with a screen track that holds nothing: what a recovery could not load of them never will.
+// Returns the names removed.
+QStringList RemoveTracksHoldingNothing(const QString& folder);
