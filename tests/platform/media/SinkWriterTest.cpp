@@ -605,15 +605,6 @@ TEST_F(SinkWriterTest, ContinuousWriterCountsThePicturesTheFileHolds) {
     EXPECT_GE(stored, 30);
 }
 
-// The pictures ffprobe reads in a file; -1 when it cannot read the file.
-int64_t picturesIn(const std::string& file) {
-    if (const auto probed = encoderchecks::ffprobe(QString::fromStdString(file)))
-        for (const encoderchecks::ProbedStream& stream : *probed)
-            if (stream.type == QLatin1String("video"))
-                return stream.frames;
-    return -1;
-}
-
 // While a take is written to survive a kill, its pictures reach the file a fragment (a second)
 // at a time however far its sound lags behind them (a source that hands its sound over in
 // bursts), and a cut puts every picture the encoder gave out into the file at once. The
@@ -645,12 +636,13 @@ TEST_F(SinkWriterTest, PicturesReachTheFileWhileTheSoundLagsAndACutStoresTheRest
         const bool probe = durability == SinkWriter::Durability::Continuous;
         const int64_t encoded = writer.statistics(video).samplesEncoded;
         if (probe) {
-            EXPECT_GE(picturesIn(file), encoded - 31)
+            EXPECT_GE(encoderchecks::videoFrames(QString::fromStdString(file)), encoded - 31)
                 << "more than a fragment of pictures waits for the sound";
         }
         writer.cutFragment();
         if (probe) {
-            EXPECT_EQ(picturesIn(file), encoded) << "the cut left pictures out of the file";
+            EXPECT_EQ(encoderchecks::videoFrames(QString::fromStdString(file)), encoded)
+                << "the cut left pictures out of the file";
             EXPECT_EQ(writer.statistics(video).samplesStored, encoded);
         }
         writer.cutFragment(); // nothing waits: no empty fragment
@@ -666,7 +658,7 @@ TEST_F(SinkWriterTest, PicturesReachTheFileWhileTheSoundLagsAndACutStoresTheRest
     const QStringList packets = packetsOf(atOnce);
     ASSERT_FALSE(packets.isEmpty());
     EXPECT_EQ(packetsOf(continuous).join('\n').toStdString(), packets.join('\n').toStdString());
-    EXPECT_EQ(picturesIn(continuous), Pictures + Tail);
+    EXPECT_EQ(encoderchecks::videoFrames(QString::fromStdString(continuous)), Pictures + Tail);
 }
 
 namespace {
