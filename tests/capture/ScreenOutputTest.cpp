@@ -334,12 +334,8 @@ TEST(ScreenOutput, Mp4StopPutsEveryPictureInTheFileBeforeTheFinish) {
     ASSERT_TRUE(encoderchecks::hasFfprobe());
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("screen"));
-    TScreenOutputParams params;
-    params.Width = W;
-    params.Height = H;
+    TScreenOutputParams params = FileParams(base, 10);
     params.Mode = ScreenModeMP4;
-    params.FramePS = 10;
-    params.FileName = base;
     std::vector<std::pair<int32_t, int>> results;
     TScreenOutput output(
         params, [&](int32_t hr, int step) { results.emplace_back(hr, step); },
