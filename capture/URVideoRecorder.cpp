@@ -196,8 +196,14 @@ void TRVideoRecorderThread::RunMp4() {
         return;
     if (l.Video && encoder->SampleVideoStart() == 0 && FCompositor.OutputData())
         AddFrame(*encoder, FCompositor.OutputData(), 8);
-    if (l.Video && m_audio)
-        FinishAudio(*encoder);
+    // The pictures are all taken: they go into the file before the sound's last moments are
+    // waited for, so a kill during that wait or the finish loses none of them. Should this
+    // write fail, the finish still writes what it can.
+    if (l.Video) {
+        encoder->CutFragment();
+        if (m_audio)
+            FinishAudio(*encoder);
+    }
     const int32_t hr = encoder->StopEncode();
     if (hr != MF_S_OK)
         SetResult(hr, 8);

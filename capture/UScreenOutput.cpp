@@ -229,6 +229,11 @@ void TScreenOutput::Close(int64_t endMs) {
         FCanvas = nullptr;
     }
     if (FEncoder) {
+        // Every picture taken goes into the file first: a kill during the tail or the finish
+        // then loses none, and the tail's slots after a picture the file keeps are gaps
+        // rather than the picture encoded again. Should this write fail, the finish still
+        // writes what it can.
+        FEncoder->CutFragment();
         // The tail reaches the recording's end, so the video is never shorter than its sound.
         FillTo(endMs, INT64_MAX, false, 5, 6);
         Encode(FEncoderPicture.data(), 7);

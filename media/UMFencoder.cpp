@@ -338,6 +338,17 @@ int32_t TMFEncoder::StopEncode() {
     return MF_S_OK;
 }
 
+int32_t TMFEncoder::CutFragment() {
+    if (!IsValid || !Recoverable || !ppSinkWriter)
+        return MF_S_NOTHING;
+    try {
+        ppSinkWriter->cutFragment();
+    } catch (const std::exception& error) {
+        return Fail(error);
+    }
+    return MF_S_OK;
+}
+
 int32_t TMFEncoder::AddVideoFrameFromRecording(const uint8_t*, int) {
     return MF_S_OK;
 }

@@ -149,7 +149,12 @@ struct SinkWriter::Impl {
             if (fragmented)
                 entry.noted.note(*packet);
             const int64_t before = fragmented ? avio_tell(format->pb) : 0;
-            check(av_interleaved_write_frame(format, packet), "cannot write to the file");
+            // A fragment keeps each stream's samples apart, so a fragmented file takes every
+            // packet as it comes: interleaving would hold one stream's packets back for as long
+            // as another lags (sound that comes in bursts), and a kill would lose them all.
+            check(fragmented ? av_write_frame(format, packet)
+                             : av_interleaved_write_frame(format, packet),
+                  "cannot write to the file");
             noteStored(entry, before);
         };
     }
@@ -373,6 +378,22 @@ void SinkWriter::writeAudio(int stream, const int16_t* samples, int frames) {
     if (!entry.audio)
         throw MediaError("stream " + std::to_string(stream) + " is not a sound stream");
     entry.audio->write(samples, frames, impl_->sinkFor(entry));
+}
+
+void SinkWriter::cutFragment() {
+    impl_->requireWriting();
+    if (!impl_->fragmented)
+        return;
+    const bool waiting =
+        std::any_of(impl_->streams.begin(), impl_->streams.end(), [](const Impl::Stream& entry) {
+            return entry.encoder().encoded() > entry.stored;
+        });
+    if (!waiting)
+        return;
+    // The container writes the fragment it holds when it is handed no packet.
+    check(av_write_frame(impl_->format, nullptr), "cannot write to the file");
+    for (Impl::Stream& entry : impl_->streams)
+        entry.handedOver = entry.stored = entry.encoder().encoded();
 }
 
 void SinkWriter::finalize() {

@@ -63,6 +63,12 @@ public:
     // the ones written before. Throws MediaError.
     void writeAudio(int stream, const int16_t* samples, int frames);
 
+    // A continuous MP4-family file: writes what the streams handed over so far into the file
+    // as a fragment at once, rather than when the fragment's second is full, so that the long
+    // work of a stop (the last sound, the finish) cannot lose it. Nothing for any other file,
+    // or when nothing waits. Throws MediaError when the write fails.
+    void cutFragment();
+
     // Drains the encoders and completes the file. Throws MediaError when that fails, except for
     // a continuous file that already holds a fragment: one whose last fragment cannot be
     // written keeps the fragments before it, and one whose index cannot be added (a full disk,

@@ -3,6 +3,7 @@
 // mode 255.
 #include "capture/UScreenOutput.h"
 #include "media/UVideoReaderTVC.h"
+#include "tests/support/media/EncoderChecks.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -324,6 +325,39 @@ TEST(ScreenOutput, Mp4CatchUpTakesAtMostTenMinutesOfSlotsPerPicture) {
     // 1 fps: the first picture, repeated in slot 1 (the second after it), 599 gap slots, then
     // the new picture.
     EXPECT_EQ(run.calls, Calls({{"P1", 2}, {"G", 599}, {"P2", 1}}));
+}
+
+// The stop puts every picture taken into the file before it fills the tail and finishes the
+// file: a kill as the finish begins loses none of them, though the last fragment (half a
+// second here) was not yet full.
+TEST(ScreenOutput, Mp4StopPutsEveryPictureInTheFileBeforeTheFinish) {
+    ASSERT_TRUE(encoderchecks::hasFfprobe());
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("screen"));
+    TScreenOutputParams params = FileParams(base, 10);
+    params.Mode = ScreenModeMP4;
+    std::vector<std::pair<int32_t, int>> results;
+    TScreenOutput output(
+        params, [&](int32_t hr, int step) { results.emplace_back(hr, step); },
+        [] { return false; });
+    output.Prepare();
+    ASSERT_TRUE(output.StartError().isEmpty()) << output.StartError().toStdString();
+    // 2.5 s at 10 pictures a second, each picture its own.
+    constexpr int Pictures = 25;
+    for (int i = 0; i < Pictures; ++i)
+        output.AddChanged(Flat(uint8_t(10 + 8 * i)).data(), i * 100);
+    const QString file = base + QStringLiteral(".mp4");
+    const QString killed = dir.filePath(QStringLiteral("killed.mp4"));
+    {
+        encoderchecks::FinishSnapshot snapshot(file, killed);
+        output.Close(Pictures * 100);
+        ASSERT_TRUE(snapshot.Taken());
+    }
+    for (const auto& [hr, step] : results)
+        EXPECT_EQ(hr, 0) << "step " << step;
+    EXPECT_EQ(encoderchecks::videoFrames(killed), Pictures);
+    // The finished file adds the stop's picture.
+    EXPECT_EQ(encoderchecks::videoFrames(file), Pictures + 1);
 }
 
 class FakeMailbox : public TRBufferMailbox {

@@ -6,8 +6,10 @@
 #include "core/URServerMessages.h"
 #include "media/UAudioReader.h"
 #include "media/UCircleBuffer.h"
+#include "media/UMFEncoderH264.h"
 #include "media/UMFencoder.h"
 #include "tests/support/AudioSignals.h"
+#include "tests/support/media/EncoderChecks.h"
 
 #include <QDir>
 #include <QProcess>
@@ -257,6 +259,84 @@ TEST(VideoRecorderClock, SoundHandedOverInBurstsIsTakenWhenItComes) {
         if (log->firstSamples[i] != 1100)
             without += " " + std::to_string(i * 1000 / 30);
     EXPECT_EQ(without, "") << "chunks without the microphone's sound at (ms)";
+}
+
+// The recorder's own encoder, counting the pictures it is given into `pictures`.
+class CountingEncoder : public TMFEncoderH264Ex {
+public:
+    explicit CountingEncoder(std::atomic<int64_t>& pictures) : FPictures(pictures) {
+        RealTime = true;
+    }
+    int32_t AddVideoFrame(const uint8_t* frame) override {
+        FPictures += frame ? 1 : 0;
+        return TMFEncoderH264Ex::AddVideoFrame(frame);
+    }
+
+private:
+    std::atomic<int64_t>& FPictures;
+};
+
+// A recording into a real file while the microphone hands its sound over two seconds at a time:
+// whenever it is looked at during the recording, the file holds every picture but those of the
+// fragment being written (a second's worth), however far the sound lags behind them; once the
+// stop is under way, while the last sound is waited for and as the finish begins, it holds
+// every picture taken. Each look is what a kill at that moment would leave.
+TEST(VideoRecorderClock, TheFileLacksAtMostAFragmentOfPicturesAndNoneOnceStopped) {
+    ASSERT_TRUE(encoderchecks::hasFfprobe());
+    QTemporaryDir dir;
+    TRVideoRecorderOptions o = TinyScreen(10, RecorderFrameModeConstant);
+    o.ScreenWidth = 32, o.ScreenHeight = 16;
+    o.RecordMic = true;
+    o.OutputFileName = dir.filePath("take");
+    const QString file = o.OutputFileName + ".mp4";
+    auto clock = std::make_shared<TestClock>();
+    TRVideoRecorderThread thread(o, nullptr, clock);
+    std::atomic<int64_t> pictures{0};
+    std::atomic<bool> made{false};
+    thread.CreateEncoder = [&](int) {
+        made = true;
+        return std::make_unique<CountingEncoder>(pictures);
+    };
+    clock->End = 10500;
+    clock->Worker = &thread;
+    std::string lacking;
+    int looks = 0, looksStopped = 0;
+    int64_t nextLook = 1500;
+    // Runs on the worker, between its steps: nothing is written meanwhile.
+    clock->OnAdvance = [&](int64_t from, int64_t to) {
+        for (int64_t due = (from / 2000 + 1) * 2000; due <= to; due += 2000)
+            Produce(thread.MicBuffer(), due - 2000, due, 1000);
+        if (!made)
+            return;
+        const bool stopped = from >= clock->End;
+        if (stopped ? looksStopped > 0 : to < nextLook)
+            return;
+        const int64_t taken = pictures, held = encoderchecks::videoFrames(file);
+        if (held < (stopped ? taken : taken - 11))
+            lacking += " " + std::to_string(held) + " of " + std::to_string(taken) + " at " +
+                       std::to_string(to) + " ms;";
+        ++(stopped ? looksStopped : looks);
+        nextLook = to + 1000;
+    };
+    const std::vector<uint8_t> picture(32 * 16 * 4, 0x80);
+    thread.SetScreenData(picture.data(), 32, 16, 128);
+    thread.SetStartTime(0);
+    thread.StartRecording();
+    const QString killed = dir.filePath("killed.mp4");
+    {
+        encoderchecks::FinishSnapshot snapshot(file, killed);
+        thread.Start();
+        ASSERT_TRUE(thread.WaitFor(120000));
+        ASSERT_TRUE(snapshot.Taken());
+    }
+    EXPECT_EQ(thread.m_hr(), 0) << thread.GetStatus().toStdString();
+    EXPECT_GE(looks, 8);
+    EXPECT_EQ(looksStopped, 1) << "the stop did not wait for the last sound";
+    EXPECT_EQ(lacking, "") << "pictures held in the file, of those taken";
+    const int64_t taken = pictures;
+    EXPECT_NEAR(double(taken), 105, 2);
+    EXPECT_EQ(encoderchecks::videoFrames(killed), taken);
+    EXPECT_EQ(encoderchecks::videoFrames(file), taken);
 }
 
 TEST(VideoRecorderClock, FormatAndBitRateTables) {

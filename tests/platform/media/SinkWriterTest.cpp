@@ -605,6 +605,62 @@ TEST_F(SinkWriterTest, ContinuousWriterCountsThePicturesTheFileHolds) {
     EXPECT_GE(stored, 30);
 }
 
+// While a take is written to survive a kill, its pictures reach the file a fragment (a second)
+// at a time however far its sound lags behind them (a source that hands its sound over in
+// bursts), and a cut puts every picture the encoder gave out into the file at once. The
+// finished file is still the file written at once.
+TEST_F(SinkWriterTest, PicturesReachTheFileWhileTheSoundLagsAndACutStoresTheRest) {
+    ASSERT_TRUE(encoderchecks::hasFfprobe());
+    const std::string continuous = path("lagging.mp4");
+    const std::string atOnce = path("at-once.mp4");
+    constexpr int Pictures = 105; // 3.5 s at 30 frames a second
+    constexpr int Tail = 10;
+    // The same calls on both writers; the file written to survive a kill is read meanwhile.
+    const auto take = [&](const std::string& file, SinkWriter::Durability durability) {
+        SinkWriter writer(file, durability);
+        const int video = writer.addVideoStream(h264());
+        const int sound = writer.addAudioStream({"aac", 44100, 2, 128000});
+        writer.beginWriting();
+        const auto picture = [&](int i) {
+            writer.writeVideo(video, view(encoderchecks::stampedFrame(i, W, H)),
+                              int64_t(i) * TicksPerSecond / 30);
+        };
+        const auto soundOf = [&](int from, int to) {
+            for (int i = from; i < to; ++i)
+                writer.writeAudio(sound, encoderchecks::tone(int64_t(i) * 1470, 1470).data(), 1470);
+        };
+        // The sound of the first half second only: the source holds back the rest.
+        soundOf(0, 15);
+        for (int i = 0; i < Pictures; ++i)
+            picture(i);
+        const bool probe = durability == SinkWriter::Durability::Continuous;
+        const int64_t encoded = writer.statistics(video).samplesEncoded;
+        if (probe) {
+            EXPECT_GE(encoderchecks::videoFrames(QString::fromStdString(file)), encoded - 31)
+                << "more than a fragment of pictures waits for the sound";
+        }
+        writer.cutFragment();
+        if (probe) {
+            EXPECT_EQ(encoderchecks::videoFrames(QString::fromStdString(file)), encoded)
+                << "the cut left pictures out of the file";
+            EXPECT_EQ(writer.statistics(video).samplesStored, encoded);
+        }
+        writer.cutFragment(); // nothing waits: no empty fragment
+        soundOf(15, Pictures + Tail);
+        for (int i = Pictures; i < Pictures + Tail; ++i)
+            picture(i);
+        writer.finalize();
+        return writer.finishedInPlace();
+    };
+    take(atOnce, SinkWriter::Durability::AtFinish);
+    EXPECT_TRUE(take(continuous, SinkWriter::Durability::Continuous));
+    expectFinishedLayout(continuous);
+    const QStringList packets = packetsOf(atOnce);
+    ASSERT_FALSE(packets.isEmpty());
+    EXPECT_EQ(packetsOf(continuous).join('\n').toStdString(), packets.join('\n').toStdString());
+    EXPECT_EQ(encoderchecks::videoFrames(QString::fromStdString(continuous)), Pictures + Tail);
+}
+
 namespace {
 
 // Installs a check on the finish's writes for one test.

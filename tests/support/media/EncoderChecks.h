@@ -2,14 +2,17 @@
 // a written file (the tests use it beside the layer's own reading when it is installed).
 #pragma once
 
+#include "platform/media/SinkWriter.h"
 #include "tests/support/media/MediaFixtures.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -95,5 +98,37 @@ inline std::optional<std::vector<ProbedStream>> ffprobe(const QString& path) {
     }
     return streams;
 }
+
+// The pictures ffprobe reads in a file's first picture stream; -1 when it cannot read the file.
+inline int64_t videoFrames(const QString& path) {
+    if (const auto probed = ffprobe(path))
+        for (const ProbedStream& stream : *probed)
+            if (stream.type == QLatin1String("video"))
+                return stream.frames;
+    return -1;
+}
+
+// Copies `file` to `copy` the first time a sink writer's finish is about to write: the file a
+// kill as the finish begins would leave.
+class FinishSnapshot {
+public:
+    FinishSnapshot(const QString& file, const QString& copy) {
+        platform::media::SinkWriter::setFinishWriteCheck(
+            [this, file, copy](int64_t, int64_t, platform::media::SinkWriter::FinishStep) {
+                if (!FTaken.exchange(true))
+                    FCopied = QFile::copy(file, copy);
+                return 0;
+            });
+    }
+    ~FinishSnapshot() { platform::media::SinkWriter::setFinishWriteCheck({}); }
+    FinishSnapshot(const FinishSnapshot&) = delete;
+    FinishSnapshot& operator=(const FinishSnapshot&) = delete;
+    // Whether the finish began and the copy was made.
+    bool Taken() const { return FTaken && FCopied; }
+
+private:
+    std::atomic<bool> FTaken{false};
+    std::atomic<bool> FCopied{false};
+};
 
 } // namespace encoderchecks
