@@ -517,6 +517,33 @@ TEST_F(UndoHistoryTest, EachUndoAfterAnOpenReadsItsObjectsOwnElement) {
         }
 }
 
+// A save notes the objects' places in paint order; objects brought forward and sent back before
+// it are noted out of the order they were made in, and each still reads its own element.
+TEST_F(UndoHistoryTest, EachUndoAfterASaveOfAReorderedProjectReadsItsOwnElement) {
+    const std::size_t count = project_.Objects().size();
+    ASSERT_GE(count, std::size_t(3));
+    // Reversed: every place comes after one of a later-made object.
+    for (std::size_t i = 0; i < count; ++i)
+        project_.MoveObjectTo(project_.Objects().back().get(), std::int32_t(i));
+    ASSERT_GT(At(0)->UniqueID(), At(count - 1)->UniqueID());
+    ASSERT_EQ(project_.SaveToFile(path("home/Reordered.qmb")).toStdString(), "");
+    const QByteArray start = State();
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        TRObject* object = At(i);
+        savetest::ShiftKeyframe(object->TransformationAt(0), int(i) + 11);
+        object->SetTimeStartField(object->TimeStart() + 500);
+        project_.History_AddModify(object, undoPasteProperties, undoIncrement);
+        ASSERT_NE(State(), start);
+        EXPECT_TRUE(project_.History_Undo());
+        ASSERT_EQ(State(), start);
+    }
+    for (const TUndoRec& record : project_.History().Records())
+        if (record.UType == undoInit && record.UniqueID != project_.UniqueID()) {
+            EXPECT_TRUE(record.UMStream.isEmpty()) << record.UniqueID;
+        }
+}
+
 // The element at `at` as another object of the same kind writes it: another "Id" and name.
 QByteArray OtherObjectOfItsKind(const QByteArray& description, qsizetype at) {
     QByteArray element = description.mid(at, description.indexOf("</Objects>") - at);
