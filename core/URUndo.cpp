@@ -152,6 +152,23 @@ private:
 
 } // namespace
 
+void TRDescribedPlaces::emplace(std::int32_t uniqueId, const TRXmlSpan& span) {
+    FSorted = FSorted && (FPlaces.empty() || FPlaces.back().first < uniqueId);
+    FPlaces.emplace_back(uniqueId, span);
+}
+
+const TRXmlSpan* TRDescribedPlaces::Find(std::int32_t uniqueId) const {
+    const auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!FSorted) {
+        // Stable: of two places of one id the first given stays first.
+        std::stable_sort(FPlaces.begin(), FPlaces.end(), byId);
+        FSorted = true;
+    }
+    const std::pair<std::int32_t, TRXmlSpan> key{uniqueId, {}};
+    const auto found = std::lower_bound(FPlaces.begin(), FPlaces.end(), key, byId);
+    return found != FPlaces.end() && found->first == uniqueId ? &found->second : nullptr;
+}
+
 // The description the start's objects without a snapshot are read from, open since the start
 // was made, and the separator of its numbers.
 struct TRUndoHistory::TStart {
@@ -340,9 +357,9 @@ void TRUndoHistory::InitFromDescription(const QString& file, const TRDescribedPl
         record.TimeEndAfter = FProject.TimeEnd();
         record.Kind = std::uint8_t(objects[i]->ObjectType());
         record.ObjectId = objects[i]->ObjectId();
-        if (const auto place = places.find(record.UniqueID);
-            place != places.end() && place->second.Offset >= 0 && place->second.Length > 0)
-            record.Place = place->second;
+        if (const TRXmlSpan* place = places.Find(record.UniqueID);
+            place && place->Offset >= 0 && place->Length > 0)
+            record.Place = *place;
         else
             SaveObject(record, *objects[i]);
         FRecords.push_back(std::move(record));

@@ -9,10 +9,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TRObject;
@@ -21,8 +23,23 @@ class TRXmlElementStream;
 
 // Where the elements of objects lie in a description, by the objects' UniqueID: the byte offset
 // of the element's "<", its length in bytes and the hash of those bytes as they were read or
-// written.
-using TRDescribedPlaces = std::unordered_map<std::int32_t, TRXmlSpan>;
+// written. One array, not a node per object: the hundred thousand nodes a large open let go at
+// its end were left for the allocator to sort at the first edit, which held the UI that long.
+class TRDescribedPlaces {
+public:
+    void reserve(std::size_t count) { FPlaces.reserve(count); }
+    // The first place given for an id is kept.
+    void emplace(std::int32_t uniqueId, const TRXmlSpan& span);
+    bool empty() const { return FPlaces.empty(); }
+    std::size_t size() const { return FPlaces.size(); }
+    // The place of the object's element; nullptr when none was noted.
+    const TRXmlSpan* Find(std::int32_t uniqueId) const;
+
+private:
+    // Sorted by id once looked up in (ids arrive in the order of the paint order).
+    mutable std::vector<std::pair<std::int32_t, TRXmlSpan>> FPlaces;
+    mutable bool FSorted = true;
+};
 
 // The kind of change a record describes; only the class (initial, appeared, disappeared,
 // changed) changes how it is undone, the exact kind decides merging.

@@ -490,6 +490,27 @@ QByteArray ForeignDescription(TRProject& project) {
     return "\xEF\xBB\xBF" + text.replace("\n", "\r\n");
 }
 
+// Each object of a project just opened or saved, changed in turn, undoes to that state, its start
+// read from the description: no start record holds a snapshot.
+void ExpectEachUndoReadsItsOwnElement(TRProject& project) {
+    const auto state = [&] { return project.ProjectDocument('.').toByteArray(2); };
+    const QByteArray start = state();
+    for (std::size_t i = 0; i < project.Objects().size(); ++i) {
+        SCOPED_TRACE(i);
+        TRObject* object = project.Objects()[i].get();
+        savetest::ShiftKeyframe(object->TransformationAt(0), int(i) + 11);
+        object->SetTimeStartField(object->TimeStart() + 500);
+        project.History_AddModify(object, undoPasteProperties, undoIncrement);
+        ASSERT_NE(state(), start);
+        EXPECT_TRUE(project.History_Undo());
+        ASSERT_EQ(state(), start);
+    }
+    for (const TUndoRec& record : project.History().Records())
+        if (record.UType == undoInit && record.UniqueID != project.UniqueID()) {
+            EXPECT_TRUE(record.UMStream.isEmpty()) << record.UniqueID;
+        }
+}
+
 // After an open, an undo reads the start of its object from that object's element alone, what
 // the open passed over passed over again: each object changed in turn undoes to the opened state
 // however many bytes a character took before it, and no other object's start is ever taken.
@@ -499,22 +520,20 @@ TEST_F(UndoHistoryTest, EachUndoAfterAnOpenReadsItsObjectsOwnElement) {
     TRProject opened;
     ASSERT_EQ(opened.OpenFromFile(folder), "");
     ASSERT_EQ(opened.Objects().size(), std::size_t(otEnd - otShape));
-    const auto state = [&] { return opened.ProjectDocument('.').toByteArray(2); };
-    const QByteArray start = state();
-    for (std::size_t i = 0; i < opened.Objects().size(); ++i) {
-        SCOPED_TRACE(i);
-        TRObject* object = opened.Objects()[i].get();
-        savetest::ShiftKeyframe(object->TransformationAt(0), int(i) + 11);
-        object->SetTimeStartField(object->TimeStart() + 500);
-        opened.History_AddModify(object, undoPasteProperties, undoIncrement);
-        ASSERT_NE(state(), start);
-        EXPECT_TRUE(opened.History_Undo());
-        ASSERT_EQ(state(), start);
-    }
-    for (const TUndoRec& record : opened.History().Records())
-        if (record.UType == undoInit && record.UniqueID != opened.UniqueID()) {
-            EXPECT_TRUE(record.UMStream.isEmpty()) << record.UniqueID;
-        }
+    ExpectEachUndoReadsItsOwnElement(opened);
+}
+
+// A save notes the objects' places in paint order; objects brought forward and sent back before
+// it are noted out of the order they were made in, and each still reads its own element.
+TEST_F(UndoHistoryTest, EachUndoAfterASaveOfAReorderedProjectReadsItsOwnElement) {
+    const std::size_t count = project_.Objects().size();
+    ASSERT_GE(count, std::size_t(3));
+    // Reversed: every place comes after one of a later-made object.
+    for (std::size_t i = 0; i < count; ++i)
+        project_.MoveObjectTo(project_.Objects().back().get(), std::int32_t(i));
+    ASSERT_GT(At(0)->UniqueID(), At(count - 1)->UniqueID());
+    ASSERT_EQ(project_.SaveToFile(path("home/Reordered.qmb")).toStdString(), "");
+    ExpectEachUndoReadsItsOwnElement(project_);
 }
 
 // The element at `at` as another object of the same kind writes it: another "Id" and name.
