@@ -115,6 +115,7 @@ struct SinkWriter::Impl {
     bool headerWritten = false;
     bool finalised = false;
     bool finishedInPlace = false;
+    bool pictureStored = false; // a fragmented file holds its first picture
 
     bool globalHeader() const { return format->oformat->flags & AVFMT_GLOBALHEADER; }
 
@@ -156,7 +157,24 @@ struct SinkWriter::Impl {
                              : av_interleaved_write_frame(format, packet),
                   "cannot write to the file");
             noteStored(entry, before);
+            storeFirstPicture(entry);
         };
+    }
+
+    // A recording killed before its first fragment is complete would hold no picture at all;
+    // its first picture goes to the file at once, in a fragment of its own.
+    void storeFirstPicture(const Stream& entry) {
+        if (!fragmented || !entry.video || pictureStored)
+            return;
+        pictureStored = true;
+        cutHeldFragment();
+    }
+
+    // The container writes the fragment it holds when it is handed no packet.
+    void cutHeldFragment() {
+        check(av_write_frame(format, nullptr), "cannot write to the file");
+        for (Stream& entry : streams)
+            entry.handedOver = entry.stored = entry.encoder().encoded();
     }
 
     // A fragmented file gets its bytes only when a fragment is complete, which the packet after
@@ -388,12 +406,8 @@ void SinkWriter::cutFragment() {
         std::any_of(impl_->streams.begin(), impl_->streams.end(), [](const Impl::Stream& entry) {
             return entry.encoder().encoded() > entry.stored;
         });
-    if (!waiting)
-        return;
-    // The container writes the fragment it holds when it is handed no packet.
-    check(av_write_frame(impl_->format, nullptr), "cannot write to the file");
-    for (Impl::Stream& entry : impl_->streams)
-        entry.handedOver = entry.stored = entry.encoder().encoded();
+    if (waiting)
+        impl_->cutHeldFragment();
 }
 
 void SinkWriter::finalize() {

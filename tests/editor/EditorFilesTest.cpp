@@ -196,10 +196,11 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
     }
-    // A take killed in its first moments (0.3 s in): the screen and voice tracks hold their
-    // writers' headers and no fragment yet, the system sound track nothing at all.
+    // A take killed in its first moments, before its first picture: the screen track holds its
+    // writer's header, the voice track its header and no fragment yet (0.3 s in), the system
+    // sound track nothing at all.
     static QString ShortTake() {
-        return LeftFolder({{"screen.mp4", Written(true, 300)},
+        return LeftFolder({{"screen.mp4", Written(true, 0)},
                            {"mic.m4a", Written(false, 300)},
                            {"sound.m4a", {}}});
     }
@@ -579,27 +580,44 @@ TEST_F(EditorFiles, TheStartOffersEveryLossTheLatestFirst) {
     EXPECT_TRUE(FindRecoveryFolders().isEmpty()) << "the next start offers nothing";
 }
 
-// A take killed before its screen track held a picture, whose voice had its first second: the
-// voice comes back, the screen track and the empty system sound go without a word, and nothing
-// is set aside for a later start.
-TEST_F(EditorFiles, AShortTakeKeepsTheSoundItHolds) {
+// A take killed in its first moments, whose voice had its first second: what each track holds
+// comes back (the screen track's first picture goes to the file at once, so a screen track holds
+// nothing only when the kill came before it), the empty tracks go without a word, and nothing is
+// set aside for a later start.
+TEST_F(EditorFiles, AShortTakeKeepsWhatItHolds) {
     RegisterDrawableKinds();
-    const QString take = LeftFolder({{"screen.mp4", Written(true, 300)},
-                                     {"mic.m4a", Written(false, 1500)},
-                                     {"sound.m4a", Written(false, 300)}});
-    Start();
-    ASSERT_EQ(Filled(), 1);
-    ASSERT_EQ(editor_->Project(1)->Objects().size(), 1u);
-    const TRObject& voice = *editor_->Project(1)->Objects().front();
-    EXPECT_TRUE(voice.ObjectName().startsWith("Voice "));
-    EXPECT_GE(voice.TimeEnd() - voice.TimeStart(), 900);
-    EXPECT_EQ(dialogs_.Messages, QStringList{"It seems that one project has closed unexpectedly. "
-                                             "Please save it in another folder."});
-    EXPECT_EQ(QDir(editor_->Project(1)->TempFolder).canonicalPath(), QDir(take).canonicalPath());
-    for (const char* name : {"screen.mp4", "sound.m4a", "mic.m4a"})
-        EXPECT_FALSE(QFileInfo::exists(take + name)) << name;
-    EXPECT_EQ(QDir(TempRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1)
-        << "no folder is set aside";
+    const struct {
+        int screenMs;
+        QStringList objects;
+    } cases[] = {{0, {"Voice "}}, {300, {"Screen Recording", "Voice "}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screenMs);
+        TempRoot = dir_.filePath(QStringLiteral("root%1/QMBTemp/").arg(c.screenMs));
+        QDir().mkpath(TempRoot);
+        ResetTempFolderCounter();
+        const QString take = LeftFolder({{"screen.mp4", Written(true, c.screenMs)},
+                                         {"mic.m4a", Written(false, 1500)},
+                                         {"sound.m4a", Written(false, 300)}});
+        editor_ = std::make_unique<TEditor>();
+        dialogs_.Messages.clear();
+        Start();
+        ASSERT_EQ(Filled(), 1);
+        const TRProject& project = *editor_->Project(1);
+        ASSERT_EQ(project.Objects().size(), size_t(c.objects.size()));
+        for (qsizetype i = 0; i < c.objects.size(); ++i)
+            EXPECT_TRUE(project.Objects()[size_t(i)]->ObjectName().startsWith(c.objects[i]))
+                << project.Objects()[size_t(i)]->ObjectName().toStdString();
+        const TRObject& voice = *project.Objects().back();
+        EXPECT_GE(voice.TimeEnd() - voice.TimeStart(), 900);
+        EXPECT_EQ(dialogs_.Messages,
+                  QStringList{"It seems that one project has closed unexpectedly. "
+                              "Please save it in another folder."});
+        EXPECT_EQ(QDir(project.TempFolder).canonicalPath(), QDir(take).canonicalPath());
+        for (const char* name : {"screen.mp4", "sound.m4a", "mic.m4a"})
+            EXPECT_FALSE(QFileInfo::exists(take + name)) << name;
+        EXPECT_EQ(QDir(TempRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1)
+            << "no folder is set aside";
+    }
 }
 
 // Folders that can never load, newer than a good one: the start gives each up in one message,

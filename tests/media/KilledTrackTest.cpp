@@ -2,7 +2,8 @@
 // SIGKILL while they write: the file each leaves is read by the program's own readers up to at
 // most one fragment (a second) and the slot being written before the kill, whether the writer
 // was idle or in the middle of a write when it died. Nothing else is held back: the encoders
-// of a recording's pictures hold none.
+// of a recording's pictures hold none, and a picture track killed before its first second
+// still holds its first picture.
 #include "media/UAudioReader.h"
 #include "media/UMFEncoderH264.h"
 #include "media/UMFencoderAAC.h"
@@ -167,10 +168,12 @@ TEST_P(KilledTrack, LeavesAFileReadableToWithinOneFragmentOfTheKill) {
 }
 
 const KillCase killCases[] = {
+    {"ScreenIdleInItsFirstMoments", Track::Screen, Kill::Idle, 300},
     {"ScreenIdleAfterTwoAndAHalfSeconds", Track::Screen, Kill::Idle, 2500},
     {"ScreenIdleAfterFiveSeconds", Track::Screen, Kill::Idle, 5200},
     {"ScreenWriting", Track::Screen, Kill::Writing, 3400},
     {"CameraIdle", Track::Camera, Kill::Idle, 4300},
+    {"CameraWritingInItsFirstMoments", Track::Camera, Kill::Writing, 100},
     {"CameraWriting", Track::Camera, Kill::Writing, 3400},
     {"VoiceIdleAfterTwoAndAHalfSeconds", Track::Voice, Kill::Idle, 2500},
     {"VoiceIdleAfterFiveSeconds", Track::Voice, Kill::Idle, 5200},

@@ -579,7 +579,8 @@ TEST_P(SinkWriterContinuous, FinishedFileReadsAsTheFileWrittenAtOnce) {
 }
 
 // While a take is written to survive a kill, the writer counts the pictures the file on disk
-// holds: none until its first fragment (a second of pictures) is complete, then exactly those a
+// holds: its first picture at once (a take killed in its first moments keeps a picture), then
+// no other until the next fragment (a second of pictures) is complete, then exactly those a
 // reader finds in the file, however many the encoder still holds.
 TEST_F(SinkWriterTest, ContinuousWriterCountsThePicturesTheFileHolds) {
     const std::string file = path("kept") + ".mp4";
@@ -593,7 +594,8 @@ TEST_F(SinkWriterTest, ContinuousWriterCountsThePicturesTheFileHolds) {
         const StreamStatistics now = writer.statistics(video);
         EXPECT_LE(now.samplesStored, now.samplesEncoded);
         if (now.samplesEncoded <= 30) {
-            EXPECT_EQ(now.samplesStored, 0) << "after picture " << i;
+            EXPECT_EQ(now.samplesStored, std::min<int64_t>(now.samplesEncoded, 1))
+                << "after picture " << i;
         }
         if (now.samplesStored == stored)
             continue;
