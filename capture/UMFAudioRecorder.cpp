@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace audio = platform::audio;
 namespace msg = platform::system::msg;
@@ -316,7 +317,9 @@ void TMFAudioRecorderThread::Finish() {
         if (frames > 0)
             Deliver(pBufferAudio.data(), frames);
         else
-            SleepMs(PollMs);
+            // The worker is already told to end, so its own sleep would not wait: polling
+            // without a pause would keep a core busy and the sound server's lock taken.
+            std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
     }
     if (FResampler) {
         pBufferAudioResampled.clear();

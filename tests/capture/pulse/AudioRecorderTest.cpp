@@ -13,10 +13,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 #include <numbers>
@@ -449,6 +451,47 @@ TEST_F(AudioRecorderTest, ASourceThatGoesAwayGivesSilenceToTheEnd) {
     // The tone ends about 1200 ms before the end; silence stands in once the source has been
     // quiet for a while, so the last 200 ms are silent however late the tone arrived.
     EXPECT_LT(Analyse(track, duration - 200, duration).rms, 0.001);
+}
+
+// Milliseconds of processor time the whole process has used.
+double ProcessCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// A source that hands its sound over a second or more at a time (a null sink's monitor no other
+// stream holds short) falls quiet just before the stop: the stop waits for the sound still owed
+// for as long as it may merely be late (its rhythm and 300 ms more), and sleeps while it waits
+// rather than keeping a core, and the sound server's lock, busy.
+TEST_F(AudioRecorderTest, TheStopWaitsForLateSoundAsleep) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    const QString name = soundserver::processSinkName("tavrin_rec_late");
+    soundserver::NullSink sink(name);
+    ASSERT_TRUE(sink.loaded());
+    TonePlayer tone(name.toStdString(), 1000, 0.5);
+    TMFAudioRecorder recorder;
+    recorder.SetParams(AudioDeviceSystemSound, Rate, 24000, 1000, dir.filePath("sound"), true,
+                       name);
+    recorder.OnLevel = [this](int level) { levels.push_back(level); };
+    recorder.Breadcrumb = [](const QString&) {};
+    recorder.Start(false);
+    WaitForSound();
+    // Stopped while recording, as the recorder's stop does.
+    recorder.SetRecording(true);
+    Pump(1000);
+    ASSERT_EQ(QProcess::execute("pactl", {"suspend-sink", name, "1"}), 0);
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = ProcessCpuMs();
+    recorder.Terminate();
+    recorder.Stop();
+    const double cpuMs = ProcessCpuMs() - cpuBefore;
+    const double wallMs = double(wall.elapsed());
+    EXPECT_GE(wallMs, 300.0) << "the stop waited for no late sound";
+    EXPECT_LT(cpuMs, wallMs / 2 + 100) << "the stop took " << wallMs << " ms";
+    int64_t duration = 0;
+    EXPECT_FALSE(ReadTrack(dir.filePath("sound.m4a"), duration).empty());
 }
 
 TEST_F(AudioRecorderTest, ASourceThatCannotBeOpenedIsReported) {
