@@ -196,8 +196,6 @@ void TRVideoRecorderThread::RunMp4() {
         return;
     if (l.Video && encoder->SampleVideoStart() == 0 && FCompositor.OutputData())
         AddFrame(*encoder, FCompositor.OutputData(), 8);
-    if (l.Video && FCompositor.OutputData())
-        Mp4Tail(*encoder);
     // The pictures are all taken: they go into the file before the sound's last moments are
     // waited for, so a kill during that wait or the finish loses none of them. Should this
     // write fail, the finish still writes what it can.
@@ -212,20 +210,6 @@ void TRVideoRecorderThread::RunMp4() {
     FResult->Written = hr == MF_S_OK && QFileInfo::exists(encoder->FileName());
     FResult->FileName = encoder->FileName();
     SetStatus(15);
-}
-
-void TRVideoRecorderThread::Mp4Tail(TMFEncoder& encoder) {
-    // A busy machine can hold the last passes back past the pause that ended the recording:
-    // the screen's last picture fills the slots up to it, so the video lasts as long as the
-    // recording, and what showed in its last moments is in the file.
-    const int D = int(encoder.SampleVideoDuration() / 10'000);
-    const int64_t end = EndTime();
-    if (encoder.SampleVideoStartMS() + D > end)
-        return;
-    while (encoder.SampleVideoStartMS() + 2 * D <= end)
-        AddFrame(encoder, nullptr, 8);
-    ReadAndCompose(encoder.SampleVideoStartMS());
-    AddFrame(encoder, FCompositor.OutputData(), 8);
 }
 
 void TRVideoRecorderThread::Mp4FirstPass(TMFEncoder& encoder) {

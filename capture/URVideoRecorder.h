@@ -97,8 +97,6 @@ private:
     void AddFrame(TMFEncoder& encoder, const uint8_t* frame, int step);
     void RunMp4();
     void Mp4FirstPass(TMFEncoder& encoder);
-    // Fills the slots the passes left before the recording's end.
-    void Mp4Tail(TMFEncoder& encoder);
     void Mp4Pass(TMFEncoder& encoder, bool& lag);
     void FeedAudio(TMFEncoder& encoder, int64_t mt);
     // One chunk of the mixed sound at media time `mt`, unless a source whose sound may be merely

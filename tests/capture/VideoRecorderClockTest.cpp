@@ -165,33 +165,6 @@ TEST(VideoRecorderClock, ConstantModeComposesShortStallsAndTurnsToGapsAfterALong
     EXPECT_NEAR(double(slots.size()), 150, 2);
 }
 
-// A busy machine holds the worker back from its 20th slot (2 s) past the pause that ended the
-// 3-s recording, as it stops: the file still lasts to the pause, and its last slot is the
-// screen's last picture rather than the slot the worker was held at.
-TEST(VideoRecorderClock, AWorkerHeldBackPastThePauseStillEndsTheVideoThere) {
-    auto clock = std::make_shared<TestClock>();
-    const auto log = std::make_shared<EncoderLog>();
-    TRVideoRecorderThread thread(TinyScreen(10), nullptr, clock);
-    clock->End = 3000;
-    clock->Worker = &thread;
-    thread.CreateEncoder = [&](int) {
-        return std::make_unique<LoggingEncoder>(log, [&](int frame) {
-            if (frame == 20) {
-                thread.SetPauseTime(3000);
-                clock->Advance(1500);
-            }
-        });
-    };
-    const std::vector<uint8_t> picture(16 * 8 * 4, 0x80);
-    thread.SetScreenData(picture.data(), 16, 8, 64);
-    thread.SetStartTime(0);
-    thread.StartRecording();
-    thread.Start();
-    ASSERT_TRUE(thread.WaitFor(60000));
-    EXPECT_EQ(log->videoEndMs, 3000) << log->slots;
-    EXPECT_EQ(log->slots.back(), 'F') << log->slots;
-}
-
 // A source writing 44.1 kHz stereo for every span of the clock, with the sample value `v`.
 void Produce(TCircleBufferThread* ring, int64_t from, int64_t to, int16_t v) {
     const int64_t frames = to * 44100 / 1000 - from * 44100 / 1000;
