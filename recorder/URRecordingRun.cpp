@@ -296,11 +296,14 @@ void TRRecordingRun::ForgetPauseClick(uint32_t pressTime, uint32_t releaseTime) 
 void TRRecordingRun::Pause() {
     if (!FRecording || FPaused)
         return;
+    // The recording pauses, or ends, when the user says so, however long an engine then takes to
+    // settle (the screen waits for its first picture, late on a busy machine): its tracks end at
+    // this moment, and the sound engines, which count their own time, are switched off first.
+    FLastPauseTime = NowMs();
     for (TRRecorderEngine* engine : std::initializer_list<TRRecorderEngine*>{
-             FScreen.get(), FCamera.get(), FMic.get(), FSound.get(), FVideo.get()})
+             FMic.get(), FSound.get(), FScreen.get(), FCamera.get(), FVideo.get()})
         if (engine)
             engine->SetRecording(false);
-    FLastPauseTime = NowMs();
     for (TRRecorderEngine* engine :
          std::initializer_list<TRRecorderEngine*>{FScreen.get(), FCamera.get(), FVideo.get()})
         if (engine)

@@ -250,7 +250,7 @@ TEST(ComposeScreen, MagnifierAndFishEye) {
         c.ComposeFrame(0, &cursor);
         SCOPED_TRACE(testing::Message() << "lens " << k.id << " x " << k.x);
         ExpectPixel(c, k.x, 60, k.want, 3);
-        ExpectPixel(c, 150, 60, {255, 255, 255});
+        ExpectPixel(c, 150, 60, {255, 255, 255}, 0);
         ExpectPixel(c, 40, 60, {0, 0, 0}, 0);
     }
 }

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 struct FakeEngineLog {
@@ -19,6 +20,8 @@ struct FakeEngineLog {
     int lastScreenRate = -1;
     QRect lastScreenRect;
     QMap<QString, QStringList> failures; // what each engine reports after its stop, by name
+    // Called as an engine is switched on or off, before it returns (a wait of the engine's).
+    std::function<void(const QString& engine, bool recording)> switched;
 
     void add(const QString& engine, const QString& call, const QString& value = {}) {
         calls << engine + "." + call + (value.isEmpty() ? QString() : " " + value);
@@ -39,7 +42,11 @@ public:
     void SetStartTime(int64_t v) override { log.add(name, "StartTime", QString::number(v)); }
     void SetPauseTime(int64_t v) override { log.add(name, "PauseTime", QString::number(v)); }
     void SetTotalPause(int64_t v) override { log.add(name, "TotalPause", QString::number(v)); }
-    void SetRecording(bool v) override { log.add(name, "Recording", v ? "true" : "false"); }
+    void SetRecording(bool v) override {
+        log.add(name, "Recording", v ? "true" : "false");
+        if (log.switched)
+            log.switched(name, v);
+    }
     void Terminate() override { log.add(name, "Terminate"); }
     QStringList Failures() const override { return log.failures.value(name); }
 

@@ -178,6 +178,37 @@ TEST_F(RecordingRunTest, TwoPausesGiveEveryEngineTheirSumAsTotalPause) {
                                           "video.PauseTime 20000"}));
 }
 
+// The screen engine's pause waits for its first picture, which a busy machine takes late: the
+// run still pauses at the moment it was told to, in every engine's track, and the sound engines,
+// which count their own time, are off before that wait.
+TEST_F(RecordingRunTest, APauseEndsTheTracksWhenItIsToldNotWhenTheScreenHasSettled) {
+    for (const bool video : {false, true}) {
+        SCOPED_TRACE(video ? "video mode" : "project mode");
+        engines.factory.log.calls.clear();
+        now = 1000;
+        auto run = makeRun(video);
+        ASSERT_EQ(run->OpenCamera(), 0);
+        ASSERT_TRUE(run->OpenMic());
+        ASSERT_TRUE(run->OpenSound());
+        run->Start(true, QRect(0, 0, 64, 64));
+        engines.factory.log.switched = [this](const QString& engine, bool on) {
+            if (engine == "screen" && !on)
+                now += 1600;
+        };
+        now = 2200;
+        run->Pause();
+        engines.factory.log.switched = nullptr;
+        EXPECT_EQ(run->RecordedMs(), 1200);
+        QStringList expected{"screen.PauseTime 2200", "camera.PauseTime 2200"};
+        if (video)
+            expected << "video.PauseTime 2200";
+        EXPECT_EQ(engines.factory.log.of("PauseTime").join(", ").toStdString(),
+                  expected.join(", ").toStdString());
+        EXPECT_EQ(engines.factory.log.of("Recording false").mid(0, 3).join(", ").toStdString(),
+                  "mic.Recording false, sound.Recording false, screen.Recording false");
+    }
+}
+
 TEST_F(RecordingRunTest, ACompositorThatWroteNoFileFailsTheStop) {
     engines.factory.log.videoWritesFile = false;
     auto run = makeRun(true);

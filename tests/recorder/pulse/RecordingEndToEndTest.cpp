@@ -319,6 +319,25 @@ std::vector<const TRObject*> ClipsOf(const TRProject& project, TRObjectType type
     return clips;
 }
 
+// Every take's clip with the take's length as the test's clock saw it, and the tracks the clip
+// shows (the screen and the pointer) with their sizes: a stop come late shows in its own
+// tracks' sizes, a track of another take in a name or a size both takes share.
+std::string TakesTold(const TRProject& project, const std::vector<const TRObject*>& screens,
+                      const std::vector<qint64>& recorded) {
+    const auto track = [&project](const QString& name) {
+        return name.toStdString() + " (" +
+               std::to_string(QFileInfo(project.TempFolder + name).size()) + " bytes)";
+    };
+    std::string told;
+    for (size_t i = 0; i < screens.size(); ++i) {
+        const TRObject& clip = *screens[i];
+        told += "\n  take " + std::to_string(i + 1) + ": recorded " + std::to_string(recorded[i]) +
+                " ms, clip " + std::to_string(clip.TimeEnd() - clip.TimeStart()) + " ms of " +
+                track(clip.MediaName()) + ", " + track(clip.CursorName());
+    }
+    return told;
+}
+
 // Takes into a project, each handed to the project as the editor does after every take: every
 // finish (in time, on a slow disk, on a full one) against what follows (nothing, a crash and
 // the recovery of the project's folder, a second take into the same project). Each take's
@@ -371,7 +390,7 @@ TEST_P(RecordingEndToEndTest, TakesIntoAProjectFinishInPlaceAndKeepTheirOwnTrack
             ASSERT_EQ(screens.size(), recorded.size());
             for (size_t i = 0; i < screens.size(); ++i)
                 EXPECT_NEAR(screens[i]->TimeEnd() - screens[i]->TimeStart(), recorded[i], 700)
-                    << "take " << i + 1;
+                    << "take " << i + 1 << "; the takes:" << TakesTold(p, screens, recorded);
             // The system sound plays with the screen, the voice is a clip of its own.
             EXPECT_EQ(ClipsOf(p, otAudio).size(), recorded.size()) << "one voice a take";
         };

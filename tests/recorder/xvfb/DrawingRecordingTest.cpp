@@ -5,6 +5,7 @@
 // pauses, records again and again while every core is busy, or starts while the window manager
 // lags behind.
 
+#include "media/UVideoReader.h"
 #include "tests/support/BusyLoops.h"
 #include "tests/support/ManagedXServer.h"
 #include "tests/support/RecordedPattern.h"
@@ -81,24 +82,32 @@ TEST(DrawingRecording, TheLineIsRecordedAndNothingOfTheRecorder) {
                 << "the drag drew nothing on the screen" << run.err.toStdString();
             const QString file = recordingIn(folder, i + 1);
             ExpectEveryPictureThePattern(file, origin, StrokeBand);
+            // The probe stops a second after the line showed: the video lasts that long, to
+            // within one picture, however late a busy machine let the recorder write it.
+            EXPECT_GE(TVideoReaderEx(file).GetDurationMs(), strokeMs + 1000 - 100);
             // The line comes into the recording after it showed on the screen (a busy capture
             // can take its next picture late) and, once in, stays along its whole path.
             bool in = false;
+            QStringList seen;
             ForEachPicture(file, [&](int timeMs, const std::vector<uint8_t>& picture, QSize size) {
-                if (timeMs < strokeMs)
-                    return;
                 QStringList missing;
                 for (int x = StrokeFrom.x() + 10; x <= StrokeTo.x() - 10; x += 20) {
                     const QPoint p = QPoint(x, StrokeFrom.y()) - origin;
                     if (!NearColor(&picture[(size_t(p.y()) * size.width() + p.x()) * 4], Green))
                         missing << QString::number(x);
                 }
+                seen << QString("%1: %2").arg(timeMs).arg(missing.size());
+                if (timeMs < strokeMs)
+                    return;
                 EXPECT_TRUE(!in || missing.isEmpty())
                     << "picture at " << timeMs
                     << " ms lost the line at x = " << missing.join(" ").toStdString();
                 in = in || missing.isEmpty();
             });
-            EXPECT_TRUE(in) << "no picture after the line showed holds it";
+            EXPECT_TRUE(in) << "no picture after the line showed at " << strokeMs
+                            << " ms holds it; the pictures (ms: points of the line missing): "
+                            << seen.join(", ").toStdString() << "\n"
+                            << run.err.toStdString();
         }
     }
 }
