@@ -9,8 +9,13 @@ TScreenTrack::TScreenTrack(std::unique_ptr<TMFEncoder> encoder, int stride, Resu
                            std::function<bool()> stopping, SizeSink size)
     : FEncoder(std::move(encoder)), FStride(stride), FWidth(FEncoder->Width()),
       FHeight(FEncoder->Height()), FResult(std::move(result)), FStopping(std::move(stopping)),
-      FSize(std::move(size)), FPicture(std::size_t(FWidth) * FHeight * 4, 128),
-      FThread([this] { Run(); }) {}
+      FSize(std::move(size)), FCapacity(Capacity(std::size_t(FWidth) * FHeight * 4)),
+      FPicture(std::size_t(FWidth) * FHeight * 4, 128), FThread([this] { Run(); }) {}
+
+std::size_t TScreenTrack::Capacity(std::size_t pictureBytes) {
+    constexpr std::size_t QueueBytes = std::size_t(64) << 20;
+    return std::clamp<std::size_t>(QueueBytes / std::max<std::size_t>(pictureBytes, 1), 2, 8);
+}
 
 TScreenTrack::~TScreenTrack() {
     {
@@ -42,7 +47,7 @@ void TScreenTrack::Add(const uint8_t* picture, int64_t mt) {
     CopyIn(picture, copy);
     {
         std::lock_guard lock(FLock);
-        if (FQueue.size() >= MaxQueued) {
+        if (FQueue.size() >= FCapacity) {
             FFree.push_back(std::exchange(FQueue.back().Picture, std::move(copy)));
             FQueue.back().Mt = mt;
         } else {

@@ -27,8 +27,10 @@ public:
     // Told the track's size in bytes now and then, with the media time of the picture.
     using SizeSink = std::function<void(int64_t mt, uint64_t bytes)>;
 
-    // Pictures that wait for the encoder at most.
-    static constexpr std::size_t MaxQueued = 3;
+    // Pictures of `pictureBytes` that wait for the encoder at most: about 64 MB of them, from
+    // 2 (a large screen) up to 8 (a quarter of a second at 30 frames a second, enough for the
+    // encoder's slow first picture and a fragment written to a busy disk).
+    static std::size_t Capacity(std::size_t pictureBytes);
 
     // Takes an encoder that started, of width × height (even); pictures handed over are of
     // the capture's size, `stride` bytes per row. `stopping` tells a catch-up to give up when
@@ -81,6 +83,7 @@ private:
     ResultSink FResult;
     std::function<bool()> FStopping;
     SizeSink FSize;
+    std::size_t FCapacity;
 
     std::mutex FLock;
     std::condition_variable FChanged;

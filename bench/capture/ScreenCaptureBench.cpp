@@ -16,6 +16,7 @@
 #include "capture/URVideoRecorder.h"
 #include "media/UMFencoder.h"
 #include "media/UVideoReaderTVC.h"
+#include "tests/support/BusyLoops.h"
 #include "tests/support/OwnXServer.h"
 #include "tests/support/XPainter.h"
 
@@ -168,6 +169,18 @@ Change ChangeOf(const benchmark::State& state) {
     return state.range(1) != 0 ? Change::WholeScreen : Change::Panel;
 }
 
+// Starts the recorder, records for `seconds` and stops it as the program does.
+void RecordFor(TMFScreenRecorder& recorder, int seconds) {
+    recorder.StartRecord();
+    recorder.SetStartTime(CaptureClockMs());
+    recorder.SetRecording(true);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    recorder.SetRecording(false);
+    recorder.SetPauseTime(CaptureClockMs());
+    recorder.Terminate();
+    recorder.StopRecord();
+}
+
 void BM_RecordScreenTvf(benchmark::State& state) {
     const int seconds = int(state.range(0));
     for (auto _ : state) {
@@ -181,15 +194,7 @@ void BM_RecordScreenTvf(benchmark::State& state) {
         recorder.SetParams(QRect(0, 0, 1920, 1080), base, ScreenModeTVF, false,
                            CaptureMethodChanges, Fps, 80, 0, nullptr);
         const double cpu0 = SelfCpu(), x0 = ProcessCpu(server.Pid());
-        recorder.StartRecord();
-        const int64_t start = CaptureClockMs();
-        recorder.SetStartTime(start);
-        recorder.SetRecording(true);
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        recorder.SetRecording(false);
-        recorder.SetPauseTime(CaptureClockMs());
-        recorder.Terminate();
-        recorder.StopRecord();
+        RecordFor(recorder, seconds);
         // The painting thread runs in this process; its share is not the recorder's.
         const double painting = changer.Finish();
         const double cpu = SelfCpu() - cpu0 - painting, xcpu = ProcessCpu(server.Pid()) - x0;
@@ -302,30 +307,9 @@ constexpr int TrackFps = 30;
 // The bit rate the recorder's H.264 takes at a quality above 0.
 constexpr int RecorderBitRate = 10'000'000;
 
-// Burns a core per loop until the object goes.
-class BusyLoops {
-public:
-    explicit BusyLoops(int count) {
-        for (int i = 0; i < count; ++i)
-            Threads.emplace_back([this] {
-                volatile uint64_t spin = 0;
-                while (!Stop.load(std::memory_order_relaxed))
-                    spin = spin + 1;
-            });
-    }
-    ~BusyLoops() {
-        Stop = true;
-        for (std::thread& t : Threads)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> Stop{false};
-    std::vector<std::thread> Threads;
-};
-
-int BusyLoopCount(const benchmark::State& state) {
-    return state.range(1) != 0 ? std::max(1, int(std::thread::hardware_concurrency()) - 2) : 0;
+// Busy loops on every core but two when the row asks for them.
+unsigned BusyLoopCount(const benchmark::State& state) {
+    return state.range(1) != 0 ? std::max(1u, std::thread::hardware_concurrency() - 2) : 0;
 }
 
 // The pictures of a file's video track decoded small and grey, one vector per frame in order.
@@ -346,13 +330,15 @@ std::vector<std::vector<uint8_t>> SmallGreyFrames(const QString& file) {
     return frames;
 }
 
-// A decoded picture is new when some pixel differs from the one before by more than the
-// encoder's noise: the moving panel changes a whole block of pixels by far more.
+// A decoded picture is new when a patch of it differs from the one before by more than the
+// encoder's noise: the moving panel (32 × 32 pixels here) changes its colour by 16 levels or
+// more from one change to the next, while a picture encoded again differs by a few levels in
+// a few places.
 bool SamePicture(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int changed = 0;
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (std::abs(int(a[i]) - int(b[i])) > 24)
-            return false;
-    return true;
+        changed += std::abs(int(a[i]) - int(b[i])) > 8 ? 1 : 0;
+    return changed <= 64;
 }
 
 // Slots without a new picture in a file whose track lasts until endMs, its stalled runs and
@@ -412,15 +398,7 @@ void BM_RecordScreenMp4Stalls(benchmark::State& state) {
         recorder.Breadcrumb = [](const QString&) {};
         recorder.SetParams(QRect(0, 0, 1920, 1080), base, ScreenModeMP4, false,
                            CaptureMethodChanges, TrackFps, 80, 0, nullptr);
-        recorder.StartRecord();
-        const int64_t start = CaptureClockMs();
-        recorder.SetStartTime(start);
-        recorder.SetRecording(true);
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        recorder.SetRecording(false);
-        recorder.SetPauseTime(CaptureClockMs());
-        recorder.Terminate();
-        recorder.StopRecord();
+        RecordFor(recorder, seconds);
         ReportStalls(state, base + ".mp4", seconds * 1000, TrackFps);
     }
 }
@@ -467,10 +445,11 @@ void BM_FfmpegX11grabH264Stalls(benchmark::State& state) {
 void RegisterRows() {
     // A minute of recording holds sixty fragment cuts: enough for a stall locked to them to
     // stand out of the spread. Quiet (0) and busy (1), ours first.
+    const std::pair<const char*, void (*)(benchmark::State&)> stalls[] = {
+        {"BM_RecordScreenMp4Stalls", BM_RecordScreenMp4Stalls},
+        {"BM_FfmpegX11grabH264Stalls", BM_FfmpegX11grabH264Stalls}};
     for (const int busy : {0, 1})
-        for (const auto& [name, run] :
-             {std::pair{"BM_RecordScreenMp4Stalls", BM_RecordScreenMp4Stalls},
-              std::pair{"BM_FfmpegX11grabH264Stalls", BM_FfmpegX11grabH264Stalls}})
+        for (const auto& [name, run] : stalls)
             benchmark::RegisterBenchmark(name, run)
                 ->Args({60, busy})
                 ->Iterations(1)

@@ -159,7 +159,10 @@ public:
     int32_t AddVideoFrame(const uint8_t* picture) override {
         if (!Started)
             return MF_S_NOTHING;
-        Run->calls.push_back(picture ? "P" + std::to_string(picture[0]) : "G");
+        std::string call(picture ? "P" : "G");
+        if (picture)
+            call.append(std::to_string(picture[0]));
+        Run->calls.push_back(std::move(call));
         Received += picture ? 1 : 0;
         PassSlots(1);
         return 0;
@@ -227,15 +230,21 @@ TEST(ScreenOutput, Mp4StillScreenRepeatsItsPictureForAFragmentThenBecomesGapSlot
     EXPECT_EQ(run.calls, Calls({{"P10", 31}, {"G", 58}, {"P20", 2}}));
 }
 
-Mp4Run RunStill(int64_t delay, bool slow, int64_t stillUntilMs) {
-    Mp4Run run;
+// A mode-1 output stage of W × H at `fps` whose results go to `run`.
+TScreenOutput Mp4Output(Mp4Run& run, int fps = 30) {
     TScreenOutputParams params;
     params.Width = W;
     params.Height = H;
     params.Mode = ScreenModeMP4;
-    TScreenOutput output(
-        params, [&](int32_t hr, int step) { run.results.emplace_back(hr, step); },
+    params.FramePS = fps;
+    return TScreenOutput(
+        params, [&run](int32_t hr, int step) { run.results.emplace_back(hr, step); },
         [] { return false; });
+}
+
+Mp4Run RunStill(int64_t delay, bool slow, int64_t stillUntilMs) {
+    Mp4Run run;
+    TScreenOutput output = Mp4Output(run);
     output.CreateEncoder = [&] {
         return std::make_unique<FakeEncoder>(&run, MF_S_OK, delay, slow);
     };
@@ -330,13 +339,7 @@ TEST(ScreenOutput, Mp4CaptureHandsPicturesOverWhileTheEncoderIsHeld) {
         Gate* G;
     };
     Mp4Run run;
-    TScreenOutputParams params;
-    params.Width = W;
-    params.Height = H;
-    params.Mode = ScreenModeMP4;
-    TScreenOutput output(
-        params, [&](int32_t hr, int step) { run.results.emplace_back(hr, step); },
-        [] { return false; });
+    TScreenOutput output = Mp4Output(run);
     output.CreateEncoder = [&] { return std::make_unique<HeldEncoder>(&run, &gate); };
     output.Prepare();
     for (int i = 0; i < 10; ++i) {
@@ -349,10 +352,20 @@ TEST(ScreenOutput, Mp4CaptureHandsPicturesOverWhileTheEncoderIsHeld) {
     }
     output.Close(366);
     EXPECT_FALSE(gate.timedOut);
-    // Pictures 1..3 wait while the first is encoded; the tenth (at 360 ms, slot 10) took the
-    // place of the fourth to the ninth. Slots 3..9 repeat the third picture; the stop at 366
-    // adds the last picture once more.
-    EXPECT_EQ(run.calls, Calls({{"P10", 1}, {"P20", 1}, {"P30", 8}, {"P100", 2}}));
+    // Eight small pictures wait at most: pictures 2..9 wait while the first is encoded, and the
+    // tenth (at 360 ms) takes the place of the ninth. Slot n ends at (n + 1) × 33.3 ms: slot 6
+    // and slot 9 repeat the picture before (the file does not keep it yet), the tenth takes
+    // slot 10 and the stop at 366 adds it once more.
+    ASSERT_EQ(TScreenTrack::Capacity(std::size_t(W) * H * 4), 8u);
+    EXPECT_EQ(run.calls, Calls({{"P10", 1},
+                                {"P20", 1},
+                                {"P30", 1},
+                                {"P40", 1},
+                                {"P50", 1},
+                                {"P60", 2},
+                                {"P70", 1},
+                                {"P80", 2},
+                                {"P100", 2}}));
 }
 
 TEST(ScreenOutput, Mp4TailReachesTheRecordingsEndWithoutACap) {
@@ -397,14 +410,7 @@ TEST(ScreenOutput, Mp4EncoderThatFailsToStartWritesNothingAndNeverHolds) {
 // A clock far behind a picture is caught up by at most ten minutes of slots per picture.
 TEST(ScreenOutput, Mp4CatchUpTakesAtMostTenMinutesOfSlotsPerPicture) {
     Mp4Run run;
-    TScreenOutputParams params;
-    params.Width = W;
-    params.Height = H;
-    params.Mode = ScreenModeMP4;
-    params.FramePS = 1;
-    TScreenOutput output(
-        params, [&](int32_t hr, int step) { run.results.emplace_back(hr, step); },
-        [] { return false; });
+    TScreenOutput output = Mp4Output(run, 1);
     output.CreateEncoder = [&] { return std::make_unique<FakeEncoder>(&run, MF_S_OK); };
     output.Prepare();
     output.AddChanged(Flat(1).data(), 0);
