@@ -11,6 +11,10 @@
 // alone on both sides (ffmpeg grabs one to learn the stream and then opens its encoder; the
 // recorder stamps its first picture 0 whatever the time it took to set up), so the time up to
 // the second frame is the set-up, reported apart as start_ms.
+//
+// The stall rows (BM_RecordScreenMp4Stalls beside BM_FfmpegX11grabH264Stalls) record the
+// screen recorder's own H.264 track for a minute, quiet and under busy loops, and count the
+// slots that got no new picture and where in the second their stalls begin.
 #include "bench/support/DesktopContent.h"
 #include "capture/UMFScreenRecorder.h"
 #include "capture/URVideoRecorder.h"
@@ -145,12 +149,19 @@ public:
                       SlidDesktop(f, picture, slid);
                       painter.PaintPicture(0, 0, desktop.width(), desktop.height(), slid.data());
                   }
+                  ++Painted;
                   std::this_thread::sleep_until(
                       start + std::chrono::microseconds(int64_t(f + 1) * 1000000 / Fps));
               }
               Cpu = SelfCpu(RUSAGE_THREAD);
           }) {}
     ~ScreenChanger() { Finish(); }
+    // Returns once the screen has begun to change (its painter connected and painted the
+    // desktop), so that a recording started then sees changes from its first moment.
+    void WaitUntilChanging() const {
+        for (int i = 0; i < 2000 && Painted < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     // Stops the changes; the CPU seconds the changing thread used.
     double Finish() {
         Stop = true;
@@ -161,6 +172,7 @@ public:
 
 private:
     std::atomic<bool> Stop{false};
+    std::atomic<int> Painted{0};
     double Cpu = 0;
     std::thread Thread;
 };
@@ -393,6 +405,7 @@ void BM_RecordScreenMp4Stalls(benchmark::State& state) {
         const QString base = dir.filePath("screen");
         ScreenChanger changer(server.Display, Change::Panel);
         BusyLoops busy(BusyLoopCount(state));
+        changer.WaitUntilChanging();
         TMFScreenRecorder recorder;
         recorder.Display = server.Display;
         recorder.Breadcrumb = [](const QString&) {};
@@ -410,6 +423,7 @@ void BM_FfmpegX11grabH264Stalls(benchmark::State& state) {
         QTemporaryDir dir;
         ScreenChanger changer(server.Display, Change::Panel);
         BusyLoops busy(BusyLoopCount(state));
+        changer.WaitUntilChanging();
         const QString file = dir.filePath("peer.mp4");
         QProcess ffmpeg;
         ffmpeg.start("ffmpeg", {"-hide_banner",
