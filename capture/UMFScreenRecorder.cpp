@@ -80,12 +80,27 @@ bool TMFScreenRecorderThread::takePicture(ScreenGrabber& grabber, uint8_t* pictu
 }
 
 void TMFScreenRecorderThread::WaitForFirstPicture(int limitMs) {
+    WaitUnlessEnded(limitMs, [this] { return FPictured; });
+}
+
+void TMFScreenRecorderThread::WaitUntilReady(int limitMs) {
+    WaitUnlessEnded(limitMs, [this] { return FReady; });
+}
+
+void TMFScreenRecorderThread::WaitUnlessEnded(int limitMs, const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     std::unique_lock<std::mutex> lock(FTakeLock);
     // The worker's end is not signalled: it is looked at every few milliseconds.
-    while (!FPictured && !Finished() && !Terminated() &&
-           std::chrono::steady_clock::now() < deadline)
+    while (!done() && !Finished() && !Terminated() && std::chrono::steady_clock::now() < deadline)
         FPicturedSignal.wait_for(lock, std::chrono::milliseconds(10));
+}
+
+void TMFScreenRecorderThread::Ready(TScreenOutput& output) {
+    Prepare(output);
+    SetStatus(1);
+    const std::lock_guard<std::mutex> taking(FTakeLock);
+    FReady = true;
+    FPicturedSignal.notify_all();
 }
 
 void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutput& output) {
@@ -95,8 +110,7 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
     const bool live = FOutput.Mode == ScreenModeLive;
     const int livePeriod = live ? 1000 / std::max(1, FOutput.FramePS) : 0;
     int64_t nextGrab = 0;
-    Prepare(output);
-    SetStatus(1);
+    Ready(output);
     while (!Terminated()) {
         if (!FRecording) {
             SleepMs(first ? 1 : 5);
@@ -145,8 +159,7 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
                                  0);
     std::shared_ptr<const uint8_t> lent;
     FHasChanges = true;
-    Prepare(output);
-    SetStatus(1);
+    Ready(output);
     while (!Terminated()) {
         if (!FRecording) {
             SleepMs(period / 2);
@@ -231,6 +244,7 @@ void TMFScreenRecorder::StartRecord() {
     FScreenRecorderThread = CreateScreenThread();
     FCursorRecorderThread->Start();
     FScreenRecorderThread->Start();
+    FScreenRecorderThread->WaitUntilReady(ReadyLimitMs);
 }
 
 void TMFScreenRecorder::SetStartTime(int64_t value) {

@@ -38,6 +38,9 @@ public:
     // Waits until the first picture of the recording is taken, at most limitMs or until the
     // worker ends: a recording paused or stopped at once still holds a picture of the screen.
     void WaitForFirstPicture(int limitMs);
+    // Waits until the grabber and the output are set up (the encoder open), at most limitMs or
+    // until the worker ends: a recording switched on then takes its first picture at once.
+    void WaitUntilReady(int limitMs);
     // The change-driven method could not be set up and GetImage was used.
     bool InitErr() const { return FInitErr; }
     // What the set-up or the latest rebuild of the grabber did.
@@ -58,6 +61,10 @@ private:
     bool takePicture(platform::capture::ScreenGrabber& grabber, uint8_t* picture,
                      std::shared_ptr<const uint8_t>* lent = nullptr);
     void Prepare(TScreenOutput& output);
+    // Waits until `done` (under FTakeLock), at most limitMs or until the worker ends.
+    void WaitUnlessEnded(int limitMs, const std::function<bool()>& done);
+    // Prepares the output and tells WaitUntilReady.
+    void Ready(TScreenOutput& output);
     void SetLastStrError(const QString& text);
 
     QRect FCaptureRect;
@@ -65,8 +72,10 @@ private:
     uint8_t FCaptureMethod;
     QByteArray FDisplay;
     std::atomic<bool> FHasChanges{false}, FInitErr{false};
-    // Under FTakeLock: a picture was taken, and the signal of its taking.
+    // Under FTakeLock: a picture was taken, the worker is ready to take one, and the signal of
+    // either.
     bool FPictured = false;
+    bool FReady = false;
     std::condition_variable FPicturedSignal;
     mutable std::mutex FErrorLock;
     QString FLastStrError;
@@ -114,6 +123,9 @@ public:
     int StopLimitMs = 10000; // how long a stop waits for each worker
     // How long a pause or a stop waits for the recording's first picture.
     int FirstPictureLimitMs = 5000;
+    // How long StartRecord waits for the screen worker to be ready to take its first picture:
+    // the recording's clock starts after it, so that the picture starts with the sound.
+    int ReadyLimitMs = 3000;
 
 protected:
     virtual std::unique_ptr<TMFScreenRecorderThread> CreateScreenThread();

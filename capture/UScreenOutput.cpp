@@ -48,30 +48,33 @@ TScreenOutput::TScreenOutput(const TScreenOutputParams& params, ResultSink resul
     : CreateEncoder([] { return std::make_unique<TMFEncoderH264Ex>(); }), FParams(params),
       FResult(std::move(result)), FStopping(std::move(stopping)) {}
 
-TScreenOutput::~TScreenOutput() = default;
+TScreenOutput::~TScreenOutput() {
+    // The track's thread reports the size through this stage: it ends first.
+    FTrack.reset();
+}
 
 void TScreenOutput::Prepare() {
     if (FParams.Mode == ScreenModeTVF) {
         FQueue = std::make_unique<TScreenVideoQueue>(FParams.Width, FParams.Height);
         FQueue->Start(ScreenQStep(FParams.Quality), FParams.BackupTimeMs, FParams.FileName);
     } else if (FParams.Mode == ScreenModeMP4) {
-        FW2 = FParams.Width - FParams.Width % 2;
-        FH2 = FParams.Height - FParams.Height % 2;
-        FEncoderPicture.assign(std::size_t(FW2) * FH2 * 4, 128);
-        FEncoder = CreateEncoder();
-        FEncoder->UseHardware = FParams.UseHardware;
-        FEncoder->UseVFR = false;
-        FEncoder->Recoverable = true;
-        FEncoder->SetParams(FW2, FH2, FParams.FramePS, FParams.Quality, false, 44100, 96,
-                            FParams.FileName);
-        if (const int32_t hr = FEncoder->StartEncode(); hr != MF_S_OK) {
+        std::unique_ptr<TMFEncoder> encoder = CreateEncoder();
+        encoder->UseHardware = FParams.UseHardware;
+        encoder->UseVFR = false;
+        encoder->Recoverable = true;
+        encoder->SetParams(FParams.Width - FParams.Width % 2, FParams.Height - FParams.Height % 2,
+                           FParams.FramePS, FParams.Quality, false, 44100, 96, FParams.FileName);
+        if (const int32_t hr = encoder->StartEncode(); hr != MF_S_OK) {
             // A failed encoder never moves its clock: nothing can be written.
             FResult(hr, 1);
-            FStartError = FEncoder->LastError();
+            FStartError = encoder->LastError();
             if (FStartError.isEmpty())
                 FStartError = QStringLiteral("the encoder did not start");
-            FEncoder.reset();
+            return;
         }
+        FTrack = std::make_unique<TScreenTrack>(
+            std::move(encoder), Stride(), FResult, FStopping,
+            [this](int64_t mt, uint64_t bytes) { PostSize(mt, int64_t(bytes)); });
     }
 }
 
@@ -111,9 +114,10 @@ void TScreenOutput::AddChanged(const uint8_t* picture, int64_t mt) {
 void TScreenOutput::AddPaced(const uint8_t* picture, int64_t mt) {
     if (FParams.Mode == ScreenModeTVF) {
         WriteFrame(picture, mt);
-        PostSize(mt);
+        PostSize(mt, FQueue ? FQueue->Bytes() : 0);
     } else if (FParams.Mode == ScreenModeMP4) {
-        AddConstantRate(picture, mt);
+        if (FTrack)
+            FTrack->Add(picture, mt);
     } else if (FParams.Mode == ScreenModeLive && FParams.Link) {
         FParams.Link->SetScreenData(picture, FParams.Width, FParams.Height, Stride());
     }
@@ -140,7 +144,7 @@ void TScreenOutput::AddSlotted(const uint8_t* picture, int64_t mt) {
         ClearPending();
         WriteFrame(picture, mt);
         FLastSlot = slot;
-        PostSize(mt);
+        PostSize(mt, FQueue->Bytes());
         return;
     }
     uint8_t* newer = Adopt(picture);
@@ -149,75 +153,14 @@ void TScreenOutput::AddSlotted(const uint8_t* picture, int64_t mt) {
     FPendingTime = mt;
 }
 
-void TScreenOutput::CopyToEncoderPicture(const uint8_t* picture) {
-    for (int y = 0; y < FH2; ++y)
-        std::memcpy(FEncoderPicture.data() + std::size_t(y) * FW2 * 4,
-                    picture + std::size_t(y) * Stride(), std::size_t(FW2) * 4);
-}
-
-int64_t TScreenOutput::SlotEndMs() const {
-    return (FEncoder->SampleVideoStart() + FEncoder->SampleVideoDuration()) / 10000;
-}
-
-void TScreenOutput::Encode(const uint8_t* picture, int step) {
-    FResult(FEncoder->AddVideoFrame(picture), step);
-}
-
-void TScreenOutput::FillSlot(int pictureStep, int gapStep) {
-    if (!FWritten)
-        EncodeNewPicture(pictureStep);
-    else if (RepeatsPicture())
-        Encode(FEncoderPicture.data(), pictureStep);
-    else
-        Encode(nullptr, gapStep);
-}
-
-void TScreenOutput::EncodeNewPicture(int step) {
-    Encode(FEncoderPicture.data(), step);
-    FWritten = true;
-    FHeldUntil = FEncoder->GetVideoStatistics().samplesReceived;
-}
-
-bool TScreenOutput::RepeatsPicture() {
-    return FEncoder->GetVideoStatistics().samplesStored < FHeldUntil;
-}
-
-void TScreenOutput::FillTo(int64_t untilMs, int64_t maxSlots, bool stoppable, int pictureStep,
-                           int gapStep) {
-    for (int64_t n = 0; n < maxSlots && SlotEndMs() < untilMs && !(stoppable && FStopping()); ++n) {
-        const int64_t before = FEncoder->SampleVideoStart();
-        FillSlot(pictureStep, gapStep);
-        if (FEncoder->SampleVideoStart() == before)
-            return;
-    }
-}
-
-void TScreenOutput::AddConstantRate(const uint8_t* picture, int64_t mt) {
-    if (!FEncoder)
-        return;
-    // The slots before the first picture (the capture starting late on a busy machine) hold
-    // it: nothing the screen never showed is recorded.
-    if (!FPictured) {
-        CopyToEncoderPicture(picture);
-        FPictured = true;
-    }
-    if (mt < FEncoder->SampleVideoStart() / 10000) {
-        CopyToEncoderPicture(picture);
-        FWritten = false;
-    } else {
-        // At most ten minutes of slots per picture: a clock far ahead is caught up over the
-        // following pictures instead of holding the capture loop.
-        FillTo(mt, int64_t(FParams.FramePS) * 600, true, 2, 3);
-        CopyToEncoderPicture(picture);
-        EncodeNewPicture(4);
-    }
-    if (!FStopping())
-        PostSize(mt);
-}
-
 void TScreenOutput::AddStill(int64_t mt) {
-    if (FParams.Mode == ScreenModeMP4 && FEncoder && FPictured)
-        FillTo(mt, int64_t(FParams.FramePS) * 600, true, 2, 3);
+    if (FTrack)
+        FTrack->AddStill(mt);
+}
+
+void TScreenOutput::Settle() {
+    if (FTrack)
+        FTrack->Settle();
 }
 
 void TScreenOutput::Close(int64_t endMs) {
@@ -228,26 +171,15 @@ void TScreenOutput::Close(int64_t endMs) {
         FQueue.reset();
         FCanvas = nullptr;
     }
-    if (FEncoder) {
-        // Every picture taken goes into the file first: a kill during the tail or the finish
-        // then loses none, and the tail's slots after a picture the file keeps are gaps
-        // rather than the picture encoded again. Should this write fail, the finish still
-        // writes what it can.
-        FEncoder->CutFragment();
-        // The tail reaches the recording's end, so the video is never shorter than its sound.
-        FillTo(endMs, INT64_MAX, false, 5, 6);
-        Encode(FEncoderPicture.data(), 7);
-        FResult(FEncoder->StopEncode(), 8);
-        FEncoder.reset();
+    if (FTrack) {
+        FTrack->Close(endMs);
+        FTrack.reset();
     }
 }
 
-void TScreenOutput::PostSize(int64_t mt) {
+void TScreenOutput::PostSize(int64_t mt, int64_t bytes) {
     if (!FParams.Link || mt <= FLastSizeTime + 500)
         return;
-    const int64_t bytes = FEncoder ? int64_t(FEncoder->GetVideoCompressedSize())
-                          : FQueue ? FQueue->Bytes()
-                                   : 0;
     FParams.Link->PostSize(bytes / 1024);
     FLastSizeTime = mt;
 }

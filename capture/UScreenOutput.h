@@ -4,6 +4,7 @@
 // BGRA of the capture size, top row first.
 
 #include "capture/URBufferMailbox.h"
+#include "capture/UScreenTrack.h"
 #include "capture/UScreenVideoQueue.h"
 #include "media/UMFencoder.h"
 
@@ -99,6 +100,9 @@ public:
     // only as later ones follow it, so that a still screen's last picture is in the file should
     // the program die.
     void AddStill(int64_t mt);
+    // Mode 1 encodes on a thread of its own (TScreenTrack): returns once it has taken every
+    // picture handed over so far. Nothing in other modes.
+    void Settle();
     // A new recording start: nothing is pending.
     void ClearPending();
     // Writes what is left and closes the output; endMs is the recording's duration.
@@ -110,36 +114,18 @@ private:
     uint8_t* Adopt(const uint8_t* picture);
     void WriteFrame(const uint8_t* picture, int64_t mt);
     void AddSlotted(const uint8_t* picture, int64_t mt);
-    void AddConstantRate(const uint8_t* picture, int64_t mt);
-    void CopyToEncoderPicture(const uint8_t* picture);
-    // Adds the encoder picture once (step `pictureStep`), then again while RepeatsPicture, later
-    // a gap (step `gapStep`).
-    void FillSlot(int pictureStep, int gapStep);
-    // Adds the encoder picture as a new picture.
-    void EncodeNewPicture(int step);
-    // Whether the next slot repeats the last new picture: the file does not keep it yet.
-    bool RepeatsPicture();
-    // Fills slots until the slot in progress reaches untilMs, at most maxSlots of them, and
-    // stops early when the encoder's clock does not move or, if `stoppable`, the worker stops.
-    void FillTo(int64_t untilMs, int64_t maxSlots, bool stoppable, int pictureStep, int gapStep);
-    int64_t SlotEndMs() const;
-    void Encode(const uint8_t* picture, int step);
-    void PostSize(int64_t mt);
+    void PostSize(int64_t mt, int64_t bytes);
 
     TScreenOutputParams FParams;
     ResultSink FResult;
     std::function<bool()> FStopping;
     std::unique_ptr<TScreenVideoQueue> FQueue;
-    std::unique_ptr<TMFEncoder> FEncoder;
-    int FW2 = 0, FH2 = 0;
-    std::vector<uint8_t> FPicture, FEncoderPicture; // FPicture: the canvas of modes 1 and 255
-    uint8_t* FCanvas = nullptr;                     // mode 0: the queue's picture handed out
+    std::unique_ptr<TScreenTrack> FTrack;
+    std::vector<uint8_t> FPicture; // the canvas of modes 1 and 255
+    uint8_t* FCanvas = nullptr;    // mode 0: the queue's picture handed out
     int64_t FLastSlot = -1;
     uint8_t* FPending = nullptr; // mode 0: the newest picture of the last written slot
     int64_t FPendingTime = 0;
-    bool FWritten = false;
-    bool FPictured = false; // a picture reached the encoder's picture
-    int64_t FHeldUntil = 0; // pictures the file must keep for it to keep the last new one
     int64_t FLastSizeTime = 0;
     QString FStartError;
 };

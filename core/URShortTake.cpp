@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -18,6 +19,11 @@ const QString& CursorJournalName() {
 
 bool IsScreenTrack(const QString& name) {
     return name == QLatin1String("screen.mp4") || name == QLatin1String("screen.tvf");
+}
+
+bool ScreenTrackLeft(const QDir& dir) {
+    return QFileInfo::exists(dir.filePath("screen.mp4")) ||
+           QFileInfo::exists(dir.filePath("screen.tvf"));
 }
 
 // The boxes a fragmented MP4 writes before its first fragment: its type, the sample-less index
@@ -140,9 +146,17 @@ QStringList RemoveTracksHoldingNothing(const QString& folder) {
             removed << name;
             screen = screen || IsScreenTrack(name);
         }
-    const bool screenLeft = QFileInfo::exists(dir.filePath("screen.mp4")) ||
-                            QFileInfo::exists(dir.filePath("screen.tvf"));
-    if (screen && !screenLeft && QFile::remove(dir.filePath(CursorJournalName())))
+    if (screen && !ScreenTrackLeft(dir) && QFile::remove(dir.filePath(CursorJournalName())))
         removed << CursorJournalName();
     return removed;
+}
+
+QString RecoveredProjectMessage(const QString& folder, const QStringList& removed) {
+    QString message = QStringLiteral(
+        "It seems that one project has closed unexpectedly. Please save it in another folder.");
+    const bool screenRemoved = std::any_of(removed.begin(), removed.end(), IsScreenTrack);
+    if (screenRemoved && !ScreenTrackLeft(QDir(folder)))
+        message += QStringLiteral("\rThe recording's picture was lost: the program stopped "
+                                  "before the first picture of the screen was saved.");
+    return message;
 }

@@ -31,3 +31,8 @@ bool ClearTooShortTake(const QString& folder);
 // with a screen track that holds nothing: what a recovery could not load of them never will.
 // Returns the names removed.
 QStringList RemoveTracksHoldingNothing(const QString& folder);
+
+// The message that offers a recovered project. It tells the user when the take's picture was
+// lost: a screen track held nothing and was removed (`removed`, as RemoveTracksHoldingNothing
+// returned it) and no other screen track is left in `folder`.
+QString RecoveredProjectMessage(const QString& folder, const QStringList& removed);

@@ -11,11 +11,16 @@
 // alone on both sides (ffmpeg grabs one to learn the stream and then opens its encoder; the
 // recorder stamps its first picture 0 whatever the time it took to set up), so the time up to
 // the second frame is the set-up, reported apart as start_ms.
+//
+// The stall rows (BM_RecordScreenMp4Stalls beside BM_FfmpegX11grabH264Stalls) record the
+// screen recorder's own H.264 track for a minute, quiet and under busy loops, and count the
+// slots that got no new picture and where in the second their stalls begin.
 #include "bench/support/DesktopContent.h"
 #include "capture/UMFScreenRecorder.h"
 #include "capture/URVideoRecorder.h"
 #include "media/UMFencoder.h"
 #include "media/UVideoReaderTVC.h"
+#include "tests/support/BusyLoops.h"
 #include "tests/support/OwnXServer.h"
 #include "tests/support/XPainter.h"
 
@@ -23,9 +28,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sys/resource.h>
@@ -142,12 +149,19 @@ public:
                       SlidDesktop(f, picture, slid);
                       painter.PaintPicture(0, 0, desktop.width(), desktop.height(), slid.data());
                   }
+                  ++Painted;
                   std::this_thread::sleep_until(
                       start + std::chrono::microseconds(int64_t(f + 1) * 1000000 / Fps));
               }
               Cpu = SelfCpu(RUSAGE_THREAD);
           }) {}
     ~ScreenChanger() { Finish(); }
+    // Returns once the screen has begun to change (its painter connected and painted the
+    // desktop), so that a recording started then sees changes from its first moment.
+    void WaitUntilChanging() const {
+        for (int i = 0; i < 2000 && Painted < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     // Stops the changes; the CPU seconds the changing thread used.
     double Finish() {
         Stop = true;
@@ -158,12 +172,25 @@ public:
 
 private:
     std::atomic<bool> Stop{false};
+    std::atomic<int> Painted{0};
     double Cpu = 0;
     std::thread Thread;
 };
 
 Change ChangeOf(const benchmark::State& state) {
     return state.range(1) != 0 ? Change::WholeScreen : Change::Panel;
+}
+
+// Starts the recorder, records for `seconds` and stops it as the program does.
+void RecordFor(TMFScreenRecorder& recorder, int seconds) {
+    recorder.StartRecord();
+    recorder.SetStartTime(CaptureClockMs());
+    recorder.SetRecording(true);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    recorder.SetRecording(false);
+    recorder.SetPauseTime(CaptureClockMs());
+    recorder.Terminate();
+    recorder.StopRecord();
 }
 
 void BM_RecordScreenTvf(benchmark::State& state) {
@@ -179,15 +206,7 @@ void BM_RecordScreenTvf(benchmark::State& state) {
         recorder.SetParams(QRect(0, 0, 1920, 1080), base, ScreenModeTVF, false,
                            CaptureMethodChanges, Fps, 80, 0, nullptr);
         const double cpu0 = SelfCpu(), x0 = ProcessCpu(server.Pid());
-        recorder.StartRecord();
-        const int64_t start = CaptureClockMs();
-        recorder.SetStartTime(start);
-        recorder.SetRecording(true);
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        recorder.SetRecording(false);
-        recorder.SetPauseTime(CaptureClockMs());
-        recorder.Terminate();
-        recorder.StopRecord();
+        RecordFor(recorder, seconds);
         // The painting thread runs in this process; its share is not the recorder's.
         const double painting = changer.Finish();
         const double cpu = SelfCpu() - cpu0 - painting, xcpu = ProcessCpu(server.Pid()) - x0;
@@ -287,9 +306,169 @@ void BM_FfmpegX11grabH264(benchmark::State& state) {
                          {"-c:v", "libx264", "-preset", "ultrafast", "-b:v", rate});
 }
 
+// The screen recorder's own H.264 track (mode 1, the project's "screen.mp4") beside ffmpeg's
+// x11grab and libx264 at the same rate, preset and bit rate, on a screen whose panel moves
+// every 60th of a second, quiet and with busy loops on every core but two. Both files are
+// judged alike, slot by slot of the frame rate: a slot without a new picture either has no
+// picture at all (its time is missing from the track) or repeats the one before (its decoded
+// pixels are those of the slot before). A stalled stretch is a run of such slots; a stall
+// locked to the track's one-second fragment cut starts at the same phase of the second every
+// time, so the runs are sorted into tenths of a second by where they start, and the fullest
+// tenth is reported beside the count (an even spread puts a tenth of them in each).
+constexpr int TrackFps = 30;
+// The bit rate the recorder's H.264 takes at a quality above 0.
+constexpr int RecorderBitRate = 10'000'000;
+
+// Busy loops on every core but two when the row asks for them.
+unsigned BusyLoopCount(const benchmark::State& state) {
+    return state.range(1) != 0 ? std::max(1u, std::thread::hardware_concurrency() - 2) : 0;
+}
+
+// The pictures of a file's video track decoded small and grey, one vector per frame in order.
+std::vector<std::vector<uint8_t>> SmallGreyFrames(const QString& file) {
+    constexpr int Width = 240, Height = 135;
+    QProcess decode;
+    decode.start("ffmpeg", {"-v", "error", "-i", file, "-map", "0:v:0", "-vsync", "passthrough",
+                            "-vf", QStringLiteral("scale=%1:%2,format=gray").arg(Width).arg(Height),
+                            "-f", "rawvideo", "-"});
+    QByteArray bytes;
+    while (decode.waitForReadyRead(60000) || decode.state() == QProcess::Running)
+        bytes += decode.readAllStandardOutput();
+    decode.waitForFinished(60000);
+    bytes += decode.readAllStandardOutput();
+    std::vector<std::vector<uint8_t>> frames;
+    for (qsizetype at = 0; at + Width * Height <= bytes.size(); at += Width * Height)
+        frames.emplace_back(bytes.begin() + at, bytes.begin() + at + Width * Height);
+    return frames;
+}
+
+// A decoded picture is new when a patch of it differs from the one before by more than the
+// encoder's noise: the moving panel (32 × 32 pixels here) changes its colour by 16 levels or
+// more from one change to the next, while a picture encoded again differs by a few levels in
+// a few places.
+bool SamePicture(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int changed = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        changed += std::abs(int(a[i]) - int(b[i])) > 8 ? 1 : 0;
+    return changed <= 64;
+}
+
+// Slots without a new picture in a file whose track lasts until endMs, its stalled runs and
+// where in the second they start, and when the second new picture came.
+void ReportStalls(benchmark::State& state, const QString& file, int endMs, int fps) {
+    const std::vector<int> times = FrameTimesMs(file);
+    const std::vector<std::vector<uint8_t>> frames = SmallGreyFrames(file);
+    if (times.empty() || frames.size() != times.size()) {
+        state.SkipWithError("the track could not be read");
+        return;
+    }
+    const double period = 1000.0 / fps;
+    int gaps = 0, repeats = 0, runs = 0, longest = 0, run = 0, secondPicture = -1;
+    std::array<int, 10> phases{};
+    const auto stale = [&](double at) {
+        if (run++ == 0) {
+            ++runs;
+            ++phases[std::size_t(int(std::lround(at)) % 1000 / 100)];
+        }
+        longest = std::max(longest, run);
+    };
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        if (i > 0 && SamePicture(frames[i], frames[i - 1])) {
+            ++repeats;
+            stale(times[i]);
+        } else {
+            run = 0;
+            if (i > 0 && secondPicture < 0)
+                secondPicture = times[i] - times.front();
+        }
+        const int next = i + 1 < times.size() ? times[i + 1] : endMs;
+        const int missing = std::max(0, int(std::lround((next - times[i]) / period)) - 1);
+        for (int m = 1; m <= missing; ++m, ++gaps)
+            stale(times[i] + m * period);
+    }
+    const int slots = int(std::lround((endMs - times.front()) / period));
+    state.counters["slots"] = slots;
+    state.counters["slots_without_new_picture"] = gaps + repeats;
+    state.counters["slots_without_picture"] = gaps;
+    state.counters["repeated_pictures"] = repeats;
+    state.counters["stalls"] = runs;
+    state.counters["longest_stall_slots"] = longest;
+    state.counters["stalls_in_fullest_tenth"] = *std::max_element(phases.begin(), phases.end());
+    state.counters["second_picture_ms"] = secondPicture;
+}
+
+void BM_RecordScreenMp4Stalls(benchmark::State& state) {
+    const int seconds = int(state.range(0));
+    for (auto _ : state) {
+        OwnXServer server({}, "1920x1080x24");
+        QTemporaryDir dir;
+        const QString base = dir.filePath("screen");
+        ScreenChanger changer(server.Display, Change::Panel);
+        BusyLoops busy(BusyLoopCount(state));
+        changer.WaitUntilChanging();
+        TMFScreenRecorder recorder;
+        recorder.Display = server.Display;
+        recorder.Breadcrumb = [](const QString&) {};
+        recorder.SetParams(QRect(0, 0, 1920, 1080), base, ScreenModeMP4, false,
+                           CaptureMethodChanges, TrackFps, 80, 0, nullptr);
+        RecordFor(recorder, seconds);
+        ReportStalls(state, base + ".mp4", seconds * 1000, TrackFps);
+    }
+}
+
+void BM_FfmpegX11grabH264Stalls(benchmark::State& state) {
+    const int seconds = int(state.range(0));
+    for (auto _ : state) {
+        OwnXServer server({}, "1920x1080x24");
+        QTemporaryDir dir;
+        ScreenChanger changer(server.Display, Change::Panel);
+        BusyLoops busy(BusyLoopCount(state));
+        changer.WaitUntilChanging();
+        const QString file = dir.filePath("peer.mp4");
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-hide_banner",
+                                "-nostats",
+                                "-y",
+                                "-f",
+                                "x11grab",
+                                "-framerate",
+                                QString::number(TrackFps),
+                                "-video_size",
+                                "1920x1080",
+                                "-i",
+                                QString::fromLatin1(server.Display),
+                                "-t",
+                                QString::number(seconds),
+                                "-c:v",
+                                "libx264",
+                                "-preset",
+                                "ultrafast",
+                                "-tune",
+                                "zerolatency",
+                                "-b:v",
+                                QString::number(RecorderBitRate),
+                                file});
+        ffmpeg.waitForFinished(seconds * 1000 + 60000);
+        const std::vector<int> times = FrameTimesMs(file);
+        ReportStalls(state, file, (times.empty() ? 0 : times.front()) + seconds * 1000, TrackFps);
+    }
+}
+
 // Each kind of change has its rows side by side, ours first: the arguments are the seconds and
 // 0 for the moving panel, 1 for the whole screen.
 void RegisterRows() {
+    // A minute of recording holds sixty fragment cuts: enough for a stall locked to them to
+    // stand out of the spread. Quiet (0) and busy (1), ours first.
+    const std::pair<const char*, void (*)(benchmark::State&)> stalls[] = {
+        {"BM_RecordScreenMp4Stalls", BM_RecordScreenMp4Stalls},
+        {"BM_FfmpegX11grabH264Stalls", BM_FfmpegX11grabH264Stalls}};
+    for (const int busy : {0, 1})
+        for (const auto& [name, run] : stalls)
+            benchmark::RegisterBenchmark(name, run)
+                ->Args({60, busy})
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond)
+                ->UseRealTime();
     const std::pair<const char*, void (*)(benchmark::State&)> rows[] = {
         {"BM_RecordScreenTvf", BM_RecordScreenTvf},
         {"BM_FfmpegX11grab", BM_FfmpegX11grab},

@@ -158,8 +158,11 @@ void TEditor::OpenProject() {
         return;
     }
     if (recovery) {
-        Ask("It seems that one project has closed unexpectedly. Please save it in another folder.",
-            TRMessageBox::MB_OK, TRMessageBox::MB_ICONWARNING);
+        // A track the take was killed too early to fill (a screen track with no picture yet, a
+        // sound track with no sound) holds nothing to keep; a lost picture is told.
+        const QStringList emptied = RemoveTracksHoldingNothing(project->TempFolder);
+        Ask(RecoveredProjectMessage(project->TempFolder, emptied), TRMessageBox::MB_OK,
+            TRMessageBox::MB_ICONWARNING);
         // The folder is no package: saving goes through Save As.
         project->Path.clear();
         project->FileName.clear();

@@ -9,7 +9,6 @@
 #include "core/URFormHooks.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
-#include "core/URShortTake.h"
 #include "core/URTempFolders.h"
 #include "core/ui/URDimmer.h"
 #include "core/ui/URMessageBox.h"
@@ -152,9 +151,6 @@ void TEditor::ComeBackFromRecording() {
 }
 
 void TEditor::KeepUnloadedTracks(const TRProject& project) {
-    // A track the take was killed too early to fill (a screen track with no picture yet, a sound
-    // track with no sound) holds nothing to keep.
-    RemoveTracksHoldingNothing(project.TempFolder);
     if (!project.RecordedTracks().Any())
         return;
     // The recovery has just tried these tracks: another start would fail on them again.

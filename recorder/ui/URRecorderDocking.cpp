@@ -30,6 +30,10 @@ constexpr int PollMs = 10;
 constexpr int AskAgainMs = 300;
 constexpr int WithdrawAfterMs = 900;
 constexpr int GoneLimitMs = 15000;
+// A window manager's frame taking a window's new shape, and the tool bar's docking move, are
+// waited for only this long: a window manager that never passes a shape on, or keeps the tool
+// bar where it was, would otherwise hold the recording's first picture for the whole limit.
+constexpr int FrameLimitMs = 1000;
 
 std::uint32_t windowId(const QWidget* w) {
     return std::uint32_t(w->internalWinId());
@@ -134,9 +138,11 @@ void TRRecorder::waitUntilGone(const QList<QWidget*>& windows, int atLeastMs) {
     bool withdrawn = false;
     for (;;) {
         const bool some = std::any_of(hidden.begin(), hidden.end(), shown) ||
-                          std::any_of(minimised.begin(), minimised.end(), shown) ||
-                          std::any_of(shaped.begin(), shaped.end(), beyondShape) || movingOut();
-        if (waited.elapsed() >= atLeastMs && (!some || waited.elapsed() >= GoneLimitMs))
+                          std::any_of(minimised.begin(), minimised.end(), shown);
+        const bool framing =
+            waited.elapsed() < FrameLimitMs &&
+            (std::any_of(shaped.begin(), shaped.end(), beyondShape) || movingOut());
+        if (waited.elapsed() >= atLeastMs && !framing && (!some || waited.elapsed() >= GoneLimitMs))
             return;
         // A window manager can drop an iconify it gets while it still restores the window:
         // whatever is still shown is asked again, straight, and in the end taken off the

@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -136,10 +139,13 @@ struct Mp4Run {
 // holds the last `Delay` pictures it took, as a real encoder holds pictures for its look-ahead
 // and threads, and when `Slow` it lets out only one picture for every two it takes, as a real
 // one does that falls behind on a busy machine.
+// With `keptAtOnce` the file keeps every picture as soon as it is taken, as the container does
+// for the pictures before a fragment it has just cut.
 class FakeEncoder : public TMFEncoder {
 public:
-    FakeEncoder(Mp4Run* run, int32_t startResult, int64_t delay = 0, bool slow = false)
-        : Run(run), StartResult(startResult), Delay(delay), Slow(slow) {}
+    FakeEncoder(Mp4Run* run, int32_t startResult, int64_t delay = 0, bool slow = false,
+                bool keptAtOnce = false)
+        : Run(run), StartResult(startResult), Delay(delay), Slow(slow), KeptAtOnce(keptAtOnce) {}
     int32_t StartEncode() override {
         Run->width = Width();
         Run->height = Height();
@@ -153,7 +159,10 @@ public:
     int32_t AddVideoFrame(const uint8_t* picture) override {
         if (!Started)
             return MF_S_NOTHING;
-        Run->calls.push_back(picture ? "P" + std::to_string(picture[0]) : "G");
+        std::string call(picture ? "P" : "G");
+        if (picture)
+            call.append(std::to_string(picture[0]));
+        Run->calls.push_back(std::move(call));
         Received += picture ? 1 : 0;
         PassSlots(1);
         return 0;
@@ -162,19 +171,24 @@ public:
         // Like an MP4 container in fragments of a second: a picture is kept once a second of
         // pictures followed it out of the encoder.
         const int64_t encoded = std::max<int64_t>(0, Received - Delay - (Slow ? Received / 2 : 0));
-        return {0, Received, encoded, std::max<int64_t>(0, encoded - VideoFramePS())};
+        return {0, Received, encoded,
+                KeptAtOnce ? encoded : std::max<int64_t>(0, encoded - VideoFramePS())};
     }
     int32_t StopEncode() override { return Started ? MF_S_OK : MF_S_NOTHING; }
     Mp4Run* Run;
     int32_t StartResult;
     int64_t Delay;
     bool Slow;
+    bool KeptAtOnce;
     int64_t Received = 0;
     bool Started = false;
 };
 
+// The track encodes on a thread of its own; each picture is settled before the next comes, as
+// when the encoder keeps pace with the capture.
 Mp4Run RunMp4(const std::vector<int>& times, int64_t endMs, int fps = 30, int32_t startResult = 0,
-              int width = W, int height = H, QString* startError = nullptr) {
+              int width = W, int height = H, QString* startError = nullptr,
+              bool keptAtOnce = false) {
     Mp4Run run;
     TScreenOutputParams params;
     params.Width = width;
@@ -184,11 +198,15 @@ Mp4Run RunMp4(const std::vector<int>& times, int64_t endMs, int fps = 30, int32_
     TScreenOutput output(
         params, [&](int32_t hr, int step) { run.results.emplace_back(hr, step); },
         [] { return false; });
-    output.CreateEncoder = [&] { return std::make_unique<FakeEncoder>(&run, startResult); };
+    output.CreateEncoder = [&] {
+        return std::make_unique<FakeEncoder>(&run, startResult, 0, false, keptAtOnce);
+    };
     output.Prepare();
     const std::size_t bytes = std::size_t(width) * height * 4;
-    for (std::size_t i = 0; i < times.size(); ++i)
+    for (std::size_t i = 0; i < times.size(); ++i) {
         output.AddChanged(std::vector<uint8_t>(bytes, uint8_t(10 * (i + 1))).data(), times[i]);
+        output.Settle();
+    }
     output.Close(endMs);
     if (startError)
         *startError = output.StartError();
@@ -212,23 +230,32 @@ TEST(ScreenOutput, Mp4StillScreenRepeatsItsPictureForAFragmentThenBecomesGapSlot
     EXPECT_EQ(run.calls, Calls({{"P10", 31}, {"G", 58}, {"P20", 2}}));
 }
 
-Mp4Run RunStill(int64_t delay, bool slow, int64_t stillUntilMs) {
-    Mp4Run run;
+// A mode-1 output stage of W × H at `fps` whose results go to `run`.
+TScreenOutput Mp4Output(Mp4Run& run, int fps = 30) {
     TScreenOutputParams params;
     params.Width = W;
     params.Height = H;
     params.Mode = ScreenModeMP4;
-    TScreenOutput output(
-        params, [&](int32_t hr, int step) { run.results.emplace_back(hr, step); },
+    params.FramePS = fps;
+    return TScreenOutput(
+        params, [&run](int32_t hr, int step) { run.results.emplace_back(hr, step); },
         [] { return false; });
+}
+
+Mp4Run RunStill(int64_t delay, bool slow, int64_t stillUntilMs) {
+    Mp4Run run;
+    TScreenOutput output = Mp4Output(run);
     output.CreateEncoder = [&] {
         return std::make_unique<FakeEncoder>(&run, MF_S_OK, delay, slow);
     };
     output.Prepare();
     output.AddChanged(Flat(10).data(), 0);
+    output.Settle();
     // The capture loop tells the output every few milliseconds that nothing changed.
-    for (int64_t mt = 17; mt <= stillUntilMs; mt += 17)
+    for (int64_t mt = 17; mt <= stillUntilMs; mt += 17) {
         output.AddStill(mt);
+        output.Settle();
+    }
     return run;
 }
 
@@ -266,6 +293,79 @@ TEST(ScreenOutput, Mp4PictureBetweenSlotsIsWrittenInTheFirstLateSlot) {
     // slot 2 ends at 100 and the new picture follows.
     const Mp4Run run = RunMp4({0, 10, 100}, 100);
     EXPECT_EQ(run.calls, Calls({{"P10", 1}, {"P20", 1}, {"P30", 2}}));
+}
+
+// A grab that came late, after the file already kept the picture before it (just after a
+// fragment was cut): the slots it missed repeat that picture, as a recorder at a constant rate
+// does, rather than pass without one.
+TEST(ScreenOutput, Mp4LatePictureRepeatsThePreviousOneAfterTheFileKeptIt) {
+    // 30 fps, slot n ending at (n + 1) × 33.3 ms: pictures in slots 0 and 1, the third only at
+    // 200 ms, in slot 5: slots 2..4 show the second picture again; the stop at 233 adds the last
+    // picture once more.
+    const Mp4Run run = RunMp4({0, 40, 200}, 233, 30, MF_S_OK, W, H, nullptr, true);
+    EXPECT_EQ(run.calls, Calls({{"P10", 1}, {"P20", 4}, {"P30", 2}}));
+    // Up to a second of them: a picture 3 s late (slot 89) leaves the slots beyond the first
+    // second without a picture (slots 2..31 repeat, 32..88 pass), so no catch-up costs more
+    // than a second of encodes.
+    const Mp4Run late = RunMp4({0, 40, 3000}, 3033, 30, MF_S_OK, W, H, nullptr, true);
+    EXPECT_EQ(late.calls, Calls({{"P10", 1}, {"P20", 31}, {"G", 57}, {"P30", 2}}));
+}
+
+// The capture never waits for the encoder: while the encoder is held (a slow fragment write)
+// the capture hands over ten pictures and each returns at once. The track keeps the oldest
+// waiting pictures and the newest; the slots they missed repeat the picture before.
+TEST(ScreenOutput, Mp4CaptureHandsPicturesOverWhileTheEncoderIsHeld) {
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool encoding = false; // the first picture's encode has begun
+        int handedOver = 0;
+        bool timedOut = false;
+    } gate;
+    // The first picture's encode waits until all ten are handed over, at most ten seconds.
+    class HeldEncoder : public FakeEncoder {
+    public:
+        HeldEncoder(Mp4Run* run, Gate* gate) : FakeEncoder(run, MF_S_OK), G(gate) {}
+        int32_t AddVideoFrame(const uint8_t* picture) override {
+            if (Received == 0) {
+                std::unique_lock lock(G->lock);
+                G->encoding = true;
+                G->changed.notify_all();
+                G->timedOut = !G->changed.wait_for(lock, std::chrono::seconds(10),
+                                                   [this] { return G->handedOver == 10; });
+            }
+            return FakeEncoder::AddVideoFrame(picture);
+        }
+        Gate* G;
+    };
+    Mp4Run run;
+    TScreenOutput output = Mp4Output(run);
+    output.CreateEncoder = [&] { return std::make_unique<HeldEncoder>(&run, &gate); };
+    output.Prepare();
+    for (int i = 0; i < 10; ++i) {
+        output.AddChanged(Flat(uint8_t(10 * (i + 1))).data(), 40 * i);
+        std::unique_lock lock(gate.lock);
+        // The others come while the first is being encoded.
+        gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.encoding; });
+        ++gate.handedOver;
+        gate.changed.notify_all();
+    }
+    output.Close(366);
+    EXPECT_FALSE(gate.timedOut);
+    // Eight small pictures wait at most: pictures 2..9 wait while the first is encoded, and the
+    // tenth (at 360 ms) takes the place of the ninth. Slot n ends at (n + 1) × 33.3 ms: slot 6
+    // and slot 9 repeat the picture before (the file does not keep it yet), the tenth takes
+    // slot 10 and the stop at 366 adds it once more.
+    ASSERT_EQ(TScreenTrack::Capacity(std::size_t(W) * H * 4), 8u);
+    EXPECT_EQ(run.calls, Calls({{"P10", 1},
+                                {"P20", 1},
+                                {"P30", 1},
+                                {"P40", 1},
+                                {"P50", 1},
+                                {"P60", 2},
+                                {"P70", 1},
+                                {"P80", 2},
+                                {"P100", 2}}));
 }
 
 TEST(ScreenOutput, Mp4TailReachesTheRecordingsEndWithoutACap) {
@@ -310,18 +410,13 @@ TEST(ScreenOutput, Mp4EncoderThatFailsToStartWritesNothingAndNeverHolds) {
 // A clock far behind a picture is caught up by at most ten minutes of slots per picture.
 TEST(ScreenOutput, Mp4CatchUpTakesAtMostTenMinutesOfSlotsPerPicture) {
     Mp4Run run;
-    TScreenOutputParams params;
-    params.Width = W;
-    params.Height = H;
-    params.Mode = ScreenModeMP4;
-    params.FramePS = 1;
-    TScreenOutput output(
-        params, [&](int32_t hr, int step) { run.results.emplace_back(hr, step); },
-        [] { return false; });
+    TScreenOutput output = Mp4Output(run, 1);
     output.CreateEncoder = [&] { return std::make_unique<FakeEncoder>(&run, MF_S_OK); };
     output.Prepare();
     output.AddChanged(Flat(1).data(), 0);
+    output.Settle();
     output.AddChanged(Flat(2).data(), 3600 * 1000);
+    output.Settle();
     // 1 fps: the first picture, repeated in slot 1 (the second after it), 599 gap slots, then
     // the new picture.
     EXPECT_EQ(run.calls, Calls({{"P1", 2}, {"G", 599}, {"P2", 1}}));
@@ -344,8 +439,10 @@ TEST(ScreenOutput, Mp4StopPutsEveryPictureInTheFileBeforeTheFinish) {
     ASSERT_TRUE(output.StartError().isEmpty()) << output.StartError().toStdString();
     // 2.5 s at 10 pictures a second, each picture its own.
     constexpr int Pictures = 25;
-    for (int i = 0; i < Pictures; ++i)
+    for (int i = 0; i < Pictures; ++i) {
         output.AddChanged(Flat(uint8_t(10 + 8 * i)).data(), i * 100);
+        output.Settle();
+    }
     const QString file = base + QStringLiteral(".mp4");
     const QString killed = dir.filePath(QStringLiteral("killed.mp4"));
     {

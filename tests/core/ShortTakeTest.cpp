@@ -231,4 +231,35 @@ TEST_F(ShortTake, RemovesTheTracksThatHoldNothingAndKeepsTheRest) {
     }
 }
 
+// The recovery's message tells the user when the take's picture was lost: its screen track
+// held nothing and no other screen track is left; a lost sound track, or an empty screen track
+// beside a screen video that holds pictures, loses no picture.
+TEST_F(ShortTake, RecoveryMessageTellsOfALostPicture) {
+    const QString plain =
+        "It seems that one project has closed unexpectedly. Please save it in another folder.";
+    const QString lost = plain + "\rThe recording's picture was lost: the program stopped before "
+                                 "the first picture of the screen was saved.";
+    const QByteArray header = Header();
+    const struct {
+        const char* Case;
+        std::map<QString, QByteArray> Files;
+        QString Message;
+    } cases[] = {
+        {"a screen track with no picture",
+         {{"screen.mp4", header}, {"mic.m4a", WithFragment()}},
+         lost},
+        {"a screen video left beside it",
+         {{"screen.mp4", header}, {"screen.tvf", ScreenVideo(true)}},
+         plain},
+        {"only the sound held nothing",
+         {{"screen.mp4", WithFragment()}, {"sound.m4a", header}},
+         plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QString folder = Folder(c.Files);
+        EXPECT_EQ(RecoveredProjectMessage(folder, RemoveTracksHoldingNothing(folder)), c.Message);
+    }
+}
+
 } // namespace

@@ -198,6 +198,27 @@ TEST_F(ScreenRecording, Mp4HasEvenSizeReachesTheEndAndShowsThePanels) {
     EXPECT_GT(Psnr(picture, Expected(0)), 30.0);
 }
 
+// The recording's clock starts once StartRecord returns: by then the screen worker has set up
+// its grabber and opened its encoder, so the first picture is taken as the recording is switched
+// on, not a set-up later, and the slots of that set-up do not all show the first picture.
+TEST_F(ScreenRecording, StartRecordReturnsWithTheWorkerReadyToTakeItsFirstPicture) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    for (const uint8_t method : {CaptureMethodChanges, CaptureMethodGetImage}) {
+        SCOPED_TRACE(int(method));
+        TMFScreenRecorder recorder;
+        recorder.Display = server.Display;
+        recorder.Breadcrumb = [](const QString&) {};
+        recorder.SetParams(Area, Dir.filePath(QStringLiteral("ready%1").arg(method)), ScreenModeMP4,
+                           false, method, 30, 100, 0, nullptr);
+        recorder.StartRecord();
+        EXPECT_GE(recorder.ScreenRecorderThread()->m_status(), 1);
+        recorder.Terminate();
+        recorder.StopRecord();
+        TakeReports();
+    }
+}
+
 // The real H.264 encoder refusing to start (a folder that cannot be made, a picture too small
 // to encode): the stop ends both workers within a second, the cursor track is written, no file
 // of the screen track is left and the failure names the screen track.

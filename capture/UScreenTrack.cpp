@@ -1,0 +1,191 @@
+#include "capture/UScreenTrack.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+TScreenTrack::TScreenTrack(std::unique_ptr<TMFEncoder> encoder, int stride, ResultSink result,
+                           std::function<bool()> stopping, SizeSink size)
+    : FEncoder(std::move(encoder)), FStride(stride), FWidth(FEncoder->Width()),
+      FHeight(FEncoder->Height()), FResult(std::move(result)), FStopping(std::move(stopping)),
+      FSize(std::move(size)), FCapacity(Capacity(std::size_t(FWidth) * FHeight * 4)),
+      FPicture(std::size_t(FWidth) * FHeight * 4, 128), FThread([this] { Run(); }) {}
+
+std::size_t TScreenTrack::Capacity(std::size_t pictureBytes) {
+    constexpr std::size_t QueueBytes = std::size_t(64) << 20;
+    return std::clamp<std::size_t>(QueueBytes / std::max<std::size_t>(pictureBytes, 1), 2, 8);
+}
+
+TScreenTrack::~TScreenTrack() {
+    {
+        std::lock_guard lock(FLock);
+        FClosing = true;
+    }
+    FChanged.notify_all();
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TScreenTrack::CopyIn(const uint8_t* picture, std::vector<uint8_t>& into) const {
+    const std::size_t row = std::size_t(FWidth) * 4;
+    into.resize(row * std::size_t(FHeight));
+    for (int y = 0; y < FHeight; ++y)
+        std::memcpy(into.data() + std::size_t(y) * row, picture + std::size_t(y) * FStride, row);
+}
+
+void TScreenTrack::Add(const uint8_t* picture, int64_t mt) {
+    std::vector<uint8_t> copy;
+    {
+        std::lock_guard lock(FLock);
+        if (!FFree.empty()) {
+            copy = std::move(FFree.back());
+            FFree.pop_back();
+        }
+    }
+    // The copy is made outside the lock: the thread takes its next picture meanwhile.
+    CopyIn(picture, copy);
+    {
+        std::lock_guard lock(FLock);
+        if (FQueue.size() >= FCapacity) {
+            FFree.push_back(std::exchange(FQueue.back().Picture, std::move(copy)));
+            FQueue.back().Mt = mt;
+        } else {
+            FQueue.push_back({std::move(copy), mt});
+        }
+    }
+    FChanged.notify_all();
+}
+
+void TScreenTrack::AddStill(int64_t mt) {
+    {
+        std::lock_guard lock(FLock);
+        FStillUntil = std::max(FStillUntil, mt);
+    }
+    FChanged.notify_all();
+}
+
+void TScreenTrack::Settle() {
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [this] { return FQueue.empty() && FStillUntil < 0 && !FBusy; });
+}
+
+bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil) {
+    std::unique_lock lock(FLock);
+    if (!picture.Picture.empty())
+        FFree.push_back(std::move(picture.Picture));
+    picture.Picture.clear();
+    FBusy = false;
+    FChanged.notify_all();
+    FChanged.wait(lock, [this] { return !FQueue.empty() || FStillUntil >= 0 || FClosing; });
+    hasPicture = !FQueue.empty();
+    if (hasPicture) {
+        picture = std::move(FQueue.front());
+        FQueue.pop_front();
+    } else if (FStillUntil >= 0) {
+        stillUntil = std::exchange(FStillUntil, -1);
+    } else {
+        return false;
+    }
+    FBusy = true;
+    return true;
+}
+
+void TScreenTrack::Run() {
+    Queued picture;
+    bool hasPicture = false;
+    int64_t stillUntil = 0;
+    while (Next(picture, hasPicture, stillUntil)) {
+        if (hasPicture)
+            Take(picture);
+        else if (FPictured)
+            FillTo(stillUntil, int64_t(FEncoder->VideoFramePS()) * 600, 0, true, 2, 3);
+    }
+}
+
+void TScreenTrack::Take(Queued& queued) {
+    // The slots before the first picture (the capture starting late on a busy machine) hold
+    // it: nothing the screen never showed is recorded.
+    if (!FPictured) {
+        FPicture = queued.Picture;
+        FPictured = true;
+    }
+    if (queued.Mt < FEncoder->SampleVideoStart() / 10000) {
+        std::swap(FPicture, queued.Picture);
+        FWritten = false;
+    } else {
+        // The slots a late picture missed repeat the one before, up to a second of them; while
+        // the encoder is behind (more pictures wait) they pass without one, so that the catch-up
+        // costs no encodes. At most ten minutes of slots per picture: a clock far ahead is caught
+        // up over the following pictures instead of holding the thread.
+        bool behind = false;
+        {
+            std::lock_guard lock(FLock);
+            behind = !FQueue.empty();
+        }
+        const int fps = FEncoder->VideoFramePS();
+        FillTo(queued.Mt, int64_t(fps) * 600, behind ? 0 : fps, true, 2, 3);
+        std::swap(FPicture, queued.Picture);
+        EncodeNewPicture(4);
+    }
+    if (!FStopping())
+        FSize(queued.Mt, FEncoder->GetVideoCompressedSize());
+}
+
+int64_t TScreenTrack::SlotEndMs() const {
+    return (FEncoder->SampleVideoStart() + FEncoder->SampleVideoDuration()) / 10000;
+}
+
+void TScreenTrack::Encode(const uint8_t* picture, int step) {
+    FResult(FEncoder->AddVideoFrame(picture), step);
+}
+
+void TScreenTrack::FillSlot(int pictureStep, int gapStep, bool repeat) {
+    if (!FWritten)
+        EncodeNewPicture(pictureStep);
+    else if (repeat || RepeatsPicture())
+        Encode(FPicture.data(), pictureStep);
+    else
+        Encode(nullptr, gapStep);
+}
+
+void TScreenTrack::EncodeNewPicture(int step) {
+    Encode(FPicture.data(), step);
+    FWritten = true;
+    FHeldUntil = FEncoder->GetVideoStatistics().samplesReceived;
+}
+
+bool TScreenTrack::RepeatsPicture() {
+    // The encoder and the container let a picture out only as later ones follow it: a still
+    // screen's last picture is written again until the file keeps it, should the program die.
+    return FEncoder->GetVideoStatistics().samplesStored < FHeldUntil;
+}
+
+void TScreenTrack::FillTo(int64_t untilMs, int64_t maxSlots, int64_t repeats, bool stoppable,
+                          int pictureStep, int gapStep) {
+    for (int64_t n = 0; n < maxSlots && SlotEndMs() < untilMs && !(stoppable && FStopping()); ++n) {
+        const int64_t before = FEncoder->SampleVideoStart();
+        FillSlot(pictureStep, gapStep, n < repeats);
+        if (FEncoder->SampleVideoStart() == before)
+            return;
+    }
+}
+
+void TScreenTrack::Close(int64_t endMs) {
+    {
+        std::lock_guard lock(FLock);
+        FClosing = true;
+    }
+    FChanged.notify_all();
+    if (FThread.joinable())
+        FThread.join();
+    // Every picture taken goes into the file first: a kill during the tail or the finish then
+    // loses none, and the tail's slots after a picture the file keeps are gaps rather than the
+    // picture encoded again. Should this write fail, the finish still writes what it can.
+    FEncoder->CutFragment();
+    // The tail reaches the recording's end, so the video is never shorter than its sound.
+    FillTo(endMs, INT64_MAX, 0, false, 5, 6);
+    Encode(FPicture.data(), 7);
+    FResult(FEncoder->StopEncode(), 8);
+    FEncoder.reset();
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The screen worker's H.264 track (mode 1) on a thread of its own. The capture hands each
+// picture over and goes back to the screen at once, so neither an encode nor a write of the
+// file (a fragment cut, a disk that stalls) makes a grab late. The thread puts the pictures on
+// the encoder's grid of frame slots: a picture that came late repeats the one before in the
+// slots it missed, as a recorder at a constant rate does, and a still screen repeats its last
+// picture until the file keeps it, then lets the slots pass without one.
+//
+// Pictures wait in a queue of a few: should the encoder fall that far behind, the newest
+// waiting picture is replaced by the next one, and the slots of the catch-up pass without a
+// picture rather than cost an encode each.
+
+#include "media/UMFencoder.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TScreenTrack {
+public:
+    using ResultSink = std::function<void(int32_t hr, int step)>;
+    // Told the track's size in bytes now and then, with the media time of the picture.
+    using SizeSink = std::function<void(int64_t mt, uint64_t bytes)>;
+
+    // Pictures of `pictureBytes` that wait for the encoder at most: about 64 MB of them, from
+    // 2 (a large screen) up to 8 (a quarter of a second at 30 frames a second, enough for the
+    // encoder's slow first picture and a fragment written to a busy disk).
+    static std::size_t Capacity(std::size_t pictureBytes);
+
+    // Takes an encoder that started, of width × height (even); pictures handed over are of
+    // the capture's size, `stride` bytes per row. `stopping` tells a catch-up to give up when
+    // the worker ends. Starts the thread.
+    TScreenTrack(std::unique_ptr<TMFEncoder> encoder, int stride, ResultSink result,
+                 std::function<bool()> stopping, SizeSink size);
+    ~TScreenTrack();
+    TScreenTrack(const TScreenTrack&) = delete;
+    TScreenTrack& operator=(const TScreenTrack&) = delete;
+
+    // A copy of the picture taken at mt goes to the queue; returns without waiting for the
+    // encoder.
+    void Add(const uint8_t* picture, int64_t mt);
+    // The screen has not changed up to mt.
+    void AddStill(int64_t mt);
+    // Returns once the thread has taken everything handed over so far.
+    void Settle();
+    // Encodes what waits, ends the thread, then fills the slots up to endMs and finishes the
+    // file.
+    void Close(int64_t endMs);
+
+private:
+    struct Queued {
+        std::vector<uint8_t> Picture;
+        int64_t Mt = 0;
+    };
+
+    void Run();
+    // The next piece of work, or false once closing and nothing is left.
+    bool Next(Queued& picture, bool& hasPicture, int64_t& stillUntil);
+    void Take(Queued& queued);
+    void AddPicture(int64_t mt, bool behind);
+    void CopyIn(const uint8_t* picture, std::vector<uint8_t>& into) const;
+    // Adds the encoder picture once (step `pictureStep`), again while the file does not keep it
+    // or `repeat` asks, else a gap (step `gapStep`).
+    void FillSlot(int pictureStep, int gapStep, bool repeat);
+    void EncodeNewPicture(int step);
+    bool RepeatsPicture();
+    // Fills slots until the slot in progress reaches untilMs, at most maxSlots, the first
+    // `repeats` of them repeating the last picture whether the file keeps it or not; stops
+    // early when the encoder's clock does not move or, if `stoppable`, the worker stops.
+    void FillTo(int64_t untilMs, int64_t maxSlots, int64_t repeats, bool stoppable, int pictureStep,
+                int gapStep);
+    int64_t SlotEndMs() const;
+    void Encode(const uint8_t* picture, int step);
+
+    std::unique_ptr<TMFEncoder> FEncoder;
+    int FStride;
+    int FWidth, FHeight; // the encoder's, even
+    ResultSink FResult;
+    std::function<bool()> FStopping;
+    SizeSink FSize;
+    std::size_t FCapacity;
+
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::deque<Queued> FQueue;
+    std::vector<std::vector<uint8_t>> FFree;
+    int64_t FStillUntil = -1;
+    bool FClosing = false;
+    bool FBusy = false; // the thread works on what it took
+
+    // The thread's own.
+    std::vector<uint8_t> FPicture; // the picture the slots show
+    bool FPictured = false;        // a picture came
+    bool FWritten = false;         // the encoder took FPicture as a new picture
+    int64_t FHeldUntil = 0;        // pictures the file must keep for it to keep the last new one
+    std::thread FThread;
+};
