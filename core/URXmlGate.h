@@ -81,6 +81,11 @@ private:
 
     // Reads the first bytes and decides the encoding from them and the declaration.
     void Begin();
+    // Takes the XML declaration `text` (its units all below 0x80) of a text whose first bytes
+    // showed FEncoding, with a byte-order mark or without: refuses a declaration that is not
+    // well-formed or names another encoding, else keeps the encoding it names and the
+    // declaration the reader reads instead.
+    void TakeDeclaration(const QString& text, bool marked);
     // Passes UTF-8 bytes through as they are; returns how many passed.
     qint64 PassUtf8(const char* data, qint64 size);
     // Decodes bytes of any other form into FOut; false once refused.
@@ -126,9 +131,9 @@ private:
     qsizetype FOutAt = 0;
     QByteArray FPartial;
     char16_t FHighSurrogate = 0;
-    // The units of the declaration's encoding, written as blanks: the reader reads UTF-8.
-    qint64 FBlankFrom = 0;
-    qint64 FBlankTo = 0;
+    // What the reader reads in place of the text's XML declaration: one that names no encoding,
+    // since the reader reads the UTF-8 the gate hands it.
+    QByteArray FDeclaration;
     // The elements open, the unit stepped before the present one, and whether the tag being
     // skipped is an end tag.
     int FDepth = 0;
