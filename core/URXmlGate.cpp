@@ -116,6 +116,21 @@ std::optional<TRXmlEncoding> Agreed(const QString& name, TRXmlEncoding form, boo
     return std::nullopt;
 }
 
+// Whether the text from `at` starts as an XML text does: with "<" or a blank, not followed by a
+// zero. The reader takes the encoding of the UTF-8 the gate hands it from its first bytes, as of
+// any text: a byte-order mark there (a text that starts with two) would be dropped unseen, and a
+// mark or a zero byte beside the "<" would make it decode the rest in another form.
+bool StartsAsXml(const QByteArray& head, qsizetype at, TRXmlEncoding encoding) {
+    const int width = encoding.UnitBytes();
+    if (at + width > head.size())
+        return true;
+    const std::uint32_t first = UnitAt(head.constData() + at, width, encoding.BigEndian);
+    if (first != '<' && !IsBlank(first))
+        return false;
+    return at + 2 * width > head.size() ||
+           UnitAt(head.constData() + at + width, width, encoding.BigEndian) != 0;
+}
+
 // The pseudo-attributes of an XML declaration; a name not declared is empty.
 struct TXmlDeclaration {
     QString Version;
@@ -229,6 +244,8 @@ void TRXmlGate::Begin() {
                               "writes there."));
     else if (declared)
         TakeDeclaration(declaration, mark > 0);
+    if (!StartsAsXml(head, mark, FEncoding))
+        Refuse(QStringLiteral("The description does not start as an XML text starts."));
     if (!FRefusal.isEmpty())
         return;
     if (FEncoding.Form == TRXmlEncoding::TForm::Utf8) {

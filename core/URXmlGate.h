@@ -1,14 +1,16 @@
 #pragma once
 // The bytes of a description on their way to the XML reader. The gate alone decides the text's
 // encoding (from its first bytes and the encoding its XML declaration names, which must agree)
-// and hands the reader UTF-8 it decoded itself, so the reader never decodes anything the gate
-// did not look at. On the way it looks for what the reader would spend more than linear time
-// on: a start tag of many attributes (the reader compares each with every earlier one) and a
-// document type (whose declared default attributes it compares with each start tag's). Text past
-// the first such place is withheld, so the reader stops there with an error; Refusal() says why.
-// It also notes where in the bytes each start tag begins, so that an element the reader steps to
-// has a byte place in the file whatever the encoding, and, for the elements of one depth, how
-// many bytes they take and a hash of those bytes, taken as they pass.
+// and hands the reader UTF-8 it decoded itself, under a declaration of its own that names no
+// encoding and first bytes that show no other form, so the reader never decodes anything the
+// gate did not look at. A declaration it cannot read as XML 1.0 writes it is refused. On the way it
+// looks for what the reader would spend more than linear time on: a start tag of many attributes
+// (the reader compares each with every earlier one) and a document type (whose declared default
+// attributes it compares with each start tag's). Text past the first such place is withheld, so the
+// reader stops there with an error; Refusal() says why. It also notes where in the bytes each start
+// tag begins, so that an element the reader steps to has a byte place in the file whatever the
+// encoding, and, for the elements of one depth, how many bytes they take and a hash of those bytes,
+// taken as they pass.
 
 #include "core/URByteHash.h"
 

@@ -30,22 +30,23 @@ QStringList Transcript(QIODevice& device) {
         reader.readNext();
         QString token = reader.tokenString();
         if (reader.isStartDocument()) {
-            token += " " + reader.documentVersion() +
+            token += " " + reader.documentVersion().toString() +
                      (reader.isStandaloneDocument() ? " standalone" : "");
         } else if (reader.isStartElement()) {
-            token += " " + reader.qualifiedName();
+            token += " " + reader.qualifiedName().toString();
             QStringList attributes;
             for (const QXmlStreamAttribute& attribute : reader.attributes())
-                attributes << attribute.qualifiedName() + "=" + attribute.value();
+                attributes << attribute.qualifiedName().toString() + "=" +
+                                  attribute.value().toString();
             attributes.sort();
             token += " " + attributes.join(' ');
         } else if (reader.isEndElement()) {
-            token += " " + reader.qualifiedName();
+            token += " " + reader.qualifiedName().toString();
         } else if (reader.isCharacters() || reader.isComment()) {
-            token += " " + reader.text();
+            token += " " + reader.text().toString();
         } else if (reader.isProcessingInstruction()) {
-            token += " " + reader.processingInstructionTarget() + " " +
-                     reader.processingInstructionData();
+            token += " " + reader.processingInstructionTarget().toString() + " " +
+                     reader.processingInstructionData().toString();
         }
         tokens << token;
     }
@@ -81,6 +82,8 @@ QByteArray Text(const QString& declaration, encoded::Encoding encoding) {
 const QString Malformed =
     "The description's XML declaration is not well-formed: it must name the version, then at "
     "most the encoding and whether the text stands alone, each once.";
+
+const QString StartsOtherwise = "The description does not start as an XML text starts.";
 
 QString NamesAnother(const QString& name) {
     return "The description's XML declaration names an encoding its bytes are not in (" + name +
@@ -174,13 +177,28 @@ TEST(XmlGateTest, TheGateAndTheReaderReadEachDeclarationAlike) {
          NamesAnother("UTF-16")},
         {"UTF-32 mark, UTF-16 named",
          Text(R"(<?xml version="1.0" encoding="UTF-16"?>)", utf32Marked), NamesAnother("UTF-16")},
+        // The reader takes the form of what the gate hands it from its first bytes: a second
+        // mark, or a "<" beside a zero byte, there would make it read another text.
+        {"two marks, then a declaration the reader would take",
+         Text(QChar(0xFEFF) + QString(R"(<?xml version="1.0" encoding="UTF-16LE"?>)"), utf8Marked),
+         StartsOtherwise},
+        {"two UTF-16 marks",
+         Text(QChar(0xFEFF) + QString(R"(<?xml version="1.0" encoding="UTF-16"?>)"), leMarked),
+         StartsOtherwise},
+        {"a UTF-8 mark, then UTF-16 without one",
+         QByteArray("\xEF\xBB\xBF") + encoded::Bytes(Body, le), StartsOtherwise},
+        {"a UTF-8 mark, then a UTF-16 mark",
+         QByteArray("\xEF\xBB\xBF") + encoded::Bytes(Body, beMarked), StartsOtherwise},
+        {"a zero after the first <", encoded::Bytes("<" + QString(QChar(0)) + Body, be),
+         StartsOtherwise},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const auto [gated, refusal] = ReadThroughTheGate(row.bytes);
         EXPECT_EQ(refusal.toStdString(), row.refusal.toStdString());
-        if (row.refusal.isEmpty())
+        if (row.refusal.isEmpty()) {
             EXPECT_EQ(gated.join('\n').toStdString(), ReadAsIs(row.bytes).join('\n').toStdString());
+        }
     }
 }
 
