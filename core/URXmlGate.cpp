@@ -141,7 +141,8 @@ struct TXmlDeclaration {
 // Reads a declaration as XML 1.0 writes it: the version, then at most the encoding, then at most
 // whether the text stands alone, each once and in that order, between "<?xml" and "?>"; nothing
 // when the text is not such a declaration. The reader takes more (it honours every encoding a
-// declaration names, each in turn), so nothing more is taken here.
+// declaration names, each in turn, and decodes by the last), so a text it could read otherwise
+// than the gate is refused here.
 std::optional<TXmlDeclaration> ReadDeclaration(const QString& text) {
     const auto pseudo = [](const char* name, const char* value) {
         return QStringLiteral("(?:[ \\t\\r\\n]+%1[ \\t\\r\\n]*=[ \\t\\r\\n]*(?:\"(%2)\"|'(%2)'))")
