@@ -116,6 +116,61 @@ std::optional<TRXmlEncoding> Agreed(const QString& name, TRXmlEncoding form, boo
     return std::nullopt;
 }
 
+// Whether the text from `at` starts as an XML text does: with "<" or a blank, not followed by a
+// zero. The reader takes the encoding of the UTF-8 the gate hands it from its first bytes, as of
+// any text: a byte-order mark there (a text that starts with two) would be dropped unseen, and a
+// mark or a zero byte beside the "<" would make it decode the rest in another form.
+bool StartsAsXml(const QByteArray& head, qsizetype at, TRXmlEncoding encoding) {
+    const int width = encoding.UnitBytes();
+    if (at + width > head.size())
+        return true;
+    const std::uint32_t first = UnitAt(head.constData() + at, width, encoding.BigEndian);
+    if (first != '<' && !IsBlank(first))
+        return false;
+    return at + 2 * width > head.size() ||
+           UnitAt(head.constData() + at + width, width, encoding.BigEndian) != 0;
+}
+
+// The pseudo-attributes of an XML declaration; a name not declared is empty.
+struct TXmlDeclaration {
+    QString Version;
+    QString Encoding;
+    QString Standalone;
+};
+
+// Reads a declaration as XML 1.0 writes it: the version, then at most the encoding, then at most
+// whether the text stands alone, each once and in that order, between "<?xml" and "?>"; nothing
+// when the text is not such a declaration. The reader takes more (it honours every encoding a
+// declaration names, each in turn, and decodes by the last), so a text it could read otherwise
+// than the gate is refused here.
+std::optional<TXmlDeclaration> ReadDeclaration(const QString& text) {
+    const auto pseudo = [](const char* name, const char* value) {
+        return QStringLiteral("(?:[ \\t\\r\\n]+%1[ \\t\\r\\n]*=[ \\t\\r\\n]*(?:\"(%2)\"|'(%2)'))")
+            .arg(QLatin1String(name), QLatin1String(value));
+    };
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("<\\?xml%1%2?%3?[ \\t\\r\\n]*\\?>")
+            .arg(pseudo("version", "1\\.[0-9]+"), pseudo("encoding", "[A-Za-z][A-Za-z0-9._-]*"),
+                 pseudo("standalone", "yes|no"))));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return TXmlDeclaration{match.captured(1) + match.captured(2),
+                           match.captured(3) + match.captured(4),
+                           match.captured(5) + match.captured(6)};
+}
+
+// The declaration the reader reads in place of one of `units` characters: the same but for the
+// encoding, which is the gate's business alone (it hands the reader UTF-8), and as long, so that
+// the reader's character offsets stay those of the text.
+QByteArray OwnDeclaration(const TXmlDeclaration& declared, qsizetype units) {
+    QByteArray own = "<?xml version=\"" + declared.Version.toLatin1() + '"';
+    if (!declared.Standalone.isEmpty())
+        own += " standalone=\"" + declared.Standalone.toLatin1() + '"';
+    own += QByteArray(units - own.size() - 2, ' ');
+    return own + "?>";
+}
+
 } // namespace
 
 int TRXmlEncoding::UnitBytes() const {
@@ -182,46 +237,58 @@ void TRXmlGate::Begin() {
     const bool declared = declaration.size() > 5 &&
                           declaration.startsWith(QLatin1String("<?xml")) &&
                           IsBlank(declaration.at(5).unicode());
-    if (declared && !closed) {
+    if (declared && !closed)
         Refuse(QStringLiteral("The description's XML declaration is longer than any Tavrin "
                               "writes."));
-    } else if (declared && !plain) {
+    else if (declared && !plain)
         Refuse(QStringLiteral("The description's XML declaration holds characters Tavrin never "
                               "writes there."));
-    } else if (declared) {
-        static const QRegularExpression named(
-            QStringLiteral("\\s(encoding\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'))"));
-        const QRegularExpressionMatch match = named.match(declaration);
-        if (match.hasMatch()) {
-            const QString name = match.captured(2) + match.captured(3);
-            const std::optional<TRXmlEncoding> agreed = Agreed(name, FEncoding, mark > 0);
-            bool known = false;
-            FormNamed(name, known);
-            if (!agreed && known)
-                Refuse(QStringLiteral("The description's XML declaration names an encoding its "
-                                      "bytes are not in (%1).")
-                           .arg(name));
-            else if (!agreed)
-                Refuse(QStringLiteral("The description is in an encoding Tavrin does not read "
-                                      "(%1).")
-                           .arg(name));
-            else
-                FEncoding = *agreed;
-            // The reader reads UTF-8 whatever the description was written in.
-            if (FEncoding.Form != TRXmlEncoding::TForm::Utf8) {
-                FBlankFrom = match.capturedStart(1);
-                FBlankTo = match.capturedEnd(1);
-            }
-        }
-    }
+    else if (declared)
+        TakeDeclaration(declaration, mark > 0);
+    if (!StartsAsXml(head, mark, FEncoding))
+        Refuse(QStringLiteral("The description does not start as an XML text starts."));
     if (!FRefusal.isEmpty())
         return;
     if (FEncoding.Form == TRXmlEncoding::TForm::Utf8) {
         const qint64 passed = PassUtf8(head.constData() + mark, head.size() - mark);
         FOut.append(head.constData() + mark, qsizetype(passed));
+        FOut.replace(0, FDeclaration.size(), FDeclaration);
     } else {
         Decode(head.constData() + mark, head.size() - mark);
     }
+}
+
+void TRXmlGate::TakeDeclaration(const QString& text, bool marked) {
+    const std::optional<TXmlDeclaration> declared = ReadDeclaration(text);
+    if (!declared) {
+        Refuse(QStringLiteral("The description's XML declaration is not well-formed: it must name "
+                              "the version, then at most the encoding and whether the text "
+                              "stands alone, each once."));
+        return;
+    }
+    if (declared->Version != QLatin1String("1.0")) {
+        Refuse(QStringLiteral("The description is in XML version %1; Tavrin reads version 1.0.")
+                   .arg(declared->Version));
+        return;
+    }
+    if (!declared->Encoding.isEmpty()) {
+        const std::optional<TRXmlEncoding> agreed = Agreed(declared->Encoding, FEncoding, marked);
+        bool known = false;
+        FormNamed(declared->Encoding, known);
+        if (!agreed && known) {
+            Refuse(QStringLiteral("The description's XML declaration names an encoding its bytes "
+                                  "are not in (%1).")
+                       .arg(declared->Encoding));
+            return;
+        }
+        if (!agreed) {
+            Refuse(QStringLiteral("The description is in an encoding Tavrin does not read (%1).")
+                       .arg(declared->Encoding));
+            return;
+        }
+        FEncoding = *agreed;
+    }
+    FDeclaration = OwnDeclaration(*declared, text.size());
 }
 
 qint64 TRXmlGate::readData(char* data, qint64 maxSize) {
@@ -324,8 +391,8 @@ bool TRXmlGate::Emit(char32_t code, int units, int bytes) {
     FPrevious = code;
     if (!FRefusal.isEmpty())
         return false;
-    if (FCharacters >= FBlankFrom && FCharacters < FBlankTo)
-        FOut.append(' ');
+    if (FCharacters < FDeclaration.size())
+        FOut.append(FDeclaration.at(qsizetype(FCharacters)));
     else
         AppendUtf8(FOut, code);
     FCharacters += units;

@@ -1,14 +1,16 @@
 #pragma once
 // The bytes of a description on their way to the XML reader. The gate alone decides the text's
 // encoding (from its first bytes and the encoding its XML declaration names, which must agree)
-// and hands the reader UTF-8 it decoded itself, so the reader never decodes anything the gate
-// did not look at. On the way it looks for what the reader would spend more than linear time
-// on: a start tag of many attributes (the reader compares each with every earlier one) and a
-// document type (whose declared default attributes it compares with each start tag's). Text past
-// the first such place is withheld, so the reader stops there with an error; Refusal() says why.
-// It also notes where in the bytes each start tag begins, so that an element the reader steps to
-// has a byte place in the file whatever the encoding, and, for the elements of one depth, how
-// many bytes they take and a hash of those bytes, taken as they pass.
+// and hands the reader UTF-8 it decoded itself, under a declaration of its own that names no
+// encoding and first bytes that show no other form, so the reader never decodes anything the
+// gate did not look at. A declaration it cannot read as XML 1.0 writes it is refused. On the way it
+// looks for what the reader would spend more than linear time on: a start tag of many attributes
+// (the reader compares each with every earlier one) and a document type (whose declared default
+// attributes it compares with each start tag's). Text past the first such place is withheld, so the
+// reader stops there with an error; Refusal() says why. It also notes where in the bytes each start
+// tag begins, so that an element the reader steps to has a byte place in the file whatever the
+// encoding, and, for the elements of one depth, how many bytes they take and a hash of those bytes,
+// taken as they pass.
 
 #include "core/URByteHash.h"
 
@@ -81,6 +83,11 @@ private:
 
     // Reads the first bytes and decides the encoding from them and the declaration.
     void Begin();
+    // Takes the XML declaration `text` (its units all below 0x80) of a text whose first bytes
+    // showed FEncoding, with a byte-order mark or without: refuses a declaration that is not
+    // well-formed or names another encoding, else keeps the encoding it names and the
+    // declaration the reader reads instead.
+    void TakeDeclaration(const QString& text, bool marked);
     // Passes UTF-8 bytes through as they are; returns how many passed.
     qint64 PassUtf8(const char* data, qint64 size);
     // Decodes bytes of any other form into FOut; false once refused.
@@ -126,9 +133,9 @@ private:
     qsizetype FOutAt = 0;
     QByteArray FPartial;
     char16_t FHighSurrogate = 0;
-    // The units of the declaration's encoding, written as blanks: the reader reads UTF-8.
-    qint64 FBlankFrom = 0;
-    qint64 FBlankTo = 0;
+    // What the reader reads in place of the text's XML declaration: one that names no encoding,
+    // since the reader reads the UTF-8 the gate hands it.
+    QByteArray FDeclaration;
     // The elements open, the unit stepped before the present one, and whether the tag being
     // skipped is an end tag.
     int FDepth = 0;

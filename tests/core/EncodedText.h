@@ -4,6 +4,7 @@
 // UTF-16 and UTF-32 in either byte order, each with or without a byte-order mark.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringView>
 

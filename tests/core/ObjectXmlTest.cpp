@@ -569,6 +569,41 @@ TEST_F(ObjectXmlTest, TheEncodingADescriptionNamesCannotTakeItRoundTheBounds) {
     }
 }
 
+// A declaration that names the encoding twice, the rest of the text in the second: the reader
+// honours each name in turn, decoding the text anew from its first byte by the last, and goes
+// on from the character it stood at (so the rest starts at twice the declaration's length); the
+// gate would have taken the text as UTF-8, in which a value that opens with a U+2200 (its second
+// byte a '"') hides the attributes after it and no document type shows. Refused from the
+// declaration, before the 100,000 attributes or the document type's 20,000 default attributes
+// for each Property are read.
+TEST_F(ObjectXmlTest, ADeclarationNamingTheEncodingTwiceIsRefusedBeforeTheTextIsRead) {
+    using encoded::Form;
+    const QString refused =
+        NotValid + "\rThe description's XML declaration is not well-formed: it must name the "
+                   "version, then at most the encoding and whether the text stands alone, each "
+                   "once.";
+    const QString attributes =
+        "<Project><Unknown x=\"\u2200\"" + Attributes(100000) + "/><Objects/></Project>";
+    QString defaults = "<!DOCTYPE Project [<!ATTLIST Property";
+    for (int i = 0; i < 20000; ++i)
+        defaults += QStringLiteral(" d%1 CDATA 'x'").arg(i);
+    defaults += ">]><Project><Objects><Object Type='2'><Transformations><Transformation>"
+                "<Property Type='2'/></Transformation></Transformations></Object></Objects>"
+                "</Project>";
+    const QByteArray twice = R"(<?xml version="1.0" encoding="UTF-8" encoding="UTF-16LE"?>)";
+    const QString twiceMarked = R"(<?xml version="1.0" encoding="UTF-16" encoding="UTF-16BE"?>)";
+    for (const QString& body : {attributes, defaults}) {
+        SCOPED_TRACE(body.left(20).toStdString());
+        for (const QByteArray& xml :
+             {twice + QByteArray(twice.size(), ' ') + encoded::Bytes(body, {Form::Utf16, false}),
+              encoded::Bytes(twiceMarked, {Form::Utf16, false, true}) +
+                  encoded::Bytes(body, {Form::Utf16, true})}) {
+            std::unique_ptr<TRProject> project;
+            EXPECT_EQ(Open(xml, project).toStdString(), refused.toStdString());
+        }
+    }
+}
+
 // A canvas no picture can have is held to a sane range when read, so that the project can be
 // painted and saved.
 TEST_F(ObjectXmlTest, ProjectSizeOutOfRangeIsHeldToItsRange) {
