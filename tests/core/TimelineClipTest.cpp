@@ -245,7 +245,8 @@ TEST_F(TimelineClipTest, ATextClipShowsItsTimeVariablesExpanded) {
         clip->SetText(QString::fromLatin1(c.shown));
         const QImage expected = PaintTimeline(700, 60);
         clip->SetText(QString::fromLatin1(c.text));
-        EXPECT_EQ(clip->HintTimeline(), "T\n\r" + QString::fromLatin1(c.shown) + "\n\r" + times);
+        EXPECT_EQ(clip->HintTimeline().toStdString(),
+                  ("T\n\r" + QString::fromLatin1(c.shown) + "\n\r" + times).toStdString());
         EXPECT_TRUE(PaintTimeline(700, 60) == expected) << "the caption reads " << c.shown;
         clip->SetText({});
         EXPECT_FALSE(PaintTimeline(700, 60) == expected) << "the caption is drawn";
