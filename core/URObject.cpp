@@ -129,10 +129,12 @@ std::int32_t TRObject::HoldStartFor(std::int64_t length) {
     const std::int32_t held = HeldStoredTime(length);
     const std::int32_t latest = MaxStoredTimeMs - held;
     if (FTimeStart > latest) {
-        // On the frame grid at or before the latest start: the nearest frame may lie after it.
+        // The last frame at or before the latest start (0 or later): when the nearest frame
+        // lies after it, by at most half a frame, the one before is the nearest to a time 17 ms
+        // earlier, which is never before 0 as the nearest frame of 0 .. 16 ms is 0 itself.
         FTimeStart = SnapToFrame(latest);
         if (FTimeStart > latest)
-            FTimeStart = SnapToFrame(latest - 34);
+            FTimeStart = SnapToFrame(latest - 17);
     }
     return held;
 }
@@ -781,6 +783,19 @@ QString TRObject::GetText() const {
     TRPropBase* group = const_cast<TRObject*>(this)->GetProperty(ptText);
     const auto* text = dynamic_cast<const TRTextSource*>(group);
     return text && group->Checked() ? text->Text() : QString();
+}
+
+QString TRObject::ExpandTimeVariables(const QString& text) const {
+    const std::int32_t elapsed = std::max(0, FTimePosition - FTimeStart);
+    const std::int32_t remaining = std::max(0, FTimeEnd - FTimePosition);
+    QString result = text;
+    result.replace(QLatin1String("<$te>"), FormatTimeMS(elapsed));
+    result.replace(QLatin1String("<$tems>"), FormatTimeMillis(elapsed));
+    result.replace(QLatin1String("<$teh>"), FormatTimeHMS(elapsed));
+    result.replace(QLatin1String("<$tr>"), FormatTimeMS(remaining));
+    result.replace(QLatin1String("<$trms>"), FormatTimeMillis(remaining));
+    result.replace(QLatin1String("<$trh>"), FormatTimeHMS(remaining));
+    return result;
 }
 
 namespace {

@@ -296,6 +296,10 @@ public:
     // The text the object shows: its text group's when it has one and it is checked, else
     // empty. Kinds with a text of their own (captions) override it.
     virtual QString GetText() const;
+    // `text` with "<$te>", "<$tems>", "<$teh>" (time since the object's start) and "<$tr>",
+    // "<$trms>", "<$trh>" (time left until its end) at TimePosition replaced, case-sensitive:
+    // the object's text, its caption and its clip on the timeline show the same times.
+    QString ExpandTimeVariables(const QString& text) const;
     // The placement position stored in the keyframe before (after) the current one, not
     // interpolated; false at the first (last) keyframe or without a placement there.
     bool GetPreviousPosition(QPointF& position) const;

@@ -168,6 +168,8 @@ private:
         if (avail <= 10 || !c.m_ruler_textFormat || !c.m_object_textFormat)
             return;
         QString text = o.GetText();
+        if (o.ObjectType() == otText)
+            text = o.ExpandTimeVariables(text);
         if (!text.isEmpty())
             text = QStringLiteral(": ") + text;
         text.prepend(o.ObjectName());
@@ -336,6 +338,7 @@ QString TRObject::HintTimeline() const {
     QString hint = FObjectName + "\n\r";
     QString text = GetText();
     if (!text.isEmpty()) {
+        text = ExpandTimeVariables(text);
         text.replace('\r', ' ').replace('\n', ' ');
         if (text.size() > 30)
             text = text.left(30) + "...";

@@ -64,19 +64,6 @@ RectF MarginRect(const RectF& rect, const TRPropTextPath& path) {
 
 } // namespace
 
-QString ExpandTimeVariables(const TRObject& object, const QString& text) {
-    const std::int32_t elapsed = std::max(0, object.TimePosition() - object.TimeStart());
-    const std::int32_t remaining = std::max(0, object.TimeEnd() - object.TimePosition());
-    QString result = text;
-    result.replace(QLatin1String("<$te>"), FormatTimeMS(elapsed));
-    result.replace(QLatin1String("<$tems>"), FormatTimeMillis(elapsed));
-    result.replace(QLatin1String("<$teh>"), FormatTimeHMS(elapsed));
-    result.replace(QLatin1String("<$tr>"), FormatTimeMS(remaining));
-    result.replace(QLatin1String("<$trms>"), FormatTimeMillis(remaining));
-    result.replace(QLatin1String("<$trh>"), FormatTimeHMS(remaining));
-    return result;
-}
-
 bool HasObjectText(TRObject& object) {
     auto* text = object.Get<TRPropText>(ptText);
     return text && text->Checked() && !text->FText.trimmed().isEmpty() &&
@@ -91,7 +78,7 @@ bool ObjectTextReadsTime(TRObject& object) {
     return text->FBrushStyle == brsMediaLibrary ||
            (TextAnimationRunning(object.Project()) &&
             object.GetProperty(ptTextAnimation)->Checked()) ||
-           ExpandTimeVariables(object, text->FText) != text->FText;
+           object.ExpandTimeVariables(text->FText) != text->FText;
 }
 
 GeometryPtr DrawObjectText(TRObject& object, const RectF& rect) {
@@ -106,7 +93,7 @@ GeometryPtr DrawObjectText(TRObject& object, const RectF& rect) {
     if (!format)
         return nullptr;
     const RectF box = MarginRect(rect, *path);
-    const TextLayoutBoxPtr layout = TextLayoutBox::create(ExpandTimeVariables(object, text->FText),
+    const TextLayoutBoxPtr layout = TextLayoutBox::create(object.ExpandTimeVariables(text->FText),
                                                           format, box.width(), box.height());
     layout->setUnderline(text->FUnderline);
     layout->setStrikethrough(text->FStrike);

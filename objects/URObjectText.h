@@ -11,10 +11,6 @@
 class TRObject;
 class TRProject;
 
-// The object's text with "<$te>", "<$tems>", "<$teh>" (time since the object's start) and
-// "<$tr>", "<$trms>", "<$trh>" (time left until its end) replaced; case-sensitive.
-QString ExpandTimeVariables(const TRObject& object, const QString& text);
-
 // Whether text animations run now: the player plays or the playhead is dragged, or the project
 // exports. Otherwise texts stand whole and still, as they are edited.
 bool TextAnimationRunning(const TRProject* project);

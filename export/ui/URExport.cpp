@@ -45,7 +45,7 @@ namespace {
 
 constexpr int MsPerDay = 86400000;
 constexpr int DefaultFrameRateItem = 6;    // 30 fps
-constexpr int DefaultGifFrameRateItem = 4; // 10 fps
+constexpr int DefaultGifFrameRateItem = 5; // 15 fps
 
 // The modes and the forward speed name what the format carries: a sound-only file reverses and
 // speeds up its sound alone.

@@ -113,8 +113,8 @@ void TRCaption::PaintOnScene(bool, bool) {
     format->setParagraphAlignment(ParagraphAlignment::Far);
     format->setTextAlignment(textAlignmentFromByte(style->FAlignmentH));
     format->setWordWrapping(WordWrapping::Wrap);
-    const TextLayoutBoxPtr layout = TextLayoutBox::create(
-        ExpandTimeVariables(*this, caption->FCaption), format, box.width(), box.height());
+    const TextLayoutBoxPtr layout = TextLayoutBox::create(ExpandTimeVariables(caption->FCaption),
+                                                          format, box.width(), box.height());
     if (!layout)
         return;
     if (style->FWindowOpacity > 0)

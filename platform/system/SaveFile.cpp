@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -64,6 +65,23 @@ bool mayReplace(const struct stat& entry, int folder, const QByteArray& name, Li
     if (::fstatat(folder, name.constData(), &target, 0) != 0)
         return errno == ENOENT;
     return S_ISREG(target.st_mode);
+}
+
+// The longest entry name the folder takes (bytes).
+qsizetype nameLimit(int folder) {
+    const long limit = ::fpathconf(folder, _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : NAME_MAX;
+}
+
+// At most `size` leading bytes of `name`, cut before a UTF-8 sequence, not inside one, so that
+// the part is a name the folder's path decodes to and encodes back from.
+QByteArray leadingBytes(const QByteArray& name, qsizetype size) {
+    if (name.size() <= size)
+        return name;
+    qsizetype end = std::max<qsizetype>(size, 0);
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    return name.left(end);
 }
 
 } // namespace
@@ -137,10 +155,15 @@ struct FileReplacement::State {
     }
 
     bool makeWork(QString* why, const struct stat& entry) {
+        const QByteArray suffix = QFile::encodeName(options.workSuffix);
+        const qsizetype limit = nameLimit(folder.fd);
         for (int attempt = 0; attempt < 100; ++attempt) {
+            // The entry's name, as far as it fits in the folder's longest name beside the
+            // marks that tell the work file apart: the user's name may be as long as any.
+            const QByteArray unique =
+                '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + suffix;
             const QByteArray candidate =
-                '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) +
-                QFile::encodeName(options.workSuffix);
+                '.' + leadingBytes(name, limit - 1 - unique.size()) + unique;
             const int fd = ::openat(folder.fd, candidate.constData(),
                                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0 && errno == EEXIST)

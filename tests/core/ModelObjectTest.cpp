@@ -196,6 +196,41 @@ TEST_F(Objects, MovingTheClip) {
     EXPECT_EQ(object.Transformations()[0].Time, 0);
 }
 
+// A clip whose media would end past the last time a project stores moves back to the last frame
+// (0, 33, 67, ... ms) at or before MaxStoredTimeMs - length, never before 0; a start early
+// enough stays.
+TEST_F(Objects, AClipTooLongForItsStartMovesBackToAFrameNeverBeforeZero) {
+    constexpr std::int32_t Max = MaxStoredTimeMs;
+    struct Case {
+        std::int64_t length;
+        std::int32_t start;
+        std::int32_t movedTo;
+        std::int32_t held;
+    };
+    const Case cases[] = {
+        {Max, 5000, 0, Max},
+        {std::int64_t{Max} + 1000, 5000, 0, Max},
+        {Max - 16, 5000, 0, Max - 16},
+        {Max - 17, 5000, 0, Max - 17},
+        {Max - 18, 5000, 0, Max - 18},
+        {Max - 32, 5000, 0, Max - 32},
+        {Max - 33, 5000, 33, Max - 33},
+        {Max - 34, 5000, 33, Max - 34},
+        {Max - 50, 5000, 33, Max - 50},
+        {Max - 66, 5000, 33, Max - 66},
+        {Max - 67, 5000, 67, Max - 67},
+        {Max - 17, 10, 10, Max - 17},
+        {-5, 5000, 5000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "length " << c.length << " from " << c.start);
+        TRObject object(nullptr, otVideo);
+        object.SetTimeStartField(c.start);
+        EXPECT_EQ(object.HoldStartFor(c.length), c.held);
+        EXPECT_EQ(object.TimeStart(), c.movedTo);
+    }
+}
+
 TEST_F(Objects, MediaDurationInPerMille) {
     TRObject object(nullptr, otVideo);
     object.SetMediaEnd(10000);

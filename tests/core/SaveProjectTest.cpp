@@ -156,6 +156,32 @@ TEST_F(SaveProjectTest, TheProjectTakesTheFileNameOnlyWhenItHadNoOtherName) {
     }
 }
 
+// A project saves, and saves again over its file, under a name as long as a folder takes (255
+// bytes), in plain letters and in letters of several bytes, and opens from it.
+TEST_F(SaveProjectTest, AProjectSavesUnderTheLongestNameAFolderTakes) {
+    const QString names[] = {QString(251, 'p') + ".qmb",
+                             QString::fromUtf8("\u00e9").repeated(80) +
+                                 QString::fromUtf8("\u20ac").repeated(30) + "p.qmb"};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_EQ(QFile::encodeName(name).size(), 255);
+        const QString folder = target_ + QString::number(name.size()) + '/';
+        ASSERT_TRUE(QDir().mkpath(folder));
+        auto project = NewProject();
+        ASSERT_EQ(project->SaveToFile(folder + name).toStdString(), "");
+        ASSERT_EQ(project->SaveToFile(folder + name).toStdString(), "");
+        EXPECT_EQ(QDir(folder)
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                      .join('/')
+                      .toStdString(),
+                  name.toStdString());
+        auto opened = NewProject();
+        ASSERT_EQ(opened->OpenFromFile(folder + name).toStdString(), "");
+        EXPECT_EQ(opened->ProjectDocument('.').toByteArray(2),
+                  project->ProjectDocument('.').toByteArray(2));
+    }
+}
+
 TEST_F(SaveProjectTest, FailedSavesReportAndKeepTheEarlierFile) {
     auto project = SampleProject();
     ASSERT_EQ(project->SaveToFile(target_ + "Keep.qmb"), "");

@@ -1,5 +1,6 @@
 // Clips on the timeline: the rectangles a paint leaves, the hit test of every part of a clip at
-// two zoom levels, the tooltip, and a golden timeline with hand-computed key pixels.
+// two zoom levels, the tooltip, a text clip's time variables, and a golden timeline with
+// hand-computed key pixels.
 
 #include "CoreTestEnvironment.h"
 #include "PaintTestSupport.h"
@@ -34,8 +35,10 @@ public:
 // A clip with a text of its own.
 class TextClip : public TRObject {
 public:
-    TextClip(TRProject* project, QString text) : TRObject(project, otShape), text_(text) {}
+    TextClip(TRProject* project, QString text, TRObjectType type = otShape)
+        : TRObject(project, type), text_(text) {}
     QString GetText() const override { return text_; }
+    void SetText(const QString& text) { text_ = text; }
 
 private:
     QString text_;
@@ -207,6 +210,47 @@ TEST_F(TimelineClipTest, HintShowsNameTextAndTimes) {
     clip->SetTimeEnd(2000);
     EXPECT_EQ(clip->HintTimeline(), "Clip\n\ra bcdefghijklmnopqrstuvwxyz012...\n\r" +
                                         FormatTimeFrames(0) + " - " + FormatTimeFrames(2000));
+}
+
+// A text object's clip shows its time variables as the object shows them at the play head, in
+// its caption and in its tooltip: "<$te>" and "<$tr>" are minutes and seconds elapsed and left,
+// the "ms" forms add milliseconds and the "h" forms put the hours in front.
+TEST_F(TimelineClipTest, ATextClipShowsItsTimeVariablesExpanded) {
+    auto* clip = static_cast<TextClip*>(
+        project_->AddObject(std::make_unique<TextClip>(project_.get(), QString(), otText)));
+    clip->SetObjectName("T");
+    clip->SetTimeStartField(0);
+    clip->SetTimeEnd(6000);
+    clip->SetTrack(0);
+    clip->TrIn()->SetChecked(false);
+    clip->TrOut()->SetChecked(false);
+    UseCaptionFonts();
+    Control().Width = 700;
+    const QString times = FormatTimeFrames(0) + " - " + FormatTimeFrames(6000);
+    struct Case {
+        std::int32_t position;
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {2000, "Clock <$te> left <$tr>", "Clock 00:02 left 00:04"},
+        {2345, "<$te>|<$tr>", "00:02|00:03"},
+        {2345, "<$tems>|<$trms>", "00:02:345|00:03:655"},
+        {2345, "<$teh>|<$trh>", "00:00:02|00:00:03"},
+        {5999, "<$trms> <$TE>", "00:00:001 <$TE>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        clip->SetTimePosition(c.position);
+        clip->SetText(QString::fromLatin1(c.shown));
+        const QImage expected = PaintTimeline(700, 60);
+        clip->SetText(QString::fromLatin1(c.text));
+        EXPECT_EQ(clip->HintTimeline().toStdString(),
+                  ("T\n\r" + QString::fromLatin1(c.shown) + "\n\r" + times).toStdString());
+        EXPECT_TRUE(PaintTimeline(700, 60) == expected) << "the caption reads " << c.shown;
+        clip->SetText({});
+        EXPECT_FALSE(PaintTimeline(700, 60) == expected) << "the caption is drawn";
+    }
 }
 
 bool Near(QRgb p, const QColor& c, int tolerance = 3) {

@@ -120,14 +120,14 @@ TEST_F(ExportDialog, StoredOptionsLoadAsTheirEdgeCasesSay) {
              EXPECT_EQ(d.edHeight->value(), 720);
              EXPECT_TRUE(d.edWidth->isEnabled());
          }},
-        {"rates not in the lists show 30 and 10 fps",
+        {"rates not in the lists show 30 and 15 fps",
          [](TRProjectExportOptions& o) {
              o.FramePS = 12;
              o.FramePSGIF = 12;
          },
          [](Trexport& d) {
              EXPECT_EQ(d.cbFramerate->currentText(), "30 fps ");
-             EXPECT_EQ(d.cbFramerateGIF->currentText(), "10 fps ");
+             EXPECT_EQ(d.cbFramerateGIF->currentText(), "15 fps ");
          }},
         {"a stored range end of 0 shows the project end; the stored range is kept",
          [](TRProjectExportOptions& o) {

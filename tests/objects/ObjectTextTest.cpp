@@ -76,11 +76,11 @@ TEST_F(ObjectText, TimeVariablesShowElapsedAndRemainingTime) {
         {"<$TE>", "<$TE>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ExpandTimeVariables(object, QString::fromLatin1(c.text)),
+        EXPECT_EQ(object.ExpandTimeVariables(QString::fromLatin1(c.text)),
                   QString::fromLatin1(c.expanded))
             << c.text;
     object.SetTimePosition(80000); // past the end: no negative remaining time
-    EXPECT_EQ(ExpandTimeVariables(object, QStringLiteral("<$tr>")), QStringLiteral("00:00"));
+    EXPECT_EQ(object.ExpandTimeVariables(QStringLiteral("<$tr>")), QStringLiteral("00:00"));
 }
 
 TEST_F(ObjectText, TextIsDrawnInItsRectangleWithMargins) {

@@ -3,9 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSize>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -136,6 +138,21 @@ TEST(ImageFile, UnwritablePlaceIsReportedForEveryFormat) {
         const QString error = writeImage(path, sample(true));
         EXPECT_TRUE(error.startsWith("Cannot write")) << name;
     }
+}
+
+// A screenshot is written in every format under a name as long as a folder takes (255 bytes of
+// letters of three bytes and the extension): the encoders write a work file of a name that fits.
+TEST(ImageFile, EveryFormatTakesTheLongestNameAFolderTakes) {
+    QTemporaryDir dir;
+    for (const char* extension : {".bmp", ".png", ".jpg", ".tif", ".gif", ".heif", ".webp"}) {
+        const QString name = QString::fromUtf8("\u20ac").repeated(83) +
+                             QString(255 - 83 * 3 - int(std::strlen(extension)), 'a') + extension;
+        ASSERT_EQ(QFile::encodeName(name).size(), 255);
+        const QString path = dir.filePath(name);
+        EXPECT_EQ(writeImage(path, sample(true)).toStdString(), "") << extension;
+        EXPECT_EQ(readImage(path).size(), QSize(37, 21)) << extension;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 7);
 }
 
 // A picture is the user's file: every format is written with the mode the umask gives (027

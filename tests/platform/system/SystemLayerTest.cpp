@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -299,6 +300,87 @@ struct Probe {
         process.waitForFinished(10000);
     }
 };
+
+// A name as long as a folder takes (255 bytes, in letters of one to four bytes) is written whole
+// by every writer, made and then replaced: the work file beside it, which carries the name's
+// leading part, fits the same limit, is cut between letters, not inside one (writers that open
+// it by its path decode and encode it again), and keeps its own ending for encoders that read
+// the format from it.
+TEST_F(RegistryTest, WholeWritesTakeNamesAsLongAsAFolderTakes) {
+    const QString twoBytes = QString::fromUtf8("\u00e9"), threeBytes = QString::fromUtf8("\u20ac"),
+                  fourBytes = QString::fromUtf8("\U0001F600");
+    const struct {
+        const char* what;
+        QString name;
+    } names[] = {
+        {"ASCII", QString(251, 'a') + ".mp4"},
+        {"two-byte letters", twoBytes.repeated(125) + "a.mp3"},
+        {"three-byte letters", threeBytes.repeated(85)},
+        {"four-byte letters", "ab" + fourBytes.repeated(62) + "c.png"},
+    };
+    const auto byWorkName = [](const QString& target, const QString& text) {
+        FileReplacement::Options options;
+        options.workSuffix = ".mp3";
+        FileReplacement replacement(target, options);
+        QString why;
+        if (!replacement.prepare(&why))
+            return why;
+        const QString work = replacement.workPath();
+        const QByteArray workName = QFile::encodeName(QFileInfo(work).fileName());
+        EXPECT_LE(workName.size(), 255);
+        EXPECT_TRUE(workName.endsWith(".mp3")) << workName.constData();
+        EXPECT_EQ(QFile::decodeName(QFile::encodeName(work)).toStdString(), work.toStdString());
+        QFile file(work);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toLatin1()) != text.size())
+            return file.errorString();
+        file.close();
+        return replacement.commit(&why) ? QString() : why;
+    };
+    const struct {
+        const char* writer;
+        std::function<QString(const QString& target, const QString& text)> write;
+    } writers[] = {
+        {"save file (saves, descriptions, captions)",
+         [](const QString& target, const QString& text) {
+             SaveFile save(target);
+             if (!save.open(QIODevice::WriteOnly) || save.write(text.toLatin1()) != text.size() ||
+                 !save.commit())
+                 return save.errorString();
+             return QString();
+         }},
+        {"copy (export delivery)",
+         [this](const QString& target, const QString& text) {
+             const QString source = dir_.filePath("source");
+             QFile file(source);
+             if (!file.open(QIODevice::WriteOnly) || file.write(text.toLatin1()) != text.size())
+                 return file.errorString();
+             file.close();
+             QString why;
+             return replaceWithCopy(source, target, &why) ? QString() : why;
+         }},
+        {"encoder by the work file's name (speech, pictures)", byWorkName},
+    };
+    int n = 0;
+    for (const auto& w : writers)
+        for (const auto& c : names) {
+            SCOPED_TRACE(testing::Message() << w.writer << ", " << c.what);
+            ASSERT_EQ(QFile::encodeName(c.name).size(), 255);
+            const QString folder = dir_.filePath(QString("names%1").arg(++n));
+            ASSERT_TRUE(QDir().mkdir(folder));
+            const QString target = folder + '/' + c.name;
+            EXPECT_EQ(w.write(target, "made").toStdString(), "");
+            EXPECT_EQ(WhatIs(target).toStdString(), "file: made");
+            EXPECT_EQ(w.write(target, "replaced").toStdString(), "");
+            EXPECT_EQ(WhatIs(target).toStdString(), "file: replaced");
+            EXPECT_EQ(QDir(folder)
+                          .entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                     QDir::NoDotAndDotDot)
+                          .join('/')
+                          .toStdString(),
+                      c.name.toStdString())
+                << "no work file is left";
+        }
+}
 
 TEST_F(NamedMutexTest, ASecondProcessFindsTheMutexTaken) {
     Probe first("Tavrin_Test_Mutex");
