@@ -23,6 +23,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -140,8 +141,10 @@ void TEditor::OpenProject() {
         // goes, and the user is told once. A folder that does not open now never will: it
         // leaves the offer, whole, and the user is told where it is (unless another Tavrin
         // holds it, which the lock tells).
+        // Read before the folder goes.
+        const QDateTime started = TakeStartTime(path);
         if (failed && !canceled && recovery && ClearTooShortTake(path)) {
-            FTooShort.append(path);
+            FTooShort.append(started);
             if (!FOfferingRecovery)
                 ReportUnrecovered();
         } else if (failed && !canceled && recovery && !IsFileLocked(path) &&
@@ -158,6 +161,8 @@ void TEditor::OpenProject() {
         return;
     }
     if (recovery) {
+        // The takes too short to keep, newer than this project, are told of before it opens.
+        ReportTooShort();
         Ask("It seems that one project has closed unexpectedly. Please save it in another folder.",
             TRMessageBox::MB_OK, TRMessageBox::MB_ICONWARNING);
         // The folder is no package: saving goes through Save As.

@@ -2,6 +2,7 @@
 // own, recorded from the sink's monitor, and a 48 kHz sine source recorded as a microphone, both
 // read back from their AAC tracks; levels, volume and mute, a stop before recording, a device
 // that goes away and one that cannot be opened.
+#include "capture/UCaptureWorker.h"
 #include "capture/UMFAudioRecorder.h"
 #include "core/URServerMessages.h"
 #include "media/UAudioReader.h"
@@ -307,6 +308,49 @@ TEST_F(AudioRecorderTest, RecordingSwitchedOnBeforeTheDeviceOpensStartsWithSilen
     EXPECT_LT(Analyse(left, 0, 450).rms, 0.01);
     const auto [from, to] = LoudPart(left, duration, 0.1);
     EXPECT_GE(from, 500);
+    EXPECT_NEAR(double(to), double(duration), 100.0);
+}
+
+// The engines of a recording are switched on one after another, on a busy machine hundreds of
+// ms after the recording's start: the track still starts at the start it was given, with
+// silence up to the switch-on, so that its sound stays with the picture and ends with it.
+TEST_F(AudioRecorderTest, ASwitchOnAfterTheRecordingsStartIsSilenceFromTheStart) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    ToneSink sink("tavrin_rec_start", 1000, 0.5);
+    ASSERT_TRUE(sink.Loaded());
+    TCircleBufferThread ring(10 * Rate * 4);
+    std::vector<float> left; // the track's left channel, as the recorder writes it
+    const auto drain = [&] {
+        std::vector<int16_t> pcm(size_t(ring.CanReadCount()) / 2);
+        ring.Read(pcm.data(), int(pcm.size() * 2));
+        for (size_t i = 0; i < pcm.size(); i += 2)
+            left.push_back(float(pcm[i]) / 32768.0f);
+    };
+    TMFAudioRecorderThread recorder(AudioDeviceSystemSound, Rate, &ring, nullptr,
+                                    "tavrin_rec_start", false);
+    // Opened for the meters before the recording, as the tool bar does.
+    recorder.Start();
+    ASSERT_TRUE(PumpUntil([&] { return recorder.SourceRate() > 0; }));
+    constexpr int lateMs = 400;
+    const int64_t start = CaptureClockMs();
+    recorder.SetStartTime(start);
+    Pump(lateMs);
+    recorder.StartRecording();
+    ASSERT_TRUE(PumpUntil([&] {
+        drain();
+        return std::any_of(left.begin(), left.end(), [](float v) { return v > 0.4f; });
+    }));
+    Pump(300);
+    recorder.StopRecording();
+    const int64_t recorded = CaptureClockMs() - start;
+    recorder.Terminate();
+    ASSERT_TRUE(recorder.WaitFor(5000));
+    drain();
+    const int64_t duration = int64_t(left.size()) * 1000 / Rate;
+    EXPECT_NEAR(double(duration), double(recorded), 100.0);
+    EXPECT_LT(Analyse(left, 0, lateMs - 50).rms, 0.01);
+    const auto [from, to] = LoudPart(left, duration, 0.1);
+    EXPECT_GE(from, lateMs - 50);
     EXPECT_NEAR(double(to), double(duration), 100.0);
 }
 
