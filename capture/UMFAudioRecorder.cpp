@@ -201,8 +201,11 @@ void TMFAudioRecorderThread::StartTrack() {
     // voice-over with the picture it narrates, a recording's sound with its video).
     FTrackStarted = true;
     const int64_t since = FRecordingSince;
-    const int64_t start = FStartTime > 0 ? std::min<int64_t>(FStartTime, since) : since;
-    FRecordedMs = std::max<int64_t>(std::max(FLastClock, since) - start, 0);
+    // A pause before this first look (Pause pressed as the recording started) is no recorded
+    // time: the silence runs from the start to the first switch-on only.
+    const int64_t first = FFirstRecordingSince;
+    const int64_t start = FStartTime > 0 ? std::min<int64_t>(FStartTime, first) : first;
+    FRecordedMs = std::max<int64_t>(std::max(FLastClock, since) - start - (since - first), 0);
     PadTo(FRecordedMs * FSamplesPerSecDest / 1000);
 }
 
