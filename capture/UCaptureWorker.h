@@ -35,7 +35,10 @@ public:
     bool WaitFor(int timeoutMs);
 
     void StartRecording() {
-        FRecordingSince = CaptureClockMs();
+        const int64_t now = CaptureClockMs();
+        int64_t never = 0;
+        FFirstRecordingSince.compare_exchange_strong(never, now);
+        FRecordingSince = now;
         FRecording = true;
     }
     // Returns once a sample being taken (TakeLock) is taken: what the screen shows after a pause
@@ -77,8 +80,8 @@ protected:
     void SleepMs(int ms) const;
 
     std::atomic<bool> FRecording{false};
-    // The shared clock's reading when recording was last switched on.
-    std::atomic<int64_t> FRecordingSince{0};
+    // The shared clock's reading when recording was last switched on, and when first.
+    std::atomic<int64_t> FRecordingSince{0}, FFirstRecordingSince{0};
     // Held by the worker from its last look at FRecording until its sample is taken.
     std::mutex FTakeLock;
     std::atomic<int64_t> FStartTime{0}, FPauseTime{0}, FTotalPause{0};

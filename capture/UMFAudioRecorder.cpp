@@ -180,7 +180,8 @@ void TMFAudioRecorderThread::Execute() {
     FHold.assign(size_t(FSamplesPerSecDest) * HoldSeconds * DestChannels, 0);
     FLastClock = CaptureClockMs();
     FRhythm.Start(FLastClock);
-    CountTimeBeforeTheOpen();
+    if (FRecording)
+        StartTrack();
     SetStatus(4);
     CaptureLoop();
     SetStatus(6);
@@ -193,13 +194,18 @@ void TMFAudioRecorderThread::Execute() {
     SetStatus(9);
 }
 
-void TMFAudioRecorderThread::CountTimeBeforeTheOpen() {
-    // Recording switched on while the device was still opening: the track starts with silence
-    // for that time, so that what is recorded from then on stays at its time (a voice-over with
-    // the picture it narrates, a recording's sound with its video).
-    if (!FRecording)
-        return;
-    FRecordedMs = std::max<int64_t>(FLastClock - FRecordingSince, 0);
+void TMFAudioRecorderThread::StartTrack() {
+    // Recording switched on while the device was still opening, or a recording whose engines were
+    // switched on one after another (hundreds of ms apart on a busy machine): the track starts
+    // with silence for that time, so that what is recorded from then on stays at its time (a
+    // voice-over with the picture it narrates, a recording's sound with its video).
+    FTrackStarted = true;
+    const int64_t since = FRecordingSince;
+    // A pause before this first look (Pause pressed as the recording started) is no recorded
+    // time: the silence runs from the start to the first switch-on only.
+    const int64_t first = FFirstRecordingSince;
+    const int64_t start = FStartTime > 0 ? std::min<int64_t>(FStartTime, first) : first;
+    FRecordedMs = std::max<int64_t>(std::max(FLastClock, since) - start - (since - first), 0);
     PadTo(FRecordedMs * FSamplesPerSecDest / 1000);
 }
 
@@ -215,6 +221,8 @@ void TMFAudioRecorderThread::CaptureLoop() {
                 PostLevel(pBufferAudio.data(), size_t(frames) * size_t(FNumChannelsSource));
             FLevelFlag = !FLevelFlag;
         }
+        if (FRecording && !FTrackStarted)
+            StartTrack();
         const int64_t expected = ExpectedFrames();
         if (frames > 0)
             FRhythm.HandedOver(FLastClock);
@@ -254,8 +262,9 @@ void TMFAudioRecorderThread::PostLevel(const int16_t* samples, size_t count) {
 
 int64_t TMFAudioRecorderThread::ExpectedFrames() {
     const int64_t now = CaptureClockMs();
+    // The time before a switch-on the loop did not look at is not recorded time.
     if (FRecording)
-        FRecordedMs += now - FLastClock;
+        FRecordedMs += now - std::max<int64_t>(FLastClock, FRecordingSince);
     FLastClock = now;
     return FRecordedMs * FSamplesPerSecDest / 1000;
 }
@@ -493,6 +502,11 @@ void TMFAudioRecorder::Start(bool) {
             Qt::QueuedConnection);
     };
     FAudioRecorderThread->Start();
+}
+
+void TMFAudioRecorder::SetStartTime(int64_t value) {
+    if (FAudioRecorderThread)
+        FAudioRecorderThread->SetStartTime(value);
 }
 
 void TMFAudioRecorder::SetRecording(bool value) {

@@ -9,8 +9,9 @@
 // device stalls, the server drops data, the device goes away) becomes silence once the source
 // has handed over nothing for well beyond its own rhythm of hand-overs, and sound that arrives
 // ahead of the clock waits until it is due, so the track is as long as the time recorded without
-// the pauses. The clock runs from the moment recording is switched on, also when that is before the
-// device has opened.
+// the pauses. The clock runs from the recording's start: the start time the owner gives, which
+// every track of a recording shares, or without one the moment recording is first switched on;
+// the time before the engine was switched on or its device opened is silence.
 
 #include "capture/UCaptureWorker.h"
 #include "capture/USourceRhythm.h"
@@ -80,8 +81,9 @@ protected:
 private:
     // Looks up the device, opens a stream on it; false (with the reason kept) when that fails.
     bool CreateRecorder();
-    // Counts the time recorded before the device opened, as silence.
-    void CountTimeBeforeTheOpen();
+    // The first switch-on seen: counts the time from the recording's start up to the last look
+    // (or the switch-on, if later), as silence.
+    void StartTrack();
     void CaptureLoop();
     // Whether the track still lacks sound of the recorded time that may yet arrive.
     bool Owed(int64_t expected) const;
@@ -123,6 +125,7 @@ private:
     TSourceRhythm FRhythm;           // on the clock readings at which the source handed over sound
     int64_t FLastRecordingClock = 0; // clock reading at which recording was last seen on
     int64_t FFramesWritten = 0;
+    bool FTrackStarted = false;
     bool FLevelFlag = true;
 
     mutable std::mutex FInfoLock;
@@ -180,6 +183,9 @@ public:
     // found: the server's default device. AMp4aFile and ABackupTimeMs are kept for the callers.
     void SetParams(uint32_t ADeviceType, int AAudioFramePS, int AAudioBytesPS, int ABackupTimeMs,
                    const QString& AFileName, bool AMp4aFile, const QString& AMicName);
+    // The recording's start on the shared clock (CaptureClockMs), given before recording is
+    // switched on: the track starts there.
+    void SetStartTime(int64_t value);
     // Starts the threads; recording stays off until SetRecording(true).
     void Start(bool ARecording = false);
     void SetRecording(bool value);

@@ -132,7 +132,7 @@ public:
                 OnVolume(volume, mute != 0);
         };
     }
-    void SetStartTime(int64_t) override {}
+    void SetStartTime(int64_t value) override { engine.SetStartTime(value); }
     void SetPauseTime(int64_t) override {}
     void SetTotalPause(int64_t) override {}
     void SetRecording(bool value) override { engine.SetRecording(value); }

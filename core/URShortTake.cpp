@@ -123,6 +123,24 @@ bool TakeTooShortToKeep(const QString& folder) {
     return tracks;
 }
 
+QDateTime TakeStartTime(const QString& folder) {
+    QDateTime start;
+    const auto earlier = [&start](const QDateTime& time) {
+        if (time.isValid() && (!start.isValid() || time < start))
+            start = time;
+    };
+    const QDir dir(folder);
+    for (const QString& name : RecordableTrackNames()) {
+        const QFileInfo track(dir.filePath(name));
+        if (!track.isFile())
+            continue;
+        // Not every file system keeps the moment a file was made.
+        earlier(track.birthTime());
+        earlier(track.lastModified());
+    }
+    return start;
+}
+
 bool ClearTooShortTake(const QString& folder) {
     if (!TakeTooShortToKeep(folder) || !LockTempFolder(folder))
         return false;

@@ -4,6 +4,7 @@
 // written about a second in). Such a folder holds nothing of the user's; the recovery tells the
 // user the recording was too short to keep and removes it, rather than failing on it.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,10 @@ const QStringList& RecordableTrackNames();
 // nothing, and no file beside them but the cursor journal that went with the (empty) screen
 // track. Such a folder is safe to remove.
 bool TakeTooShortToKeep(const QString& folder);
+
+// When the take in `folder` began: the earliest moment one of its tracks was made or last
+// written (its tracks are made as the recording starts); invalid when the folder holds none.
+QDateTime TakeStartTime(const QString& folder);
 
 // Removes a folder that TakeTooShortToKeep accepts, file by known name, then the folder; false
 // when the folder is no such take (then nothing is removed) or could not be removed whole.

@@ -230,11 +230,13 @@ void TRRecordingRun::switchOn() {
     if (FMic) {
         if (FVideo)
             FMic->FeedVideoRecorder(FVideo.get(), true);
+        FMic->SetStartTime(FStartTime);
         FMic->SetRecording(true);
     }
     if (FSound) {
         if (FVideo)
             FSound->FeedVideoRecorder(FVideo.get(), false);
+        FSound->SetStartTime(FStartTime);
         FSound->SetRecording(true);
     }
     if (FVideo) {

@@ -1,5 +1,7 @@
 #include "core/ui/URWaiting.h"
 
+#include "core/ui/URShowNow.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,8 +35,7 @@ TRWaiting::~TRWaiting() {
 
 void TRWaiting::Execute() {
     lbinfo_->clear();
-    show();
-    lbtext_->repaint();
+    ShowNow(*this);
 }
 
 void TRWaiting::UpdateInfo(const QString& info) {

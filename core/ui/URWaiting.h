@@ -15,7 +15,8 @@ public:
     explicit TRWaiting(QWidget* parent = nullptr);
     ~TRWaiting() override;
 
-    // Shows the form with an empty information line; "Please wait" is painted before it returns.
+    // Shows the form with an empty information line; it is on the screen, "Please wait" painted,
+    // before it returns (see ShowNow).
     void Execute();
     // Shows the line at once and lets the user interface process its pending events.
     void UpdateInfo(const QString& info) override;

@@ -28,6 +28,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -983,21 +984,48 @@ void TEditor::OfferRecoveryFolders() {
         TRMessageBox::MB_OK, TRMessageBox::MB_ICONWARNING);
 }
 
-void TEditor::ReportUnrecovered() {
-    if (!FTooShort.isEmpty()) {
-        const auto removed = std::exchange(FTooShort, {});
-        Ask(removed.size() == 1
-                ? QStringLiteral("A recording was too short to keep: Tavrin closed unexpectedly "
-                                 "before it held any picture or sound.\rIts folder\r%1\r"
-                                 "held nothing else and is removed.")
-                      .arg(QDir::toNativeSeparators(removed.first()))
-                : QStringLiteral("%1 recordings were too short to keep: Tavrin closed "
-                                 "unexpectedly before they held any picture or sound.\rTheir "
-                                 "folders in\r%2\rheld nothing else and are removed.")
-                      .arg(removed.size())
-                      .arg(QDir::toNativeSeparators(TempRoot)),
+namespace {
+
+// The first ten lines and how many more there are: a start may find thousands.
+QStringList FirstTen(const QStringList& lines, const QString& moreIn) {
+    constexpr qsizetype named = 10;
+    QStringList shown = lines.mid(0, named);
+    if (lines.size() > named)
+        shown << QStringLiteral("and %1 more").arg(lines.size() - named) + moreIn;
+    return shown;
+}
+
+QString TakeStartText(const QDateTime& start) {
+    return start.toString(QStringLiteral("d MMM yyyy 'at' hh:mm:ss"));
+}
+
+} // namespace
+
+void TEditor::ReportTooShort() {
+    if (FTooShort.isEmpty())
+        return;
+    const auto removed = std::exchange(FTooShort, {});
+    if (removed.size() == 1) {
+        Ask(QStringLiteral("The recording started on %1 was too short to keep: Tavrin closed "
+                           "unexpectedly before it held any picture or sound.\rIt held nothing "
+                           "else and is removed.")
+                .arg(TakeStartText(removed.first())),
             TRMessageBox::MB_OK, TRMessageBox::MB_ICONINFO);
+        return;
     }
+    QStringList starts;
+    for (const QDateTime& start : removed)
+        starts << TakeStartText(start);
+    Ask(QStringLiteral("%1 recordings were too short to keep: Tavrin closed unexpectedly before "
+                       "they held any picture or sound. They held nothing else and are removed. "
+                       "They started on:\r%2")
+            .arg(removed.size())
+            .arg(FirstTen(starts, {}).join('\r')),
+        TRMessageBox::MB_OK, TRMessageBox::MB_ICONINFO);
+}
+
+void TEditor::ReportUnrecovered() {
+    ReportTooShort();
     if (FUnrecovered.isEmpty())
         return;
     const auto unrecovered = std::exchange(FUnrecovered, {});
@@ -1010,20 +1038,14 @@ void TEditor::ReportUnrecovered() {
             TRMessageBox::MB_OK, TRMessageBox::MB_ICONWARNING);
         return;
     }
-    // A few folders by name: a start may give up thousands of them.
-    constexpr qsizetype named = 10;
-    QStringList lines;
-    for (qsizetype i = 0; i < std::min(named, unrecovered.size()); ++i)
-        lines << QDir::toNativeSeparators(unrecovered[i].first);
-    if (unrecovered.size() > named)
-        lines << QStringLiteral("and %1 more in %2")
-                     .arg(unrecovered.size() - named)
-                     .arg(QDir::toNativeSeparators(TempRoot));
+    QStringList folders;
+    for (const auto& [folder, why] : unrecovered)
+        folders << QDir::toNativeSeparators(folder);
     Ask(QStringLiteral("%1 projects left when Tavrin closed unexpectedly cannot be opened.\r"
                        "Their files are kept in these folders, which Tavrin does not offer "
                        "again:\r%2")
             .arg(unrecovered.size())
-            .arg(lines.join('\r')),
+            .arg(FirstTen(folders, " in " + QDir::toNativeSeparators(TempRoot)).join('\r')),
         TRMessageBox::MB_OK, TRMessageBox::MB_ICONWARNING);
 }
 

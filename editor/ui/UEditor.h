@@ -15,6 +15,7 @@
 #include "editor/ui/URTimeline.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QKeySequence>
 #include <QList>
 #include <QMainWindow>
@@ -403,14 +404,16 @@ private:
     // that could not be opened and of those left for the next start.
     void OfferRecoveryFolders();
     void OpenRequested(const QString& path);
-    // Tells of the recovery folders given up since the last time, in one message, and of the
-    // takes too short to keep that were removed, in another.
+    // Tells of the takes too short to keep that were removed, in one message, and of the
+    // recovery folders given up since the last time, in another.
     void ReportUnrecovered();
+    // Tells of the takes too short to keep that were removed and not yet told, by their start.
+    void ReportTooShort();
     // The recovery folders given up, with why, not yet told; gathered while the start-up offers
     // its folders so that many broken folders make one message.
     QList<QPair<QString, QString>> FUnrecovered;
-    // The folders of takes too short to keep, removed and not yet told.
-    QStringList FTooShort;
+    // The start times of takes too short to keep, removed and not yet told.
+    QList<QDateTime> FTooShort;
     bool FOfferingRecovery = false;
     void EdZoomCanvasChange();
     void EdZoomTimelineChange();

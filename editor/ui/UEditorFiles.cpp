@@ -23,6 +23,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -140,8 +141,10 @@ void TEditor::OpenProject() {
         // goes, and the user is told once. A folder that does not open now never will: it
         // leaves the offer, whole, and the user is told where it is (unless another Tavrin
         // holds it, which the lock tells).
+        // Read before the folder goes.
+        const QDateTime started = TakeStartTime(path);
         if (failed && !canceled && recovery && ClearTooShortTake(path)) {
-            FTooShort.append(path);
+            FTooShort.append(started);
             if (!FOfferingRecovery)
                 ReportUnrecovered();
         } else if (failed && !canceled && recovery && !IsFileLocked(path) &&
@@ -158,8 +161,10 @@ void TEditor::OpenProject() {
         return;
     }
     if (recovery) {
-        // A track the take was killed too early to fill (a screen track with no picture yet, a
+        // The takes too short to keep, newer than this project, are told of before it opens. A
+        // track the take was killed too early to fill (a screen track with no picture yet, a
         // sound track with no sound) holds nothing to keep; a lost picture is told.
+        ReportTooShort();
         const QStringList emptied = RemoveTracksHoldingNothing(project->TempFolder);
         Ask(RecoveredProjectMessage(project->TempFolder, emptied), TRMessageBox::MB_OK,
             TRMessageBox::MB_ICONWARNING);

@@ -12,6 +12,7 @@
 #include "core/URTempFolders.h"
 #include "core/ui/URDimmer.h"
 #include "core/ui/URMessageBox.h"
+#include "core/ui/URShowNow.h"
 #include "editor/ui/UEditor.h"
 #include "editor/ui/UIntroPage.h"
 #include "editor/ui/URCommandGuard.h"
@@ -145,7 +146,9 @@ void TEditor::CreateRecordingCommands() {
 }
 
 void TEditor::ComeBackFromRecording() {
-    show();
+    // The load of the take that follows keeps the event loop away for seconds: the editor is on
+    // the screen before it.
+    ShowNow(*this);
     raise();
     activateWindow();
 }

@@ -149,14 +149,15 @@ protected:
         ReleaseTempFolder(folder);
         return folder;
     }
-    // Every file of the folder last written `seconds` ago.
-    static void WrittenAgo(const QString& folder, int seconds) {
+    // Every file of the folder last written `seconds` ago; returns that moment.
+    static QDateTime WrittenAgo(const QString& folder, int seconds) {
         const QDateTime when = QDateTime::currentDateTime().addSecs(-seconds);
         for (const QString& name : QDir(folder).entryList(QDir::Files)) {
             QFile file(folder + name);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+            EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+            EXPECT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
         }
+        return when;
     }
     // A track as its recording's writer leaves it after `ms` of grey pictures (screen) or of a
     // tone (sound), copied while the writer runs: what a kill at that moment leaves.
@@ -550,8 +551,8 @@ TEST_F(EditorFiles, AKilledRecordingsTrackThatDoesNotLoadIsKeptAndNotOfferedAgai
 
 // A saved project was open when a take into a new project was killed, a short take after it:
 // the next start brings back both the take and the project, the latest first; the take killed
-// before any of its tracks held a sample is told of once, as too short to keep, and its folder,
-// holding nothing of the user's, is removed.
+// before any of its tracks held a sample is told of once, by its start, as too short to keep,
+// before the older projects open, and its folder, holding nothing of the user's, is removed.
 TEST_F(EditorFiles, TheStartOffersEveryLossTheLatestFirst) {
     RegisterDrawableKinds();
     const QString older = CrashFolder("Older");
@@ -560,7 +561,7 @@ TEST_F(EditorFiles, TheStartOffersEveryLossTheLatestFirst) {
     fixtures::writeTone(take + "mic.m4a", {"ipod", "aac", 44100, 2, 1.0, 440, 0.1, false});
     WrittenAgo(take, 10);
     const QString shortTake = ShortTake();
-    WrittenAgo(shortTake, 5);
+    const QDateTime shortStart = WrittenAgo(shortTake, 5);
 
     Start();
     ASSERT_EQ(Filled(), 2);
@@ -570,11 +571,12 @@ TEST_F(EditorFiles, TheStartOffersEveryLossTheLatestFirst) {
     EXPECT_EQ(editor_->Project(2)->ObjectName(), "Older_r");
     const QString recovered = "It seems that one project has closed unexpectedly. Please save it "
                               "in another folder.";
-    EXPECT_EQ(dialogs_.Messages,
-              QStringList({recovered, recovered,
-                           "A recording was too short to keep: Tavrin closed unexpectedly before "
-                           "it held any picture or sound.\rIts folder\r" +
-                               shortTake + "\rheld nothing else and is removed."}));
+    EXPECT_EQ(
+        dialogs_.Messages,
+        QStringList({"The recording started on " + shortStart.toString("d MMM yyyy 'at' hh:mm:ss") +
+                         " was too short to keep: Tavrin closed unexpectedly before it "
+                         "held any picture or sound.\rIt held nothing else and is removed.",
+                     recovered, recovered}));
     EXPECT_FALSE(QFileInfo::exists(shortTake));
 
     EXPECT_TRUE(FindRecoveryFolders().isEmpty()) << "the next start offers nothing";
@@ -621,9 +623,9 @@ TEST_F(EditorFiles, AShortTakeKeepsWhatItHolds) {
 }
 
 // Folders that can never load, newer than a good one: the start gives each up in one message,
-// keeping its files, removes as many takes too short to keep with one message of their own, and
-// opens the good one; the next start offers nothing. (The search past 10,000 given-up folders
-// is the core's test and benchmark.)
+// keeping its files, removes as many takes too short to keep with one message of their own,
+// naming them by their start before the good one opens, and opens the good one; the next start
+// offers nothing. (The search past 10,000 given-up folders is the core's test and benchmark.)
 TEST_F(EditorFiles, BrokenFoldersAreGivenUpOnceAndHideNoGoodFolder) {
     RegisterDrawableKinds();
     const std::function<QString()> broken[] = {DamagedScreen, SetAside};
@@ -634,10 +636,11 @@ TEST_F(EditorFiles, BrokenFoldersAreGivenUpOnceAndHideNoGoodFolder) {
         ResetTempFolderCounter();
         const QString good = CrashFolder("Good");
         WrittenAgo(good, 3600);
-        QStringList bad, tooShort;
+        QStringList bad, tooShort, shortStarts;
         for (int i = 0; i < count; ++i) {
             bad << broken[i % 2]();
             tooShort << ShortTake();
+            shortStarts << WrittenAgo(tooShort.last(), 60 + i).toString("d MMM yyyy 'at' hh:mm:ss");
         }
         editor_ = std::make_unique<TEditor>();
         dialogs_.Messages.clear();
@@ -646,17 +649,25 @@ TEST_F(EditorFiles, BrokenFoldersAreGivenUpOnceAndHideNoGoodFolder) {
         ASSERT_EQ(Filled(), 1);
         EXPECT_EQ(editor_->Project(1)->ObjectName(), "Good_r");
         ASSERT_EQ(dialogs_.Messages.size(), 3);
-        const QStringList shortTold = dialogs_.Messages[1].split('\r');
+        // The takes, newer than the good project, are told of before it opens, the latest first.
+        EXPECT_EQ(dialogs_.Messages[1], "It seems that one project has closed unexpectedly. "
+                                        "Please save it in another folder.");
+        const QStringList shortTold = dialogs_.Messages[0].split('\r');
         if (count == 1) {
-            EXPECT_EQ(shortTold.first(), "A recording was too short to keep: Tavrin closed "
-                                         "unexpectedly before it held any picture or sound.");
-            EXPECT_EQ(shortTold[2], tooShort.first());
+            EXPECT_EQ(shortTold, QStringList({"The recording started on " + shortStarts.first() +
+                                                  " was too short to keep: Tavrin closed "
+                                                  "unexpectedly before it held any picture or "
+                                                  "sound.",
+                                              "It held nothing else and is removed."}));
         } else {
-            EXPECT_EQ(shortTold.first(),
-                      QStringLiteral("%1 recordings were too short to keep: Tavrin closed "
-                                     "unexpectedly before they held any picture or sound.")
-                          .arg(count));
-            EXPECT_EQ(shortTold[2], TempRoot);
+            EXPECT_EQ(shortTold,
+                      QStringList({QStringLiteral("%1 recordings were too short to keep: Tavrin "
+                                                  "closed unexpectedly before they held any "
+                                                  "picture or sound. They held nothing else and "
+                                                  "are removed. They started on:")
+                                       .arg(count)})
+                          << shortStarts.mid(0, 10)
+                          << QStringLiteral("and %1 more").arg(count - 10));
         }
         for (const QString& folder : tooShort)
             ASSERT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();

@@ -21,14 +21,19 @@
 #include "tests/support/media/MediaFixtures.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <utility>
@@ -288,6 +293,68 @@ TEST_F(EditorRecordingCommands, RecordAndEditShowsTheNewRecordingInView) {
     EXPECT_LE(top + timeline.TrackHeight, editor_->TimelinePanel()->height() - scrollBar)
         << "above the horizontal scroll bar";
     EXPECT_LE(timeline.StartTime, clip.TimeStart()) << "and not scrolled past in time";
+}
+
+// Counts the paints of the widgets of one window.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(const QWidget& window) : FWindow(window) {
+        qApp->installEventFilter(this);
+    }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (event->type() == QEvent::Paint && widget && widget->window() == &FWindow)
+            ++Paints;
+        return false;
+    }
+
+private:
+    const QWidget& FWindow;
+};
+
+// What the editor showed when the take's load began.
+struct LoadStart {
+    static inline const TEditor* Editor = nullptr;
+    static inline const PaintCounter* Counter = nullptr;
+    static inline bool Seen = false, Exposed = false;
+    static inline int Paints = 0;
+    static void Note(TRObjectType) {
+        if (std::exchange(Seen, true))
+            return;
+        Exposed = Editor->windowHandle() && Editor->windowHandle()->isExposed();
+        Paints = Counter->Paints;
+    }
+};
+
+// The load of a take keeps the event loop away for seconds: the editor is back on the screen,
+// painted, before the load begins, so that the user never looks at an empty desktop meanwhile.
+TEST_F(EditorRecordingCommands, TheEditorIsOnTheScreenBeforeTheTakeLoads) {
+    PaintCounter counter(*editor_);
+    LoadStart::Editor = editor_.get();
+    LoadStart::Counter = &counter;
+    const TRPropertiesPageHook hook = std::exchange(EnsurePropertiesPageHook, &LoadStart::Note);
+    const auto restore = qScopeGuard([hook] { EnsurePropertiesPageHook = hook; });
+    recorder_.Sources.Camera = true;
+    recorder_.Run = [&](const QString& folder) {
+        fixtures::writeVideo(folder + "camera.mp4", fixtures::VideoSpec{});
+        counter.Paints = 0;
+        return true;
+    };
+    OpenProject();
+    for (const char* command : {"actNewSR", "actaddScreenRecording"}) {
+        SCOPED_TRACE(command);
+        LoadStart::Seen = false;
+        Run(command);
+        ASSERT_TRUE(LoadStart::Seen);
+        EXPECT_TRUE(LoadStart::Exposed);
+        EXPECT_GT(LoadStart::Paints, 0);
+        ASSERT_NE(editor_->ActiveProject, nullptr);
+        EXPECT_FALSE(editor_->ActiveProject->Objects().empty());
+    }
 }
 
 TEST_F(EditorRecordingCommands, QuickRecordNamesTheFileByTheFormatAndShowsItsSummary) {

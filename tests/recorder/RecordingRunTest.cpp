@@ -57,8 +57,10 @@ TEST_F(RecordingRunTest, VideoModeStartsTheCompositorFirstAndSwitchesOnInTheFixe
                                "camera.Quality 80",
                                "camera.Recording true",
                                "mic.SetVRBuffer mic",
+                               "mic.StartTime 5000",
                                "mic.Recording true",
                                "sound.SetVRBuffer sc",
+                               "sound.StartTime 5000",
                                "sound.Recording true",
                                "video.StartTime 5000",
                                "video.Recording true"};

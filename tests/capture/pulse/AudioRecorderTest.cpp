@@ -2,6 +2,7 @@
 // own, recorded from the sink's monitor, and a 48 kHz sine source recorded as a microphone, both
 // read back from their AAC tracks; levels, volume and mute, a stop before recording, a device
 // that goes away and one that cannot be opened.
+#include "capture/UCaptureWorker.h"
 #include "capture/UMFAudioRecorder.h"
 #include "core/URServerMessages.h"
 #include "media/UAudioReader.h"
@@ -176,6 +177,23 @@ std::pair<int64_t, int64_t> LoudPart(const std::vector<float>& s, int64_t durati
     return best;
 }
 
+// A ring the recorder thread writes its track into, read back as the track's left channel.
+struct TrackRing {
+    TCircleBufferThread Ring{10 * Rate * 4};
+    std::vector<float> Left;
+    void Drain() {
+        std::vector<int16_t> pcm(size_t(Ring.CanReadCount()) / 2);
+        Ring.Read(pcm.data(), int(pcm.size() * 2));
+        for (size_t i = 0; i < pcm.size(); i += 2)
+            Left.push_back(float(pcm[i]) / 32768.0f);
+    }
+    // Whether the tone has reached the track.
+    bool Loud() {
+        Drain();
+        return std::any_of(Left.begin(), Left.end(), [](float v) { return v > 0.4f; });
+    }
+};
+
 class AudioRecorderTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -275,38 +293,63 @@ TEST_F(AudioRecorderTest, RecordingSwitchedOnBeforeTheDeviceOpensStartsWithSilen
     SKIP_WITHOUT_SOUND_SERVER();
     ToneSink sink("tavrin_rec_late", 1000, 0.5);
     ASSERT_TRUE(sink.Loaded());
-    TCircleBufferThread ring(10 * Rate * 4);
-    std::vector<float> left; // the track's left channel, as the recorder writes it
-    const auto drain = [&] {
-        std::vector<int16_t> pcm(size_t(ring.CanReadCount()) / 2);
-        ring.Read(pcm.data(), int(pcm.size() * 2));
-        for (size_t i = 0; i < pcm.size(); i += 2)
-            left.push_back(float(pcm[i]) / 32768.0f);
-    };
-    TMFAudioRecorderThread recorder(AudioDeviceSystemSound, Rate, &ring, nullptr, "tavrin_rec_late",
-                                    false);
+    TrackRing track;
+    TMFAudioRecorderThread recorder(AudioDeviceSystemSound, Rate, &track.Ring, nullptr,
+                                    "tavrin_rec_late", false);
     QElapsedTimer timer;
     timer.start();
     recorder.StartRecording();
     // A device slow to open: the thread that opens it starts 500 ms after the switch-on.
     Pump(500);
     recorder.Start();
-    ASSERT_TRUE(PumpUntil([&] {
-        drain();
-        return std::any_of(left.begin(), left.end(), [](float v) { return v > 0.4f; });
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return track.Loud(); }));
     Pump(300);
     recorder.StopRecording();
     const int64_t recorded = timer.elapsed();
     recorder.Terminate();
     ASSERT_TRUE(recorder.WaitFor(5000));
-    drain();
+    track.Drain();
+    const std::vector<float>& left = track.Left;
     const int64_t duration = int64_t(left.size()) * 1000 / Rate;
     EXPECT_NEAR(double(duration), double(recorded), 100.0);
     // The time before the open is silence at the track's start; the tone follows it to the end.
     EXPECT_LT(Analyse(left, 0, 450).rms, 0.01);
     const auto [from, to] = LoudPart(left, duration, 0.1);
     EXPECT_GE(from, 500);
+    EXPECT_NEAR(double(to), double(duration), 100.0);
+}
+
+// The engines of a recording are switched on one after another, on a busy machine hundreds of
+// ms after the recording's start: the track still starts at the start it was given, with
+// silence up to the switch-on, so that its sound stays with the picture and ends with it.
+TEST_F(AudioRecorderTest, ASwitchOnAfterTheRecordingsStartIsSilenceFromTheStart) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    ToneSink sink("tavrin_rec_start", 1000, 0.5);
+    ASSERT_TRUE(sink.Loaded());
+    TrackRing track;
+    TMFAudioRecorderThread recorder(AudioDeviceSystemSound, Rate, &track.Ring, nullptr,
+                                    "tavrin_rec_start", false);
+    // Opened for the meters before the recording, as the tool bar does.
+    recorder.Start();
+    ASSERT_TRUE(PumpUntil([&] { return recorder.SourceRate() > 0; }));
+    constexpr int lateMs = 400;
+    const int64_t start = CaptureClockMs();
+    recorder.SetStartTime(start);
+    Pump(lateMs);
+    recorder.StartRecording();
+    ASSERT_TRUE(PumpUntil([&] { return track.Loud(); }));
+    Pump(300);
+    recorder.StopRecording();
+    const int64_t recorded = CaptureClockMs() - start;
+    recorder.Terminate();
+    ASSERT_TRUE(recorder.WaitFor(5000));
+    track.Drain();
+    const std::vector<float>& left = track.Left;
+    const int64_t duration = int64_t(left.size()) * 1000 / Rate;
+    EXPECT_NEAR(double(duration), double(recorded), 100.0);
+    EXPECT_LT(Analyse(left, 0, lateMs - 50).rms, 0.01);
+    const auto [from, to] = LoudPart(left, duration, 0.1);
+    EXPECT_GE(from, lateMs - 50);
     EXPECT_NEAR(double(to), double(duration), 100.0);
 }
 
