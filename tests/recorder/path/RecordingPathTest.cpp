@@ -1,10 +1,10 @@
-// Video-mode takes through the recording run and the capture engines, the way the tool bar drives
-// them, on the X server of the test's own process while a panel on it changes all the time, with
-// a sine source as the microphone and a null sink's monitor as the system sound, both also kept
-// in their own files, and with every core the process may use kept busy: one take after another,
-// each started, paused and resumed, and stopped, once also again while its stop runs. Every thread
-// of a take ends in its stop; the sanitizer builds (scripts/test, scripts/tsan-test) watch them do
-// so.
+// Takes through the recording run and the capture engines, the way the tool bar drives them, in
+// video mode and into a project (the screen as an MP4 track), on the X server of the test's own
+// process while a panel on it changes all the time, with a sine source as the microphone and a
+// null sink's monitor as the system sound, and with busy loops beside them: one take after
+// another, stopped after seconds, after a pause and a resume, at once, and again while its stop
+// runs. Every thread of a take ends in its stop; the sanitizer builds (scripts/test,
+// scripts/tsan-test) watch them do so.
 
 #include "capture/URCaptureEngines.h"
 #include "core/URSettings.h"
@@ -22,7 +22,6 @@
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,13 +31,9 @@ namespace {
 // The capture area: the top-left of the test's own screen, where the panel changes.
 const QRect Area(0, 0, 640, 360);
 
-// The cores the process may use.
-unsigned UsableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    sched_getaffinity(0, sizeof set, &set);
-    return unsigned(std::max(CPU_COUNT(&set), 1));
-}
+// Busy loops beside the takes: the recording's threads lose their cores now and then, as on a
+// busy machine, without the test holding up the tests that run beside it.
+constexpr unsigned BusyThreads = 2;
 
 // Repaints the capture area with another colour pattern every 10 ms while it lives.
 class MovingPanel {
@@ -117,16 +112,19 @@ protected:
     void TearDown() override { RemoveCaptureEngines(); }
 
     // A run into `folder` with the sources of the test: the microphone and the system sound
-    // open, as the tool bar opens them for its meters before REC.
-    std::unique_ptr<TRRecordingRun> MakeRun(const QString& folder, const QString& mic,
-                                            const QString& sink) {
+    // open, as the tool bar opens them for its meters before REC. Video mode keeps both sounds
+    // in files of their own too; project mode writes the screen as an MP4 track.
+    std::unique_ptr<TRRecordingRun> MakeRun(bool videoMode, const QString& folder) {
         settings.MicDevice.setText(mic);
         settings.SoundDevice.setText(sink);
         settings.MicFile = settings.SoundFile = 1;
         settings.OutputFramePS = 30;
+        settings.CaptureMode = 1;
+        settings.CaptureRate = 30;
         TRRunSetup setup;
-        setup.VideoMode = true;
+        setup.VideoMode = videoMode;
         setup.RecordingsFolder = folder;
+        setup.DirTemp = folder + "/";
         setup.Names = {"Recording", "Camera", "Voice", "Sound"};
         auto run = std::make_unique<TRRecordingRun>(settings, setup);
         run->Breadcrumb = [](const QString&) {};
@@ -135,43 +133,64 @@ protected:
         return run;
     }
 
+    // Every take of TakeCases into a folder of its own, while the panel changes and busy loops
+    // run; `check` looks at what the stopped run left in the folder.
+    void
+    Takes(bool videoMode,
+          const std::function<void(const TakeCase&, const TRRecordingRun&, const QDir&)>& check) {
+        SKIP_WITHOUT_SOUND_SERVER();
+        const QByteArray display = qgetenv("DISPLAY");
+        ASSERT_FALSE(display.isEmpty()) << "needs the X server of the test's own";
+        soundserver::SineSource sine(mic);
+        ASSERT_TRUE(sine.Loaded());
+        soundserver::NullSink nullSink(sink);
+        ASSERT_TRUE(nullSink.loaded());
+        MovingPanel panel(display);
+        BusyLoops load(BusyThreads);
+        for (const TakeCase& c : TakeCases()) {
+            SCOPED_TRACE(c.name);
+            QTemporaryDir folder;
+            auto run = MakeRun(videoMode, folder.path());
+            run->Start(true, Area);
+            c.between(*run);
+            // The tool bar pauses first, so that it does not come into the last picture.
+            run->Pause();
+            EXPECT_NEAR(double(run->RecordedMs()), c.recordedMs, 1500);
+            ASSERT_TRUE(run->Stop());
+            check(c, *run, QDir(folder.path()));
+        }
+    }
+
     TSettingsRecord settings{};
+    const QString mic = soundserver::processSinkName("tavrin_path_sine");
+    const QString sink = soundserver::processSinkName("tavrin_path_sink");
 };
 
 TEST_F(RecordingPathTest, VideoTakesOnBusyCoresEndEveryThreadAndLeaveTheirFiles) {
-    SKIP_WITHOUT_SOUND_SERVER();
-    const QByteArray display = qgetenv("DISPLAY");
-    ASSERT_FALSE(display.isEmpty()) << "needs the X server of the test's own";
-    const QString mic = soundserver::processSinkName("tavrin_path_sine");
-    const QString sink = soundserver::processSinkName("tavrin_path_sink");
-    soundserver::SineSource sine(mic);
-    ASSERT_TRUE(sine.Loaded());
-    soundserver::NullSink nullSink(sink);
-    ASSERT_TRUE(nullSink.loaded());
-    MovingPanel panel(display);
-    BusyLoops load(UsableCores());
-    for (const TakeCase& c : TakeCases()) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir folder;
-        auto run = MakeRun(folder.path(), mic, sink);
-        run->Start(true, Area);
-        c.between(*run);
-        // The tool bar pauses first, so that it does not come into the last picture.
-        run->Pause();
-        const int64_t recorded = run->RecordedMs();
-        EXPECT_NEAR(double(recorded), c.recordedMs, 1500);
-        ASSERT_TRUE(run->Stop());
-        const QString file = run->OutputFile();
+    Takes(true, [](const TakeCase& c, const TRRecordingRun& run, const QDir& folder) {
+        const QString file = run.OutputFile();
         ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
         const TVideoReaderEx reader(file);
         ASSERT_TRUE(reader.IsValid()) << reader.ErrorText().toStdString();
         // A take stopped at once holds its first picture; its sound engines wrote nothing. (How
         // many pictures a take holds on busy cores is the video recorder's own tests' matter.)
         if (c.recordedMs == 0)
-            continue;
+            return;
         for (const char* side : {"Voice.m4a", "Sound.m4a"})
-            EXPECT_TRUE(QFileInfo::exists(QDir(folder.path()).filePath(side))) << side;
-    }
+            EXPECT_TRUE(folder.exists(side)) << side;
+    });
+}
+
+TEST_F(RecordingPathTest, ProjectTakesOnBusyCoresEndEveryThreadAndLeaveTheirTracks) {
+    Takes(false, [](const TakeCase& c, const TRRecordingRun&, const QDir& folder) {
+        ASSERT_TRUE(folder.exists("screen.mp4"));
+        const TVideoReaderEx reader(folder.filePath("screen.mp4"));
+        ASSERT_TRUE(reader.IsValid()) << reader.ErrorText().toStdString();
+        if (c.recordedMs == 0)
+            return;
+        for (const char* track : {"screen.tcf", "mic.m4a", "sound.m4a"})
+            EXPECT_TRUE(folder.exists(track)) << track;
+    });
 }
 
 } // namespace
