@@ -3,9 +3,12 @@
 // read back from their AAC tracks; levels, volume and mute, a stop before recording, a device
 // that goes away and one that cannot be opened.
 #include "capture/UMFAudioRecorder.h"
+#include "capture/URVideoRecorder.h"
 #include "core/URServerMessages.h"
 #include "media/UAudioReader.h"
 #include "media/UCircleBuffer.h"
+#include "media/UMFencoder.h"
+#include "platform/audio/Connection.h"
 #include "platform/audio/Devices.h"
 #include "platform/audio/Stream.h"
 #include "tests/platform/audio/SoundServer.h"
@@ -21,7 +24,9 @@
 #include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -275,15 +280,15 @@ TEST_F(AudioRecorderTest, RecordingSwitchedOnBeforeTheDeviceOpensStartsWithSilen
     SKIP_WITHOUT_SOUND_SERVER();
     ToneSink sink("tavrin_rec_late", 1000, 0.5);
     ASSERT_TRUE(sink.Loaded());
-    TCircleBufferThread ring(10 * Rate * 4);
+    const auto ring = std::make_shared<TCircleBufferThread>(10 * Rate * 4);
     std::vector<float> left; // the track's left channel, as the recorder writes it
     const auto drain = [&] {
-        std::vector<int16_t> pcm(size_t(ring.CanReadCount()) / 2);
-        ring.Read(pcm.data(), int(pcm.size() * 2));
+        std::vector<int16_t> pcm(size_t(ring->CanReadCount()) / 2);
+        ring->Read(pcm.data(), int(pcm.size() * 2));
         for (size_t i = 0; i < pcm.size(); i += 2)
             left.push_back(float(pcm[i]) / 32768.0f);
     };
-    TMFAudioRecorderThread recorder(AudioDeviceSystemSound, Rate, &ring, nullptr, "tavrin_rec_late",
+    TMFAudioRecorderThread recorder(AudioDeviceSystemSound, Rate, ring, nullptr, "tavrin_rec_late",
                                     false);
     QElapsedTimer timer;
     timer.start();
@@ -521,6 +526,71 @@ TEST_F(AudioRecorderTest, ASourceThatCannotBeOpenedIsReported) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].startsWith("Error:")) << reports[0].toStdString();
     EXPECT_TRUE(reports[0].contains(":AudioRecorderThread_open_")) << reports[0].toStdString();
+}
+
+// A stop gives up on a capture thread that makes no progress and frees what the recorder owns.
+// The thread here is stuck in the device's look-up (the sound server's lock is held); once free
+// it pads the recorded time into its rings, or reports that the device could not be opened,
+// into what it still shares, never into freed memory.
+TEST_F(AudioRecorderTest, AThreadLeftRunningByItsStopTouchesNothingFreed) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    struct Case {
+        const char* name;
+        bool file;      // the writer's file ring
+        bool liveRing;  // the live video recorder's ring, freed with that recorder's stop
+        bool openFails; // the report of a failed open goes to the recorder's receiver
+    };
+    const Case cases[] = {
+        {"file ring", true, false, false},
+        {"live recorder's ring", false, true, false},
+        {"receiver of the failed open", false, false, true},
+    };
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        const auto connection = audio::Connection::shared();
+        {
+            std::optional<audio::Connection::Lock> lookUp(std::in_place, *connection);
+            if (c.openFails)
+                qputenv("PULSE_SERVER", "unix:/nonexistent/tavrin");
+            TRVideoRecorderOptions live;
+            live.RecordMic = true;
+            live.OutputFormat = VideoOutputGIF;
+            live.OutputFileName = dir.filePath("live");
+            TRVideoRecorder video;
+            video.Breadcrumb = [](const QString&) {};
+            video.SetParams(live);
+            TMFAudioRecorder recorder;
+            recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000,
+                               c.file ? dir.filePath("mic") : QString(), true, QString());
+            recorder.Breadcrumb = [](const QString&) {};
+            recorder.OnLevel = [](int) {};
+            recorder.OnError = [](const QString&) {};
+            recorder.StopLimitMs = 300;
+            recorder.Start(false);
+            if (c.liveRing) {
+                video.Start();
+                recorder.SetVRBuffer(video.GetMicBuffer());
+            }
+            recorder.SetRecording(true);
+            recorder.Terminate();
+            recorder.Stop();
+            video.Stop();
+            lookUp.reset();
+            auto abandoned = TakeAbandonedWorkers();
+            ASSERT_EQ(abandoned.size(), 1u);
+            EXPECT_TRUE(abandoned[0]->WaitFor(10000));
+        }
+        if (server.isNull())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", server);
+        Pump(50); // whatever was posted before the stop is delivered or dropped, not run on freed
+        EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const QString& r) {
+            return r.contains(":AudioRecorderThread_hang_");
+        }));
+    }
 }
 
 } // namespace
