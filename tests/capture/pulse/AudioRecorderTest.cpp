@@ -532,65 +532,72 @@ TEST_F(AudioRecorderTest, ASourceThatCannotBeOpenedIsReported) {
 // The thread here is stuck in the device's look-up (the sound server's lock is held); once free
 // it pads the recorded time into its rings, or reports that the device could not be opened,
 // into what it still shares, never into freed memory.
-TEST_F(AudioRecorderTest, AThreadLeftRunningByItsStopTouchesNothingFreed) {
-    SKIP_WITHOUT_SOUND_SERVER();
-    struct Case {
-        const char* name;
-        bool file;      // the writer's file ring
-        bool liveRing;  // the live video recorder's ring, freed with that recorder's stop
-        bool openFails; // the report of a failed open goes to the recorder's receiver
-    };
-    const Case cases[] = {
-        {"file ring", true, false, false},
-        {"live recorder's ring", false, true, false},
-        {"receiver of the failed open", false, false, true},
-    };
-    const QByteArray server = qgetenv("PULSE_SERVER");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        reports.clear();
-        const auto connection = audio::Connection::shared();
-        {
-            std::optional<audio::Connection::Lock> lookUp(std::in_place, *connection);
-            if (c.openFails)
-                qputenv("PULSE_SERVER", "unix:/nonexistent/tavrin");
-            TRVideoRecorderOptions live;
-            live.RecordMic = true;
-            live.OutputFormat = VideoOutputGIF;
-            live.OutputFileName = dir.filePath("live");
-            TRVideoRecorder video;
-            video.Breadcrumb = [](const QString&) {};
-            video.SetParams(live);
-            TMFAudioRecorder recorder;
-            recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000,
-                               c.file ? dir.filePath("mic") : QString(), true, QString());
-            recorder.Breadcrumb = [](const QString&) {};
-            recorder.OnLevel = [](int) {};
-            recorder.OnError = [](const QString&) {};
-            recorder.StopLimitMs = 300;
-            recorder.Start(false);
-            if (c.liveRing) {
-                video.Start();
-                recorder.SetVRBuffer(video.GetMicBuffer());
-            }
-            recorder.SetRecording(true);
-            recorder.Terminate();
-            recorder.Stop();
-            video.Stop();
-            lookUp.reset();
-            auto abandoned = TakeAbandonedWorkers();
-            ASSERT_EQ(abandoned.size(), 1u);
-            EXPECT_TRUE(abandoned[0]->WaitFor(10000));
-        }
+struct AbandonedCase {
+    const char* name;
+    bool file;      // the writer's file ring
+    bool liveRing;  // the live video recorder's ring, freed with that recorder's stop
+    bool openFails; // the report of a failed open goes to the recorder's receiver
+};
+
+class AbandonedThreadTest : public AudioRecorderTest,
+                            public testing::WithParamInterface<AbandonedCase> {
+protected:
+    void TearDown() override {
         if (server.isNull())
             qunsetenv("PULSE_SERVER");
         else
             qputenv("PULSE_SERVER", server);
-        Pump(50); // whatever was posted before the stop is delivered or dropped, not run on freed
-        EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const QString& r) {
-            return r.contains(":AudioRecorderThread_hang_");
-        }));
+        AudioRecorderTest::TearDown();
     }
+    const QByteArray server = qgetenv("PULSE_SERVER");
+};
+
+TEST_P(AbandonedThreadTest, TouchesNothingFreed) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    const AbandonedCase& c = GetParam();
+    const auto connection = audio::Connection::shared();
+    std::optional<audio::Connection::Lock> lookUp(std::in_place, *connection);
+    if (c.openFails)
+        qputenv("PULSE_SERVER", "unix:/nonexistent/tavrin");
+    TRVideoRecorderOptions live;
+    live.RecordMic = true;
+    live.OutputFormat = VideoOutputGIF;
+    live.OutputFileName = dir.filePath("live");
+    TRVideoRecorder video;
+    video.Breadcrumb = [](const QString&) {};
+    video.SetParams(live);
+    TMFAudioRecorder recorder;
+    recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000,
+                       c.file ? dir.filePath("mic") : QString(), true, QString());
+    recorder.Breadcrumb = [](const QString&) {};
+    recorder.OnLevel = [](int) {};
+    recorder.OnError = [](const QString&) {};
+    recorder.StopLimitMs = 300;
+    recorder.Start(false);
+    if (c.liveRing) {
+        video.Start();
+        recorder.SetVRBuffer(video.GetMicBuffer());
+    }
+    recorder.SetRecording(true);
+    recorder.Terminate();
+    recorder.Stop();
+    video.Stop();
+    lookUp.reset();
+    auto abandoned = TakeAbandonedWorkers();
+    ASSERT_EQ(abandoned.size(), 1u);
+    EXPECT_TRUE(abandoned[0]->WaitFor(10000));
+    // What the thread posted is delivered to nothing.
+    Pump(50);
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const QString& r) {
+        return r.contains(":AudioRecorderThread_hang_");
+    }));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    AudioRecorder, AbandonedThreadTest,
+    testing::Values(AbandonedCase{"FileRing", true, false, false},
+                    AbandonedCase{"LiveRecordersRing", false, true, false},
+                    AbandonedCase{"ReceiverOfTheFailedOpen", false, false, true}),
+    [](const testing::TestParamInfo<AbandonedCase>& info) { return info.param.name; });
 
 } // namespace
