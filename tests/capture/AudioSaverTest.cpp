@@ -46,7 +46,7 @@ TEST(AudioSaver, DrainsTheRingWhenItEnds) {
     EXPECT_TRUE(std::equal(sound.begin(), sound.end(), written.begin()));
     EXPECT_TRUE(std::all_of(written.begin() + ptrdiff_t(sound.size()), written.end(),
                             [](uint8_t b) { return b == 0; }));
-    EXPECT_EQ(ring.CanReadCount(), 0);
+    EXPECT_EQ(ring->CanReadCount(), 0);
     EXPECT_EQ(saver.GetStatus(), "11115"); // started, terminated, finished, status 15
 }
 
