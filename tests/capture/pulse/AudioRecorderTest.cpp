@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <functional>
@@ -599,5 +600,56 @@ INSTANTIATE_TEST_SUITE_P(
                     AbandonedCase{"LiveRecordersRing", false, true, false},
                     AbandonedCase{"ReceiverOfTheFailedOpen", false, false, true}),
     [](const testing::TestParamInfo<AbandonedCase>& info) { return info.param.name; });
+
+// An encoder whose blocks wait while the test holds them.
+class HeldEncoder : public TMFEncoder {
+public:
+    HeldEncoder(std::shared_ptr<std::atomic<bool>> held, std::shared_ptr<std::atomic<bool>> reached)
+        : held_(std::move(held)), reached_(std::move(reached)) {}
+    int32_t StartEncode() override { return MF_S_OK; }
+    int32_t AddAudioFrame(const uint8_t*) override {
+        *reached_ = true;
+        while (*held_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return MF_S_OK;
+    }
+    int32_t StopEncode() override { return MF_S_OK; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> held_, reached_;
+};
+
+// A stop gives up on a writer stuck in its encoder and frees the receiver of the track's size;
+// the size the writer reports once free goes to nothing freed.
+TEST_F(AudioRecorderTest, AWriterLeftRunningByItsStopPostsToNothingFreed) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    {
+        TMFAudioRecorder recorder;
+        recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000, dir.filePath("mic"), true,
+                           QString());
+        recorder.Breadcrumb = [](const QString&) {};
+        recorder.OnSize = [](int) {};
+        recorder.CreateEncoder = [=] { return std::make_unique<HeldEncoder>(held, reached); };
+        recorder.StopLimitMs = 300;
+        recorder.Start(false);
+        recorder.SetRecording(true);
+        ASSERT_TRUE(PumpUntil([&] { return reached->load(); }));
+        recorder.SetRecording(false);
+        recorder.Terminate();
+        recorder.Stop();
+    }
+    *held = false;
+    // The capture thread, waiting for the last sound, may have been given up on too.
+    auto abandoned = TakeAbandonedWorkers();
+    ASSERT_FALSE(abandoned.empty());
+    for (const auto& worker : abandoned)
+        EXPECT_TRUE(worker->WaitFor(10000));
+    Pump(50);
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const QString& r) {
+        return r.contains(":AudioSaverThread_hang_");
+    }));
+}
 
 } // namespace
