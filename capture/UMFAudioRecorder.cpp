@@ -11,7 +11,6 @@
 #include "platform/system/Messages.h"
 #include "platform/system/ThreadPriority.h"
 
-#include <QMetaObject>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
