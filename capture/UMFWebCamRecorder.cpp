@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <thread>
 
 namespace camera = platform::camera;
 namespace msg = platform::system::msg;
@@ -248,8 +249,14 @@ void TMFWebCamRecorderThread::SetVideoRecorderThread(TRVideoRecorderThread* valu
 
 void TMFWebCamRecorderThread::CutVideoRecorder(int waitMs) {
     FVideoRecorderCut = true;
-    if (FVideoRecorderLock.try_lock_for(std::chrono::milliseconds(waitMs)))
-        FVideoRecorderLock.unlock();
+    // Polled rather than a timed lock, which the thread sanitizer does not see taken.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (!FVideoRecorderLock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FVideoRecorderLock.unlock();
 }
 
 void TMFWebCamRecorderThread::Finish() {

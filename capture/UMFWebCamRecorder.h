@@ -91,7 +91,7 @@ private:
     const bool FCompressHA;
     const int FBackupTimeMs;
     std::atomic<int> FQuality;
-    std::timed_mutex FVideoRecorderLock; // held while a frame is handed to the live recorder
+    std::mutex FVideoRecorderLock; // held while a frame is handed to the live recorder
     TRVideoRecorderThread* FVideoRecorderThread = nullptr; // under FVideoRecorderLock
     std::atomic<bool> FVideoRecorderCut{false};
     const std::shared_ptr<TReceiverLink> FHWin, FHWinSize;
