@@ -4,7 +4,9 @@
 #include "core/URSettings.h"
 #include "platform/media/SinkWriter.h"
 #include "platform/system/Clock.h"
+#include "platform/system/Messages.h"
 
+#include <QMetaObject>
 #include <chrono>
 #include <utility>
 
@@ -150,6 +152,29 @@ bool FinishWorker(std::unique_ptr<TCaptureWorker> worker, const QString& prefix,
 std::vector<std::unique_ptr<TCaptureWorker>> TakeAbandonedWorkers() {
     std::lock_guard lock(AbandonedLock);
     return std::exchange(Abandoned, {});
+}
+
+void TReceiverLink::Post(int message, int64_t wParam, int64_t lParam) {
+    std::lock_guard lock(FLock);
+    if (FReceiver)
+        platform::system::postMessage(FReceiver, message, wParam, lParam);
+}
+
+void TReceiverLink::Invoke(std::function<void()> call) {
+    std::lock_guard lock(FLock);
+    if (FReceiver)
+        QMetaObject::invokeMethod(FReceiver, std::move(call), Qt::QueuedConnection);
+}
+
+void TReceiverLink::Close() {
+    std::lock_guard lock(FLock);
+    FReceiver = nullptr;
+}
+
+void CloseLink(std::shared_ptr<TReceiverLink>& link) {
+    if (link)
+        link->Close();
+    link.reset();
 }
 
 void SendCaptureReport(const QString& text) {

@@ -4,6 +4,7 @@
 // media time in milliseconds that leaves out the paused spans. The facade writes the clock
 // values and flags; the workers read them without a lock, so they are atomics.
 
+#include <QObject>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -112,6 +113,26 @@ bool FinishWorker(std::unique_ptr<TCaptureWorker> worker, const QString& prefix,
 
 // Workers that outlived their stop; tests take them back to end them.
 std::vector<std::unique_ptr<TCaptureWorker>> TakeAbandonedWorkers();
+
+// A worker's way to a receiver that its owner frees after the stop. The owner closes the link
+// before it frees the receiver; a worker that outlived its stop then posts into nothing.
+class TReceiverLink {
+public:
+    explicit TReceiverLink(QObject* receiver) : FReceiver(receiver) {}
+    // Posts a message unless the link is closed.
+    void Post(int message, int64_t wParam = 0, int64_t lParam = 0);
+    // Queues call on the receiver's thread unless the link is closed.
+    void Invoke(std::function<void()> call);
+    // Returns once no post is in progress; none begins after it.
+    void Close();
+
+private:
+    std::mutex FLock;
+    QObject* FReceiver;
+};
+
+// Closes the link, if any, and lets go of it.
+void CloseLink(std::shared_ptr<TReceiverLink>& link);
 
 // Sends a diagnostic report in the background.
 void SendCaptureReport(const QString& text);

@@ -11,7 +11,6 @@
 #include "platform/system/Messages.h"
 #include "platform/system/ThreadPriority.h"
 
-#include <QMetaObject>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -57,14 +56,25 @@ std::string ResolveDevice(uint32_t deviceType, const QString& name) {
 } // namespace
 
 TMFAudioRecorderThread::TMFAudioRecorderThread(uint32_t ADeviceType, int ASamplesPerSecDest,
-                                               TCircleBufferThread* ACircleBuffer, QObject* AHWin,
+                                               std::shared_ptr<TCircleBufferThread> ACircleBuffer,
+                                               std::shared_ptr<TReceiverLink> AHWin,
                                                const QString& AMicName, bool)
-    : FDeviceType(ADeviceType), FMicName(AMicName), FSaveBuffer(ACircleBuffer), FHWin(AHWin),
-      FSamplesPerSecDest(std::max(ASamplesPerSecDest, 1)) {}
+    : FDeviceType(ADeviceType), FMicName(AMicName), FSaveBuffer(std::move(ACircleBuffer)),
+      FHWin(std::move(AHWin)), FSamplesPerSecDest(std::max(ASamplesPerSecDest, 1)) {}
 
 TMFAudioRecorderThread::~TMFAudioRecorderThread() {
     Terminate();
     WaitFor(60000);
+}
+
+void TMFAudioRecorderThread::SetVRBuffer(std::shared_ptr<TCircleBufferThread> ABuffer) {
+    std::lock_guard lock(FVRLock);
+    FVRBuffer = std::move(ABuffer);
+}
+
+std::shared_ptr<TCircleBufferThread> TMFAudioRecorderThread::VRBuffer() const {
+    std::lock_guard lock(FVRLock);
+    return FVRBuffer;
 }
 
 QString TMFAudioRecorderThread::OpenError() const {
@@ -120,9 +130,8 @@ void TMFAudioRecorderThread::PostVolume() {
     if (!FHWin)
         return;
     if (const auto volume = FStream->volume())
-        platform::system::postMessage(FHWin, msg::EndpointVolumeChange,
-                                      std::llrint(double(volume->scalar) * 100),
-                                      volume->muted ? 1 : 0);
+        FHWin->Post(msg::EndpointVolumeChange, std::llrint(double(volume->scalar) * 100),
+                    volume->muted ? 1 : 0);
 }
 
 bool TMFAudioRecorderThread::CreateRecorder() {
@@ -257,7 +266,7 @@ void TMFAudioRecorderThread::PostLevel(const int16_t* samples, size_t count) {
     int peak = 0;
     for (size_t i = 0; i < count; ++i)
         peak = std::max(peak, std::abs(int(samples[i])));
-    platform::system::postMessage(FHWin, msg::AudioLevel, std::lround(peak * 100.0 / 32768.0));
+    FHWin->Post(msg::AudioLevel, std::lround(peak * 100.0 / 32768.0));
 }
 
 int64_t TMFAudioRecorderThread::ExpectedFrames() {
@@ -301,7 +310,7 @@ void TMFAudioRecorderThread::Write(const int16_t* frames, uint32_t count) {
     const int bytes = int(count) * DestBytesPerFrame;
     if (FSaveBuffer)
         FSaveBuffer->Write(frames, bytes);
-    if (TCircleBufferThread* ring = FVRBuffer)
+    if (const std::shared_ptr<TCircleBufferThread> ring = VRBuffer())
         ring->Write(frames, bytes);
     FFramesWritten += count;
 }
@@ -341,12 +350,13 @@ void TMFAudioRecorderThread::Finish() {
     PadTo(expected);
 }
 
-TMFAudioSaver::TMFAudioSaver(TCircleBufferThread* AAudioBuffer, const QString& AFileName,
-                             int AAudioFramePS, int AAudioBytesPS, int ABackupTimeMs,
-                             bool AMp4aFile, QObject* AHWin)
-    : FAudioBuffer(AAudioBuffer), FFileName(AFileName), FAudioFramePS(AAudioFramePS),
+TMFAudioSaver::TMFAudioSaver(std::shared_ptr<TCircleBufferThread> AAudioBuffer,
+                             const QString& AFileName, int AAudioFramePS, int AAudioBytesPS,
+                             int ABackupTimeMs, bool AMp4aFile,
+                             std::shared_ptr<TReceiverLink> AHWin)
+    : FAudioBuffer(std::move(AAudioBuffer)), FFileName(AFileName), FAudioFramePS(AAudioFramePS),
       FAudioBytesPS(AAudioBytesPS), FBackupTimeMs(ABackupTimeMs), FMp4aFile(AMp4aFile),
-      FHWin(AHWin) {}
+      FHWin(std::move(AHWin)) {}
 
 TMFAudioSaver::~TMFAudioSaver() {
     Terminate();
@@ -400,8 +410,7 @@ void TMFAudioSaver::Execute() {
             const auto now = std::chrono::steady_clock::now();
             if (FHWin && (!FSizeSent || now - lastSize > std::chrono::milliseconds(500))) {
                 SetStatus(8);
-                platform::system::postMessage(FHWin, msg::AudioFileSize,
-                                              int64_t(FEncoder->GetAudioCompressedSize() / 1024));
+                FHWin->Post(msg::AudioFileSize, int64_t(FEncoder->GetAudioCompressedSize() / 1024));
                 FSizeSent = true;
                 lastSize = now;
             }
@@ -453,6 +462,7 @@ void TMFAudioRecorder::MakeWindows() {
         }
     };
     FHWin = std::make_unique<MessageReceiver>();
+    FHWinLink = std::make_shared<TReceiverLink>(FHWin.get());
     FHWin->on(msg::AudioLevel, [this, guarded](int64_t wParam, int64_t) {
         guarded([&] {
             if (OnLevel)
@@ -467,6 +477,7 @@ void TMFAudioRecorder::MakeWindows() {
     });
     if (!FFileName.isEmpty() && OnSize) {
         FHWinSize = std::make_unique<MessageReceiver>();
+        FHWinSizeLink = std::make_shared<TReceiverLink>(FHWinSize.get());
         FHWinSize->on(msg::AudioFileSize, [this, guarded](int64_t wParam, int64_t) {
             guarded([&] { OnSize(int(wParam)); });
         });
@@ -478,28 +489,23 @@ void TMFAudioRecorder::Start(bool) {
         Stop();
     MakeWindows();
     if (!FFileName.isEmpty()) {
-        FAudioBuffer = std::make_unique<TCircleBufferThread>(40 * FAudioFramePS);
-        FAudioSaver = std::make_unique<TMFAudioSaver>(FAudioBuffer.get(), FFileName, FAudioFramePS,
-                                                      FAudioBytesPS, FBackupTimeMs, FMp4aFile,
-                                                      FHWinSize.get());
+        FAudioBuffer = std::make_shared<TCircleBufferThread>(40 * FAudioFramePS);
+        FAudioSaver =
+            std::make_unique<TMFAudioSaver>(FAudioBuffer, FFileName, FAudioFramePS, FAudioBytesPS,
+                                            FBackupTimeMs, FMp4aFile, FHWinSizeLink);
         FAudioSaver->CreateEncoder = CreateEncoder;
         FAudioSaver->Start();
     }
-    QObject* levels = OnLevel ? FHWin.get() : nullptr;
     FAudioRecorderThread = std::make_unique<TMFAudioRecorderThread>(
-        FDeviceType, FAudioFramePS, FAudioBuffer.get(), levels, FMicName, false);
-    QObject* receiver = FHWin.get();
-    FAudioRecorderThread->OnOpenFailed = [this, receiver](const QString& error) {
-        QMetaObject::invokeMethod(
-            receiver,
-            [this, error] {
-                try {
-                    if (OnError)
-                        OnError(error);
-                } catch (...) {
-                }
-            },
-            Qt::QueuedConnection);
+        FDeviceType, FAudioFramePS, FAudioBuffer, OnLevel ? FHWinLink : nullptr, FMicName, false);
+    FAudioRecorderThread->OnOpenFailed = [this, link = FHWinLink](const QString& error) {
+        link->Invoke([this, error] {
+            try {
+                if (OnError)
+                    OnError(error);
+            } catch (...) {
+            }
+        });
     };
     FAudioRecorderThread->Start();
 }
@@ -540,9 +546,9 @@ void TMFAudioRecorder::ToggleMute() {
         FAudioRecorderThread->ToggleMute();
 }
 
-void TMFAudioRecorder::SetVRBuffer(TCircleBufferThread* ABuffer) {
+void TMFAudioRecorder::SetVRBuffer(std::shared_ptr<TCircleBufferThread> ABuffer) {
     if (FAudioRecorderThread)
-        FAudioRecorderThread->SetVRBuffer(ABuffer);
+        FAudioRecorderThread->SetVRBuffer(std::move(ABuffer));
 }
 
 void TMFAudioRecorder::Terminate() {
@@ -575,16 +581,13 @@ void TMFAudioRecorder::StopSaver(const QString& prefix) {
     if (status.size() > 6)
         SendCaptureReport(QStringLiteral("Error:") + step + QStringLiteral("_wf_") + status);
     // The writer's own text names its free step with a capital letter.
-    if (FinishWorker(
-            std::move(FAudioSaver), prefix, QStringLiteral(":AudioSaverThread"),
-            [this, step](const QString& crumb) {
-                Breadcrumb(crumb == step + QStringLiteral("_free") ? step + QStringLiteral("_Free")
-                                                                   : crumb);
-            },
-            StopLimitMs))
-        return;
-    // A writer that did not end still reads the ring: keep the ring alive with it.
-    (void)FAudioBuffer.release();
+    FinishWorker(
+        std::move(FAudioSaver), prefix, QStringLiteral(":AudioSaverThread"),
+        [this, step](const QString& crumb) {
+            Breadcrumb(crumb == step + QStringLiteral("_free") ? step + QStringLiteral("_Free")
+                                                               : crumb);
+        },
+        StopLimitMs);
 }
 
 void TMFAudioRecorder::Stop() {
@@ -593,7 +596,10 @@ void TMFAudioRecorder::Stop() {
     StopRecorderThread(prefix);
     StopSaver(prefix);
     Breadcrumb(prefix + QStringLiteral(":AudioRecorder_free"));
+    // A thread left running keeps its share of the ring and reaches neither window.
     FAudioBuffer.reset();
+    CloseLink(FHWinLink);
+    CloseLink(FHWinSizeLink);
     FHWin.reset();
     FHWinSize.reset();
     Breadcrumb(prefix + QStringLiteral(":AudioRecorder_End"));

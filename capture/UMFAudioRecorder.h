@@ -46,14 +46,16 @@ public:
     static constexpr int ClockToleranceMs = 100;
 
     // AHWin receives the level and volume messages (none when null). Recording starts off,
-    // whatever ARecording says; the owner switches it on.
+    // whatever ARecording says; the owner switches it on. The thread shares the ring and the
+    // link, so that one left running after its stop still has them.
     TMFAudioRecorderThread(uint32_t ADeviceType, int ASamplesPerSecDest,
-                           TCircleBufferThread* ACircleBuffer, QObject* AHWin,
-                           const QString& AMicName, bool ARecording);
+                           std::shared_ptr<TCircleBufferThread> ACircleBuffer,
+                           std::shared_ptr<TReceiverLink> AHWin, const QString& AMicName,
+                           bool ARecording);
     ~TMFAudioRecorderThread() override;
 
     // The live video recorder's ring; every converted packet also goes there while recording.
-    void SetVRBuffer(TCircleBufferThread* ABuffer) { FVRBuffer = ABuffer; }
+    void SetVRBuffer(std::shared_ptr<TCircleBufferThread> ABuffer);
     // The volume in percent of this recording's own stream from the microphone (0 for system
     // sound or before the stream is open); the device's own volume is left as it is.
     int Volume() const;
@@ -98,15 +100,17 @@ private:
     // Writes what the hold has up to `expected` frames of track.
     void Release(int64_t expected);
     void Write(const int16_t* frames, uint32_t count);
+    std::shared_ptr<TCircleBufferThread> VRBuffer() const;
     // Pads silence up to `target` frames.
     void PadTo(int64_t target);
     void Finish();
 
     const uint32_t FDeviceType;
     const QString FMicName;
-    TCircleBufferThread* const FSaveBuffer;
-    std::atomic<TCircleBufferThread*> FVRBuffer{nullptr};
-    QObject* const FHWin;
+    const std::shared_ptr<TCircleBufferThread> FSaveBuffer;
+    mutable std::mutex FVRLock;
+    std::shared_ptr<TCircleBufferThread> FVRBuffer; // under FVRLock
+    const std::shared_ptr<TReceiverLink> FHWin;
     const int FSamplesPerSecDest;
     std::atomic<int> FSamplesPerSecSource{0}, FNumChannelsSource{0};
 
@@ -139,8 +143,9 @@ private:
 // a whole block.
 class TMFAudioSaver : public TCaptureWorker {
 public:
-    TMFAudioSaver(TCircleBufferThread* AAudioBuffer, const QString& AFileName, int AAudioFramePS,
-                  int AAudioBytesPS, int ABackupTimeMs, bool AMp4aFile, QObject* AHWin);
+    TMFAudioSaver(std::shared_ptr<TCircleBufferThread> AAudioBuffer, const QString& AFileName,
+                  int AAudioFramePS, int AAudioBytesPS, int ABackupTimeMs, bool AMp4aFile,
+                  std::shared_ptr<TReceiverLink> AHWin);
     ~TMFAudioSaver() override;
 
     QString GetStatus() const override;
@@ -159,12 +164,12 @@ private:
     void EncodeBlock(int bytes);
     int BlockBytes() const;
 
-    TCircleBufferThread* const FAudioBuffer;
+    const std::shared_ptr<TCircleBufferThread> FAudioBuffer;
     QString FFileName; // under FFileLock
     mutable std::mutex FFileLock;
     const int FAudioFramePS, FAudioBytesPS, FBackupTimeMs;
     const bool FMp4aFile;
-    QObject* const FHWin;
+    const std::shared_ptr<TReceiverLink> FHWin;
     std::unique_ptr<TMFEncoder> FEncoder;
     std::vector<uint8_t> FBlock;
     int64_t FLastSize = 0;
@@ -195,7 +200,7 @@ public:
     void SetVolume(int value);
     void ToggleMute();
     // Hands the live video recorder's ring to the running capture thread.
-    void SetVRBuffer(TCircleBufferThread* ABuffer);
+    void SetVRBuffer(std::shared_ptr<TCircleBufferThread> ABuffer);
     // Asks the capture thread to end without waiting; the writer ends in Stop, after it has
     // taken everything the capture thread wrote.
     void Terminate();
@@ -228,8 +233,10 @@ private:
     int FAudioFramePS = 44100;
     int FAudioBytesPS = 24000;
     int FBackupTimeMs = 1000;
-    std::unique_ptr<TCircleBufferThread> FAudioBuffer;
+    std::shared_ptr<TCircleBufferThread> FAudioBuffer;
     std::unique_ptr<TMFAudioRecorderThread> FAudioRecorderThread;
     std::unique_ptr<TMFAudioSaver> FAudioSaver;
     std::unique_ptr<platform::system::MessageReceiver> FHWin, FHWinSize;
+    // The threads' ways to FHWin and FHWinSize, closed before those are freed.
+    std::shared_ptr<TReceiverLink> FHWinLink, FHWinSizeLink;
 };

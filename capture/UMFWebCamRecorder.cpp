@@ -8,8 +8,10 @@
 #include "platform/system/Messages.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <thread>
 
 namespace camera = platform::camera;
 namespace msg = platform::system::msg;
@@ -32,15 +34,15 @@ std::unique_ptr<TMFEncoder> MakeEncoder(const TRGuid& subType) {
 
 } // namespace
 
-TMFWebCamRecorderThread::TMFWebCamRecorderThread(const QString& WebCamName,
-                                                 const TWebCamFormat& WebCamFormat,
-                                                 int ABackupTimeMs, const QString& FileName,
-                                                 bool ACompressHA, QObject* HWin, QObject* HWinSize,
-                                                 TCircleBufferThread* CircleBufferCapture,
-                                                 int AQuality, bool ARecording)
+TMFWebCamRecorderThread::TMFWebCamRecorderThread(
+    const QString& WebCamName, const TWebCamFormat& WebCamFormat, int ABackupTimeMs,
+    const QString& FileName, bool ACompressHA, std::shared_ptr<TReceiverLink> HWin,
+    std::shared_ptr<TReceiverLink> HWinSize,
+    std::shared_ptr<TCircleBufferThread> CircleBufferCapture, int AQuality, bool ARecording)
     : FWebCamName(WebCamName), FWebCamFormat(WebCamFormat), FFileName(FileName),
-      FCompressHA(ACompressHA), FBackupTimeMs(ABackupTimeMs), FQuality(AQuality), FHWin(HWin),
-      FHWinSize(HWinSize), FCircleBufferCapture(CircleBufferCapture) {
+      FCompressHA(ACompressHA), FBackupTimeMs(ABackupTimeMs), FQuality(AQuality),
+      FHWin(std::move(HWin)), FHWinSize(std::move(HWinSize)),
+      FCircleBufferCapture(std::move(CircleBufferCapture)) {
     if (ARecording)
         StartRecording();
 }
@@ -146,7 +148,7 @@ void TMFWebCamRecorderThread::HandleFrame(const camera::Frame& frame) {
         Record(frame.timeMs);
     if (FCircleBufferCapture && FHWin &&
         FCircleBufferCapture->Write(FBufferARGB.data(), int(FBufferARGB.size())) > 0)
-        platform::system::postMessage(FHWin, msg::WebcamPreviewFrame);
+        FHWin->Post(msg::WebcamPreviewFrame);
 }
 
 void TMFWebCamRecorderThread::CopyNative(const uint8_t* data, size_t bytes) {
@@ -229,14 +231,32 @@ void TMFWebCamRecorderThread::Record(int64_t frameTime) {
             SetResult(FEncoder->AddVideoFrame(FEncodeBuffer.data()), 4);
         }
         if (FHWinSize && t - FLastSizeT > 500 && !Terminated()) {
-            platform::system::postMessage(FHWinSize, msg::WebcamFileSize,
-                                          int64_t(FEncoder->GetVideoCompressedSize() / 1024));
+            FHWinSize->Post(msg::WebcamFileSize,
+                            int64_t(FEncoder->GetVideoCompressedSize() / 1024));
             FLastSizeT = t;
         }
     }
     FLastT = std::max(FLastT, t);
-    if (TRVideoRecorderThread* recorder = FVideoRecorderThread)
-        recorder->SetCameraData(FBufferARGB.data());
+    std::lock_guard lock(FVideoRecorderLock);
+    if (FVideoRecorderThread && !FVideoRecorderCut)
+        FVideoRecorderThread->SetCameraData(FBufferARGB.data());
+}
+
+void TMFWebCamRecorderThread::SetVideoRecorderThread(TRVideoRecorderThread* value) {
+    std::lock_guard lock(FVideoRecorderLock);
+    FVideoRecorderThread = value;
+}
+
+void TMFWebCamRecorderThread::CutVideoRecorder(int waitMs) {
+    FVideoRecorderCut = true;
+    // Polled rather than a timed lock, which the thread sanitizer does not see taken.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (!FVideoRecorderLock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FVideoRecorderLock.unlock();
 }
 
 void TMFWebCamRecorderThread::Finish() {
@@ -289,6 +309,7 @@ int32_t TMFWebCamRecorder::Start(int AQuality, bool ARecording) {
     FQuality = AQuality;
     using platform::system::MessageReceiver;
     FHWin = std::make_unique<MessageReceiver>();
+    FHWinLink = std::make_shared<TReceiverLink>(FHWin.get());
     FHWin->on(msg::WebcamPreviewFrame, [this](int64_t, int64_t) {
         try {
             ShowPreview();
@@ -297,9 +318,10 @@ int32_t TMFWebCamRecorder::Start(int AQuality, bool ARecording) {
         }
     });
     const int frameBytes = std::max(FWebCamFormat.Width, 0) * std::max(FWebCamFormat.Height, 0) * 4;
-    FCircleBufferCapture = std::make_unique<TCircleBufferThread>(std::max(frameBytes, 1));
+    FCircleBufferCapture = std::make_shared<TCircleBufferThread>(std::max(frameBytes, 1));
     FBufferARGB.assign(size_t(frameBytes), 0);
     FHWinSize = std::make_unique<MessageReceiver>();
+    FHWinSizeLink = std::make_shared<TReceiverLink>(FHWinSize.get());
     FHWinSize->on(msg::WebcamFileSize, [this](int64_t wParam, int64_t) {
         try {
             if (OnReceiveSize)
@@ -308,8 +330,8 @@ int32_t TMFWebCamRecorder::Start(int AQuality, bool ARecording) {
         }
     });
     FWebCamThread = std::make_unique<TMFWebCamRecorderThread>(
-        FWebCamName, FWebCamFormat, FBackupTimeMs, FFileName, FCompressHA, FHWin.get(),
-        FHWinSize.get(), FCircleBufferCapture.get(), FQuality, ARecording);
+        FWebCamName, FWebCamFormat, FBackupTimeMs, FFileName, FCompressHA, FHWinLink, FHWinSizeLink,
+        FCircleBufferCapture, FQuality, ARecording);
     FWebCamThread->CreateEncoder = CreateEncoder;
     FWebCamThread->Start();
     return 0;
@@ -379,15 +401,15 @@ void TMFWebCamRecorder::Stop() {
                               thread.OpenError());
         if (const QString failure = thread.Failure(); !failure.isEmpty())
             FFailures << failure;
+        // A worker that does not end keeps its share of the ring and reaches neither the windows
+        // nor the live recorder, which are freed after the stop.
         if (!FinishWorker(std::move(FWebCamThread), prefix, QStringLiteral(":CameraRecorderThread"),
-                          Breadcrumb, StopLimitMs)) {
-            // A worker that did not end still writes into the ring and posts to the windows.
-            (void)FCircleBufferCapture.release();
-            (void)FHWin.release();
-            (void)FHWinSize.release();
-        }
+                          Breadcrumb, StopLimitMs))
+            thread.CutVideoRecorder(StopLimitMs);
     }
     Breadcrumb(step + QStringLiteral("_deallocate"));
+    CloseLink(FHWinLink);
+    CloseLink(FHWinSizeLink);
     FHWin.reset();
     FHWinSize.reset();
     FCircleBufferCapture.reset();

@@ -45,8 +45,9 @@ public:
 
     TMFWebCamRecorderThread(const QString& WebCamName, const TWebCamFormat& WebCamFormat,
                             int ABackupTimeMs, const QString& FileName, bool ACompressHA,
-                            QObject* HWin, QObject* HWinSize,
-                            TCircleBufferThread* CircleBufferCapture, int AQuality,
+                            std::shared_ptr<TReceiverLink> HWin,
+                            std::shared_ptr<TReceiverLink> HWinSize,
+                            std::shared_ptr<TCircleBufferThread> CircleBufferCapture, int AQuality,
                             bool ARecording);
     ~TMFWebCamRecorderThread() override;
 
@@ -55,7 +56,11 @@ public:
     void SetFileName(const QString& FileName);
     QString FileName() const;
     // While recording, every converted frame also goes to this recorder's camera slot.
-    void SetVideoRecorderThread(TRVideoRecorderThread* value) { FVideoRecorderThread = value; }
+    void SetVideoRecorderThread(TRVideoRecorderThread* value);
+    // Hands no frame to the live recorder from now on, so that it may be freed while the worker
+    // runs on. A hand-over in progress is waited for up to waitMs; one that takes longer is
+    // inside a live recorder whose own worker hangs, and a hung worker is never freed.
+    void CutVideoRecorder(int waitMs);
 
     // The camera could not be opened in the format (it is gone, held, or refuses the format).
     bool OpenFailed() const { return FOpenFailed; }
@@ -86,10 +91,11 @@ private:
     const bool FCompressHA;
     const int FBackupTimeMs;
     std::atomic<int> FQuality;
-    std::atomic<TRVideoRecorderThread*> FVideoRecorderThread{nullptr};
-    QObject* const FHWin;
-    QObject* const FHWinSize;
-    TCircleBufferThread* const FCircleBufferCapture;
+    std::mutex FVideoRecorderLock; // held while a frame is handed to the live recorder
+    TRVideoRecorderThread* FVideoRecorderThread = nullptr; // under FVideoRecorderLock
+    std::atomic<bool> FVideoRecorderCut{false};
+    const std::shared_ptr<TReceiverLink> FHWin, FHWinSize;
+    const std::shared_ptr<TCircleBufferThread> FCircleBufferCapture;
 
     std::unique_ptr<platform::camera::CaptureSession> FSession;
     TWebCamFrameConverter FFrames;
@@ -155,7 +161,9 @@ private:
     int FQuality = 80;
     int FBackupTimeMs = 0;
     std::unique_ptr<platform::system::MessageReceiver> FHWin, FHWinSize;
-    std::unique_ptr<TCircleBufferThread> FCircleBufferCapture;
+    // The worker's ways to FHWin and FHWinSize, closed before those are freed.
+    std::shared_ptr<TReceiverLink> FHWinLink, FHWinSizeLink;
+    std::shared_ptr<TCircleBufferThread> FCircleBufferCapture;
     std::vector<uint8_t> FBufferARGB;
     std::unique_ptr<TMFWebCamRecorderThread> FWebCamThread;
     QStringList FFailures;

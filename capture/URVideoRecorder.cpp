@@ -65,9 +65,10 @@ void TRRecorderClock::SleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-TRVideoRecorderThread::TRVideoRecorderThread(const TRVideoRecorderOptions& Data, QObject* AHWinSize,
+TRVideoRecorderThread::TRVideoRecorderThread(const TRVideoRecorderOptions& Data,
+                                             std::shared_ptr<TReceiverLink> AHWinSize,
                                              std::shared_ptr<TRRecorderClock> clock)
-    : FData(Data), FHWinSize(AHWinSize),
+    : FData(Data), FHWinSize(std::move(AHWinSize)),
       FClock(clock ? std::move(clock) : std::make_shared<TRRecorderClock>()), FCompositor(Data),
       FResult(std::make_shared<TRVideoRecordingResult>()) {
     const TRVideoLayout& l = FCompositor.Layout();
@@ -78,9 +79,9 @@ TRVideoRecorderThread::TRVideoRecorderThread(const TRVideoRecorderOptions& Data,
             std::make_unique<TRBufferThread>(FData.CameraWidth * FData.CameraHeight * 4);
     m_audio = FData.RecordMic || FData.RecordSC;
     if (FData.RecordMic)
-        FMicBuffer = std::make_unique<TCircleBufferThread>(RingBytes);
+        FMicBuffer = std::make_shared<TCircleBufferThread>(RingBytes);
     if (FData.RecordSC)
-        FSCBuffer = std::make_unique<TCircleBufferThread>(RingBytes);
+        FSCBuffer = std::make_shared<TCircleBufferThread>(RingBytes);
 }
 
 TRVideoRecorderThread::~TRVideoRecorderThread() = default;
@@ -277,8 +278,7 @@ void TRVideoRecorderThread::PostSize(int64_t mt, uint64_t bytes) {
         return;
     SetStatus(11);
     FLastMessage = mt;
-    platform::system::postMessage(FHWinSize, platform::system::msg::VideoRecorderFileSize,
-                                  int64_t(bytes / 1024));
+    FHWinSize->Post(platform::system::msg::VideoRecorderFileSize, int64_t(bytes / 1024));
 }
 
 void TRVideoRecorderThread::FeedAudio(TMFEncoder& encoder, int64_t mt) {
@@ -422,8 +422,9 @@ TRVideoRecorder::~TRVideoRecorder() {
         Stop();
 }
 
-std::unique_ptr<TRVideoRecorderThread> TRVideoRecorder::CreateThread(QObject* sizeReceiver) {
-    return std::make_unique<TRVideoRecorderThread>(FData, sizeReceiver);
+std::unique_ptr<TRVideoRecorderThread>
+TRVideoRecorder::CreateThread(std::shared_ptr<TReceiverLink> sizeReceiver) {
+    return std::make_unique<TRVideoRecorderThread>(FData, std::move(sizeReceiver));
 }
 
 int32_t TRVideoRecorder::Start(bool) {
@@ -439,9 +440,10 @@ int32_t TRVideoRecorder::Start(bool) {
         }
     });
     FHWinSize = std::move(receiver);
+    FHWinSizeLink = std::make_shared<TReceiverLink>(FHWinSize.get());
     FFileName.clear();
     FFailures.clear();
-    FVideoRecorderThread = CreateThread(FHWinSize.get());
+    FVideoRecorderThread = CreateThread(FHWinSizeLink);
     FVideoRecorderThread->Start();
     return 0;
 }
@@ -472,6 +474,8 @@ bool TRVideoRecorder::Stop() {
         }
     }
     Breadcrumb(step + QStringLiteral("_DeallocateHWnd"));
+    // A worker left running reaches the receiver no more.
+    CloseLink(FHWinSizeLink);
     FHWinSize.reset();
     Breadcrumb(step + QStringLiteral("_EndStop"));
     return written;
@@ -492,11 +496,11 @@ void TRVideoRecorder::Terminate() {
         FVideoRecorderThread->Terminate();
 }
 
-TCircleBufferThread* TRVideoRecorder::GetMicBuffer() const {
+std::shared_ptr<TCircleBufferThread> TRVideoRecorder::GetMicBuffer() const {
     return FVideoRecorderThread ? FVideoRecorderThread->MicBuffer() : nullptr;
 }
 
-TCircleBufferThread* TRVideoRecorder::GetSCBuffer() const {
+std::shared_ptr<TCircleBufferThread> TRVideoRecorder::GetSCBuffer() const {
     return FVideoRecorderThread ? FVideoRecorderThread->SCBuffer() : nullptr;
 }
 

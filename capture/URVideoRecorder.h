@@ -62,7 +62,9 @@ public:
     // Sound further ahead of the picture than this is dropped.
     static constexpr int AheadLimitMs = 100;
 
-    TRVideoRecorderThread(const TRVideoRecorderOptions& Data, QObject* AHWinSize,
+    // AHWinSize receives the file's size (none when null).
+    TRVideoRecorderThread(const TRVideoRecorderOptions& Data,
+                          std::shared_ptr<TReceiverLink> AHWinSize,
                           std::shared_ptr<TRRecorderClock> clock = {});
     ~TRVideoRecorderThread() override;
 
@@ -73,8 +75,10 @@ public:
                           int stride) override;
     // A camera picture of the camera size, packed rows.
     void SetCameraData(const uint8_t* PSource);
-    TCircleBufferThread* MicBuffer() const { return FMicBuffer.get(); }
-    TCircleBufferThread* SCBuffer() const { return FSCBuffer.get(); }
+    // Shared with the sound engines that write them: one left running after its stop still has
+    // its ring.
+    const std::shared_ptr<TCircleBufferThread>& MicBuffer() const { return FMicBuffer; }
+    const std::shared_ptr<TCircleBufferThread>& SCBuffer() const { return FSCBuffer; }
     // Returns only when no call into the previous source runs.
     void SetCursorRecorderThread(TRCursorSource* ACursorRecorderThread);
 
@@ -120,12 +124,12 @@ private:
     void RunQueue();
 
     TRVideoRecorderOptions FData;
-    QObject* FHWinSize;
+    std::shared_ptr<TReceiverLink> FHWinSize;
     std::shared_ptr<TRRecorderClock> FClock;
     TRVideoCompositor FCompositor;
     std::unique_ptr<TRScreenSlot> FScreenBuffer;
     std::unique_ptr<TRBufferThread> FCameraBuffer;
-    std::unique_ptr<TCircleBufferThread> FMicBuffer, FSCBuffer;
+    std::shared_ptr<TCircleBufferThread> FMicBuffer, FSCBuffer;
     TRSoundFeed FMicFeed, FSCFeed;
     std::vector<uint8_t> pAudioData, pAudioDatamix;
     std::mutex FCursorLock;
@@ -151,8 +155,8 @@ public:
     void Terminate();
 
     // The rings for the audio engines; null without a worker or when that source is off.
-    TCircleBufferThread* GetMicBuffer() const;
-    TCircleBufferThread* GetSCBuffer() const;
+    std::shared_ptr<TCircleBufferThread> GetMicBuffer() const;
+    std::shared_ptr<TCircleBufferThread> GetSCBuffer() const;
     void SetCursorRecorderThread(TRCursorSource* ACursorRecorderThread);
     void SetStartTime(int64_t value);
     void SetPauseTime(int64_t value);
@@ -169,13 +173,16 @@ public:
     int StopLimitMs = 30000; // how long a stop waits for the worker (the queue drains first)
 
 protected:
-    virtual std::unique_ptr<TRVideoRecorderThread> CreateThread(QObject* sizeReceiver);
+    virtual std::unique_ptr<TRVideoRecorderThread>
+    CreateThread(std::shared_ptr<TReceiverLink> sizeReceiver);
     TRVideoRecorderOptions FData;
 
 private:
     void ReportDroppedFrames(int dropped, const QString& step);
 
     std::unique_ptr<QObject> FHWinSize;
+    // The worker's way to FHWinSize, closed before it is freed.
+    std::shared_ptr<TReceiverLink> FHWinSizeLink;
     std::unique_ptr<TRVideoRecorderThread> FVideoRecorderThread;
     QString FFileName;
     QStringList FFailures;

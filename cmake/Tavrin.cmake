@@ -34,10 +34,21 @@ if(TAVRIN_SANITIZE)
     # than -O2 -g, half on the biggest tests, and the sanitizers' reports still name file and line.
     add_compile_options($<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
 endif()
+# The thread sanitizer finds data races between the threads of a recording (scripts/tsan-test).
+# Its run-time library cannot share a process with the address sanitizer's: a build of its own.
+if(TAVRIN_TSAN)
+    if(TAVRIN_SANITIZE OR TAVRIN_FUZZ)
+        message(FATAL_ERROR "TAVRIN_TSAN cannot be combined with TAVRIN_SANITIZE or TAVRIN_FUZZ")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+    add_compile_options($<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
 # The code that checks the engine (tests, their support code, fuzz replays) spends its run time
 # in the engine's libraries, not in itself, and is half the compile time of the sanitizer build:
 # it compiles unoptimised there, which halves its compile time. The libraries keep -O1.
-set(TAVRIN_CHECK_CODE_OPTIONS $<$<AND:$<BOOL:${TAVRIN_SANITIZE}>,$<CONFIG:RelWithDebInfo>>:-O0>)
+set(TAVRIN_CHECK_CODE_OPTIONS
+    $<$<AND:$<OR:$<BOOL:${TAVRIN_SANITIZE}>,$<BOOL:${TAVRIN_TSAN}>>,$<CONFIG:RelWithDebInfo>>:-O0>)
 # lld links the big sanitizer executables in about half the time of the default linker.
 find_program(TAVRIN_LLD ld.lld)
 if(TAVRIN_LLD)

@@ -4,6 +4,7 @@
 #include "recorder/URRecorderOptions.h"
 
 #include <QDir>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -343,6 +344,11 @@ uint32_t TRRecordingRun::WrittenKB() const {
 }
 
 bool TRRecordingRun::Stop(const QString& caption, int seconds) {
+    // The waiting form lets events through while an engine closes: a stop asked for then (the
+    // stop key pressed again, the session's end) leaves the engines to the stop that runs.
+    if (FStopping)
+        return true;
+    const QScopedValueRollback stopping(FStopping, true);
     const QString tail = caption + "_" + QString::number(seconds);
     // Each engine's step is noted before it closes, so that a hang names its engine.
     const auto closing = [this](const QString& crumb, bool open, const char* text) {

@@ -61,7 +61,8 @@ public:
     void ForgetPauseClick(uint32_t pressTime, uint32_t releaseTime);
     // Stops and frees every engine (also when nothing records), noting each step with the tool
     // bar's caption and the recorded seconds and telling which engine closes. False when the
-    // compositor ran and wrote no file.
+    // compositor ran and wrote no file. A stop asked for while one runs (from Info, which may
+    // let events through) returns true at once: the running stop ends the engines and reports.
     bool Stop(const QString& caption = QString(), int seconds = 0);
 
     bool Recording() const { return FRecording; }
@@ -120,7 +121,7 @@ private:
     QString FCameraFile, FMicFile, FSoundFile;
     std::array<uint32_t, 5> FSizes{};
     int64_t FStartTime = 0, FPausedTime = 0, FLastPauseTime = 0;
-    bool FRecording = false, FPaused = false;
+    bool FRecording = false, FPaused = false, FStopping = false;
     QString FOutputFile;
     QStringList FFailures;
 };

@@ -50,3 +50,37 @@ start_xvfb() {
     echo "Xvfb did not start" >&2
     return 1
 }
+
+# A sound server of the tests' own with a null sink, for the tests labelled "pulseaudio". Its
+# clients send sound over the socket rather than shared memory: a test process that dies while
+# it holds a lock in a shared pool makes the server abort, failing every sound test after it.
+# Needs XDG_RUNTIME_DIR; the server ends with this shell.
+start_pulseaudio() {
+    local as_root=()
+    [ "$(id -u)" -eq 0 ] && as_root=(--system=false --disallow-exit)
+    pulseaudio --daemonize=no --exit-idle-time=-1 --disable-shm=yes -n "${as_root[@]}" \
+        --load="module-null-sink sink_name=tavrin_null" --load=module-native-protocol-unix \
+        >"$XDG_RUNTIME_DIR/pulseaudio.log" 2>&1 &
+    PULSE_PID=$!
+    trap 'kill ${XVFB_PID:-} $PULSE_PID 2>/dev/null || true' EXIT
+    for _ in $(seq 50); do
+        if pactl info >/dev/null 2>&1; then
+            # Named defaults stay put: otherwise a sine source a test loads becomes the default
+            # source, and other tests' default recordings land on it.
+            pactl set-default-sink tavrin_null && pactl set-default-source tavrin_null.monitor
+            return
+        fi
+        sleep 0.1
+    done
+    echo "PulseAudio did not start" >&2
+    return 1
+}
+
+# Gives the tests a scratch home of their own for their settings, folders and locks.
+use_scratch_home() {
+    local scratch
+    scratch=$(mktemp -d)
+    export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/run"
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+}

@@ -2,8 +2,6 @@
 // that the compiler vectorises it for the widest vectors the processor has.
 #pragma once
 
-#if defined(__x86_64__)
-#define TAVRIN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define TAVRIN_VECTOR_CLONES
-#endif
+#include "platform/render/TargetClones.h"
+
+#define TAVRIN_VECTOR_CLONES TAVRIN_TARGET_CLONES("avx2", "default")

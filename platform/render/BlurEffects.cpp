@@ -11,6 +11,7 @@
 #include "platform/render/KernelMath.h"
 #include "platform/render/PixelMemory.h"
 #include "platform/render/StandardEffects.h"
+#include "platform/render/TargetClones.h"
 
 #include <array>
 #include <cstring>
@@ -184,8 +185,8 @@ constexpr int kBoxDownFloats = 64;
 
 // LineFilter::boxPassDown() of at most kBoxDownFloats columns, for the widest vectors the
 // processor has: each column's sums round as boxPass() has them, whatever the vectors' width.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void
-boxPassDownRun(float* rows, ptrdiff_t pitch, int floats, int r, int length) {
+TAVRIN_TARGET_CLONES("avx512f", "avx2", "default")
+void boxPassDownRun(float* rows, ptrdiff_t pitch, int floats, int r, int length) {
     const int width = 2 * r + 1;
     const float k = 1.0f / float(width);
     float total[kBoxDownFloats] = {};
@@ -208,8 +209,8 @@ boxPassDownRun(float* rows, ptrdiff_t pitch, int floats, int r, int length) {
 
 // boxPassDownRun() of kBoxDownFloats columns, with their running sums in registers: the compiler
 // keeps the sums of a run of any width in memory, each row's sum waiting on the last one's store.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void
-boxPassDownWholeRun(float* rows, ptrdiff_t pitch, int r, int length) {
+TAVRIN_TARGET_CLONES("avx512f", "avx2", "default")
+void boxPassDownWholeRun(float* rows, ptrdiff_t pitch, int r, int length) {
     using Float16 = float __attribute__((vector_size(64)));
     constexpr int kVectors = kBoxDownFloats / 16;
     const int width = 2 * r + 1;

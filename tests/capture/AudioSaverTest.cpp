@@ -5,6 +5,7 @@
 #include "media/UMFencoder.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -24,14 +25,14 @@ private:
 };
 
 TEST(AudioSaver, DrainsTheRingWhenItEnds) {
-    TCircleBufferThread ring(40 * 44100);
+    const auto ring = std::make_shared<TCircleBufferThread>(40 * 44100);
     // 2.5 blocks of 1470 frames, every byte telling its position.
     std::vector<uint8_t> sound(1470 * 4 * 5 / 2);
     for (size_t i = 0; i < sound.size(); ++i)
         sound[i] = uint8_t(i % 251 + 1);
-    ring.Write(sound.data(), int(sound.size()));
+    ring->Write(sound.data(), int(sound.size()));
     std::vector<std::vector<uint8_t>> blocks;
-    TMFAudioSaver saver(&ring, "unused", 44100, 24000, 1000, true, nullptr);
+    TMFAudioSaver saver(ring, "unused", 44100, 24000, 1000, true, nullptr);
     saver.CreateEncoder = [&] { return std::make_unique<CountingEncoder>(blocks); };
     saver.Terminate(); // the capture thread has ended: only the drain is left
     saver.Start();
@@ -45,7 +46,7 @@ TEST(AudioSaver, DrainsTheRingWhenItEnds) {
     EXPECT_TRUE(std::equal(sound.begin(), sound.end(), written.begin()));
     EXPECT_TRUE(std::all_of(written.begin() + ptrdiff_t(sound.size()), written.end(),
                             [](uint8_t b) { return b == 0; }));
-    EXPECT_EQ(ring.CanReadCount(), 0);
+    EXPECT_EQ(ring->CanReadCount(), 0);
     EXPECT_EQ(saver.GetStatus(), "11115"); // started, terminated, finished, status 15
 }
 

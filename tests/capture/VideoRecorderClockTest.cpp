@@ -166,7 +166,8 @@ TEST(VideoRecorderClock, ConstantModeComposesShortStallsAndTurnsToGapsAfterALong
 }
 
 // A source writing 44.1 kHz stereo for every span of the clock, with the sample value `v`.
-void Produce(TCircleBufferThread* ring, int64_t from, int64_t to, int16_t v) {
+void Produce(const std::shared_ptr<TCircleBufferThread>& ring, int64_t from, int64_t to,
+             int16_t v) {
     const int64_t frames = to * 44100 / 1000 - from * 44100 / 1000;
     if (!ring || frames <= 0)
         return;
@@ -440,8 +441,9 @@ TEST(VideoRecorderClock, DetachingTheCursorWaitsForARunningCall) {
 // A facade whose worker uses an encoder that refuses to start.
 class RefusedRecorder : public TRVideoRecorder {
 protected:
-    std::unique_ptr<TRVideoRecorderThread> CreateThread(QObject* receiver) override {
-        auto thread = std::make_unique<TRVideoRecorderThread>(FData, receiver);
+    std::unique_ptr<TRVideoRecorderThread>
+    CreateThread(std::shared_ptr<TReceiverLink> receiver) override {
+        auto thread = std::make_unique<TRVideoRecorderThread>(FData, std::move(receiver));
         thread->CreateEncoder = [](int) {
             auto encoder = std::make_unique<TMFEncoder>();
             return encoder;
@@ -524,8 +526,9 @@ protected:
         SlowGifRecorder& FOwner;
     };
 
-    std::unique_ptr<TRVideoRecorderThread> CreateThread(QObject* receiver) override {
-        auto thread = std::make_unique<TRVideoRecorderThread>(FData, receiver, Clock);
+    std::unique_ptr<TRVideoRecorderThread>
+    CreateThread(std::shared_ptr<TReceiverLink> receiver) override {
+        auto thread = std::make_unique<TRVideoRecorderThread>(FData, std::move(receiver), Clock);
         Clock->Worker = thread.get();
         thread->CreateQueueEncoder = [this](int) { return std::make_unique<SlowEncoder>(*this); };
         return thread;

@@ -92,6 +92,28 @@ TEST_F(RecordingRunTest, VideoModeStartsTheCompositorFirstAndSwitchesOnInTheFixe
     EXPECT_EQ(logFrom("video.SetCursorRecorderThread none"), stopping);
 }
 
+// The waiting form lets events through as each engine closes (Info): a stop asked for then, the
+// stop key pressed again, returns at once, and the stop that runs closes each engine once and
+// hands over the file.
+TEST_F(RecordingRunTest, AStopAskedForWhileTheStopRunsLeavesTheEnginesToIt) {
+    auto run = makeRun(true);
+    ASSERT_EQ(run->OpenCamera(), 0);
+    ASSERT_TRUE(run->OpenMic());
+    ASSERT_TRUE(run->OpenSound());
+    run->Start(true, QRect(0, 0, 64, 64));
+    QStringList nested;
+    run->Info = [&](const QString& info) {
+        nested << info;
+        EXPECT_TRUE(run->Stop());
+    };
+    EXPECT_TRUE(run->Stop());
+    EXPECT_EQ(nested.size(), 5);
+    EXPECT_EQ(
+        engines.factory.log.of("Stop"),
+        (QStringList{"screen.StopRecord", "camera.Stop", "mic.Stop", "sound.Stop", "video.Stop"}));
+    EXPECT_FALSE(run->OutputFile().isEmpty());
+}
+
 TEST_F(RecordingRunTest, ACameraAloneInVideoModeFeedsTheCompositorDirectly) {
     auto run = makeRun(true);
     ASSERT_EQ(run->OpenCamera(), 0);

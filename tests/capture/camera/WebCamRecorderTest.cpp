@@ -2,6 +2,7 @@
 // known pictures, and "camera.mp4" with frames in their slots (a 60-fps camera in a 30-fps
 // format, a stall, a pause, an odd width); stalls and refused formats at stop.
 #include "capture/UMFWebCamRecorder.h"
+#include "capture/URVideoRecorder.h"
 #include "core/URServerMessages.h"
 #include "media/UMFencoder.h"
 #include "platform/camera/Devices.h"
@@ -15,8 +16,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -476,6 +479,56 @@ TEST_F(WebCamRecorderTest, AnEncoderThatCannotStartKeepsThePreviewAndSaysWhichTr
         preview.clear();
         reports.clear();
     }
+}
+
+// A stop gives up on a camera worker that makes no progress (here the camera's read is held
+// inside the driver) and the live recorder it hands its frames to is stopped and freed after
+// it; the frame the worker takes once free goes to nothing that was freed.
+TEST_F(WebCamRecorderTest, AWorkerLeftRunningByItsStopHandsNothingToAFreedLiveRecorder) {
+    const int w = 16, h = 8;
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    fakecam::Cameras cameras({Camera(YUYV, w, h, [=](int k, auto& bytes, int64_t& due) {
+        if (k == 3) {
+            *reached = true;
+            while (*held)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        bytes = IdFrame(k, w, h);
+        due = k * 33;
+        return true;
+    })});
+    TRVideoRecorderOptions live;
+    live.RecordCamera = true;
+    live.CameraWidth = w;
+    live.CameraHeight = h;
+    live.OutputFormat = VideoOutputGIF;
+    QTemporaryDir dir;
+    live.OutputFileName = dir.filePath("live");
+    TRVideoRecorder video;
+    video.Breadcrumb = [](const QString&) {};
+    video.SetParams(live);
+    video.Start();
+    recorder.SetParams("Test Cam", Format(MFVideoFormat_YUY2, w, h), 0, QString(), false);
+    recorder.StopLimitMs = 300;
+    recorder.Start(80, false);
+    recorder.SetVideoRecorderThread(video.VideoRecorderThread());
+    recorder.SetStartTime(CaptureClockMs());
+    recorder.SetRecording(true);
+    ASSERT_TRUE(PumpUntil([&] { return reached->load(); }));
+    recorder.Terminate();
+    recorder.Stop();
+    video.Terminate();
+    video.Stop();
+    *held = false;
+    auto abandoned = TakeAbandonedWorkers();
+    ASSERT_EQ(abandoned.size(), 1u);
+    EXPECT_TRUE(abandoned[0]->WaitFor(5000));
+    Pump(50); // what the worker posted is delivered to nothing
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const QString& r) {
+        return r.contains(":CameraRecorderThread_hang_");
+    }));
+    reports.clear();
 }
 
 } // namespace

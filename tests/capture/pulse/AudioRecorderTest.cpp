@@ -4,9 +4,12 @@
 // that goes away and one that cannot be opened.
 #include "capture/UCaptureWorker.h"
 #include "capture/UMFAudioRecorder.h"
+#include "capture/URVideoRecorder.h"
 #include "core/URServerMessages.h"
 #include "media/UAudioReader.h"
 #include "media/UCircleBuffer.h"
+#include "media/UMFencoder.h"
+#include "platform/audio/Connection.h"
 #include "platform/audio/Devices.h"
 #include "platform/audio/Stream.h"
 #include "tests/platform/audio/SoundServer.h"
@@ -18,11 +21,14 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -179,11 +185,12 @@ std::pair<int64_t, int64_t> LoudPart(const std::vector<float>& s, int64_t durati
 
 // A ring the recorder thread writes its track into, read back as the track's left channel.
 struct TrackRing {
-    TCircleBufferThread Ring{10 * Rate * 4};
+    std::shared_ptr<TCircleBufferThread> Ring =
+        std::make_shared<TCircleBufferThread>(10 * Rate * 4);
     std::vector<float> Left;
     void Drain() {
-        std::vector<int16_t> pcm(size_t(Ring.CanReadCount()) / 2);
-        Ring.Read(pcm.data(), int(pcm.size() * 2));
+        std::vector<int16_t> pcm(size_t(Ring->CanReadCount()) / 2);
+        Ring->Read(pcm.data(), int(pcm.size() * 2));
         for (size_t i = 0; i < pcm.size(); i += 2)
             Left.push_back(float(pcm[i]) / 32768.0f);
     }
@@ -294,7 +301,7 @@ TEST_F(AudioRecorderTest, RecordingSwitchedOnBeforeTheDeviceOpensStartsWithSilen
     ToneSink sink("tavrin_rec_late", 1000, 0.5);
     ASSERT_TRUE(sink.Loaded());
     TrackRing track;
-    TMFAudioRecorderThread recorder(AudioDeviceSystemSound, Rate, &track.Ring, nullptr,
+    TMFAudioRecorderThread recorder(AudioDeviceSystemSound, Rate, track.Ring, nullptr,
                                     "tavrin_rec_late", false);
     QElapsedTimer timer;
     timer.start();
@@ -327,7 +334,7 @@ TEST_F(AudioRecorderTest, ASwitchOnAfterTheRecordingsStartIsSilenceFromTheStart)
     ToneSink sink("tavrin_rec_start", 1000, 0.5);
     ASSERT_TRUE(sink.Loaded());
     TrackRing track;
-    TMFAudioRecorderThread recorder(AudioDeviceSystemSound, Rate, &track.Ring, nullptr,
+    TMFAudioRecorderThread recorder(AudioDeviceSystemSound, Rate, track.Ring, nullptr,
                                     "tavrin_rec_start", false);
     // Opened for the meters before the recording, as the tool bar does.
     recorder.Start();
@@ -564,6 +571,129 @@ TEST_F(AudioRecorderTest, ASourceThatCannotBeOpenedIsReported) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].startsWith("Error:")) << reports[0].toStdString();
     EXPECT_TRUE(reports[0].contains(":AudioRecorderThread_open_")) << reports[0].toStdString();
+}
+
+// A stop gives up on a capture thread that makes no progress and frees what the recorder owns.
+// The thread here is stuck in the device's look-up (the sound server's lock is held); once free
+// it pads the recorded time into its rings, or reports that the device could not be opened,
+// into what it still shares, never into freed memory.
+struct AbandonedCase {
+    const char* name;
+    bool file;      // the writer's file ring
+    bool liveRing;  // the live video recorder's ring, freed with that recorder's stop
+    bool openFails; // the report of a failed open goes to the recorder's receiver
+};
+
+class AbandonedThreadTest : public AudioRecorderTest,
+                            public testing::WithParamInterface<AbandonedCase> {
+protected:
+    void TearDown() override {
+        if (server.isNull())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", server);
+        AudioRecorderTest::TearDown();
+    }
+    const QByteArray server = qgetenv("PULSE_SERVER");
+};
+
+TEST_P(AbandonedThreadTest, TouchesNothingFreed) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    const AbandonedCase& c = GetParam();
+    const auto connection = audio::Connection::shared();
+    std::optional<audio::Connection::Lock> lookUp(std::in_place, *connection);
+    if (c.openFails)
+        qputenv("PULSE_SERVER", "unix:/nonexistent/tavrin");
+    TRVideoRecorderOptions live;
+    live.RecordMic = true;
+    live.OutputFormat = VideoOutputGIF;
+    live.OutputFileName = dir.filePath("live");
+    TRVideoRecorder video;
+    video.Breadcrumb = [](const QString&) {};
+    video.SetParams(live);
+    TMFAudioRecorder recorder;
+    recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000,
+                       c.file ? dir.filePath("mic") : QString(), true, QString());
+    recorder.Breadcrumb = [](const QString&) {};
+    recorder.OnLevel = [](int) {};
+    recorder.OnError = [](const QString&) {};
+    recorder.StopLimitMs = 300;
+    recorder.Start(false);
+    if (c.liveRing) {
+        video.Start();
+        recorder.SetVRBuffer(video.GetMicBuffer());
+    }
+    recorder.SetRecording(true);
+    recorder.Terminate();
+    recorder.Stop();
+    video.Stop();
+    lookUp.reset();
+    auto abandoned = TakeAbandonedWorkers();
+    ASSERT_EQ(abandoned.size(), 1u);
+    EXPECT_TRUE(abandoned[0]->WaitFor(10000));
+    // What the thread posted is delivered to nothing.
+    Pump(50);
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const QString& r) {
+        return r.contains(":AudioRecorderThread_hang_");
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AudioRecorder, AbandonedThreadTest,
+    testing::Values(AbandonedCase{"FileRing", true, false, false},
+                    AbandonedCase{"LiveRecordersRing", false, true, false},
+                    AbandonedCase{"ReceiverOfTheFailedOpen", false, false, true}),
+    [](const testing::TestParamInfo<AbandonedCase>& info) { return info.param.name; });
+
+// An encoder whose blocks wait while the test holds them.
+class HeldEncoder : public TMFEncoder {
+public:
+    HeldEncoder(std::shared_ptr<std::atomic<bool>> held, std::shared_ptr<std::atomic<bool>> reached)
+        : held_(std::move(held)), reached_(std::move(reached)) {}
+    int32_t StartEncode() override { return MF_S_OK; }
+    int32_t AddAudioFrame(const uint8_t*) override {
+        *reached_ = true;
+        while (*held_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return MF_S_OK;
+    }
+    int32_t StopEncode() override { return MF_S_OK; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> held_, reached_;
+};
+
+// A stop gives up on a writer stuck in its encoder and frees the receiver of the track's size;
+// the size the writer reports once free goes to nothing freed.
+TEST_F(AudioRecorderTest, AWriterLeftRunningByItsStopPostsToNothingFreed) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    {
+        TMFAudioRecorder recorder;
+        recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000, dir.filePath("mic"), true,
+                           QString());
+        recorder.Breadcrumb = [](const QString&) {};
+        recorder.OnSize = [](int) {};
+        recorder.CreateEncoder = [=] { return std::make_unique<HeldEncoder>(held, reached); };
+        recorder.StopLimitMs = 300;
+        recorder.Start(false);
+        recorder.SetRecording(true);
+        ASSERT_TRUE(PumpUntil([&] { return reached->load(); }));
+        recorder.SetRecording(false);
+        recorder.Terminate();
+        recorder.Stop();
+    }
+    *held = false;
+    // The capture thread, waiting for the last sound, may have been given up on too.
+    auto abandoned = TakeAbandonedWorkers();
+    ASSERT_FALSE(abandoned.empty());
+    for (const auto& worker : abandoned)
+        EXPECT_TRUE(worker->WaitFor(10000));
+    Pump(50);
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const QString& r) {
+        return r.contains(":AudioSaverThread_hang_");
+    }));
 }
 
 } // namespace

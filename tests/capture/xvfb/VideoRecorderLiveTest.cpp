@@ -151,7 +151,7 @@ Recording Record(const QByteArray& display, const std::string& sink, const QStri
     recorder.SetCursorRecorderThread(screen.CursorRecorderThread());
     std::unique_ptr<ToneIntoRing> tone;
     if (recorder.GetMicBuffer())
-        tone = std::make_unique<ToneIntoRing>(sink, recorder.GetMicBuffer());
+        tone = std::make_unique<ToneIntoRing>(sink, recorder.GetMicBuffer().get());
     const int64_t start = CaptureClockMs();
     screen.SetStartTime(start);
     recorder.SetStartTime(start);
