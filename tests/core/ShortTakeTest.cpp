@@ -5,6 +5,7 @@
 #include "core/URShortTake.h"
 #include "core/URStartup.h"
 #include "core/URTempFolders.h"
+#include "core/URUtils.h"
 #include "platform/system/FileLock.h"
 #include "tests/support/media/MP4Boxes.h"
 
