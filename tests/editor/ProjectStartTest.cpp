@@ -7,6 +7,7 @@
 
 #include "core/URProject.h"
 #include "core/URPropProjectSize.h"
+#include "core/URTempFolders.h"
 #include "core/URUtils.h"
 #include "core/ui/URGPEditEx.h"
 #include "core/ui/URMessageBox.h"
