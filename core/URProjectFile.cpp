@@ -15,6 +15,7 @@
 #include "core/URXmlOut.h"
 #include "core/URXmlStream.h"
 #include "core/URXmlValues.h"
+#include "platform/system/BoundedRead.h"
 #include "platform/system/DiskSpace.h"
 #include "platform/system/SaveFile.h"
 #include "platform/system/SystemInfo.h"
@@ -618,9 +619,13 @@ qint64 DescriptionSizeLimit() {
 }
 
 QString TRProject::ReadDescription(TRDescribedPlaces& places, TRXmlEncoding& encoding) {
-    QFile file(TempFolder + DescriptionFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return NotValidProject;
+    // The folder is one a crashed run left, or a package's files: what stands at the name may
+    // be anything but a description the program wrote.
+    QFile file;
+    QString why;
+    if (!platform::system::openRegularFile(file, TempFolder + DescriptionFile,
+                                           platform::system::LinkAtRead::Refused, &why))
+        return NotValidProject + "\r" + QStringLiteral("The description cannot be read: ") + why;
     if (file.size() > DescriptionSizeLimit())
         return NotValidProject + "\r" +
                QStringLiteral("The description is too large to open on this computer.");
@@ -664,6 +669,9 @@ QString TRProject::OpenFromFile(const QString& fileName) {
     TRXmlEncoding encoding;
     if (recovery) {
         const QString folder = WithSlash(source.absoluteFilePath());
+        // Nothing of a folder that is not what a run leaves is opened: it is given up whole.
+        if (const QString refusal = RecoveryFolderRefusal(folder); !refusal.isEmpty())
+            return QStringLiteral("Recovering error!") + "\r" + refusal;
         if (!LockTempFolder(folder))
             return QStringLiteral("Recovering error!");
         if (!TempFolder.isEmpty() && TempFolder != folder)

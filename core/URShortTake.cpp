@@ -1,6 +1,7 @@
 #include "core/URShortTake.h"
 
 #include "core/URTempFolders.h"
+#include "platform/system/BoundedRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,12 +94,10 @@ const QStringList& RecordableTrackNames() {
 }
 
 bool TrackHoldsNothing(const QString& fileName) {
-    const QFileInfo info(fileName);
-    const QString name = info.fileName();
-    if (!RecordableTrackNames().contains(name) || info.isSymLink() || !info.isFile())
-        return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const QString name = QFileInfo(fileName).fileName();
+    QFile file;
+    if (!RecordableTrackNames().contains(name) ||
+        !platform::system::openRegularFile(file, fileName, platform::system::LinkAtRead::Refused))
         return false;
     if (file.size() == 0)
         return true;

@@ -5,12 +5,15 @@
 #include "core/URUtils.h"
 #include "platform/system/FileLock.h"
 #include "platform/system/PrivateFolder.h"
+#include "platform/system/SaveFile.h"
 #include "platform/system/Shell.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -77,7 +80,7 @@ FolderState folderState(const QString& path) {
     const QStringList& recoverable = RecoverableFileNames();
     for (const QString& name :
          dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
-        if (name == NotRecoveredFileName()) {
+        if (IsNotRecoveredNote(name)) {
             state.GivenUp = true;
             return state;
         }
@@ -149,7 +152,7 @@ bool IsProjectTempFolder(const QString& path) {
     const QString root = lockKey(TempRoot);
     const QString folder = lockKey(path);
     return !TempRoot.isEmpty() && folder.startsWith(root + '/') &&
-           !folder.mid(root.size() + 1).contains('/');
+           !folder.mid(root.size() + 1).contains('/') && platform::system::isFolderItself(path);
 }
 
 void ResetTempFolderCounter() {
@@ -242,8 +245,8 @@ QStringList FindRecoveryFolders() {
         QString Path;
     };
     std::vector<Found> found;
-    const QStringList folders =
-        QDir(TempRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QStringList folders = QDir(TempRoot).entryList(
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
     for (const QString& folder : folders) {
         const QString path = TempRoot + folder + "/";
         const FolderState state = folderState(path);
@@ -268,8 +271,52 @@ QString FindRecoveryFolder() {
     return {};
 }
 
+namespace {
+
+// Writes the note under `name`, in place of an earlier note; false when the write fails.
+bool WriteNote(const QString& name, const QByteArray& note) {
+    platform::system::FileReplacement replacement(
+        name, {.links = platform::system::LinkAtName::Replaced});
+    if (!replacement.prepare())
+        return false;
+    QFile file;
+    return file.open(replacement.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle) &&
+           file.write(note) == note.size() && file.flush() && replacement.commit();
+}
+
+// "not recovered.txt", then "not recovered (2).txt", "not recovered (3).txt" ...
+QString NoteName(int number) {
+    if (number == 1)
+        return NotRecoveredFileName();
+    return QStringLiteral("not recovered (%1).txt").arg(number);
+}
+
+} // namespace
+
+bool IsNotRecoveredNote(const QString& name) {
+    static const QRegularExpression numbered(QStringLiteral("^not recovered \\([0-9]+\\)\\.txt$"));
+    // The search asks this of every file of every folder: most names end at the first test.
+    return name == NotRecoveredFileName() ||
+           (name.startsWith(QLatin1String("not recovered (")) && numbered.match(name).hasMatch());
+}
+
+QString RecoveryFolderRefusal(const QString& folder) {
+    if (!platform::system::isFolderItself(folder))
+        return QStringLiteral("The folder is a link or no folder.");
+    QDirIterator entries(folder,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo entry = entries.nextFileInfo();
+        if (entry.isSymLink() || !(entry.isFile() || entry.isDir()))
+            return QStringLiteral("The folder holds %1, which is neither a file nor a folder.")
+                .arg(QDir(folder).relativeFilePath(entry.filePath()));
+    }
+    return {};
+}
+
 bool GiveUpRecoveryFolder(const QString& path, const QString& reason) {
-    if (!IsProjectTempFolder(path) || !QFileInfo(path).isDir())
+    if (!IsProjectTempFolder(path))
         return false;
     const QByteArray note =
         QStringLiteral("Tavrin could not recover the work kept in this folder after it closed "
@@ -277,9 +324,15 @@ bool GiveUpRecoveryFolder(const QString& path, const QString& reason) {
                        "Tavrin does not offer them again.\n")
             .arg(reason.simplified(), QDateTime::currentDateTime().toString(Qt::ISODate))
             .toUtf8();
-    QFile file(QDir(path).filePath(NotRecoveredFileName()));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(note) == note.size() && file.flush();
+    // Whatever stands at a note's name (a folder, a FIFO, a link) stays as it is and only moves
+    // the note to the next name: the folder leaves the offer all the same.
+    const QDir folder(path);
+    for (int number = 1;; ++number) {
+        const QFileInfo entry(folder.filePath(NoteName(number)));
+        const bool taken = entry.exists() || entry.isSymLink();
+        if (!taken || (entry.isFile() && !entry.isSymLink()))
+            return WriteNote(entry.filePath(), note);
+    }
 }
 
 void RemoveEmptyTempFolders() {

@@ -23,7 +23,8 @@ bool SameTempFolder(const QString& a, const QString& b);
 // Creates TempRoot (one level) when it is missing and checks that it is a folder of the user's
 // own that no one else can enter; false with the reason otherwise.
 bool UsableTempRoot(QString& error);
-// True for a folder directly below TempRoot (never TempRoot itself or a folder elsewhere).
+// True for a folder directly below TempRoot (never TempRoot itself, a folder elsewhere or a link
+// to one).
 bool IsProjectTempFolder(const QString& path);
 
 // Creates the next free numbered folder below TempRoot (mode 0700), locks it for this process
@@ -46,9 +47,17 @@ QString FindRecoveryFolder();
 // The file that marks a folder whose recovery failed: it explains, to whoever looks into the
 // folder, why its files are there; the search passes such folders over.
 const QString& NotRecoveredFileName();
+// True for the name of such a note: NotRecoveredFileName, or "not recovered (N).txt" where
+// something else stood at that name.
+bool IsNotRecoveredNote(const QString& name);
 // Takes a project folder below TempRoot out of the recovery for good, keeping its files, with
-// `reason` in its note; false when the note cannot be written (or the folder is not one).
+// `reason` in its note (under the first name of a note where one can be written, whatever stands
+// at the others); false when no note can be written (or the folder is not one).
 bool GiveUpRecoveryFolder(const QString& path, const QString& reason);
+// Why a folder is no folder a run of the program left (empty when it may be one): a link, or a
+// folder holding, at any depth, what the program never writes there (a link, a FIFO, a socket,
+// a device). Opening such an entry could wait for ever or lead out of the folder.
+QString RecoveryFolderRefusal(const QString& folder);
 // Locks a project folder for this process (a project adopting an existing folder); false when
 // another holder already has it.
 bool LockTempFolder(const QString& path);

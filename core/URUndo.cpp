@@ -4,6 +4,7 @@
 #include "core/URProjectEdit.h"
 #include "core/URXmlStream.h"
 #include "core/URXmlValues.h"
+#include "platform/system/BoundedRead.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -338,9 +339,9 @@ void TRUndoHistory::Init() {
 void TRUndoHistory::InitFromDescription(const QString& file, const TRDescribedPlaces& places,
                                         TRXmlEncoding encoding) {
     auto start = std::make_unique<TStart>();
-    start->File.setFileName(file);
     start->Encoding = encoding;
-    if (places.empty() || !start->File.open(QIODevice::ReadOnly)) {
+    if (places.empty() || !platform::system::openRegularFile(
+                              start->File, file, platform::system::LinkAtRead::Refused)) {
         Init();
         return;
     }

@@ -15,6 +15,32 @@ constexpr qint64 PieceBytes = qint64(1) << 20;
 
 } // namespace
 
+bool openRegularFile(QFile& file, const QString& path, LinkAtRead links, QString* why) {
+    const auto fail = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    // Opening a FIFO for reading waits for a writer unless told not to.
+    const int flags =
+        O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == LinkAtRead::Refused ? O_NOFOLLOW : 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0)
+        return fail(errno == ELOOP && links == LinkAtRead::Refused
+                        ? QStringLiteral("it is not a regular file.")
+                        : qt_error_string(errno));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("it is not a regular file."));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(file.errorString());
+    }
+    return true;
+}
+
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, QString* why) {
     const auto fail = [why](const QString& reason) -> std::optional<QByteArray> {
         if (why)
@@ -22,29 +48,17 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, 
         return std::nullopt;
     };
     const QString tooLarge = QStringLiteral("it is larger than %1 MB.").arg(maxBytes >> 20);
-    // Opening a FIFO for reading waits for a writer unless told not to.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return fail(qt_error_string(errno));
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return fail(QStringLiteral("it is not a regular file."));
-    }
-    if (status.st_size > maxBytes) {
-        ::close(fd);
-        return fail(tooLarge);
-    }
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return fail(file.errorString());
-    }
+    if (!openRegularFile(file, path, LinkAtRead::Followed, why))
+        return std::nullopt;
+    const qint64 size = file.size();
+    if (size > maxBytes)
+        return fail(tooLarge);
     // Read in pieces, as far as one byte more than allowed, which tells a file that grew since
     // without reading it whole: asked for the limit at once, the device would set aside the
     // limit's memory before reading a byte.
     QByteArray data;
-    data.reserve(qsizetype(status.st_size) + 1);
+    data.reserve(qsizetype(size) + 1);
     while (data.size() <= maxBytes) {
         const QByteArray piece =
             file.read(std::min<qint64>(PieceBytes, maxBytes + 1 - data.size()));

@@ -5,10 +5,20 @@
 // FIFO between a look and the read cannot block either.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <optional>
 
 namespace platform::system {
+
+// What an open does with a link at the name: reads the file it names, or refuses it (a folder
+// that holds only what the program wrote there holds no link, and one must not lead out of it).
+enum class LinkAtRead { Followed, Refused };
+
+// Opens the regular file at `path` read-only into `file`, without waiting; false, with the
+// reason in `why` when given ("it is not a regular file." or the system's reason), when it is
+// missing, unreadable, not a regular file or (refused) a link.
+bool openRegularFile(QFile& file, const QString& path, LinkAtRead links, QString* why = nullptr);
 
 // The bytes of the file at `path`, or nothing, with the reason in `why` when given ("it is not a
 // regular file.", "it is larger than N MB." or the system's reason it cannot be opened or read),

@@ -11,9 +11,10 @@ namespace platform::system {
 namespace {
 
 // A descriptor of the path that can carry a lock (read-only works for files and folders alike).
+// Opened without waiting: a FIFO found where a file was looked for would wait for a writer.
 int openForLock(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
-    return ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    return ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
 }
 
 // 0 when locked, otherwise the errno of the refusal.

@@ -17,8 +17,25 @@ FolderCreation makePrivateFolder(const QString& path, QString& error) {
     return FolderCreation::Failed;
 }
 
+namespace {
+
+// The path without the trailing '/' that would have lstat follow a link at its end.
+QByteArray entryName(const QString& path) {
+    QByteArray name = QFile::encodeName(path);
+    while (name.size() > 1 && name.endsWith('/'))
+        name.chop(1);
+    return name;
+}
+
+} // namespace
+
+bool isFolderItself(const QString& path) {
+    struct stat info {};
+    return ::lstat(entryName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool ensurePrivateFolder(const QString& path, QString& error) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = entryName(path);
     struct stat info {};
     if (::lstat(name.constData(), &info) != 0) {
         error = QString::fromLocal8Bit(std::strerror(errno));

@@ -190,8 +190,14 @@ TEST_F(ShortTake, ClearsOnlyATakeThatHoldsNothing) {
     const QString outside = dir_.filePath("outside/");
     Write(outside + "screen.mp4", header);
     Write(TempRoot + "screen.mp4", header);
-    for (const QString& folder : {nested, held, outside, TempRoot}) {
+    // A link in the root to a folder elsewhere that holds only a take's empty tracks.
+    QDir().mkpath(dir_.filePath("linked"));
+    Write(dir_.filePath("linked/screen.mp4"), header);
+    ASSERT_TRUE(QFile::link(dir_.filePath("linked"), TempRoot + "link"));
+    const QString link = TempRoot + "link/";
+    for (const QString& folder : {nested, held, outside, TempRoot, link}) {
         SCOPED_TRACE(folder.toStdString());
+        EXPECT_FALSE(TakeTooShortToKeep(folder));
         EXPECT_FALSE(ClearTooShortTake(folder));
         EXPECT_TRUE(QFileInfo::exists(folder + "screen.mp4"));
     }

@@ -3,6 +3,8 @@
 #include "core/URTempFolders.h"
 #include "core/URUtils.h"
 #include "platform/system/FileLock.h"
+#include "tests/support/FifoGuard.h"
+#include "tests/support/ReadAll.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -177,6 +180,88 @@ TEST_F(TempFolders, AGivenUpFolderKeepsItsFilesAndLeavesTheOffer) {
     EXPECT_FALSE(GiveUpRecoveryFolder(folder("9"), "x")) << "no folder is made for a note";
     EXPECT_FALSE(QFile::exists(dir.path() + "/elsewhere/" + NotRecoveredFileName()));
     EXPECT_FALSE(QFile::exists(TempRoot + NotRecoveredFileName()));
+}
+
+// Whatever stands at the note's name stays as it is (nothing is written through a link), and the
+// folder leaves the offer all the same, its files kept: the note goes under the next name.
+TEST_F(TempFolders, AFolderIsGivenUpWhateverStandsAtTheNotesName) {
+    const QString outside = dir.filePath("outside");
+    const QString outsideFolder = dir.filePath("outside folder");
+    const QString nowhere = dir.filePath("nowhere");
+    writeFile(outside, "mine");
+    QDir().mkpath(outsideFolder);
+    const struct {
+        const char* Case;
+        std::function<bool(const QString& at)> Make;
+        std::function<bool(const QFileInfo& at)> Kept;
+    } cases[] = {
+        {"a folder", [](const QString& at) { return QDir().mkdir(at); },
+         [](const QFileInfo& at) { return at.isDir() && !at.isSymLink(); }},
+        {"a FIFO", [](const QString& at) { return FifoGuard::Make(at); },
+         [](const QFileInfo& at) { return at.exists() && !at.isFile() && !at.isDir(); }},
+        {"a link to a file outside", [&](const QString& at) { return QFile::link(outside, at); },
+         [&](const QFileInfo& at) { return at.isSymLink() && ReadAll(outside) == "mine"; }},
+        {"a link to a folder outside",
+         [&](const QString& at) { return QFile::link(outsideFolder, at); },
+         [&](const QFileInfo& at) {
+             return at.isSymLink() &&
+                    QDir(outsideFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+         }},
+        {"a link to nothing", [&](const QString& at) { return QFile::link(nowhere, at); },
+         [&](const QFileInfo& at) { return at.isSymLink() && !QFileInfo::exists(nowhere); }},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QString name = QString::number(++number);
+        makeFolder(name, {"screen.mp4"});
+        const QString at = folder(name) + NotRecoveredFileName();
+        ASSERT_TRUE(c.Make(at));
+        {
+            const FifoGuard guard(at, std::chrono::seconds(20));
+            EXPECT_TRUE(GiveUpRecoveryFolder(folder(name), "Recovering error!"));
+            EXPECT_FALSE(guard.Freed()) << "the give-up waited on the FIFO";
+        }
+        EXPECT_FALSE(FindRecoveryFolders().contains(folder(name)));
+        EXPECT_TRUE(c.Kept(QFileInfo(at)));
+        EXPECT_TRUE(QFileInfo(folder(name) + "screen.mp4").isFile());
+        EXPECT_TRUE(
+            ReadAll(folder(name) + "not recovered (2).txt").contains("(Recovering error!)"));
+    }
+    // A note an earlier give-up wrote is written again.
+    makeFolder("9", {"screen.mp4", NotRecoveredFileName()});
+    ASSERT_TRUE(GiveUpRecoveryFolder(folder("9"), "again"));
+    EXPECT_TRUE(ReadAll(folder("9") + NotRecoveredFileName()).contains("(again)"));
+    EXPECT_EQ(QDir(folder("9")).entryList(QDir::Files),
+              QStringList({NotRecoveredFileName(), "screen.mp4"}));
+}
+
+// A link in the root to a folder elsewhere is no project folder: it is not offered, not closed
+// to others, not given up, and nothing in it changes. A FIFO in a folder holds up neither the
+// search nor the folder's deletion.
+TEST_F(TempFolders, NothingOutsideTheRootIsTakenForAProjectFolder) {
+    const QString mine = dir.filePath("mine/");
+    QDir().mkpath(mine);
+    writeFile(mine + "project.xml");
+    writeFile(mine + "sound.m4a", {});
+    ASSERT_TRUE(QFile::setPermissions(mine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadGroup | QFile::ExeGroup));
+    const QFileDevice::Permissions mode = QFileInfo(mine).permissions();
+    ASSERT_TRUE(QFile::link(QDir::cleanPath(mine), TempRoot + "1"));
+    EXPECT_FALSE(IsProjectTempFolder(folder("1")));
+    EXPECT_TRUE(FindRecoveryFolders().isEmpty());
+    EXPECT_FALSE(GiveUpRecoveryFolder(folder("1"), "x"));
+    EXPECT_EQ(QFileInfo(mine).permissions(), mode);
+    EXPECT_EQ(QDir(mine).entryList(QDir::Files), QStringList({"project.xml", "sound.m4a"}));
+
+    makeFolder("2", {"screen.mp4"});
+    const QString fifo = folder("2") + "screen.tcf";
+    ASSERT_TRUE(FifoGuard::Make(fifo));
+    const FifoGuard guard(fifo, std::chrono::seconds(20));
+    EXPECT_EQ(FindRecoveryFolders(), QStringList{folder("2")});
+    DeleteTempFolder(folder("2"));
+    EXPECT_FALSE(QFileInfo::exists(folder("2")));
+    EXPECT_FALSE(guard.Freed()) << "the deletion waited on the FIFO";
 }
 
 // However many folders earlier starts gave up, the search passes them over to the good one, and

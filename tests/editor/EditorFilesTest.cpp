@@ -4,9 +4,11 @@
 // file already open, too little room in the temporary root, a folder left by a crash opened,
 // cancelled or failing (the folder stays whole unless it opened), every folder left by crashes
 // offered at one start, the latest first, with those that fail given up in one message and
-// those beyond the free slots left for the next start, a killed recording's track that does not
-// load kept aside, a take too short to keep removed with a word, Close All stopping at a cancel,
-// the new project's name, and the File menu's rules.
+// those beyond the free slots left for the next start, a folder holding a FIFO or a link given up
+// without a wait and without a change outside the root, a failed folder leaving the offer
+// whatever stands at its note's name, a killed recording's track that does not load kept aside, a
+// take too short to keep removed with a word, Close All stopping at a cancel, the new project's
+// name, and the File menu's rules.
 #include "core/URProject.h"
 #include "core/URSettings.h"
 #include "core/URStartup.h"
@@ -24,6 +26,8 @@
 #include "objects/URPropPlacement.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "tests/editor/CommandTestSupport.h"
+#include "tests/support/FifoGuard.h"
+#include "tests/support/ReadAll.h"
 #include "tests/support/SourcePaths.h"
 #include "tests/support/audio/AudioFixtures.h"
 
@@ -41,6 +45,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -694,6 +699,116 @@ TEST_F(EditorFiles, BrokenFoldersAreGivenUpOnceAndHideNoGoodFolder) {
         EXPECT_TRUE(FindRecoveryFolders().isEmpty()) << "the next start offers nothing";
         editor_.reset();
     }
+}
+
+// A folder holding a FIFO (where a description, a track or a cache of a track would be) is given
+// up at the start, its files kept, without ever waiting on the FIFO for a writer; the next start
+// offers nothing.
+TEST_F(EditorFiles, AFolderHoldingAFifoIsGivenUpWithoutWaiting) {
+    RegisterDrawableKinds();
+    const struct {
+        const char* Fifo;
+        bool Description;
+    } cases[] = {
+        {"project.xml", false},
+        {"sound.m4a", false},
+        {"mic.m4a", true},
+        {"sound.waveform", true},
+    };
+    int root = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fifo);
+        TempRoot = dir_.filePath(QStringLiteral("fifo%1/QMBTemp/").arg(++root));
+        QDir().mkpath(TempRoot);
+        ResetTempFolderCounter();
+        const QString folder = c.Description ? CrashFolder("Piped") : LeftFolder({});
+        if (c.Description)
+            fixtures::writeTone(folder + "sound.m4a",
+                                {"ipod", "aac", 44100, 2, 1.0, 440, 0.1, false});
+        ASSERT_TRUE(FifoGuard::Make(folder + c.Fifo));
+        editor_ = std::make_unique<TEditor>();
+        dialogs_.Messages.clear();
+        {
+            const FifoGuard guard(folder + c.Fifo, std::chrono::seconds(20));
+            Start();
+            EXPECT_FALSE(guard.Freed()) << "the start waited on the FIFO";
+        }
+        EXPECT_EQ(Filled(), 0);
+        ASSERT_FALSE(dialogs_.Messages.isEmpty());
+        EXPECT_EQ(dialogs_.Messages.last().split('\r').mid(0, 2),
+                  QStringList({"The project cannot be opened.", folder}));
+        EXPECT_TRUE(GivenUp(folder));
+        const QFileInfo fifo(folder + c.Fifo);
+        EXPECT_TRUE(fifo.exists() && !fifo.isFile() && !fifo.isDir()) << "kept as it is";
+        EXPECT_TRUE(FindRecoveryFolders().isEmpty()) << "the next start offers nothing";
+        editor_.reset();
+    }
+}
+
+// A link in the temporary root to a folder of the user's elsewhere is no folder a run left, and
+// a link in a folder left by a run leads nowhere: the start opens, changes, removes and writes
+// nothing outside the root, and the next start offers nothing.
+TEST_F(EditorFiles, TheStartTouchesNothingOutsideTheRootThroughALink) {
+    RegisterDrawableKinds();
+    // The user's folder, holding what a take too short to keep would hold, and a description
+    // of the user's beside it.
+    const QString mine = dir_.filePath("Mine/");
+    ASSERT_TRUE(QDir().mkpath(mine));
+    ASSERT_TRUE(QFile::setPermissions(mine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadGroup | QFile::ExeGroup |
+                                                QFile::ReadOther | QFile::ExeOther));
+    const QFileDevice::Permissions mode = QFileInfo(mine).permissions();
+    for (const auto& [name, data] :
+         std::map<QString, QByteArray>{{"screen.mp4", Written(true, 0)}, {"sound.m4a", {}}}) {
+        QFile file(mine + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+    const QString described = CrashFolder("Elsewhere");
+    const QString description = dir_.filePath("Elsewhere.xml");
+    ASSERT_TRUE(QFile::rename(described + "project.xml", description));
+    DeleteTempFolder(described);
+    const auto contents = [&] {
+        std::map<QString, QByteArray> found;
+        for (const QString& name : QDir(mine).entryList(QDir::Files | QDir::Hidden))
+            found[name] = ReadAll(mine + name);
+        found["description"] = ReadAll(description);
+        return found;
+    };
+    const std::map<QString, QByteArray> before = contents();
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_TRUE(QFile::link(QDir::cleanPath(mine), TempRoot + "7"));
+    const QString linking = LeftFolder({});
+    ASSERT_TRUE(QFile::link(description, linking + "project.xml"));
+
+    Start();
+    // What a recovered project would do next: its description is written into its folder.
+    for (int slot = 1; slot <= TEditor::SlotCount; ++slot)
+        if (editor_->Project(slot))
+            editor_->Project(slot)->AutoSave();
+    EXPECT_EQ(Filled(), 0);
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(QFileInfo(mine).permissions(), mode);
+    EXPECT_TRUE(QFileInfo(TempRoot + "7").isSymLink());
+    EXPECT_TRUE(QFileInfo(linking + "project.xml").isSymLink());
+    EXPECT_TRUE(GivenUp(linking));
+    EXPECT_TRUE(FindRecoveryFolders().isEmpty()) << "the next start offers nothing";
+}
+
+// A folder that fails to load leaves the offer, its files kept, whatever stands at the name of
+// its note: here a folder of that name, which no note can be written over.
+TEST_F(EditorFiles, AFolderThatFailsLeavesTheOfferWhateverStandsAtItsNotesName) {
+    RegisterDrawableKinds();
+    const QString folder = DamagedScreen();
+    ASSERT_TRUE(QDir().mkdir(folder + NotRecoveredFileName()));
+    Start();
+    EXPECT_EQ(Filled(), 0);
+    ASSERT_FALSE(dialogs_.Messages.isEmpty());
+    EXPECT_EQ(dialogs_.Messages.last().split('\r').mid(0, 2),
+              QStringList({"The project cannot be opened.", folder}));
+    EXPECT_TRUE(FindRecoveryFolders().isEmpty()) << "the next start offers nothing";
+    EXPECT_TRUE(QFileInfo(folder + "screen.mp4").isFile());
+    EXPECT_TRUE(QFileInfo(folder + NotRecoveredFileName()).isDir());
 }
 
 // Five projects are the most the editor holds: the five latest losses open, and the user is told
