@@ -1,4 +1,4 @@
-# cmake -DBUILD_DIR=<unity build folder> -P cmake/SourcesAlone.cmake
+# cmake -DBUILD_DIR=<unity build folder> [-DBATCHES=<file>] -P cmake/SourcesAlone.cmake
 #
 # A unity build compiles a target's sources a batch at a time, so a source that forgets an include
 # still compiles when an earlier source of its batch made that include. A plain build of the same
@@ -7,7 +7,8 @@
 # command (flags, include folders, generated headers), so `ninja -C <BUILD_DIR>/sources-alone`
 # fails on exactly the sources that compile only inside their batch. The first source of a batch
 # and the sources left out of batches were compiled alone by the build itself. Each check writes a
-# dependency file, so a later run checks again only what an edit touched.
+# dependency file, so a later run checks again only what an edit touched. BATCHES, when given, names
+# a file listing the object files (as Ninja names them) of the only batches to check.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT BUILD_DIR)
@@ -17,6 +18,9 @@ get_filename_component(BUILD_DIR "${BUILD_DIR}" ABSOLUTE)
 file(READ "${BUILD_DIR}/compile_commands.json" commands)
 string(JSON count LENGTH "${commands}")
 set(check_dir "${BUILD_DIR}/sources-alone")
+if(BATCHES)
+    file(STRINGS "${BATCHES}" batches_to_check)
+endif()
 file(MAKE_DIRECTORY "${check_dir}")
 
 # Ninja reads `$` as its escape character: a command line takes it doubled.
@@ -37,6 +41,12 @@ foreach(index RANGE ${last})
     endif()
     string(JSON directory GET "${commands}" ${index} directory)
     string(JSON command GET "${commands}" ${index} command)
+    if(BATCHES)
+        string(REGEX MATCH " -o ([^ ]+)" object "${command}")
+        if(NOT CMAKE_MATCH_1 IN_LIST batches_to_check)
+            continue()
+        endif()
+    endif()
     # The batch's command less its object file, its compile step and its source.
     string(REGEX REPLACE " -o [^ ]+" "" command "${command}")
     string(REPLACE " -c ${file}" "" command "${command}")
