@@ -301,10 +301,11 @@ void TRRecordingRun::Pause() {
         return;
     // The recording pauses, or ends, when the user says so, however long an engine then takes to
     // settle (the screen waits for its first picture, late on a busy machine): its tracks end at
-    // this moment, and the sound engines, which count their own time, are switched off first.
+    // this moment, and the engines that count their own time (the sounds, and the live video,
+    // whose picture would otherwise outlast its sound by that wait) are switched off first.
     FLastPauseTime = NowMs();
     for (TRRecorderEngine* engine : std::initializer_list<TRRecorderEngine*>{
-             FMic.get(), FSound.get(), FScreen.get(), FCamera.get(), FVideo.get()})
+             FMic.get(), FSound.get(), FVideo.get(), FScreen.get(), FCamera.get()})
         if (engine)
             engine->SetRecording(false);
     for (TRRecorderEngine* engine :

@@ -589,14 +589,21 @@ TEST_F(EditorFiles, TheStartOffersEveryLossTheLatestFirst) {
 
 // A take killed in its first moments, whose voice had its first second: what each track holds
 // comes back (the screen track's first picture goes to the file at once, so a screen track holds
-// nothing only when the kill came before it), the empty tracks go without a word, and nothing is
-// set aside for a later start.
+// nothing only when the kill came before it), the empty tracks go, a lost picture is told, and
+// nothing is set aside for a later start.
 TEST_F(EditorFiles, AShortTakeKeepsWhatItHolds) {
     RegisterDrawableKinds();
+    const QString recovered = "It seems that one project has closed unexpectedly. Please save it "
+                              "in another folder.";
     const struct {
         int screenMs;
         QStringList objects;
-    } cases[] = {{0, {"Voice "}}, {300, {"Screen Recording", "Voice "}}};
+        QString message;
+    } cases[] = {{0,
+                  {"Voice "},
+                  recovered + "\rThe recording's picture was lost: the program stopped before the "
+                              "first picture of the screen was saved."},
+                 {300, {"Screen Recording", "Voice "}, recovered}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screenMs);
         TempRoot = dir_.filePath(QStringLiteral("root%1/QMBTemp/").arg(c.screenMs));
@@ -616,9 +623,7 @@ TEST_F(EditorFiles, AShortTakeKeepsWhatItHolds) {
                 << project.Objects()[size_t(i)]->ObjectName().toStdString();
         const TRObject& voice = *project.Objects().back();
         EXPECT_GE(voice.TimeEnd() - voice.TimeStart(), 900);
-        EXPECT_EQ(dialogs_.Messages,
-                  QStringList{"It seems that one project has closed unexpectedly. "
-                              "Please save it in another folder."});
+        EXPECT_EQ(dialogs_.Messages, QStringList{c.message});
         EXPECT_EQ(QDir(project.TempFolder).canonicalPath(), QDir(take).canonicalPath());
         for (const char* name : {"screen.mp4", "sound.m4a", "mic.m4a"})
             EXPECT_FALSE(QFileInfo::exists(take + name)) << name;
