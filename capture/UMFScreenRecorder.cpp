@@ -132,6 +132,8 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
         // into the mailbox.
         std::shared_ptr<const uint8_t> lent;
         uint8_t* picture = live ? nullptr : output.Canvas();
+        // A change no picture took (recording went off, the grab failed) stays with the
+        // grabber, which reports it again at the next wait.
         if (!takePicture(grabber, picture, live ? &lent : nullptr))
             continue;
         // The grid of periods holds the rate even when a picture comes a little late.

@@ -219,7 +219,8 @@ struct ScreenGrabber::State {
     xcb_damage_damage_t damage = 0;
     xcb_shm_seg_t segment = 0;
     void* shm = nullptr;
-    bool changed = true; // the first wait reports a change
+    // A change of the area waits here until a grab took it: the first wait reports one.
+    bool changed = true;
     bool ok = false;
     // Where the server writes the area straight into lent memory.
     bool direct = false;
@@ -330,11 +331,10 @@ bool ScreenGrabber::waitForChange(int timeoutMs) {
         }
         if (xcb_connection_has_error(s.conn))
             lost_ = true;
-        if (lost_ || s.changed) {
-            const bool changed = s.changed && !lost_;
-            s.changed = false;
-            return changed;
-        }
+        // The change stays until a grab takes it: a caller that takes no picture now (paused,
+        // or its grab failed) is told of it again at its next wait.
+        if (lost_ || s.changed)
+            return s.changed && !lost_;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
@@ -388,7 +388,15 @@ bool ScreenGrabber::grab(std::uint8_t* dest) {
             for (const auto& [begin, end] : s.gaps[std::size_t(y)])
                 std::memset(dest + (std::size_t(y) * area_.width() + begin) * 4, 0,
                             std::size_t(end - begin) * 4);
+    tookChange();
     return !lost_;
+}
+
+void ScreenGrabber::tookChange() {
+    // Every change reported so far had its damage cleared before this grab went to the server:
+    // the picture holds it, and damage after it is reported anew.
+    if (!lost_)
+        state_->changed = false;
 }
 
 } // namespace platform::capture
@@ -422,6 +430,7 @@ std::shared_ptr<const std::uint8_t> ScreenGrabber::grabShared() {
         free(reply);
         free(error);
         lost_ = lost_ || !ok;
+        tookChange();
     } else {
         ok = grab(buffer->bytes);
     }

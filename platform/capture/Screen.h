@@ -44,7 +44,8 @@ public:
     int stride() const { return area_.width() * 4; }
 
     // SharedMemory: waits up to timeoutMs for damage that meets the area; true when the area
-    // changed since the previous call (the first call always reports a change). GetImage: true.
+    // changed since the last grab that succeeded (before the first grab, always): a change no
+    // picture took is reported again. GetImage: true.
     bool waitForChange(int timeoutMs);
     // Copies the area into `dest` (stride() bytes per row); pixels outside every monitor are 0.
     // False when the grab failed or the screen changed size: the grabber is lost until rebuild().
@@ -64,6 +65,8 @@ private:
     struct State;
     struct Lender;
     bool setUp();
+    // A grab succeeded: the changes reported before it are in its picture.
+    void tookChange();
     void note(const QString& step) { trail_ += step; }
 
     QRect area_;

@@ -6,7 +6,9 @@
 #include "tests/support/OwnXServer.h"
 #include "tests/support/XPainter.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 using namespace platform::capture;
@@ -114,16 +116,59 @@ TEST(ScreenGrabber, ChangesAreReportedOnlyInsideTheArea) {
     ScreenGrabber grabber(QRect(100, 100, 32, 32), GrabMethod::SharedMemory,
                           server.Display.constData());
     ASSERT_TRUE(grabber.ready());
+    std::vector<uint8_t> picture(std::size_t(grabber.stride()) * 32);
     EXPECT_TRUE(grabber.waitForChange(17)); // the first picture
+    ASSERT_TRUE(grabber.grab(picture.data()));
     EXPECT_FALSE(grabber.waitForChange(17));
     painter.PaintBlocks(0, 0, 1, {0xFF0000});
     EXPECT_FALSE(grabber.waitForChange(50));
     painter.PaintBlocks(120, 120, 1, {0x00FF00});
     EXPECT_TRUE(grabber.waitForChange(500));
-    std::vector<uint8_t> picture(std::size_t(grabber.stride()) * 32);
     ASSERT_TRUE(grabber.grab(picture.data()));
     EXPECT_EQ(PixelAt(picture, 32, 20, 20), 0xFF00FF00u);
     EXPECT_EQ(PixelAt(picture, 32, 19, 19), 0xFF000000u);
+}
+
+TEST(ScreenGrabber, AChangeIsReportedUntilAGrabTakesIt) {
+    // The screen worker takes no picture of a change while recording is off, and a line drawn
+    // then stayed out of the recording while the screen stood still afterwards: a change no
+    // grab took is reported at every wait until one, copied or lent, takes it.
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    XPainter painter(server.Display);
+    const struct {
+        const char* name;
+        uint32_t colour;
+        std::function<int64_t(ScreenGrabber&)> grabCentre; // -1 when the grab failed
+    } grabs[] = {
+        {"copied", 0x00FF00,
+         [](ScreenGrabber& grabber) {
+             std::vector<uint8_t> picture(std::size_t(grabber.stride()) * 32);
+             return grabber.grab(picture.data()) ? int64_t(PixelAt(picture, 32, 20, 20) & 0xFFFFFF)
+                                                 : -1;
+         }},
+        {"lent", 0x0000FF,
+         [](ScreenGrabber& grabber) {
+             const std::shared_ptr<const uint8_t> picture = grabber.grabShared();
+             return picture ? int64_t(ColourAt(picture, 32, 20, 20)) : -1;
+         }},
+    };
+    ScreenGrabber grabber(QRect(100, 100, 32, 32), GrabMethod::SharedMemory,
+                          server.Display.constData());
+    ASSERT_TRUE(grabber.ready());
+    EXPECT_TRUE(grabber.waitForChange(17)); // the first picture, not taken yet
+    EXPECT_TRUE(grabber.waitForChange(17));
+    for (const auto& g : grabs) {
+        SCOPED_TRACE(g.name);
+        ASSERT_GE(g.grabCentre(grabber), 0);
+        EXPECT_FALSE(grabber.waitForChange(17));
+        painter.PaintBlocks(120, 120, 1, {g.colour});
+        ASSERT_TRUE(grabber.waitForChange(500));
+        // No picture was taken: the screen is still, yet the change is still there to take.
+        EXPECT_TRUE(grabber.waitForChange(17));
+        EXPECT_EQ(g.grabCentre(grabber), int64_t(g.colour));
+        EXPECT_FALSE(grabber.waitForChange(17));
+    }
 }
 
 TEST(ScreenGrabber, WithoutSharedMemoryTheTrailNamesItAndGetImageWorks) {
