@@ -203,8 +203,9 @@ TEST_F(RecordingRunTest, TwoPausesGiveEveryEngineTheirSumAsTotalPause) {
 }
 
 // The screen engine's pause waits for its first picture, which a busy machine takes late: the
-// run still pauses at the moment it was told to, in every engine's track, and the sound engines,
-// which count their own time, are off before that wait.
+// run still pauses at the moment it was told to, in every engine's track, and the engines that
+// count their own time (the sounds, and the live video, whose picture would otherwise outlast its
+// sound by that wait) are off before it.
 TEST_F(RecordingRunTest, APauseEndsTheTracksWhenItIsToldNotWhenTheScreenHasSettled) {
     for (const bool video : {false, true}) {
         SCOPED_TRACE(video ? "video mode" : "project mode");
@@ -228,8 +229,15 @@ TEST_F(RecordingRunTest, APauseEndsTheTracksWhenItIsToldNotWhenTheScreenHasSettl
             expected << "video.PauseTime 2200";
         EXPECT_EQ(engines.factory.log.of("PauseTime").join(", ").toStdString(),
                   expected.join(", ").toStdString());
-        EXPECT_EQ(engines.factory.log.of("Recording false").mid(0, 3).join(", ").toStdString(),
-                  "mic.Recording false, sound.Recording false, screen.Recording false");
+        QStringList before{"mic.Recording false", "sound.Recording false"};
+        if (video)
+            before << "video.Recording false";
+        before << "screen.Recording false";
+        EXPECT_EQ(engines.factory.log.of("Recording false")
+                      .mid(0, before.size())
+                      .join(", ")
+                      .toStdString(),
+                  before.join(", ").toStdString());
     }
 }
 
