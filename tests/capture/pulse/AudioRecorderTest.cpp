@@ -510,10 +510,10 @@ double ProcessCpuMs() {
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
-// A source that hands its sound over a second or more at a time (a null sink's monitor no other
-// stream holds short) falls quiet just before the stop: the stop waits for the sound still owed
-// for as long as it may merely be late (its rhythm and 300 ms more), and sleeps while it waits
-// rather than keeping a core, and the sound server's lock, busy.
+// A source that took a second or more to hand over its first sound (a null sink's monitor just
+// opened) falls quiet as the recording starts: the stop waits for the recorded time's sound
+// still owed for as long as it may merely be late (its rhythm and 300 ms more), and sleeps while
+// it waits rather than keeping a core, and the sound server's lock, busy.
 TEST_F(AudioRecorderTest, TheStopWaitsForLateSoundAsleep) {
     SKIP_WITHOUT_SOUND_SERVER();
     const QString name = soundserver::processSinkName("tavrin_rec_late");
@@ -527,10 +527,14 @@ TEST_F(AudioRecorderTest, TheStopWaitsForLateSoundAsleep) {
     recorder.Breadcrumb = [](const QString&) {};
     recorder.Start(false);
     WaitForSound();
+    // The monitor hands over its sound every few ms once it flows, a few ms ahead of the clock:
+    // a sink suspended just before the stop may have handed over the sound of the stop's moment
+    // already. Suspended before the recording starts, it makes nothing more, and of what it made
+    // before only its last few ms can still be on their way: the second recorded lacks its sound.
+    ASSERT_EQ(QProcess::execute("pactl", {"suspend-sink", name, "1"}), 0);
     // Stopped while recording, as the recorder's stop does.
     recorder.SetRecording(true);
     Pump(1000);
-    ASSERT_EQ(QProcess::execute("pactl", {"suspend-sink", name, "1"}), 0);
     QElapsedTimer wall;
     wall.start();
     const double cpuBefore = ProcessCpuMs();

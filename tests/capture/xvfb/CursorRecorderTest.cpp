@@ -44,16 +44,6 @@ public:
     }
     void Press(int button) { FakeButton(XCB_BUTTON_PRESS, button); }
     void Release(int button) { FakeButton(XCB_BUTTON_RELEASE, button); }
-    // Button presses and releases on the root come to this client as events, with their time.
-    void WatchButtons() {
-        const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
-        xcb_change_window_attributes(Conn, Root, XCB_CW_EVENT_MASK, &mask);
-        Sync();
-    }
-    // The display's time of the latest press or release on the root (0 when none came): a
-    // transition made through this client is among its events once it returns.
-    uint32_t LatestPressTime() { return LatestButtonTime(Conn, XCB_BUTTON_PRESS); }
-    uint32_t LatestReleaseTime() { return LatestButtonTime(Conn, XCB_BUTTON_RELEASE); }
     // An ARGB cursor of premultiplied pixels, made the root window's cursor.
     void SetCursor(int width, int height, const std::vector<uint32_t>& argb, int xhot, int yhot) {
         auto* formats =
@@ -348,15 +338,15 @@ std::vector<std::pair<uint32_t, QPoint>> ButtonSamples(const TCursorReader& read
 struct RecordingCursor {
     OwnXServer server;
     XTestClient x{server.Display};
+    ButtonTimes times{server.Display.constData()};
     QTemporaryDir dir;
     QString base = dir.filePath("screen");
     TCursorRecorderThread cursor{QPoint(), base, 30, 0, CaptureMethodChanges, server.Display};
 
     // Sampling has begun: the worker watches the buttons.
     bool Start() {
-        if (!server.Ok())
+        if (!server.Ok() || !times.Ready())
             return false;
-        x.WatchButtons();
         StartRecording(cursor);
         return WaitUntil([&] { return SamplesTaken(base) >= 2; });
     }
@@ -383,7 +373,7 @@ TEST(CursorRecording, TheStoppingClickAndWhatFollowsItAreNoClicks) {
     ASSERT_TRUE(WaitForSamples(r.base, 2));
     x.Move(200, 150);
     x.Press(1);
-    const uint32_t stopPress = x.LatestPressTime();
+    const uint32_t stopPress = r.times.Latest(platform::capture::LeftDown);
     x.Release(1);
     ASSERT_TRUE(WaitUntil([&] { return LatestLeftClick(r.cursor) == QPoint(200, 150); }));
     r.cursor.ForgetClicksFrom(stopPress);
@@ -412,9 +402,9 @@ TEST(CursorRecording, ThePausingClickIsNoClickButTheClicksAfterItStay) {
     const auto toolbarClick = [&](int atX, int atY) {
         x.Move(atX, atY);
         x.Press(1);
-        const uint32_t press = x.LatestPressTime();
+        const uint32_t press = r.times.Latest(platform::capture::LeftDown);
         x.Release(1);
-        r.cursor.ForgetClick(press, x.LatestReleaseTime());
+        r.cursor.ForgetClick(press, r.times.Latest(platform::capture::LeftUp));
     };
 
     x.Move(40, 30);

@@ -27,12 +27,12 @@ public:
         Root = xcb_setup_roots_iterator(xcb_get_setup(Conn)).data->root;
         Gc = xcb_generate_id(Conn);
         xcb_create_gc(Conn, Gc, Root, 0, nullptr);
-        // The button events on the root come here too, with the display's time of each.
-        const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
-        xcb_change_window_attributes(Conn, Root, XCB_CW_EVENT_MASK, &mask);
         Sync();
     }
     ~Desktop() { xcb_disconnect(Conn); }
+
+    // The times of its clicks can be had.
+    bool Ready() const { return Times.Ready(); }
 
     // A change the screen worker takes a picture of.
     void Paint(uint32_t colour) {
@@ -45,22 +45,23 @@ public:
     std::pair<uint32_t, uint32_t> ClickAt(int x, int y) {
         xcb_test_fake_input(Conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, Root, int16_t(x),
                             int16_t(y), XCB_NONE);
-        const uint32_t press = FakeButton(XCB_BUTTON_PRESS);
-        return {press, FakeButton(XCB_BUTTON_RELEASE)};
+        const uint32_t press = FakeButton(XCB_BUTTON_PRESS, platform::capture::LeftDown);
+        return {press, FakeButton(XCB_BUTTON_RELEASE, platform::capture::LeftUp)};
     }
 
 private:
     void Sync() { free(xcb_get_input_focus_reply(Conn, xcb_get_input_focus(Conn), nullptr)); }
     // The display's time of a fake transition of the left button.
-    uint32_t FakeButton(uint8_t type) {
+    uint32_t FakeButton(uint8_t type, uint32_t flag) {
         xcb_test_fake_input(Conn, type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, XCB_NONE);
         Sync();
-        return LatestButtonTime(Conn, type);
+        return Times.Latest(flag);
     }
 
     xcb_connection_t* Conn;
     xcb_window_t Root;
     xcb_gcontext_t Gc;
+    ButtonTimes Times;
 };
 
 // The media time of the latest left click the recorder has taken; -1000 before the first.
@@ -78,6 +79,9 @@ int main(int argc, char** argv) {
         return 2;
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     Desktop desktop;
+    // Without the times of its clicks it cannot tell the recorder which to forget.
+    if (!desktop.Ready())
+        return 3;
     TMFScreenRecorder recorder;
     recorder.Breadcrumb = [](const QString&) {};
     recorder.SetParams(QRect(0, 0, 320, 240), folder.filePath("screen"), ScreenModeTVF, false,

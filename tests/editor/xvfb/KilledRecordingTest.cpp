@@ -1,11 +1,12 @@
 // A recording killed with SIGKILL in the middle of its stop: the editor's recovery of its folder
 // loads the screen track and the cursor track with every click the recorder took up to the kill,
 // and none of the clicks on the recorder's own Pause, Resume and Stop, as the finished track would
-// hold them.
+// hold them, whatever window lies under the clicks.
 #include "core/URProject.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "objects/kinds/URScreenRecorder.h"
+#include "tests/support/ForeignWindow.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -44,6 +45,9 @@ ProbeReport ReadReport(QProcess& probe) {
 TEST(KilledRecording, RecoveryLoadsTheScreenAndEveryClickButTheRecordersOwn) {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs the X server scripts/test starts";
+    // Another program's window lies under the clicks, as other tests' windows may on a shared
+    // display: it takes the clicks' core events, and the recorder still tells its own apart.
+    const ForeignWindow under(QRect(10, 30, 80, 50), "Under the clicks");
     QTemporaryDir folder;
     QProcess probe;
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
