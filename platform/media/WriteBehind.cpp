@@ -17,6 +17,7 @@ WriteBehind::~WriteBehind() {
 }
 
 int WriteBehind::write(const uint8_t* data, int64_t bytes, int64_t offset) {
+    Item item{std::vector<uint8_t>(data, data + bytes), offset, {}};
     {
         std::unique_lock lock(lock_);
         // One hand-over larger than the bound still goes, alone.
@@ -25,23 +26,24 @@ int WriteBehind::write(const uint8_t* data, int64_t bytes, int64_t offset) {
         });
         if (error_ != 0)
             return error_;
+        queue(std::move(item));
     }
-    push(Item{std::vector<uint8_t>(data, data + bytes), offset, {}});
+    changed_.notify_all();
     return 0;
 }
 
 void WriteBehind::afterWrites(std::function<void()> note) {
-    push(Item{{}, 0, std::move(note)});
-}
-
-void WriteBehind::push(Item&& item) {
     {
         std::lock_guard lock(lock_);
-        waitingBytes_ += int64_t(item.bytes.size());
-        ++pending_;
-        items_.push_back(std::move(item));
+        queue(Item{{}, 0, std::move(note)});
     }
     changed_.notify_all();
+}
+
+void WriteBehind::queue(Item&& item) {
+    waitingBytes_ += int64_t(item.bytes.size());
+    ++pending_;
+    items_.push_back(std::move(item));
 }
 
 int WriteBehind::drain() {

@@ -42,7 +42,8 @@ private:
         std::function<void()> note;
     };
 
-    void push(Item&& item);
+    // Queues the item; with the lock held.
+    void queue(Item&& item);
     int perform(const Item& item) const;
     void run();
 
