@@ -84,9 +84,9 @@ public:
     // The sound of one frame interval: AudioChunkFrames() interleaved 16-bit stereo frames.
     virtual int32_t AddAudioFrame(const uint8_t* PAudioData);
     virtual int32_t StopEncode();
-    // A recording's track (Recoverable): puts what was handed over so far into the file at
-    // once, so that a stop's long work before StopEncode cannot lose it to a kill.
-    // MF_S_NOTHING for any other encoder.
+    // A recording's track (Recoverable): hands what was handed over so far to the file's writes
+    // at once (written behind, without waiting for the disk), so that a stop's long work before
+    // StopEncode cannot lose it to a kill. MF_S_NOTHING for any other encoder.
     int32_t CutFragment();
     // A frame captured `ATime` ms after the start of the recording (GIF and WebP only).
     virtual int32_t AddVideoFrameFromRecording(const uint8_t* PVideoDataRGB, int ATime);

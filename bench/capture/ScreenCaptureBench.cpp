@@ -14,12 +14,15 @@
 //
 // The stall rows (BM_RecordScreenMp4Stalls beside BM_FfmpegX11grabH264Stalls) record the
 // screen recorder's own H.264 track for a minute, quiet and under busy loops, and count the
-// slots that got no new picture and where in the second their stalls begin.
+// slots that got no new picture and where in the second their stalls begin;
+// BM_RecordScreenMp4SlowDisk does the same on a slow disk (its fragments' writes held as long
+// as such a disk takes).
 #include "bench/support/DesktopContent.h"
 #include "capture/UMFScreenRecorder.h"
 #include "capture/URVideoRecorder.h"
 #include "media/UMFencoder.h"
 #include "media/UVideoReaderTVC.h"
+#include "platform/media/SinkWriter.h"
 #include "tests/support/BusyLoops.h"
 #include "tests/support/OwnXServer.h"
 #include "tests/support/XPainter.h"
@@ -31,6 +34,7 @@
 #include <array>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -397,14 +401,15 @@ void ReportStalls(benchmark::State& state, const QString& file, int endMs, int f
     state.counters["second_picture_ms"] = secondPicture;
 }
 
-void BM_RecordScreenMp4Stalls(benchmark::State& state) {
+// The stall rows' recording of the screen recorder's own track, beside `busyLoops` busy loops.
+void RecordScreenMp4Stalls(benchmark::State& state, unsigned busyLoops) {
     const int seconds = int(state.range(0));
     for (auto _ : state) {
         OwnXServer server({}, "1920x1080x24");
         QTemporaryDir dir;
         const QString base = dir.filePath("screen");
         ScreenChanger changer(server.Display, Change::Panel);
-        BusyLoops busy(BusyLoopCount(state));
+        BusyLoops busy(busyLoops);
         changer.WaitUntilChanging();
         TMFScreenRecorder recorder;
         recorder.Display = server.Display;
@@ -414,6 +419,38 @@ void BM_RecordScreenMp4Stalls(benchmark::State& state) {
         RecordFor(recorder, seconds);
         ReportStalls(state, base + ".mp4", seconds * 1000, TrackFps);
     }
+}
+
+void BM_RecordScreenMp4Stalls(benchmark::State& state) {
+    RecordScreenMp4Stalls(state, BusyLoopCount(state));
+}
+
+// A disk that writes `bytesPerSecond`: each write of a recording's fragments takes as long as it
+// would on such a disk (a slow one, or one that dirty-page throttling holds back).
+class SlowDisk {
+public:
+    explicit SlowDisk(int64_t bytesPerSecond) {
+        platform::media::SinkWriter::setFragmentWriteCheck(
+            [this, bytesPerSecond](int64_t, int64_t bytes) {
+                Written += bytes;
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(bytes * 1'000'000 / bytesPerSecond));
+                return 0;
+            });
+    }
+    ~SlowDisk() { platform::media::SinkWriter::setFragmentWriteCheck({}); }
+    SlowDisk(const SlowDisk&) = delete;
+    SlowDisk& operator=(const SlowDisk&) = delete;
+
+    std::atomic<int64_t> Written{0}; // bytes of fragments
+};
+
+// The quiet stall row on a disk of range(1) kB a second.
+void BM_RecordScreenMp4SlowDisk(benchmark::State& state) {
+    SlowDisk disk(state.range(1) << 10);
+    RecordScreenMp4Stalls(state, 0);
+    state.counters["fragments_kb_per_second"] =
+        double(disk.Written.load() >> 10) / double(state.range(0));
 }
 
 void BM_FfmpegX11grabH264Stalls(benchmark::State& state) {
@@ -469,6 +506,14 @@ void RegisterRows() {
                 ->Iterations(1)
                 ->Unit(benchmark::kSecond)
                 ->UseRealTime();
+    // The same on a disk of 64 kB a second: each fragment of this screen (about 20 kB) takes
+    // about a third of a second to write, as a megabyte of a busier screen's on a disk of 3 MB
+    // a second.
+    benchmark::RegisterBenchmark("BM_RecordScreenMp4SlowDisk", BM_RecordScreenMp4SlowDisk)
+        ->Args({60, 64})
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
     const std::pair<const char*, void (*)(benchmark::State&)> rows[] = {
         {"BM_RecordScreenTvf", BM_RecordScreenTvf},
         {"BM_FfmpegX11grab", BM_FfmpegX11grab},

@@ -4,6 +4,7 @@
 #include "platform/media/CodecEncoder.h"
 #include "platform/media/InPlaceFinish.h"
 #include "platform/media/MediaPlatform.h"
+#include "platform/media/WriteBehind.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -35,45 +38,86 @@ void check(int code, const std::string& what) {
 
 std::atomic<uint64_t> Progress{0};
 
-std::mutex FinishCheckLock;
+std::mutex CheckLock;
 SinkWriter::FinishWriteCheck FinishCheck;
+SinkWriter::FragmentWriteCheck FragmentCheck;
 
 SinkWriter::FinishWriteCheck finishCheck() {
-    std::lock_guard lock(FinishCheckLock);
+    std::lock_guard lock(CheckLock);
     return FinishCheck;
 }
 
+SinkWriter::FragmentWriteCheck fragmentCheck() {
+    std::lock_guard lock(CheckLock);
+    return FragmentCheck;
+}
+
+// The most bytes of a continuous file that wait for the disk: many fragments of a 1080p
+// screen. A disk that falls further behind holds the writer back rather than fill the memory.
+constexpr int64_t MostWaitingBytes = int64_t(64) << 20;
+
+// Writes `bytes` bytes at `offset` of `fd`: 0, or the errno the write failed with.
+int writeAt(int fd, const uint8_t* data, int64_t bytes, int64_t offset) {
+    for (int64_t done = 0; done < bytes;) {
+        const ssize_t wrote = ::pwrite(fd, data + done, size_t(bytes - done), offset + done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return wrote < 0 ? errno : EIO;
+        done += wrote;
+        Progress.fetch_add(1, std::memory_order_relaxed);
+    }
+    return 0;
+}
+
 // A continuous file is written through a descriptor the writer made itself: the finish works
-// on the very file the fragments went to, whatever happens to its name meanwhile.
+// on the very file the fragments went to, whatever happens to its name meanwhile. Its fragments
+// are written behind, on a thread of their own, so that a slow disk does not hold the encoder;
+// the finish writes at once.
 struct OwnFile {
     int fd = -1;
     int64_t position = 0;
     bool finishing = false; // the last fragment and the trailer are being written
+    std::unique_ptr<detail::WriteBehind> behind;
+
+    // Makes the thread that writes the fragments.
+    void writeBehind() {
+        behind = std::make_unique<detail::WriteBehind>(
+            [fd = fd](const uint8_t* data, int64_t bytes, int64_t offset) {
+                if (const SinkWriter::FragmentWriteCheck check = fragmentCheck())
+                    if (const int refused = check(offset, bytes))
+                        return refused;
+                return writeAt(fd, data, bytes, offset);
+            },
+            MostWaitingBytes);
+    }
+
+    // Waits until the fragments handed over are in the file: 0, or the errno of the write that
+    // failed.
+    int drain() const { return behind ? behind->drain() : 0; }
+
+    // Writes the bytes at the position; 0, or an errno.
+    int write(const uint8_t* data, int size) {
+        const int64_t at = position;
+        position += size;
+        if (!finishing)
+            return behind->write(data, size, at);
+        if (const SinkWriter::FinishWriteCheck check = finishCheck())
+            if (const int refused = check(at, size, SinkWriter::FinishStep::LastFragment))
+                return refused;
+        return writeAt(fd, data, size, at);
+    }
 };
 
 int writeOwn(void* opaque, uint8_t* data, int size) {
-    auto* file = static_cast<OwnFile*>(opaque);
-    if (file->finishing)
-        if (const SinkWriter::FinishWriteCheck check = finishCheck())
-            if (const int refused =
-                    check(file->position, size, SinkWriter::FinishStep::LastFragment))
-                return AVERROR(refused);
-    for (int done = 0; done < size;) {
-        const ssize_t wrote = ::pwrite(file->fd, data + done, size_t(size - done), file->position);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return AVERROR(wrote < 0 ? errno : EIO);
-        done += int(wrote);
-        file->position += wrote;
-        Progress.fetch_add(1, std::memory_order_relaxed);
-    }
-    return size;
+    const int code = static_cast<OwnFile*>(opaque)->write(data, size);
+    return code != 0 ? AVERROR(code) : size;
 }
 
 int64_t seekOwn(void* opaque, int64_t offset, int whence) {
     auto* file = static_cast<OwnFile*>(opaque);
     if (whence & AVSEEK_SIZE) {
+        file->drain();
         const off_t end = ::lseek(file->fd, 0, SEEK_END);
         return end < 0 ? AVERROR(errno) : int64_t(end);
     }
@@ -99,7 +143,8 @@ struct SinkWriter::Impl {
         int64_t bytesWritten = 0;
         int64_t lastPts = INT64_MIN;
         int64_t handedOver = 0;    // samples the container was given
-        int64_t stored = 0;        // of those, samples in the file for good
+        int64_t cut = 0;           // of those, samples in the fragments the container let go
+        int64_t stored = 0;        // of those, samples in the file for good (under storedLock)
         detail::NotedStream noted; // the packets of a fragmented file
 
         detail::CodecEncoderBase& encoder() const {
@@ -112,6 +157,8 @@ struct SinkWriter::Impl {
     bool fragmented = false;
     OwnFile own; // a fragmented file's descriptor
     std::vector<Stream> streams;
+    // The fragments' writes count samples as stored on their own thread.
+    mutable std::mutex storedLock;
     bool headerWritten = false;
     bool finalised = false;
     bool finishedInPlace = false;
@@ -174,24 +221,57 @@ struct SinkWriter::Impl {
     void cutHeldFragment() {
         check(av_write_frame(format, nullptr), "cannot write to the file");
         for (Stream& entry : streams)
-            entry.handedOver = entry.stored = entry.encoder().encoded();
+            entry.handedOver = entry.cut = entry.encoder().encoded();
+        storeWhenWritten();
     }
 
     // A fragmented file gets its bytes only when a fragment is complete, which the packet after
-    // the fragment's end completes: the packets given before it are then in the file. Another
-    // continuous file gets each packet as it is written; a file written at finish keeps none
-    // before then.
+    // the fragment's end completes: the packets given before it are then handed to the file's
+    // writes, and stored once those are done. Another continuous file gets each packet as it is
+    // written; a file written at finish keeps none before then.
     void noteStored(Stream& entry, int64_t before) {
         const int64_t given = entry.encoder().encoded();
         if (!fragmented) {
             if (format->flush_packets == 1)
-                entry.stored = given;
+                setStored(entry, given);
             return;
         }
-        if (avio_tell(format->pb) > before)
+        if (avio_tell(format->pb) > before) {
             for (Stream& other : streams)
-                other.stored = other.handedOver;
+                other.cut = other.handedOver;
+            storeWhenWritten();
+        }
         entry.handedOver = given;
+    }
+
+    void setStored(Stream& entry, int64_t samples) {
+        std::lock_guard lock(storedLock);
+        entry.stored = samples;
+    }
+
+    int64_t storedOf(const Stream& entry) const {
+        std::lock_guard lock(storedLock);
+        return entry.stored;
+    }
+
+    // The samples of the fragments cut so far are stored once the writes handed over are in
+    // the file, and never when one of them failed.
+    void storeWhenWritten() {
+        std::vector<int64_t> cut;
+        for (const Stream& entry : streams)
+            cut.push_back(entry.cut);
+        own.behind->afterWrites([this, cut = std::move(cut)] {
+            std::lock_guard lock(storedLock);
+            for (size_t i = 0; i < cut.size(); ++i)
+                streams[i].stored = cut[i];
+        });
+    }
+
+    // Waits until the fragments handed over are in the file. Throws MediaError when one of
+    // their writes failed.
+    void drainWrites() const {
+        if (const int failed = own.drain())
+            throw MediaError(std::string("cannot write to the file: ") + std::strerror(failed));
     }
 
     void requireWriting() const {
@@ -243,8 +323,9 @@ struct SinkWriter::Impl {
     }
 
     bool holdsSamples() const {
+        own.drain();
         return std::any_of(streams.begin(), streams.end(),
-                           [](const Stream& entry) { return entry.stored > 0; });
+                           [this](const Stream& entry) { return storedOf(entry) > 0; });
     }
 
     // Gives the fragmented file its index in place. A finish that cannot complete leaves the
@@ -308,10 +389,13 @@ struct SinkWriter::Impl {
             throw MediaError("out of memory for the file");
         }
         format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        own.writeBehind();
     }
 
+    // The fragments' writes end with every byte handed over in the file.
     void close() {
         closeFile();
+        own.behind.reset();
         closeOwn();
         avformat_free_context(format);
         format = nullptr;
@@ -347,8 +431,9 @@ SinkWriter::SinkWriter(const std::string& path, Durability durability)
 }
 
 SinkWriter::~SinkWriter() {
-    impl_->streams.clear();
+    // The fragments' last writes note samples of the streams: they end before the streams do.
     impl_->close();
+    impl_->streams.clear();
 }
 
 int SinkWriter::addVideoStream(const VideoEncoderSettings& settings) {
@@ -404,7 +489,7 @@ void SinkWriter::cutFragment() {
         return;
     const bool waiting =
         std::any_of(impl_->streams.begin(), impl_->streams.end(), [](const Impl::Stream& entry) {
-            return entry.encoder().encoded() > entry.stored;
+            return entry.encoder().encoded() > entry.cut;
         });
     if (waiting)
         impl_->cutHeldFragment();
@@ -413,8 +498,10 @@ void SinkWriter::cutFragment() {
 void SinkWriter::finalize() {
     impl_->requireWriting();
     impl_->finalised = true;
-    impl_->own.finishing = true;
     try {
+        // The finish writes at once, after every fragment handed over.
+        impl_->drainWrites();
+        impl_->own.finishing = true;
         impl_->completeFile();
     } catch (const MediaError&) {
         // The fragments written before the last one are in the file for good: a continuous
@@ -437,7 +524,7 @@ StreamStatistics SinkWriter::statistics(int stream) const {
     const Impl::Stream& entry = impl_->stream(stream);
     const detail::CodecEncoderBase& encoder = entry.encoder();
     return StreamStatistics{entry.bytesWritten, encoder.received(), encoder.encoded(),
-                            entry.stored};
+                            impl_->storedOf(entry)};
 }
 
 bool SinkWriter::finishedInPlace() const {
@@ -449,8 +536,13 @@ uint64_t SinkWriter::writeProgress() {
 }
 
 void SinkWriter::setFinishWriteCheck(FinishWriteCheck check) {
-    std::lock_guard lock(FinishCheckLock);
+    std::lock_guard lock(CheckLock);
     FinishCheck = std::move(check);
+}
+
+void SinkWriter::setFragmentWriteCheck(FragmentWriteCheck check) {
+    std::lock_guard lock(CheckLock);
+    FragmentCheck = std::move(check);
 }
 
 ColourEncoding SinkWriter::colourEncoding(int stream) const {

@@ -11,6 +11,11 @@
 // write hides the fragments' headers inside a single media box, so every reader sees a plain
 // MP4 of the same samples. The file is readable at every moment of the finish and no second
 // file is made. A continuous writer that dies leaves the fragmented file under its own name.
+// Its fragments are written on a thread of the writer's own, so that a slow disk does not hold
+// whoever writes the pictures and sound: a fragment is handed over whole and written behind, in
+// order (a dying process loses at most what had not yet reached the disk, about a fragment),
+// and a write that fails is reported by a later call. At most 64 MB wait for the disk; beyond
+// that the calls wait.
 #pragma once
 
 #include "platform/media/EncoderSettings.h"
@@ -63,13 +68,14 @@ public:
     // the ones written before. Throws MediaError.
     void writeAudio(int stream, const int16_t* samples, int frames);
 
-    // A continuous MP4-family file: writes what the streams handed over so far into the file
-    // as a fragment at once, rather than when the fragment's second is full, so that the long
-    // work of a stop (the last sound, the finish) cannot lose it. Nothing for any other file,
-    // or when nothing waits. Throws MediaError when the write fails.
+    // A continuous MP4-family file: hands what the streams handed over so far to the file's
+    // writes as a fragment at once, rather than when the fragment's second is full, so that the
+    // long work of a stop (the last sound, the finish) cannot lose it. Nothing for any other
+    // file, or when nothing waits. Throws MediaError when a write failed.
     void cutFragment();
 
-    // Drains the encoders and completes the file. Throws MediaError when that fails, except for
+    // Waits for the fragments' writes, drains the encoders and completes the file, writing at
+    // once. Throws MediaError when that fails (a fragment's write included), except for
     // a continuous file that already holds a fragment: one whose last fragment cannot be
     // written keeps the fragments before it, and one whose index cannot be added (a full disk,
     // an error) stays the whole fragmented file. Neither is a failure; finishedInPlace tells.
@@ -86,8 +92,15 @@ public:
     enum class FinishStep { LastFragment, Index };
     using FinishWriteCheck = std::function<int(int64_t offset, int64_t bytes, FinishStep step)>;
     static void setFinishWriteCheck(FinishWriteCheck check);
+    // Test seam: called on a continuous file's writing thread before each write of its fragments
+    // with its offset and length; a result other than 0 fails that write with that errno. The
+    // check may wait (a disk that stalls).
+    using FragmentWriteCheck = std::function<int(int64_t offset, int64_t bytes)>;
+    static void setFragmentWriteCheck(FragmentWriteCheck check);
 
     int streamCount() const;
+    // Of a continuous MP4-family file, samplesStored counts only the samples of fragments whose
+    // writes are done.
     StreamStatistics statistics(int stream) const;
     // The colour encoding a video stream's pictures are converted with and tagged with.
     ColourEncoding colourEncoding(int stream) const;

@@ -19,10 +19,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 extern "C" {
@@ -543,6 +549,17 @@ void expectFinishedLayout(const std::string& file) {
 
 class SinkWriterContinuous : public SinkWriterTest, public testing::WithParamInterface<TakeCase> {};
 
+// Waits until the writer counts at least `samples` of the stream as in the file (its fragments
+// are written behind), or a minute passed; the count it reached.
+int64_t storedReaching(const SinkWriter& writer, int stream, int64_t samples) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int64_t stored = writer.statistics(stream).samplesStored;
+    for (; stored < samples && std::chrono::steady_clock::now() < until;
+         stored = writer.statistics(stream).samplesStored)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return stored;
+}
+
 } // namespace
 
 // A take written to survive a kill is finished where it lies, and every reader takes it for the
@@ -579,32 +596,43 @@ TEST_P(SinkWriterContinuous, FinishedFileReadsAsTheFileWrittenAtOnce) {
 }
 
 // While a take is written to survive a kill, the writer counts the pictures the file on disk
-// holds: its first picture at once (a take killed in its first moments keeps a picture), then
-// no other until the next fragment (a second of pictures) is complete, then exactly those a
-// reader finds in the file, however many the encoder still holds.
+// holds: its first picture once written (it goes at once: a take killed in its first moments
+// keeps a picture), then no other until the next fragment (a second of pictures) is complete and
+// written, never more than a reader finds in the file, and every one once they are written,
+// however many the encoder still holds.
 TEST_F(SinkWriterTest, ContinuousWriterCountsThePicturesTheFileHolds) {
     const std::string file = path("kept") + ".mp4";
     SinkWriter writer(file, SinkWriter::Durability::Continuous);
     const int video = writer.addVideoStream(h264());
     writer.beginWriting();
     int64_t stored = 0;
+    const auto inTheFile = [&] {
+        const auto probed = encoderchecks::ffprobe(QString::fromStdString(file));
+        return probed.has_value() && probed->size() == 1 ? (*probed)[0].frames : -1;
+    };
     for (int i = 0; i < TakeFrames; ++i) {
         writer.writeVideo(video, view(encoderchecks::stampedFrame(i, W, H)),
                           int64_t(i) * TicksPerSecond / 30);
         const StreamStatistics now = writer.statistics(video);
         EXPECT_LE(now.samplesStored, now.samplesEncoded);
         if (now.samplesEncoded <= 30) {
-            EXPECT_EQ(now.samplesStored, std::min<int64_t>(now.samplesEncoded, 1))
+            EXPECT_EQ(storedReaching(writer, video, std::min<int64_t>(now.samplesEncoded, 1)),
+                      std::min<int64_t>(now.samplesEncoded, 1))
                 << "after picture " << i;
         }
         if (now.samplesStored == stored)
             continue;
         stored = now.samplesStored;
-        const auto probed = encoderchecks::ffprobe(QString::fromStdString(file));
-        ASSERT_TRUE(probed.has_value() && probed->size() == 1) << "after picture " << i;
-        EXPECT_EQ((*probed)[0].frames, stored) << "after picture " << i;
+        // The file holds at least the pictures counted, and exactly those once no other
+        // fragment is written meanwhile.
+        int64_t frames = inTheFile();
+        EXPECT_GE(frames, stored) << "after picture " << i;
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+             frames != stored && std::chrono::steady_clock::now() < until; frames = inTheFile())
+            stored = writer.statistics(video).samplesStored;
+        EXPECT_EQ(frames, stored) << "after picture " << i;
     }
-    EXPECT_GE(stored, 30);
+    EXPECT_GE(storedReaching(writer, video, 30), 30);
 }
 
 // While a take is written to survive a kill, its pictures reach the file a fragment (a second)
@@ -638,14 +666,15 @@ TEST_F(SinkWriterTest, PicturesReachTheFileWhileTheSoundLagsAndACutStoresTheRest
         const bool probe = durability == SinkWriter::Durability::Continuous;
         const int64_t encoded = writer.statistics(video).samplesEncoded;
         if (probe) {
-            EXPECT_GE(encoderchecks::videoFrames(QString::fromStdString(file)), encoded - 31)
+            EXPECT_GE(storedReaching(writer, video, encoded - 31), encoded - 31)
                 << "more than a fragment of pictures waits for the sound";
+            EXPECT_GE(encoderchecks::videoFrames(QString::fromStdString(file)), encoded - 31);
         }
         writer.cutFragment();
         if (probe) {
+            EXPECT_EQ(storedReaching(writer, video, encoded), encoded);
             EXPECT_EQ(encoderchecks::videoFrames(QString::fromStdString(file)), encoded)
                 << "the cut left pictures out of the file";
-            EXPECT_EQ(writer.statistics(video).samplesStored, encoded);
         }
         writer.cutFragment(); // nothing waits: no empty fragment
         soundOf(15, Pictures + Tail);
@@ -671,6 +700,14 @@ struct FinishCheckScope {
         SinkWriter::setFinishWriteCheck(std::move(check));
     }
     ~FinishCheckScope() { SinkWriter::setFinishWriteCheck({}); }
+};
+
+// Installs a check on the fragments' writes for one test.
+struct FragmentCheckScope {
+    explicit FragmentCheckScope(SinkWriter::FragmentWriteCheck check) {
+        SinkWriter::setFragmentWriteCheck(std::move(check));
+    }
+    ~FragmentCheckScope() { SinkWriter::setFragmentWriteCheck({}); }
 };
 
 constexpr TakeCase PictureAndSound{"PictureAndSound", ".mp4", true, true};
@@ -910,3 +947,114 @@ INSTANTIATE_TEST_SUITE_P(Takes, SinkWriterContinuous,
                                          TakeCase{"Voice", ".m4a", false, true},
                                          TakeCase{"PictureAndSound", ".mp4", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A disk that stalls: the writes wait at it until it opens.
+class StalledDisk {
+public:
+    int pass() {
+        std::unique_lock lock(lock_);
+        opened_.wait(lock, [this] { return open_; });
+        return 0;
+    }
+    void open() {
+        {
+            std::lock_guard lock(lock_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+} // namespace
+
+// A disk that stalls holds none of the calls of a take written to survive a kill: with every
+// write of the file held, three seconds of pictures and sound and a cut return, and no sample
+// counts as in the file. Once the disk goes on, every sample cut is written and counted, and
+// the take finishes as ever.
+TEST_F(SinkWriterTest, AStalledDiskHoldsNoCallAndNothingCountsUntilWritten) {
+    StalledDisk disk;
+    FragmentCheckScope scope([&](int64_t, int64_t) { return disk.pass(); });
+    const std::string file = path("stalled.mp4");
+    SinkWriter writer(file, SinkWriter::Durability::Continuous);
+    const int video = writer.addVideoStream(h264());
+    const int sound = writer.addAudioStream({"aac", 44100, 2, 128000});
+    constexpr int Pictures = 90; // 3 s at 30 frames a second
+    auto calls = std::async(std::launch::async, [&] {
+        writer.beginWriting();
+        for (int i = 0; i < Pictures; ++i) {
+            writer.writeVideo(video, view(encoderchecks::stampedFrame(i, W, H)),
+                              int64_t(i) * TicksPerSecond / 30);
+            writer.writeAudio(sound, encoderchecks::tone(int64_t(i) * 1470, 1470).data(), 1470);
+        }
+        writer.cutFragment();
+    });
+    const bool returned = calls.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "a call waited for the disk";
+    if (returned) {
+        for (const int stream : {video, sound})
+            EXPECT_EQ(writer.statistics(stream).samplesStored, 0) << "stream " << stream;
+        EXPECT_EQ(QFileInfo(QString::fromStdString(file)).size(), 0);
+    }
+    disk.open();
+    calls.get();
+    for (const int stream : {video, sound}) {
+        const int64_t encoded = writer.statistics(stream).samplesEncoded;
+        EXPECT_GT(encoded, 0);
+        EXPECT_EQ(storedReaching(writer, stream, encoded), encoded) << "stream " << stream;
+    }
+    EXPECT_EQ(encoderchecks::videoFrames(QString::fromStdString(file)),
+              writer.statistics(video).samplesEncoded);
+    writer.finalize();
+    EXPECT_TRUE(writer.finishedInPlace());
+    EXPECT_EQ(encoderchecks::videoFrames(QString::fromStdString(file)), Pictures);
+}
+
+// A write of a fragment that fails (a full disk) is reported by a later call. The take keeps the
+// fragments written before it, counted as in the file exactly as a reader finds them, and is no
+// failure at the finish; a take with no fragment in the file fails its finish.
+TEST_F(SinkWriterTest, AFragmentWriteThatFailsIsReportedAndKeepsTheFragmentsBefore) {
+    struct Case {
+        const char* name;
+        // The first write refused, counting from 0: the header's two boxes are a write each,
+        // then each fragment (this take's are small) is one.
+        int firstRefused;
+    };
+    for (const Case& c : {Case{"every write", 0}, Case{"from the third fragment on", 4}}) {
+        SCOPED_TRACE(c.name);
+        int writes = 0; // only the writer's thread counts
+        FragmentCheckScope scope(
+            [&](int64_t, int64_t) { return writes++ >= c.firstRefused ? ENOSPC : 0; });
+        const std::string file = path("full") + std::to_string(c.firstRefused) + ".mp4";
+        SinkWriter writer(file, SinkWriter::Durability::Continuous);
+        const int video = writer.addVideoStream(h264());
+        const int sound = writer.addAudioStream({"aac", 44100, 2, 128000});
+        writer.beginWriting();
+        try {
+            for (int i = 0; i < 120; ++i) {
+                writer.writeVideo(video, view(encoderchecks::stampedFrame(i, W, H)),
+                                  int64_t(i) * TicksPerSecond / 30);
+                writer.writeAudio(sound, encoderchecks::tone(int64_t(i) * 1470, 1470).data(), 1470);
+            }
+        } catch (const MediaError&) {
+            // reported by a later write: the take stops writing
+        }
+        if (c.firstRefused == 0) {
+            EXPECT_THROW(writer.finalize(), MediaError);
+            EXPECT_EQ(writer.statistics(video).samplesStored, 0);
+            continue;
+        }
+        EXPECT_NO_THROW(writer.finalize());
+        EXPECT_FALSE(writer.finishedInPlace());
+        const StreamStatistics pictures = writer.statistics(video);
+        EXPECT_GT(pictures.samplesStored, 1);
+        EXPECT_LT(pictures.samplesStored, pictures.samplesEncoded);
+        EXPECT_EQ(encoderchecks::videoFrames(QString::fromStdString(file)), pictures.samplesStored);
+    }
+}
