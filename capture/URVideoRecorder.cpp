@@ -197,9 +197,9 @@ void TRVideoRecorderThread::RunMp4() {
         return;
     if (l.Video && encoder->SampleVideoStart() == 0 && FCompositor.OutputData())
         AddFrame(*encoder, FCompositor.OutputData(), 8);
-    // The pictures are all taken: they go to the file (written behind at once) before the
-    // sound's last moments are waited for, so a kill during that wait or the finish loses none
-    // the disk took. Should this write fail, the finish still writes what it can.
+    // The pictures are all taken: they go into the file before the sound's last moments are
+    // waited for, so a kill during that wait or the finish loses none of them. Should this
+    // write fail, the finish still writes what it can.
     if (l.Video) {
         encoder->CutFragment();
         if (m_audio)

@@ -179,10 +179,9 @@ void TScreenTrack::Close(int64_t endMs) {
     FChanged.notify_all();
     if (FThread.joinable())
         FThread.join();
-    // Every picture taken goes to the file first (written behind at once): a kill during the
-    // tail or the finish then loses none the disk took, and the tail's slots after a picture the
-    // file keeps are gaps rather than the picture encoded again. Should this write fail, the
-    // finish still writes what it can.
+    // Every picture taken goes into the file first: a kill during the tail or the finish then
+    // loses none, and the tail's slots after a picture the file keeps are gaps rather than the
+    // picture encoded again. Should this write fail, the finish still writes what it can.
     FEncoder->CutFragment();
     // The tail reaches the recording's end, so the video is never shorter than its sound.
     FillTo(endMs, INT64_MAX, 0, false, 5, 6);

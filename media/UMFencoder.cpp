@@ -338,15 +338,23 @@ int32_t TMFEncoder::StopEncode() {
     return MF_S_OK;
 }
 
-int32_t TMFEncoder::CutFragment() {
+template <class Call> int32_t TMFEncoder::CallRecordingWriter(Call&& call) {
     if (!IsValid || !Recoverable || !ppSinkWriter)
         return MF_S_NOTHING;
     try {
-        ppSinkWriter->cutFragment();
+        call(*ppSinkWriter);
     } catch (const std::exception& error) {
         return Fail(error);
     }
     return MF_S_OK;
+}
+
+int32_t TMFEncoder::CutFragment() {
+    return CallRecordingWriter([](SinkWriter& writer) { writer.cutFragment(); });
+}
+
+int32_t TMFEncoder::WaitForWrites() {
+    return CallRecordingWriter([](SinkWriter& writer) { writer.waitForWrites(); });
 }
 
 int32_t TMFEncoder::AddVideoFrameFromRecording(const uint8_t*, int) {

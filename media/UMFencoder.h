@@ -84,10 +84,13 @@ public:
     // The sound of one frame interval: AudioChunkFrames() interleaved 16-bit stereo frames.
     virtual int32_t AddAudioFrame(const uint8_t* PAudioData);
     virtual int32_t StopEncode();
-    // A recording's track (Recoverable): hands what was handed over so far to the file's writes
-    // at once (written behind, without waiting for the disk), so that a stop's long work before
-    // StopEncode cannot lose it to a kill. MF_S_NOTHING for any other encoder.
+    // A recording's track (Recoverable): puts what was handed over so far into the file at
+    // once and returns when it is there, so that a stop's long work before StopEncode cannot
+    // lose it to a kill. MF_S_NOTHING for any other encoder.
     int32_t CutFragment();
+    // A recording's track writes its fragments behind, on a thread of its own: returns once
+    // every fragment handed over so far is in the file. MF_S_NOTHING for any other encoder.
+    int32_t WaitForWrites();
     // A frame captured `ATime` ms after the start of the recording (GIF and WebP only).
     virtual int32_t AddVideoFrameFromRecording(const uint8_t* PVideoDataRGB, int ATime);
     virtual uint64_t GetVideoCompressedSize();
@@ -152,6 +155,8 @@ protected:
     // One frame slot written by `write` to the sink writer: counted when written, recorded when
     // it fails; the clock moves on either way.
     template <class Write> int32_t WriteSlot(Write&& write);
+    // `call` on the writer of a recording's track (Recoverable); a failure is recorded.
+    template <class Call> int32_t CallRecordingWriter(Call&& call);
     // Removes a file left by a failed or empty encode.
     void RemoveOutput() const;
 

@@ -493,6 +493,11 @@ void SinkWriter::cutFragment() {
         });
     if (waiting)
         impl_->cutHeldFragment();
+    impl_->drainWrites();
+}
+
+void SinkWriter::waitForWrites() {
+    impl_->drainWrites();
 }
 
 void SinkWriter::finalize() {

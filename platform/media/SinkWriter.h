@@ -68,11 +68,14 @@ public:
     // the ones written before. Throws MediaError.
     void writeAudio(int stream, const int16_t* samples, int frames);
 
-    // A continuous MP4-family file: hands what the streams handed over so far to the file's
-    // writes as a fragment at once, rather than when the fragment's second is full, so that the
-    // long work of a stop (the last sound, the finish) cannot lose it. Nothing for any other
-    // file, or when nothing waits. Throws MediaError when a write failed.
+    // A continuous MP4-family file: writes what the streams handed over so far into the file
+    // as a fragment at once, rather than when the fragment's second is full, and returns once it
+    // is there, so that the long work of a stop (the last sound, the finish) cannot lose it.
+    // Nothing for any other file. Throws MediaError when a write failed.
     void cutFragment();
+    // Returns once every fragment handed over so far is in the file (nothing to wait for in any
+    // but a continuous MP4-family file). Throws MediaError when one of their writes failed.
+    void waitForWrites();
 
     // Waits for the fragments' writes, drains the encoders and completes the file, writing at
     // once. Throws MediaError when that fails (a fragment's write included), except for

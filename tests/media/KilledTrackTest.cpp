@@ -103,6 +103,10 @@ void WriteUntilKilled(const KillCase& c, const QString& base, const killed::Mome
     int64_t slot = 0;
     for (; slot < slots; ++slot)
         WriteSlot(*encoder, c.track, slot);
+    // The fragments go to the disk on a thread of the writer's own: the moment is reached once
+    // they are there, as a recording's writer, which hands a fragment over a second before the
+    // next one, has them there long before the next.
+    encoder->WaitForWrites();
     moment.Reached();
     for (;;) {
         if (c.kill == Kill::Idle)

@@ -975,10 +975,10 @@ private:
 } // namespace
 
 // A disk that stalls holds none of the calls of a take written to survive a kill: with every
-// write of the file held, three seconds of pictures and sound and a cut return, and no sample
-// counts as in the file. Once the disk goes on, every sample cut is written and counted, and
-// the take finishes as ever.
-TEST_F(SinkWriterTest, AStalledDiskHoldsNoCallAndNothingCountsUntilWritten) {
+// write of the file held, three seconds of pictures and sound return, and no sample counts as in
+// the file. A stop's cut waits for the disk instead: it returns once every sample handed over is
+// in the file, counted, and the take finishes as ever.
+TEST_F(SinkWriterTest, AStalledDiskHoldsNoCallButTheCutAndNothingCountsUntilWritten) {
     StalledDisk disk;
     FragmentCheckScope scope([&](int64_t, int64_t) { return disk.pass(); });
     const std::string file = path("stalled.mp4");
@@ -993,7 +993,6 @@ TEST_F(SinkWriterTest, AStalledDiskHoldsNoCallAndNothingCountsUntilWritten) {
                               int64_t(i) * TicksPerSecond / 30);
             writer.writeAudio(sound, encoderchecks::tone(int64_t(i) * 1470, 1470).data(), 1470);
         }
-        writer.cutFragment();
     });
     const bool returned = calls.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
     EXPECT_TRUE(returned) << "a call waited for the disk";
@@ -1002,12 +1001,16 @@ TEST_F(SinkWriterTest, AStalledDiskHoldsNoCallAndNothingCountsUntilWritten) {
             EXPECT_EQ(writer.statistics(stream).samplesStored, 0) << "stream " << stream;
         EXPECT_EQ(QFileInfo(QString::fromStdString(file)).size(), 0);
     }
+    auto cut = std::async(std::launch::async, [&] { writer.cutFragment(); });
+    EXPECT_EQ(cut.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "the cut returned before its fragment was in the file";
     disk.open();
     calls.get();
+    cut.get();
     for (const int stream : {video, sound}) {
-        const int64_t encoded = writer.statistics(stream).samplesEncoded;
-        EXPECT_GT(encoded, 0);
-        EXPECT_EQ(storedReaching(writer, stream, encoded), encoded) << "stream " << stream;
+        const StreamStatistics counted = writer.statistics(stream);
+        EXPECT_GT(counted.samplesEncoded, 0);
+        EXPECT_EQ(counted.samplesStored, counted.samplesEncoded) << "stream " << stream;
     }
     EXPECT_EQ(encoderchecks::videoFrames(QString::fromStdString(file)),
               writer.statistics(video).samplesEncoded);
