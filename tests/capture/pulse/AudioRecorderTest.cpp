@@ -296,27 +296,43 @@ TEST_F(AudioRecorderTest, MicrophoneAt48kHzIsResampledTo44100) {
     EXPECT_NEAR(m.rms, 0.5 / std::sqrt(2.0), 0.02);
 }
 
+// A 1000 Hz tone on a sink of the test's own, and a recorder thread on its monitor that writes
+// into a ring.
+struct ToneRecording {
+    explicit ToneRecording(const QString& name)
+        : sink(name, 1000, 0.5),
+          recorder(AudioDeviceSystemSound, Rate, track.Ring, nullptr, name, false) {}
+
+    // Records until the tone is heard and 300 ms more, switches the recording off (its capture
+    // clock's moment to `stoppedAt`), ends the thread and takes what the ring holds.
+    void UntilHeardThenEnd(int64_t& stoppedAt) {
+        ASSERT_TRUE(PumpUntil([&] { return track.Loud(); }));
+        Pump(300);
+        recorder.StopRecording();
+        stoppedAt = CaptureClockMs();
+        recorder.Terminate();
+        ASSERT_TRUE(recorder.WaitFor(5000));
+        track.Drain();
+    }
+
+    ToneSink sink;
+    TrackRing track;
+    TMFAudioRecorderThread recorder;
+};
+
 TEST_F(AudioRecorderTest, RecordingSwitchedOnBeforeTheDeviceOpensStartsWithSilence) {
     SKIP_WITHOUT_SOUND_SERVER();
-    ToneSink sink("tavrin_rec_late", 1000, 0.5);
-    ASSERT_TRUE(sink.Loaded());
-    TrackRing track;
-    TMFAudioRecorderThread recorder(AudioDeviceSystemSound, Rate, track.Ring, nullptr,
-                                    "tavrin_rec_late", false);
-    QElapsedTimer timer;
-    timer.start();
-    recorder.StartRecording();
+    ToneRecording tone("tavrin_rec_late");
+    ASSERT_TRUE(tone.sink.Loaded());
+    const int64_t start = CaptureClockMs();
+    tone.recorder.StartRecording();
     // A device slow to open: the thread that opens it starts 500 ms after the switch-on.
     Pump(500);
-    recorder.Start();
-    ASSERT_TRUE(PumpUntil([&] { return track.Loud(); }));
-    Pump(300);
-    recorder.StopRecording();
-    const int64_t recorded = timer.elapsed();
-    recorder.Terminate();
-    ASSERT_TRUE(recorder.WaitFor(5000));
-    track.Drain();
-    const std::vector<float>& left = track.Left;
+    tone.recorder.Start();
+    int64_t stoppedAt = 0;
+    ASSERT_NO_FATAL_FAILURE(tone.UntilHeardThenEnd(stoppedAt));
+    const int64_t recorded = stoppedAt - start;
+    const std::vector<float>& left = tone.track.Left;
     const int64_t duration = int64_t(left.size()) * 1000 / Rate;
     EXPECT_NEAR(double(duration), double(recorded), 100.0);
     // The time before the open is silence at the track's start; the tone follows it to the end.
@@ -331,27 +347,20 @@ TEST_F(AudioRecorderTest, RecordingSwitchedOnBeforeTheDeviceOpensStartsWithSilen
 // silence up to the switch-on, so that its sound stays with the picture and ends with it.
 TEST_F(AudioRecorderTest, ASwitchOnAfterTheRecordingsStartIsSilenceFromTheStart) {
     SKIP_WITHOUT_SOUND_SERVER();
-    ToneSink sink("tavrin_rec_start", 1000, 0.5);
-    ASSERT_TRUE(sink.Loaded());
-    TrackRing track;
-    TMFAudioRecorderThread recorder(AudioDeviceSystemSound, Rate, track.Ring, nullptr,
-                                    "tavrin_rec_start", false);
+    ToneRecording tone("tavrin_rec_start");
+    ASSERT_TRUE(tone.sink.Loaded());
     // Opened for the meters before the recording, as the tool bar does.
-    recorder.Start();
-    ASSERT_TRUE(PumpUntil([&] { return recorder.SourceRate() > 0; }));
+    tone.recorder.Start();
+    ASSERT_TRUE(PumpUntil([&] { return tone.recorder.SourceRate() > 0; }));
     constexpr int lateMs = 400;
     const int64_t start = CaptureClockMs();
-    recorder.SetStartTime(start);
+    tone.recorder.SetStartTime(start);
     Pump(lateMs);
-    recorder.StartRecording();
-    ASSERT_TRUE(PumpUntil([&] { return track.Loud(); }));
-    Pump(300);
-    recorder.StopRecording();
-    const int64_t recorded = CaptureClockMs() - start;
-    recorder.Terminate();
-    ASSERT_TRUE(recorder.WaitFor(5000));
-    track.Drain();
-    const std::vector<float>& left = track.Left;
+    tone.recorder.StartRecording();
+    int64_t stoppedAt = 0;
+    ASSERT_NO_FATAL_FAILURE(tone.UntilHeardThenEnd(stoppedAt));
+    const int64_t recorded = stoppedAt - start;
+    const std::vector<float>& left = tone.track.Left;
     const int64_t duration = int64_t(left.size()) * 1000 / Rate;
     EXPECT_NEAR(double(duration), double(recorded), 100.0);
     EXPECT_LT(Analyse(left, 0, lateMs - 50).rms, 0.01);
