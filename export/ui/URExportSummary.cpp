@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -31,9 +32,23 @@ QString VideoOfPage(const QString& fileName) {
     return info.path() + '/' + info.completeBaseName() + QStringLiteral(".mp4");
 }
 
+QString SizeText(const QString& fileName) {
+    return QStringLiteral(" ( Size: ") + FormatFileSize(FileSizeOf(fileName)) +
+           QStringLiteral(" )");
+}
+
 QString SizeLine(const QString& fileName) {
-    return QFileInfo(fileName).fileName() + QStringLiteral(" ( Size: ") +
-           FormatFileSize(FileSizeOf(fileName)) + QStringLiteral(" )\r");
+    return QFileInfo(fileName).fileName() + SizeText(fileName) + QStringLiteral("\r");
+}
+
+// The file's line as `label` shows it: a name too long for the label loses its middle, so that
+// the size stays in view.
+QString ShownSizeLine(const QString& fileName, const QLabel& label) {
+    const QFontMetrics metrics(label.font());
+    const QString size = SizeText(fileName);
+    const int room = label.contentsRect().width() - metrics.horizontalAdvance(size);
+    return metrics.elidedText(QFileInfo(fileName).fileName(), Qt::ElideMiddle, room) + size +
+           QStringLiteral("\r");
 }
 
 bool ExistingFile(const QString& fileName) {
@@ -90,12 +105,19 @@ TRExportSummary::~TRExportSummary() {
 void TRExportSummary::Prepare(const QString& fileName) {
     const QFileInfo info(fileName);
     const bool page = IsPage(fileName);
-    FText = QStringLiteral("Folder: \r") + info.path() + QStringLiteral("/\r\r") +
-            (page ? QStringLiteral("Files:") : QStringLiteral("File:")) + QStringLiteral("\r") +
-            SizeLine(fileName);
-    if (page)
+    const QString heading = QStringLiteral("Folder: \r") + info.path() + QStringLiteral("/\r\r") +
+                            (page ? QStringLiteral("Files:") : QStringLiteral("File:")) +
+                            QStringLiteral("\r");
+    FText = heading + SizeLine(fileName);
+    lbtext->ensurePolished();
+    QString shown = heading + ShownSizeLine(fileName, *lbtext);
+    if (page) {
         FText += SizeLine(VideoOfPage(fileName));
-    lbtext->setText(WithLineBreaks(FText));
+        shown += ShownSizeLine(VideoOfPage(fileName), *lbtext);
+    }
+    lbtext->setText(WithLineBreaks(shown));
+    // The whole names, where the label had to shorten them.
+    lbtext->setToolTip(shown == FText ? QString() : WithLineBreaks(FText));
     FFileName = fileName;
     const bool exists = ExistingFile(fileName);
     btnView->setVisible(exists);

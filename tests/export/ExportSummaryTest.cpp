@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -90,6 +92,51 @@ TEST_F(ExportSummaryForm, TextsForAVideoAPageAndAMissingFile) {
     EXPECT_EQ(summary_.windowTitle(), "Tavrin");
     EXPECT_EQ(summary_.btnOpen->text(), "Open Folder");
     EXPECT_EQ(summary_.btnUpload->toolTip(), "Upload to Google Drive");
+}
+
+// A name of 255 bytes loses its middle in the label, never its size: each file's line fits the
+// label's width, begins and ends as the name does and keeps its size whole. The summary's text
+// and the label's tool tip keep the whole names.
+TEST_F(ExportSummaryForm, ALongNameKeepsItsSizeInView) {
+    const QString words = QString("Quarterly review WWW ").repeated(13);
+    const QString video = File(words.left(251) + ".mp4", 5 * 1024 * 1024);
+    const QString page = File(words.left(250) + ".html", 2000);
+    File(words.left(250) + ".mp4", 3 * 1024);
+    const struct Case {
+        const char* name;
+        QString file;
+        QStringList lines; // the name's end and the size of each file's line
+        QString text;
+    } cases[] = {
+        {"video",
+         video,
+         {".mp4 ( Size: 5 MB )"},
+         "Folder: \r" + Folder() + "\r\rFile:\r" + words.left(251) + ".mp4 ( Size: 5 MB )\r"},
+        {"page",
+         page,
+         {".html ( Size: 2 KB )", ".mp4 ( Size: 3 KB )"},
+         "Folder: \r" + Folder() + "\r\rFiles:\r" + words.left(250) + ".html ( Size: 2 KB )\r" +
+             words.left(250) + ".mp4 ( Size: 3 KB )\r"},
+    };
+    ASSERT_EQ(QFileInfo(video).fileName().toUtf8().size(), 255);
+    ASSERT_EQ(QFileInfo(page).fileName().toUtf8().size(), 255);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        summary_.Prepare(c.file);
+        EXPECT_EQ(summary_.Text(), c.text);
+        EXPECT_EQ(summary_.lbtext->toolTip(), QString(c.text).replace(QChar(13), QChar(10)));
+        const QStringList shown = summary_.lbtext->text().split('\n');
+        ASSERT_EQ(shown.size(), 5 + c.lines.size());
+        const QFontMetrics metrics(summary_.lbtext->font());
+        for (qsizetype i = 0; i < c.lines.size(); ++i) {
+            const QString& line = shown[4 + i];
+            EXPECT_TRUE(line.startsWith("Quarterly review")) << line.toStdString();
+            EXPECT_TRUE(line.contains(QChar(0x2026))) << line.toStdString();
+            EXPECT_TRUE(line.endsWith(c.lines[i])) << line.toStdString();
+            EXPECT_LE(metrics.horizontalAdvance(line), summary_.lbtext->contentsRect().width())
+                << line.toStdString();
+        }
+    }
 }
 
 TEST_F(ExportSummaryForm, UploadSendsThePagesVideoAndIsOfferedOnlyWithAnUploader) {
