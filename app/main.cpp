@@ -35,6 +35,7 @@
 #include "imagekit/IKFilterCatalogue.h"
 #include "media/UMFApi.h"
 #include "media/UREncoderProbe.h"
+#include "media/URStillWebP.h"
 #include "objects/URObjectText.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
@@ -228,6 +229,7 @@ int main(int argc, char** argv) {
 
     RegisterEngineKinds();
     RegisterDrawableKinds();
+    InstallStillWebPWriter();
     installMediaDialogs();
     InstallGoogleCloudClients();
     InstallGoogleDriveWizard();

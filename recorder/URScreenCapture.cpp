@@ -6,11 +6,13 @@
 #include "platform/capture/Pointer.h"
 #include "platform/capture/Screen.h"
 #include "platform/imaging/ImageFile.h"
+#include "platform/system/SaveFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -35,7 +37,8 @@ const FormatEntry& formatEntry(int format) {
     return format >= 0 && format < int(std::size(Formats)) ? Formats[format] : Formats[0];
 }
 
-// WebP is written losslessly; JPEG and HEIF at the quality image encoders use by default.
+// WebP is a lossy key frame at the encoder's best quality; JPEG and HEIF at the quality image
+// encoders use by default.
 int formatQuality(int format) {
     return formatEntry(format).format == imaging::ImageFormat::WebP ? 100 : 90;
 }
@@ -64,6 +67,14 @@ render::DeviceContextPtr composeContext() {
 
 QString ScreenshotExtension(int AFormat) {
     return QString::fromLatin1(formatEntry(AFormat).extension);
+}
+
+QString ScreenshotBaseName(const QString& AName, const QString& AStamp, int AFormat) {
+    const QString tail = ' ' + AStamp;
+    const qsizetype room = NAME_MAX - (tail + ScreenshotExtension(AFormat)).toUtf8().size();
+    const QByteArray name =
+        platform::system::leadingBytes(ReplaceInvalidFileNameChars(AName).toUtf8(), room);
+    return QString::fromUtf8(name) + tail;
 }
 
 bool ScreenshotFormatAvailable(int AFormat) {

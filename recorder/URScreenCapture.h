@@ -17,6 +17,11 @@ class TAudioPlayer;
 
 // The file extension of a screenshot format; every value not listed is BMP.
 QString ScreenshotExtension(int AFormat);
+// The name Capture takes for a shot named `AName` (the user's screenshot name) taken at
+// `AStamp`: the name cleaned of the characters file names cannot hold, a space and the stamp.
+// The name is cut at a character so that the file's name with the format's extension fits the
+// longest file name a folder takes (NAME_MAX bytes).
+QString ScreenshotBaseName(const QString& AName, const QString& AStamp, int AFormat);
 // Whether this machine can write the screenshot format (HEIF needs an encoder).
 bool ScreenshotFormatAvailable(int AFormat);
 // The logo's scale by its index: 0..8 tenths from 0.1, then 1, 1.25, 1.5, 1.75, 2 and 3; any

@@ -12,10 +12,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <algorithm>
+#include <utility>
 
 namespace platform::imaging {
 
 namespace {
+
+StillWebPWriter stillWebPWriter = nullptr;
 
 // The Qt plugin name of the formats Qt writes itself.
 const char* qtFormatName(ImageFormat format) {
@@ -75,7 +78,8 @@ QString encode(const QString& fileName, const QImage& straight, ImageFormat form
     case ImageFormat::Heif:
         return writeHeif(fileName, straight, quality);
     case ImageFormat::WebP:
-        return writeWebP(fileName, straight, quality);
+        return stillWebPWriter ? stillWebPWriter(fileName, straight, quality)
+                               : writeWebP(fileName, straight, quality);
     case ImageFormat::Jpeg:
         // JPEG has no alpha: the colours are written opaque.
         return writeWithQt(fileName, straight.convertToFormat(QImage::Format_RGB32), "jpeg",
@@ -91,7 +95,10 @@ QString encode(const QString& fileName, const QImage& straight, ImageFormat form
 QString encodeWhole(const QString& fileName, const QImage& straight, ImageFormat format,
                     int quality) {
     QString cause;
-    platform::system::FileReplacement replacement(fileName);
+    // The work file ends in the format's extension: writers that add their own find it.
+    platform::system::FileReplacement::Options options;
+    options.workSuffix = QStringLiteral(".part.") + QFileInfo(fileName).suffix().toLower();
+    platform::system::FileReplacement replacement(fileName, options);
     if (!replacement.prepare(&cause))
         return cause;
     cause = encode(replacement.workPath(), straight, format, quality);
@@ -138,6 +145,10 @@ QString writeImage(const QString& fileName, const QImage& image, int quality) {
     const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
     const QString cause = encodeWhole(fileName, straight, *format, quality);
     return cause.isEmpty() ? QString() : cannotWrite(fileName, cause);
+}
+
+StillWebPWriter installStillWebPWriter(StillWebPWriter writer) {
+    return std::exchange(stillWebPWriter, writer);
 }
 
 bool canWrite(ImageFormat format) {

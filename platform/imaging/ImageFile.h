@@ -15,12 +15,20 @@ enum class ImageFormat { Bmp, Png, Jpeg, Tiff, Gif, Heif, WebP };
 std::optional<ImageFormat> formatForFileName(const QString& fileName);
 
 /// Writes `image` (any QImage format; premultiplied pixels are converted) to `fileName` in the
-/// format its extension names. `quality` (0..100) steers the lossy formats; 100 writes WebP
-/// losslessly. Returns an empty string on success, otherwise a message naming the file and the
-/// cause. An unknown extension is refused and nothing is written. The picture is written under a
-/// passing name beside the file and renamed only when it is complete: a failed write leaves no
-/// file behind and an earlier file of that name as it was.
+/// format its extension names. `quality` (0..100) steers the lossy formats; WebP goes to the
+/// installed still WebP writer, or without one is written by libwebp, losslessly at 100. Returns an
+/// empty string on success, otherwise a message naming the file and the cause. An unknown extension
+/// is refused and nothing is written. The picture is written under a passing name beside the file
+/// and renamed only when it is complete: a failed write leaves no file behind and an earlier file
+/// of that name as it was.
 [[nodiscard]] QString writeImage(const QString& fileName, const QImage& image, int quality = 100);
+
+/// Writes `straight` (QImage::Format_ARGB32, straight alpha) as a still WebP picture into
+/// `path`, which ends in ".webp", at `quality`; an empty string on success, otherwise the cause.
+using StillWebPWriter = QString (*)(const QString& path, const QImage& straight, int quality);
+/// Makes `writer` the writer of writeImage's WebP pictures (nullptr: libwebp's own); returns the
+/// writer installed before.
+StillWebPWriter installStillWebPWriter(StillWebPWriter writer);
 
 /// Whether this machine can write `format` (HEIF needs an HEVC or AV1 encoder of libheif).
 bool canWrite(ImageFormat format);

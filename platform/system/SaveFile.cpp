@@ -73,8 +73,8 @@ qsizetype nameLimit(int folder) {
     return limit > 0 ? qsizetype(limit) : NAME_MAX;
 }
 
-// At most `size` leading bytes of `name`, cut before a UTF-8 sequence, not inside one, so that
-// the part is a name the folder's path decodes to and encodes back from.
+} // namespace
+
 QByteArray leadingBytes(const QByteArray& name, qsizetype size) {
     if (name.size() <= size)
         return name;
@@ -83,8 +83,6 @@ QByteArray leadingBytes(const QByteArray& name, qsizetype size) {
         --end;
     return name.left(end);
 }
-
-} // namespace
 
 struct FileReplacement::State {
     QString target;

@@ -23,6 +23,10 @@
 
 namespace platform::system {
 
+// At most `size` leading bytes of the UTF-8 `name`, cut before a character, never inside one,
+// so that a name cut to fit the folder's longest name still decodes and encodes back.
+QByteArray leadingBytes(const QByteArray& name, qsizetype size);
+
 // What a replacement does with a link at the name: writes the file it names (the link stays),
 // or puts the new file in the link's place (the link's target is left as it was).
 enum class LinkAtName { WrittenThrough, Replaced };

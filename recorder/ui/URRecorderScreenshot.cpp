@@ -51,8 +51,9 @@ void TRRecorder::ScreenshotClicked() {
     // The time of a shot taken while paused is the time of the pause.
     const auto time = uint32_t(FRun ? std::max<int64_t>(FRun->RecordedMs(), 0) : 0);
     const QString stamp = RecorderTimeStamp(QDateTime::currentDateTime());
-    const QString file =
-        shoot(screenshotArea(), RecordToVideo, SettingsRecord.ScreenshotName.text() + " " + stamp);
+    const QString file = shoot(screenshotArea(), RecordToVideo,
+                               ScreenshotBaseName(SettingsRecord.ScreenshotName.text(), stamp,
+                                                  SettingsRecord.ScreenshotFormat));
     // A shot that could not be written is not listed.
     if (!file.isEmpty())
         screenshotslist.push_back({time, file});

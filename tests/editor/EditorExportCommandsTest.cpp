@@ -15,8 +15,15 @@
 #include "editor/ui/UEditorFileExport.h"
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
+#include "objects/URPropBackgroundFill.h"
+#include "objects/URPropPlacement.h"
+#include "objects/kinds/URKindsRegistry.h"
+#include "platform/imaging/ImageFile.h"
 #include "tests/editor/CommandTestSupport.h"
 #include "tests/editor/TimelineTestSupport.h"
+#include "tests/support/ReadAll.h"
+#include "tests/support/media/StillWebPScope.h"
+#include "tests/support/media/WebPLayout.h"
 
 #include <QAction>
 #include <QDir>
@@ -204,6 +211,45 @@ TEST_F(EditorExportCommands, ExportFrameWritesThePictureUnderTheChosenNameAndRem
     EXPECT_EQ(QDir(SettingsRecord.ImagesFolders.Slots[1].text()), QDir(folder));
     EXPECT_TRUE(dialogs_.Messages.isEmpty()) << dialogs_.Messages.join("; ").toStdString();
     EXPECT_TRUE(summaries_.isEmpty());
+}
+
+// A frame exported as WebP is one lossy VP8 key frame of the project's size ("RIFF", the size,
+// "WEBP", one "VP8 " chunk), not a lossless "VP8L" picture. The left half is a red shape on a
+// green background.
+TEST_F(EditorExportCommands, AFrameExportedAsWebPIsOneVp8KeyFrame) {
+    SceneContextScope scene;
+    StillWebPScope webp;
+    RegisterDrawableKinds();
+    const auto fill = [](TRObject& object, TColor color) {
+        auto* group = object.Get<TRPropBackgroundFill>(ptBackgroundFill, true);
+        group->SetChecked(true);
+        group->FColors.BeginAddColors();
+        group->FColors.AddColor(color, 0, 1);
+    };
+    fill(*project_, 0x00C000); // TColor is $00BBGGRR
+    TRObject* shape = project_->AddObject(CreateObjectOfType(project_, otShape));
+    shape->SetTimeStartField(0);
+    shape->SetTimeEnd(5000);
+    fill(*shape, 0x0000FF);
+    auto* placement = shape->Get<TRPropPlacement>(ptPlacement, true);
+    placement->FSize = placement->FOriginalSize = QSizeF(32, 36);
+    placement->FPosition = QPointF(-16, 0);
+    editor_->SetPlayHead(1000);
+    dialogs_.Chosen = dir_.filePath("shot");
+    dialogs_.ChosenIndex = 7;
+    Run("actExportFrame");
+
+    const QString written = dir_.filePath("shot.webp");
+    webplayout::expectStillWebP(ReadAll(written), 64, 36);
+    const QImage back = platform::imaging::readImage(written);
+    ASSERT_EQ(back.size(), QSize(64, 36));
+    webplayout::expectKeyPixels(back,
+                                {{{8, 18}, qRgb(255, 0, 0)},
+                                 {{24, 10}, qRgb(255, 0, 0)},
+                                 {{48, 18}, qRgb(0, 0xC0, 0)},
+                                 {{60, 4}, qRgb(0, 0xC0, 0)}},
+                                10);
+    EXPECT_TRUE(dialogs_.Messages.isEmpty()) << dialogs_.Messages.join("; ").toStdString();
 }
 
 TEST_F(EditorExportCommands, ACancelledFrameDialogWritesAndRemembersNothing) {

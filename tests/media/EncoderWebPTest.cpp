@@ -4,6 +4,7 @@
 #include "media/UMFencoderWEBP.h"
 #include "platform/media/WebPAnimation.h"
 #include "tests/support/media/EncoderChecks.h"
+#include "tests/support/media/WebPLayout.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace platform::media;
+using namespace webplayout;
 
 namespace {
 
@@ -25,57 +27,10 @@ void setPixel(std::vector<uint8_t>& frame, int width, int x, int y, uint32_t val
     std::memcpy(&frame[(size_t(y) * size_t(width) + size_t(x)) * 4], &value, 4);
 }
 
-// Reads the fields of the file in order and fails the test on the first one that differs.
-class ByteWalk {
-public:
-    explicit ByteWalk(QByteArray data) : data_(std::move(data)) {}
-
-    bool atEnd() const { return pos_ == data_.size(); }
-    qsizetype pos() const { return pos_; }
-    QByteArray tag() { return take(4); }
-    uint32_t u8() { return uint8_t(take(1).at(0)); }
-    uint32_t u16() { return qFromLittleEndian<uint16_t>(take(2).constData()); }
-    uint32_t u24() {
-        const QByteArray b = take(3);
-        return uint8_t(b[0]) | uint32_t(uint8_t(b[1])) << 8 | uint32_t(uint8_t(b[2])) << 16;
-    }
-    uint32_t u32() { return qFromLittleEndian<uint32_t>(take(4).constData()); }
-    QByteArray take(qsizetype n) {
-        if (pos_ + n > data_.size()) {
-            ADD_FAILURE() << "the file ends at " << data_.size() << ", wanted " << pos_ + n;
-            return QByteArray(n, '\0');
-        }
-        const QByteArray out = data_.mid(pos_, n);
-        pos_ += n;
-        return out;
-    }
-
-private:
-    QByteArray data_;
-    qsizetype pos_ = 0;
-};
-
 QByteArray readAll(const QString& path) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     return file.readAll();
-}
-
-// One "VP8 " chunk: a key frame of the given size, its pad byte when odd.
-void expectVp8Chunk(ByteWalk& in, int width, int height, uint32_t* length = nullptr) {
-    EXPECT_EQ(in.tag(), "VP8 ");
-    const uint32_t size = in.u32();
-    const QByteArray payload = in.take(size);
-    ASSERT_GE(payload.size(), 10);
-    EXPECT_EQ(uint8_t(payload[0]) & 1, 0) << "not a key frame";
-    EXPECT_EQ(payload.mid(3, 3), QByteArray("\x9d\x01\x2a", 3));
-    EXPECT_EQ(qFromLittleEndian<uint16_t>(payload.constData() + 6) & 0x3FFF, width);
-    EXPECT_EQ(qFromLittleEndian<uint16_t>(payload.constData() + 8) & 0x3FFF, height);
-    if (size % 2 != 0) {
-        EXPECT_EQ(in.u8(), 0u);
-    }
-    if (length)
-        *length = size;
 }
 
 struct Anmf {
@@ -134,15 +89,7 @@ protected:
 TEST_F(EncoderWebP, StillPictureIsOneVp8Chunk) {
     start(64, 48, 30, false, false);
     EXPECT_EQ(encoder.AddVideoFrame(canvasOf(64, 48).data()), MF_S_OK);
-    const QByteArray file = stop();
-    ByteWalk in(file);
-    EXPECT_EQ(in.tag(), "RIFF");
-    EXPECT_EQ(in.u32(), uint32_t(file.size() - 8));
-    EXPECT_EQ(in.tag(), "WEBP");
-    uint32_t payload = 0;
-    expectVp8Chunk(in, 64, 48, &payload);
-    EXPECT_TRUE(in.atEnd());
-    EXPECT_EQ(file.size(), 12 + 8 + payload + payload % 2);
+    const uint32_t payload = expectStillWebP(stop(), 64, 48);
     EXPECT_EQ(encoder.GetVideoCompressedSize(), payload);
     if (const auto probed = encoderchecks::ffprobe(encoder.FileName())) {
         ASSERT_EQ(probed->size(), 1u);

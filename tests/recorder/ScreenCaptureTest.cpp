@@ -2,6 +2,9 @@
 // opacity, cleaned names, and shots that write nothing.
 #include "platform/imaging/ImageFile.h"
 #include "recorder/URScreenCapture.h"
+#include "tests/support/ReadAll.h"
+#include "tests/support/media/StillWebPScope.h"
+#include "tests/support/media/WebPLayout.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -16,6 +19,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 struct ShotFixture {
+    StillWebPScope webp;
     QTemporaryDir dir;
     TSettingsRecord s{};
     ShotFixture() {
@@ -59,12 +63,13 @@ TEST(ScreenCapture, EveryFormatIsWrittenUnderItsExtensionAndReadsBack) {
     struct Case {
         int format;
         const char* extension;
-        // 0: every pixel exact. JPEG's chroma halving rings at the saturated block edges.
+        // 0: every pixel exact. JPEG's and WebP's chroma halving rings at the saturated block
+        // edges.
         double minPsnr;
     };
-    const Case cases[] = {{0, ".bmp", 0},  {1, ".png", 0}, {2, ".gif", 0},
-                          {3, ".jpg", 25}, {4, ".tif", 0}, {5, ".heif", 30},
-                          {6, ".webp", 0}, {9, ".bmp", 0}, {-1, ".bmp", 0}};
+    const Case cases[] = {{0, ".bmp", 0},   {1, ".png", 0}, {2, ".gif", 0},
+                          {3, ".jpg", 25},  {4, ".tif", 0}, {5, ".heif", 30},
+                          {6, ".webp", 30}, {9, ".bmp", 0}, {-1, ".bmp", 0}};
     const QImage pattern = Pattern();
     for (const Case& c : cases) {
         ShotFixture f;
@@ -86,6 +91,28 @@ TEST(ScreenCapture, EveryFormatIsWrittenUnderItsExtensionAndReadsBack) {
         else
             EXPECT_GE(Psnr(back, pattern), c.minPsnr) << c.format;
     }
+}
+
+// A WebP shot is one lossy VP8 key frame: no lossless "VP8L" and no extended "VP8X" chunk.
+// Decoded, the middle of each 16-pixel block keeps its colour within what VP8 loses.
+TEST(ScreenCapture, AWebPShotIsOneVp8KeyFrame) {
+    ShotFixture f;
+    f.s.ScreenshotFormat = 6;
+    const QString written = f.Shoot(Pattern(), "Shot");
+    ASSERT_EQ(written, QDir(f.dir.path()).filePath("Shot.webp"));
+    webplayout::expectStillWebP(ReadAll(written), 64, 48);
+    const QImage back = platform::imaging::readImage(written);
+    ASSERT_EQ(back.size(), QSize(64, 48));
+    webplayout::expectKeyPixels(back,
+                                {{{8, 8}, qRgb(255, 0, 0)},
+                                 {{24, 8}, qRgb(0, 200, 30)},
+                                 {{40, 8}, qRgb(20, 40, 250)},
+                                 {{56, 8}, qRgb(250, 250, 250)},
+                                 {{8, 24}, qRgb(0, 200, 30)},
+                                 {{56, 24}, qRgb(0, 0, 0)},
+                                 {{56, 40}, qRgb(128, 64, 32)},
+                                 {{8, 40}, qRgb(20, 40, 250)}},
+                                10);
 }
 
 TEST(ScreenCapture, LogoPlaceBySettings) {
@@ -153,6 +180,40 @@ TEST(ScreenCapture, NamesAreCleanedWhenUsed) {
     const QString written = f.Shoot(Pattern(), "a/b\\c:d*e?f\"g<h>i|j,k");
     EXPECT_EQ(written, QDir(f.dir.path()).filePath("abcdefghijk.bmp"));
     EXPECT_TRUE(QFileInfo::exists(written));
+}
+
+// Every name the settings keep (up to 255 bytes of UTF-8) gives a shot: the name is cut at a
+// character so that it, a space, the 21-byte stamp and the extension fit 255 bytes (228 bytes
+// of name beside ".webp", 229 beside ".bmp").
+TEST(ScreenCapture, AnyStoredNameGivesAShotCutAtACharacter) {
+    const QString stamp = "26-01-05 12-30-45-123";
+    const struct Case {
+        const char* label;
+        QString name;
+        int format;
+        qsizetype kept; // bytes of the name in the file's name
+    } cases[] = {
+        {"short", "Screenshot", 6, 10},
+        {"ASCII at the bound", QString(228, 'a'), 6, 228},
+        {"ASCII one past", QString(229, 'a'), 6, 228},
+        {"ASCII longest", QString(255, 'a'), 0, 229},
+        {"two-byte letters, cut inside one", "a" + QString(127, QChar(0xE9)), 6, 227},
+        {"three-byte letters, cut inside one", QString(85, QChar(0x20AC)), 0, 228},
+        {"four-byte letters, cut inside one", "ab" + QString::fromUtf8("\U0001F600").repeated(63),
+         6, 226},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_LE(c.name.toUtf8().size(), 255);
+        const QString base = ScreenshotBaseName(c.name, stamp, c.format);
+        EXPECT_EQ(base, QString::fromUtf8(c.name.toUtf8().left(c.kept)) + " " + stamp);
+        ShotFixture f;
+        f.s.ScreenshotFormat = c.format;
+        const QString file = base + ScreenshotExtension(c.format);
+        EXPECT_LE(file.toUtf8().size(), 255);
+        EXPECT_EQ(f.Shoot(Pattern(), base), QDir(f.dir.path()).filePath(file));
+        EXPECT_EQ(f.Files(), QStringList{file});
+    }
 }
 
 TEST(ScreenCapture, ShotsThatCannotBeWrittenLeaveNoFileAndNoName) {
