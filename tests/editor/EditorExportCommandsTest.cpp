@@ -231,6 +231,8 @@ TEST_F(EditorExportCommands, AFrameExportedAsWebPIsOneVp8KeyFrame) {
     shape->SetTimeStartField(0);
     shape->SetTimeEnd(5000);
     fill(*shape, 0x0000FF);
+    for (TRPropertyType off : {ptBackgroundBorder, ptShadow, ptReflection})
+        shape->GetProperty(off, true)->SetChecked(false);
     auto* placement = shape->Get<TRPropPlacement>(ptPlacement, true);
     placement->FSize = placement->FOriginalSize = QSizeF(32, 36);
     placement->FPosition = QPointF(-16, 0);

@@ -69,7 +69,7 @@ TEST(ScreenCapture, EveryFormatIsWrittenUnderItsExtensionAndReadsBack) {
     };
     const Case cases[] = {{0, ".bmp", 0},   {1, ".png", 0}, {2, ".gif", 0},
                           {3, ".jpg", 25},  {4, ".tif", 0}, {5, ".heif", 30},
-                          {6, ".webp", 30}, {9, ".bmp", 0}, {-1, ".bmp", 0}};
+                          {6, ".webp", 25}, {9, ".bmp", 0}, {-1, ".bmp", 0}};
     const QImage pattern = Pattern();
     for (const Case& c : cases) {
         ShotFixture f;
