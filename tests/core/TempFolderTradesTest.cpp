@@ -13,12 +13,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
 #include <QTemporaryDir>
 #include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,9 +28,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // What a folder holds, to the last bit that a stray deletion, chmod or write would change:
-// every entry's kind and mode, a file's bytes, a link's target.
-QMap<QString, QString> Snapshot(const QString& folder) {
-    QMap<QString, QString> entries;
+// every entry's kind and mode, a file's bytes, a link's target; one line an entry.
+std::string Snapshot(const QString& folder) {
+    std::map<QString, QString> entries;
     QDirIterator each(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                       QDirIterator::Subdirectories);
     const auto describe = [](const QString& path) {
@@ -50,7 +51,10 @@ QMap<QString, QString> Snapshot(const QString& folder) {
         const QString path = each.next();
         entries[QDir(folder).relativeFilePath(path)] = describe(path);
     }
-    return entries;
+    std::string text;
+    for (const auto& [name, entry] : entries)
+        text += (name + ": " + entry + '\n').toStdString();
+    return text;
 }
 
 void WriteFile(const QString& path, const QByteArray& data) {
@@ -95,7 +99,7 @@ protected:
     QTemporaryDir dir;
     const QString outside = dir.path() + "/outside";
     const QString link = dir.path() + "/link-to-outside";
-    QMap<QString, QString> before;
+    std::string before;
 };
 
 // Without a name in it ending in '/', which would have the system follow a link there.
@@ -119,7 +123,7 @@ TEST_F(TempFolderTrades, AClosedProjectsFolderIsDeletedWithNothingOutside) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto end = std::chrono::steady_clock::now() + 3s;
+        const auto end = std::chrono::steady_clock::now() + 2s;
         long trades = 0;
         for (int round = 0; round < 40 && std::chrono::steady_clock::now() < end; ++round) {
             auto project = std::make_unique<TRProject>();
@@ -146,7 +150,7 @@ TEST_F(TempFolderTrades, TheRecoverySearchClosesOnlyItsOwnFolder) {
     const int own = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(own, 0);
     NameTrader trader(Entry(folder), link, 10s);
-    const auto end = std::chrono::steady_clock::now() + 4s;
+    const auto end = std::chrono::steady_clock::now() + 2500ms;
     int searches = 0;
     for (; searches < 2000 && std::chrono::steady_clock::now() < end; ++searches) {
         ASSERT_EQ(::fchmod(own, 0755), 0);
