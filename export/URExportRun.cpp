@@ -401,7 +401,7 @@ TRExportOutcome TRExportRun::Run() {
     // The work files go into the project's folder: never where its name leads once it was taken
     // away.
     if (const QString taken = TempFolderTakenAway(FProject.TempFolder); !taken.isEmpty()) {
-        outcome.Error = taken;
+        outcome.Error = !Fail(taken);
         return outcome;
     }
     FReporter.InitSteps({QStringLiteral("Preparing audio..."), QStringLiteral("Building video..."),
