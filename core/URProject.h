@@ -176,7 +176,8 @@ public:
     // Reads the children of the "Project" element.
     void ReadXml(const TRXmlNode& element) override;
     // Writes the recovery copy TempFolder + "project.xml"; a failed write keeps the earlier one,
-    // and a project without a folder writes nothing (false).
+    // and a project without a folder, or whose folder was taken away (moved, or a link put at
+    // its name), writes nothing (false).
     bool AutoSave() const;
     // Deletes the project's own folder, as the project's end does (a folder it merely points at
     // is only let go), and forgets it: nothing is left to recover. Nothing is written from here.
@@ -395,6 +396,7 @@ private:
     // The attributes and children of the "Project" element, written into the element open last.
     void WriteProjectElement(TRXmlOut& out) const;
     // Writes project.xml; `places` (when given) then tells where each object's element starts.
+    // Only into the folder the project made: one taken away gets nothing, and the error says so.
     QString WriteDescription(TRDescribedPlaces* places = nullptr) const;
     QString EnsureTempFolder();
     void ForgetInClipboard();

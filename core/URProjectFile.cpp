@@ -287,8 +287,14 @@ QDomDocument TRProject::ProjectDocument(QChar decimal) const {
 // thousand objects is never held as one document or one text; the bytes are those of
 // ProjectDocument written whole. The description is replaced only with a whole new one.
 QString TRProject::WriteDescription(TRDescribedPlaces* places) const {
-    platform::system::SaveFile file(TempFolder + DescriptionFile);
-    if (TempFolder.isEmpty() || !file.open(QIODevice::WriteOnly))
+    if (TempFolder.isEmpty())
+        return XmlError;
+    if (const QString taken = TempFolderTakenAway(TempFolder); !taken.isEmpty())
+        return taken;
+    // Written into the very folder the project made, whatever stands at its name meanwhile.
+    platform::system::SaveFile file(TempFolder + DescriptionFile,
+                                    {.folder = HeldTempFolderIdentity(TempFolder)});
+    if (!file.open(QIODevice::WriteOnly))
         return XmlError;
     TRDescriptionWriter writer(*this, file);
     Breadcrumb(this, QStringLiteral("SaveXML_Objects"));
@@ -367,7 +373,7 @@ QString TRProject::CopyPackage(const QString& packageFile) {
 QString TRProject::EnsureTempFolder() {
     if (TempFolder.isEmpty())
         TempFolder = NewProjectTempFolder(&FTempFolderError);
-    return TempFolder.isEmpty() ? FTempFolderError : QString();
+    return TempFolder.isEmpty() ? FTempFolderError : TempFolderTakenAway(TempFolder);
 }
 
 QString TRProject::SaveToFile(const QString& fileName) {

@@ -4,10 +4,12 @@
 #include "core/URStartup.h"
 #include "core/URUtils.h"
 #include "platform/system/FileLock.h"
+#include "platform/system/OpenFolder.h"
 #include "platform/system/PrivateFolder.h"
 #include "platform/system/SaveFile.h"
 #include "platform/system/Shell.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -15,13 +17,16 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+using platform::system::FileIdentity;
 using platform::system::FileLock;
+using platform::system::OpenFolder;
 
 namespace {
 
@@ -38,27 +43,52 @@ QString lockKey(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// Deletes what it can below `path`; true when something had to be kept.
-bool deleteContents(const QString& path) {
-    const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden |
-                                                           QDir::System | QDir::NoDotAndDotDot);
+bool deleteFolder(const OpenFolder& parent, const QByteArray& name);
+
+// Deletes what it can in the open folder; true when something had to be kept. Every step is
+// taken relative to the folder's descriptor and no link is followed: whatever another process
+// trades in at a name meanwhile, nothing outside the folder is touched.
+bool deleteContents(const OpenFolder& folder) {
     bool kept = false;
-    for (const QFileInfo& entry : entries) {
-        const QString name = entry.absoluteFilePath();
-        if (entry.isDir() && !entry.isSymLink()) {
-            DeleteTempFolder(name + "/");
-            kept |= QFileInfo::exists(name);
-            continue;
-        }
-        // A link is removed itself, never followed out of the folder.
-        if (!entry.isSymLink())
-            QFile::setPermissions(name, entry.permissions() | QFileDevice::WriteOwner);
-        if (!entry.isSymLink() && IsFileLocked(name))
+    for (const OpenFolder::Entry& entry : folder.entries()) {
+        if (entry.folder)
+            kept |= !deleteFolder(folder, entry.name);
+        else if (FileLock::isLockedAt(folder.descriptor(), entry.name))
             kept = true;
         else
-            QFile::remove(name);
+            folder.removeEntry(entry.name);
     }
     return kept;
+}
+
+// Empties the open folder, which stands as `name` in `parent`, and removes it; false when
+// something was kept. A folder another holder has locked is left whole.
+bool deleteOpenFolder(const OpenFolder& parent, const QByteArray& name, const OpenFolder& folder) {
+    if (FileLock::isLockedAt(folder.descriptor(), "."))
+        return false;
+    folder.openToOwner();
+    if (deleteContents(folder))
+        return false;
+    const std::optional<FileIdentity> identity = folder.identity();
+    return identity && parent.removeFolder(name, *identity);
+}
+
+// Deletes the sub-folder `name` of `parent` with what it holds; false when something was kept.
+bool deleteFolder(const OpenFolder& parent, const QByteArray& name) {
+    OpenFolder folder = parent.folder(name);
+    if (!folder.isOpen() && parent.openToOwner(name))
+        folder = parent.folder(name);
+    if (!folder.isOpen()) // a link or a file traded in meanwhile goes as itself
+        return parent.removeEntry(name) || errno == ENOENT;
+    return deleteOpenFolder(parent, name, folder);
+}
+
+std::optional<FileIdentity> heldIdentity(const QString& path) {
+    const auto& held = heldFolders();
+    const auto found = held.find(lockKey(path));
+    if (found == held.end())
+        return std::nullopt;
+    return found->second->identity();
 }
 
 bool isTempRoot(const QString& path) {
@@ -205,12 +235,31 @@ bool LockTempFolder(const QString& path) {
 }
 
 void DeleteTempFolder(const QString& path) {
+    const std::optional<FileIdentity> made = heldIdentity(path);
     ReleaseTempFolder(path);
-    if (FileLock::isLocked(path))
+    QByteArray name;
+    const OpenFolder parent = OpenFolder::holding(path, name);
+    const OpenFolder folder = parent.folder(name);
+    // Only the folder this process made or adopted goes: what was traded in at its name stays.
+    if (!folder.isOpen() || (made && folder.identity() != made))
         return;
-    const bool kept = deleteContents(path);
-    if (!kept && !isTempRoot(path))
-        QDir().rmdir(path);
+    if (!isTempRoot(path))
+        deleteOpenFolder(parent, name, folder);
+    else if (!FileLock::isLockedAt(folder.descriptor(), "."))
+        deleteContents(folder);
+}
+
+QString TempFolderTakenAway(const QString& path) {
+    const std::optional<FileIdentity> made = heldIdentity(path);
+    if (!made || OpenFolder::at(path).identity() == made)
+        return {};
+    return QStringLiteral("The temporary folder %1 is no longer the project's own: it was moved "
+                          "or replaced. Nothing is written into it.")
+        .arg(QDir::toNativeSeparators(QDir::cleanPath(path)));
+}
+
+std::optional<FileIdentity> HeldTempFolderIdentity(const QString& path) {
+    return heldIdentity(path);
 }
 
 bool IsFileLocked(const QString& fileName) {

@@ -6,8 +6,11 @@
 // holds a lock on every project folder it works in (and a recorder on every file it writes), and
 // no other instance adopts, deletes or removes what is locked.
 
+#include "platform/system/OpenFolder.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Sets TempRoot below the temporary storage folder that the user's settings name, or else (or
 // when that one cannot be used) to the per-user root "Tavrin/QMBTemp" in the user's cache
@@ -33,7 +36,16 @@ bool IsProjectTempFolder(const QString& path);
 QString NewProjectTempFolder(QString* error = nullptr);
 // Deletes the folder's contents and the folder itself, sparing files in use (and the folders
 // above them). A folder locked by another holder is left whole; TempRoot itself is never removed.
+// The tree is walked through open descriptors and no link is ever followed; a folder this process
+// locked goes only while its name still holds it (what was put there instead stays).
 void DeleteTempFolder(const QString& path);
+// Empty while `path` names the very folder this process locked there (or a folder it holds no
+// lock on); otherwise the message that tells why nothing may be written into it: it was moved
+// away or something else, a link to a folder elsewhere say, was put at its name.
+QString TempFolderTakenAway(const QString& path);
+// The folder this process locked at `path`, whatever stands at the path now; nothing when it
+// holds no lock there.
+std::optional<platform::system::FileIdentity> HeldTempFolderIdentity(const QString& path);
 // True when the file exists and another holder has it locked.
 bool IsFileLocked(const QString& fileName);
 

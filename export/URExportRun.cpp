@@ -2,6 +2,7 @@
 
 #include "core/URProject.h"
 #include "core/URScenePaint.h"
+#include "core/URTempFolders.h"
 #include "export/URExportAudio.h"
 #include "export/URExportDelivery.h"
 #include "export/URExportEncodeThread.h"
@@ -397,6 +398,12 @@ TRExportOutcome TRExportRun::Run() {
     FProject.Exporting = true;
     const auto restore = qScopeGuard([&] { FProject.Exporting = wasExporting; });
     TRExportOutcome outcome;
+    // The work files go into the project's folder: never where its name leads once it was taken
+    // away.
+    if (const QString taken = TempFolderTakenAway(FProject.TempFolder); !taken.isEmpty()) {
+        outcome.Error = !Fail(taken);
+        return outcome;
+    }
     FReporter.InitSteps({QStringLiteral("Preparing audio..."), QStringLiteral("Building video..."),
                          QStringLiteral("Copying file...")});
     FReporter.SetProgress(0);

@@ -1,5 +1,6 @@
 #include "platform/system/FileLock.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -12,9 +13,12 @@ namespace {
 
 // A descriptor of the path that can carry a lock (read-only works for files and folders alike).
 // Opened without waiting: a FIFO found where a file was looked for would wait for a writer.
+int openForLock(int folder, const QByteArray& name) {
+    return ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+}
+
 int openForLock(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    return ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    return openForLock(AT_FDCWD, QFile::encodeName(path));
 }
 
 // 0 when locked, otherwise the errno of the refusal.
@@ -48,13 +52,25 @@ void FileLock::release() {
     fd_ = -1;
 }
 
-bool FileLock::isLocked(const QString& path) {
-    const int fd = openForLock(path);
+namespace {
+
+// Whether another holder has the lock on what the descriptor opened; the descriptor is closed.
+bool probeAndClose(int fd) {
     if (fd < 0)
         return false;
     const bool locked = lockNow(fd) == EWOULDBLOCK;
     ::close(fd); // closing drops a lock this probe may have taken
     return locked;
+}
+
+} // namespace
+
+bool FileLock::isLocked(const QString& path) {
+    return probeAndClose(openForLock(path));
+}
+
+bool FileLock::isLockedAt(int folder, const QByteArray& name) {
+    return probeAndClose(openForLock(folder, name));
 }
 
 } // namespace platform::system

@@ -4,7 +4,11 @@
 // folder to another process's clean-up takes one. The lock ends with the object or the process,
 // even by a crash.
 
+#include "platform/system/OpenFolder.h"
+
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace platform::system {
 
@@ -18,10 +22,16 @@ public:
 
     bool owned() const { return fd_ >= 0; }
     void release();
+    // What the lock was taken on (it stays the same object whatever later stands at its path);
+    // nothing when the lock is not owned.
+    std::optional<FileIdentity> identity() const { return identityOf(fd_); }
 
     // True when the file or folder exists and another holder (another process, or another
     // FileLock of this one) has it locked.
     static bool isLocked(const QString& path);
+    // The same for the entry `name` of an open folder ("." for the folder itself), never through
+    // a link at the name.
+    static bool isLockedAt(int folder, const QByteArray& name);
 
 private:
     int fd_ = -1;

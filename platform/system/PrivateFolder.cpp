@@ -1,8 +1,12 @@
 #include "platform/system/PrivateFolder.h"
 
+#include "platform/system/OpenFolder.h"
+
+#include <QByteArray>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,39 +21,30 @@ FolderCreation makePrivateFolder(const QString& path, QString& error) {
     return FolderCreation::Failed;
 }
 
-namespace {
-
-// The path without the trailing '/' that would have lstat follow a link at its end.
-QByteArray entryName(const QString& path) {
-    QByteArray name = QFile::encodeName(path);
-    while (name.size() > 1 && name.endsWith('/'))
-        name.chop(1);
-    return name;
-}
-
-} // namespace
-
 bool isFolderItself(const QString& path) {
+    QByteArray name;
+    const OpenFolder parent = OpenFolder::holding(path, name);
     struct stat info {};
-    return ::lstat(entryName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return parent.isOpen() &&
+           ::fstatat(parent.descriptor(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(info.st_mode);
 }
 
 bool ensurePrivateFolder(const QString& path, QString& error) {
-    const QByteArray name = entryName(path);
+    // Judged and closed through one descriptor: a folder traded in at the name afterwards keeps
+    // its mode.
+    const OpenFolder folder = OpenFolder::at(path);
     struct stat info {};
-    if (::lstat(name.constData(), &info) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        error = QStringLiteral("not a folder");
+    if (!folder.isOpen() || ::fstat(folder.descriptor(), &info) != 0) {
+        error = errno == ELOOP || errno == ENOTDIR ? QStringLiteral("not a folder")
+                                                   : QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     if (info.st_uid != ::geteuid()) {
         error = QStringLiteral("owned by another user");
         return false;
     }
-    if ((info.st_mode & 0777) != S_IRWXU && ::chmod(name.constData(), S_IRWXU) != 0) {
+    if ((info.st_mode & 0777) != S_IRWXU && !folder.setMode(S_IRWXU)) {
         error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }

@@ -19,6 +19,7 @@ namespace platform::system {
 namespace {
 
 const QString NotRegular = QStringLiteral("it is not a regular file.");
+const QString ElsewhereFolder = QStringLiteral("its folder is no longer the one it was.");
 
 // Links followed before a name counts as a loop, as the kernel's own limit.
 constexpr int MaxLinks = 40;
@@ -124,6 +125,8 @@ struct FileReplacement::State {
             folder.reset(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (folder.fd < 0)
                 return fail(why, errnoText(errno));
+            if (options.folder && identityOf(folder.fd) != options.folder)
+                return fail(why, ElsewhereFolder);
             name = baseOf(path);
             folderPath = QFile::decodeName(parent);
             if (name.isEmpty() || name == "." || name == "..")
@@ -312,7 +315,8 @@ bool replaceWithCopy(const QString& source, const QString& target, QString* why,
     return replacement.commit(why);
 }
 
-SaveFile::SaveFile(const QString& name) : name_(name) {}
+SaveFile::SaveFile(const QString& name, FileReplacement::Options options)
+    : name_(name), options_(std::move(options)) {}
 
 SaveFile::~SaveFile() = default;
 
@@ -321,7 +325,7 @@ bool SaveFile::open(OpenMode mode) {
         setErrorString(QStringLiteral("Unsupported open mode"));
         return false;
     }
-    auto replacement = std::make_unique<FileReplacement>(name_);
+    auto replacement = std::make_unique<FileReplacement>(name_, options_);
     QString why;
     if (!replacement->prepare(&why)) {
         setErrorString(why);

@@ -15,6 +15,8 @@
 // removed. Where the file system cannot trade names, the entry is looked at again just before
 // the rename.
 
+#include "platform/system/OpenFolder.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -46,6 +48,10 @@ public:
         // The end of the work file's name (a writer that adds its own extension needs to find
         // the file it writes under the name it was given).
         QString workSuffix = QStringLiteral(".part");
+        // The folder the replaced entry must stand in: a name that now leads into any other
+        // folder (its folder was moved and a link put in its place, say) is refused, and the
+        // write goes into the very folder checked.
+        std::optional<FileIdentity> folder;
     };
 
     explicit FileReplacement(const QString& target);
@@ -83,7 +89,7 @@ bool replaceWithCopy(const QString& source, const QString& target, QString* why 
 // through.
 class SaveFile : public QIODevice {
 public:
-    explicit SaveFile(const QString& name);
+    explicit SaveFile(const QString& name, FileReplacement::Options options = {});
     ~SaveFile() override;
 
     QString fileName() const { return name_; }
@@ -106,6 +112,7 @@ private:
     bool flushPending();
 
     QString name_;
+    FileReplacement::Options options_;
     std::unique_ptr<FileReplacement> replacement_;
     bool failed_ = false;
     QByteArray pending_;

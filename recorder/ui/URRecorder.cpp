@@ -854,6 +854,12 @@ bool TRRecorder::checkFolder() {
                "\nPlease restart the application.");
         return false;
     }
+    // The tracks go into the project's own folder, never where its name leads once it was taken
+    // away.
+    if (const QString taken = TempFolderTakenAway(DirTempProject); !taken.isEmpty()) {
+        inform(taken);
+        return false;
+    }
     return true;
 }
 

@@ -1,0 +1,133 @@
+#include "platform/system/OpenFolder.h"
+
+#include <QFile>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform::system {
+
+namespace {
+
+// A folder itself, opened without waiting and without following a link at `name`.
+int openFolderAt(int folder, const char* name) {
+    return ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+}
+
+// The path without the trailing '/' that would have the system follow a link at its end.
+QByteArray withoutTrailingSlash(const QString& path) {
+    QByteArray name = QFile::encodeName(path);
+    while (name.size() > 1 && name.endsWith('/'))
+        name.chop(1);
+    return name;
+}
+
+bool isFolderEntry(int folder, const dirent& entry) {
+    if (entry.d_type != DT_UNKNOWN)
+        return entry.d_type == DT_DIR;
+    struct stat info {};
+    return ::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+std::optional<FileIdentity> identityOf(int fd) {
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        return std::nullopt;
+    return FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+}
+
+OpenFolder OpenFolder::at(const QString& path) {
+    const QByteArray name = withoutTrailingSlash(path);
+    if (name.isEmpty())
+        return {};
+    return OpenFolder(openFolderAt(AT_FDCWD, name.constData()));
+}
+
+OpenFolder OpenFolder::holding(const QString& path, QByteArray& name) {
+    const QByteArray full = withoutTrailingSlash(path);
+    const qsizetype slash = full.lastIndexOf('/');
+    name = full.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..")
+        return {};
+    const QByteArray parent = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : full.left(slash);
+    return OpenFolder(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+}
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+OpenFolder::~OpenFolder() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+OpenFolder OpenFolder::folder(const QByteArray& name) const {
+    if (fd_ < 0)
+        return {};
+    return OpenFolder(openFolderAt(fd_, name.constData()));
+}
+
+std::vector<OpenFolder::Entry> OpenFolder::entries() const {
+    std::vector<Entry> result;
+    // The listing reads through a descriptor of its own, from the start.
+    const int listed = fd_ < 0 ? -1 : ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return result;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return result;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            result.push_back({name, isFolderEntry(fd_, *entry)});
+    }
+    ::closedir(dir);
+    return result;
+}
+
+bool OpenFolder::removeEntry(const QByteArray& name) const {
+    return fd_ >= 0 && ::unlinkat(fd_, name.constData(), 0) == 0;
+}
+
+bool OpenFolder::removeFolder(const QByteArray& name, const FileIdentity& expected) const {
+    struct stat info {};
+    return fd_ >= 0 && ::fstatat(fd_, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(info.st_mode) &&
+           FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)} == expected &&
+           ::unlinkat(fd_, name.constData(), AT_REMOVEDIR) == 0;
+}
+
+bool OpenFolder::openToOwner(const QByteArray& name) const {
+    struct stat info {};
+    return fd_ >= 0 && ::fstatat(fd_, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(info.st_mode) &&
+           ::fchmodat(fd_, name.constData(), (info.st_mode & 07777) | S_IRWXU,
+                      AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool OpenFolder::openToOwner() const {
+    struct stat info {};
+    return fd_ >= 0 && ::fstat(fd_, &info) == 0 &&
+           ((info.st_mode & S_IRWXU) == S_IRWXU || setMode((info.st_mode & 07777) | S_IRWXU));
+}
+
+bool OpenFolder::setMode(unsigned mode) const {
+    return fd_ >= 0 && ::fchmod(fd_, mode_t(mode)) == 0;
+}
+
+} // namespace platform::system

@@ -1,0 +1,72 @@
+#pragma once
+// A folder opened once and worked on through its descriptor: what it holds is listed, opened,
+// removed and made writable relative to it, never by a path that another process of the user
+// could point elsewhere between two steps (by trading two names in one step, say). A link is
+// never followed: one found where a folder was looked for is an entry like a file.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace platform::system {
+
+// What tells one file-system object from every other: its device and node numbers.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t node = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of what the descriptor has open; nothing for a closed one.
+std::optional<FileIdentity> identityOf(int fd);
+
+class OpenFolder {
+public:
+    struct Entry {
+        QByteArray name;
+        bool folder = false; // a folder itself, not a link to one
+    };
+
+    // Closed.
+    OpenFolder() = default;
+    // The folder at `path` itself; closed when the path ends at a link (also with a trailing
+    // '/'), at anything but a folder, or at nothing. Links before the last name are followed.
+    static OpenFolder at(const QString& path);
+    // The folder that holds the path's last entry (links on the way followed), with the entry's
+    // name in `name`; closed when it cannot be opened or the path names no entry.
+    static OpenFolder holding(const QString& path, QByteArray& name);
+
+    OpenFolder(OpenFolder&& other) noexcept;
+    OpenFolder& operator=(OpenFolder&& other) noexcept;
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    ~OpenFolder();
+
+    bool isOpen() const { return fd_ >= 0; }
+    int descriptor() const { return fd_; }
+    std::optional<FileIdentity> identity() const { return identityOf(fd_); }
+
+    // The sub-folder `name` itself, opened; closed when the name holds no folder (a link, a
+    // file) or nothing.
+    OpenFolder folder(const QByteArray& name) const;
+    // The entries without "." and "..", as they are when listed.
+    std::vector<Entry> entries() const;
+    // Removes the entry `name` when it is no folder (a link goes itself, never what it names).
+    bool removeEntry(const QByteArray& name) const;
+    // Removes the sub-folder `name`, empty, while the name still holds `expected`.
+    bool removeFolder(const QByteArray& name, const FileIdentity& expected) const;
+    // Lets the owner read, write and enter the sub-folder `name` (a link is left as it is).
+    bool openToOwner(const QByteArray& name) const;
+    // Lets the owner read, write and enter this folder.
+    bool openToOwner() const;
+    // The folder's permission bits become `mode`; false with errno set when they cannot.
+    bool setMode(unsigned mode) const;
+
+private:
+    explicit OpenFolder(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+} // namespace platform::system

@@ -1,0 +1,193 @@
+// Another process of the user trades names in the temporary root while the program works there
+// (renameat2 with RENAME_EXCHANGE, in one step): a project's folder, or a folder inside it, with a
+// link to a folder of the user's elsewhere or with that folder itself. Whatever stands at a name
+// at any moment, nothing outside the root is deleted, changed or written.
+
+#include "core/URProject.h"
+#include "core/URStartup.h"
+#include "core/URTempFolders.h"
+#include "core/URUtils.h"
+#include "tests/support/NameTrader.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What a folder holds, to the last bit that a stray deletion, chmod or write would change:
+// every entry's kind and mode, a file's bytes, a link's target; one line an entry.
+std::string Snapshot(const QString& folder) {
+    std::map<QString, QString> entries;
+    QDirIterator each(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    const auto describe = [](const QString& path) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            return QStringLiteral("gone");
+        QString text = QString::number(info.st_mode, 8);
+        if (S_ISLNK(info.st_mode))
+            text += " -> " + QFile::symLinkTarget(path);
+        else if (S_ISREG(info.st_mode)) {
+            QFile file(path);
+            text += " " + QString::fromUtf8(file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+        }
+        return text;
+    };
+    entries[QStringLiteral(".")] = describe(folder);
+    while (each.hasNext()) {
+        const QString path = each.next();
+        entries[QDir(folder).relativeFilePath(path)] = describe(path);
+    }
+    std::string text;
+    for (const auto& [name, entry] : entries)
+        text += (name + ": " + entry + '\n').toStdString();
+    return text;
+}
+
+void WriteFile(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(data), data.size());
+}
+
+// A folder of the user's outside the root, open to others as most are (0755), with files and a
+// folder of its own, its own project.xml among them; and a link to it.
+class TempFolderTrades : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        TempRoot = dir.path() + "/QMBTemp/";
+        ASSERT_TRUE(QDir().mkpath(TempRoot));
+        FirstInstance = true;
+        ResetTempFolderCounter();
+        ASSERT_TRUE(QDir().mkpath(outside + "/deep"));
+        WriteFile(outside + "/project.xml", "the outside folder's own description");
+        WriteFile(outside + "/keep.txt", "kept");
+        WriteFile(outside + "/deep/keep.txt", "kept deeper");
+        ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0755), 0);
+        ASSERT_TRUE(QFile::link(outside, link));
+        before = Snapshot(outside);
+    }
+    void TearDown() override {
+        EXPECT_EQ(Snapshot(outside), before) << "something outside the root changed";
+        TempRoot.clear();
+    }
+
+    // A project's folder with files and a folder inside, as recordings and undo leave them.
+    static void Fill(const QString& folder) {
+        ASSERT_TRUE(QDir().mkpath(folder + "sub/inner"));
+        for (int i = 0; i < 12; ++i) {
+            WriteFile(folder + QString("file%1.bin").arg(i), "ours");
+            WriteFile(folder + QString("sub/file%1.bin").arg(i), "ours");
+        }
+        WriteFile(folder + "sub/inner/last.bin", "ours");
+    }
+
+    QTemporaryDir dir;
+    const QString outside = dir.path() + "/outside";
+    const QString link = dir.path() + "/link-to-outside";
+    std::string before;
+};
+
+// Without a name in it ending in '/', which would have the system follow a link there.
+QString Entry(const QString& folder) {
+    return QDir::cleanPath(folder);
+}
+
+// The real close (~TRProject, DropTempFolder, DeleteTempFolder) while the project's folder, or a
+// folder in it, trades places again and again with a link out of the root or with the outside
+// folder itself.
+TEST_F(TempFolderTrades, AClosedProjectsFolderIsDeletedWithNothingOutside) {
+    struct Case {
+        const char* name;
+        QString traded;  // below the project's folder ("" for the folder itself)
+        QString partner; // what it trades with
+    };
+    const Case cases[] = {
+        {"the folder with a link", "", link},
+        {"the folder with the outside folder", "", outside},
+        {"a folder inside with a link", "sub", link},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto end = std::chrono::steady_clock::now() + 2s;
+        long trades = 0;
+        for (int round = 0; round < 40 && std::chrono::steady_clock::now() < end; ++round) {
+            auto project = std::make_unique<TRProject>();
+            const QString folder = project->TempFolder;
+            ASSERT_FALSE(folder.isEmpty()) << project->TempFolderError().toStdString();
+            Fill(folder);
+            NameTrader trader(Entry(folder + c.traded), c.partner, 10s);
+            project.reset();
+            trader.Stop();
+            trades += trader.Trades();
+            ASSERT_EQ(Snapshot(outside), before) << "round " << round;
+        }
+        EXPECT_GT(trades, 0) << "the names were never traded";
+    }
+}
+
+// The recovery search closes a folder it offers to others (0700): never the outside folder that
+// a link traded in at its name leads to.
+TEST_F(TempFolderTrades, TheRecoverySearchClosesOnlyItsOwnFolder) {
+    const QString folder = TempRoot + "1/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteFile(folder + "project.xml", "<Project/>");
+    // The folder's mode is set back to open through a descriptor of its own, wherever it is.
+    const int own = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(own, 0);
+    NameTrader trader(Entry(folder), link, 10s);
+    const auto end = std::chrono::steady_clock::now() + 2500ms;
+    int searches = 0;
+    for (; searches < 2000 && std::chrono::steady_clock::now() < end; ++searches) {
+        ASSERT_EQ(::fchmod(own, 0755), 0);
+        FindRecoveryFolders();
+    }
+    trader.Stop();
+    ::close(own);
+    EXPECT_GT(trader.Trades(), 0) << "the names were never traded";
+    EXPECT_GT(searches, 100);
+}
+
+// AutoSave writes the description into the folder the project made, wherever its name leads
+// meanwhile; once that folder is gone from its name it writes nothing and says why.
+TEST_F(TempFolderTrades, AutoSaveWritesOnlyIntoTheProjectsOwnFolder) {
+    TRProject project;
+    const QString folder = project.TempFolder;
+    ASSERT_FALSE(folder.isEmpty());
+    {
+        NameTrader trader(Entry(folder), link, 10s);
+        const auto end = std::chrono::steady_clock::now() + 3s;
+        for (int save = 0; save < 300 && std::chrono::steady_clock::now() < end; ++save)
+            project.AutoSave();
+        trader.Stop();
+        EXPECT_GT(trader.Trades(), 0) << "the names were never traded";
+    }
+    ASSERT_EQ(Snapshot(outside), before);
+    ASSERT_TRUE(project.AutoSave()) << "the folder is back at its name";
+
+    // Moved away, a link to the outside folder in its place: no race.
+    ASSERT_TRUE(QFile::rename(Entry(folder), Entry(folder) + "-moved"));
+    ASSERT_TRUE(QFile::link(outside, Entry(folder)));
+    EXPECT_FALSE(project.AutoSave());
+    const QString message = project.SaveToFile(dir.path() + "/Saved.qmb");
+    EXPECT_EQ(message, "The temporary folder " + Entry(folder) +
+                           " is no longer the project's own: it was moved or replaced. Nothing "
+                           "is written into it.");
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Saved.qmb"));
+}
+
+} // namespace
