@@ -401,7 +401,8 @@ TRExportOutcome TRExportRun::Run() {
     // The work files go into the project's folder: never where its name leads once it was taken
     // away.
     if (const QString taken = TempFolderTakenAway(FProject.TempFolder); !taken.isEmpty()) {
-        outcome.Error = !Fail(taken);
+        Fail(taken);
+        outcome.Error = true;
         return outcome;
     }
     FReporter.InitSteps({QStringLiteral("Preparing audio..."), QStringLiteral("Building video..."),
