@@ -17,6 +17,9 @@
 // slots that got no new picture and where in the second their stalls begin;
 // BM_RecordScreenMp4SlowDisk does the same on a slow disk (its fragments' writes held as long
 // as such a disk takes).
+//
+// The CPU rows (BM_RecordScreenMp4Cpu beside BM_FfmpegX11grabH264Cpu) record twenty seconds at
+// the program's defaults, quiet, and report the CPU seconds of each side's process.
 #include "bench/support/DesktopContent.h"
 #include "capture/UMFScreenRecorder.h"
 #include "capture/URVideoRecorder.h"
@@ -39,8 +42,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -157,7 +162,7 @@ public:
                   std::this_thread::sleep_until(
                       start + std::chrono::microseconds(int64_t(f + 1) * 1000000 / Fps));
               }
-              Cpu = SelfCpu(RUSAGE_THREAD);
+              EndCpu = SelfCpu(RUSAGE_THREAD);
           }) {}
     ~ScreenChanger() { Finish(); }
     // Returns once the screen has begun to change (its painter connected and painted the
@@ -166,18 +171,27 @@ public:
         for (int i = 0; i < 2000 && Painted < 2; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // The CPU seconds the changing thread has used so far, while it changes the screen.
+    double Cpu() {
+        clockid_t clock{};
+        timespec used{};
+        if (pthread_getcpuclockid(Thread.native_handle(), &clock) != 0 ||
+            clock_gettime(clock, &used) != 0)
+            return 0;
+        return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+    }
     // Stops the changes; the CPU seconds the changing thread used.
     double Finish() {
         Stop = true;
         if (Thread.joinable())
             Thread.join();
-        return Cpu;
+        return EndCpu;
     }
 
 private:
     std::atomic<bool> Stop{false};
     std::atomic<int> Painted{0};
-    double Cpu = 0;
+    double EndCpu = 0;
     std::thread Thread;
 };
 
@@ -491,6 +505,82 @@ void BM_FfmpegX11grabH264Stalls(benchmark::State& state) {
     }
 }
 
+// The CPU rows: a recording at the program's defaults (the screen recorder's H.264 track of the
+// whole 1920 × 1080 screen at 30 fps, quality 80, grabs driven by the screen's changes) beside
+// ffmpeg's x11grab and libx264 with the track's encoder settings (preset, tune, profile, no B
+// frames, bit rate), on a quiet machine. Each reports the CPU seconds of the recording's process
+// (ours without the thread that paints the screen, which runs in it) and of the X server.
+void ReportCpu(benchmark::State& state, double cpu, double xcpu, const QString& file) {
+    state.counters["cpu_s"] = cpu;
+    state.counters["xserver_cpu_s"] = xcpu;
+    state.counters["frames"] = double(FrameTimesMs(file).size());
+}
+
+void BM_RecordScreenMp4Cpu(benchmark::State& state) {
+    const int seconds = int(state.range(0));
+    for (auto _ : state) {
+        OwnXServer server({}, "1920x1080x24");
+        QTemporaryDir dir;
+        const QString base = dir.filePath("screen");
+        ScreenChanger changer(server.Display, ChangeOf(state));
+        changer.WaitUntilChanging();
+        TMFScreenRecorder recorder;
+        recorder.Display = server.Display;
+        recorder.Breadcrumb = [](const QString&) {};
+        recorder.SetParams(QRect(0, 0, 1920, 1080), base, ScreenModeMP4, false,
+                           CaptureMethodChanges, TrackFps, 80, 0, nullptr);
+        const double cpu0 = SelfCpu() - changer.Cpu(), x0 = ProcessCpu(server.Pid());
+        RecordFor(recorder, seconds);
+        const double cpu = SelfCpu() - changer.Cpu() - cpu0, xcpu = ProcessCpu(server.Pid()) - x0;
+        changer.Finish();
+        ReportCpu(state, cpu, xcpu, base + ".mp4");
+    }
+}
+
+void BM_FfmpegX11grabH264Cpu(benchmark::State& state) {
+    const int seconds = int(state.range(0));
+    for (auto _ : state) {
+        OwnXServer server({}, "1920x1080x24");
+        QTemporaryDir dir;
+        ScreenChanger changer(server.Display, ChangeOf(state));
+        changer.WaitUntilChanging();
+        const QString file = dir.filePath("peer.mp4");
+        const double x0 = ProcessCpu(server.Pid()), children0 = SelfCpu(RUSAGE_CHILDREN);
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-hide_banner",
+                                "-nostats",
+                                "-y",
+                                "-f",
+                                "x11grab",
+                                "-framerate",
+                                QString::number(TrackFps),
+                                "-video_size",
+                                "1920x1080",
+                                "-i",
+                                QString::fromLatin1(server.Display),
+                                "-t",
+                                QString::number(seconds),
+                                "-c:v",
+                                "libx264",
+                                "-preset",
+                                "veryfast",
+                                "-tune",
+                                "zerolatency",
+                                "-profile:v",
+                                "high",
+                                "-bf",
+                                "0",
+                                "-b:v",
+                                QString::number(RecorderBitRate),
+                                file});
+        ffmpeg.waitForFinished(seconds * 1000 + 60000);
+        const double cpu = SelfCpu(RUSAGE_CHILDREN) - children0;
+        const double xcpu = ProcessCpu(server.Pid()) - x0;
+        changer.Finish();
+        ReportCpu(state, cpu, xcpu, file);
+    }
+}
+
 // Each kind of change has its rows side by side, ours first: the arguments are the seconds and
 // 0 for the moving panel, 1 for the whole screen.
 void RegisterRows() {
@@ -503,6 +593,17 @@ void RegisterRows() {
         for (const auto& [name, run] : stalls)
             benchmark::RegisterBenchmark(name, run)
                 ->Args({60, busy})
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond)
+                ->UseRealTime();
+    // Twenty seconds of the moving panel (0) and of the whole screen changing (1), ours first.
+    const std::pair<const char*, void (*)(benchmark::State&)> cpu[] = {
+        {"BM_RecordScreenMp4Cpu", BM_RecordScreenMp4Cpu},
+        {"BM_FfmpegX11grabH264Cpu", BM_FfmpegX11grabH264Cpu}};
+    for (const int change : {0, 1})
+        for (const auto& [name, run] : cpu)
+            benchmark::RegisterBenchmark(name, run)
+                ->Args({20, change})
                 ->Iterations(1)
                 ->Unit(benchmark::kSecond)
                 ->UseRealTime();
