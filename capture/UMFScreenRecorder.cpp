@@ -123,11 +123,11 @@ void TMFScreenRecorderThread::Ready(TScreenOutput& output) {
 
 void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutput& output) {
     bool first = true;
-    // The live recorder takes one picture per frame period: pictures taken more often would
-    // only be overwritten in its mailbox, so changes within a period share one picture.
-    const bool live = FOutput.Mode == ScreenModeLive;
+    // The H.264 track and the live recorder take one picture per frame period: pictures taken
+    // more often would only replace each other in the track's frame slot or the mailbox, so
+    // changes within a period share one picture.
     const bool lends = LendsPictures();
-    const int livePeriod = live ? 1000 / std::max(1, FOutput.FramePS) : 0;
+    const int period = lends ? 1000 / std::max(1, FOutput.FramePS) : 0;
     int64_t nextGrab = 0;
     Ready(output);
     while (!Terminated()) {
@@ -159,7 +159,7 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
         if (!takePicture(grabber, picture, lends ? &lent : nullptr, mt))
             continue;
         // The grid of periods holds the rate even when a picture comes a little late.
-        nextGrab = livePeriod > 0 ? std::max(nextGrab + livePeriod, CaptureClockMs()) : 0;
+        nextGrab = period > 0 ? std::max(nextGrab + period, CaptureClockMs()) : 0;
         FHasChanges = true;
         HandingOver();
         if (first) {

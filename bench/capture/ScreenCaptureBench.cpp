@@ -517,11 +517,6 @@ void BM_FfmpegX11grabH264Stalls(benchmark::State& state) {
                           });
 }
 
-// The CPU rows: a recording at the program's defaults (the screen recorder's H.264 track of the
-// whole 1920 × 1080 screen at 30 fps, quality 80, grabs driven by the screen's changes) beside
-// ffmpeg's x11grab and libx264 with the track's encoder settings (preset, tune, profile, no B
-// frames, bit rate), on a quiet machine. Each reports the CPU seconds of the recording's process
-// (ours without the thread that paints the screen, which runs in it) and of the X server.
 // The CPU counters of one recording.
 TrackSink ReportCpu(benchmark::State& state) {
     return [&state](const QString& file, double cpu, double xcpu) {
@@ -531,6 +526,12 @@ TrackSink ReportCpu(benchmark::State& state) {
     };
 }
 
+// The CPU rows: a recording at the program's defaults (the screen recorder's H.264 track of the
+// whole 1920 × 1080 screen at 30 fps, quality 80, grabs driven by the screen's changes) beside
+// ffmpeg's x11grab and libx264 with the track's encoder settings (preset, tune, profile, no B
+// frames, 4:2:0 pictures, bit rate), on a quiet machine. Each reports the CPU seconds of the
+// recording's process (ours without the thread that paints the screen, which runs in it) and of the
+// X server.
 void BM_RecordScreenMp4Cpu(benchmark::State& state) {
     for (auto _ : state)
         RecordScreenMp4(int(state.range(0)), ChangeOf(state), 0, ReportCpu(state));
@@ -538,10 +539,10 @@ void BM_RecordScreenMp4Cpu(benchmark::State& state) {
 
 void BM_FfmpegX11grabH264Cpu(benchmark::State& state) {
     for (auto _ : state)
-        RecordFfmpegTrack(
-            int(state.range(0)), ChangeOf(state), 0,
-            {"-preset", "veryfast", "-tune", "zerolatency", "-profile:v", "high", "-bf", "0"},
-            ReportCpu(state));
+        RecordFfmpegTrack(int(state.range(0)), ChangeOf(state), 0,
+                          {"-preset", "veryfast", "-tune", "zerolatency", "-profile:v", "high",
+                           "-bf", "0", "-pix_fmt", "yuv420p"},
+                          ReportCpu(state));
 }
 
 // Each kind of change has its rows side by side, ours first: the arguments are the seconds and
