@@ -53,6 +53,10 @@ void TMFScreenRecorderThread::Execute() {
     SetStatus(9);
 }
 
+bool TMFScreenRecorderThread::LendsPictures() const {
+    return FOutput.Mode != ScreenModeTVF;
+}
+
 void TMFScreenRecorderThread::Prepare(TScreenOutput& output) {
     output.Prepare();
     if (!output.StartError().isEmpty())
@@ -68,15 +72,29 @@ bool TMFScreenRecorderThread::Regain(ScreenGrabber& grabber) {
 }
 
 bool TMFScreenRecorderThread::takePicture(ScreenGrabber& grabber, uint8_t* picture,
-                                          std::shared_ptr<const uint8_t>* lent) {
+                                          std::shared_ptr<const uint8_t>* lent, int64_t& mt) {
     const std::lock_guard<std::mutex> taking(FTakeLock);
     if (!FRecording)
         return false;
     if (lent ? !(*lent = grabber.grabShared()) : !grabber.grab(picture))
         return false;
+    mt = MediaTime();
     FPictured = true;
     FPicturedSignal.notify_all();
     return true;
+}
+
+bool TMFScreenRecorderThread::StampWhileRecording(int64_t& mt) {
+    const std::lock_guard<std::mutex> taking(FTakeLock);
+    if (!FRecording)
+        return false;
+    mt = MediaTime();
+    return true;
+}
+
+void TMFScreenRecorderThread::HandingOver() const {
+    if (WhileHandingOver)
+        WhileHandingOver();
 }
 
 void TMFScreenRecorderThread::WaitForFirstPicture(int limitMs) {
@@ -105,10 +123,11 @@ void TMFScreenRecorderThread::Ready(TScreenOutput& output) {
 
 void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutput& output) {
     bool first = true;
-    // The live recorder takes one picture per frame period: pictures taken more often would
-    // only be overwritten in its mailbox, so changes within a period share one picture.
-    const bool live = FOutput.Mode == ScreenModeLive;
-    const int livePeriod = live ? 1000 / std::max(1, FOutput.FramePS) : 0;
+    // The H.264 track and the live recorder take one picture per frame period: pictures taken
+    // more often would only replace each other in the track's frame slot or the mailbox, so
+    // changes within a period share one picture.
+    const bool lends = LendsPictures();
+    const int period = lends ? 1000 / std::max(1, FOutput.FramePS) : 0;
     int64_t nextGrab = 0;
     Ready(output);
     while (!Terminated()) {
@@ -123,29 +142,32 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
             continue;
         }
         // The wait paces the loop: a picture is taken only when the rectangle changed.
+        int64_t mt = 0;
         if (!grabber.waitForChange(17)) {
-            if (!first)
-                output.AddStill(MediaTime());
+            if (!first && StampWhileRecording(mt)) {
+                HandingOver();
+                output.AddStill(mt);
+            }
             continue;
         }
-        // The live recorder holds the grabber's own picture: it is neither copied here nor
-        // into the mailbox.
+        // The track and the live recorder hold the grabber's own picture: it is neither copied
+        // here nor into the queue or the mailbox.
         std::shared_ptr<const uint8_t> lent;
-        uint8_t* picture = live ? nullptr : output.Canvas();
+        uint8_t* picture = lends ? nullptr : output.Canvas();
         // A change no picture took (recording went off, the grab failed) stays with the
         // grabber, which reports it again at the next wait.
-        if (!takePicture(grabber, picture, live ? &lent : nullptr))
+        if (!takePicture(grabber, picture, lends ? &lent : nullptr, mt))
             continue;
         // The grid of periods holds the rate even when a picture comes a little late.
-        nextGrab = livePeriod > 0 ? std::max(nextGrab + livePeriod, CaptureClockMs()) : 0;
+        nextGrab = period > 0 ? std::max(nextGrab + period, CaptureClockMs()) : 0;
         FHasChanges = true;
-        const int64_t mt = MediaTime();
+        HandingOver();
         if (first) {
             first = false;
             output.ClearPending();
         }
-        if (live)
-            output.AddLent(std::move(lent));
+        if (lends)
+            output.AddLent(std::move(lent), mt);
         else
             output.AddChanged(picture, mt);
     }
@@ -156,8 +178,8 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
 
 void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput& output) {
     const int period = 1000 / std::max(1, FOutput.FramePS);
-    const bool live = FOutput.Mode == ScreenModeLive;
-    std::vector<uint8_t> picture(live ? 0 : std::size_t(grabber.stride()) * FCaptureRect.height(),
+    const bool lends = LendsPictures();
+    std::vector<uint8_t> picture(lends ? 0 : std::size_t(grabber.stride()) * FCaptureRect.height(),
                                  0);
     std::shared_ptr<const uint8_t> lent;
     FHasChanges = true;
@@ -172,14 +194,17 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
             continue;
         // A failed grab leaves the previous picture, which is passed on; after a pause, nothing.
         std::shared_ptr<const uint8_t> taken;
-        if (!takePicture(grabber, picture.data(), live ? &taken : nullptr) && !FRecording)
+        int64_t mt = 0;
+        if (!takePicture(grabber, picture.data(), lends ? &taken : nullptr, mt) &&
+            !StampWhileRecording(mt))
             continue;
         if (taken)
             lent = std::move(taken);
-        if (live)
-            output.AddLent(lent);
+        HandingOver();
+        if (lends)
+            output.AddLent(lent, mt);
         else
-            output.AddPaced(picture.data(), MediaTime());
+            output.AddPaced(picture.data(), mt);
         SleepMs(int(std::max<int64_t>(1, period + t0 - CaptureClockMs())));
     }
     SetStatus(2);

@@ -47,6 +47,9 @@ public:
     QString LastStrError() const;
 
     TScreenOutput::EncoderFactory CreateEncoder; // the H.264 encoder of mode 1 when set
+    // Runs between a picture's (or a still screen's) time stamp and its hand-over to the
+    // output, where a busy machine may hold the worker for a while: tests hold it here.
+    std::function<void()> WhileHandingOver;
 
 protected:
     void Execute() override;
@@ -58,8 +61,17 @@ private:
     bool Regain(platform::capture::ScreenGrabber& grabber);
     // Grabs the picture unless recording has stopped; a pause waits for a grab under way. With
     // `lent`, the picture is one the grabber lends out, into *lent; else it goes to `picture`.
+    // Its media time goes to mt, stamped before a stop can end the recording: a worker held up
+    // after the grab never stamps a picture after the recording's end.
     bool takePicture(platform::capture::ScreenGrabber& grabber, uint8_t* picture,
-                     std::shared_ptr<const uint8_t>* lent = nullptr);
+                     std::shared_ptr<const uint8_t>* lent, int64_t& mt);
+    // The media time now into mt, unless recording has stopped (false), stamped as takePicture
+    // stamps.
+    bool StampWhileRecording(int64_t& mt);
+    void HandingOver() const;
+    // The output holds the grabber's own pictures (the H.264 track and the live recorder);
+    // the screen-video file takes copies into pictures of its own queue.
+    bool LendsPictures() const;
     void Prepare(TScreenOutput& output);
     // Waits until `done` (under FTakeLock), at most limitMs or until the worker ends.
     void WaitUnlessEnded(int limitMs, const std::function<bool()>& done);

@@ -62,6 +62,7 @@ void TScreenOutput::Prepare() {
         encoder->UseHardware = FParams.UseHardware;
         encoder->UseVFR = false;
         encoder->Recoverable = true;
+        encoder->InputStride = Stride();
         encoder->SetParams(FParams.Width - FParams.Width % 2, FParams.Height - FParams.Height % 2,
                            FParams.FramePS, FParams.Quality, false, 44100, 96, FParams.FileName);
         if (const int32_t hr = encoder->StartEncode(); hr != MF_S_OK) {
@@ -79,13 +80,9 @@ void TScreenOutput::Prepare() {
 }
 
 uint8_t* TScreenOutput::Canvas() {
-    if (FQueue) {
-        if (!FCanvas)
-            FCanvas = FQueue->Canvas();
-        return FCanvas;
-    }
-    FPicture.resize(std::size_t(Stride()) * FParams.Height);
-    return FPicture.data();
+    if (FQueue && !FCanvas)
+        FCanvas = FQueue->Canvas();
+    return FCanvas;
 }
 
 uint8_t* TScreenOutput::Adopt(const uint8_t* picture) {
@@ -115,16 +112,17 @@ void TScreenOutput::AddPaced(const uint8_t* picture, int64_t mt) {
     if (FParams.Mode == ScreenModeTVF) {
         WriteFrame(picture, mt);
         PostSize(mt, FQueue ? FQueue->Bytes() : 0);
-    } else if (FParams.Mode == ScreenModeMP4) {
-        if (FTrack)
-            FTrack->Add(picture, mt);
     } else if (FParams.Mode == ScreenModeLive && FParams.Link) {
         FParams.Link->SetScreenData(picture, FParams.Width, FParams.Height, Stride());
     }
 }
 
-void TScreenOutput::AddLent(std::shared_ptr<const uint8_t> picture) {
-    if (FParams.Mode == ScreenModeLive && FParams.Link && picture)
+void TScreenOutput::AddLent(std::shared_ptr<const uint8_t> picture, int64_t mt) {
+    if (!picture)
+        return;
+    if (FTrack)
+        FTrack->Add(std::move(picture), mt);
+    else if (FParams.Mode == ScreenModeLive && FParams.Link)
         FParams.Link->SetScreenPicture(std::move(picture), FParams.Width, FParams.Height, Stride());
 }
 

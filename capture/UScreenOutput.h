@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 // The screen-video quantiser step of a quality 0..100: Trunc((100 - Q) × 20 / 50), clamped to
 // the codec's 0..35.
@@ -83,18 +82,20 @@ public:
     // writes nothing, and StartError says why.
     void Prepare();
     QString StartError() const { return FStartError; }
-    // The picture to capture into (Stride() bytes per row). Handing it to AddChanged passes it
-    // on without a copy; a picture that did not come from here is copied.
+    // Mode 0: the picture to capture into (Stride() bytes per row). Handing it to AddChanged
+    // passes it on without a copy; a picture that did not come from here is copied. Null in
+    // the other modes, which take lent pictures.
     uint8_t* Canvas();
     // A changed picture of the event-driven path: at most one picture per frame slot in mode 0,
     // the newest of a slot kept pending until a later one leaves a slot empty.
     void AddChanged(const uint8_t* picture, int64_t mt);
     // A picture of the paced path, taken once per frame period: written whole in mode 0.
     void AddPaced(const uint8_t* picture, int64_t mt);
-    // Mode 255: a picture the grabber lent out, of the capture size (Stride() bytes per row,
-    // its alpha bytes undefined), handed to the mailbox without a copy. Other modes take
-    // their pictures from Canvas().
-    void AddLent(std::shared_ptr<const uint8_t> picture);
+    // Modes 1 and 255: a picture the grabber lent out, taken at mt, of the capture size
+    // (Stride() bytes per row, its alpha bytes undefined), handed to the track or the mailbox
+    // without a copy; it goes back to the grabber once they let it go. Mode 0 takes its
+    // pictures from Canvas().
+    void AddLent(std::shared_ptr<const uint8_t> picture, int64_t mt);
     // The screen has not changed up to mt. In mode 1 the last picture is written again into the
     // slots that passed until the file keeps it: the encoder and the container let a picture out
     // only as later ones follow it, so that a still screen's last picture is in the file should
@@ -121,8 +122,7 @@ private:
     std::function<bool()> FStopping;
     std::unique_ptr<TScreenVideoQueue> FQueue;
     std::unique_ptr<TScreenTrack> FTrack;
-    std::vector<uint8_t> FPicture; // the canvas of modes 1 and 255
-    uint8_t* FCanvas = nullptr;    // mode 0: the queue's picture handed out
+    uint8_t* FCanvas = nullptr; // mode 0: the queue's picture handed out
     int64_t FLastSlot = -1;
     uint8_t* FPending = nullptr; // mode 0: the newest picture of the last written slot
     int64_t FPendingTime = 0;

@@ -10,7 +10,7 @@ TScreenTrack::TScreenTrack(std::unique_ptr<TMFEncoder> encoder, int stride, Resu
     : FEncoder(std::move(encoder)), FStride(stride), FWidth(FEncoder->Width()),
       FHeight(FEncoder->Height()), FResult(std::move(result)), FStopping(std::move(stopping)),
       FSize(std::move(size)), FCapacity(Capacity(std::size_t(FWidth) * FHeight * 4)),
-      FPicture(std::size_t(FWidth) * FHeight * 4, 128), FThread([this] { Run(); }) {}
+      FThread([this] { Run(); }) {}
 
 std::size_t TScreenTrack::Capacity(std::size_t pictureBytes) {
     constexpr std::size_t QueueBytes = std::size_t(64) << 20;
@@ -27,31 +27,15 @@ TScreenTrack::~TScreenTrack() {
         FThread.join();
 }
 
-void TScreenTrack::CopyIn(const uint8_t* picture, std::vector<uint8_t>& into) const {
-    const std::size_t row = std::size_t(FWidth) * 4;
-    into.resize(row * std::size_t(FHeight));
-    for (int y = 0; y < FHeight; ++y)
-        std::memcpy(into.data() + std::size_t(y) * row, picture + std::size_t(y) * FStride, row);
-}
-
-void TScreenTrack::Add(const uint8_t* picture, int64_t mt) {
-    std::vector<uint8_t> copy;
-    {
-        std::lock_guard lock(FLock);
-        if (!FFree.empty()) {
-            copy = std::move(FFree.back());
-            FFree.pop_back();
-        }
-    }
-    // The copy is made outside the lock: the thread takes its next picture meanwhile.
-    CopyIn(picture, copy);
+void TScreenTrack::Add(std::shared_ptr<const uint8_t> picture, int64_t mt) {
     {
         std::lock_guard lock(FLock);
         if (FQueue.size() >= FCapacity) {
-            FFree.push_back(std::exchange(FQueue.back().Picture, std::move(copy)));
+            // The replaced picture goes back to its owner outside the lock.
+            std::swap(FQueue.back().Picture, picture);
             FQueue.back().Mt = mt;
         } else {
-            FQueue.push_back({std::move(copy), mt});
+            FQueue.push_back({std::move(picture), mt});
         }
     }
     FChanged.notify_all();
@@ -71,10 +55,9 @@ void TScreenTrack::Settle() {
 }
 
 bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil) {
+    // The picture done with goes back to its owner before the next is taken.
+    picture.Picture.reset();
     std::unique_lock lock(FLock);
-    if (!picture.Picture.empty())
-        FFree.push_back(std::move(picture.Picture));
-    picture.Picture.clear();
     FBusy = false;
     FChanged.notify_all();
     FChanged.wait(lock, [this] { return !FQueue.empty() || FStillUntil >= 0 || FClosing; });
@@ -140,17 +123,26 @@ void TScreenTrack::Encode(const uint8_t* picture, int step) {
     FResult(FEncoder->AddVideoFrame(picture), step);
 }
 
+void TScreenTrack::ShowGreyUnlessPictured() {
+    if (FPicture)
+        return;
+    const std::size_t bytes = std::size_t(FStride) * FHeight;
+    const std::shared_ptr<uint8_t[]> grey(new uint8_t[bytes]);
+    std::memset(grey.get(), 128, bytes);
+    FPicture = std::shared_ptr<const uint8_t>(grey, grey.get());
+}
+
 void TScreenTrack::FillSlot(int pictureStep, int gapStep, bool repeat) {
     if (!FWritten)
         EncodeNewPicture(pictureStep);
     else if (repeat || RepeatsPicture())
-        Encode(FPicture.data(), pictureStep);
+        Encode(FPicture.get(), pictureStep);
     else
         Encode(nullptr, gapStep);
 }
 
 void TScreenTrack::EncodeNewPicture(int step) {
-    Encode(FPicture.data(), step);
+    Encode(FPicture.get(), step);
     FWritten = true;
     FHeldUntil = FEncoder->GetVideoStatistics().samplesReceived;
 }
@@ -183,9 +175,10 @@ void TScreenTrack::Close(int64_t endMs) {
     // loses none, and the tail's slots after a picture the file keeps are gaps rather than the
     // picture encoded again. Should this write fail, the finish still writes what it can.
     FEncoder->CutFragment();
+    ShowGreyUnlessPictured();
     // The tail reaches the recording's end, so the video is never shorter than its sound.
     FillTo(endMs, INT64_MAX, 0, false, 5, 6);
-    Encode(FPicture.data(), 7);
+    Encode(FPicture.get(), 7);
     FResult(FEncoder->StopEncode(), 8);
     FEncoder.reset();
 }

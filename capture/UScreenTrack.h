@@ -9,6 +9,10 @@
 // Pictures wait in a queue of a few: should the encoder fall that far behind, the newest
 // waiting picture is replaced by the next one, and the slots of the catch-up pass without a
 // picture rather than cost an encode each.
+//
+// The pictures are the grabber's own, never copied: the track holds each one while it waits or
+// while the slots may show it, and lets it go (back to the grabber's pool) once a newer picture
+// has taken its place.
 
 #include "media/UMFencoder.h"
 
@@ -19,7 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 class TScreenTrack {
 public:
@@ -32,18 +35,18 @@ public:
     // encoder's slow first picture and a fragment written to a busy disk).
     static std::size_t Capacity(std::size_t pictureBytes);
 
-    // Takes an encoder that started, of width × height (even); pictures handed over are of
-    // the capture's size, `stride` bytes per row. `stopping` tells a catch-up to give up when
-    // the worker ends. Starts the thread.
+    // Takes an encoder that started, of width × height (even) and told the pictures' stride;
+    // pictures handed over are of the capture's size, `stride` bytes per row. `stopping` tells a
+    // catch-up to give up when the worker ends. Starts the thread.
     TScreenTrack(std::unique_ptr<TMFEncoder> encoder, int stride, ResultSink result,
                  std::function<bool()> stopping, SizeSink size);
     ~TScreenTrack();
     TScreenTrack(const TScreenTrack&) = delete;
     TScreenTrack& operator=(const TScreenTrack&) = delete;
 
-    // A copy of the picture taken at mt goes to the queue; returns without waiting for the
-    // encoder.
-    void Add(const uint8_t* picture, int64_t mt);
+    // The picture taken at mt goes to the queue as it is, held until a newer one replaces it;
+    // returns without waiting for the encoder.
+    void Add(std::shared_ptr<const uint8_t> picture, int64_t mt);
     // The screen has not changed up to mt.
     void AddStill(int64_t mt);
     // Returns once the thread has taken everything handed over so far.
@@ -54,7 +57,7 @@ public:
 
 private:
     struct Queued {
-        std::vector<uint8_t> Picture;
+        std::shared_ptr<const uint8_t> Picture;
         int64_t Mt = 0;
     };
 
@@ -63,7 +66,6 @@ private:
     bool Next(Queued& picture, bool& hasPicture, int64_t& stillUntil);
     void Take(Queued& queued);
     void AddPicture(int64_t mt, bool behind);
-    void CopyIn(const uint8_t* picture, std::vector<uint8_t>& into) const;
     // Adds the encoder picture once (step `pictureStep`), again while the file does not keep it
     // or `repeat` asks, else a gap (step `gapStep`).
     void FillSlot(int pictureStep, int gapStep, bool repeat);
@@ -76,6 +78,8 @@ private:
                 int gapStep);
     int64_t SlotEndMs() const;
     void Encode(const uint8_t* picture, int step);
+    // A recording that took no picture shows mid grey.
+    void ShowGreyUnlessPictured();
 
     std::unique_ptr<TMFEncoder> FEncoder;
     int FStride;
@@ -88,15 +92,14 @@ private:
     std::mutex FLock;
     std::condition_variable FChanged;
     std::deque<Queued> FQueue;
-    std::vector<std::vector<uint8_t>> FFree;
     int64_t FStillUntil = -1;
     bool FClosing = false;
     bool FBusy = false; // the thread works on what it took
 
     // The thread's own.
-    std::vector<uint8_t> FPicture; // the picture the slots show
-    bool FPictured = false;        // a picture came
-    bool FWritten = false;         // the encoder took FPicture as a new picture
-    int64_t FHeldUntil = 0;        // pictures the file must keep for it to keep the last new one
+    std::shared_ptr<const uint8_t> FPicture; // the picture the slots show
+    bool FPictured = false;                  // a picture came
+    bool FWritten = false;                   // the encoder took FPicture as a new picture
+    int64_t FHeldUntil = 0; // pictures the file must keep for it to keep the last new one
     std::thread FThread;
 };

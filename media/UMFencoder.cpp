@@ -156,7 +156,10 @@ EncoderOptions TMFEncoder::GetEncodingParameters() {
 }
 
 PictureView TMFEncoder::ConvertFrame(const uint8_t* Source) {
-    return PictureView::contiguous(FInputGuid, FWidth, FHeight, Source);
+    PictureView view = PictureView::contiguous(FInputGuid, FWidth, FHeight, Source);
+    if (FInputGuid == PixelFormat::Bgra)
+        view.pitches[0] = std::max(view.pitches[0], InputStride);
+    return view;
 }
 
 AudioEncoderSettings TMFEncoder::CreateAudioOutputType() {

@@ -71,8 +71,8 @@ public:
     // Whether the video stream can be set up with the current settings; leaves no file.
     virtual int32_t TestEncode();
     virtual int32_t StartEncode();
-    // One frame slot: a BGRA frame (Width × Height × 4 bytes, top row first), or nullptr to let
-    // the slot pass without a picture.
+    // One frame slot: a BGRA frame (Width × Height pixels, Width × 4 bytes per row unless
+    // InputStride says more, top row first), or nullptr to let the slot pass without a picture.
     virtual int32_t AddVideoFrame(const uint8_t* PVideoDataRGB);
     // Whether AddDecodedFrame takes `picture`, a clip's decoded picture, in place of a BGRA
     // frame: a video stream written slot by slot (not only its changes) by an encoder that takes
@@ -131,6 +131,8 @@ public:
                                    // preset so that they keep pace on any machine
     bool Recoverable = false;      // a recording's track: the file stays readable while it is
                                    // written, up to about its last second, should the program die
+    int InputStride = 0;           // bytes per row of the BGRA frames handed over, where a row
+                                   // is longer than Width × 4 (a picture wider than the stream)
 
 protected:
     // The encoded video stream: encoder, size, rate, bit rate, colour encoding.

@@ -1,5 +1,6 @@
 #include "recorder/URRecordingRun.h"
 
+#include "platform/system/Allocator.h"
 #include "platform/system/Clock.h"
 #include "recorder/URRecorderOptions.h"
 
@@ -389,5 +390,7 @@ bool TRRecordingRun::Stop(const QString& caption, int seconds) {
     FVideo.reset();
     FRecording = false;
     FPaused = false;
+    // The take's pictures and buffers are freed: what they held goes back to the system.
+    platform::system::giveBackFreedMemory();
     return written;
 }

@@ -17,6 +17,9 @@
 // slots that got no new picture and where in the second their stalls begin;
 // BM_RecordScreenMp4SlowDisk does the same on a slow disk (its fragments' writes held as long
 // as such a disk takes).
+//
+// The CPU rows (BM_RecordScreenMp4Cpu beside BM_FfmpegX11grabH264Cpu) record twenty seconds at
+// the program's defaults, quiet, and report the CPU seconds of each side's process.
 #include "bench/support/DesktopContent.h"
 #include "capture/UMFScreenRecorder.h"
 #include "capture/URVideoRecorder.h"
@@ -39,8 +42,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -157,7 +163,7 @@ public:
                   std::this_thread::sleep_until(
                       start + std::chrono::microseconds(int64_t(f + 1) * 1000000 / Fps));
               }
-              Cpu = SelfCpu(RUSAGE_THREAD);
+              EndCpu = SelfCpu(RUSAGE_THREAD);
           }) {}
     ~ScreenChanger() { Finish(); }
     // Returns once the screen has begun to change (its painter connected and painted the
@@ -166,18 +172,27 @@ public:
         for (int i = 0; i < 2000 && Painted < 2; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // The CPU seconds the changing thread has used so far, while it changes the screen.
+    double Cpu() {
+        clockid_t clock{};
+        timespec used{};
+        if (pthread_getcpuclockid(Thread.native_handle(), &clock) != 0 ||
+            clock_gettime(clock, &used) != 0)
+            return 0;
+        return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+    }
     // Stops the changes; the CPU seconds the changing thread used.
     double Finish() {
         Stop = true;
         if (Thread.joinable())
             Thread.join();
-        return Cpu;
+        return EndCpu;
     }
 
 private:
     std::atomic<bool> Stop{false};
     std::atomic<int> Painted{0};
-    double Cpu = 0;
+    double EndCpu = 0;
     std::thread Thread;
 };
 
@@ -401,24 +416,60 @@ void ReportStalls(benchmark::State& state, const QString& file, int endMs, int f
     state.counters["second_picture_ms"] = secondPicture;
 }
 
+// What one recording of a track left: its file and the CPU seconds of the recording's process
+// (ours without the thread that paints the screen, which runs in it) and of the X server.
+using TrackSink = std::function<void(const QString& file, double cpu, double xcpu)>;
+
+// The screen recorder's own track of the whole screen at the program's defaults (30 fps, quality
+// 80, grabs driven by the changes) for `seconds`, beside `busyLoops` busy loops.
+void RecordScreenMp4(int seconds, Change change, unsigned busyLoops, const TrackSink& done) {
+    OwnXServer server({}, "1920x1080x24");
+    QTemporaryDir dir;
+    const QString base = dir.filePath("screen");
+    ScreenChanger changer(server.Display, change);
+    BusyLoops busy(busyLoops);
+    changer.WaitUntilChanging();
+    TMFScreenRecorder recorder;
+    recorder.Display = server.Display;
+    recorder.Breadcrumb = [](const QString&) {};
+    recorder.SetParams(QRect(0, 0, 1920, 1080), base, ScreenModeMP4, false, CaptureMethodChanges,
+                       TrackFps, 80, 0, nullptr);
+    const double cpu0 = SelfCpu() - changer.Cpu(), x0 = ProcessCpu(server.Pid());
+    RecordFor(recorder, seconds);
+    const double cpu = SelfCpu() - changer.Cpu() - cpu0, xcpu = ProcessCpu(server.Pid()) - x0;
+    done(base + ".mp4", cpu, xcpu);
+}
+
+// ffmpeg grabbing the same screen with x11grab at the track's rate into libx264 with `encoder`
+// options for `seconds`, beside `busyLoops` busy loops.
+void RecordFfmpegTrack(int seconds, Change change, unsigned busyLoops, const QStringList& encoder,
+                       const TrackSink& done) {
+    OwnXServer server({}, "1920x1080x24");
+    QTemporaryDir dir;
+    ScreenChanger changer(server.Display, change);
+    BusyLoops busy(busyLoops);
+    changer.WaitUntilChanging();
+    const QString file = dir.filePath("peer.mp4");
+    const double x0 = ProcessCpu(server.Pid()), children0 = SelfCpu(RUSAGE_CHILDREN);
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-nostats", "-y", "-f", "x11grab",
+                                       "-framerate", QString::number(TrackFps), "-video_size",
+                                       "1920x1080", "-i", QString::fromLatin1(server.Display), "-t",
+                                       QString::number(seconds), "-c:v", "libx264"} +
+                               encoder +
+                               QStringList{"-b:v", QString::number(RecorderBitRate), file});
+    ffmpeg.waitForFinished(seconds * 1000 + 60000);
+    done(file, SelfCpu(RUSAGE_CHILDREN) - children0, ProcessCpu(server.Pid()) - x0);
+}
+
 // The stall rows' recording of the screen recorder's own track, beside `busyLoops` busy loops.
 void RecordScreenMp4Stalls(benchmark::State& state, unsigned busyLoops) {
     const int seconds = int(state.range(0));
-    for (auto _ : state) {
-        OwnXServer server({}, "1920x1080x24");
-        QTemporaryDir dir;
-        const QString base = dir.filePath("screen");
-        ScreenChanger changer(server.Display, Change::Panel);
-        BusyLoops busy(busyLoops);
-        changer.WaitUntilChanging();
-        TMFScreenRecorder recorder;
-        recorder.Display = server.Display;
-        recorder.Breadcrumb = [](const QString&) {};
-        recorder.SetParams(QRect(0, 0, 1920, 1080), base, ScreenModeMP4, false,
-                           CaptureMethodChanges, TrackFps, 80, 0, nullptr);
-        RecordFor(recorder, seconds);
-        ReportStalls(state, base + ".mp4", seconds * 1000, TrackFps);
-    }
+    for (auto _ : state)
+        RecordScreenMp4(seconds, Change::Panel, busyLoops,
+                        [&](const QString& file, double, double) {
+                            ReportStalls(state, file, seconds * 1000, TrackFps);
+                        });
 }
 
 void BM_RecordScreenMp4Stalls(benchmark::State& state) {
@@ -455,40 +506,43 @@ void BM_RecordScreenMp4SlowDisk(benchmark::State& state) {
 
 void BM_FfmpegX11grabH264Stalls(benchmark::State& state) {
     const int seconds = int(state.range(0));
-    for (auto _ : state) {
-        OwnXServer server({}, "1920x1080x24");
-        QTemporaryDir dir;
-        ScreenChanger changer(server.Display, Change::Panel);
-        BusyLoops busy(BusyLoopCount(state));
-        changer.WaitUntilChanging();
-        const QString file = dir.filePath("peer.mp4");
-        QProcess ffmpeg;
-        ffmpeg.start("ffmpeg", {"-hide_banner",
-                                "-nostats",
-                                "-y",
-                                "-f",
-                                "x11grab",
-                                "-framerate",
-                                QString::number(TrackFps),
-                                "-video_size",
-                                "1920x1080",
-                                "-i",
-                                QString::fromLatin1(server.Display),
-                                "-t",
-                                QString::number(seconds),
-                                "-c:v",
-                                "libx264",
-                                "-preset",
-                                "ultrafast",
-                                "-tune",
-                                "zerolatency",
-                                "-b:v",
-                                QString::number(RecorderBitRate),
-                                file});
-        ffmpeg.waitForFinished(seconds * 1000 + 60000);
-        const std::vector<int> times = FrameTimesMs(file);
-        ReportStalls(state, file, (times.empty() ? 0 : times.front()) + seconds * 1000, TrackFps);
-    }
+    for (auto _ : state)
+        RecordFfmpegTrack(seconds, Change::Panel, BusyLoopCount(state),
+                          {"-preset", "ultrafast", "-tune", "zerolatency"},
+                          [&](const QString& file, double, double) {
+                              const std::vector<int> times = FrameTimesMs(file);
+                              ReportStalls(state, file,
+                                           (times.empty() ? 0 : times.front()) + seconds * 1000,
+                                           TrackFps);
+                          });
+}
+
+// The CPU counters of one recording.
+TrackSink ReportCpu(benchmark::State& state) {
+    return [&state](const QString& file, double cpu, double xcpu) {
+        state.counters["cpu_s"] = cpu;
+        state.counters["xserver_cpu_s"] = xcpu;
+        state.counters["frames"] = double(FrameTimesMs(file).size());
+    };
+}
+
+// The CPU rows: a recording at the program's defaults (the screen recorder's H.264 track of the
+// whole 1920 × 1080 screen at 30 fps, quality 80, grabs driven by the screen's changes) beside
+// ffmpeg's x11grab and libx264 with the track's encoder settings (preset, tune, profile, no B
+// frames, 4:2:0 pictures, bit rate), on a quiet machine. Each reports the CPU seconds of the
+// recording's process (ours without the thread that paints the screen, which runs in it) and of the
+// X server.
+void BM_RecordScreenMp4Cpu(benchmark::State& state) {
+    for (auto _ : state)
+        RecordScreenMp4(int(state.range(0)), ChangeOf(state), 0, ReportCpu(state));
+}
+
+void BM_FfmpegX11grabH264Cpu(benchmark::State& state) {
+    for (auto _ : state)
+        RecordFfmpegTrack(int(state.range(0)), ChangeOf(state), 0,
+                          {"-preset", "veryfast", "-tune", "zerolatency", "-profile:v", "high",
+                           "-bf", "0", "-pix_fmt", "yuv420p"},
+                          ReportCpu(state));
 }
 
 // Each kind of change has its rows side by side, ours first: the arguments are the seconds and
@@ -503,6 +557,17 @@ void RegisterRows() {
         for (const auto& [name, run] : stalls)
             benchmark::RegisterBenchmark(name, run)
                 ->Args({60, busy})
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond)
+                ->UseRealTime();
+    // Twenty seconds of the moving panel (0) and of the whole screen changing (1), ours first.
+    const std::pair<const char*, void (*)(benchmark::State&)> cpu[] = {
+        {"BM_RecordScreenMp4Cpu", BM_RecordScreenMp4Cpu},
+        {"BM_FfmpegX11grabH264Cpu", BM_FfmpegX11grabH264Cpu}};
+    for (const int change : {0, 1})
+        for (const auto& [name, run] : cpu)
+            benchmark::RegisterBenchmark(name, run)
+                ->Args({20, change})
                 ->Iterations(1)
                 ->Unit(benchmark::kSecond)
                 ->UseRealTime();

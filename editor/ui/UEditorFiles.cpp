@@ -18,6 +18,7 @@
 #include "editor/ui/UIntroPage.h"
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
+#include "platform/system/Allocator.h"
 #include "platform/system/SessionEnd.h"
 #include "properties/ui/URPropertiesPages.h"
 
@@ -275,6 +276,8 @@ int TEditor::CloseActiveProject() {
     SetSelectedObject(nullptr, true);
     SetActiveProject(nullptr);
     Projects[slot].reset();
+    // What the project held goes back to the system.
+    platform::system::giveBackFreedMemory();
     FProjectActions[slot]->setChecked(false);
     FProjectActions[slot]->setVisible(false);
     setWindowTitle("Tavrin");

@@ -21,4 +21,8 @@ void keepFreedMemory() {
     mallopt(M_TRIM_THRESHOLD, kKeptFree);
 }
 
+void giveBackFreedMemory() {
+    malloc_trim(0);
+}
+
 } // namespace platform::system

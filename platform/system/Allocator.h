@@ -12,4 +12,9 @@ namespace platform::system {
 // any thread starts.
 void keepFreedMemory();
 
+// Hands the free memory every thread's heap keeps back to the system. Call when a large piece of
+// work has ended (a take, a closed project): the memory it freed is otherwise kept until pictures
+// of its size come again, and the heaps of the threads that held it stay as large as their peak.
+void giveBackFreedMemory();
+
 } // namespace platform::system

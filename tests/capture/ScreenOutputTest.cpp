@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,6 +46,12 @@ std::vector<uint8_t> Flat(uint8_t value) {
     for (std::size_t i = 3; i < picture.size(); i += 4)
         picture[i] = 255;
     return picture;
+}
+
+// A picture held as the grabber lends it out: the pixels live while a pointer to them does.
+std::shared_ptr<const uint8_t> Lent(std::vector<uint8_t> picture) {
+    const auto owner = std::make_shared<std::vector<uint8_t>>(std::move(picture));
+    return std::shared_ptr<const uint8_t>(owner, owner->data());
 }
 
 // Mode 0 into base + ".tvf" at `fps`, quality 100.
@@ -131,6 +138,7 @@ TEST(ScreenOutput, PicturesTakenIntoTheCanvasAreStoredAsHandedOver) {
 // "G" for a gap slot.
 struct Mp4Run {
     std::vector<std::string> calls;
+    std::vector<const uint8_t*> pictures; // the memory of each picture taken
     std::vector<std::pair<int32_t, int>> results;
     int width = 0, height = 0;
 };
@@ -160,8 +168,10 @@ public:
         if (!Started)
             return MF_S_NOTHING;
         std::string call(picture ? "P" : "G");
-        if (picture)
+        if (picture) {
             call.append(std::to_string(picture[0]));
+            Run->pictures.push_back(picture);
+        }
         Run->calls.push_back(std::move(call));
         Received += picture ? 1 : 0;
         PassSlots(1);
@@ -204,7 +214,7 @@ Mp4Run RunMp4(const std::vector<int>& times, int64_t endMs, int fps = 30, int32_
     output.Prepare();
     const std::size_t bytes = std::size_t(width) * height * 4;
     for (std::size_t i = 0; i < times.size(); ++i) {
-        output.AddChanged(std::vector<uint8_t>(bytes, uint8_t(10 * (i + 1))).data(), times[i]);
+        output.AddLent(Lent(std::vector<uint8_t>(bytes, uint8_t(10 * (i + 1)))), times[i]);
         output.Settle();
     }
     output.Close(endMs);
@@ -249,7 +259,7 @@ Mp4Run RunStill(int64_t delay, bool slow, int64_t stillUntilMs) {
         return std::make_unique<FakeEncoder>(&run, MF_S_OK, delay, slow);
     };
     output.Prepare();
-    output.AddChanged(Flat(10).data(), 0);
+    output.AddLent(Lent(Flat(10)), 0);
     output.Settle();
     // The capture loop tells the output every few milliseconds that nothing changed.
     for (int64_t mt = 17; mt <= stillUntilMs; mt += 17) {
@@ -311,6 +321,77 @@ TEST(ScreenOutput, Mp4LatePictureRepeatsThePreviousOneAfterTheFileKeptIt) {
     EXPECT_EQ(late.calls, Calls({{"P10", 1}, {"P20", 31}, {"G", 57}, {"P30", 2}}));
 }
 
+// The grabber's pool of pictures as the track meets it: a picture let go goes back to the pool,
+// and the next grab writes into the same memory again.
+class RefillingPool {
+public:
+    std::shared_ptr<const uint8_t> Grab(uint8_t value) {
+        constexpr std::size_t Bytes = std::size_t(W) * H * 4;
+        std::unique_ptr<uint8_t[]> buffer;
+        {
+            std::lock_guard lock(State->lock);
+            if (!State->idle.empty()) {
+                buffer = std::move(State->idle.back());
+                State->idle.pop_back();
+            } else {
+                buffer = std::make_unique<uint8_t[]>(Bytes);
+                State->made.push_back(buffer.get());
+            }
+        }
+        std::fill_n(buffer.get(), Bytes, value);
+        return std::shared_ptr<const uint8_t>(buffer.release(), [state = State](const uint8_t* p) {
+            std::lock_guard lock(state->lock);
+            state->idle.emplace_back(const_cast<uint8_t*>(p));
+        });
+    }
+    bool Made(const uint8_t* picture) const {
+        std::lock_guard lock(State->lock);
+        return std::find(State->made.begin(), State->made.end(), picture) != State->made.end();
+    }
+    // Every picture made is back in the pool.
+    bool AllBack() const {
+        std::lock_guard lock(State->lock);
+        return State->idle.size() == State->made.size();
+    }
+
+private:
+    struct Shared {
+        std::mutex lock;
+        std::vector<std::unique_ptr<uint8_t[]>> idle;
+        std::vector<const uint8_t*> made;
+    };
+    std::shared_ptr<Shared> State = std::make_shared<Shared>();
+};
+
+// The encoder takes the grabber's own pictures, not copies, and the track holds each while
+// its slots may show it: a late picture's missed slots repeat the one before, though the grab
+// after it reused the memory of a picture let go. Pictures at 0, 40 and 200 ms at 30 fps, the
+// file keeping each at once: slots 2..4 repeat the second picture, the stop at 233 adds the
+// last one again.
+TEST(ScreenOutput, Mp4EncodesTheGrabbersOwnPicturesAndHoldsEachWhileItsSlotsMayShowIt) {
+    RefillingPool pool;
+    Mp4Run run;
+    {
+        TScreenOutput output = Mp4Output(run);
+        output.CreateEncoder = [&] {
+            return std::make_unique<FakeEncoder>(&run, MF_S_OK, 0, false, true);
+        };
+        output.Prepare();
+        for (const auto& [value, mt] : {std::pair{10, 0}, {20, 40}, {30, 200}}) {
+            output.AddLent(pool.Grab(uint8_t(value)), mt);
+            output.Settle();
+        }
+        output.Close(233);
+    }
+    EXPECT_EQ(run.calls, Calls({{"P10", 1}, {"P20", 4}, {"P30", 2}}));
+    ASSERT_EQ(run.pictures.size(), 7u);
+    for (const uint8_t* picture : run.pictures)
+        EXPECT_TRUE(pool.Made(picture)) << "a copy was encoded";
+    // The third grab reused the first picture's memory.
+    EXPECT_EQ(run.pictures.back(), run.pictures.front());
+    EXPECT_TRUE(pool.AllBack());
+}
+
 // The capture never waits for the encoder: while the encoder is held (a slow fragment write)
 // the capture hands over ten pictures and each returns at once. The track keeps the oldest
 // waiting pictures and the newest; the slots they missed repeat the picture before.
@@ -343,7 +424,7 @@ TEST(ScreenOutput, Mp4CaptureHandsPicturesOverWhileTheEncoderIsHeld) {
     output.CreateEncoder = [&] { return std::make_unique<HeldEncoder>(&run, &gate); };
     output.Prepare();
     for (int i = 0; i < 10; ++i) {
-        output.AddChanged(Flat(uint8_t(10 * (i + 1))).data(), 40 * i);
+        output.AddLent(Lent(Flat(uint8_t(10 * (i + 1)))), 40 * i);
         std::unique_lock lock(gate.lock);
         // The others come while the first is being encoded.
         gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.encoding; });
@@ -413,9 +494,9 @@ TEST(ScreenOutput, Mp4CatchUpTakesAtMostTenMinutesOfSlotsPerPicture) {
     TScreenOutput output = Mp4Output(run, 1);
     output.CreateEncoder = [&] { return std::make_unique<FakeEncoder>(&run, MF_S_OK); };
     output.Prepare();
-    output.AddChanged(Flat(1).data(), 0);
+    output.AddLent(Lent(Flat(1)), 0);
     output.Settle();
-    output.AddChanged(Flat(2).data(), 3600 * 1000);
+    output.AddLent(Lent(Flat(2)), 3600 * 1000);
     output.Settle();
     // 1 fps: the first picture, repeated in slot 1 (the second after it), 599 gap slots, then
     // the new picture.
@@ -440,7 +521,7 @@ TEST(ScreenOutput, Mp4StopPutsEveryPictureInTheFileBeforeTheFinish) {
     // 2.5 s at 10 pictures a second, each picture its own.
     constexpr int Pictures = 25;
     for (int i = 0; i < Pictures; ++i) {
-        output.AddChanged(Flat(uint8_t(10 + 8 * i)).data(), i * 100);
+        output.AddLent(Lent(Flat(uint8_t(10 + 8 * i))), i * 100);
         output.Settle();
     }
     const QString file = base + QStringLiteral(".mp4");

@@ -2,8 +2,10 @@
 // change at known times while it records; the files are read back and compared with the
 // pictures drawn.
 #include "capture/UMFScreenRecorder.h"
+#include "capture/UScreenOutput.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
+#include "media/UMFencoder.h"
 #include "media/UVideoCodec_obj.h"
 #include "media/UVideoReader.h"
 #include "media/UVideoReaderTVC.h"
@@ -13,10 +15,19 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -76,12 +87,17 @@ protected:
     // Records panels 0..4 with two pauses; returns the recorded time without the pauses.
     int64_t Record(OwnXServer& server, const QString& base, uint8_t mode, uint8_t method,
                    const QRect& area = Area, TRBufferMailbox* mailbox = nullptr) {
+        TMFScreenRecorder recorder;
+        recorder.SetParams(area, base, mode, false, method, 30, 100, 0, mailbox);
+        return Record(server, recorder);
+    }
+
+    // The same with a recorder whose parameters are set.
+    int64_t Record(OwnXServer& server, TMFScreenRecorder& recorder) {
         XPainter painter(server.Display);
         painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(0));
-        TMFScreenRecorder recorder;
         recorder.Display = server.Display;
         recorder.Breadcrumb = [](const QString&) {};
-        recorder.SetParams(area, base, mode, false, method, 30, 100, 0, mailbox);
         recorder.StartRecord();
         // Panel 0 is on the screen before the first picture: the worker has its output ready.
         for (int i = 0; i < 2000 && recorder.ScreenRecorderThread()->m_status() < 1; ++i)
@@ -196,6 +212,139 @@ TEST_F(ScreenRecording, Mp4HasEvenSizeReachesTheEndAndShowsThePanels) {
     EXPECT_GT(Psnr(picture, Expected(4)), 30.0);
     reader.GetFrame(20, picture.data());
     EXPECT_GT(Psnr(picture, Expected(0)), 30.0);
+}
+
+// The address ranges of the System V shared memory this process has attached.
+std::vector<std::pair<uintptr_t, uintptr_t>> SharedMemoryRanges() {
+    std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/SYSV") != std::string::npos)
+            ranges.emplace_back(std::stoull(line.substr(0, line.find('-')), nullptr, 16),
+                                std::stoull(line.substr(line.find('-') + 1), nullptr, 16));
+    return ranges;
+}
+
+// What a recording's H.264 track was handed: pictures lying in shared memory the X server
+// writes into, other pictures, and slots in all.
+struct TrackProbe {
+    std::atomic<int> shared{0}, other{0};
+    std::atomic<int64_t> slots{0};
+};
+
+class ProbeEncoder : public TMFEncoder {
+public:
+    explicit ProbeEncoder(TrackProbe* probe) : Probe(probe) {}
+    int32_t StartEncode() override {
+        FSampleVideoDuration = SlotTime(1, FVideoFramePS);
+        return MF_S_OK;
+    }
+    int32_t AddVideoFrame(const uint8_t* picture) override {
+        if (picture) {
+            const auto at = reinterpret_cast<uintptr_t>(picture);
+            const auto ranges = SharedMemoryRanges();
+            const bool inside = std::any_of(ranges.begin(), ranges.end(), [&](const auto& r) {
+                return at >= r.first && at + std::size_t(InputStride) * Height() <= r.second;
+            });
+            ++(inside ? Probe->shared : Probe->other);
+        }
+        ++Probe->slots;
+        PassSlots(1);
+        return MF_S_OK;
+    }
+    platform::media::StreamStatistics GetVideoStatistics() const override {
+        return {0, FNrVideoFrames, FNrVideoFrames, FNrVideoFrames};
+    }
+    int32_t StopEncode() override { return MF_S_OK; }
+    TrackProbe* Probe;
+};
+
+// A screen recorder whose H.264 track (mode 1) goes to a probe, on an area whole on the screen
+// (640 wide) that holds the panels; `handingOver` runs where the worker hands a picture over.
+class ProbedRecorder : public TMFScreenRecorder {
+public:
+    ProbedRecorder(TrackProbe* probe, const QString& base, uint8_t mode = ScreenModeMP4,
+                   std::function<void()> handingOver = nullptr)
+        : Probe(probe), HandingOver(std::move(handingOver)) {
+        SetParams(QRect(576, Area.y(), Area.width(), Area.height()), base, mode, false,
+                  CaptureMethodChanges, 30, 100, 0, nullptr);
+    }
+    std::unique_ptr<TMFScreenRecorderThread> CreateScreenThread() override {
+        auto thread = TMFScreenRecorder::CreateScreenThread();
+        thread->CreateEncoder = [probe = Probe] { return std::make_unique<ProbeEncoder>(probe); };
+        thread->WhileHandingOver = HandingOver;
+        return thread;
+    }
+    TrackProbe* Probe;
+    std::function<void()> HandingOver;
+};
+
+// The H.264 track encodes the very memory the X server wrote the screen into: no picture is
+// copied on its way from the grab to the encoder.
+TEST_F(ScreenRecording, Mp4EncodesThePicturesWhereTheServerWroteThem) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    TrackProbe probe;
+    ProbedRecorder recorder(&probe, Dir.filePath("screen"));
+    Record(server, recorder);
+    EXPECT_GT(probe.shared, 5);
+    EXPECT_EQ(probe.other, 0);
+    TakeReports();
+}
+
+// A worker held up on a busy machine between a picture's grab and its hand-over, until a third
+// of a second after the stop: the picture keeps the time it was taken, within the recording,
+// not the time the worker came back. The screen-video file stores each picture's time.
+TEST_F(ScreenRecording, APictureHeldUpPastTheStopKeepsTheTimeItWasTaken) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        int handedOver = 0;
+        bool held = false, released = false;
+    } gate;
+    const QString base = Dir.filePath("screen");
+    // The second picture is held.
+    ProbedRecorder recorder(nullptr, base, ScreenModeTVF, [&gate] {
+        std::unique_lock lock(gate.lock);
+        if (++gate.handedOver != 2)
+            return;
+        gate.held = true;
+        gate.changed.notify_all();
+        gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.released; });
+    });
+    XPainter painter(server.Display);
+    painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(0));
+    recorder.Display = server.Display;
+    recorder.Breadcrumb = [](const QString&) {};
+    recorder.StartRecord();
+    const int64_t start = CaptureClockMs();
+    recorder.SetStartTime(start);
+    recorder.SetRecording(true);
+    recorder.ScreenRecorderThread()->WaitForFirstPicture(10000);
+    painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(1));
+    {
+        std::unique_lock lock(gate.lock);
+        ASSERT_TRUE(
+            gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.held; }));
+    }
+    recorder.SetRecording(false);
+    recorder.SetPauseTime(CaptureClockMs());
+    // The time the machine keeps the worker from running.
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    {
+        std::lock_guard lock(gate.lock);
+        gate.released = true;
+        gate.changed.notify_all();
+    }
+    recorder.Terminate();
+    recorder.StopRecord();
+    TVideoReaderTVC reader;
+    ASSERT_TRUE(reader.OpenFile(base + ".tvf"));
+    ASSERT_EQ(reader.NrFrames(), 2);
+    EXPECT_LE(reader.GetBeginTime(2), reader.DurationMs());
+    TakeReports();
 }
 
 // The recording's clock starts once StartRecord returns: by then the screen worker has set up

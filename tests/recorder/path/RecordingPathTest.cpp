@@ -12,13 +12,12 @@
 #include "recorder/URRecordingRun.h"
 #include "tests/platform/audio/SoundServer.h"
 #include "tests/support/BusyLoops.h"
+#include "tests/support/EventPump.h"
 #include "tests/support/XPainter.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
@@ -60,16 +59,6 @@ private:
     std::atomic<bool> stop{false};
     std::thread thread;
 };
-
-// Runs the event loop for `ms`, so that the engines' messages arrive as in the program.
-void Pump(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-}
 
 // One take: what happens between the start and the stop.
 struct TakeCase {
