@@ -314,14 +314,14 @@ TEST_F(ProjectEditTest, SplitAllTrimProjectAndInsertTime) {
 }
 
 // Every clip as "start-end@track" in paint order (the list's order, first painted first).
-QString PaintOrder(const TRProject& project) {
+std::string PaintOrder(const TRProject& project) {
     QStringList spans;
     for (const auto& object : project.Objects())
         spans << QStringLiteral("%1-%2@%3")
                      .arg(object->TimeStart())
                      .arg(object->TimeEnd())
                      .arg(object->Track());
-    return spans.join(' ');
+    return spans.join(' ').toStdString();
 }
 
 // A split's right part paints where its left part paints: right above it, below everything
@@ -350,7 +350,7 @@ TEST_F(ProjectEditTest, SplitsKeepThePaintOrderThroughUndoAndRedo) {
         Clip(otShape, "D", 0, 5000, 4);
         project_->SetTimePosition(2000);
         project_->History_Init();
-        const QString before = PaintOrder(*project_);
+        const std::string before = PaintOrder(*project_);
         project_->History_Increment();
         c.Split(*project_, a);
         EXPECT_EQ(PaintOrder(*project_), c.Expected);
