@@ -424,7 +424,9 @@ void TRProject::SplitObject(TRObject* object, bool freeze) {
         std::unique_ptr<TRObject> right = CopyFromSnapshot(*this, snapshot);
         if (!right)
             return;
-        TRObject* added = AddObject(std::move(right));
+        // The right part paints where its source painted: objects drawn above the clip stay
+        // above both parts.
+        TRObject* added = InsertObject(IndexOfObject(object) + 1, std::move(right));
         added->TrimWithDeleteObject(cut, false);
         if (freeze) {
             added->SetTimeStartField(added->TimeStart() + hold);
@@ -437,11 +439,15 @@ void TRProject::SplitObject(TRObject* object, bool freeze) {
     }
 }
 
+// Each right part goes in just above its left part and is stepped over: only the objects that
+// were there at the start are split.
 void TRProject::SplitAllObjects() {
-    const std::size_t count = FObjects.size();
-    for (std::size_t i = 0; i < count && i < FObjects.size(); ++i)
-        if (FObjects[i]->CanSplitAtPlayhead())
+    for (std::size_t i = 0; i < FObjects.size(); ++i)
+        if (FObjects[i]->CanSplitAtPlayhead()) {
+            const std::size_t before = FObjects.size();
             SplitObject(FObjects[i].get(), false);
+            i += FObjects.size() - before;
+        }
 }
 
 bool TRProject::CanSplitAll(bool testSelection) const {

@@ -219,8 +219,8 @@ void TEditor::CreateMenus() {
     ActionMainMenuBar = new QMenuBar(FClient);
     ActionMainMenuBar->setObjectName("ActionMainMenuBar");
     ActionMainMenuBar->setNativeMenuBar(false);
-    const char* captions[8] = {"&File",   "&Edit", "&Insert",   "&Playback",
-                               "E&xport", "&View", "P&rojects", "&Help"};
+    const char* captions[8] = {"&File",   "&Edit", "&Insert",   "P&layback",
+                               "E&xport", "&View", "&Projects", "&Help"};
     for (int i = 0; i < 8; ++i)
         FMenus[i] = ActionMainMenuBar->addMenu(captions[i]);
     CreateFileActions();

@@ -313,6 +313,56 @@ TEST_F(ProjectEditTest, SplitAllTrimProjectAndInsertTime) {
     ExpectConsistent("insert time");
 }
 
+// Every clip as "start-end@track" in paint order (the list's order, first painted first).
+std::string PaintOrder(const TRProject& project) {
+    QStringList spans;
+    for (const auto& object : project.Objects())
+        spans << QStringLiteral("%1-%2@%3")
+                     .arg(object->TimeStart())
+                     .arg(object->TimeEnd())
+                     .arg(object->Track());
+    return spans.join(' ').toStdString();
+}
+
+// A split's right part paints where its left part paints: right above it, below everything
+// that was drawn over the clip. Split All cuts only the objects that were there when it started,
+// however many it cuts, and one undo and one redo give the order back exactly. The project, in
+// paint order: U, A, a short B the playhead at 2 s does not cross, C, D on tracks 0 to 4.
+TEST_F(ProjectEditTest, SplitsKeepThePaintOrderThroughUndoAndRedo) {
+    const struct {
+        const char* Name;
+        std::function<void(TRProject&, TRObject* a)> Split;
+        const char* Expected;
+    } cases[] = {
+        {"one object", [](TRProject& p, TRObject* a) { p.SplitObject(a, false); },
+         "0-5000@0 0-2000@1 2000-5000@1 1000-1400@2 0-6000@3 0-5000@4"},
+        {"split all", [](TRProject& p, TRObject*) { p.SplitAllObjects(); },
+         "0-2000@0 2000-5000@0 0-2000@1 2000-5000@1 1000-1400@2 0-2000@3 2000-6000@3 "
+         "0-2000@4 2000-5000@4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        project_ = std::make_unique<TRProject>();
+        Clip(otShape, "U", 0, 5000, 0);
+        TRObject* a = Clip(otShape, "A", 0, 5000, 1);
+        Clip(otShape, "B", 1000, 1400, 2);
+        Clip(otText, "C", 0, 6000, 3);
+        Clip(otShape, "D", 0, 5000, 4);
+        project_->SetTimePosition(2000);
+        project_->History_Init();
+        const std::string before = PaintOrder(*project_);
+        project_->History_Increment();
+        c.Split(*project_, a);
+        EXPECT_EQ(PaintOrder(*project_), c.Expected);
+        ExpectConsistent("after the split");
+        project_->History_Undo();
+        EXPECT_EQ(PaintOrder(*project_), before);
+        project_->History_Redo();
+        EXPECT_EQ(PaintOrder(*project_), c.Expected);
+        ExpectConsistent("after redo");
+    }
+}
+
 TEST_F(ProjectEditTest, RippleDeletesCloseTheirGaps) {
     TRObject* a = Clip(otShape, "A", 2000, 5000, 1);
     Clip(otShape, "B", 6000, 7000, 1);

@@ -150,14 +150,15 @@ protected:
 
 const std::string Initial = "0-4000@0 2000-6000@1";
 
-// A cut needs 500 ms on both sides and the playhead on the object.
+// A cut needs 500 ms on both sides and the playhead on the object; the right part paints
+// right above the left one, under B.
 TEST_F(TimelineEdit, SplitCutsTheSelectedObjectAtThePlayhead) {
     const struct {
         int PlayHead;
         const char* Expected; // empty: refused
     } cases[] = {
-        {3000, "0-3000@0 2000-6000@1 3000-4000@0"},
-        {500, "0-500@0 2000-6000@1 500-4000@0"},
+        {3000, "0-3000@0 3000-4000@0 2000-6000@1"},
+        {500, "0-500@0 500-4000@0 2000-6000@1"},
         {400, ""},  // 400 ms after the start
         {3600, ""}, // 400 ms before the end
         {0, ""},    // at the start
@@ -222,14 +223,14 @@ TEST_F(TimelineEdit, SplitAndFreezeOnlyForVideos) {
                10999); // one millisecond under the last object's end
 }
 
-// Split All cuts every object the playhead crosses, on every track; one object that cannot be
-// cut there refuses the whole command.
+// Split All cuts every object the playhead crosses, on every track, each right part right above
+// its left; one object that cannot be cut there refuses the whole command.
 TEST_F(TimelineEdit, SplitAllCutsAcrossTracks) {
     const struct {
         int PlayHead;
         const char* Expected;
     } cases[] = {
-        {3000, "0-3000@0 2000-3000@1 3000-4000@0 3000-6000@1"},
+        {3000, "0-3000@0 3000-4000@0 2000-3000@1 3000-6000@1"},
         {5000, "0-4000@0 2000-5000@1 5000-6000@1"}, // only B is crossed
         {2300, ""},                                 // B only 300 ms in
         {8000, ""},                                 // nothing crossed

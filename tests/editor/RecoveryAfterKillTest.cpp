@@ -8,6 +8,7 @@
 #include "tests/editor/CommandTestSupport.h"
 #include "tests/support/OwnXServer.h"
 #include "tests/support/ReadAll.h"
+#include "tests/support/XKeyboard.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -24,13 +25,8 @@
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 
 namespace {
-
-constexpr std::uint32_t KeyControl = 0xffe3, KeyReturn = 0xff0d;
 
 // The objects of a description, -1 when it does not parse; the project's name beside.
 struct Description {
@@ -96,74 +92,13 @@ bool Stopped(qint64 pid) {
     return end >= 0 && stat.mid(end + 2, 1) == "T";
 }
 
-// A client of the test's X server that finds the program's windows and types into them.
-class Keyboard {
-public:
-    explicit Keyboard(const QByteArray& display)
-        : c(xcb_connect(display.constData(), nullptr)), symbols(xcb_key_symbols_alloc(c)) {
-        root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    }
-    ~Keyboard() {
-        xcb_key_symbols_free(symbols);
-        xcb_disconnect(c);
-    }
-    Keyboard(const Keyboard&) = delete;
-    Keyboard& operator=(const Keyboard&) = delete;
-
-    // The shown top-level windows, largest first (the editor, then a box in front of it).
-    std::vector<xcb_window_t> Shown() {
-        std::vector<std::pair<int, xcb_window_t>> found;
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-        if (!tree)
-            return {};
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            auto* attributes = xcb_get_window_attributes_reply(
-                c, xcb_get_window_attributes(c, children[i]), nullptr);
-            auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
-            if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                !attributes->override_redirect)
-                found.push_back({geometry->width * geometry->height, children[i]});
-            free(attributes);
-            free(geometry);
-        }
-        free(tree);
-        std::sort(found.begin(), found.end(), std::greater<>());
-        std::vector<xcb_window_t> windows;
-        for (const auto& window : found)
-            windows.push_back(window.second);
-        return windows;
-    }
-    // Gives `window` the keyboard as a window manager would, then types the keys together at a
-    // hand's pace: the window enables its commands (Paste after Copy) when it falls idle
-    // between key presses, which nothing outside it can see.
-    void Type(xcb_window_t window, std::initializer_list<std::uint32_t> keysyms) {
-        QTest::qWait(700);
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
-        Sync();
-        for (std::uint32_t keysym : keysyms)
-            xcb_test_fake_input(c, XCB_KEY_PRESS, Code(keysym), XCB_CURRENT_TIME, root, 0, 0, 0);
-        for (auto k = std::rbegin(keysyms); k != std::rend(keysyms); ++k)
-            xcb_test_fake_input(c, XCB_KEY_RELEASE, Code(*k), XCB_CURRENT_TIME, root, 0, 0, 0);
-        Sync();
-    }
-
-private:
-    xcb_keycode_t Code(std::uint32_t keysym) {
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
-        const xcb_keycode_t first = codes ? codes[0] : 0;
-        free(codes);
-        return first;
-    }
-    void Sync() {
-        xcb_flush(c);
-        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    }
-
-    xcb_connection_t* c;
-    xcb_key_symbols_t* symbols;
-    xcb_window_t root = 0;
-};
+// Types into the program at a hand's pace: the window enables its commands (Paste after Copy)
+// when it falls idle between key presses, which nothing outside it can see.
+void TypeAtHandsPace(XKeyboard& keyboard, xcb_window_t window,
+                     std::initializer_list<std::uint32_t> keysyms) {
+    QTest::qWait(700);
+    keyboard.Type(window, keysyms);
+}
 
 class RecoveryAfterKill : public testing::Test {
 protected:
@@ -227,7 +162,7 @@ protected:
         return found;
     }
     // The editor window once the program shows it with a project and nothing in front.
-    xcb_window_t Editor(Keyboard& keyboard) {
+    xcb_window_t Editor(XKeyboard& keyboard) {
         std::vector<xcb_window_t> shown;
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return (shown = keyboard.Shown()).size() == 1; }, 120000));
@@ -240,13 +175,13 @@ protected:
     // Selects everything, copies it and pastes it until the copy in `folder` holds more than its
     // `objects`: on a loaded machine keys typed while the editor still opens the project are
     // lost. The objects the copy then holds.
-    int PasteEverything(Keyboard& keyboard, xcb_window_t editor, const QString& folder,
+    int PasteEverything(XKeyboard& keyboard, xcb_window_t editor, const QString& folder,
                         int objects) {
         int held = objects;
         for (int attempt = 0; attempt < 4; ++attempt) {
-            keyboard.Type(editor, {KeyControl, 'a'});
-            keyboard.Type(editor, {KeyControl, 'c'});
-            keyboard.Type(editor, {KeyControl, 'v'});
+            TypeAtHandsPace(keyboard, editor, {xkeys::Control, 'a'});
+            TypeAtHandsPace(keyboard, editor, {xkeys::Control, 'c'});
+            TypeAtHandsPace(keyboard, editor, {xkeys::Control, 'v'});
             if (QTest::qWaitFor([&] { return (held = CopyObjects(folder)) > objects; }, 20000))
                 break;
         }
@@ -281,14 +216,14 @@ protected:
     // Starts the program again with nothing named: it finds the folder, opens it and says so.
     // Once the message is answered the program writes the project it recovered, renamed, into
     // the folder; that is what it holds.
-    Description Recover(Keyboard& keyboard, const QString& folder) {
+    Description Recover(XKeyboard& keyboard, const QString& folder) {
         Start({});
         Description recovered;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 const std::vector<xcb_window_t> shown = keyboard.Shown();
                 if (shown.size() >= 2)
-                    keyboard.Type(shown.back(), {KeyReturn});
+                    TypeAtHandsPace(keyboard, shown.back(), {xkeys::Return});
                 recovered = ReadDescription(ReadAll(folder + "project.xml"));
                 return recovered.Name.endsWith("_r");
             },
@@ -309,7 +244,7 @@ TEST_F(RecoveryAfterKill, AnEditMadeSecondsBeforeTheKillIsRecovered) {
     Start({SavedProject(1)});
     const QString folder = ProjectFolder();
     ASSERT_FALSE(folder.isEmpty());
-    Keyboard keyboard(server_.Display);
+    XKeyboard keyboard(server_.Display);
     const xcb_window_t editor = Editor(keyboard);
     ASSERT_NE(editor, 0u);
     // Select everything, copy it and paste it: two rectangles or more.
@@ -332,16 +267,16 @@ TEST_F(RecoveryAfterKill, AKillDuringTheCopysWriteKeepsThePreviousCopyWhole) {
     Start({SavedProject(Shapes)});
     const QString folder = ProjectFolder();
     ASSERT_FALSE(folder.isEmpty());
-    Keyboard keyboard(server_.Display);
+    XKeyboard keyboard(server_.Display);
     const xcb_window_t editor = Editor(keyboard);
     ASSERT_NE(editor, 0u);
     Copy previous;
     bool stopped = false;
     for (int attempt = 0; attempt < Attempts && !stopped && !HasFailure(); ++attempt) {
         previous = ReadCopy(folder + "project.xml");
-        keyboard.Type(editor, {KeyControl, 'a'});
-        keyboard.Type(editor, {KeyControl, 'c'});
-        keyboard.Type(editor, {KeyControl, 'v'});
+        TypeAtHandsPace(keyboard, editor, {xkeys::Control, 'a'});
+        TypeAtHandsPace(keyboard, editor, {xkeys::Control, 'c'});
+        TypeAtHandsPace(keyboard, editor, {xkeys::Control, 'v'});
         stopped = StopDuringTheCopy(folder, previous.File);
     }
     ASSERT_TRUE(stopped) << "no copy was caught in the middle of its write";

@@ -4,6 +4,7 @@
 // X-rotated object, a text box, the snap guides, and the intermediate bitmap kept while the
 // size stays. Every expected pixel is worked out from the geometry: a point (x, y) of the scene
 // lands on (300 + s x, 150 + s y), and pixel (i, j) covers [i, i + 1) x [j, j + 1).
+#include "objects/URPropBackgroundFill.h"
 #include "objects/URPropShape.h"
 #include "objects/URPropText.h"
 #include "objects/URPropTextPath.h"
@@ -276,6 +277,50 @@ TEST_F(SceneTest, HelperLinesWithDotsAndArrowheads) {
     EXPECT_TRUE(canvas_->ClearHelperLines());
     EXPECT_FALSE(canvas_->ClearHelperLines());
     EXPECT_TRUE(Near(Shot().pixel(300, 29), DarkCell)); // row 8, column 31
+}
+
+// Fills the object with one colour, given as TColor ($00BBGGRR), on a track of its own.
+void Fill(TRObject& object, TColor colour, std::int32_t track) {
+    auto* fill = object.Get<TRPropBackgroundFill>(ptBackgroundFill, true);
+    fill->SetChecked(true);
+    fill->FColors.BeginAddColors();
+    fill->FColors.AddColor(colour, 0, 1);
+    object.SetTrack(track);
+}
+
+// A clip split at 3 s, seen at 4 s at scale 0.5: its right part paints where the clip painted,
+// over the full-frame object listed below it and under the small one listed above it, after
+// the split, its undo and its redo. Scene x 250 (pixel 425) is inside the clip (600 wide) and
+// outside the object above (200 wide); x 400 (pixel 500) only inside the one below.
+TEST_F(SceneTest, ASplitClipPaintsBetweenTheObjectsBelowAndAboveIt) {
+    SetScale(0.5f);
+    Fill(*AddObject(QSizeF(1000, 500)), 0xFF0000, 0); // blue, below
+    TRObject* clip = AddObject(QSizeF(600, 300));
+    Fill(*clip, 0x0000FF, 1); // red
+    TRObject* above = AddObject(QSizeF(200, 100));
+    Fill(*above, 0x00FF00, 2); // green
+    above->SetObjectName("above");
+    project_->History_Init();
+    project_->SetTimePosition(3000);
+    project_->History_Increment();
+    project_->SplitObject(clip, false);
+    ASSERT_EQ(project_->Objects().size(), 4u);
+    const auto expectPicture = [this](const char* when, std::size_t aboveAt) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(project_->Objects()[aboveAt]->ObjectName(), "above");
+        project_->SetTimePosition(4000);
+        const QImage shot = Shot();
+        EXPECT_TRUE(Near(shot.pixel(300, 150), qRgb(0, 255, 0)));
+        EXPECT_TRUE(Near(shot.pixel(425, 150), qRgb(255, 0, 0)));
+        EXPECT_TRUE(Near(shot.pixel(500, 150), qRgb(0, 0, 255)));
+    };
+    expectPicture("split", 3);
+    EXPECT_EQ(project_->Objects()[2]->TimeStart(), 3000) << "the right part above its left";
+    project_->History_Undo();
+    expectPicture("undone", 2);
+    project_->History_Redo();
+    expectPicture("redone", 3);
+    EXPECT_EQ(project_->Objects()[2]->TimeStart(), 3000);
 }
 
 TEST_F(SceneTest, IntermediateBitmapIsKeptWhileTheSizeStays) {

@@ -11,6 +11,8 @@
 #include <QtEndian>
 #include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -211,7 +213,9 @@ TEST_P(HostileMediaForgery, GivesAClearErrorWithinBoundedMemory) {
 INSTANTIATE_TEST_SUITE_P(Forgeries, HostileMediaForgery, testing::ValuesIn(forgeries),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The bounded run itself: work that allocates past the budget does not come back "ok".
+// The bounded run itself: work that allocates past the budget does not come back "ok", and work
+// that throws ends its child with the exception's text (the child never goes back into the test
+// runner to run the tests after this one).
 TEST(BoundedRun, AllocationPastTheBudgetFails) {
     const QString outcome = bounded::Run(MemoryBudget, [] {
         std::vector<char> huge(size_t(MemoryBudget) * 2, 1);
@@ -219,6 +223,8 @@ TEST(BoundedRun, AllocationPastTheBudgetFails) {
     });
     EXPECT_NE(outcome, "1");
     EXPECT_EQ(bounded::Run(MemoryBudget, [] { return QStringLiteral("fine"); }), "fine");
+    const auto throwing = []() -> QString { throw std::runtime_error("refused"); };
+    EXPECT_EQ(bounded::Run(MemoryBudget, throwing).toStdString(), "threw: refused");
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -24,8 +27,28 @@ inline std::int64_t MappedBytes() {
     return 0;
 }
 
-// What `work` returned in the child, or "died: signal N" / "exit N" when it could not finish
-// (an allocation past the budget aborts the child).
+// Runs `work` in the child and ends the child, whatever the work does: an exception let out into
+// the test runner (an allocation past the budget throws where no sanitizer aborts it) would be
+// caught there as a failure of this test, and the child would go on to run the tests after it.
+[[noreturn]] inline void RunChild(int resultFd, const std::function<QString()>& work) {
+    const auto send = [resultFd](const char* bytes, std::size_t size) {
+        (void)!write(resultFd, bytes, size);
+    };
+    try {
+        const QByteArray result = work().toUtf8();
+        send(result.constData(), std::size_t(result.size()));
+    } catch (const std::exception& error) {
+        // Nothing allocated here: the budget may be spent.
+        send("threw: ", 7);
+        send(error.what(), std::strlen(error.what()));
+    } catch (...) {
+        send("threw", 5);
+    }
+    _exit(0); // no leak check, no exit handlers of the parent's objects
+}
+
+// What `work` returned in the child, "threw: <what>" when it threw, or "died: signal N" /
+// "exit N" when it could not finish (under a sanitizer an allocation past the budget aborts).
 inline QString Run(std::int64_t budgetBytes, const std::function<QString()>& work) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -36,9 +59,7 @@ inline QString Run(std::int64_t budgetBytes, const std::function<QString()>& wor
         const rlim_t limit = rlim_t(MappedBytes() + budgetBytes);
         const rlimit bound{limit, limit};
         setrlimit(RLIMIT_AS, &bound);
-        const QByteArray result = work().toUtf8();
-        (void)!write(pipeFds[1], result.constData(), size_t(result.size()));
-        _exit(0); // no leak check, no exit handlers of the parent's objects
+        RunChild(pipeFds[1], work);
     }
     close(pipeFds[1]);
     QByteArray result;

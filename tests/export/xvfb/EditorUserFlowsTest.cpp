@@ -81,6 +81,22 @@ int TextLines(QLabel& label) {
     return bands;
 }
 
+// The bands `line` takes alone in a label laid out as `shown` is (font, colours, width, word
+// wrap): a long line, such as a deep folder's path, wraps to more than one.
+int LinesAlone(const QLabel& shown, const QString& line) {
+    QLabel alone;
+    alone.setFont(shown.font());
+    alone.setPalette(shown.palette());
+    alone.setTextFormat(shown.textFormat());
+    alone.setWordWrap(shown.wordWrap());
+    alone.setContentsMargins(shown.contentsMargins());
+    alone.setMargin(shown.margin());
+    alone.setIndent(shown.indent());
+    alone.setText(line);
+    alone.setFixedSize(shown.width(), alone.heightForWidth(shown.width()));
+    return TextLines(alone);
+}
+
 class EditorUserFlows : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -271,11 +287,13 @@ TEST_F(EditorUserFlows, AMessageShowsItsLinesApart) {
     file.write("PK\x03\x04 truncated");
     file.close();
     QString text;
-    int lines = 0;
+    int lines = 0, apart = 0;
     answer_ = [&](QWidget* modal) {
         if (auto* box = qobject_cast<TRMessageBox*>(modal)) {
             text = box->text();
             lines = TextLines(*box->textLabel());
+            for (const QString& line : text.split('\r', Qt::SkipEmptyParts))
+                apart += LinesAlone(*box->textLabel(), line);
             KeepInGallery(box->grab().toImage(), "message_lines.png");
             box->button('C')->click();
         }
@@ -283,7 +301,8 @@ TEST_F(EditorUserFlows, AMessageShowsItsLinesApart) {
     editor_->ProjectToOpen = broken;
     editor_->OpenProject();
     ASSERT_TRUE(text.startsWith("The project cannot be opened.\r")) << text.toStdString();
-    EXPECT_EQ(lines, text.split('\r', Qt::SkipEmptyParts).size()) << text.toStdString();
+    // Each line starts a line of its own; the folder's line may wrap, wherever the folder is.
+    EXPECT_EQ(lines, apart) << text.toStdString();
     EXPECT_GE(lines, 4);
 }
 
