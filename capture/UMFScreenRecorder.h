@@ -61,6 +61,8 @@ private:
     bool takePicture(platform::capture::ScreenGrabber& grabber, uint8_t* picture,
                      std::shared_ptr<const uint8_t>* lent = nullptr);
     void Prepare(TScreenOutput& output);
+    // Closes the output; a track cut short by a failed write is the worker's failure.
+    void CloseOutput(TScreenOutput& output);
     // Waits until `done` (under FTakeLock), at most limitMs or until the worker ends.
     void WaitUnlessEnded(int limitMs, const std::function<bool()>& done);
     // Prepares the output and tells WaitUntilReady.
