@@ -111,7 +111,8 @@ std::vector<std::unique_ptr<TCaptureWorker>> Abandoned;
 } // namespace
 
 bool FinishWorker(std::unique_ptr<TCaptureWorker> worker, const QString& prefix,
-                  const QString& name, const TBreadcrumbSink& breadcrumb, int limitMs) {
+                  const QString& name, const TBreadcrumbSink& breadcrumb, int limitMs,
+                  QStringList* failures) {
     const QString step = prefix + name;
     const auto start = std::chrono::steady_clock::now();
     auto lastCrumb = start - std::chrono::seconds(1);
@@ -144,6 +145,8 @@ bool FinishWorker(std::unique_ptr<TCaptureWorker> worker, const QString& prefix,
     }
     breadcrumb(step + QStringLiteral("_waitfor"));
     worker->WaitFor(limitMs);
+    if (const QString failure = worker->Failure(); failures && !failure.isEmpty())
+        *failures << failure;
     breadcrumb(step + QStringLiteral("_free"));
     worker.reset();
     return true;

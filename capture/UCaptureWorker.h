@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -108,8 +109,11 @@ TBreadcrumbSink DefaultBreadcrumbSink();
 // limitMs without a recording's file receiving a write (a finish that progresses is waited for)
 // is reported ("Error:" + prefix + name + "_hang_" + status), kept alive among the abandoned
 // workers and never freed. True when the worker was freed.
+// A worker that ended adds its failure, if any, to `failures` when given: a track's file is
+// finished by its worker, and a failed write seen then is known only once it ended.
 bool FinishWorker(std::unique_ptr<TCaptureWorker> worker, const QString& prefix,
-                  const QString& name, const TBreadcrumbSink& breadcrumb, int limitMs = 10000);
+                  const QString& name, const TBreadcrumbSink& breadcrumb, int limitMs = 10000,
+                  QStringList* failures = nullptr);
 
 // Workers that outlived their stop; tests take them back to end them.
 std::vector<std::unique_ptr<TCaptureWorker>> TakeAbandonedWorkers();

@@ -57,6 +57,11 @@ bool TMFScreenRecorderThread::LendsPictures() const {
     return FOutput.Mode != ScreenModeTVF;
 }
 
+void TMFScreenRecorderThread::CloseOutput(TScreenOutput& output) {
+    if (const QString failure = output.Close(EndTime()); !failure.isEmpty())
+        SetFailure(failure);
+}
+
 void TMFScreenRecorderThread::Prepare(TScreenOutput& output) {
     output.Prepare();
     if (!output.StartError().isEmpty())
@@ -172,7 +177,7 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
             output.AddChanged(picture, mt);
     }
     SetStatus(2);
-    output.Close(EndTime());
+    CloseOutput(output);
     SetStatus(7);
 }
 
@@ -208,7 +213,7 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
         SleepMs(int(std::max<int64_t>(1, period + t0 - CaptureClockMs())));
     }
     SetStatus(2);
-    output.Close(EndTime());
+    CloseOutput(output);
     SetStatus(7);
 }
 
@@ -350,10 +355,14 @@ void TMFScreenRecorder::StopScreenThread(const QString& prefix) {
     if (!thread.HasChanges())
         SendCaptureReport(QStringLiteral("Error:") + step + QStringLiteral("_changes_") +
                           thread.LastStrError());
-    if (const QString failure = thread.Failure(); !failure.isEmpty())
-        FFailures << failure;
-    FinishWorker(std::move(FScreenRecorderThread), prefix, QStringLiteral(":ScreenRecorderThread"),
-                 Breadcrumb, StopLimitMs);
+    // The worker finishes the track's file as it ends: a failure of its writes is known then.
+    // One that never ends tells the failure it had so far.
+    const QString failedSoFar = thread.Failure();
+    if (!FinishWorker(std::move(FScreenRecorderThread), prefix,
+                      QStringLiteral(":ScreenRecorderThread"), Breadcrumb, StopLimitMs,
+                      &FFailures) &&
+        !failedSoFar.isEmpty())
+        FFailures << failedSoFar;
     // A worker left behind keeps its output stage; from now on it reaches neither the size
     // receiver nor the live recorder's mailbox, which are freed after the stop.
     FLink->Cut(StopLimitMs);

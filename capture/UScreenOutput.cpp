@@ -161,7 +161,7 @@ void TScreenOutput::Settle() {
         FTrack->Settle();
 }
 
-void TScreenOutput::Close(int64_t endMs) {
+QString TScreenOutput::Close(int64_t endMs) {
     if (FQueue) {
         if (FPending)
             FQueue->Write(std::exchange(FPending, nullptr), FPendingTime);
@@ -169,10 +169,12 @@ void TScreenOutput::Close(int64_t endMs) {
         FQueue.reset();
         FCanvas = nullptr;
     }
+    QString failure;
     if (FTrack) {
-        FTrack->Close(endMs);
+        failure = FTrack->Close(endMs);
         FTrack.reset();
     }
+    return failure;
 }
 
 void TScreenOutput::PostSize(int64_t mt, int64_t bytes) {

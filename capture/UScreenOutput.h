@@ -106,8 +106,9 @@ public:
     void Settle();
     // A new recording start: nothing is pending.
     void ClearPending();
-    // Writes what is left and closes the output; endMs is the recording's duration.
-    void Close(int64_t endMs);
+    // Writes what is left and closes the output; endMs is the recording's duration. Returns
+    // what the user is told of a track cut short by a failed write; empty when none was.
+    QString Close(int64_t endMs);
 
 private:
     int Stride() const { return FParams.Width * 4; }

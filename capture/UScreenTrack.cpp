@@ -5,6 +5,20 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+// What the user is told of a track cut short by a failed write after `keptMs` of pictures.
+QString CutShort(const QString& reason, int64_t keptMs) {
+    const QString kept = keptMs > 0 ? QStringLiteral("The first %1 seconds of it were kept.")
+                                          .arg(QString::number(double(keptMs) / 1000, 'f', 1))
+                                    : QStringLiteral("None of its pictures reached the disk.");
+    return QStringLiteral("The screen recording was cut short: its file could not be written "
+                          "(%1).\n%2")
+        .arg(reason, kept);
+}
+
+} // namespace
+
 TScreenTrack::TScreenTrack(std::unique_ptr<TMFEncoder> encoder, int stride, ResultSink result,
                            std::function<bool()> stopping, SizeSink size)
     : FEncoder(std::move(encoder)), FStride(stride), FWidth(FEncoder->Width()),
@@ -120,7 +134,9 @@ int64_t TScreenTrack::SlotEndMs() const {
 }
 
 void TScreenTrack::Encode(const uint8_t* picture, int step) {
-    FResult(FEncoder->AddVideoFrame(picture), step);
+    const int32_t result = FEncoder->AddVideoFrame(picture);
+    FFailed = FFailed || result == E_MF_ENCODER;
+    FResult(result, step);
 }
 
 void TScreenTrack::ShowGreyUnlessPictured() {
@@ -163,7 +179,7 @@ void TScreenTrack::FillTo(int64_t untilMs, int64_t maxSlots, int64_t repeats, bo
     }
 }
 
-void TScreenTrack::Close(int64_t endMs) {
+QString TScreenTrack::Close(int64_t endMs) {
     {
         std::lock_guard lock(FLock);
         FClosing = true;
@@ -174,11 +190,19 @@ void TScreenTrack::Close(int64_t endMs) {
     // Every picture taken goes into the file first: a kill during the tail or the finish then
     // loses none, and the tail's slots after a picture the file keeps are gaps rather than the
     // picture encoded again. Should this write fail, the finish still writes what it can.
-    FEncoder->CutFragment();
+    FFailed = FEncoder->CutFragment() == E_MF_ENCODER || FFailed;
     ShowGreyUnlessPictured();
     // The tail reaches the recording's end, so the video is never shorter than its sound.
     FillTo(endMs, INT64_MAX, 0, false, 5, 6);
     Encode(FPicture.get(), 7);
-    FResult(FEncoder->StopEncode(), 8);
+    // After a write failed the writer writes nothing more: what it stored so far is what the
+    // file keeps, a slot a picture.
+    const int64_t keptMs =
+        FEncoder->GetVideoStatistics().samplesStored * 1000 / std::max(FEncoder->VideoFramePS(), 1);
+    const int32_t finished = FEncoder->StopEncode();
+    FResult(finished, 8);
+    const bool failed = FFailed || finished == E_MF_ENCODER;
+    const QString reason = FEncoder->LastError();
     FEncoder.reset();
+    return failed ? CutShort(reason, finished == MF_S_OK ? keptMs : 0) : QString();
 }

@@ -16,6 +16,7 @@
 
 #include "media/UMFencoder.h"
 
+#include <QString>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -52,8 +53,10 @@ public:
     // Returns once the thread has taken everything handed over so far.
     void Settle();
     // Encodes what waits, ends the thread, then fills the slots up to endMs and finishes the
-    // file.
-    void Close(int64_t endMs);
+    // file. Returns what the user is told when the file could not be written whole (a full
+    // disk): that the recording was cut short, why, and how much of it the file keeps; empty
+    // otherwise.
+    QString Close(int64_t endMs);
 
 private:
     struct Queued {
@@ -82,6 +85,7 @@ private:
     void ShowGreyUnlessPictured();
 
     std::unique_ptr<TMFEncoder> FEncoder;
+    bool FFailed = false; // a write of the file failed (the thread's, then Close's)
     int FStride;
     int FWidth, FHeight; // the encoder's, even
     ResultSink FResult;

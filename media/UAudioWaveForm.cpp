@@ -1,6 +1,7 @@
 #include "media/UAudioWaveForm.h"
 
 #include "platform/media/MediaPlatform.h"
+#include "platform/system/BoundedRead.h"
 #include "platform/system/ThreadPriority.h"
 
 #include <QDir>
@@ -18,10 +19,12 @@ QString besideMedia(const QString& media, const char* extension) {
     return info.dir().filePath(info.completeBaseName() + extension);
 }
 
-// Reads a whole cache file when it has exactly `bytes` bytes.
+// Reads a whole cache file when it is a regular file of exactly `bytes` bytes (opened without
+// waiting: a FIFO at the name blocks nothing).
 bool readExactly(const QString& name, int64_t bytes, void* target) {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes)
+    QFile file;
+    if (!platform::system::openRegularFile(file, name, platform::system::LinkAtRead::Followed) ||
+        file.size() != bytes)
         return false;
     return file.read(static_cast<char*>(target), bytes) == bytes;
 }

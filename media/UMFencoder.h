@@ -130,7 +130,8 @@ public:
     bool RealTime = false;         // fed live (a recording): software encoders take their fastest
                                    // preset so that they keep pace on any machine
     bool Recoverable = false;      // a recording's track: the file stays readable while it is
-                                   // written, up to about its last second, should the program die
+                                   // written, up to what reached the disk (see SinkWriter.h),
+                                   // should the program die
     int InputStride = 0;           // bytes per row of the BGRA frames handed over, where a row
                                    // is longer than Width × 4 (a picture wider than the stream)
 

@@ -8,13 +8,12 @@
 void TVideoReaderMP4::OpenFile(const QString& fileName, int64_t, uint32_t) {
     FIsValid = false;
     TMP4FrameTable table;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        FErrorText = file.errorString();
+    // The table and the decoder read the one file that was opened, whatever the name stands for
+    // since.
+    QFile file;
+    if (!OpenTrack(file, fileName))
         return;
-    }
     FErrorText = ReadMP4FrameTable(file, table);
-    file.close();
     if (!FErrorText.isEmpty())
         return;
     FTimeScale = table.TimeScale;
@@ -23,7 +22,7 @@ void TVideoReaderMP4::OpenFile(const QString& fileName, int64_t, uint32_t) {
     FUnfinished = table.Unfinished;
     platform::media::OpenOptions options;
     options.ignoreEditList = true;
-    if (!OpenSource(fileName, options))
+    if (!OpenSource(file, fileName, options))
         return;
     // The decoder gives raw composition times; the table starts where the edit list does.
     FSourceOffset = table.EditShiftTicks;

@@ -1,5 +1,6 @@
 #include "media/UVideoReaderNP.h"
 
+#include <QFile>
 #include <algorithm>
 
 using platform::media::TicksPerMs;
@@ -13,7 +14,8 @@ void TVideoReaderNP::OpenFile(const QString& fileName, int64_t, uint32_t) {
     FIsValid = false;
     LastFrameTime = 0;
     LastFrameDuration = -1;
-    if (!OpenSource(fileName, platform::media::OpenOptions()))
+    QFile file;
+    if (!OpenTrack(file, fileName) || !OpenSource(file, fileName, platform::media::OpenOptions()))
         return;
     if (FFramePS <= 0)
         FFramePS = 30;

@@ -1,6 +1,7 @@
 #include "media/UVideoReaderSource.h"
 
 #include "platform/render/Parallel.h"
+#include "platform/system/BoundedRead.h"
 
 #include <QFile>
 #include <algorithm>
@@ -19,9 +20,19 @@ constexpr int Stream = SourceReader::FirstVideoStream;
 constexpr int64_t PrefetchReach = 500 * TicksPerMs;
 } // namespace
 
-bool TVideoReaderSource::OpenSource(const QString& fileName, const OpenOptions& options) {
+bool TVideoReaderSource::OpenTrack(QFile& file, const QString& fileName) {
+    QString why;
+    if (platform::system::openRegularFile(file, fileName, platform::system::LinkAtRead::Followed,
+                                          &why))
+        return true;
+    FErrorText = QStringLiteral("Cannot open \"%1\": %2").arg(fileName, why);
+    return false;
+}
+
+bool TVideoReaderSource::OpenSource(const QFile& file, const QString& fileName,
+                                    const OpenOptions& options) {
     try {
-        preader = std::make_unique<SourceReader>(fileName.toStdString(), options);
+        preader = std::make_unique<SourceReader>(file.handle(), fileName.toStdString(), options);
         int64_t duration = preader->duration(Stream);
         if (duration <= 0)
             duration = preader->duration(SourceReader::MediaSource);
@@ -287,23 +298,20 @@ void TVideoReaderTable::OpenEvenTable(
     const QString& fileName,
     const std::function<std::optional<std::vector<int>>(QIODevice&)>& readKeyFrames) {
     FIsValid = false;
-    if (!OpenSource(fileName, OpenOptions()))
+    QFile file;
+    if (!OpenTrack(file, fileName) || !OpenSource(file, fileName, OpenOptions()))
         return;
     if (!FFrameRate.isValid()) {
         FErrorText = QStringLiteral("The video states no frame rate");
         return;
     }
-    QFile file(fileName);
     // Each frame takes at least a chunk header in the file; a stream that claims more frames
     // than that lies about its length or rate, and its table would not fit in memory.
     if (EvenFrameCount() > file.size() / MinFrameBytes + 1) {
         FErrorText = QStringLiteral("The video claims more frames than the file holds");
         return;
     }
-    std::optional<std::vector<int>> keys;
-    if (file.open(QIODevice::ReadOnly))
-        keys = readKeyFrames(file);
-    LayOutEvenTable(keys);
+    LayOutEvenTable(readKeyFrames(file));
     FIsValid = true;
 }
 

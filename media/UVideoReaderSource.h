@@ -8,7 +8,9 @@
 #include "platform/media/SourceReader.h"
 #include "platform/media/VideoConverter.h"
 
+#include <QFile>
 #include <QIODevice>
+#include <QString>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -31,9 +33,15 @@ protected:
         int64_t Duration = 0;
     };
 
-    // Opens the decoder on the file's first video stream and reads its duration, size and frame
+    // Opens the regular file at `fileName` into `file` without waiting, so that a FIFO or a
+    // device put at the name blocks nothing. False (with FErrorText) when it is not a readable
+    // regular file.
+    bool OpenTrack(QFile& file, const QString& fileName);
+    // Opens the decoder on the first video stream of `file` (opened by OpenTrack from
+    // `fileName`; the decoder reads what was opened) and reads its duration, size and frame
     // rate. False (with FErrorText) when the file cannot be decoded or has no duration.
-    bool OpenSource(const QString& fileName, const platform::media::OpenOptions& options);
+    bool OpenSource(const QFile& file, const QString& fileName,
+                    const platform::media::OpenOptions& options);
     // Moves the decoder to the key frame at or before `position` (100 ns); failures are ignored:
     // the reader then reads on from where it is. Stops decoding ahead.
     void Seek(int64_t position);

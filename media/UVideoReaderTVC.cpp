@@ -2,6 +2,7 @@
 
 #include "media/UVideoCodec_Huffman.h"
 #include "media/UVideoFormatTVC.h"
+#include "platform/system/BoundedRead.h"
 
 #include <cmath>
 #include <cstring>
@@ -48,9 +49,11 @@ bool TVideoReaderTVC::OpenFile(const QString& AFileName, int64_t AFileOffset) {
     LastFrameId = 0;
     FFileOffset = AFileOffset;
     fsin.close();
-    fsin.setFileName(AFileName);
-    if (!fsin.open(QIODevice::ReadOnly))
-        return Fail(QStringLiteral("cannot open %1: %2").arg(AFileName, fsin.errorString()));
+    // Without waiting: a FIFO or a device put at the name blocks nothing.
+    QString why;
+    if (!platform::system::openRegularFile(fsin, AFileName, platform::system::LinkAtRead::Followed,
+                                           &why))
+        return Fail(QStringLiteral("cannot open %1: %2").arg(AFileName, why));
     const int64_t dataSize = fsin.size() - FFileOffset;
     uint8_t head[kTvfHeadBytes];
     if (AFileOffset < 0 || dataSize < kTvfHeadBytes || !ReadAt(0, head, kTvfHeadBytes))

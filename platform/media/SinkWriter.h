@@ -4,18 +4,21 @@
 // 16-bit interleaved frames and is stamped by its frame count.
 //
 // A continuous writer keeps its file readable while it writes, so that a process that dies
-// loses at most the fragment being written: MP4-family files are written as fragments of at
-// most one second each (empty index up front, each fragment's own index before its data), and
-// finalize finishes them in place, in proportion to the samples rather than the bytes: the
-// fragments stay where they are, an index of every sample is appended once, and one small
-// write hides the fragments' headers inside a single media box, so every reader sees a plain
-// MP4 of the same samples. The file is readable at every moment of the finish and no second
-// file is made. A continuous writer that dies leaves the fragmented file under its own name.
-// Its fragments are written on a thread of the writer's own, so that a slow disk does not hold
-// whoever writes the pictures and sound: a fragment is handed over whole and written behind, in
-// order (a dying process loses at most what had not yet reached the disk, about a fragment),
-// and a write that fails is reported by a later call. At most 64 MB wait for the disk; beyond
-// that the calls wait.
+// loses only what had not reached the disk (see below): MP4-family files are written as
+// fragments of at most one second each (empty index up front, each fragment's own index before
+// its data), and finalize finishes them in place, in proportion to the samples rather than the
+// bytes: the fragments stay where they are, an index of every sample is appended once, and one
+// small write hides the fragments' headers inside a single media box, so every reader sees a
+// plain MP4 of the same samples. The file is readable at every moment of the finish and no
+// second file is made. A continuous writer that dies leaves the fragmented file under its own
+// name. Its fragments are written on a thread of the writer's own, so that a slow disk does not
+// hold whoever writes the pictures and sound: a fragment is handed over whole and written
+// behind, in order, and a write that fails is reported by a later call. At most 64 MB wait for
+// the disk; beyond that the calls wait. A dying process loses what had not yet reached the disk:
+// the fragment being filled (up to a second) and every fragment waiting for the disk. While the
+// disk keeps up that is about a fragment; with a disk slower than the recording the wait fills
+// to its 64 MB (a single larger fragment waits alone), all of which a kill loses: at the screen
+// track's default 10 Mbit/s, about 54 seconds of picture besides the second being filled.
 #pragma once
 
 #include "platform/media/EncoderSettings.h"
@@ -34,7 +37,7 @@ public:
     // How the file stands while it is written.
     enum class Durability {
         AtFinish,   // readable once finalised
-        Continuous, // readable up to about its last second at any moment
+        Continuous, // readable up to what reached the disk at any moment
     };
 
     // The most that a continuous MP4-family file holds back in memory, in 100 ns: one fragment.

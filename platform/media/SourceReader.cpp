@@ -2,7 +2,7 @@
 
 #include "platform/media/AvFormats.h"
 #include "platform/media/CodecEncoder.h"
-#include "platform/media/MediaPlatform.h"
+#include "platform/media/MediaInput.h"
 #include "platform/render/Parallel.h"
 
 #include <algorithm>
@@ -14,7 +14,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/dict.h>
 #include <libavutil/version.h>
 #include <libswscale/swscale.h>
 }
@@ -108,7 +107,8 @@ struct StreamState {
 } // namespace
 
 struct SourceReader::Impl {
-    AVFormatContext* format = nullptr;
+    std::unique_ptr<detail::MediaInput> input;
+    AVFormatContext* format = nullptr; // the input's
     std::vector<StreamState> streams;
     bool demuxerEnded = false;
 
@@ -117,7 +117,6 @@ struct SourceReader::Impl {
             state.clearQueue();
             avcodec_free_context(&state.codec);
         }
-        avformat_close_input(&format);
     }
 
     void openDecoder(int index) {
@@ -236,17 +235,21 @@ struct SourceReader::Impl {
 
 SourceReader::SourceReader(const std::string& path, const OpenOptions& options)
     : impl_(std::make_unique<Impl>()) {
-    initialiseLibraries();
-    AVDictionary* settings = nullptr;
-    if (options.ignoreEditList)
-        av_dict_set(&settings, "ignore_editlist", "1", 0);
-    const int opened = avformat_open_input(&impl_->format, path.c_str(), nullptr, &settings);
-    av_dict_free(&settings);
-    if (opened < 0)
-        throw MediaError("Cannot open \"" + path + "\": " + describeError(opened));
+    impl_->input = std::make_unique<detail::MediaInput>(path, options);
+    readStreams(path);
+}
+
+SourceReader::SourceReader(int descriptor, const std::string& name, const OpenOptions& options)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->input = std::make_unique<detail::MediaInput>(descriptor, name, options);
+    readStreams(name);
+}
+
+void SourceReader::readStreams(const std::string& name) {
+    impl_->format = impl_->input->format();
     const int probed = avformat_find_stream_info(impl_->format, nullptr);
     if (probed < 0)
-        throw MediaError("Cannot read the streams of \"" + path + "\": " + describeError(probed));
+        throw MediaError("Cannot read the streams of \"" + name + "\": " + describeError(probed));
     impl_->streams.resize(impl_->format->nb_streams);
 }
 

@@ -30,9 +30,16 @@ public:
         std::string error;
     };
 
-    // Opens the file. Throws MediaError with the reason when it cannot be opened or holds no
-    // stream the layer can decode.
+    // Opens the file: a regular file only, without waiting (a FIFO at the name blocks nothing).
+    // Throws MediaError with the reason when it cannot be opened ("it is not a regular file."
+    // for a FIFO, a device or a folder) or holds no stream the layer can decode.
     explicit SourceReader(const std::string& path, const OpenOptions& options = OpenOptions());
+    // Reads the file the caller opened and judged: a duplicate of `descriptor`, read at
+    // positions of the reader's own, so the caller's descriptor and its offset stay the caller's.
+    // `name` tells the container's kind by its extension and names the file in errors; nothing
+    // opens it.
+    SourceReader(int descriptor, const std::string& name,
+                 const OpenOptions& options = OpenOptions());
     ~SourceReader();
     SourceReader(const SourceReader&) = delete;
     SourceReader& operator=(const SourceReader&) = delete;
@@ -57,6 +64,8 @@ public:
     ReadResult readSample(int selector);
 
 private:
+    void readStreams(const std::string& name);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

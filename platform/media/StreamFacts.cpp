@@ -2,7 +2,7 @@
 
 #include "platform/media/AvFormats.h"
 #include "platform/media/CodecEncoder.h"
-#include "platform/media/MediaPlatform.h"
+#include "platform/media/MediaInput.h"
 
 #include <algorithm>
 
@@ -47,18 +47,11 @@ StreamFacts factsOf(const AVStream* stream) {
     return facts;
 }
 
-struct InputCloser {
-    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
-};
-
 } // namespace
 
 std::vector<StreamFacts> inspectStreams(const std::string& path) {
-    initialiseLibraries();
-    AVFormatContext* raw = nullptr;
-    if (const int code = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); code < 0)
-        throw MediaError("cannot open \"" + path + "\": " + detail::describeError(code));
-    std::unique_ptr<AVFormatContext, InputCloser> format(raw);
+    const detail::MediaInput input(path, OpenOptions());
+    AVFormatContext* raw = input.format();
     if (const int code = avformat_find_stream_info(raw, nullptr); code < 0)
         throw MediaError("cannot read \"" + path + "\": " + detail::describeError(code));
 

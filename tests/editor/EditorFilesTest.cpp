@@ -30,6 +30,7 @@
 #include "tests/support/ReadAll.h"
 #include "tests/support/SourcePaths.h"
 #include "tests/support/audio/AudioFixtures.h"
+#include "tests/support/media/MediaFixtures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,13 +46,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <stdio.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -748,6 +753,114 @@ TEST_F(EditorFiles, AFolderHoldingAFifoIsGivenUpWithoutWaiting) {
         EXPECT_TRUE(FindRecoveryFolders().isEmpty()) << "the next start offers nothing";
         editor_.reset();
     }
+}
+
+// Trades what stands at two names of one file system in one step.
+bool Trade(const QString& one, const QString& other) {
+    return ::renameat2(AT_FDCWD, QFile::encodeName(one).constData(), AT_FDCWD,
+                       QFile::encodeName(other).constData(), RENAME_EXCHANGE) == 0;
+}
+
+// A killed take's folder holding a screen track and a voice track, their description beside
+// them, as the start finds it.
+QString TakeFolder(const QString& name) {
+    auto project = std::make_unique<TRProject>();
+    project->SetObjectName(name);
+    project->SetTimeEnd(4000);
+    EXPECT_TRUE(project->AutoSave());
+    const QString folder = project->TempFolder;
+    ReleaseTempFolder(folder);
+    project->TempFolder.clear();
+    fixtures::writeTone(folder + "mic.m4a", {"ipod", "aac", 44100, 2, 1.0, 440, 0.1, false});
+    fixtures::VideoSpec spec;
+    fixtures::writeVideo(folder + "screen.mp4", spec);
+    return folder;
+}
+
+// A track traded for a FIFO after the folder passed its check, just before the start loads
+// the tracks: the load refuses the FIFO at once, the other track comes in, and the FIFO is set
+// aside untouched.
+TEST_F(EditorFiles, ATrackTradedForAFifoAfterTheCheckHoldsUpNothing) {
+    RegisterDrawableKinds();
+    const auto loader = RecordedTracksLoader;
+    const auto restore = qScopeGuard([&] { RecordedTracksLoader = loader; });
+    const struct {
+        const char* Track;
+        TRObjectType Loaded;
+    } cases[] = {{"screen.mp4", otAudio}, {"mic.m4a", otScreenRecorder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Track);
+        TempRoot = dir_.filePath(QStringLiteral("traded-%1/QMBTemp/").arg(c.Track));
+        QDir().mkpath(TempRoot);
+        ResetTempFolderCounter();
+        const QString folder = TakeFolder("Traded");
+        const QString track = folder + c.Track;
+        const QString fifo = dir_.filePath(QStringLiteral("pipe-%1").arg(c.Track));
+        ASSERT_TRUE(FifoGuard::Make(fifo));
+        const QByteArray written = ReadAll(track);
+        RecordedTracksLoader = [&](TRProject& project, const TRRecordedTracks& tracks,
+                                   std::int32_t& width, std::int32_t& height) {
+            EXPECT_TRUE(Trade(track, fifo));
+            return loader(project, tracks, width, height);
+        };
+        editor_ = std::make_unique<TEditor>();
+        dialogs_.Messages.clear();
+        {
+            const FifoGuard guard(track, std::chrono::seconds(20));
+            Start();
+            EXPECT_FALSE(guard.Freed()) << "the start waited on the FIFO";
+        }
+        ASSERT_NE(editor_->ActiveProject, nullptr);
+        std::vector<TRObjectType> loaded;
+        for (const auto& object : editor_->ActiveProject->Objects())
+            loaded.push_back(object->ObjectType());
+        EXPECT_EQ(loaded, std::vector<TRObjectType>{c.Loaded});
+        ASSERT_FALSE(dialogs_.Messages.isEmpty());
+        EXPECT_EQ(dialogs_.Messages.last().split('\r').first(),
+                  "Some tracks of the recording could not be loaded.");
+        EXPECT_EQ(ReadAll(fifo), written) << "the track traded away is untouched";
+        editor_.reset();
+    }
+}
+
+// A loop trading a take's screen track with a FIFO outside the root while the start runs, start
+// after start: whenever the trade falls (before, during or after the folder's check, during the
+// load), no start waits on the FIFO. Each loop is bounded in trades and in time, and the FIFO is
+// freed where it stands after a long wait, so a regression fails instead of hanging.
+TEST_F(EditorFiles, TradingATrackWithAFifoBesideTheStartNeverHoldsItUp) {
+    RegisterDrawableKinds();
+    QElapsedTimer clock;
+    clock.start();
+    int starts = 0;
+    for (; starts < 16 && clock.elapsed() < 60000; ++starts) {
+        SCOPED_TRACE(starts);
+        TempRoot = dir_.filePath(QStringLiteral("race%1/QMBTemp/").arg(starts));
+        QDir().mkpath(TempRoot);
+        ResetTempFolderCounter();
+        const QString track = TakeFolder("Raced") + "screen.mp4";
+        const QString fifo = dir_.filePath(QStringLiteral("pipe%1").arg(starts));
+        ASSERT_TRUE(FifoGuard::Make(fifo));
+        editor_ = std::make_unique<TEditor>();
+        dialogs_.Messages.clear();
+        const FifoGuard atTrack(track, std::chrono::seconds(20));
+        const FifoGuard outside(fifo, std::chrono::seconds(20));
+        std::atomic<bool> started{false}, done{false};
+        std::thread trader([&] {
+            QElapsedTimer trading;
+            trading.start();
+            // A trade fails once the folder is gone (a start that gave it up and removed it).
+            for (int trades = 0; !done && trades < 2000000 && trading.elapsed() < 15000; ++trades)
+                if (Trade(track, fifo))
+                    started = true;
+        });
+        Start();
+        done = true;
+        trader.join();
+        EXPECT_TRUE(started) << "the trades ran beside the start";
+        EXPECT_FALSE(atTrack.Freed() || outside.Freed()) << "the start waited on the FIFO";
+        editor_.reset();
+    }
+    EXPECT_GE(starts, 4);
 }
 
 // A link in the temporary root to a folder of the user's elsewhere is no folder a run left, and

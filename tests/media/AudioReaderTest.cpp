@@ -1,9 +1,12 @@
 #include "media/UAudioReader.h"
 #include "tests/support/AudioSignals.h"
+#include "tests/support/FifoGuard.h"
+#include "tests/support/UnreadableFiles.h"
 #include "tests/support/audio/AudioFixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace {
@@ -185,4 +188,13 @@ TEST(AudioReader, RefusesWhatItCannotRead) {
     EXPECT_FALSE(reader.SetFormat(44100, 2, 24));
     EXPECT_FALSE(reader.SetFormat(44100, 0, 16));
     EXPECT_FALSE(reader.OpenFile(tone, 0, 0, 5)); // no stream 5
+
+    // A FIFO (an open by name would wait for a writer), a device or a folder: refused at once.
+    const UnreadableFiles unreadable(dir, ".m4a", 0);
+    for (const QString& name : {unreadable.Fifo, unreadable.Device, unreadable.Folder}) {
+        SCOPED_TRACE(name.toStdString());
+        const FifoGuard guard(unreadable.Fifo, std::chrono::seconds(20));
+        EXPECT_FALSE(reader.OpenFile(name));
+        EXPECT_FALSE(guard.Freed()) << "the open waited on the FIFO";
+    }
 }

@@ -6,6 +6,8 @@
 #include "media/UVideoReaderNP.h"
 #include "media/UVideoReaderSource.h"
 #include "media/UVideoReaderWMV.h"
+#include "tests/support/FifoGuard.h"
+#include "tests/support/UnreadableFiles.h"
 #include "tests/support/media/MediaFixtures.h"
 
 #include <QFile>
@@ -390,6 +392,26 @@ TEST(VideoReaderTables, KeyFramesComeFromTheContainersIndex) {
         reader.GetFrame(1016, picture.data());
         EXPECT_EQ(fixtures::readStamp(picture.data(), reader.GetWidth(), reader.GetHeight()), 30)
             << name;
+    }
+}
+
+// Every reader of tracks refuses a FIFO, a device or a folder at the name at once, saying why:
+// an open by name would wait on the FIFO for a writer, and a device never ends.
+TEST(VideoReaderTracks, RefuseWhatIsNotARegularFileWithoutWaiting) {
+    for (const char* extension : {".mp4", ".avi", ".wmv", ".mkv", ".tvf"}) {
+        QTemporaryDir dir;
+        const UnreadableFiles unreadable(dir, QString::fromLatin1(extension), 0);
+        for (const QString& name : {unreadable.Fifo, unreadable.Device, unreadable.Folder}) {
+            SCOPED_TRACE(name.toStdString());
+            const FifoGuard guard(unreadable.Fifo, std::chrono::seconds(20));
+            const TVideoReaderEx reader(name);
+            EXPECT_FALSE(reader.IsValid());
+            const QString error = reader.ErrorText();
+            EXPECT_TRUE(error.startsWith(QStringLiteral("cannot open "), Qt::CaseInsensitive) &&
+                        error.contains(name) && error.endsWith(": it is not a regular file."))
+                << error.toStdString();
+            EXPECT_FALSE(guard.Freed()) << "the open waited on the FIFO";
+        }
     }
 }
 

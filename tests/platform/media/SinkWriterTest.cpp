@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <future>
@@ -1039,20 +1040,33 @@ TEST_F(SinkWriterTest, AFragmentWriteThatFailsIsReportedAndKeepsTheFragmentsBefo
         const int video = writer.addVideoStream(h264());
         const int sound = writer.addAudioStream({"aac", 44100, 2, 128000});
         writer.beginWriting();
+        // The failure is reported by a later call: a write that hands a fragment over after
+        // it, or at the latest the wait for the fragments handed over. The take stops writing.
+        std::string reported;
         try {
             for (int i = 0; i < 120; ++i) {
                 writer.writeVideo(video, view(encoderchecks::stampedFrame(i, W, H)),
                                   int64_t(i) * TicksPerSecond / 30);
                 writer.writeAudio(sound, encoderchecks::tone(int64_t(i) * 1470, 1470).data(), 1470);
             }
-        } catch (const MediaError&) {
-            // reported by a later write: the take stops writing
+            writer.waitForWrites();
+        } catch (const MediaError& error) {
+            reported = error.what();
         }
+        const std::string full = "cannot write to the file: " + std::string(std::strerror(ENOSPC));
+        EXPECT_EQ(reported, full);
         if (c.firstRefused == 0) {
-            EXPECT_THROW(writer.finalize(), MediaError);
+            try {
+                writer.finalize();
+                ADD_FAILURE() << "a file that holds nothing is a failure";
+            } catch (const MediaError& error) {
+                EXPECT_EQ(error.what(), full);
+            }
             EXPECT_EQ(writer.statistics(video).samplesStored, 0);
             continue;
         }
+        // The finish keeps the fragments before the failed one: it returns, the file is not
+        // given its full index.
         EXPECT_NO_THROW(writer.finalize());
         EXPECT_FALSE(writer.finishedInPlace());
         const StreamStatistics pictures = writer.statistics(video);

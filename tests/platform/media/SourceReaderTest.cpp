@@ -2,11 +2,17 @@
 #include "platform/media/SourceReader.h"
 
 #include "platform/media/VideoConverter.h"
+#include "tests/support/FifoGuard.h"
+#include "tests/support/UnreadableFiles.h"
 #include "tests/support/media/MediaFixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
 
 using namespace platform::media;
 
@@ -102,6 +108,64 @@ TEST_F(SourceReaderTest, RefusesFilesItCannotRead) {
     junk.write(QByteArray(4096, '\x5a'));
     junk.close();
     EXPECT_THROW(SourceReader(junk.fileName().toStdString()), MediaError);
+}
+
+// A FIFO (an open by name would wait for a writer), a device (it never ends) or a folder at the
+// name is refused at once with the reason.
+TEST_F(SourceReaderTest, RefusesWhatIsNotARegularFileWithoutWaiting) {
+    const UnreadableFiles unreadable(dir, ".mp4", 0);
+    for (const QString& name : {unreadable.Fifo, unreadable.Device, unreadable.Folder}) {
+        SCOPED_TRACE(name.toStdString());
+        const FifoGuard guard(unreadable.Fifo, std::chrono::seconds(20));
+        try {
+            SourceReader reader(name.toStdString());
+            ADD_FAILURE() << "opened";
+        } catch (const MediaError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Cannot open \"" + name.toStdString() + "\": it is not a regular file.");
+        }
+        EXPECT_FALSE(guard.Freed()) << "the open waited on the FIFO";
+    }
+}
+
+// A reader given a descriptor reads that file, the same samples as one that opens the name,
+// whatever stands at the name afterwards; the caller's descriptor and its offset stay as they
+// were.
+TEST_F(SourceReaderTest, ReadsTheDescriptorItIsGivenWhateverStandsAtTheName) {
+    fixtures::VideoSpec spec;
+    spec.bFrames = 2;
+    const QString path = make("clip.mp4", spec);
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::lseek(descriptor, 7, SEEK_SET), 7);
+    SourceReader reader(descriptor, path.toStdString());
+    EXPECT_EQ(::lseek(descriptor, 0, SEEK_CUR), 7);
+    ::close(descriptor);
+    // The name now stands for a FIFO: nothing opens it again.
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_TRUE(FifoGuard::Make(fifo));
+    ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(fifo).constData(), AT_FDCWD,
+                          QFile::encodeName(path).constData(), RENAME_EXCHANGE),
+              0);
+    const FifoGuard guard(path, std::chrono::seconds(20));
+    SourceReader byName(QFile::encodeName(fifo).toStdString());
+    EXPECT_EQ(reader.mediaType(SourceReader::FirstVideoStream).width,
+              byName.mediaType(SourceReader::FirstVideoStream).width);
+    EXPECT_EQ(reader.duration(SourceReader::MediaSource),
+              byName.duration(SourceReader::MediaSource));
+    for (SourceReader* each : {&reader, &byName})
+        each->setStreamSelection(SourceReader::FirstVideoStream, true);
+    for (int i = 0; i < spec.frames; ++i) {
+        const std::pair<int, int64_t> read = next(reader);
+        EXPECT_EQ(read.first, i);
+        EXPECT_EQ(read, next(byName));
+    }
+    EXPECT_EQ(reader.readSample(SourceReader::FirstVideoStream).status,
+              SourceReader::ReadStatus::EndOfStream);
+    ASSERT_TRUE(reader.seek(12 * TicksPerSecond / 30 + 1));
+    ASSERT_TRUE(byName.seek(12 * TicksPerSecond / 30 + 1));
+    EXPECT_EQ(next(reader), next(byName));
+    EXPECT_FALSE(guard.Freed());
 }
 
 TEST_F(SourceReaderTest, ATruncatedFileEndsWhereItStopsBeingReadable) {

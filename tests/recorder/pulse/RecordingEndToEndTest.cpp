@@ -36,6 +36,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -455,5 +456,50 @@ TEST_P(RecordingEndToEndTest, QuickRecordTakesFinishInPlaceAndKeepTheirOwnFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(CaptureModes, RecordingEndToEndTest, ::testing::Values(0, 1));
+
+// The recordings whose screen track is an MP4 written in fragments while recording.
+class FragmentedScreenTrack : public RecordingEndToEndTest {};
+
+// A disk that fills during a take, through the writer's fragment seam: each continuous writer's
+// writes from its `firstRefused`-th on (counting from 0; the header's two boxes are the first
+// two) fail as on a full disk.
+class FillingDisk {
+public:
+    explicit FillingDisk(int firstRefused) {
+        platform::media::SinkWriter::setFragmentWriteCheck([firstRefused](int64_t, int64_t) {
+            // Each writer writes on a thread of its own.
+            thread_local int writes = 0;
+            return writes++ >= firstRefused ? ENOSPC : 0;
+        });
+    }
+    ~FillingDisk() { platform::media::SinkWriter::setFragmentWriteCheck({}); }
+};
+
+// The disk fills as a take begins, its header written and no fragment after it: the take goes
+// on to its stop, and the user is told then that the recording was cut short by a failed write
+// and that none of its pictures was kept. (When and how many fragments a loaded machine cuts
+// during a take is not fixed; a fragment refused first holds the count of what was kept to
+// none.)
+TEST_P(FragmentedScreenTrack, ATakeCutShortByAFullDiskSaysSo) {
+    ASSERT_TRUE(soundserver::answers()) << "no sound server (scripts/test starts one)";
+    ASSERT_TRUE(OnTheTestsXServer()) << "needs the X server scripts/test starts";
+    QTemporaryDir folder;
+    QStringList told;
+    const std::atomic<int> finishing{0};
+    {
+        const FillingDisk disk(2);
+        Take(folder.path() + "/", false, 2000, told, finishing);
+    }
+    EXPECT_EQ(told.join('|').toStdString(),
+              ("The screen recording was cut short: its file could not be written (cannot write "
+               "to the file: " +
+               QString::fromLocal8Bit(std::strerror(ENOSPC)) +
+               ").\nNone of its pictures reached the disk.")
+                  .toStdString());
+    const TVideoReaderEx kept(folder.filePath("screen.mp4"));
+    EXPECT_FALSE(kept.IsValid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Mp4, FragmentedScreenTrack, ::testing::Values(1));
 
 } // namespace
