@@ -36,6 +36,7 @@
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
+#include <new>
 #include <utility>
 
 namespace {
@@ -262,6 +263,58 @@ TEST_F(EditorRecordingCommands, ARecordingThatCannotBeLoadedKeepsItsTracksAndSay
         }
         EXPECT_FALSE(recorder_.Working());
         EXPECT_TRUE(editor_->isVisible());
+    }
+}
+
+// A take whose load throws (out of memory, say) is a take that did not load: its track is kept
+// in a folder the next start recovers, the user is told where, and the editor is usable after it.
+TEST_F(EditorRecordingCommands, ATakeWhoseLoadThrowsIsKeptAndLeavesTheEditorUsable) {
+    const TRPropertiesPageHook hook =
+        std::exchange(EnsurePropertiesPageHook, [](TRObjectType) { throw std::bad_alloc(); });
+    const auto restore = qScopeGuard([hook] { EnsurePropertiesPageHook = hook; });
+    recorder_.Sources.Camera = true;
+    QByteArray recorded;
+    recorder_.Run = [&](const QString& folder) {
+        fixtures::writeVideo(folder + "camera.mp4", fixtures::VideoSpec{});
+        QFile track(folder + "camera.mp4");
+        EXPECT_TRUE(track.open(QIODevice::ReadOnly));
+        recorded = track.readAll();
+        return true;
+    };
+    for (const char* command : {"actNewSR", "actaddScreenRecording"}) {
+        SCOPED_TRACE(command);
+        const bool intoOpenProject =
+            QLatin1String(command) == QLatin1String("actaddScreenRecording");
+        TRProject* open = intoOpenProject ? OpenProject() : nullptr;
+        dialogs_.Messages.clear();
+        Run(command);
+        ASSERT_EQ(dialogs_.Messages.size(), 1);
+        EXPECT_EQ(dialogs_.Icons.back(), MB::MB_ICONERROR);
+        const QStringList lines = dialogs_.Messages[0].split('\r');
+        ASSERT_EQ(lines.size(), 4);
+        EXPECT_EQ(lines[0], "The recording could not be loaded.");
+        EXPECT_EQ(lines[3], "and are offered again at the next start.");
+        const QString folder = QDir(lines[2]).absolutePath() + "/";
+        QFile kept(folder + "camera.mp4");
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << folder.toStdString();
+        EXPECT_TRUE(kept.readAll() == recorded);
+        EXPECT_TRUE(LockTempFolder(folder)) << "free for the next start";
+        ReleaseTempFolder(folder);
+        QStringList offered;
+        for (const QString& found : FindRecoveryFolders())
+            offered << QDir(found).canonicalPath();
+        EXPECT_TRUE(offered.contains(QDir(folder).canonicalPath())) << "offered at the next start";
+        EXPECT_EQ(editor_->ActiveProject, open);
+        if (open) {
+            EXPECT_TRUE(open->Objects().empty());
+        }
+        EXPECT_FALSE(recorder_.Working());
+        EXPECT_TRUE(editor_->isVisible());
+        editor_->UpdateActions();
+        for (const char* usable : {"actNewProject", "actNewSR", "actNewVideo"})
+            EXPECT_TRUE(editor_->Action(usable)->isEnabled()) << usable;
+        for (const char* usable : {"actSaveProject", "actExport", "actaddScreenRecording"})
+            EXPECT_EQ(editor_->Action(usable)->isEnabled(), open != nullptr) << usable;
     }
 }
 
