@@ -20,12 +20,14 @@
 #include "platform/system/SaveFile.h"
 #include "platform/system/SystemInfo.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
@@ -587,7 +589,49 @@ TRRecordedTracks TRProject::RecordedTracks() const {
             has("mic.m4a"), has("sound.m4a")};
 }
 
+namespace {
+
+// Gives the tracks of a take whose load was cut short (the program killed while it renamed them,
+// before a description named them) their recorder names back, so that they load as the take
+// would have. With a description written at `described` (an earlier one, when the take went
+// into an open project) only the tracks renamed after it that no object names are the take's;
+// without one (an invalid moment) every renamed track is. The caches computed beside a renamed
+// sound go: they are made again from the track. A recorder name already taken keeps its file and
+// leaves the renamed track as it is.
+void TakeBackRecorderNames(const QString& folder, const QDateTime& described,
+                           const QSet<QString>& named) {
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString recorded = RecorderTrackName(name);
+        if (recorded.isEmpty() || named.contains(name) || QFileInfo::exists(dir.filePath(recorded)))
+            continue;
+        // A rename changes the file's status time, and nothing else does to a track.
+        if (described.isValid() && QFileInfo(dir.filePath(name)).metadataChangeTime() <= described)
+            continue;
+        if (!QFile::rename(dir.filePath(name), dir.filePath(recorded)))
+            continue;
+        for (const char* cache : {".waveform", ".loudness"})
+            QFile::remove(dir.filePath(QFileInfo(name).completeBaseName() + cache));
+    }
+}
+
+// The files of the project's folder its objects name.
+QSet<QString> NamedFiles(const TRProject& project) {
+    QSet<QString> named;
+    for (const auto& object : project.Objects())
+        for (const QString* name :
+             {&object->MediaName(), &object->CursorName(), &object->AudioName()})
+            if (!name->isEmpty())
+                named.insert(*name);
+    return named;
+}
+
+} // namespace
+
 QString TRProject::LoadRecordedTracks() {
+    // Without a description the folder holds one take and nothing else: a track under a name of
+    // the project's is one its load had taken in when the program died.
+    TakeBackRecorderNames(TempFolder, {}, {});
     std::int32_t width = 0;
     std::int32_t height = 0;
     if (!RecordedTracksLoader || !RecordedTracksLoader(*this, RecordedTracks(), width, height))
@@ -635,6 +679,7 @@ QString TRProject::ReadDescription(TRDescribedPlaces& places, TRXmlEncoding& enc
     if (file.size() > DescriptionSizeLimit())
         return NotValidProject + "\r" +
                QStringLiteral("The description is too large to open on this computer.");
+    const QDateTime described = QFileInfo(file).lastModified();
     TRXmlElementStream stream(file, MaxDescriptionDepth);
     // The objects' elements, below "Project" and "Objects": the history's start reads them again.
     constexpr int ObjectDepth = 3;
@@ -651,6 +696,7 @@ QString TRProject::ReadDescription(TRDescribedPlaces& places, TRXmlEncoding& enc
     // description is refused with it.
     if (!stream.Finish())
         return NotValidProject + StreamDamage(stream);
+    TakeBackRecorderNames(TempFolder, described, NamedFiles(*this));
     const TRRecordedTracks tracks = RecordedTracks();
     if (RecordedTracksLoader && tracks.Any()) {
         // The recording went into the project at its playhead, which the description keeps.

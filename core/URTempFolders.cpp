@@ -114,7 +114,8 @@ FolderState folderState(const QString& path) {
             state.GivenUp = true;
             return state;
         }
-        if (recoverable.contains(name))
+        // A take killed while its load renamed its tracks holds them under either name.
+        if (recoverable.contains(name) || recoverable.contains(RecorderTrackName(name)))
             state.Written =
                 std::max(state.Written.value_or(std::numeric_limits<qint64>::min()),
                          QFileInfo(dir.filePath(name)).lastModified().toMSecsSinceEpoch());
@@ -278,6 +279,21 @@ const QStringList& RecoverableFileNames() {
     static const QStringList names = {"project.xml", "screen.mp4", "screen.tvf", "screen.tcf",
                                       "camera.mp4",  "camera.tvf", "mic.m4a",    "sound.m4a"};
     return names;
+}
+
+QString RecorderTrackName(const QString& name) {
+    static const QRegularExpression taken(QStringLiteral("^m[0-9]+_[0-9]+_(.+)$"));
+    if (!name.startsWith('m'))
+        return {};
+    const QRegularExpressionMatch match = taken.match(name);
+    if (!match.hasMatch())
+        return {};
+    const QString recorded = match.captured(1);
+    const QString track =
+        recorded.endsWith(QLatin1String(".part")) ? recorded.chopped(5) : recorded;
+    // The description heads the list; it is no track.
+    const QStringList& recoverable = RecoverableFileNames();
+    return track != recoverable.first() && recoverable.contains(track) ? recorded : QString();
 }
 
 const QString& NotRecoveredFileName() {

@@ -80,8 +80,13 @@ void RemoveEmptyTempFolders();
 
 // The names of the subfolders of a folder, lower-cased and sorted as text.
 void ListSubfolders(const QString& path, QStringList& list);
-// The names whose presence makes a folder recoverable, in the order they are tested.
+// The names whose presence makes a folder recoverable, in the order they are tested. A recorded
+// track also counts under the name a project's load gives it (see RecorderTrackName).
 const QStringList& RecoverableFileNames();
+// The recorder's own name of a recorded track (one of RecoverableFileNames but the description,
+// or its unfinished journal: that name and ".part") that a project's load took in under a name of
+// its own, "m<object>_<tick>_" before the recorder's name; empty for every other name.
+QString RecorderTrackName(const QString& name);
 // The text with only '.', digits and ASCII letters kept, in their order.
 QString FilterFileNameChars(const QString& text);
 // "_F" and the number of folders below TempRoot when there are any, else empty.

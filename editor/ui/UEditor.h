@@ -392,7 +392,8 @@ private:
     // ---- recording commands (UEditorRecording.cpp) ----
     void CreateRecordingCommands();
     // Loads the tracks of a finished recording into `project` under the waiting form; true
-    // when any became an object.
+    // when any became an object. A load that throws (out of memory, say) is a failed one: the
+    // objects it made stay, the tracks it did not take stay where the recorder wrote them.
     bool LoadRecording(TRProject& project, const TRRecordedSources& sources, std::int32_t& width,
                        std::int32_t& height, TRObject*& selected);
     // The editor comes back to the front after a recording.

@@ -26,7 +26,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QScopeGuard>
 #include <QTreeView>
+#include <exception>
 #include <filesystem>
 
 namespace {
@@ -174,12 +176,19 @@ bool TEditor::LoadRecording(TRProject& project, const TRRecordedSources& sources
         waiting.Info(line);
         EnsurePropertiesPageHook(type);
     };
-    page(sources.Screen, otScreenRecorder, "Creating the object inspector [screen recording]...");
-    page(sources.Camera, otVideo, "Creating the object inspector [video]...");
-    page(sources.Mic || sources.Sound, otAudio, "Creating the object inspector [audio]...");
-    waiting.Info("Loading the recording...");
-    return project.AddScreenRecorder(sources.Screen, sources.Camera, sources.Mic, sources.Sound,
-                                     width, height, selected);
+    try {
+        page(sources.Screen, otScreenRecorder,
+             "Creating the object inspector [screen recording]...");
+        page(sources.Camera, otVideo, "Creating the object inspector [video]...");
+        page(sources.Mic || sources.Sound, otAudio, "Creating the object inspector [audio]...");
+        waiting.Info("Loading the recording...");
+        return project.AddScreenRecorder(sources.Screen, sources.Camera, sources.Mic, sources.Sound,
+                                         width, height, selected);
+    } catch (const std::exception&) {
+        width = height = 0;
+        selected = nullptr;
+        return false;
+    }
 }
 
 void TEditor::RecordAndEditCommand() {
@@ -244,6 +253,8 @@ void TEditor::AddScreenRecordingCommand() {
     Stop();
     TRProject& project = *ActiveProject;
     recorder->SetWorking(true);
+    // Whatever happens to the take, the editor is usable after it.
+    const auto idle = qScopeGuard([recorder] { recorder->SetWorking(false); });
     hide();
     Step(&project, "AddSR_StartConfigurator");
     RunScreenQuickSetup(*recorder);
@@ -254,13 +265,15 @@ void TEditor::AddScreenRecordingCommand() {
     if (recorded) {
         std::int32_t width = 0, height = 0;
         TRObject* selected = nullptr;
+        const std::size_t before = project.Objects().size();
         if (LoadRecording(project, sources, width, height, selected)) {
             if (selected)
                 SetSelectedObject(selected, false);
         } else {
+            // A load cut short by an exception may have made objects of some tracks first.
             Ask(TracksKeptMessage(
-                    SetTracksAsideForRecovery(project.TempFolder, TracksAside::Copied), false,
-                    true),
+                    SetTracksAsideForRecovery(project.TempFolder, TracksAside::Copied),
+                    project.Objects().size() != before, true),
                 TRMessageBox::MB_OK, TRMessageBox::MB_ICONERROR);
         }
     } else if (!screenshots.isEmpty() &&
@@ -274,7 +287,6 @@ void TEditor::AddScreenRecordingCommand() {
     UpdateMAXTimelineHScrollbar();
     Scene->update();
     pTimeline->update();
-    recorder->SetWorking(false);
 }
 
 void TEditor::QuickRecordCommand() {

@@ -291,6 +291,33 @@ TEST_F(TempFolders, OnlyProjectsAndRecordedTracksMakeAFolderRecoverable) {
     QDir(TempRoot).removeRecursively();
     makeFolder("1", {"project_thumbnail.jpg", "project.qmb", "tts.wav"});
     EXPECT_EQ(FindRecoveryFolder(), "");
+    // A track the load of a take renamed ("m", the object, "_", a tick, "_", the recorder's
+    // name) is still the track; nothing else of that form is.
+    const struct {
+        const char* Name;
+        const char* Recorded;
+        bool Recoverable;
+    } taken[] = {{"m1_48213_screen.mp4", "screen.mp4", true},
+                 {"m12_7_mic.m4a", "mic.m4a", true},
+                 {"m3_5_sound.m4a", "sound.m4a", true},
+                 {"m1_9_camera.tvf", "camera.tvf", true},
+                 {"m1_9_screen.tcf", "screen.tcf", true},
+                 // The cursor's journal goes with its screen track; alone it keeps nothing.
+                 {"m1_9_screen.tcf.part", "screen.tcf.part", false},
+                 {"m1_9_project.xml", "", false},
+                 {"m1__screen.mp4", "", false},
+                 {"mx_9_screen.mp4", "", false},
+                 {"m1_9_photo.png", "", false},
+                 {"m1_9_sound.waveform", "", false},
+                 {"screen.mp4.part", "", false}};
+    for (const auto& c : taken) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(RecorderTrackName(c.Name), c.Recorded);
+        QDir(TempRoot).removeRecursively();
+        makeFolder("1", {c.Name});
+        EXPECT_EQ(FindRecoveryFolder(), c.Recoverable ? folder("1") : QString());
+        DeleteTempFolder(folder("1"));
+    }
 }
 
 TEST_F(TempFolders, SecondInstanceNeitherRecoversNorRemoves) {

@@ -25,7 +25,9 @@
 #include "objects/URPropBackgroundFill.h"
 #include "objects/URPropPlacement.h"
 #include "objects/kinds/URKindsRegistry.h"
+#include "objects/kinds/URScreenRecorder.h"
 #include "tests/editor/CommandTestSupport.h"
+#include "tests/objects/kinds/recording/RecordingFiles.h"
 #include "tests/support/FifoGuard.h"
 #include "tests/support/ReadAll.h"
 #include "tests/support/SourcePaths.h"
@@ -56,6 +58,7 @@
 #include <map>
 #include <memory>
 #include <stdio.h>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -634,6 +637,100 @@ TEST_F(EditorFiles, AShortTakeKeepsWhatItHolds) {
             EXPECT_FALSE(QFileInfo::exists(take + name)) << name;
         EXPECT_EQ(QDir(TempRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1)
             << "no folder is set aside";
+    }
+}
+
+// A take killed while the editor loads it: the load renames each track to a name of the
+// project's, one after another, and the description naming them comes after the last. Every
+// state the folder can be left in (any of the tracks renamed, then the description written) is
+// offered by the next start with every track the take recorded: the screen with its pointer and
+// its system sound, and the voice. So for Record && Edit, whose new project has no description
+// before its take, and for Screen Recording into a project whose description was written before.
+TEST_F(EditorFiles, ATakeKilledWhileItsLoadRenamesItsTracksComesBackWhole) {
+    RegisterDrawableKinds();
+    const std::map<QString, QByteArray> take = {
+        {"screen.mp4", Written(true, 1500)},
+        {"screen.tcf", recording::CursorTrack({{8, 8, {}, 0xFFFFFF00}},
+                                              {{0, 10, 10, 0, 0}, {1400, 30, 20, 0, 0}})},
+        {"mic.m4a", Written(false, 1500)},
+        {"sound.m4a", Written(false, 1500)}};
+    const QString recovered = "It seems that one project has closed unexpectedly. Please save it "
+                              "in another folder.";
+    int run = 0;
+    for (const bool intoOpenProject : {false, true}) {
+        SCOPED_TRACE(intoOpenProject ? "into an open project" : "into a new project");
+        // The names the editor's load gives the tracks, and the descriptions before and after.
+        std::map<QString, QString> renamed;
+        QByteArray before, after;
+        {
+            TRProject loaded;
+            const QString folder = loaded.TempFolder;
+            if (intoOpenProject) {
+                ASSERT_TRUE(loaded.AutoSave());
+                before = ReadAll(folder + "project.xml");
+            }
+            for (const auto& [name, bytes] : take)
+                recording::WriteBytes(folder + name, bytes);
+            std::int32_t width = 0, height = 0;
+            TRObject* selected = nullptr;
+            ASSERT_TRUE(loaded.AddScreenRecorder(true, false, true, true, width, height, selected));
+            for (const QString& name : QDir(folder).entryList(QDir::Files))
+                for (const auto& [recorded, bytes] : take)
+                    if (name.endsWith("_" + recorded))
+                        renamed[recorded] = name;
+            ASSERT_EQ(renamed.size(), take.size()) << "every track is renamed by the load";
+            ASSERT_TRUE(loaded.AutoSave());
+            after = ReadAll(folder + "project.xml");
+        }
+        // The load renames the screen's tracks, then the voice's: a kill after each rename, then
+        // one after the description.
+        const QStringList order = {"screen.mp4", "screen.tcf", "sound.m4a", "mic.m4a"};
+        for (qsizetype done = 0; done <= order.size() + 1; ++done) {
+            const bool described = done > order.size();
+            SCOPED_TRACE(described ? std::string("described")
+                                   : std::to_string(done) + " tracks renamed");
+            TempRoot = dir_.filePath(QStringLiteral("take%1/QMBTemp/").arg(run++));
+            QDir().mkpath(TempRoot);
+            ResetTempFolderCounter();
+            std::map<QString, QByteArray> left;
+            if (!described && intoOpenProject)
+                left["project.xml"] = before;
+            const QString folder = LeftFolder(left);
+            // The description before was written before the take's load began.
+            if (!described && intoOpenProject)
+                WrittenAgo(folder, 60);
+            for (qsizetype i = 0; i < order.size(); ++i)
+                recording::WriteBytes(folder + (i < done ? renamed[order[i]] : order[i]),
+                                      take.at(order[i]));
+            if (described)
+                recording::WriteBytes(folder + "project.xml", after);
+            editor_ = std::make_unique<TEditor>();
+            dialogs_.Messages.clear();
+
+            Start();
+            ASSERT_EQ(Filled(), 1) << "the take is offered";
+            const TRProject& project = *editor_->Project(1);
+            EXPECT_EQ(QDir(project.TempFolder).canonicalPath(), QDir(folder).canonicalPath());
+            EXPECT_EQ(dialogs_.Messages, QStringList{recovered});
+            ASSERT_EQ(project.Objects().size(), 2u);
+            const TRObject& screen = *project.Objects()[0];
+            const TRObject& voice = *project.Objects()[1];
+            EXPECT_TRUE(screen.ObjectName().startsWith("Screen Recording"));
+            EXPECT_TRUE(voice.ObjectName().startsWith("Voice "));
+            // Each track is in the project, with the bytes it was recorded with.
+            const QStringList held = {screen.MediaName(), screen.CursorName(), screen.AudioName(),
+                                      voice.MediaName()};
+            const QStringList recordedAs = {"screen.mp4", "screen.tcf", "sound.m4a", "mic.m4a"};
+            for (qsizetype i = 0; i < held.size(); ++i) {
+                EXPECT_TRUE(held[i].endsWith("_" + recordedAs[i])) << held[i].toStdString();
+                EXPECT_TRUE(ReadAll(folder + held[i]) == take.at(recordedAs[i]))
+                    << recordedAs[i].toStdString();
+            }
+            const auto* recording = dynamic_cast<const TRScreenRecorder*>(&screen);
+            ASSERT_NE(recording, nullptr);
+            EXPECT_NE(recording->CursorReader, nullptr) << "the pointer's track is open";
+            EXPECT_GE(voice.TimeEnd() - voice.TimeStart(), 900);
+        }
     }
 }
 

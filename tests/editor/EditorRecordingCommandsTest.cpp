@@ -36,6 +36,7 @@
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
+#include <new>
 #include <utility>
 
 namespace {
@@ -224,7 +225,9 @@ TEST_F(EditorRecordingCommands, CancelledScreenRecordingOffersTheScreenshots) {
     EXPECT_EQ(recorder_.Slots, (std::vector<int>{0, 0}));
 }
 
-// Tracks that do not load: the recorder wrote a screen track the reader cannot read.
+// Tracks that do not load: the recorder wrote a screen track the reader cannot read, or the load
+// throws (out of memory, say). Either way the track is kept in a folder the next start recovers,
+// the user is told where, and the editor is usable after it.
 TEST_F(EditorRecordingCommands, ARecordingThatCannotBeLoadedKeepsItsTracksAndSaysWhere) {
     const QByteArray broken(600, 'x');
     recorder_.Sources.Screen = true;
@@ -233,35 +236,51 @@ TEST_F(EditorRecordingCommands, ARecordingThatCannotBeLoadedKeepsItsTracksAndSay
         WriteFile(folder + "screen.tvf", broken);
         return true;
     };
-    for (const char* command : {"actNewSR", "actaddScreenRecording"}) {
-        SCOPED_TRACE(command);
-        const bool intoOpenProject =
-            QLatin1String(command) == QLatin1String("actaddScreenRecording");
-        TRProject* open = intoOpenProject ? OpenProject() : nullptr;
-        dialogs_.Messages.clear();
-        Run(command);
-        ASSERT_EQ(dialogs_.Messages.size(), 1);
-        EXPECT_EQ(dialogs_.Icons.back(), MB::MB_ICONERROR);
-        const QString message = dialogs_.Messages[0];
-        EXPECT_TRUE(message.startsWith("The recording could not be loaded."))
-            << message.toStdString();
-        // The folder named in the message holds the track and is free for the next start.
-        const QString folder = message.section('\r', 2, 2);
-        QFile kept(QDir(folder).filePath("screen.tvf"));
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << folder.toStdString();
-        EXPECT_EQ(kept.readAll(), broken);
-        EXPECT_TRUE(LockTempFolder(QDir(folder).absolutePath() + "/"));
-        ReleaseTempFolder(QDir(folder).absolutePath() + "/");
-        if (intoOpenProject) {
-            EXPECT_EQ(editor_->ActiveProject, open);
-            EXPECT_TRUE(open->Objects().empty());
-            EXPECT_TRUE(QFile::exists(open->TempFolder + "screen.tvf"));
-            EXPECT_NE(QDir(folder), QDir(open->TempFolder));
-        } else {
-            EXPECT_EQ(editor_->ActiveProject, nullptr);
+    const TRPropertiesPageHook hook = EnsurePropertiesPageHook;
+    const auto restore = qScopeGuard([hook] { EnsurePropertiesPageHook = hook; });
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "the load throws" : "the track cannot be read");
+        EnsurePropertiesPageHook = throws ? [](TRObjectType) { throw std::bad_alloc(); } : hook;
+        for (const char* command : {"actNewSR", "actaddScreenRecording"}) {
+            SCOPED_TRACE(command);
+            const bool intoOpenProject =
+                QLatin1String(command) == QLatin1String("actaddScreenRecording");
+            TRProject* open = intoOpenProject ? OpenProject() : nullptr;
+            dialogs_.Messages.clear();
+            Run(command);
+            ASSERT_EQ(dialogs_.Messages.size(), 1);
+            EXPECT_EQ(dialogs_.Icons.back(), MB::MB_ICONERROR);
+            const QString message = dialogs_.Messages[0];
+            EXPECT_TRUE(message.startsWith("The recording could not be loaded."))
+                << message.toStdString();
+            // The folder named in the message holds the track and is free for the next start.
+            const QString folder = message.section('\r', 2, 2);
+            QFile kept(QDir(folder).filePath("screen.tvf"));
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << folder.toStdString();
+            EXPECT_EQ(kept.readAll(), broken);
+            EXPECT_TRUE(LockTempFolder(QDir(folder).absolutePath() + "/"));
+            ReleaseTempFolder(QDir(folder).absolutePath() + "/");
+            if (intoOpenProject) {
+                EXPECT_EQ(editor_->ActiveProject, open);
+                EXPECT_TRUE(open->Objects().empty());
+                EXPECT_TRUE(QFile::exists(open->TempFolder + "screen.tvf"));
+                EXPECT_NE(QDir(folder), QDir(open->TempFolder));
+            } else {
+                EXPECT_EQ(editor_->ActiveProject, nullptr);
+            }
+            EXPECT_FALSE(recorder_.Working());
+            EXPECT_TRUE(editor_->isVisible());
+            editor_->UpdateActions();
+            for (const char* usable : {"actNewProject", "actNewSR", "actNewVideo"})
+                EXPECT_TRUE(editor_->Action(usable)->isEnabled()) << usable;
+            for (const char* usable : {"actSaveProject", "actExport", "actaddScreenRecording"})
+                EXPECT_EQ(editor_->Action(usable)->isEnabled(), open != nullptr) << usable;
+            if (open) {
+                dialogs_.Answers = {MB::IDNO};
+                editor_->CloseActiveProject();
+                dialogs_.Answers.clear();
+            }
         }
-        EXPECT_FALSE(recorder_.Working());
-        EXPECT_TRUE(editor_->isVisible());
     }
 }
 

@@ -16,13 +16,13 @@
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "platform/media/SinkWriter.h"
+#include "recorder/URRecordingRun.h"
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorder.h"
 #include "tests/platform/audio/SoundServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -94,8 +94,8 @@ protected:
             QTimer::singleShot(ms, &recorder, then);
         });
     }
-    // What one take left: the run's output name and how long it recorded, from REC to Stop as
-    // the test's clock saw them (a busy machine may press Stop late).
+    // What one take left: the run's output name and how long it recorded, from the take's start
+    // to Stop on the engines' clock (a busy machine may press Stop late).
     struct Taken {
         QString Name;
         qint64 Ms = 0;
@@ -113,14 +113,16 @@ protected:
                 told << text;
                 return 1;
             };
-            QElapsedTimer clock;
             QTimer::singleShot(0, &recorder, [&] {
                 recorder.OpenDevicesNow();
-                // The engines may record before REC returns on a busy machine.
-                clock.start();
                 recorder.StartClicked();
                 QTimer::singleShot(ms, &recorder, [&] {
-                    taken.Ms = clock.elapsed();
+                    // Measured on the engines' own clock: REC waits (for the recorder's windows
+                    // to leave the screen, up to a second on a busy machine) before the take
+                    // starts, and that wait is no part of it.
+                    const TRRecordingRun* run = recorder.Run();
+                    EXPECT_TRUE(run && run->Recording()) << "the take has started";
+                    taken.Ms = run ? run->RecordedMs() : 0;
                     recorder.StopButton()->click();
                 });
             });
@@ -320,7 +322,7 @@ std::vector<const TRObject*> ClipsOf(const TRProject& project, TRObjectType type
     return clips;
 }
 
-// Every take's clip with the take's length as the test's clock saw it, and the tracks the clip
+// Every take's clip with the take's length as the engines' clock saw it, and the tracks the clip
 // shows (the screen and the pointer) with their sizes: a stop come late shows in its own
 // tracks' sizes, a track of another take in a name or a size both takes share.
 std::string TakesTold(const TRProject& project, const std::vector<const TRObject*>& screens,
