@@ -429,6 +429,8 @@ private:
     void TimerOpenProjectTimer();
     // Closes every project (false when one stays open), then ends the session's bookkeeping.
     bool FormClose();
+    // Sends the usage of the first session ever, with the waiting form up meanwhile.
+    void SendFirstSessionUsage();
     // Writes the view state (playhead, timeline position and zooms, speed, pitch) into the
     // active project's interface options.
     void StoreViewState();
