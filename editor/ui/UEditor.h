@@ -9,6 +9,7 @@
 #include "core/UREditorServices.h"
 #include "core/URPropBase.h"
 #include "core/URRecorderEngines.h"
+#include "core/ui/URApplicationHint.h"
 #include "editor/UTimelinePlayer.h"
 #include "editor/ui/UIntroPage.h"
 #include "editor/ui/URDeviceReport.h"
@@ -108,6 +109,8 @@ public:
     void UpdatePlaybackSpeedComponents(std::int32_t speed, bool preservePitch);
     std::int32_t PlaybackSpeed() const { return FPlaybackSpeed; }
     bool PreserveAudioPitch() const;
+    // The balloon hint every control of the program shows its hint in.
+    TRApplicationHint ApplicationHint;
     // ---- play control (UEditorPlay.cpp) ----
     // The playback clock, for the window's whole life.
     std::unique_ptr<TTimelinePlayer> Player;
