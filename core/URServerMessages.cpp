@@ -185,18 +185,22 @@ void SendServerMessage(QString& reply, bool enabled, int mode, const QString& st
     reply.clear();
     if (!enabled)
         return;
-    if (sink) {
-        const QString answer = sink(status, mode == 1);
-        if (mode == 1)
-            reply = answer;
-        return;
-    }
-    const QString url = serverUrl(status);
     if (mode == 1) {
-        reply = HttpGetText(url);
+        reply = ServerMessageRequest(status)();
         return;
     }
-    QThreadPool::globalInstance()->start([url] { WriteLatestVersion(HttpGetText(url)); });
+    if (sink) {
+        sink(status, false);
+        return;
+    }
+    QThreadPool::globalInstance()->start(
+        [url = serverUrl(status)] { WriteLatestVersion(HttpGetText(url)); });
+}
+
+std::function<QString()> ServerMessageRequest(const QString& status) {
+    if (sink)
+        return [answer = sink, status] { return answer(status, true); };
+    return [url = serverUrl(status)] { return HttpGetText(url); };
 }
 
 QString HttpGetText(const QString& url) {

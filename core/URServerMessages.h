@@ -22,6 +22,10 @@ struct HttpReply;
 // the background (the reply then updates the stored latest version). With `enabled` false
 // nothing is sent and the reply is empty.
 void SendServerMessage(QString& reply, bool enabled, int mode, const QString& status);
+// The synchronous message in two halves: the request is made up here, on the calling thread (it
+// reads the settings and the screens); the call returned sends it and gives the reply, and may
+// run on any thread.
+std::function<QString()> ServerMessageRequest(const QString& status);
 
 // Replaces the sending of SendServerMessage (tests see what would be sent); an empty function
 // restores the request to the vendor endpoint.

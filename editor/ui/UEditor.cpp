@@ -2,6 +2,7 @@
 
 #include "core/URExportForms.h"
 #include "core/URFileFilter.h"
+#include "core/URFormHooks.h"
 #include "core/URProject.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
@@ -13,6 +14,7 @@
 #include "core/ui/URGlyphs.h"
 #include "core/ui/URMessageBox.h"
 #include "core/ui/URStyle.h"
+#include "core/ui/URWorkAside.h"
 #include "core/ui/USplashScreen.h"
 #include "editor/URRecoveryCopies.h"
 #include "editor/ui/URCommandGuard.h"
@@ -1060,17 +1062,23 @@ bool TEditor::FormClose() {
             platform::system::tickCount() - SettingsRecord.SessionStartTick;
         SettingsRecord.MinutesUsed += static_cast<std::int32_t>(elapsed / 60000);
         SettingsRecord.SessionCount += 1;
-        if (SettingsRecord.SessionCount == 1) {
-            QString status = "_" + QString::number(SettingsRecord.MinutesUsed);
-            for (const std::int32_t seconds : SettingsRecord.RecordedSeconds)
-                status += seconds >= 60 ? "_" + QString::number(seconds / 60)
-                                        : "_" + QString::number(seconds) + "s";
-            QString reply;
-            SendServerMessage(reply, true, 1, status);
-        }
+        if (SettingsRecord.SessionCount == 1)
+            SendFirstSessionUsage();
     }
     SaveLastStep(SettingsRecord, ActiveProject, "Close");
     return true;
+}
+
+void TEditor::SendFirstSessionUsage() {
+    QString status = "_" + QString::number(SettingsRecord.MinutesUsed);
+    for (const std::int32_t seconds : SettingsRecord.RecordedSeconds)
+        status += seconds >= 60 ? "_" + QString::number(seconds / 60)
+                                : "_" + QString::number(seconds) + "s";
+    TRWaitingScope waiting;
+    waiting.Info("Closing the application...");
+    // A slow server holds the request for up to half a minute: the windows stay painted.
+    const auto request = ServerMessageRequest(status);
+    WorkAside([&request] { request(); });
 }
 
 void TEditor::closeEvent(QCloseEvent* event) {

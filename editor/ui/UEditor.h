@@ -9,6 +9,7 @@
 #include "core/UREditorServices.h"
 #include "core/URPropBase.h"
 #include "core/URRecorderEngines.h"
+#include "core/ui/URApplicationHint.h"
 #include "editor/UTimelinePlayer.h"
 #include "editor/ui/UIntroPage.h"
 #include "editor/ui/URDeviceReport.h"
@@ -108,6 +109,8 @@ public:
     void UpdatePlaybackSpeedComponents(std::int32_t speed, bool preservePitch);
     std::int32_t PlaybackSpeed() const { return FPlaybackSpeed; }
     bool PreserveAudioPitch() const;
+    // The balloon hint every control of the program shows its hint in.
+    TRApplicationHint ApplicationHint;
     // ---- play control (UEditorPlay.cpp) ----
     // The playback clock, for the window's whole life.
     std::unique_ptr<TTimelinePlayer> Player;
@@ -430,6 +433,8 @@ private:
     void TimerOpenProjectTimer();
     // Closes every project (false when one stays open), then ends the session's bookkeeping.
     bool FormClose();
+    // Sends the usage of the first session ever, with the waiting form up meanwhile.
+    void SendFirstSessionUsage();
     // Writes the view state (playhead, timeline position and zooms, speed, pitch) into the
     // active project's interface options.
     void StoreViewState();

@@ -5,7 +5,9 @@
 #include "core/URProject.h"
 #include "core/URTempFolders.h"
 #include "core/URUtils.h"
+#include "core/ui/URApplicationHint.h"
 #include "core/ui/URMessageBox.h"
+#include "core/ui/URStayOnTop.h"
 #include "media/UAudioPlayer.h"
 #include "platform/system/HotKeys.h"
 #include "platform/system/NamedMutex.h"
@@ -47,6 +49,8 @@ constexpr int RecordTickMs = 1000;
 constexpr int TitleHeight = 26;
 // Between the capture frame and the drawing tool bar beside it.
 constexpr int DrawerGap = 5;
+// How long the program's hints stay while the tool bar is up, in ms.
+constexpr int ToolbarHintHideAfter = 5000;
 
 const QString MicHint = "Record voice-over narration";
 const QString SoundHint = "Record system sound";
@@ -54,6 +58,11 @@ const QString CameraHint = "Record camera";
 
 QString digit(bool on) {
     return on ? "1" : "0";
+}
+
+void setHintHideAfter(int ms) {
+    if (TRApplicationHint* hint = InstalledApplicationHint())
+        hint->SetHideAfter(ms);
 }
 
 bool waylandSession() {
@@ -494,6 +503,9 @@ bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
         return false;
     }
     step("Recorder_Ex_Go");
+    // The tool bar alone stays above the windows the user records.
+    NormalizeStayOnTops(*this);
+    SetStayOnTop(*this, true);
     step("Recorder_Ex_Init");
     RecordToVideo = ARecordToVideo;
     AScreen = ACamera = AMic = ASound = false;
@@ -535,6 +547,7 @@ bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     placeFrame();
     startDrawer();
     UpdateCaption();
+    setHintHideAfter(ToolbarHintHideAfter);
     step("Recorder_Ex_Show");
     screenshotslist.clear();
     Recording = false;
@@ -546,6 +559,7 @@ bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
     UnregisterHotkeys();
 
     step("Recorder_Ex_UnShow");
+    setHintHideAfter(TRApplicationHint::DefaultHideAfter);
     TimerButtons.stop();
     FRun.reset();
     FCameraBitmap = QImage();

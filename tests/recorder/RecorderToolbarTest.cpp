@@ -5,6 +5,7 @@
 #include "FakeEngines.h"
 #include "core/UREditorServices.h"
 #include "core/URFormHooks.h"
+#include "core/ui/URApplicationHint.h"
 #include "core/ui/URMessageBox.h"
 #include "platform/system/NamedMutex.h"
 #include "recorder/URRecordingRun.h"
@@ -25,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -807,6 +809,81 @@ TEST_F(RecorderToolbarTest, TheClicksOnPauseAndResumeAreForgottenBeforeTheyAct) 
                 screenCalls << call;
         EXPECT_EQ(screenCalls, c.screenCalls);
     }
+}
+
+// Counts the events that would tell a window was made anew, moved, sized or activated.
+class WindowChanges : public QObject {
+public:
+    explicit WindowChanges(QWidget& window) : FWindow(window) { window.installEventFilter(this); }
+    ~WindowChanges() override { FWindow.removeEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Hide:
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowActivate:
+            ++Count;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget& FWindow;
+};
+
+bool StaysOnTop(const QWidget& window) {
+    return window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+           (!window.windowHandle() ||
+            window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// When a run starts, the program's other windows that stay above the rest go back among the
+// normal windows, where and as they are, and the tool bar alone stays above. A hidden one keeps
+// its place above for when it shows.
+TEST_F(RecorderToolbarTest, TheToolBarAloneStaysAboveWhileItRuns) {
+    QWidget above(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    above.setGeometry(100, 120, 300, 200);
+    above.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&above));
+    const QRect where = above.geometry();
+    QWidget hidden(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    recorder->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    ASSERT_TRUE(StaysOnTop(above));
+    WindowChanges changes(above);
+    bool aboveDuring = true, hiddenDuring = false, toolbarDuring = false;
+    int changesDuring = -1;
+    run(false, {[&] {
+            aboveDuring = StaysOnTop(above);
+            hiddenDuring = StaysOnTop(hidden);
+            toolbarDuring = StaysOnTop(*recorder);
+            changesDuring = changes.Count;
+            recorder->close();
+        }});
+    EXPECT_FALSE(aboveDuring);
+    EXPECT_TRUE(hiddenDuring);
+    EXPECT_TRUE(toolbarDuring);
+    EXPECT_EQ(changesDuring, 0);
+    EXPECT_TRUE(above.isVisible());
+    EXPECT_EQ(above.geometry(), where);
+}
+
+// The program's hints stay five seconds while the tool bar is up, three again afterwards.
+TEST_F(RecorderToolbarTest, HintsStayLongerWhileTheToolBarIsUp) {
+    TRApplicationHint hint;
+    int during = 0;
+    run(false, {[&] {
+            during = hint.HideAfter();
+            recorder->close();
+        }});
+    EXPECT_EQ(during, 5000);
+    EXPECT_EQ(hint.HideAfter(), 3000);
 }
 
 TEST_F(RecorderToolbarTest, ASecondRunWhileOneHoldsTheMutexIsRefused) {

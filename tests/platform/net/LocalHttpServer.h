@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -14,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct HttpRoute {
@@ -23,6 +25,7 @@ struct HttpRoute {
     qint64 declaredLength = -1; // a length other than the body's (a truncated reply)
     bool neverAnswer = false;   // accept the request and stay silent
     QByteArray location;        // a Location header (redirects)
+    bool held = false;          // answer only once the test calls release() (a slow server)
 };
 
 class LocalHttpServer {
@@ -50,6 +53,14 @@ public:
     std::vector<QByteArray> requests() const {
         std::lock_guard lock(mutex_);
         return requests_;
+    }
+    // Answers the held requests, and the later ones at once.
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        if (loop_)
+            QMetaObject::invokeMethod(
+                loop_, [this] { answerHeld(); }, Qt::QueuedConnection);
     }
 
 private:
@@ -99,21 +110,42 @@ private:
         const HttpRoute route = found != routes_.end() ? found->second : HttpRoute{404, "missing"};
         if (route.neverAnswer)
             return;
-        QByteArray reply = "HTTP/1.1 " + QByteArray::number(route.status) + " Status\r\n";
+        if (route.held && !isReleased()) {
+            held_.emplace_back(socket, route);
+            return;
+        }
+        reply(socket, route);
+    }
+
+    bool isReleased() const {
+        std::lock_guard lock(mutex_);
+        return released_;
+    }
+
+    void answerHeld() {
+        for (auto& [socket, route] : std::exchange(held_, {}))
+            if (socket)
+                reply(socket, route);
+    }
+
+    void reply(QTcpSocket* socket, const HttpRoute& route) {
+        QByteArray text = "HTTP/1.1 " + QByteArray::number(route.status) + " Status\r\n";
         if (!route.location.isEmpty())
-            reply += "Location: " + route.location + "\r\n";
+            text += "Location: " + route.location + "\r\n";
         if (route.declareLength) {
             const qint64 length =
                 route.declaredLength >= 0 ? route.declaredLength : route.body.size();
-            reply += "Content-Length: " + QByteArray::number(length) + "\r\n";
+            text += "Content-Length: " + QByteArray::number(length) + "\r\n";
         }
-        reply += "Connection: close\r\n\r\n" + route.body;
-        socket->write(reply);
+        text += "Connection: close\r\n\r\n" + route.body;
+        socket->write(text);
         socket->disconnectFromHost();
     }
 
     std::map<QByteArray, HttpRoute> routes_;
     std::map<QTcpSocket*, QByteArray> pending_;
+    std::vector<std::pair<QPointer<QTcpSocket>, HttpRoute>> held_;
+    bool released_ = false;
     mutable std::mutex mutex_;
     std::vector<QByteArray> requests_;
     QEventLoop* loop_ = nullptr;
