@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -76,6 +77,9 @@ public:
 
     // Called on the capture thread when the device cannot be opened.
     std::function<void(const QString& error)> OnOpenFailed;
+    // Called on the capture thread after each read of the stream with the bytes it moved; tests
+    // hold the thread there, as a busy system leaves it unscheduled for a while.
+    std::function<void(size_t bytes)> AfterRead;
 
 protected:
     void Execute() override;
@@ -87,6 +91,15 @@ private:
     // (or the switch-on, if later), as silence.
     void StartTrack();
     void CaptureLoop();
+    // Takes everything the stream holds now, into the track up to `expected` frames (and the
+    // hold beyond) when `keep`, for the level either way; whether anything came.
+    bool Drain(bool keep, int64_t expected);
+    // Whether the track is further behind the clock than sound may merely be late.
+    bool Lagging(int64_t expected) const;
+    // Frames (at the destination rate) the server recorded for the stream that are not read yet.
+    int64_t UnreadFrames();
+    // Pads silence for the part of the recorded time whose sound the server never had.
+    void PadMissing(int64_t expected);
     // Whether the track still lacks sound of the recorded time that may yet arrive.
     bool Owed(int64_t expected) const;
     void PostLevel(const int16_t* samples, size_t count);

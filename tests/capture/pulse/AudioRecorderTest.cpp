@@ -48,11 +48,11 @@ void Pump(int ms) {
     }
 }
 
-// Runs the event loop until `done` or 3 s have passed.
-template <class F> bool PumpUntil(F done) {
+// Runs the event loop until `done` or `limitMs` have passed.
+template <class F> bool PumpUntil(F done, int limitMs = 3000) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 3000) {
+    while (!done() && timer.elapsed() < limitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -368,6 +368,51 @@ TEST_F(AudioRecorderTest, ASwitchOnAfterTheRecordingsStartIsSilenceFromTheStart)
     EXPECT_GE(from, lateMs - 50);
     EXPECT_NEAR(double(to), double(duration), 100.0);
 }
+
+// The capture thread held right after a read that found nothing, as a busy system leaves it
+// unscheduled, while the tone plays on: what the server recorded meanwhile waits in the stream,
+// and reaches the track at its time, with no silence in its place and nothing dropped.
+class HeldCaptureThreadTest : public AudioRecorderTest, public testing::WithParamInterface<int> {};
+
+TEST_P(HeldCaptureThreadTest, SoundThatWaitedInTheStreamKeepsItsTime) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    const int holdMs = GetParam();
+    ToneRecording tone(QStringLiteral("tavrin_rec_held_%1").arg(holdMs));
+    ASSERT_TRUE(tone.sink.Loaded());
+    std::atomic<bool> armed{false}, held{false};
+    tone.recorder.AfterRead = [&](size_t bytes) {
+        if (bytes == 0 && armed.exchange(false)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            held = true;
+        }
+    };
+    tone.recorder.Start();
+    ASSERT_TRUE(PumpUntil([&] { return tone.recorder.SourceRate() > 0; }));
+    const int64_t start = CaptureClockMs();
+    tone.recorder.SetStartTime(start);
+    tone.recorder.StartRecording();
+    ASSERT_TRUE(PumpUntil([&] { return tone.track.Loud(); }));
+    Pump(300);
+    armed = true;
+    ASSERT_TRUE(PumpUntil([&] { return held.load(); }, holdMs + 5000));
+    int64_t stoppedAt = 0;
+    ASSERT_NO_FATAL_FAILURE(tone.UntilHeardThenEnd(stoppedAt));
+    const std::vector<float>& left = tone.track.Left;
+    const int64_t duration = int64_t(left.size()) * 1000 / Rate;
+    EXPECT_NEAR(double(duration), double(stoppedAt - start), 100.0);
+    // A new stream's first sound takes a while; from then on one loud stretch to the track's
+    // end, in windows of 10 ms: the tone of the held time is where it was played, not silence
+    // followed by the tone made late.
+    const auto heard = std::find_if(left.begin(), left.end(), [](float v) { return v > 0.4f; });
+    const int64_t firstMs = int64_t(heard - left.begin()) * 1000 / Rate;
+    const auto [from, to] = LoudPart(left, duration, 0.1, 10);
+    EXPECT_LE(from, firstMs + 10) << "held " << holdMs << " ms: heard from " << firstMs
+                                  << ", loud only from " << from << " to " << to;
+    EXPECT_GE(to, duration - 30) << "held " << holdMs << " ms: loud from " << from << " to " << to;
+    EXPECT_NEAR(Analyse(left, from + 50, to - 50).hz, 1000.0, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, HeldCaptureThreadTest, testing::Values(500, 1000, 3000));
 
 TEST_F(AudioRecorderTest, LevelsArriveWithoutRecordingAndStopLeavesNoFile) {
     SKIP_WITHOUT_SOUND_SERVER();
