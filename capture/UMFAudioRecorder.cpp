@@ -363,11 +363,12 @@ void TMFAudioRecorderThread::Finish() {
     const int64_t deadline = FLastClock + FRhythm.PatienceMs();
     const int64_t lastChance = deadline + TSourceRhythm::LongestMs;
     while (Owed(expected)) {
-        if (Drain(true, expected))
-            continue;
+        const bool handedOver = Drain(true, expected);
         const int64_t now = CaptureClockMs();
-        if (now >= lastChance || (now >= deadline && UnreadFrames() == 0))
+        if (now >= lastChance || (!handedOver && now >= deadline && UnreadFrames() == 0))
             break;
+        if (handedOver)
+            continue;
         // The worker is already told to end, so its own sleep would not wait: polling
         // without a pause would keep a core busy and the sound server's lock taken.
         std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
