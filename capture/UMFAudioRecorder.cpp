@@ -1,5 +1,6 @@
 #include "capture/UMFAudioRecorder.h"
 
+#include "capture/URSoundRing.h"
 #include "core/URSettings.h"
 #include "media/UCircleBuffer.h"
 #include "media/UMFAudioApi.h"
@@ -65,16 +66,29 @@ TMFAudioRecorderThread::TMFAudioRecorderThread(uint32_t ADeviceType, int ASample
 TMFAudioRecorderThread::~TMFAudioRecorderThread() {
     Terminate();
     WaitFor(60000);
+    // A thread never started writes nothing either.
+    EndFeed();
 }
 
-void TMFAudioRecorderThread::SetVRBuffer(std::shared_ptr<TCircleBufferThread> ABuffer) {
+void TMFAudioRecorderThread::SetVRBuffer(std::shared_ptr<TRSoundRing> ABuffer) {
     std::lock_guard lock(FVRLock);
+    if (FVRBuffer)
+        FVRBuffer->Detach();
     FVRBuffer = std::move(ABuffer);
+    if (FVRBuffer && !FFeedEnded)
+        FVRBuffer->Attach();
 }
 
-std::shared_ptr<TCircleBufferThread> TMFAudioRecorderThread::VRBuffer() const {
+std::shared_ptr<TRSoundRing> TMFAudioRecorderThread::VRBuffer() const {
     std::lock_guard lock(FVRLock);
     return FVRBuffer;
+}
+
+void TMFAudioRecorderThread::EndFeed() {
+    std::lock_guard lock(FVRLock);
+    FFeedEnded = true;
+    if (FVRBuffer)
+        FVRBuffer->Detach();
 }
 
 QString TMFAudioRecorderThread::OpenError() const {
@@ -167,6 +181,7 @@ bool TMFAudioRecorderThread::CreateRecorder() {
 void TMFAudioRecorderThread::Execute() {
     SetStatus(1);
     if (!CreateRecorder()) {
+        EndFeed();
         FOpenFailed = true;
         if (OnOpenFailed)
             OnOpenFailed(OpenError());
@@ -195,6 +210,7 @@ void TMFAudioRecorderThread::Execute() {
     CaptureLoop();
     SetStatus(6);
     Finish();
+    EndFeed();
     SetStatus(8);
     {
         std::lock_guard lock(FStreamLock);
@@ -342,7 +358,7 @@ void TMFAudioRecorderThread::Write(const int16_t* frames, uint32_t count) {
     const int bytes = int(count) * DestBytesPerFrame;
     if (FSaveBuffer)
         FSaveBuffer->Write(frames, bytes);
-    if (const std::shared_ptr<TCircleBufferThread> ring = VRBuffer())
+    if (const std::shared_ptr<TRSoundRing> ring = VRBuffer())
         ring->Write(frames, bytes);
     FFramesWritten += count;
 }
@@ -580,7 +596,7 @@ void TMFAudioRecorder::ToggleMute() {
         FAudioRecorderThread->ToggleMute();
 }
 
-void TMFAudioRecorder::SetVRBuffer(std::shared_ptr<TCircleBufferThread> ABuffer) {
+void TMFAudioRecorder::SetVRBuffer(std::shared_ptr<TRSoundRing> ABuffer) {
     if (FAudioRecorderThread)
         FAudioRecorderThread->SetVRBuffer(std::move(ABuffer));
 }

@@ -28,6 +28,7 @@
 
 class TCircleBufferThread;
 class TMFAudioResampler;
+class TRSoundRing;
 class TMFEncoder;
 namespace platform::audio {
 class CaptureStream;
@@ -55,8 +56,10 @@ public:
                            bool ARecording);
     ~TMFAudioRecorderThread() override;
 
-    // The live video recorder's ring; every converted packet also goes there while recording.
-    void SetVRBuffer(std::shared_ptr<TCircleBufferThread> ABuffer);
+    // The live video recorder's ring; every converted packet also goes there while recording,
+    // and so does the silence for sound the server never had. The ring knows it is fed until
+    // the thread ends (or failed to open its device).
+    void SetVRBuffer(std::shared_ptr<TRSoundRing> ABuffer);
     // The volume in percent of this recording's own stream from the microphone (0 for system
     // sound or before the stream is open); the device's own volume is left as it is.
     int Volume() const;
@@ -113,7 +116,9 @@ private:
     // Writes what the hold has up to `expected` frames of track.
     void Release(int64_t expected);
     void Write(const int16_t* frames, uint32_t count);
-    std::shared_ptr<TCircleBufferThread> VRBuffer() const;
+    std::shared_ptr<TRSoundRing> VRBuffer() const;
+    // Tells the live video recorder's ring, now and later, that nothing more comes.
+    void EndFeed();
     // Pads silence up to `target` frames.
     void PadTo(int64_t target);
     void Finish();
@@ -122,7 +127,8 @@ private:
     const QString FMicName;
     const std::shared_ptr<TCircleBufferThread> FSaveBuffer;
     mutable std::mutex FVRLock;
-    std::shared_ptr<TCircleBufferThread> FVRBuffer; // under FVRLock
+    std::shared_ptr<TRSoundRing> FVRBuffer; // under FVRLock
+    bool FFeedEnded = false;                // under FVRLock
     const std::shared_ptr<TReceiverLink> FHWin;
     const int FSamplesPerSecDest;
     std::atomic<int> FSamplesPerSecSource{0}, FNumChannelsSource{0};
@@ -213,7 +219,7 @@ public:
     void SetVolume(int value);
     void ToggleMute();
     // Hands the live video recorder's ring to the running capture thread.
-    void SetVRBuffer(std::shared_ptr<TCircleBufferThread> ABuffer);
+    void SetVRBuffer(std::shared_ptr<TRSoundRing> ABuffer);
     // Asks the capture thread to end without waiting; the writer ends in Stop, after it has
     // taken everything the capture thread wrote.
     void Terminate();

@@ -414,6 +414,60 @@ TEST_P(HeldCaptureThreadTest, SoundThatWaitedInTheStreamKeepsItsTime) {
     EXPECT_NEAR(Analyse(left, from + 50, to - 50).hz, 1000.0, 2.0);
 }
 
+// The live video's sound, fed by the capture thread held in the same way: it waits for what the
+// server recorded meanwhile, which comes at its time, instead of silence followed by the tone made
+// late and then dropped as ahead of the picture.
+TEST_P(HeldCaptureThreadTest, TheLiveVideosSoundWaitsForTheHeldThread) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    const int holdMs = GetParam();
+    ToneRecording tone(QStringLiteral("tavrin_rec_live_%1").arg(holdMs));
+    ASSERT_TRUE(tone.sink.Loaded());
+    // Without a picture the live recording is the sound alone, as an M4A file.
+    TRVideoRecorderOptions live;
+    live.RecordMic = true;
+    live.OutputFormat = VideoOutputGIF;
+    live.OutputFramePS = 30;
+    live.OutputFileName = dir.filePath("live");
+    TRVideoRecorder video;
+    video.Breadcrumb = [](const QString&) {};
+    video.SetParams(live);
+    video.Start();
+    tone.recorder.SetVRBuffer(video.GetMicBuffer());
+    std::atomic<bool> armed{false}, held{false};
+    tone.recorder.AfterRead = [&](size_t bytes) {
+        if (bytes == 0 && armed.exchange(false)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            held = true;
+        }
+    };
+    tone.recorder.Start();
+    ASSERT_TRUE(PumpUntil([&] { return tone.recorder.SourceRate() > 0; }));
+    const int64_t start = CaptureClockMs();
+    tone.recorder.SetStartTime(start);
+    video.SetStartTime(start);
+    tone.recorder.StartRecording();
+    video.SetRecording(true);
+    ASSERT_TRUE(PumpUntil([&] { return tone.track.Loud(); }));
+    Pump(300);
+    armed = true;
+    ASSERT_TRUE(PumpUntil([&] { return held.load(); }, holdMs + 5000));
+    int64_t stoppedAt = 0;
+    ASSERT_NO_FATAL_FAILURE(tone.UntilHeardThenEnd(stoppedAt));
+    video.SetRecording(false);
+    ASSERT_TRUE(video.Stop());
+    int64_t duration = 0;
+    const std::vector<float> left = ReadTrack(video.FileName(), duration);
+    ASSERT_FALSE(left.empty());
+    EXPECT_NEAR(double(duration), double(stoppedAt - start), 300.0);
+    const auto heard = std::find_if(left.begin(), left.end(), [](float v) { return v > 0.4f; });
+    const int64_t firstMs = int64_t(heard - left.begin()) * 1000 / Rate;
+    const auto [from, to] = LoudPart(left, duration, 0.1, 10);
+    EXPECT_LE(from, firstMs + 10) << "held " << holdMs << " ms: heard from " << firstMs
+                                  << ", loud only from " << from << " to " << to;
+    EXPECT_GE(to, duration - 50) << "held " << holdMs << " ms: loud from " << from << " to " << to;
+    EXPECT_NEAR(Analyse(left, from + 50, to - 50).hz, 1000.0, 2.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Holds, HeldCaptureThreadTest, testing::Values(500, 1000, 3000));
 
 TEST_F(AudioRecorderTest, LevelsArriveWithoutRecordingAndStopLeavesNoFile) {
