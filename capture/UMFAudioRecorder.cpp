@@ -265,7 +265,7 @@ bool TMFAudioRecorderThread::Drain(bool keep, int64_t expected) {
         const size_t got =
             FStream->read(pBufferAudio.data(), pBufferAudio.size() * sizeof(int16_t));
         if (AfterRead)
-            AfterRead(got);
+            AfterRead(got, *FStream);
         const uint32_t frames = uint32_t(got / frameBytes);
         if (frames == 0)
             return any;

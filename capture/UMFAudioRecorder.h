@@ -81,8 +81,9 @@ public:
     // Called on the capture thread when the device cannot be opened.
     std::function<void(const QString& error)> OnOpenFailed;
     // Called on the capture thread after each read of the stream with the bytes it moved; tests
-    // hold the thread there, as a busy system leaves it unscheduled for a while.
-    std::function<void(size_t bytes)> AfterRead;
+    // hold the thread there (and the stream's connection), as a busy system leaves the program
+    // unscheduled for a while.
+    std::function<void(size_t bytes, platform::audio::CaptureStream& stream)> AfterRead;
 
 protected:
     void Execute() override;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ public:
     const StreamFormat& format() const { return format_; }
     // The id of the device the server connected the stream to.
     std::string deviceId() const;
+    // Runs `hold` with the connection locked: the connection's own thread takes nothing from the
+    // server meanwhile, as when the whole program is left unscheduled on a busy machine. Tests
+    // hold it so.
+    void whileConnectionHeld(const std::function<void()>& hold);
 
 protected:
     // Creates the stream on its own connection; the derived class connects it.

@@ -371,10 +371,24 @@ TEST_F(AudioRecorderTest, ASwitchOnAfterTheRecordingsStartIsSilenceFromTheStart)
     EXPECT_NEAR(double(to), double(duration), 100.0);
 }
 
-// The capture thread held right after a read that found nothing, as a busy system leaves it
-// unscheduled, while the tone plays on: what the server recorded meanwhile waits in the stream,
-// and reaches the track at its time, with no silence in its place and nothing dropped.
+// The capture thread held right after a read that found nothing, and with it the stream's
+// connection, as a busy system leaves the program unscheduled, while the tone plays on: what the
+// server recorded meanwhile waits at the server, and reaches the track at its time, with no
+// silence in its place and nothing dropped.
 class HeldCaptureThreadTest : public AudioRecorderTest, public testing::WithParamInterface<int> {};
+
+// Holds the capture thread and its stream's connection for `holdMs` once `armed`, then sets
+// `held`.
+std::function<void(size_t, audio::CaptureStream&)> HoldOnce(std::atomic<bool>& armed,
+                                                            std::atomic<bool>& held, int holdMs) {
+    return [&armed, &held, holdMs](size_t bytes, audio::CaptureStream& stream) {
+        if (bytes != 0 || !armed.exchange(false))
+            return;
+        stream.whileConnectionHeld(
+            [holdMs] { std::this_thread::sleep_for(std::chrono::milliseconds(holdMs)); });
+        held = true;
+    };
+}
 
 TEST_P(HeldCaptureThreadTest, SoundThatWaitedInTheStreamKeepsItsTime) {
     SKIP_WITHOUT_SOUND_SERVER();
@@ -382,12 +396,7 @@ TEST_P(HeldCaptureThreadTest, SoundThatWaitedInTheStreamKeepsItsTime) {
     ToneRecording tone(QStringLiteral("tavrin_rec_held_%1").arg(holdMs));
     ASSERT_TRUE(tone.sink.Loaded());
     std::atomic<bool> armed{false}, held{false};
-    tone.recorder.AfterRead = [&](size_t bytes) {
-        if (bytes == 0 && armed.exchange(false)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-            held = true;
-        }
-    };
+    tone.recorder.AfterRead = HoldOnce(armed, held, holdMs);
     tone.recorder.Start();
     ASSERT_TRUE(PumpUntil([&] { return tone.recorder.SourceRate() > 0; }));
     const int64_t start = CaptureClockMs();
@@ -434,12 +443,7 @@ TEST_P(HeldCaptureThreadTest, TheLiveVideosSoundWaitsForTheHeldThread) {
     video.Start();
     tone.recorder.SetVRBuffer(video.GetMicBuffer());
     std::atomic<bool> armed{false}, held{false};
-    tone.recorder.AfterRead = [&](size_t bytes) {
-        if (bytes == 0 && armed.exchange(false)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-            held = true;
-        }
-    };
+    tone.recorder.AfterRead = HoldOnce(armed, held, holdMs);
     tone.recorder.Start();
     ASSERT_TRUE(PumpUntil([&] { return tone.recorder.SourceRate() > 0; }));
     const int64_t start = CaptureClockMs();
