@@ -56,8 +56,10 @@ struct TRVideoRecordingResult {
 
 class TRVideoRecorderThread : public TCaptureWorker, public TRBufferMailbox {
 public:
-    // Rings of 5 s of 44.1 kHz 16-bit stereo.
-    static constexpr int RingBytes = 882000;
+    // Rings of 8 s of 44.1 kHz 16-bit stereo: sound waited for up to FedLateLimitMs behind the
+    // picture and the engine's largest hand-over (a second) fit, and the other source's sound
+    // gathers meanwhile.
+    static constexpr int RingBytes = 1411200;
     // Silence stands in for a stalled source only while the sound is this far behind the
     // picture.
     static constexpr int SilenceAfterMs = 250;
