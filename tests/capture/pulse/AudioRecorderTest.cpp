@@ -242,6 +242,16 @@ protected:
         recordedMs += timer.elapsed();
     }
 
+    // A live recording without a picture: the microphone's sound alone, as an M4A file.
+    void SetUpSoundOnlyLive(TRVideoRecorder& video) {
+        TRVideoRecorderOptions live;
+        live.RecordMic = true;
+        live.OutputFormat = VideoOutputGIF;
+        live.OutputFileName = dir.filePath("live");
+        video.Breadcrumb = [](const QString&) {};
+        video.SetParams(live);
+    }
+
     // A new stream takes up to a second before its first sound: the recorder's tool bar opens
     // the device well before the recording starts, and so do the tests.
     void WaitForSound() {
@@ -443,14 +453,8 @@ TEST_P(HeldCaptureThreadTest, TheLiveVideosSoundWaitsForTheHeldThread) {
     SKIP_WITHOUT_SOUND_SERVER();
     ToneRecording tone(QStringLiteral("tavrin_rec_live_%1").arg(GetParam()));
     ASSERT_TRUE(tone.sink.Loaded());
-    // Without a picture the live recording is the sound alone, as an M4A file.
-    TRVideoRecorderOptions live;
-    live.RecordMic = true;
-    live.OutputFormat = VideoOutputGIF;
-    live.OutputFileName = dir.filePath("live");
     TRVideoRecorder video;
-    video.Breadcrumb = [](const QString&) {};
-    video.SetParams(live);
+    SetUpSoundOnlyLive(video);
     video.Start();
     tone.recorder.SetVRBuffer(video.GetMicBuffer());
     int64_t start = 0, stoppedAt = 0;
@@ -720,13 +724,8 @@ TEST_P(AbandonedThreadTest, TouchesNothingFreed) {
     std::optional<audio::Connection::Lock> lookUp(std::in_place, *connection);
     if (c.openFails)
         qputenv("PULSE_SERVER", "unix:/nonexistent/tavrin");
-    TRVideoRecorderOptions live;
-    live.RecordMic = true;
-    live.OutputFormat = VideoOutputGIF;
-    live.OutputFileName = dir.filePath("live");
     TRVideoRecorder video;
-    video.Breadcrumb = [](const QString&) {};
-    video.SetParams(live);
+    SetUpSoundOnlyLive(video);
     TMFAudioRecorder recorder;
     recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000,
                        c.file ? dir.filePath("mic") : QString(), true, QString());
