@@ -104,7 +104,9 @@ Measure Analyse(const std::vector<float>& s, int64_t fromMs, int64_t toMs) {
     return m;
 }
 
-// Plays a sine tone into a playback device until destroyed.
+// Plays a sine tone into a playback device until destroyed. The server holds two seconds of it:
+// a test process left unscheduled on a busy machine must not let the device play silence, which
+// the recording would rightly keep.
 class TonePlayer {
 public:
     TonePlayer(const std::string& sink, double hz, double level)
@@ -116,7 +118,7 @@ public:
 
 private:
     void Run(const std::string& sink, double hz, double level) {
-        audio::PlaybackStream stream({Rate, 2}, sink, 200);
+        audio::PlaybackStream stream({Rate, 2}, sink, 2000);
         std::vector<int16_t> block;
         int64_t n = 0;
         bool started = false;
