@@ -1,5 +1,6 @@
 #include "capture/UMFAudioRecorder.h"
 
+#include "capture/URSoundRing.h"
 #include "core/URSettings.h"
 #include "media/UCircleBuffer.h"
 #include "media/UMFAudioApi.h"
@@ -65,16 +66,29 @@ TMFAudioRecorderThread::TMFAudioRecorderThread(uint32_t ADeviceType, int ASample
 TMFAudioRecorderThread::~TMFAudioRecorderThread() {
     Terminate();
     WaitFor(60000);
+    // A thread never started writes nothing either.
+    EndFeed();
 }
 
-void TMFAudioRecorderThread::SetVRBuffer(std::shared_ptr<TCircleBufferThread> ABuffer) {
+void TMFAudioRecorderThread::SetVRBuffer(std::shared_ptr<TRSoundRing> ABuffer) {
     std::lock_guard lock(FVRLock);
+    if (FVRBuffer)
+        FVRBuffer->Detach();
     FVRBuffer = std::move(ABuffer);
+    if (FVRBuffer && !FFeedEnded)
+        FVRBuffer->Attach();
 }
 
-std::shared_ptr<TCircleBufferThread> TMFAudioRecorderThread::VRBuffer() const {
+std::shared_ptr<TRSoundRing> TMFAudioRecorderThread::VRBuffer() const {
     std::lock_guard lock(FVRLock);
     return FVRBuffer;
+}
+
+void TMFAudioRecorderThread::EndFeed() {
+    std::lock_guard lock(FVRLock);
+    FFeedEnded = true;
+    if (FVRBuffer)
+        FVRBuffer->Detach();
 }
 
 QString TMFAudioRecorderThread::OpenError() const {
@@ -167,6 +181,7 @@ bool TMFAudioRecorderThread::CreateRecorder() {
 void TMFAudioRecorderThread::Execute() {
     SetStatus(1);
     if (!CreateRecorder()) {
+        EndFeed();
         FOpenFailed = true;
         if (OnOpenFailed)
             OnOpenFailed(OpenError());
@@ -195,6 +210,7 @@ void TMFAudioRecorderThread::Execute() {
     CaptureLoop();
     SetStatus(6);
     Finish();
+    EndFeed();
     SetStatus(8);
     {
         std::lock_guard lock(FStreamLock);
@@ -219,38 +235,70 @@ void TMFAudioRecorderThread::StartTrack() {
 }
 
 void TMFAudioRecorderThread::CaptureLoop() {
-    const size_t frameBytes = size_t(FNumChannelsSource) * 2;
-    const int64_t tolerance = int64_t(FSamplesPerSecDest) * ClockToleranceMs / 1000;
     while (!Terminated()) {
-        const size_t got =
-            FStream->read(pBufferAudio.data(), pBufferAudio.size() * sizeof(int16_t));
-        const uint32_t frames = uint32_t(got / frameBytes);
-        if (frames > 0) {
-            if (FLevelFlag)
-                PostLevel(pBufferAudio.data(), size_t(frames) * size_t(FNumChannelsSource));
-            FLevelFlag = !FLevelFlag;
-        }
         if (FRecording && !FTrackStarted)
             StartTrack();
+        // The clock is read before the stream: whatever the stream held by then is in the track
+        // before the track is measured against the clock, however long the thread is then left
+        // unscheduled.
         const int64_t expected = ExpectedFrames();
-        if (frames > 0)
-            FRhythm.HandedOver(FLastClock);
         if (FRecording)
             FLastRecordingClock = FLastClock;
         const bool owed = !FRecording && Owed(expected);
-        if (frames > 0 && (FRecording || owed))
-            Deliver(pBufferAudio.data(), frames);
-        Release(expected);
+        const bool handedOver = Drain(FRecording || owed, expected);
+        if (handedOver)
+            FRhythm.HandedOver(FLastClock);
         // What a packet taken for the recorded time holds beyond it is sound of the pause.
         if (owed)
             FHeldFrames = 0;
-        const int64_t lagLimit = int64_t(FSamplesPerSecDest) * (FRhythm.Ms() + LagLimitMs) / 1000;
-        if (FRecording && FHeldFrames == 0 && FFramesWritten < expected - tolerance &&
-            (FRhythm.Stalled(FLastClock) || FFramesWritten < expected - lagLimit))
-            PadTo(expected);
-        if (frames == 0)
+        if (FRecording && FHeldFrames == 0 && Lagging(expected))
+            PadMissing(expected);
+        if (!handedOver)
             SleepMs(PollMs);
     }
+}
+
+bool TMFAudioRecorderThread::Drain(bool keep, int64_t expected) {
+    const size_t frameBytes = size_t(FNumChannelsSource) * 2;
+    bool any = false;
+    while (true) {
+        const size_t got =
+            FStream->read(pBufferAudio.data(), pBufferAudio.size() * sizeof(int16_t));
+        if (AfterRead)
+            AfterRead(got, *FStream);
+        const uint32_t frames = uint32_t(got / frameBytes);
+        if (frames == 0)
+            return any;
+        any = true;
+        if (FLevelFlag)
+            PostLevel(pBufferAudio.data(), size_t(frames) * size_t(FNumChannelsSource));
+        FLevelFlag = !FLevelFlag;
+        if (keep) {
+            // Released packet by packet, so that a long backlog never overfills the hold.
+            Deliver(pBufferAudio.data(), frames);
+            Release(expected);
+        }
+    }
+}
+
+bool TMFAudioRecorderThread::Lagging(int64_t expected) const {
+    const int64_t tolerance = int64_t(FSamplesPerSecDest) * ClockToleranceMs / 1000;
+    const int64_t lagLimit = int64_t(FSamplesPerSecDest) * (FRhythm.Ms() + LagLimitMs) / 1000;
+    return FFramesWritten < expected - tolerance &&
+           (FRhythm.Stalled(FLastClock) || FFramesWritten < expected - lagLimit);
+}
+
+int64_t TMFAudioRecorderThread::UnreadFrames() {
+    const int64_t sourceFrames = int64_t(FStream->unreadBytes() / (size_t(FNumChannelsSource) * 2));
+    return sourceFrames * FSamplesPerSecDest / std::max<int>(FSamplesPerSecSource, 1);
+}
+
+void TMFAudioRecorderThread::PadMissing(int64_t expected) {
+    // Sound the server holds for the stream was recorded: it comes, and keeps its time. Only
+    // what the server never had is silence.
+    const int64_t missing = expected - FFramesWritten - UnreadFrames();
+    if (missing > int64_t(FSamplesPerSecDest) * ClockToleranceMs / 1000)
+        PadTo(FFramesWritten + missing);
 }
 
 bool TMFAudioRecorderThread::Owed(int64_t expected) const {
@@ -310,7 +358,7 @@ void TMFAudioRecorderThread::Write(const int16_t* frames, uint32_t count) {
     const int bytes = int(count) * DestBytesPerFrame;
     if (FSaveBuffer)
         FSaveBuffer->Write(frames, bytes);
-    if (const std::shared_ptr<TCircleBufferThread> ring = VRBuffer())
+    if (const std::shared_ptr<TRSoundRing> ring = VRBuffer())
         ring->Write(frames, bytes);
     FFramesWritten += count;
 }
@@ -326,18 +374,20 @@ void TMFAudioRecorderThread::Finish() {
     if (FRecordedMs == 0)
         return;
     // The sound of the last moments is still on its way: it is waited for as long as the
-    // source's rhythm may keep it.
-    const size_t frameBytes = size_t(FNumChannelsSource) * 2;
+    // source's rhythm may keep it, and beyond that while the server holds some for the stream
+    // (the connection's own thread left unscheduled on a busy machine).
     const int64_t deadline = FLastClock + FRhythm.PatienceMs();
-    while (Owed(expected) && CaptureClockMs() < deadline) {
-        const uint32_t frames = uint32_t(
-            FStream->read(pBufferAudio.data(), pBufferAudio.size() * sizeof(int16_t)) / frameBytes);
-        if (frames > 0)
-            Deliver(pBufferAudio.data(), frames);
-        else
-            // The worker is already told to end, so its own sleep would not wait: polling
-            // without a pause would keep a core busy and the sound server's lock taken.
-            std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
+    const int64_t lastChance = deadline + TSourceRhythm::LongestMs;
+    while (Owed(expected)) {
+        const bool handedOver = Drain(true, expected);
+        const int64_t now = CaptureClockMs();
+        if (now >= lastChance || (!handedOver && now >= deadline && UnreadFrames() == 0))
+            break;
+        if (handedOver)
+            continue;
+        // The worker is already told to end, so its own sleep would not wait: polling
+        // without a pause would keep a core busy and the sound server's lock taken.
+        std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
     }
     if (FResampler) {
         pBufferAudioResampled.clear();
@@ -546,7 +596,7 @@ void TMFAudioRecorder::ToggleMute() {
         FAudioRecorderThread->ToggleMute();
 }
 
-void TMFAudioRecorder::SetVRBuffer(std::shared_ptr<TCircleBufferThread> ABuffer) {
+void TMFAudioRecorder::SetVRBuffer(std::shared_ptr<TRSoundRing> ABuffer) {
     if (FAudioRecorderThread)
         FAudioRecorderThread->SetVRBuffer(std::move(ABuffer));
 }

@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@
 
 class TCircleBufferThread;
 class TMFAudioResampler;
+class TRSoundRing;
 class TMFEncoder;
 namespace platform::audio {
 class CaptureStream;
@@ -54,8 +56,10 @@ public:
                            bool ARecording);
     ~TMFAudioRecorderThread() override;
 
-    // The live video recorder's ring; every converted packet also goes there while recording.
-    void SetVRBuffer(std::shared_ptr<TCircleBufferThread> ABuffer);
+    // The live video recorder's ring; every converted packet also goes there while recording,
+    // and so does the silence for sound the server never had. The ring knows it is fed until
+    // the thread ends (or failed to open its device).
+    void SetVRBuffer(std::shared_ptr<TRSoundRing> ABuffer);
     // The volume in percent of this recording's own stream from the microphone (0 for system
     // sound or before the stream is open); the device's own volume is left as it is.
     int Volume() const;
@@ -76,6 +80,10 @@ public:
 
     // Called on the capture thread when the device cannot be opened.
     std::function<void(const QString& error)> OnOpenFailed;
+    // Called on the capture thread after each read of the stream with the bytes it moved; tests
+    // hold the thread there (and the stream's connection), as a busy system leaves the program
+    // unscheduled for a while.
+    std::function<void(size_t bytes, platform::audio::CaptureStream& stream)> AfterRead;
 
 protected:
     void Execute() override;
@@ -87,6 +95,15 @@ private:
     // (or the switch-on, if later), as silence.
     void StartTrack();
     void CaptureLoop();
+    // Takes everything the stream holds now, into the track up to `expected` frames (and the
+    // hold beyond) when `keep`, for the level either way; whether anything came.
+    bool Drain(bool keep, int64_t expected);
+    // Whether the track is further behind the clock than sound may merely be late.
+    bool Lagging(int64_t expected) const;
+    // Frames (at the destination rate) the server recorded for the stream that are not read yet.
+    int64_t UnreadFrames();
+    // Pads silence for the part of the recorded time whose sound the server never had.
+    void PadMissing(int64_t expected);
     // Whether the track still lacks sound of the recorded time that may yet arrive.
     bool Owed(int64_t expected) const;
     void PostLevel(const int16_t* samples, size_t count);
@@ -100,7 +117,9 @@ private:
     // Writes what the hold has up to `expected` frames of track.
     void Release(int64_t expected);
     void Write(const int16_t* frames, uint32_t count);
-    std::shared_ptr<TCircleBufferThread> VRBuffer() const;
+    std::shared_ptr<TRSoundRing> VRBuffer() const;
+    // Tells the live video recorder's ring, now and later, that nothing more comes.
+    void EndFeed();
     // Pads silence up to `target` frames.
     void PadTo(int64_t target);
     void Finish();
@@ -109,7 +128,8 @@ private:
     const QString FMicName;
     const std::shared_ptr<TCircleBufferThread> FSaveBuffer;
     mutable std::mutex FVRLock;
-    std::shared_ptr<TCircleBufferThread> FVRBuffer; // under FVRLock
+    std::shared_ptr<TRSoundRing> FVRBuffer; // under FVRLock
+    bool FFeedEnded = false;                // under FVRLock
     const std::shared_ptr<TReceiverLink> FHWin;
     const int FSamplesPerSecDest;
     std::atomic<int> FSamplesPerSecSource{0}, FNumChannelsSource{0};
@@ -200,7 +220,7 @@ public:
     void SetVolume(int value);
     void ToggleMute();
     // Hands the live video recorder's ring to the running capture thread.
-    void SetVRBuffer(std::shared_ptr<TCircleBufferThread> ABuffer);
+    void SetVRBuffer(std::shared_ptr<TRSoundRing> ABuffer);
     // Asks the capture thread to end without waiting; the writer ends in Stop, after it has
     // taken everything the capture thread wrote.
     void Terminate();

@@ -79,9 +79,9 @@ TRVideoRecorderThread::TRVideoRecorderThread(const TRVideoRecorderOptions& Data,
             std::make_unique<TRBufferThread>(FData.CameraWidth * FData.CameraHeight * 4);
     m_audio = FData.RecordMic || FData.RecordSC;
     if (FData.RecordMic)
-        FMicBuffer = std::make_shared<TCircleBufferThread>(RingBytes);
+        FMicBuffer = std::make_shared<TRSoundRing>(RingBytes);
     if (FData.RecordSC)
-        FSCBuffer = std::make_shared<TCircleBufferThread>(RingBytes);
+        FSCBuffer = std::make_shared<TRSoundRing>(RingBytes);
 }
 
 TRVideoRecorderThread::~TRVideoRecorderThread() = default;
@@ -308,9 +308,16 @@ void TRVideoRecorderThread::TRSoundFeed::Watch(const TCircleBufferThread* ring, 
     Held = held;
 }
 
-bool TRVideoRecorderThread::TRSoundFeed::MayBeLate(const TCircleBufferThread* ring, int bytes,
-                                                   int64_t mt) const {
-    return ring && ring->CanReadCount() < bytes && !Rhythm.Stalled(mt);
+bool TRVideoRecorderThread::TRSoundFeed::MayBeLate(const TRSoundRing* ring, int bytes, int64_t mt,
+                                                   int64_t at) const {
+    if (!ring || ring->CanReadCount() >= bytes)
+        return false;
+    // The engine feeding the ring writes silence itself for what its source never handed over:
+    // what the ring lacks is still at the sound server or in an engine left unscheduled, however
+    // long the ring has not grown.
+    if (ring->Fed())
+        return mt - at <= FedLateLimitMs;
+    return !ring->Ended() && !Rhythm.Stalled(mt);
 }
 
 void TRVideoRecorderThread::TRSoundFeed::Take(TCircleBufferThread* ring, uint8_t* into, int bytes) {
@@ -330,8 +337,8 @@ bool TRVideoRecorderThread::FeedAudioChunk(TMFEncoder& encoder, int64_t mt) {
     const bool micReady = FMicBuffer && FMicBuffer->CanReadCount() >= bytes;
     const bool scReady = FSCBuffer && FSCBuffer->CanReadCount() >= bytes;
     const bool ready = (!FMicBuffer || micReady) && (!FSCBuffer || scReady);
-    const bool late = FMicFeed.MayBeLate(FMicBuffer.get(), bytes, mt) ||
-                      FSCFeed.MayBeLate(FSCBuffer.get(), bytes, mt);
+    const bool late = FMicFeed.MayBeLate(FMicBuffer.get(), bytes, mt, at) ||
+                      FSCFeed.MayBeLate(FSCBuffer.get(), bytes, mt, at);
     // A source that stalled gives silence, so the sound keeps the picture's pace.
     if (!ready && (late || mt - at <= SilenceAfterMs))
         return false;
@@ -496,11 +503,11 @@ void TRVideoRecorder::Terminate() {
         FVideoRecorderThread->Terminate();
 }
 
-std::shared_ptr<TCircleBufferThread> TRVideoRecorder::GetMicBuffer() const {
+std::shared_ptr<TRSoundRing> TRVideoRecorder::GetMicBuffer() const {
     return FVideoRecorderThread ? FVideoRecorderThread->MicBuffer() : nullptr;
 }
 
-std::shared_ptr<TCircleBufferThread> TRVideoRecorder::GetSCBuffer() const {
+std::shared_ptr<TRSoundRing> TRVideoRecorder::GetSCBuffer() const {
     return FVideoRecorderThread ? FVideoRecorderThread->SCBuffer() : nullptr;
 }
 

@@ -4,14 +4,16 @@
 // the frames on the encoder's slot grid: MP4 (H.264 or HEVC) with the microphone and system
 // sound, which the audio engines write into two rings that the worker mixes, or animated GIF
 // or WebP through the encoder queue (UREncoderThread), without sound. Sound keeps the
-// picture's clock: a source is waited for as long as its sound may be merely late in the rhythm
-// of its hand-overs, a source that stalled becomes silence, and what a source holds beyond
-// 100 ms ahead of the picture is dropped.
+// picture's clock: the sound of a ring an engine feeds is waited for, for the engine itself puts
+// silence where its source's sound is missing; a ring without one is waited for as long as its
+// sound may be merely late in the rhythm of its hand-overs, a source that stalled becomes
+// silence, and what a source holds beyond 100 ms ahead of the picture is dropped.
 
 #include "capture/UCaptureWorker.h"
 #include "capture/URBufferMailbox.h"
 #include "capture/URCursorSource.h"
 #include "capture/URScreenSlot.h"
+#include "capture/URSoundRing.h"
 #include "capture/URVideoCompositor.h"
 #include "capture/URVideoRecorderOptions.h"
 #include "capture/USourceRhythm.h"
@@ -54,13 +56,20 @@ struct TRVideoRecordingResult {
 
 class TRVideoRecorderThread : public TCaptureWorker, public TRBufferMailbox {
 public:
-    // Rings of 5 s of 44.1 kHz 16-bit stereo.
-    static constexpr int RingBytes = 882000;
+    // Rings of 8 s of 44.1 kHz 16-bit stereo: sound waited for up to FedLateLimitMs behind the
+    // picture and the engine's largest hand-over (a second) fit, and the other source's sound
+    // gathers meanwhile.
+    static constexpr int RingBytes = 1411200;
     // Silence stands in for a stalled source only while the sound is this far behind the
     // picture.
     static constexpr int SilenceAfterMs = 250;
     // Sound further ahead of the picture than this is dropped.
     static constexpr int AheadLimitMs = 100;
+    // The sound of a ring an engine feeds is waited for while it is at most this far behind the
+    // picture: the engine pads a stalled source within the longest rhythm of hand-overs and its
+    // patience; an engine later than that is taken for stuck, and silence stands in.
+    static constexpr int FedLateLimitMs =
+        int(TSourceRhythm::LongestMs + TSourceRhythm::StallMs) + 700;
 
     // AHWinSize receives the file's size (none when null).
     TRVideoRecorderThread(const TRVideoRecorderOptions& Data,
@@ -77,8 +86,8 @@ public:
     void SetCameraData(const uint8_t* PSource);
     // Shared with the sound engines that write them: one left running after its stop still has
     // its ring.
-    const std::shared_ptr<TCircleBufferThread>& MicBuffer() const { return FMicBuffer; }
-    const std::shared_ptr<TCircleBufferThread>& SCBuffer() const { return FSCBuffer; }
+    const std::shared_ptr<TRSoundRing>& MicBuffer() const { return FMicBuffer; }
+    const std::shared_ptr<TRSoundRing>& SCBuffer() const { return FSCBuffer; }
     // Returns only when no call into the previous source runs.
     void SetCursorRecorderThread(TRCursorSource* ACursorRecorderThread);
 
@@ -113,8 +122,8 @@ private:
         int Held = 0;
         // Notes a hand-over at `mt` if the ring grew since it was last seen.
         void Watch(const TCircleBufferThread* ring, int64_t mt);
-        // Whether the source may still hand over the sound the ring lacks.
-        bool MayBeLate(const TCircleBufferThread* ring, int bytes, int64_t mt) const;
+        // Whether the source may still hand over the sound the ring lacks at media time `at`.
+        bool MayBeLate(const TRSoundRing* ring, int bytes, int64_t mt, int64_t at) const;
         // Reads up to `bytes` out of the ring into `into`.
         void Take(TCircleBufferThread* ring, uint8_t* into, int bytes);
     };
@@ -129,7 +138,7 @@ private:
     TRVideoCompositor FCompositor;
     std::unique_ptr<TRScreenSlot> FScreenBuffer;
     std::unique_ptr<TRBufferThread> FCameraBuffer;
-    std::shared_ptr<TCircleBufferThread> FMicBuffer, FSCBuffer;
+    std::shared_ptr<TRSoundRing> FMicBuffer, FSCBuffer;
     TRSoundFeed FMicFeed, FSCFeed;
     std::vector<uint8_t> pAudioData, pAudioDatamix;
     std::mutex FCursorLock;
@@ -155,8 +164,8 @@ public:
     void Terminate();
 
     // The rings for the audio engines; null without a worker or when that source is off.
-    std::shared_ptr<TCircleBufferThread> GetMicBuffer() const;
-    std::shared_ptr<TCircleBufferThread> GetSCBuffer() const;
+    std::shared_ptr<TRSoundRing> GetMicBuffer() const;
+    std::shared_ptr<TRSoundRing> GetSCBuffer() const;
     void SetCursorRecorderThread(TRCursorSource* ACursorRecorderThread);
     void SetStartTime(int64_t value);
     void SetPauseTime(int64_t value);

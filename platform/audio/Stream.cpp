@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <pulse/introspect.h>
 #include <pulse/stream.h>
@@ -84,6 +85,11 @@ std::string Stream::deviceId() const {
     Connection::Lock lock(*connection_);
     const char* name = pa_stream_get_device_name(stream_);
     return name ? name : "";
+}
+
+void Stream::whileConnectionHeld(const std::function<void()>& hold) {
+    Connection::Lock lock(*connection_);
+    hold();
 }
 
 void Stream::waitUntilReady() {
@@ -217,6 +223,26 @@ size_t CaptureStream::read(void* data, size_t maxBytes) {
         moved += n;
     }
     return moved;
+}
+
+size_t CaptureStream::unreadBytes() {
+    try {
+        // The answer follows on the connection every fragment the server sent before it, so
+        // the indexes it brings count them once they have arrived.
+        connection_->run([this] {
+            return pa_stream_update_timing_info(stream_, signalOnSuccess, connection_.get());
+        });
+    } catch (const AudioError&) {
+        return pending_.size();
+    }
+    Connection::Lock lock(*connection_);
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (!timing || timing->write_index_corrupt || timing->read_index_corrupt)
+        return pending_.size();
+    // For a recording the write index is what the server recorded into the stream, the read
+    // index what this side has taken from it.
+    const int64_t unread = std::max<int64_t>(timing->write_index - timing->read_index, 0);
+    return pending_.size() + size_t(unread);
 }
 
 std::optional<Volume> CaptureStream::volume() {

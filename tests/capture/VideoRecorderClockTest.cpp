@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <future>
@@ -30,6 +31,7 @@ struct EncoderLog {
     std::vector<int> chunkBytes;
     std::vector<int16_t> firstSamples; // the first sample of every chunk
     int64_t videoEndMs = 0, audioEndMs = 0;
+    int64_t soundBehindMs = 0; // the most the sound was behind the pictures while recording
     bool stopped = false;
 };
 
@@ -44,6 +46,8 @@ public:
     }
     int32_t AddVideoFrame(const uint8_t* frame) override {
         FLog->slots += frame ? 'F' : 'G';
+        FLog->soundBehindMs =
+            std::max<int64_t>(FLog->soundBehindMs, SampleVideoStartMS() - SampleaudioStartMS());
         if (FOnFrame)
             FOnFrame(int(FLog->slots.size()));
         PassSlots(1);
@@ -260,6 +264,59 @@ TEST(VideoRecorderClock, SoundHandedOverInBurstsIsTakenWhenItComes) {
         if (log->firstSamples[i] != 1100)
             without += " " + std::to_string(i * 1000 / 30);
     EXPECT_EQ(without, "") << "chunks without the microphone's sound at (ms)";
+}
+
+// A microphone ring that its sound engine feeds, with the system sound's flowing beside it: the
+// engine writes every moment's sound (silence where its source had none), so what the ring lacks
+// is late in the engine and is waited for. An engine that stops writing and stays (stuck) is
+// given up on after a while, one that ended at once: silence stands in, and the sound keeps the
+// picture's clock.
+TEST(VideoRecorderClock, TheSoundOfARingAnEngineFeedsIsWaitedForWhileTheEngineLives) {
+    struct Case {
+        const char* name;
+        bool resumes;       // the engine hands the held time over at 5 s
+        bool ends;          // the engine ends at 3 s
+        int64_t micUntilMs; // the microphone's sound is in every chunk up to here, none after
+        int64_t behindMs;   // how far the sound may fall behind the pictures
+    };
+    constexpr int64_t RecordMs = 12000;
+    const Case cases[] = {
+        {"held two seconds", true, false, RecordMs, 2100},
+        {"stuck", false, false, 3000, TRVideoRecorderThread::FedLateLimitMs + 100},
+        {"ended", false, true, 3000, TRVideoRecorderThread::SilenceAfterMs + 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRVideoRecorderOptions o = TinyScreen(30);
+        o.RecordMic = o.RecordSC = true;
+        const auto log =
+            Record(o, int(RecordMs), {}, [&](TRVideoRecorderThread& t, int64_t from, int64_t to) {
+                if (from == 0)
+                    t.MicBuffer()->Attach();
+                Produce(t.SCBuffer(), from, to, 100);
+                if (to <= 3000)
+                    Produce(t.MicBuffer(), from, to, 1000);
+                else if (c.ends)
+                    t.MicBuffer()->Detach();
+                else if (c.resumes && to >= 5000)
+                    Produce(t.MicBuffer(), std::max<int64_t>(from, 3000), to, 1000);
+            });
+        ASSERT_TRUE(log->stopped);
+        const int chunkMs = 1000 / 30 + 1;
+        EXPECT_LE(std::abs(log->videoEndMs - log->audioEndMs), chunkMs)
+            << log->videoEndMs << " " << log->audioEndMs;
+        EXPECT_LE(log->soundBehindMs, c.behindMs);
+        std::string wrong;
+        for (size_t i = 0; i < log->firstSamples.size(); ++i) {
+            const int64_t ms = int64_t(i) * 1000 / 30;
+            // The chunk in which the microphone's sound ends holds both.
+            if (std::abs(ms - c.micUntilMs) <= 2 * chunkMs)
+                continue;
+            if (log->firstSamples[i] != (ms < c.micUntilMs ? 1100 : 100))
+                wrong += " " + std::to_string(ms) + ":" + std::to_string(log->firstSamples[i]);
+        }
+        EXPECT_EQ(wrong, "") << "chunks at (ms): sample";
+    }
 }
 
 // The recorder's own encoder, counting the pictures it is given into `pictures`.

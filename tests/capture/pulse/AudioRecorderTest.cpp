@@ -48,11 +48,11 @@ void Pump(int ms) {
     }
 }
 
-// Runs the event loop until `done` or 3 s have passed.
-template <class F> bool PumpUntil(F done) {
+// Runs the event loop until `done` or `limitMs` have passed.
+template <class F> bool PumpUntil(F done, int limitMs = 3000) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 3000) {
+    while (!done() && timer.elapsed() < limitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -242,6 +242,16 @@ protected:
         recordedMs += timer.elapsed();
     }
 
+    // A live recording without a picture: the microphone's sound alone, as an M4A file.
+    void SetUpSoundOnlyLive(TRVideoRecorder& video) {
+        TRVideoRecorderOptions live;
+        live.RecordMic = true;
+        live.OutputFormat = VideoOutputGIF;
+        live.OutputFileName = dir.filePath("live");
+        video.Breadcrumb = [](const QString&) {};
+        video.SetParams(live);
+    }
+
     // A new stream takes up to a second before its first sound: the recorder's tool bar opens
     // the device well before the recording starts, and so do the tests.
     void WaitForSound() {
@@ -306,12 +316,15 @@ struct ToneRecording {
           recorder(AudioDeviceSystemSound, Rate, track.Ring, nullptr, name, false) {}
 
     // Records until the tone is heard and 300 ms more, switches the recording off (its capture
-    // clock's moment to `stoppedAt`), ends the thread and takes what the ring holds.
-    void UntilHeardThenEnd(int64_t& stoppedAt) {
+    // clock's moment to `stoppedAt`) and then `switchOff`, ends the thread and takes what the ring
+    // holds.
+    void UntilHeardThenEnd(int64_t& stoppedAt, const std::function<void()>& switchOff = {}) {
         ASSERT_TRUE(PumpUntil([&] { return track.Loud(); }));
         Pump(300);
         recorder.StopRecording();
         stoppedAt = CaptureClockMs();
+        if (switchOff)
+            switchOff();
         recorder.Terminate();
         ASSERT_TRUE(recorder.WaitFor(5000));
         track.Drain();
@@ -370,6 +383,98 @@ TEST_F(AudioRecorderTest, ASwitchOnAfterTheRecordingsStartIsSilenceFromTheStart)
     EXPECT_GE(from, lateMs - 50);
     EXPECT_NEAR(double(to), double(duration), 100.0);
 }
+
+// The capture thread held right after a read that found nothing, and with it the stream's
+// connection, as a busy system leaves the program unscheduled, while the tone plays on: what the
+// server recorded meanwhile waits at the server, and reaches the track at its time, with no
+// silence in its place and nothing dropped.
+class HeldCaptureThreadTest : public AudioRecorderTest, public testing::WithParamInterface<int> {
+protected:
+    // Opens the device, switches the recording on with `switchOn` (given the recording's start),
+    // holds the capture thread and its connection for the test's time once the tone is heard,
+    // and switches it off (then `switchOff`) and ends 300 ms after the tone is heard again; the
+    // recording's start and end on the capture clock.
+    void RecordHeld(ToneRecording& tone, const std::function<void(int64_t start)>& switchOn,
+                    const std::function<void()>& switchOff, int64_t& start, int64_t& stoppedAt) {
+        const int holdMs = GetParam();
+        std::atomic<bool> armed{false}, held{false};
+        tone.recorder.AfterRead = [&](size_t bytes, audio::CaptureStream& stream) {
+            if (bytes != 0 || !armed.exchange(false))
+                return;
+            stream.whileConnectionHeld(
+                [holdMs] { std::this_thread::sleep_for(std::chrono::milliseconds(holdMs)); });
+            held = true;
+        };
+        tone.recorder.Start();
+        ASSERT_TRUE(PumpUntil([&] { return tone.recorder.SourceRate() > 0; }));
+        start = CaptureClockMs();
+        tone.recorder.SetStartTime(start);
+        switchOn(start);
+        ASSERT_TRUE(PumpUntil([&] { return tone.track.Loud(); }));
+        Pump(300);
+        armed = true;
+        ASSERT_TRUE(PumpUntil([&] { return held.load(); }, holdMs + 5000));
+        ASSERT_NO_FATAL_FAILURE(tone.UntilHeardThenEnd(stoppedAt, switchOff));
+    }
+
+    // A new stream's first sound takes a while; from then on one loud stretch of the tone up to
+    // `endMs` before the track's end, in windows of 10 ms: the tone of the held time is where it
+    // was played, not silence followed by the tone made late.
+    void ExpectTheToneFromItsFirstSound(const std::vector<float>& left, int64_t duration,
+                                        int endMs) {
+        const auto heard = std::find_if(left.begin(), left.end(), [](float v) { return v > 0.4f; });
+        const int64_t firstMs = int64_t(heard - left.begin()) * 1000 / Rate;
+        const auto [from, to] = LoudPart(left, duration, 0.1, 10);
+        EXPECT_LE(from, firstMs + 10) << "held " << GetParam() << " ms: heard from " << firstMs
+                                      << ", loud only from " << from << " to " << to;
+        EXPECT_GE(to, duration - endMs)
+            << "held " << GetParam() << " ms: loud from " << from << " to " << to;
+        EXPECT_NEAR(Analyse(left, from + 50, to - 50).hz, 1000.0, 2.0);
+    }
+};
+
+TEST_P(HeldCaptureThreadTest, SoundThatWaitedInTheStreamKeepsItsTime) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    ToneRecording tone(QStringLiteral("tavrin_rec_held_%1").arg(GetParam()));
+    ASSERT_TRUE(tone.sink.Loaded());
+    int64_t start = 0, stoppedAt = 0;
+    ASSERT_NO_FATAL_FAILURE(RecordHeld(
+        tone, [&](int64_t) { tone.recorder.StartRecording(); }, {}, start, stoppedAt));
+    const std::vector<float>& left = tone.track.Left;
+    const int64_t duration = int64_t(left.size()) * 1000 / Rate;
+    EXPECT_NEAR(double(duration), double(stoppedAt - start), 100.0);
+    ExpectTheToneFromItsFirstSound(left, duration, 30);
+}
+
+// The live video's sound, fed by the capture thread held in the same way: it waits for what the
+// server recorded meanwhile, which comes at its time, instead of silence followed by the tone made
+// late and then dropped as ahead of the picture.
+TEST_P(HeldCaptureThreadTest, TheLiveVideosSoundWaitsForTheHeldThread) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    ToneRecording tone(QStringLiteral("tavrin_rec_live_%1").arg(GetParam()));
+    ASSERT_TRUE(tone.sink.Loaded());
+    TRVideoRecorder video;
+    SetUpSoundOnlyLive(video);
+    video.Start();
+    tone.recorder.SetVRBuffer(video.GetMicBuffer());
+    int64_t start = 0, stoppedAt = 0;
+    ASSERT_NO_FATAL_FAILURE(RecordHeld(
+        tone,
+        [&](int64_t at) {
+            video.SetStartTime(at);
+            tone.recorder.StartRecording();
+            video.SetRecording(true);
+        },
+        [&] { video.SetRecording(false); }, start, stoppedAt));
+    ASSERT_TRUE(video.Stop());
+    int64_t duration = 0;
+    const std::vector<float> left = ReadTrack(video.FileName(), duration);
+    ASSERT_FALSE(left.empty());
+    EXPECT_NEAR(double(duration), double(stoppedAt - start), 300.0);
+    ExpectTheToneFromItsFirstSound(left, duration, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, HeldCaptureThreadTest, testing::Values(500, 1000, 3000));
 
 TEST_F(AudioRecorderTest, LevelsArriveWithoutRecordingAndStopLeavesNoFile) {
     SKIP_WITHOUT_SOUND_SERVER();
@@ -619,13 +724,8 @@ TEST_P(AbandonedThreadTest, TouchesNothingFreed) {
     std::optional<audio::Connection::Lock> lookUp(std::in_place, *connection);
     if (c.openFails)
         qputenv("PULSE_SERVER", "unix:/nonexistent/tavrin");
-    TRVideoRecorderOptions live;
-    live.RecordMic = true;
-    live.OutputFormat = VideoOutputGIF;
-    live.OutputFileName = dir.filePath("live");
     TRVideoRecorder video;
-    video.Breadcrumb = [](const QString&) {};
-    video.SetParams(live);
+    SetUpSoundOnlyLive(video);
     TMFAudioRecorder recorder;
     recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000,
                        c.file ? dir.filePath("mic") : QString(), true, QString());
