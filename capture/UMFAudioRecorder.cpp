@@ -248,6 +248,9 @@ void TMFAudioRecorderThread::CaptureLoop() {
         const bool handedOver = Drain(FRecording || owed, expected);
         if (handedOver)
             FRhythm.HandedOver(FLastClock);
+        // Sound handed over ahead of the clock waits in the hold until the clock reaches it,
+        // whether or not more came this turn.
+        Release(expected);
         // What a packet taken for the recorded time holds beyond it is sound of the pause.
         if (owed)
             FHeldFrames = 0;
