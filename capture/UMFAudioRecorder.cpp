@@ -266,9 +266,9 @@ bool TMFAudioRecorderThread::Drain(bool keep, int64_t expected) {
     bool any = false;
     while (true) {
         const size_t got =
-            FStream->read(pBufferAudio.data(), pBufferAudio.size() * sizeof(int16_t));
-        if (AfterRead)
-            AfterRead(got, *FStream);
+            ReadsHeld && ReadsHeld()
+                ? 0
+                : FStream->read(pBufferAudio.data(), pBufferAudio.size() * sizeof(int16_t));
         const uint32_t frames = uint32_t(got / frameBytes);
         if (frames == 0)
             return any;
@@ -298,9 +298,11 @@ int64_t TMFAudioRecorderThread::UnreadFrames() {
 
 void TMFAudioRecorderThread::PadMissing(int64_t expected) {
     // Sound the server holds for the stream was recorded: it comes, and keeps its time. Only
-    // what the server never had is silence.
+    // what the server never had is silence. What the server counts trails the clock by the way
+    // of the sound through it, which a loaded machine lengthens: a gap shorter than a stall may
+    // be that, and is left for the sound.
     const int64_t missing = expected - FFramesWritten - UnreadFrames();
-    if (missing > int64_t(FSamplesPerSecDest) * ClockToleranceMs / 1000)
+    if (missing > int64_t(FSamplesPerSecDest) * TSourceRhythm::StallMs / 1000)
         PadTo(FFramesWritten + missing);
 }
 

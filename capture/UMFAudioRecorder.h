@@ -19,7 +19,6 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,10 +79,10 @@ public:
 
     // Called on the capture thread when the device cannot be opened.
     std::function<void(const QString& error)> OnOpenFailed;
-    // Called on the capture thread after each read of the stream with the bytes it moved; tests
-    // hold the thread there (and the stream's connection), as a busy system leaves the program
-    // unscheduled for a while.
-    std::function<void(size_t bytes, platform::audio::CaptureStream& stream)> AfterRead;
+    // Asked on the capture thread before each read of the stream; while it answers true, the
+    // read is left out, as if nothing had arrived yet. Tests leave the sound waiting so, as a busy
+    // system leaves the connection's own thread unscheduled while the capture thread runs.
+    std::function<bool()> ReadsHeld;
 
 protected:
     void Execute() override;

@@ -87,11 +87,6 @@ std::string Stream::deviceId() const {
     return name ? name : "";
 }
 
-void Stream::whileConnectionHeld(const std::function<void()>& hold) {
-    Connection::Lock lock(*connection_);
-    hold();
-}
-
 void Stream::waitUntilReady() {
     connection_->waitFor([this] {
         const pa_stream_state_t state = pa_stream_get_state(stream_);

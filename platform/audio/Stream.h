@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,10 +35,6 @@ public:
     const StreamFormat& format() const { return format_; }
     // The id of the device the server connected the stream to.
     std::string deviceId() const;
-    // Runs `hold` with the connection locked: the connection's own thread takes nothing from the
-    // server meanwhile, as when the whole program is left unscheduled on a busy machine. Tests
-    // hold it so.
-    void whileConnectionHeld(const std::function<void()>& hold);
 
 protected:
     // Creates the stream on its own connection; the derived class connects it.
@@ -94,8 +89,8 @@ public:
     size_t read(void* data, size_t maxBytes);
     // Bytes the server recorded for this stream that `read` has not moved yet: those still in
     // the server's queue, on their way, or arrived and not taken. Asks the server and waits for
-    // its answer, so sound the connection's own thread has not received yet counts too. 0 when
-    // the stream failed or the server gives no answer.
+    // its answer, so sound the connection's own thread has not received yet counts too. Only
+    // what has arrived when the stream failed or the server gives no answer.
     size_t unreadBytes();
 
     // The volume and mute of this stream alone (the server's source output), which change

@@ -384,26 +384,32 @@ TEST_F(AudioRecorderTest, ASwitchOnAfterTheRecordingsStartIsSilenceFromTheStart)
     EXPECT_NEAR(double(to), double(duration), 100.0);
 }
 
-// The capture thread held right after a read that found nothing, and with it the stream's
-// connection, as a busy system leaves the program unscheduled, while the tone plays on: what the
-// server recorded meanwhile waits at the server, and reaches the track at its time, with no
-// silence in its place and nothing dropped.
+// The capture thread finds nothing to read for a while, as when a busy system leaves the sound
+// connection's own thread unscheduled while the capture thread runs on, and the tone plays on:
+// what the server recorded meanwhile waits for the thread, and reaches the track at its time,
+// with no silence in its place and nothing dropped.
 class HeldCaptureThreadTest : public AudioRecorderTest, public testing::WithParamInterface<int> {
 protected:
     // Opens the device, switches the recording on with `switchOn` (given the recording's start),
-    // holds the capture thread and its connection for the test's time once the tone is heard,
-    // and switches it off (then `switchOff`) and ends 300 ms after the tone is heard again; the
-    // recording's start and end on the capture clock.
+    // leaves the stream unread for the test's time once the tone is heard, and switches it off
+    // (then `switchOff`) and ends 300 ms after the tone is heard again; the recording's start and
+    // end on the capture clock.
     void RecordHeld(ToneRecording& tone, const std::function<void(int64_t start)>& switchOn,
                     const std::function<void()>& switchOff, int64_t& start, int64_t& stoppedAt) {
         const int holdMs = GetParam();
-        std::atomic<bool> armed{false}, held{false};
-        tone.recorder.AfterRead = [&](size_t bytes, audio::CaptureStream& stream) {
-            if (bytes != 0 || !armed.exchange(false))
-                return;
-            stream.whileConnectionHeld(
-                [holdMs] { std::this_thread::sleep_for(std::chrono::milliseconds(holdMs)); });
-            held = true;
+        // Shared with the capture thread, which may outlive this call when a step fails.
+        struct Hold {
+            std::atomic<bool> armed{false}, done{false};
+            int64_t until = 0; // on the capture thread only
+        };
+        const auto hold = std::make_shared<Hold>();
+        tone.recorder.ReadsHeld = [hold, holdMs] {
+            if (hold->until == 0 && hold->armed.exchange(false))
+                hold->until = CaptureClockMs() + holdMs;
+            if (hold->until == 0 || hold->done)
+                return false;
+            hold->done = CaptureClockMs() >= hold->until;
+            return !hold->done.load();
         };
         tone.recorder.Start();
         ASSERT_TRUE(PumpUntil([&] { return tone.recorder.SourceRate() > 0; }));
@@ -412,8 +418,8 @@ protected:
         switchOn(start);
         ASSERT_TRUE(PumpUntil([&] { return tone.track.Loud(); }));
         Pump(300);
-        armed = true;
-        ASSERT_TRUE(PumpUntil([&] { return held.load(); }, holdMs + 5000));
+        hold->armed = true;
+        ASSERT_TRUE(PumpUntil([&] { return hold->done.load(); }, holdMs + 5000));
         ASSERT_NO_FATAL_FAILURE(tone.UntilHeardThenEnd(stoppedAt, switchOff));
     }
 
