@@ -13,12 +13,12 @@ namespace platform::media {
 
 // A WebP picture is at most 16383 pixels wide and high.
 constexpr int MaxWebPSide = 16383;
-// A VP8 frame states how each 16 × 16 block is predicted in its first part, which holds at most
-// 512 KB (less libwebp's 2 KB for the headers). Whatever the picture, the encoder gets a block's
-// share down to about 10.4 bits (the costliest of the key frame's fixed-probability luma and
-// chroma modes, two bits of segment, one of skip), by passes that drop finer predictions until
-// it fits; with more blocks than these 11-bit shares fill, a picture may not fit at all, after
-// minutes of such passes.
+// A VP8 frame states how each 16 × 16 block is predicted in its first part, of at most 512 KB
+// (2 KB of them for libwebp's headers). When that part overflows, libwebp encodes again with
+// fewer fine predictions, down to whole-block ones, which cost a block at most about 10.4 bits
+// there (the costliest luma and chroma modes at the key frame's fixed odds, two bits of segment,
+// one of skip). Up to this many blocks of 11 bits every picture fits; beyond, some pictures fail
+// after minutes of such passes.
 constexpr int64_t MaxWebPFrameBlocks = (int64_t(512 - 2) << 10) * 8 / 11;
 
 // Empty when a picture of `width` × `height` can be encoded as one VP8 frame, otherwise why not.
