@@ -196,12 +196,7 @@ int32_t TMFEncoderGIF::StopEncode() {
     datamodificata.clear();
     lastdatamodificata.clear();
     spare.clear();
-    if (empty) {
-        RemoveOutput();
-        FLastError = QStringLiteral("no frame was added; no file was written");
-        return E_MF_NO_FRAMES;
-    }
-    return result;
+    return empty ? WithoutFrames(result) : result;
 }
 
 uint64_t TMFEncoderGIF::GetVideoCompressedSize() {

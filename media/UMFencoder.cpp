@@ -190,6 +190,14 @@ void TMFEncoder::RemoveOutput() const {
     QFile::remove(FileName());
 }
 
+int32_t TMFEncoder::WithoutFrames(int32_t result) {
+    RemoveOutput();
+    if (result != MF_S_OK)
+        return result;
+    FLastError = QStringLiteral("no frame was added; no file was written");
+    return E_MF_NO_FRAMES;
+}
+
 int32_t TMFEncoder::TestEncode() {
     int32_t result = MF_S_OK;
     try {
@@ -329,9 +337,7 @@ int32_t TMFEncoder::StopEncode() {
     const bool nothingWritten = FVideo ? FVideoSamplesWritten == 0 : FNrAudioFrames == 0;
     if (nothingWritten) {
         writer.reset();
-        RemoveOutput();
-        FLastError = QStringLiteral("no frame was added; no file was written");
-        return E_MF_NO_FRAMES;
+        return WithoutFrames(MF_S_OK);
     }
     try {
         writer->finalize();

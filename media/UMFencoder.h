@@ -162,6 +162,9 @@ protected:
     template <class Call> int32_t CallRecordingWriter(Call&& call);
     // Removes a file left by a failed or empty encode.
     void RemoveOutput() const;
+    // Ends an encode that wrote no frame: the output goes, and the cause is the first error met
+    // on the way (`result`, already in LastError) or, when there was none, E_MF_NO_FRAMES.
+    int32_t WithoutFrames(int32_t result);
 
     int FVideoFramePS = 30;
     int FWidth = 1920;

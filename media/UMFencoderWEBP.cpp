@@ -6,13 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using namespace platform::media;
 
 namespace {
 
-// A WebP canvas and its frames are at most 16383 pixels wide and high.
-constexpr int MaxSide = 16383;
 // Smallest side of a changed rectangle: tiny pictures cost the encoder more than they save.
 constexpr int MinSide = 34;
 // The largest frame duration the ANMF field holds (milliseconds).
@@ -66,9 +65,9 @@ PictureView TMFEncoderWEBP::ConvertFrame(const uint8_t* Source) {
 }
 
 int32_t TMFEncoderWEBP::TestEncode() {
-    if (FWidth <= 0 || FHeight <= 0 || FWidth > MaxSide || FHeight > MaxSide)
-        return Fail(QStringLiteral("a WebP picture is 1 to 16383 pixels wide and high"));
-    return MF_S_OK;
+    // Every frame lies inside the canvas: a canvas that can be encoded whole is the test.
+    const std::string problem = webPFrameSizeProblem(FWidth, FHeight);
+    return problem.empty() ? MF_S_OK : Fail(QString::fromStdString(problem));
 }
 
 int32_t TMFEncoderWEBP::WriteHeader() {
@@ -95,8 +94,10 @@ int32_t TMFEncoderWEBP::WriteHeader() {
 int32_t TMFEncoderWEBP::StartEncode() {
     IsValid = false;
     destFile.reset();
-    if (!FVideo || FWidth > MaxSide || FHeight > MaxSide || FVideoFramePS <= 0)
-        return Fail(QStringLiteral("a WebP picture is 1 to 16383 pixels wide and high"));
+    if (!FVideo || FVideoFramePS <= 0)
+        return Fail(QStringLiteral("a WebP picture needs a picture size and a frame rate"));
+    if (const int32_t result = TestEncode(); result != MF_S_OK)
+        return result;
     pending.Clear();
     destFile = std::make_unique<QFile>(FileName());
     if (!destFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -212,9 +213,7 @@ int32_t TMFEncoderWEBP::StopEncode() {
     lastdata.clear();
     if (framesInFile == 0) {
         destFile.reset();
-        RemoveOutput();
-        FLastError = QStringLiteral("no frame was added; no file was written");
-        return E_MF_NO_FRAMES;
+        return WithoutFrames(result);
     }
     TLittleEndianWriter size;
     size.U32(uint32_t(destFile->size() - 8));

@@ -151,6 +151,7 @@ void TRScreenCapture::loadLogo() {
 
 void TRScreenCapture::Capture(const QString& AFileName, const QImage& ACameraBitmap) {
     FileName.clear();
+    ErrorText.clear();
     if (!MediaBitmap)
         return;
     playShutterSound();
@@ -232,7 +233,8 @@ void TRScreenCapture::saveCapture(const QString& AFileName) {
     const QString file = QDir(GetImagesFolder(FSettings))
                              .filePath(name + ScreenshotExtension(FSettings.ScreenshotFormat));
     // A picture that could not be written leaves no file, and no name for the caller to list.
-    if (imaging::writeImage(file, MediaBitmap->image(), formatQuality(FSettings.ScreenshotFormat))
-            .isEmpty())
+    ErrorText =
+        imaging::writeImage(file, MediaBitmap->image(), formatQuality(FSettings.ScreenshotFormat));
+    if (ErrorText.isEmpty())
         FileName = file;
 }

@@ -49,6 +49,8 @@ public:
     void Capture(const QString& AFileName, const QImage& ACameraBitmap = QImage());
 
     QString FileName;
+    // Why no file was written, when a taken picture could not be (empty otherwise).
+    QString ErrorText;
     // The X display to grab (empty: $DISPLAY).
     QByteArray Display;
 

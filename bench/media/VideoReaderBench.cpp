@@ -2,9 +2,14 @@
 // colour, text and noise, x264 veryfast at 10 Mbit/s with B frames) decoded frame after frame
 // to BGRA beside the ffmpeg command line decoding the same clip to raw BGRA into nothing with
 // as many threads as our reader's decoder, the two alternated TAVRIN_BENCH_RUNS times (5 by
-// default) and compared by their medians; random seeks; and opening a one-hour file. The clips
-// are made by the ffmpeg command line once per run in a temporary folder.
+// default) and compared by their medians; random seeks; opening a one-hour file; and opening and
+// playing the program's own 720p animated GIF and WebP. The clips are made by the ffmpeg command
+// line, the animations by the program's encoders, once per run in a temporary folder.
 #include "bench/support/Alternation.h"
+#include "bench/support/DesktopContent.h"
+#include "media/UMFEncoderGif.h"
+#include "media/UMFEncoderHeld.h"
+#include "media/UMFencoderWEBP.h"
 #include "media/UVideoReader.h"
 
 #include <QProcess>
@@ -131,6 +136,69 @@ void OpenOneHourMp4(benchmark::State& state) {
     }
 }
 BENCHMARK(OpenOneHourMp4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int AnimationWidth = 1280;
+constexpr int AnimationHeight = 720;
+constexpr int AnimationFramePS = 10;
+constexpr int AnimationFrames = 60;
+
+// A typical animation as an export writes it: desktop-like frames at 10 fps, each frame only the
+// rectangle that changed. Empty when it could not be made.
+QString makeAnimation(TMFEncoderHeld& encoder, const QString& name) {
+    encoder.UseChanges = true;
+    encoder.SetParams(AnimationWidth, AnimationHeight, AnimationFramePS, 80, false, 44100, 16000,
+                      folder().filePath(name));
+    if (encoder.StartEncode() != MF_S_OK)
+        return {};
+    const DesktopContent content(AnimationWidth, AnimationHeight);
+    for (int k = 0; k < AnimationFrames; ++k)
+        encoder.AddVideoFrame(content.frame(k).data());
+    return encoder.StopEncode() == MF_S_OK ? encoder.FileName() : QString();
+}
+
+const QString& gifAnimation() {
+    static const QString path = [] {
+        TMFEncoderGIF gif;
+        return makeAnimation(gif, "animation");
+    }();
+    return path;
+}
+
+const QString& webPAnimation() {
+    static const QString path = [] {
+        TMFEncoderWEBP webp;
+        webp.Animation = true;
+        return makeAnimation(webp, "animation");
+    }();
+    return path;
+}
+
+// Opening the animation and showing each of its frames in order, as playback does.
+void playAnimation(benchmark::State& state, const QString& file) {
+    std::vector<uint8_t> picture(size_t(AnimationWidth) * AnimationHeight * 4);
+    for (auto _ : state) {
+        TVideoReaderEx reader(file);
+        if (file.isEmpty() || !reader.IsValid()) {
+            state.SkipWithError("the animation could not be made or read");
+            return;
+        }
+        for (int k = 0; k < AnimationFrames; ++k)
+            reader.GetFrame((k * 1000 + 500) / AnimationFramePS, picture.data());
+        benchmark::DoNotOptimize(picture.data());
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * AnimationFrames,
+                                                    benchmark::Counter::kIsRate);
+}
+
+void OpenAndPlayGif720p(benchmark::State& state) {
+    playAnimation(state, gifAnimation());
+}
+BENCHMARK(OpenAndPlayGif720p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void OpenAndPlayWebP720p(benchmark::State& state) {
+    playAnimation(state, webPAnimation());
+}
+BENCHMARK(OpenAndPlayWebP720p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

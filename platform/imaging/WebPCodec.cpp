@@ -4,6 +4,10 @@
 #include "platform/media/WebPAnimation.h"
 
 #include <QFile>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 #include <webp/decode.h>
 #include <webp/encode.h>
 
@@ -15,18 +19,19 @@ std::string localPath(const QString& fileName) {
     return QFile::encodeName(fileName).toStdString();
 }
 
-QByteArray readAll(const QString& fileName, QString& error) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
+// The file's bytes, read once as the animation reader reads them; empty with the reason in
+// `error` when they cannot be.
+std::vector<uint8_t> readAll(const QString& fileName, QString& error) {
+    try {
+        return media::readWebPFile(localPath(fileName));
+    } catch (const media::MediaError& e) {
+        error = QString::fromUtf8(e.what());
         return {};
     }
-    return file.readAll();
 }
 
-bool readFeatures(const QByteArray& data, WebPBitstreamFeatures& features) {
-    return WebPGetFeatures(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()),
-                           &features) == VP8_STATUS_OK;
+bool readFeatures(const std::vector<uint8_t>& data, WebPBitstreamFeatures& features) {
+    return WebPGetFeatures(data.data(), data.size(), &features) == VP8_STATUS_OK;
 }
 
 // Each side of a WebP is below 16384 already; a picture that large must also come from a file
@@ -36,24 +41,25 @@ bool plausibleSize(const WebPBitstreamFeatures& features, qint64 fileBytes) {
            media::MaxFreePixels + fileBytes * media::MaxPixelsPerFileByte;
 }
 
-QImage decodeStill(const QByteArray& data, const WebPBitstreamFeatures& features, QString& error) {
-    if (!plausibleSize(features, data.size())) {
+QImage decodeStill(const std::vector<uint8_t>& data, const WebPBitstreamFeatures& features,
+                   QString& error) {
+    if (!plausibleSize(features, qint64(data.size()))) {
         error = QStringLiteral("the file declares more picture than it can hold");
         return {};
     }
     QImage image(features.width, features.height, QImage::Format_ARGB32);
     if (image.isNull() ||
-        !WebPDecodeBGRAInto(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()),
-                            image.bits(), size_t(image.sizeInBytes()), int(image.bytesPerLine()))) {
+        !WebPDecodeBGRAInto(data.data(), data.size(), image.bits(), size_t(image.sizeInBytes()),
+                            int(image.bytesPerLine()))) {
         error = QStringLiteral("damaged WebP picture");
         return {};
     }
     return image;
 }
 
-QImage firstFrame(const QString& fileName, QString& error) {
+QImage firstFrame(std::vector<uint8_t> data, QString& error) {
     try {
-        media::WebPAnimation animation(localPath(fileName));
+        media::WebPAnimation animation(std::move(data));
         QImage image(animation.width(), animation.height(), QImage::Format_ARGB32_Premultiplied);
         if (!image.isNull() && animation.decodeFrame(0, image.bits(), int(image.bytesPerLine())))
             return image;
@@ -87,26 +93,27 @@ QString writeWebP(const QString& fileName, const QImage& image, int quality) {
 }
 
 QImage readWebP(const QString& fileName, QString& error) {
-    const QByteArray data = readAll(fileName, error);
+    std::vector<uint8_t> data = readAll(fileName, error);
     WebPBitstreamFeatures features;
     if (!error.isEmpty() || !readFeatures(data, features)) {
         if (error.isEmpty())
             error = QStringLiteral("not a WebP picture");
         return {};
     }
-    return features.has_animation ? firstFrame(fileName, error)
+    return features.has_animation ? firstFrame(std::move(data), error)
                                   : decodeStill(data, features, error);
 }
 
 int webPFrameCount(const QString& fileName) {
     QString error;
+    std::vector<uint8_t> data = readAll(fileName, error);
     WebPBitstreamFeatures features;
-    if (!readFeatures(readAll(fileName, error), features))
+    if (!readFeatures(data, features))
         return 0;
     if (!features.has_animation)
         return 1;
     try {
-        return int(media::WebPAnimation(localPath(fileName)).durations().size());
+        return int(media::WebPAnimation(std::move(data)).durations().size());
     } catch (const media::MediaError&) {
         return 0;
     }

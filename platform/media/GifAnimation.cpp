@@ -2,125 +2,177 @@
 
 #include "platform/media/GifError.h"
 #include "platform/media/MediaType.h"
+#include "platform/system/BoundedRead.h"
 
+#include <QFile>
+#include <QString>
 #include <algorithm>
-#include <fstream>
 #include <gif_lib.h>
-#include <iterator>
+#include <memory>
+#include <vector>
 
 namespace platform::media {
 
 namespace {
 
-// Walks the blocks of a GIF file without decoding it, so that the rectangles it declares can be
-// refused before the decoder allocates them.
-class GifBlockScan {
-public:
-    explicit GifBlockScan(const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        bytes_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+// giflib reads the one descriptor the reader opened, never the name again: what was judged is
+// what is decoded.
+int readOpenFile(GifFileType* gif, GifByteType* bytes, int count) {
+    const qint64 got =
+        static_cast<QFile*>(gif->UserData)->read(reinterpret_cast<char*>(bytes), count);
+    return got < 0 ? 0 : int(got);
+}
 
-    // Throws MediaError when the screen or any frame, or all frames together, are larger than
-    // the file can sanely hold.
-    void checkSizes() {
-        const int64_t fileBytes = int64_t(bytes_.size());
-        pos_ = 6;
-        const int screenWidth = u16(), screenHeight = u16();
-        const int flags = byte();
-        pos_ += 2;
-        skipColourTable(flags);
-        if (!ok_)
-            return; // the decoder says what is wrong
-        checkDecodedSize(screenWidth, screenHeight, 0, fileBytes);
-        int64_t pixels = 0;
-        for (int kind = byte(); ok_; kind = byte()) {
-            if (kind == 0x21) {
-                ++pos_;
-                skipSubBlocks();
-            } else if (kind == 0x2C) {
-                pos_ += 4;
-                const int width = u16(), height = u16();
-                skipColourTable(byte());
-                if (!ok_)
-                    return;
-                pixels += int64_t(width) * height;
-                checkDecodedSize(std::max(width, 1), std::max(height, 1), pixels, fileBytes);
-                ++pos_;
-                skipSubBlocks();
-            } else {
-                return;
-            }
-        }
+struct CloseGif {
+    void operator()(GifFileType* gif) const {
+        int error = 0;
+        DGifCloseFile(gif, &error);
     }
-
-private:
-    int byte() {
-        ok_ = ok_ && pos_ < bytes_.size();
-        return ok_ ? uint8_t(bytes_[pos_++]) : 0;
-    }
-    int u16() {
-        const int low = byte();
-        return low | byte() << 8;
-    }
-    void skipColourTable(int flags) {
-        if (flags & 0x80)
-            pos_ += size_t(3) << ((flags & 7) + 1);
-    }
-    void skipSubBlocks() {
-        for (int length = byte(); ok_ && length > 0; length = byte())
-            pos_ += size_t(length);
-    }
-
-    std::string bytes_;
-    size_t pos_ = 0;
-    bool ok_ = true;
 };
+using GifHandle = std::unique_ptr<GifFileType, CloseGif>;
+
+std::vector<GifColorType> coloursOf(const ColorMapObject* map) {
+    if (!map || map->ColorCount <= 0)
+        return {};
+    return {map->Colors, map->Colors + map->ColorCount};
+}
 
 } // namespace
 
 struct GifAnimation::Impl {
-    GifFileType* file = nullptr;
-    std::vector<GifFrame> frames;
+    // A frame's pixels as palette indexes, with the palette and transparent index they use.
+    struct Picture {
+        std::vector<uint8_t> indexes;
+        std::vector<GifColorType> colours; // empty: the global palette
+        int transparent = NO_TRANSPARENT_COLOR;
+    };
 
-    ~Impl() {
-        int error = 0;
-        if (file)
-            DGifCloseFile(file, &error);
-    }
+    int width = 0;
+    int height = 0;
+    int64_t fileBytes = 0;
+    int64_t pixels = 0; // decoded so far, every frame together
+    std::vector<GifColorType> globalColours;
+    std::vector<GifFrame> frames;
+    std::vector<Picture> pictures;
+    GraphicsControlBlock control{}; // the first one stated for the next frame
+    bool controlled = false;
+
+    // Reads the records after the logical screen one by one, keeping only what frames need: no
+    // extension's data is kept, and each frame's rectangle is judged before it is allocated.
+    void readRecords(GifFileType* gif);
+    bool readExtension(GifFileType* gif);
+    bool readImage(GifFileType* gif);
+    void resetControl();
+    static bool readIndexes(GifFileType* gif, Picture& picture, int width, int height);
 };
 
-GifAnimation::GifAnimation(const std::string& path) : impl_(std::make_unique<Impl>()) {
-    GifBlockScan(path).checkSizes();
-    int error = 0;
-    impl_->file = DGifOpenFileName(path.c_str(), &error);
-    if (!impl_->file)
-        throw MediaError(std::string("Cannot open the GIF file: ") + gifError(error));
-    GifFileType* gif = impl_->file;
-    if (DGifSlurp(gif) != GIF_OK && gif->ImageCount == 0)
-        throw MediaError(std::string("Cannot read the GIF file: ") + gifError(gif->Error));
-    if (gif->ImageCount <= 0 || gif->SWidth <= 0 || gif->SHeight <= 0)
-        throw MediaError("The GIF file has no frames or no picture size");
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const GifImageDesc& desc = gif->SavedImages[i].ImageDesc;
-        GifFrame frame{desc.Left, desc.Top, desc.Width, desc.Height, 0, 0};
-        GraphicsControlBlock control{};
-        if (DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK) {
-            frame.delayCs = control.DelayTime;
-            frame.disposal = control.DisposalMode;
-        }
-        impl_->frames.push_back(frame);
+void GifAnimation::Impl::resetControl() {
+    control = {};
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    controlled = false;
+}
+
+void GifAnimation::Impl::readRecords(GifFileType* gif) {
+    resetControl();
+    for (GifRecordType type = UNDEFINED_RECORD_TYPE;;) {
+        // Whatever cannot be read ends the frames: those read so far are kept.
+        if (DGifGetRecordType(gif, &type) != GIF_OK || type == TERMINATE_RECORD_TYPE)
+            return;
+        if (type == EXTENSION_RECORD_TYPE ? !readExtension(gif)
+                                          : type != IMAGE_DESC_RECORD_TYPE || !readImage(gif))
+            return;
     }
+}
+
+bool GifAnimation::Impl::readExtension(GifFileType* gif) {
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) != GIF_OK)
+        return false;
+    if (code == GRAPHICS_EXT_FUNC_CODE && block && !controlled) {
+        DGifExtensionToGCB(block[0], block + 1, &control);
+        controlled = true;
+    }
+    while (block)
+        if (DGifGetExtensionNext(gif, &block) != GIF_OK)
+            return false;
+    return true;
+}
+
+bool GifAnimation::Impl::readImage(GifFileType* gif) {
+    if (DGifGetImageDesc(gif) != GIF_OK)
+        return false;
+    // giflib keeps a record of each frame read; these frames keep their own.
+    GifFreeSavedImages(gif);
+    gif->ImageCount = 0;
+    const GifImageDesc& desc = gif->Image;
+    pixels += int64_t(desc.Width) * desc.Height;
+    checkDecodedSize(std::max(desc.Width, 1), std::max(desc.Height, 1), pixels, fileBytes);
+    frames.push_back(
+        {desc.Left, desc.Top, desc.Width, desc.Height, control.DelayTime, control.DisposalMode});
+    Picture& picture = pictures.emplace_back();
+    picture.colours = coloursOf(desc.ColorMap);
+    picture.transparent = control.TransparentColor;
+    resetControl();
+    // A frame cut short keeps the rows it has; the rest stay colour 0.
+    return readIndexes(gif, picture, desc.Width, desc.Height);
+}
+
+bool GifAnimation::Impl::readIndexes(GifFileType* gif, Picture& picture, int width, int height) {
+    picture.indexes.assign(size_t(width) * size_t(height), 0);
+    if (picture.indexes.empty()) {
+        // Nothing to decode: the frame's code blocks are passed over.
+        int codeSize = 0;
+        GifByteType* block = nullptr;
+        int ok = DGifGetCode(gif, &codeSize, &block);
+        while (ok == GIF_OK && block)
+            ok = DGifGetCodeNext(gif, &block);
+        return ok == GIF_OK;
+    }
+    // Interlaced rows come in four passes: every 8th from 0, every 8th from 4, every 4th from 2,
+    // every 2nd from 1.
+    constexpr int Starts[] = {0, 4, 2, 1};
+    constexpr int Steps[] = {8, 8, 4, 2};
+    const int passes = gif->Image.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int step = passes == 1 ? 1 : Steps[pass];
+        for (int y = passes == 1 ? 0 : Starts[pass]; y < height; y += step)
+            if (DGifGetLine(gif, picture.indexes.data() + size_t(y) * size_t(width), width) !=
+                GIF_OK)
+                return false;
+    }
+    return true;
+}
+
+GifAnimation::GifAnimation(const std::string& path) : impl_(std::make_unique<Impl>()) {
+    QFile file;
+    QString why;
+    if (!system::openRegularFile(file, QFile::decodeName(path.c_str()),
+                                 system::LinkAtRead::Followed, &why))
+        throw MediaError("Cannot open the GIF file: " + why.toStdString());
+    int error = 0;
+    const GifHandle gif(DGifOpen(&file, readOpenFile, &error));
+    if (!gif)
+        throw MediaError(std::string("Cannot open the GIF file: ") + gifError(error));
+    impl_->fileBytes = file.size();
+    checkDecodedSize(gif->SWidth, gif->SHeight, 0, impl_->fileBytes);
+    impl_->width = gif->SWidth;
+    impl_->height = gif->SHeight;
+    impl_->globalColours = coloursOf(gif->SColorMap);
+    impl_->readRecords(gif.get());
+    if (impl_->frames.empty())
+        throw MediaError(std::string("Cannot read the GIF file: ") +
+                         (gif->Error ? gifError(gif->Error) : "it has no frames"));
 }
 
 GifAnimation::~GifAnimation() = default;
 
 int GifAnimation::width() const {
-    return impl_->file->SWidth;
+    return impl_->width;
 }
 
 int GifAnimation::height() const {
-    return impl_->file->SHeight;
+    return impl_->height;
 }
 
 const std::vector<GifFrame>& GifAnimation::frames() const {
@@ -128,30 +180,24 @@ const std::vector<GifFrame>& GifAnimation::frames() const {
 }
 
 void GifAnimation::drawFrame(int index, uint8_t* canvas, int pitch) const {
-    const GifFileType* gif = impl_->file;
-    if (index < 0 || index >= gif->ImageCount)
+    if (index < 0 || index >= int(impl_->frames.size()))
         return;
-    const SavedImage& image = gif->SavedImages[index];
-    const ColorMapObject* colours =
-        image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-    if (!colours || !image.RasterBits)
-        return;
-    GraphicsControlBlock control{};
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    DGifSavedExtensionToGCB(const_cast<GifFileType*>(gif), index, &control);
-    const GifImageDesc& desc = image.ImageDesc;
-    const int x0 = std::max(0, desc.Left);
-    const int x1 = std::min(width(), desc.Left + desc.Width);
-    const int y0 = std::max(0, desc.Top);
-    const int y1 = std::min(height(), desc.Top + desc.Height);
+    const GifFrame& frame = impl_->frames[size_t(index)];
+    const Impl::Picture& picture = impl_->pictures[size_t(index)];
+    const std::vector<GifColorType>& colours =
+        picture.colours.empty() ? impl_->globalColours : picture.colours;
+    const int x0 = std::max(0, frame.left);
+    const int x1 = std::min(width(), frame.left + frame.width);
+    const int y0 = std::max(0, frame.top);
+    const int y1 = std::min(height(), frame.top + frame.height);
     for (int y = y0; y < y1; ++y) {
-        const GifByteType* source = image.RasterBits + int64_t(y - desc.Top) * desc.Width;
+        const uint8_t* source = picture.indexes.data() + int64_t(y - frame.top) * frame.width;
         uint8_t* row = canvas + int64_t(y) * pitch;
         for (int x = x0; x < x1; ++x) {
-            const int colour = source[x - desc.Left];
-            if (colour == control.TransparentColor || colour >= colours->ColorCount)
+            const int colour = source[x - frame.left];
+            if (colour == picture.transparent || colour >= int(colours.size()))
                 continue;
-            const GifColorType& rgb = colours->Colors[colour];
+            const GifColorType& rgb = colours[size_t(colour)];
             uint8_t* pixel = row + x * 4;
             pixel[0] = rgb.Blue;
             pixel[1] = rgb.Green;

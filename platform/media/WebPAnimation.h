@@ -9,11 +9,18 @@
 
 namespace platform::media {
 
+// The bytes of the WebP file at `path`, as many as its header says it holds. The file is opened
+// once, without waiting, and only as a regular file; its header and chunk list are judged before
+// its data is read. Throws MediaError with the reason.
+std::vector<uint8_t> readWebPFile(const std::string& path);
+
 class WebPAnimation {
 public:
-    // Reads the whole file. Throws MediaError when it is not a readable WebP file, is a still
-    // picture, or has no frames.
+    // Reads the file (readWebPFile). Throws MediaError when it is not a readable WebP file, is a
+    // still picture, or has no frames.
     explicit WebPAnimation(const std::string& path);
+    // The same for the bytes of a WebP file already read.
+    explicit WebPAnimation(std::vector<uint8_t> bytes);
     ~WebPAnimation();
     WebPAnimation(const WebPAnimation&) = delete;
     WebPAnimation& operator=(const WebPAnimation&) = delete;

@@ -14,10 +14,14 @@
 
 namespace {
 
-QString shoot(const QRect& area, bool logo, const QString& name, const QImage& camera = {}) {
+// The written file's name, or empty with the reason in `error` when the picture was taken but
+// could not be written.
+QString shoot(const QRect& area, bool logo, const QString& name, QString& error,
+              const QImage& camera = {}) {
     TRScreenCapture shot(SettingsRecord);
     shot.SetParams(area, logo);
     shot.Capture(name, camera);
+    error = shot.ErrorText;
     return shot.FileName;
 }
 
@@ -51,9 +55,11 @@ void TRRecorder::ScreenshotClicked() {
     // The time of a shot taken while paused is the time of the pause.
     const auto time = uint32_t(FRun ? std::max<int64_t>(FRun->RecordedMs(), 0) : 0);
     const QString stamp = RecorderTimeStamp(QDateTime::currentDateTime());
+    QString error;
     const QString file = shoot(screenshotArea(), RecordToVideo,
                                ScreenshotBaseName(SettingsRecord.ScreenshotName.text(), stamp,
-                                                  SettingsRecord.ScreenshotFormat));
+                                                  SettingsRecord.ScreenshotFormat),
+                               error);
     // A shot that could not be written is not listed.
     if (!file.isEmpty())
         screenshotslist.push_back({time, file});
@@ -61,6 +67,11 @@ void TRRecorder::ScreenshotClicked() {
         frame->screenshotmode = false;
         frame->ForceRepaint();
     }
-    if (SettingsRecord.ScreenshotCamera && !FCameraBitmap.isNull())
-        shoot(FCameraBitmap.rect(), RecordToVideo, "Camera " + stamp, FCameraBitmap);
+    if (!error.isEmpty())
+        inform(QStringLiteral("The screenshot could not be saved: %1").arg(error));
+    if (SettingsRecord.ScreenshotCamera && !FCameraBitmap.isNull()) {
+        shoot(FCameraBitmap.rect(), RecordToVideo, "Camera " + stamp, error, FCameraBitmap);
+        if (!error.isEmpty())
+            inform(QStringLiteral("The camera snapshot could not be saved: %1").arg(error));
+    }
 }

@@ -2,11 +2,13 @@
 // rectangles with even offsets inside the canvas, frame durations without drift, and the files
 // decoded back by libwebp through the media layer.
 #include "media/UMFencoderWEBP.h"
+#include "media/URStillWebP.h"
 #include "platform/media/WebPAnimation.h"
 #include "tests/support/media/EncoderChecks.h"
 #include "tests/support/media/WebPLayout.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -183,6 +185,76 @@ TEST_F(EncoderWebP, StillPictureTakesOneFrameOnly) {
     in.take(12);
     expectVp8Chunk(in, 64, 48);
     EXPECT_TRUE(in.atEnd());
+}
+
+// A lossy WebP is one VP8 frame, whose first part (at most 512 KB, 2 KB of it for headers)
+// states how each 16 x 16 block is predicted: however the picture looks, the encoder can get a
+// block down to about 10.4 bits there, so 379,810 blocks of 11 bits fit. A larger picture may
+// fail after minutes of passes: it is refused before any work, with the reason. The sides count
+// in whole blocks.
+struct SizeCase {
+    int width, height;
+    bool accepted;
+};
+
+class EncoderWebPSizes : public EncoderWebP, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(EncoderWebPSizes, PicturesOfMoreBlocksThanAFrameStatesAreRefusedBeforeTheWork) {
+    const SizeCase& c = GetParam();
+    encoder.SetParams(c.width, c.height, 30, 80, false, 44100, 16000, dir.filePath("pic"));
+    if (c.accepted) {
+        EXPECT_EQ(encoder.TestEncode(), MF_S_OK) << encoder.LastError().toStdString();
+        return;
+    }
+    for (const bool animation : {false, true}) {
+        encoder.Animation = animation;
+        EXPECT_EQ(encoder.StartEncode(), E_MF_ENCODER);
+        const QString size = QStringLiteral("%1 x %2").arg(c.width).arg(c.height);
+        EXPECT_TRUE(encoder.LastError().startsWith("a WebP picture ") &&
+                    encoder.LastError().contains(size))
+            << encoder.LastError().toStdString();
+        EXPECT_FALSE(QFile::exists(encoder.FileName()));
+    }
+}
+
+// Blocks: 8192 x 8192, the largest project, 262,144; 9856 x 9856, 616 x 616 = 379,456;
+// 9857 x 9856, 617 x 616 = 380,072; 16383 x 5920, 1024 x 370 = 378,880; 16383 x 5921,
+// 1024 x 371 = 379,904; 12000 x 12000, 562,500; 16383 x 8192, 524,288; 16000 x 16000,
+// 1,000,000; and a picture wider than a WebP holds.
+const SizeCase sizeCases[] = {{8192, 8192, true},   {9856, 9856, true},    {9857, 9856, false},
+                              {16383, 5920, true},  {16383, 5921, false},  {12000, 12000, false},
+                              {16383, 8192, false}, {16000, 16000, false}, {16384, 16, false}};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EncoderWebPSizes, testing::ValuesIn(sizeCases),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+// The still writer of screenshots gives the encoder's reason and leaves no file, before the
+// picture is read.
+TEST(StillWebP, APictureTooLargeForAFrameIsRefusedWithTheReason) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("huge.webp");
+    const QImage huge(16383, 5921, QImage::Format_ARGB32);
+    ASSERT_FALSE(huge.isNull());
+    const QString error = WriteStillWebP(path, huge, 80);
+    EXPECT_TRUE(error.contains("16383 x 5921")) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// An animation whose first picture stays longer than a frame can say writes no frame: the cause
+// given is why, not that no frame was added.
+TEST_F(EncoderWebP, AnEncodeThatWritesNoFrameKeepsItsFirstError) {
+    start(64, 48, 1, true, false);
+    encoder.UseVFR = true;
+    const auto still = canvasOf(64, 48);
+    // 16,778 s at one frame a second: past the 16,777.215 s a frame can last.
+    for (int k = 0; k < 16778; ++k)
+        encoder.AddVideoFrame(still.data());
+    EXPECT_EQ(encoder.StopEncode(), E_MF_ENCODER);
+    EXPECT_EQ(encoder.LastError().toStdString(), "a WebP frame lasts at most 16777 seconds");
+    EXPECT_FALSE(QFile::exists(encoder.FileName()));
 }
 
 } // namespace

@@ -3,12 +3,17 @@
 // process whose memory is bounded, so that a reader allocating what the file claims instead of
 // what it holds fails the test.
 #include "media/UVideoReader.h"
+#include "platform/imaging/GifCodec.h"
+#include "platform/imaging/WebPCodec.h"
 #include "tests/support/BoundedRun.h"
+#include "tests/support/FifoGuard.h"
 #include "tests/support/media/MediaFixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -95,6 +100,78 @@ TEST_F(HostileMedia, CutFilesGiveAClearErrorOrAPicture) {
                 << name << " cut at " << cut << ": " << outcome.toStdString();
         }
     }
+}
+
+// What the still-picture readers make of the file: "error: <text>" or "ok".
+QString ShowStill(const QString& path) {
+    return bounded::Run(MemoryBudget, [&] {
+        QString error;
+        const QImage image = path.endsWith(".gif") ? platform::imaging::readGif(path, error)
+                                                   : platform::imaging::readWebP(path, error);
+        return image.isNull() ? "error: " + error : QStringLiteral("ok");
+    });
+}
+
+constexpr qint64 ThreeGigabytes = qint64(3) << 30;
+
+// `head` followed by a hole up to three gigabytes: nothing of the hole is stored.
+bool MakeSparse(const QString& path, const QByteArray& head) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(head) == head.size() &&
+           file.resize(ThreeGigabytes);
+}
+
+// The start of a valid file: a GIF's logical screen with its colours, a WebP's RIFF header
+// saying it holds the three gigabytes and its first chunk.
+QByteArray ValidStart(const QString& extension) {
+    if (extension == ".gif")
+        return QByteArray("GIF89a\x10\0\x10\0\x80\0\0\0\0\0\xff\xff\xff", 19);
+    QByteArray riff("RIFF\0\0\0\0WEBPVP8X\x0a\0\0\0\x02\0\0\0\x0f\0\0\x0f\0\0", 30);
+    qToLittleEndian(quint32(ThreeGigabytes - 8), riff.data() + 4);
+    return riff;
+}
+
+// What can stand at a picture's name in place of a picture file: the readers open each without
+// waiting (a FIFO would wait for a writer for ever), refuse what is no regular file before
+// reading from it (a device never ends), and judge a file by its first bytes before reading the
+// rest (three gigabytes of hole are not read into memory to be refused after).
+struct NoPictureFile {
+    const char* name;
+    std::function<bool(const QString& path, const QString& extension)> make;
+    bool regular; // false: refused as no regular file
+};
+
+const NoPictureFile noPictureFiles[] = {
+    {"Fifo", [](const QString& path, const QString&) { return FifoGuard::Make(path); }, false},
+    {"LinkToADevice",
+     [](const QString& path, const QString&) { return QFile::link("/dev/zero", path); }, false},
+    {"Folder", [](const QString& path, const QString&) { return QDir().mkdir(path); }, false},
+    {"HoleOfThreeGigabytes",
+     [](const QString& path, const QString&) { return MakeSparse(path, {}); }, true},
+    {"ValidStartThenAHoleOfThreeGigabytes",
+     [](const QString& path, const QString& extension) {
+         return MakeSparse(path, ValidStart(extension));
+     },
+     true},
+};
+
+TEST_F(HostileMedia, AnimationsThatAreNoPictureFileAreRefusedAtOnceWithinBoundedMemory) {
+    for (const QString extension : {".gif", ".webp"})
+        for (const NoPictureFile& c : noPictureFiles) {
+            SCOPED_TRACE(c.name + extension.toStdString());
+            const QString path = Path(c.name + extension);
+            ASSERT_TRUE(c.make(path, extension));
+            // A reader that waits on the FIFO is freed after a while, and the test fails.
+            const FifoGuard guard(path, std::chrono::seconds(20));
+            for (const QString& outcome : {OpenAndShow(path), ShowStill(path)}) {
+                EXPECT_TRUE(outcome.startsWith("error: ")) << outcome.toStdString();
+                if (!c.regular) {
+                    EXPECT_TRUE(outcome.endsWith("it is not a regular file."))
+                        << outcome.toStdString();
+                }
+            }
+            EXPECT_FALSE(guard.Freed());
+        }
 }
 
 void Put16(QByteArray& bytes, qsizetype at, int value) {

@@ -122,4 +122,28 @@ TEST_F(RecorderScreenshotTest, AShotBeforeTheRecordingLeavesTheFrameOut) {
     EXPECT_TRUE(allWhite(shot));
 }
 
+// A shot that cannot be written (here into a folder that takes no new file, even from root)
+// tells the user why and is not listed.
+TEST_F(RecorderScreenshotTest, AShotThatCannotBeWrittenTellsWhy) {
+    AddImagesFolder(SettingsRecord, QStringLiteral("/proc"));
+    ASSERT_EQ(GetImagesFolder(SettingsRecord), "/proc");
+    QStringList messages;
+    recorder.AskUser = [&](const QString& text, int, int) {
+        messages << text;
+        return 1;
+    };
+    QTimer::singleShot(0, [&] {
+        recorder.OpenDevicesNow();
+        recorder.ScreenshotButton()->click();
+        recorder.close();
+    });
+    bool screen = false, camera = false, mic = false, sound = false;
+    recorder.Execute(false, screen, camera, mic, sound);
+    EXPECT_TRUE(recorder.screenshotslist.empty());
+    ASSERT_EQ(messages.size(), 1) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messages[0].startsWith("The screenshot could not be saved: ") &&
+                messages[0].size() > 36)
+        << messages[0].toStdString();
+}
+
 } // namespace
