@@ -28,6 +28,7 @@
 // They count the new pictures each file keeps, not its frames, and how long before the end its
 // last new picture came.
 #include "bench/support/DesktopContent.h"
+#include "bench/support/LoadThread.h"
 #include "capture/UMFScreenRecorder.h"
 #include "capture/URVideoRecorder.h"
 #include "media/UMFencoder.h"
@@ -52,6 +53,7 @@
 #include <functional>
 #include <memory>
 #include <pthread.h>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <time.h>
@@ -348,71 +350,47 @@ constexpr int RecorderBitRate = 10'000'000;
 
 // A disk writer: a file of 256 MB written over and over in blocks of a megabyte, as a copy or a
 // build beside the recording keeps the disk and its write-back busy.
-class DiskWriter {
-public:
-    explicit DiskWriter(const QString& file)
-        : Thread([this, path = file.toStdString()] {
-              std::vector<char> block(std::size_t(1) << 20, 'x');
-              while (!Stop) {
-                  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-                  for (int i = 0; i < 256 && !Stop; ++i)
-                      out.write(block.data(), std::streamsize(block.size()));
-              }
-          }) {}
-    ~DiskWriter() {
-        Stop = true;
-        Thread.join();
+void WriteDisk(const std::string& path, const std::atomic<bool>& stop) {
+    std::vector<char> block(std::size_t(1) << 20, 'x');
+    while (!stop) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 256 && !stop; ++i)
+            out.write(block.data(), std::streamsize(block.size()));
     }
-    DiskWriter(const DiskWriter&) = delete;
-    DiskWriter& operator=(const DiskWriter&) = delete;
-
-private:
-    std::atomic<bool> Stop{false};
-    std::thread Thread;
-};
+}
 
 // A second X client that draws a thousand times a second on the screen's bottom-right corner,
 // always the same colour: the X server works and reports damage for every drawing, while the
 // picture there never changes.
-class BusyXClient {
-public:
-    explicit BusyXClient(const QByteArray& display)
-        : Thread([this, display] {
-              XPainter painter(display);
-              const std::vector<uint32_t> same(16, 0x204060);
-              const auto start = std::chrono::steady_clock::now();
-              for (int n = 0; !Stop; ++n) {
-                  painter.PaintBlocks(1920 - 4 * XPainter::Block, 1080 - 4 * XPainter::Block, 4,
-                                      same);
-                  std::this_thread::sleep_until(start +
-                                                std::chrono::microseconds(int64_t(n) * 1000));
-              }
-          }) {}
-    ~BusyXClient() {
-        Stop = true;
-        Thread.join();
+void DrawTheSame(const QByteArray& display, const std::atomic<bool>& stop) {
+    XPainter painter(display);
+    const std::vector<uint32_t> same(16, 0x204060);
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 0; !stop; ++n) {
+        painter.PaintBlocks(1920 - 4 * XPainter::Block, 1080 - 4 * XPainter::Block, 4, same);
+        std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(n) * 1000));
     }
-    BusyXClient(const BusyXClient&) = delete;
-    BusyXClient& operator=(const BusyXClient&) = delete;
-
-private:
-    std::atomic<bool> Stop{false};
-    std::thread Thread;
-};
+}
 
 // The load beside a recording: `busyLoops` busy loops, and with `mixed` a disk writer into
 // `folder` and a second X client drawing on `display`.
 class Load {
 public:
     Load(unsigned busyLoops, bool mixed, const QByteArray& display, const QString& folder)
-        : Busy(busyLoops),
-          Disk(mixed ? std::make_unique<DiskWriter>(folder + "/load.bin") : nullptr),
-          Client(mixed ? std::make_unique<BusyXClient>(display) : nullptr) {}
+        : Busy(busyLoops) {
+        if (!mixed)
+            return;
+        Disk = std::make_unique<LoadThread>(
+            [path = (folder + "/load.bin").toStdString()](const std::atomic<bool>& stop) {
+                WriteDisk(path, stop);
+            });
+        Client = std::make_unique<LoadThread>(
+            [display](const std::atomic<bool>& stop) { DrawTheSame(display, stop); });
+    }
 
 private:
     BusyLoops Busy;
-    std::unique_ptr<DiskWriter> Disk;
-    std::unique_ptr<BusyXClient> Client;
+    std::unique_ptr<LoadThread> Disk, Client;
 };
 
 // Busy loops on every core but two when the row asks for them.
