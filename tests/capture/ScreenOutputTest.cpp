@@ -359,17 +359,26 @@ TEST(ScreenOutput, Mp4EncodesTheGrabbersOwnPicturesAndHoldsEachWhileItsSlotsMayS
     EXPECT_TRUE(pool.AllBack());
 }
 
+// What a test's threads wait on together: a change is told to all; a wait that takes longer
+// than ten seconds is noted rather than held forever.
+struct TestGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool timedOut = false;
+
+    template <class Done> void Wait(std::unique_lock<std::mutex>& held, Done done) {
+        timedOut = !changed.wait_for(held, std::chrono::seconds(10), done) || timedOut;
+    }
+};
+
 // The capture never waits for the encoder: while the encoder is held (a slow fragment write)
 // the capture hands over ten pictures and each returns at once. The track keeps the oldest
 // waiting pictures and the newest; the slots they missed pass without a picture while others
 // wait.
 TEST(ScreenOutput, Mp4CaptureHandsPicturesOverWhileTheEncoderIsHeld) {
-    struct Gate {
-        std::mutex lock;
-        std::condition_variable changed;
+    struct Gate : TestGate {
         bool encoding = false; // the first picture's encode has begun
         int handedOver = 0;
-        bool timedOut = false;
     } gate;
     // The first picture's encode waits until all ten are handed over, at most ten seconds.
     class HeldEncoder : public FakeEncoder {
@@ -380,8 +389,7 @@ TEST(ScreenOutput, Mp4CaptureHandsPicturesOverWhileTheEncoderIsHeld) {
                 std::unique_lock lock(G->lock);
                 G->encoding = true;
                 G->changed.notify_all();
-                G->timedOut = !G->changed.wait_for(lock, std::chrono::seconds(10),
-                                                   [this] { return G->handedOver == 10; });
+                G->Wait(lock, [this] { return G->handedOver == 10; });
             }
             return FakeEncoder::AddVideoFrame(picture);
         }
@@ -395,7 +403,7 @@ TEST(ScreenOutput, Mp4CaptureHandsPicturesOverWhileTheEncoderIsHeld) {
         output.AddLent(Lent(Flat(uint8_t(10 * (i + 1)))), 20 * i);
         std::unique_lock lock(gate.lock);
         // The others come while the first is being encoded.
-        gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.encoding; });
+        gate.Wait(lock, [&] { return gate.encoding; });
         ++gate.handedOver;
         gate.changed.notify_all();
     }
@@ -420,16 +428,13 @@ TEST(ScreenOutput, Mp4CaptureHandsPicturesOverWhileTheEncoderIsHeld) {
 }
 
 TEST(ScreenOutput, Mp4EncoderSlowerThanTheScreenStaysWithinTheWaitOfTheNewestPicture) {
-    struct Pace {
-        std::mutex lock;
-        std::condition_variable changed;
+    struct Pace : TestGate {
         int handed = 0;  // pictures handed over
         int encodes = 0; // encodes of a picture begun
         bool done = false;
         int64_t newestMs = 0;
         int64_t worstLagMs = 0; // the newest picture's time minus the slot encoded
         std::vector<int64_t> handOverMs;
-        bool timedOut = false;
     } pace;
     class SlowEncoder : public FakeEncoder {
     public:
@@ -441,9 +446,7 @@ TEST(ScreenOutput, Mp4EncoderSlowerThanTheScreenStaysWithinTheWaitOfTheNewestPic
                 ++P->encodes;
                 P->changed.notify_all();
                 const int until = P->handed + 2;
-                P->timedOut = P->timedOut ||
-                              !P->changed.wait_for(lock, std::chrono::seconds(10),
-                                                   [&] { return P->done || P->handed >= until; });
+                P->Wait(lock, [&] { return P->done || P->handed >= until; });
             }
             return FakeEncoder::AddVideoFrame(picture);
         }
@@ -463,10 +466,7 @@ TEST(ScreenOutput, Mp4EncoderSlowerThanTheScreenStaysWithinTheWaitOfTheNewestPic
         const int64_t mt = k * 1000 / 30;
         {
             std::unique_lock lock(pace.lock);
-            pace.timedOut =
-                pace.timedOut || !pace.changed.wait_for(lock, std::chrono::seconds(10), [&] {
-                    return pace.handed < 2 * pace.encodes + 1;
-                });
+            pace.Wait(lock, [&] { return pace.handed < 2 * pace.encodes + 1; });
             pace.newestMs = mt;
         }
         output.AddLent(Lent(Flat(uint8_t(k))), mt);
