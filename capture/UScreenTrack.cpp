@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,8 +43,13 @@ TScreenTrack::~TScreenTrack() {
 }
 
 void TScreenTrack::Add(std::shared_ptr<const uint8_t> picture, int64_t mt) {
+    std::vector<std::shared_ptr<const uint8_t>> letGo; // back to their owner outside the lock
     {
         std::lock_guard lock(FLock);
+        while (!FQueue.empty() && FQueue.front().Mt < mt - MostHeldMs) {
+            letGo.push_back(std::move(FQueue.front().Picture));
+            FQueue.pop_front();
+        }
         if (FQueue.size() >= FCapacity) {
             // The replaced picture goes back to its owner outside the lock.
             std::swap(FQueue.back().Picture, picture);
@@ -93,10 +99,12 @@ void TScreenTrack::Run() {
     bool hasPicture = false;
     int64_t stillUntil = 0;
     while (Next(picture, hasPicture, stillUntil)) {
-        if (hasPicture)
+        if (hasPicture) {
             Take(picture);
-        else if (FPictured)
+        } else if (FPictured) {
             FillTo(stillUntil, int64_t(FEncoder->VideoFramePS()) * 600, 0, true, 2, 3);
+            HandOverEverySecond(stillUntil, true);
+        }
     }
 }
 
@@ -115,16 +123,12 @@ void TScreenTrack::Take(Queued& queued) {
         // the encoder is behind (more pictures wait) they pass without one, so that the catch-up
         // costs no encodes. At most ten minutes of slots per picture: a clock far ahead is caught
         // up over the following pictures instead of holding the thread.
-        bool behind = false;
-        {
-            std::lock_guard lock(FLock);
-            behind = !FQueue.empty();
-        }
         const int fps = FEncoder->VideoFramePS();
-        FillTo(queued.Mt, int64_t(fps) * 600, behind ? 0 : fps, true, 2, 3);
+        FillTo(queued.Mt, int64_t(fps) * 600, fps, true, 2, 3);
         std::swap(FPicture, queued.Picture);
         EncodeNewPicture(4);
     }
+    HandOverEverySecond(queued.Mt, false);
     if (!FStopping())
         FSize(queued.Mt, FEncoder->GetVideoCompressedSize());
 }
@@ -151,7 +155,7 @@ void TScreenTrack::ShowGreyUnlessPictured() {
 void TScreenTrack::FillSlot(int pictureStep, int gapStep, bool repeat) {
     if (!FWritten)
         EncodeNewPicture(pictureStep);
-    else if (repeat || RepeatsPicture())
+    else if (repeat)
         Encode(FPicture.get(), pictureStep);
     else
         Encode(nullptr, gapStep);
@@ -160,23 +164,30 @@ void TScreenTrack::FillSlot(int pictureStep, int gapStep, bool repeat) {
 void TScreenTrack::EncodeNewPicture(int step) {
     Encode(FPicture.get(), step);
     FWritten = true;
-    FHeldUntil = FEncoder->GetVideoStatistics().samplesReceived;
 }
 
-bool TScreenTrack::RepeatsPicture() {
-    // The encoder and the container let a picture out only as later ones follow it: a still
-    // screen's last picture is written again until the file keeps it, should the program die.
-    return FEncoder->GetVideoStatistics().samplesStored < FHeldUntil;
+bool TScreenTrack::PictureWaits() {
+    std::lock_guard lock(FLock);
+    return !FQueue.empty();
 }
 
 void TScreenTrack::FillTo(int64_t untilMs, int64_t maxSlots, int64_t repeats, bool stoppable,
                           int pictureStep, int gapStep) {
     for (int64_t n = 0; n < maxSlots && SlotEndMs() < untilMs && !(stoppable && FStopping()); ++n) {
         const int64_t before = FEncoder->SampleVideoStart();
-        FillSlot(pictureStep, gapStep, n < repeats);
+        FillSlot(pictureStep, gapStep, n < repeats && !PictureWaits());
         if (FEncoder->SampleVideoStart() == before)
             return;
     }
+}
+
+void TScreenTrack::HandOverEverySecond(int64_t nowMs, bool still) {
+    if (nowMs < FHandedOverMs + HandOverMs)
+        return;
+    if (still)
+        FillSlot(2, 3, true);
+    FFailed = FEncoder->HandOverFragment() == E_MF_ENCODER || FFailed;
+    FHandedOverMs = nowMs;
 }
 
 QString TScreenTrack::Close(int64_t endMs) {
@@ -188,11 +199,11 @@ QString TScreenTrack::Close(int64_t endMs) {
     if (FThread.joinable())
         FThread.join();
     // Every picture taken goes into the file first: a kill during the tail or the finish then
-    // loses none, and the tail's slots after a picture the file keeps are gaps rather than the
-    // picture encoded again. Should this write fail, the finish still writes what it can.
+    // loses none. Should this write fail, the finish still writes what it can.
     FFailed = FEncoder->CutFragment() == E_MF_ENCODER || FFailed;
     ShowGreyUnlessPictured();
-    // The tail reaches the recording's end, so the video is never shorter than its sound.
+    // The tail reaches the recording's end, so the video is never shorter than its sound: gaps,
+    // then the last picture once more.
     FillTo(endMs, INT64_MAX, 0, false, 5, 6);
     Encode(FPicture.get(), 7);
     // After a write failed the writer writes nothing more: what it stored so far is what the

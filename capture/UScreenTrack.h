@@ -3,12 +3,18 @@
 // picture over and goes back to the screen at once, so neither an encode nor a write of the
 // file (a fragment cut, a disk that stalls) makes a grab late. The thread puts the pictures on
 // the encoder's grid of frame slots: a picture that came late repeats the one before in the
-// slots it missed, as a recorder at a constant rate does, and a still screen repeats its last
-// picture until the file keeps it, then lets the slots pass without one.
+// slots it missed while no newer picture waits, as a recorder at a constant rate does; every
+// other slot without a new picture passes without one and costs no encode, so an encoder
+// slower than the screen (a machine loaded from every side) spends its time on new pictures
+// and its clock keeps up with the recording.
 //
-// Pictures wait in a queue of a few: should the encoder fall that far behind, the newest
-// waiting picture is replaced by the next one, and the slots of the catch-up pass without a
-// picture rather than cost an encode each.
+// Pictures wait in a queue of a few, for at most MostHeldMs of recorded time behind the newest
+// one: should the encoder fall that far behind, the oldest waiting pictures are let go (and the
+// newest waiting one is replaced by the next when the queue is full), their slots showing the
+// picture before. Every second of recorded time the track hands what it encoded to the file's
+// writes as a fragment (SinkWriter::handOverFragment), a still screen's picture shown once more
+// at that moment, so a kill loses at most the second being filled, the pictures waiting and the
+// fragments the disk has not yet taken.
 //
 // The pictures are the grabber's own, never copied: the track holds each one while it waits or
 // while the slots may show it, and lets it go (back to the grabber's pool) once a newer picture
@@ -35,6 +41,11 @@ public:
     // 2 (a large screen) up to 8 (a quarter of a second at 30 frames a second, enough for the
     // encoder's slow first picture and a fragment written to a busy disk).
     static std::size_t Capacity(std::size_t pictureBytes);
+    // How long a picture waits for the encoder at most, in recorded time behind the newest one
+    // handed over: a quarter of a second, the queue's length at 30 frames a second.
+    static constexpr int64_t MostHeldMs = 250;
+    // The recorded time between two hand-overs of the file's fragments, at most.
+    static constexpr int64_t HandOverMs = 1000;
 
     // Takes an encoder that started, of width × height (even) and told the pictures' stride;
     // pictures handed over are of the capture's size, `stride` bytes per row. `stopping` tells a
@@ -68,17 +79,21 @@ private:
     // The next piece of work, or false once closing and nothing is left.
     bool Next(Queued& picture, bool& hasPicture, int64_t& stillUntil);
     void Take(Queued& queued);
-    void AddPicture(int64_t mt, bool behind);
-    // Adds the encoder picture once (step `pictureStep`), again while the file does not keep it
-    // or `repeat` asks, else a gap (step `gapStep`).
+    // Adds the encoder picture once (step `pictureStep`), again when `repeat` asks, else a gap
+    // (step `gapStep`).
     void FillSlot(int pictureStep, int gapStep, bool repeat);
     void EncodeNewPicture(int step);
-    bool RepeatsPicture();
+    // A picture waits in the queue.
+    bool PictureWaits();
     // Fills slots until the slot in progress reaches untilMs, at most maxSlots, the first
-    // `repeats` of them repeating the last picture whether the file keeps it or not; stops
-    // early when the encoder's clock does not move or, if `stoppable`, the worker stops.
+    // `repeats` of them repeating the last picture while no picture waits; stops early when the
+    // encoder's clock does not move or, if `stoppable`, the worker stops.
     void FillTo(int64_t untilMs, int64_t maxSlots, int64_t repeats, bool stoppable, int pictureStep,
                 int gapStep);
+    // Hands the encoded pictures to the file's writes once HandOverMs passed since the last
+    // time, at the recorded time nowMs; a still screen (`still`) shows its picture in the slot
+    // in progress first, so that the file reaches that time.
+    void HandOverEverySecond(int64_t nowMs, bool still);
     int64_t SlotEndMs() const;
     void Encode(const uint8_t* picture, int step);
     // A recording that took no picture shows mid grey.
@@ -104,6 +119,6 @@ private:
     std::shared_ptr<const uint8_t> FPicture; // the picture the slots show
     bool FPictured = false;                  // a picture came
     bool FWritten = false;                   // the encoder took FPicture as a new picture
-    int64_t FHeldUntil = 0; // pictures the file must keep for it to keep the last new one
+    int64_t FHandedOverMs = 0; // the recorded time of the last hand-over of a fragment
     std::thread FThread;
 };

@@ -362,6 +362,10 @@ int32_t TMFEncoder::CutFragment() {
     return CallRecordingWriter([](SinkWriter& writer) { writer.cutFragment(); });
 }
 
+int32_t TMFEncoder::HandOverFragment() {
+    return CallRecordingWriter([](SinkWriter& writer) { writer.handOverFragment(); });
+}
+
 int32_t TMFEncoder::WaitForWrites() {
     return CallRecordingWriter([](SinkWriter& writer) { writer.waitForWrites(); });
 }

@@ -88,6 +88,9 @@ public:
     // once and returns when it is there, so that a stop's long work before StopEncode cannot
     // lose it to a kill. MF_S_NOTHING for any other encoder.
     int32_t CutFragment();
+    // A recording's track: hands what was handed over so far to the file's writes as a fragment
+    // at once, without waiting for the disk. MF_S_NOTHING for any other encoder.
+    virtual int32_t HandOverFragment();
     // A recording's track writes its fragments behind, on a thread of its own: returns once
     // every fragment handed over so far is in the file. MF_S_NOTHING for any other encoder.
     int32_t WaitForWrites();

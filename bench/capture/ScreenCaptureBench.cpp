@@ -20,7 +20,15 @@
 //
 // The CPU rows (BM_RecordScreenMp4Cpu beside BM_FfmpegX11grabH264Cpu) record twenty seconds at
 // the program's defaults, quiet, and report the CPU seconds of each side's process.
+//
+// The mixed-load rows (BM_RecordScreenMp4MixedLoad beside BM_FfmpegX11grabH264MixedLoad) record
+// the moving panel at the program's defaults on a machine loaded from every side: busy loops on
+// every core, a disk writer, and a second X client drawing on the same screen (over and over the
+// same pixels, so that the server works and reports changes while the picture stays the same).
+// They count the new pictures each file keeps, not its frames, and how long before the end its
+// last new picture came.
 #include "bench/support/DesktopContent.h"
+#include "bench/support/LoadThread.h"
 #include "capture/UMFScreenRecorder.h"
 #include "capture/URVideoRecorder.h"
 #include "media/UMFencoder.h"
@@ -43,7 +51,9 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <pthread.h>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <time.h>
@@ -338,6 +348,51 @@ constexpr int TrackFps = 30;
 // The bit rate the recorder's H.264 takes at a quality above 0.
 constexpr int RecorderBitRate = 10'000'000;
 
+// A disk writer: a file of 256 MB written over and over in blocks of a megabyte, as a copy or a
+// build beside the recording keeps the disk and its write-back busy.
+void WriteDisk(const std::string& path, const std::atomic<bool>& stop) {
+    std::vector<char> block(std::size_t(1) << 20, 'x');
+    while (!stop) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 256 && !stop; ++i)
+            out.write(block.data(), std::streamsize(block.size()));
+    }
+}
+
+// A second X client that draws a thousand times a second on the screen's bottom-right corner,
+// always the same colour: the X server works and reports damage for every drawing, while the
+// picture there never changes.
+void DrawTheSame(const QByteArray& display, const std::atomic<bool>& stop) {
+    XPainter painter(display);
+    const std::vector<uint32_t> same(16, 0x204060);
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 0; !stop; ++n) {
+        painter.PaintBlocks(1920 - 4 * XPainter::Block, 1080 - 4 * XPainter::Block, 4, same);
+        std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(n) * 1000));
+    }
+}
+
+// The load beside a recording: `busyLoops` busy loops, and with `mixed` a disk writer into
+// `folder` and a second X client drawing on `display`.
+class Load {
+public:
+    Load(unsigned busyLoops, bool mixed, const QByteArray& display, const QString& folder)
+        : Busy(busyLoops) {
+        if (!mixed)
+            return;
+        Disk = std::make_unique<LoadThread>(
+            [path = (folder + "/load.bin").toStdString()](const std::atomic<bool>& stop) {
+                WriteDisk(path, stop);
+            });
+        Client = std::make_unique<LoadThread>(
+            [display](const std::atomic<bool>& stop) { DrawTheSame(display, stop); });
+    }
+
+private:
+    BusyLoops Busy;
+    std::unique_ptr<LoadThread> Disk, Client;
+};
+
 // Busy loops on every core but two when the row asks for them.
 unsigned BusyLoopCount(const benchmark::State& state) {
     return state.range(1) != 0 ? std::max(1u, std::thread::hardware_concurrency() - 2) : 0;
@@ -382,7 +437,7 @@ void ReportStalls(benchmark::State& state, const QString& file, int endMs, int f
         return;
     }
     const double period = 1000.0 / fps;
-    int gaps = 0, repeats = 0, runs = 0, longest = 0, run = 0, secondPicture = -1;
+    int gaps = 0, repeats = 0, runs = 0, longest = 0, run = 0, secondPicture = -1, lastNew = 0;
     std::array<int, 10> phases{};
     const auto stale = [&](double at) {
         if (run++ == 0) {
@@ -397,6 +452,7 @@ void ReportStalls(benchmark::State& state, const QString& file, int endMs, int f
             stale(times[i]);
         } else {
             run = 0;
+            lastNew = times[i];
             if (i > 0 && secondPicture < 0)
                 secondPicture = times[i] - times.front();
         }
@@ -407,6 +463,7 @@ void ReportStalls(benchmark::State& state, const QString& file, int endMs, int f
     }
     const int slots = int(std::lround((endMs - times.front()) / period));
     state.counters["slots"] = slots;
+    state.counters["new_pictures"] = double(times.size()) - repeats;
     state.counters["slots_without_new_picture"] = gaps + repeats;
     state.counters["slots_without_picture"] = gaps;
     state.counters["repeated_pictures"] = repeats;
@@ -414,6 +471,7 @@ void ReportStalls(benchmark::State& state, const QString& file, int endMs, int f
     state.counters["longest_stall_slots"] = longest;
     state.counters["stalls_in_fullest_tenth"] = *std::max_element(phases.begin(), phases.end());
     state.counters["second_picture_ms"] = secondPicture;
+    state.counters["last_new_picture_before_end_ms"] = endMs - lastNew;
 }
 
 // What one recording of a track left: its file and the CPU seconds of the recording's process
@@ -421,13 +479,15 @@ void ReportStalls(benchmark::State& state, const QString& file, int endMs, int f
 using TrackSink = std::function<void(const QString& file, double cpu, double xcpu)>;
 
 // The screen recorder's own track of the whole screen at the program's defaults (30 fps, quality
-// 80, grabs driven by the changes) for `seconds`, beside `busyLoops` busy loops.
-void RecordScreenMp4(int seconds, Change change, unsigned busyLoops, const TrackSink& done) {
+// 80, grabs driven by the changes) for `seconds`, beside `busyLoops` busy loops and, when
+// `mixed`, the rest of a mixed load.
+void RecordScreenMp4(int seconds, Change change, unsigned busyLoops, const TrackSink& done,
+                     bool mixed = false) {
     OwnXServer server({}, "1920x1080x24");
     QTemporaryDir dir;
     const QString base = dir.filePath("screen");
     ScreenChanger changer(server.Display, change);
-    BusyLoops busy(busyLoops);
+    Load load(busyLoops, mixed, server.Display, dir.path());
     changer.WaitUntilChanging();
     TMFScreenRecorder recorder;
     recorder.Display = server.Display;
@@ -441,13 +501,14 @@ void RecordScreenMp4(int seconds, Change change, unsigned busyLoops, const Track
 }
 
 // ffmpeg grabbing the same screen with x11grab at the track's rate into libx264 with `encoder`
-// options for `seconds`, beside `busyLoops` busy loops.
+// options for `seconds`, beside `busyLoops` busy loops and, when `mixed`, the rest of a mixed
+// load.
 void RecordFfmpegTrack(int seconds, Change change, unsigned busyLoops, const QStringList& encoder,
-                       const TrackSink& done) {
+                       const TrackSink& done, bool mixed = false) {
     OwnXServer server({}, "1920x1080x24");
     QTemporaryDir dir;
     ScreenChanger changer(server.Display, change);
-    BusyLoops busy(busyLoops);
+    Load load(busyLoops, mixed, server.Display, dir.path());
     changer.WaitUntilChanging();
     const QString file = dir.filePath("peer.mp4");
     const double x0 = ProcessCpu(server.Pid()), children0 = SelfCpu(RUSAGE_CHILDREN);
@@ -537,12 +598,44 @@ void BM_RecordScreenMp4Cpu(benchmark::State& state) {
         RecordScreenMp4(int(state.range(0)), ChangeOf(state), 0, ReportCpu(state));
 }
 
+// ffmpeg's libx264 with the track's encoder settings (preset, tune, profile, no B frames, 4:2:0
+// pictures).
+const QStringList TrackSettings{"-preset", "veryfast", "-tune", "zerolatency", "-profile:v",
+                                "high",    "-bf",      "0",     "-pix_fmt",    "yuv420p"};
+
 void BM_FfmpegX11grabH264Cpu(benchmark::State& state) {
     for (auto _ : state)
-        RecordFfmpegTrack(int(state.range(0)), ChangeOf(state), 0,
-                          {"-preset", "veryfast", "-tune", "zerolatency", "-profile:v", "high",
-                           "-bf", "0", "-pix_fmt", "yuv420p"},
-                          ReportCpu(state));
+        RecordFfmpegTrack(int(state.range(0)), ChangeOf(state), 0, TrackSettings, ReportCpu(state));
+}
+
+// The counters of a mixed-load row: the new pictures and stalls of the file over `seconds` from
+// its first frame and the X server's CPU seconds (ours runs the load's threads in its process,
+// so its own CPU says nothing here).
+TrackSink ReportMixedLoad(benchmark::State& state, int seconds) {
+    return [&state, seconds](const QString& file, double, double xcpu) {
+        const std::vector<int> times = FrameTimesMs(file);
+        ReportStalls(state, file, (times.empty() ? 0 : times.front()) + seconds * 1000, TrackFps);
+        state.counters["xserver_cpu_s"] = xcpu;
+    };
+}
+
+// Busy loops on every core beside the disk writer and the second X client.
+unsigned MixedBusyLoops() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void BM_RecordScreenMp4MixedLoad(benchmark::State& state) {
+    const int seconds = int(state.range(0));
+    for (auto _ : state)
+        RecordScreenMp4(seconds, Change::Panel, MixedBusyLoops(), ReportMixedLoad(state, seconds),
+                        true);
+}
+
+void BM_FfmpegX11grabH264MixedLoad(benchmark::State& state) {
+    const int seconds = int(state.range(0));
+    for (auto _ : state)
+        RecordFfmpegTrack(seconds, Change::Panel, MixedBusyLoops(), TrackSettings,
+                          ReportMixedLoad(state, seconds), true);
 }
 
 // Each kind of change has its rows side by side, ours first: the arguments are the seconds and
@@ -568,6 +661,17 @@ void RegisterRows() {
         for (const auto& [name, run] : cpu)
             benchmark::RegisterBenchmark(name, run)
                 ->Args({20, change})
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond)
+                ->UseRealTime();
+    // Twenty seconds of the moving panel under the mixed load, ours and ffmpeg's in turn, twice.
+    const std::pair<const char*, void (*)(benchmark::State&)> mixed[] = {
+        {"BM_RecordScreenMp4MixedLoad", BM_RecordScreenMp4MixedLoad},
+        {"BM_FfmpegX11grabH264MixedLoad", BM_FfmpegX11grabH264MixedLoad}};
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [name, run] : mixed)
+            benchmark::RegisterBenchmark(name, run)
+                ->Args({20})
                 ->Iterations(1)
                 ->Unit(benchmark::kSecond)
                 ->UseRealTime();

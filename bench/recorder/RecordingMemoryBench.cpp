@@ -4,6 +4,7 @@
 // tool bar drives it, while a panel moves on the screen; then the run stops and goes. The
 // allocator keeps freed pictures as the program sets it up at start-up. Reported: the resident
 // memory before the first take, after the first and after the last, and the peak.
+#include "bench/support/LoadThread.h"
 #include "bench/support/OffscreenMain.h"
 #include "bench/support/ResidentMemory.h"
 #include "capture/URCaptureEngines.h"
@@ -27,29 +28,15 @@
 
 namespace {
 
-// Repaints a 256-pixel panel at another place every 16 ms while it lives.
-class MovingPanel {
-public:
-    explicit MovingPanel(const QByteArray& display)
-        : Thread([this, display] {
-              XPainter painter(display);
-              for (int f = 0; !Stop; ++f) {
-                  painter.PaintBlocks((f * 12) % 1600, 300 + (f * 5) % 500, 16,
-                                      std::vector<uint32_t>(256, 0x101010u * uint32_t(f % 15)));
-                  std::this_thread::sleep_for(std::chrono::milliseconds(16));
-              }
-          }) {}
-    ~MovingPanel() {
-        Stop = true;
-        Thread.join();
+// Repaints a 256-pixel panel at another place every 16 ms until stopped.
+void MovePanel(const QByteArray& display, const std::atomic<bool>& stop) {
+    XPainter painter(display);
+    for (int f = 0; !stop; ++f) {
+        painter.PaintBlocks((f * 12) % 1600, 300 + (f * 5) % 500, 16,
+                            std::vector<uint32_t>(256, 0x101010u * uint32_t(f % 15)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
-    MovingPanel(const MovingPanel&) = delete;
-    MovingPanel& operator=(const MovingPanel&) = delete;
-
-private:
-    std::atomic<bool> Stop{false};
-    std::thread Thread;
-};
+}
 
 // One take of `ms` into a folder of its own, stopped and dropped as the tool bar does.
 void Take(TSettingsRecord& settings, int ms) {
@@ -74,7 +61,8 @@ void BM_TakesInOneSession(benchmark::State& state) {
         TSettingsRecord settings{};
         SetDefaultSettings(settings);
         InstallCaptureEngines();
-        MovingPanel panel(server.Display);
+        LoadThread panel(
+            [&server](const std::atomic<bool>& stop) { MovePanel(server.Display, stop); });
         const double before = ResetPeakMemory();
         double first = 0;
         for (int i = 0; i < takes; ++i) {

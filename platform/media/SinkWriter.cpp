@@ -41,6 +41,7 @@ std::atomic<uint64_t> Progress{0};
 std::mutex CheckLock;
 SinkWriter::FinishWriteCheck FinishCheck;
 SinkWriter::FragmentWriteCheck FragmentCheck;
+std::function<void()> PictureCheck;
 
 SinkWriter::FinishWriteCheck finishCheck() {
     std::lock_guard lock(CheckLock);
@@ -50,6 +51,17 @@ SinkWriter::FinishWriteCheck finishCheck() {
 SinkWriter::FragmentWriteCheck fragmentCheck() {
     std::lock_guard lock(CheckLock);
     return FragmentCheck;
+}
+
+// Runs the picture encode check, when one is set, outside the lock.
+void checkPictureEncode() {
+    std::function<void()> check;
+    {
+        std::lock_guard lock(CheckLock);
+        check = PictureCheck;
+    }
+    if (check)
+        check();
 }
 
 // The most bytes of a continuous file that wait for the disk: many fragments of a 1080p
@@ -462,6 +474,7 @@ void SinkWriter::beginWriting() {
 
 void SinkWriter::writeVideo(int stream, const PictureView& picture, int64_t time) {
     Impl::Stream& entry = impl_->videoStream(stream);
+    checkPictureEncode();
     entry.video->encode(picture, impl_->nextPts(entry, time), impl_->sinkFor(entry));
 }
 
@@ -472,6 +485,7 @@ bool SinkWriter::takesDecoded(int stream, const Sample& sample) const {
 
 void SinkWriter::writeVideo(int stream, const Sample& sample, int64_t time) {
     Impl::Stream& entry = impl_->videoStream(stream);
+    checkPictureEncode();
     entry.video->encode(sample, impl_->nextPts(entry, time), impl_->sinkFor(entry));
 }
 
@@ -483,7 +497,7 @@ void SinkWriter::writeAudio(int stream, const int16_t* samples, int frames) {
     entry.audio->write(samples, frames, impl_->sinkFor(entry));
 }
 
-void SinkWriter::cutFragment() {
+void SinkWriter::handOverFragment() {
     impl_->requireWriting();
     if (!impl_->fragmented)
         return;
@@ -493,7 +507,12 @@ void SinkWriter::cutFragment() {
         });
     if (waiting)
         impl_->cutHeldFragment();
-    impl_->drainWrites();
+}
+
+void SinkWriter::cutFragment() {
+    handOverFragment();
+    if (impl_->fragmented)
+        impl_->drainWrites();
 }
 
 void SinkWriter::waitForWrites() {
@@ -548,6 +567,11 @@ void SinkWriter::setFinishWriteCheck(FinishWriteCheck check) {
 void SinkWriter::setFragmentWriteCheck(FragmentWriteCheck check) {
     std::lock_guard lock(CheckLock);
     FragmentCheck = std::move(check);
+}
+
+void SinkWriter::setPictureEncodeCheck(std::function<void()> check) {
+    std::lock_guard lock(CheckLock);
+    PictureCheck = std::move(check);
 }
 
 ColourEncoding SinkWriter::colourEncoding(int stream) const {

@@ -76,6 +76,11 @@ public:
     // is there, so that the long work of a stop (the last sound, the finish) cannot lose it.
     // Nothing for any other file. Throws MediaError when a write failed.
     void cutFragment();
+    // A continuous MP4-family file: hands what the streams handed over so far to the file's
+    // writes as a fragment at once, without waiting for the disk, so that a stream that hands
+    // over no packet for a while (a still screen) does not keep its last ones in memory. Nothing
+    // for any other file. Throws MediaError when a write failed.
+    void handOverFragment();
     // Returns once every fragment handed over so far is in the file (nothing to wait for in any
     // but a continuous MP4-family file). Throws MediaError when one of their writes failed.
     void waitForWrites();
@@ -103,6 +108,10 @@ public:
     // check may wait (a disk that stalls).
     using FragmentWriteCheck = std::function<int(int64_t offset, int64_t bytes)>;
     static void setFragmentWriteCheck(FragmentWriteCheck check);
+
+    // Test seam: called on the encoding thread before each picture a video stream encodes. It
+    // may wait (a machine too busy to give the encoder the time it needs).
+    static void setPictureEncodeCheck(std::function<void()> check);
 
     int streamCount() const;
     // Of a continuous MP4-family file, samplesStored counts only the samples of fragments whose

@@ -138,22 +138,18 @@ TEST(ScreenOutput, PicturesTakenIntoTheCanvasAreStoredAsHandedOver) {
 // "G" for a gap slot.
 struct Mp4Run {
     std::vector<std::string> calls;
+    std::vector<std::size_t> handOvers;   // fragments handed to the disk: calls made before each
     std::vector<const uint8_t*> pictures; // the memory of each picture taken
     std::vector<std::pair<int32_t, int>> results;
     int width = 0, height = 0;
 };
 
-// Like the real encoder, one that failed to start takes nothing and never moves its clock; it
-// holds the last `Delay` pictures it took, as a real encoder holds pictures for its look-ahead
-// and threads, and when `Slow` it lets out only one picture for every two it takes, as a real
-// one does that falls behind on a busy machine.
-// With `keptAtOnce` the file keeps every picture as soon as it is taken, as the container does
-// for the pictures before a fragment it has just cut.
+// Like the real encoder, one that failed to start takes nothing and never moves its clock; the
+// file keeps a picture once a second of pictures followed it, as an MP4 container in fragments
+// of a second does.
 class FakeEncoder : public TMFEncoder {
 public:
-    FakeEncoder(Mp4Run* run, int32_t startResult, int64_t delay = 0, bool slow = false,
-                bool keptAtOnce = false)
-        : Run(run), StartResult(startResult), Delay(delay), Slow(slow), KeptAtOnce(keptAtOnce) {}
+    FakeEncoder(Mp4Run* run, int32_t startResult) : Run(run), StartResult(startResult) {}
     int32_t StartEncode() override {
         Run->width = Width();
         Run->height = Height();
@@ -178,18 +174,15 @@ public:
         return 0;
     }
     platform::media::StreamStatistics GetVideoStatistics() const override {
-        // Like an MP4 container in fragments of a second: a picture is kept once a second of
-        // pictures followed it out of the encoder.
-        const int64_t encoded = std::max<int64_t>(0, Received - Delay - (Slow ? Received / 2 : 0));
-        return {0, Received, encoded,
-                KeptAtOnce ? encoded : std::max<int64_t>(0, encoded - VideoFramePS())};
+        return {0, Received, Received, std::max<int64_t>(0, Received - VideoFramePS())};
+    }
+    int32_t HandOverFragment() override {
+        Run->handOvers.push_back(Run->calls.size());
+        return MF_S_OK;
     }
     int32_t StopEncode() override { return Started ? MF_S_OK : MF_S_NOTHING; }
     Mp4Run* Run;
     int32_t StartResult;
-    int64_t Delay;
-    bool Slow;
-    bool KeptAtOnce;
     int64_t Received = 0;
     bool Started = false;
 };
@@ -197,8 +190,7 @@ public:
 // The track encodes on a thread of its own; each picture is settled before the next comes, as
 // when the encoder keeps pace with the capture.
 Mp4Run RunMp4(const std::vector<int>& times, int64_t endMs, int fps = 30, int32_t startResult = 0,
-              int width = W, int height = H, QString* startError = nullptr,
-              bool keptAtOnce = false) {
+              int width = W, int height = H, QString* startError = nullptr) {
     Mp4Run run;
     TScreenOutputParams params;
     params.Width = width;
@@ -208,9 +200,7 @@ Mp4Run RunMp4(const std::vector<int>& times, int64_t endMs, int fps = 30, int32_
     TScreenOutput output(
         params, [&](int32_t hr, int step) { run.results.emplace_back(hr, step); },
         [] { return false; });
-    output.CreateEncoder = [&] {
-        return std::make_unique<FakeEncoder>(&run, startResult, 0, false, keptAtOnce);
-    };
+    output.CreateEncoder = [&] { return std::make_unique<FakeEncoder>(&run, startResult); };
     output.Prepare();
     const std::size_t bytes = std::size_t(width) * height * 4;
     for (std::size_t i = 0; i < times.size(); ++i) {
@@ -252,50 +242,27 @@ TScreenOutput Mp4Output(Mp4Run& run, int fps = 30) {
         [] { return false; });
 }
 
-Mp4Run RunStill(int64_t delay, bool slow, int64_t stillUntilMs) {
+// A still screen after a picture: the slots pass without a picture, and every second of
+// recorded time the picture is shown once more in the slot in progress and the fragment handed
+// to the disk, so the file keeps the picture and reaches that time long before the next change,
+// without an encode for every slot. 30 fps, a picture at 0, then the capture loop telling the
+// track every 17 ms that nothing changed, up to 2992 ms. Slot n ends at (n + 1) × 33.3 ms: at
+// 1003 ms slots 1..29 have passed, slot 30 shows the picture and the fragment goes; at 2006 slots
+// 31..59 have passed, slot 60 shows it and the fragment goes; by 2992 slots 61..88 have passed.
+TEST(ScreenOutput, Mp4StillScreenShowsItsPictureAndHandsTheFragmentOverEverySecond) {
     Mp4Run run;
     TScreenOutput output = Mp4Output(run);
-    output.CreateEncoder = [&] {
-        return std::make_unique<FakeEncoder>(&run, MF_S_OK, delay, slow);
-    };
+    output.CreateEncoder = [&] { return std::make_unique<FakeEncoder>(&run, MF_S_OK); };
     output.Prepare();
     output.AddLent(Lent(Flat(10)), 0);
     output.Settle();
-    // The capture loop tells the output every few milliseconds that nothing changed.
-    for (int64_t mt = 17; mt <= stillUntilMs; mt += 17) {
+    for (int64_t mt = 17; mt <= 3000; mt += 17) {
         output.AddStill(mt);
         output.Settle();
     }
-    return run;
-}
-
-// A still screen after a picture: the picture is written again, slot by slot as the time
-// passes and without a new picture, until the file keeps it (the encoder has let it out and a
-// second of pictures, one file fragment, has followed it out); so the picture is in the file
-// long before the next change, however long the encoder holds it.
-TEST(ScreenOutput, Mp4StillScreenFeedsTheEncoderUntilTheFileKeepsItsPicture) {
-    const struct {
-        int64_t delay;      // pictures the encoder holds
-        bool slow;          // one picture out for every two in
-        int64_t stillUntil; // ms
-        int repeats, gaps;
-    } cases[] = {
-        // Out at once: kept once 31 pictures are out, so slots 1..30 repeat; slots 31..88 end
-        // before 3000 ms.
-        {0, false, 3000, 30, 58},
-        // Held for 45 pictures: 31 are out once 76 went in, so slots 1..75 repeat; slots 76..88
-        // are gaps.
-        {45, false, 3000, 75, 13},
-        // Still only for half a second: slots 1..13 end before 500 ms, all repeats.
-        {45, false, 500, 13, 0},
-        // Falling behind: 31 are out once 61 went in (61 - 61 / 2), so slots 1..60 repeat.
-        {0, true, 3000, 60, 28},
-    };
-    for (const auto& c : cases) {
-        const Mp4Run run = RunStill(c.delay, c.slow, c.stillUntil);
-        EXPECT_EQ(run.calls, Calls({{"P10", 1 + c.repeats}, {"G", c.gaps}}))
-            << "delay " << c.delay << ", slow " << c.slow << ", still until " << c.stillUntil;
-    }
+    EXPECT_EQ(run.calls,
+              Calls({{"P10", 1}, {"G", 29}, {"P10", 1}, {"G", 29}, {"P10", 1}, {"G", 28}}));
+    EXPECT_EQ(run.handOvers, (std::vector<std::size_t>{31, 61}));
 }
 
 TEST(ScreenOutput, Mp4PictureBetweenSlotsIsWrittenInTheFirstLateSlot) {
@@ -305,20 +272,22 @@ TEST(ScreenOutput, Mp4PictureBetweenSlotsIsWrittenInTheFirstLateSlot) {
     EXPECT_EQ(run.calls, Calls({{"P10", 1}, {"P20", 1}, {"P30", 2}}));
 }
 
-// A grab that came late, after the file already kept the picture before it (just after a
-// fragment was cut): the slots it missed repeat that picture, as a recorder at a constant rate
-// does, rather than pass without one.
-TEST(ScreenOutput, Mp4LatePictureRepeatsThePreviousOneAfterTheFileKeptIt) {
+// A grab that came late while no other picture waits: the slots it missed repeat the picture
+// before, as a recorder at a constant rate does, rather than pass without one.
+TEST(ScreenOutput, Mp4LatePictureRepeatsThePreviousOneWhileNoPictureWaits) {
     // 30 fps, slot n ending at (n + 1) × 33.3 ms: pictures in slots 0 and 1, the third only at
     // 200 ms, in slot 5: slots 2..4 show the second picture again; the stop at 233 adds the last
     // picture once more.
-    const Mp4Run run = RunMp4({0, 40, 200}, 233, 30, MF_S_OK, W, H, nullptr, true);
+    const Mp4Run run = RunMp4({0, 40, 200}, 233);
     EXPECT_EQ(run.calls, Calls({{"P10", 1}, {"P20", 4}, {"P30", 2}}));
     // Up to a second of them: a picture 3 s late (slot 89) leaves the slots beyond the first
     // second without a picture (slots 2..31 repeat, 32..88 pass), so no catch-up costs more
     // than a second of encodes.
-    const Mp4Run late = RunMp4({0, 40, 3000}, 3033, 30, MF_S_OK, W, H, nullptr, true);
+    const Mp4Run late = RunMp4({0, 40, 3000}, 3033);
     EXPECT_EQ(late.calls, Calls({{"P10", 1}, {"P20", 31}, {"G", 57}, {"P30", 2}}));
+    // The picture at 3000 ms is the first a second after the last hand-over: the fragment goes
+    // to the disk once it is encoded.
+    EXPECT_EQ(late.handOvers, (std::vector<std::size_t>{90}));
 }
 
 // The grabber's pool of pictures as the track meets it: a picture let go goes back to the pool,
@@ -373,9 +342,7 @@ TEST(ScreenOutput, Mp4EncodesTheGrabbersOwnPicturesAndHoldsEachWhileItsSlotsMayS
     Mp4Run run;
     {
         TScreenOutput output = Mp4Output(run);
-        output.CreateEncoder = [&] {
-            return std::make_unique<FakeEncoder>(&run, MF_S_OK, 0, false, true);
-        };
+        output.CreateEncoder = [&] { return std::make_unique<FakeEncoder>(&run, MF_S_OK); };
         output.Prepare();
         for (const auto& [value, mt] : {std::pair{10, 0}, {20, 40}, {30, 200}}) {
             output.AddLent(pool.Grab(uint8_t(value)), mt);
@@ -392,16 +359,26 @@ TEST(ScreenOutput, Mp4EncodesTheGrabbersOwnPicturesAndHoldsEachWhileItsSlotsMayS
     EXPECT_TRUE(pool.AllBack());
 }
 
+// What a test's threads wait on together: a change is told to all; a wait that takes longer
+// than ten seconds is noted rather than held forever.
+struct TestGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool timedOut = false;
+
+    template <class Done> void Wait(std::unique_lock<std::mutex>& held, Done done) {
+        timedOut = !changed.wait_for(held, std::chrono::seconds(10), done) || timedOut;
+    }
+};
+
 // The capture never waits for the encoder: while the encoder is held (a slow fragment write)
 // the capture hands over ten pictures and each returns at once. The track keeps the oldest
-// waiting pictures and the newest; the slots they missed repeat the picture before.
+// waiting pictures and the newest; the slots they missed pass without a picture while others
+// wait.
 TEST(ScreenOutput, Mp4CaptureHandsPicturesOverWhileTheEncoderIsHeld) {
-    struct Gate {
-        std::mutex lock;
-        std::condition_variable changed;
+    struct Gate : TestGate {
         bool encoding = false; // the first picture's encode has begun
         int handedOver = 0;
-        bool timedOut = false;
     } gate;
     // The first picture's encode waits until all ten are handed over, at most ten seconds.
     class HeldEncoder : public FakeEncoder {
@@ -412,41 +389,110 @@ TEST(ScreenOutput, Mp4CaptureHandsPicturesOverWhileTheEncoderIsHeld) {
                 std::unique_lock lock(G->lock);
                 G->encoding = true;
                 G->changed.notify_all();
-                G->timedOut = !G->changed.wait_for(lock, std::chrono::seconds(10),
-                                                   [this] { return G->handedOver == 10; });
+                G->Wait(lock, [this] { return G->handedOver == 10; });
             }
             return FakeEncoder::AddVideoFrame(picture);
         }
         Gate* G;
     };
     Mp4Run run;
-    TScreenOutput output = Mp4Output(run);
+    TScreenOutput output = Mp4Output(run, 60);
     output.CreateEncoder = [&] { return std::make_unique<HeldEncoder>(&run, &gate); };
     output.Prepare();
     for (int i = 0; i < 10; ++i) {
-        output.AddLent(Lent(Flat(uint8_t(10 * (i + 1)))), 40 * i);
+        output.AddLent(Lent(Flat(uint8_t(10 * (i + 1)))), 20 * i);
         std::unique_lock lock(gate.lock);
         // The others come while the first is being encoded.
-        gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.encoding; });
+        gate.Wait(lock, [&] { return gate.encoding; });
         ++gate.handedOver;
         gate.changed.notify_all();
     }
-    output.Close(366);
+    output.Close(190);
     EXPECT_FALSE(gate.timedOut);
     // Eight small pictures wait at most: pictures 2..9 wait while the first is encoded, and the
-    // tenth (at 360 ms) takes the place of the ninth. Slot n ends at (n + 1) × 33.3 ms: slot 6
-    // and slot 9 repeat the picture before (the file does not keep it yet), the tenth takes
-    // slot 10 and the stop at 366 adds it once more.
+    // tenth (at 180 ms) takes the place of the ninth. At 60 fps slot n ends at (n + 1) × 16.7 ms:
+    // slot 6 passes without a picture (more pictures wait), slot 9 shows the picture before
+    // again (none waits behind the tenth), the tenth takes slot 10 and the stop at 190 adds it
+    // once more.
     ASSERT_EQ(TScreenTrack::Capacity(std::size_t(W) * H * 4), 8u);
     EXPECT_EQ(run.calls, Calls({{"P10", 1},
                                 {"P20", 1},
                                 {"P30", 1},
                                 {"P40", 1},
                                 {"P50", 1},
-                                {"P60", 2},
+                                {"P60", 1},
+                                {"G", 1},
                                 {"P70", 1},
                                 {"P80", 2},
                                 {"P100", 2}}));
+}
+
+TEST(ScreenOutput, Mp4EncoderSlowerThanTheScreenStaysWithinTheWaitOfTheNewestPicture) {
+    struct Pace : TestGate {
+        int handed = 0;  // pictures handed over
+        int encodes = 0; // encodes of a picture begun
+        bool done = false;
+        int64_t newestMs = 0;
+        int64_t worstLagMs = 0; // the newest picture's time minus the slot encoded
+        std::vector<int64_t> handOverMs;
+    } pace;
+    class SlowEncoder : public FakeEncoder {
+    public:
+        SlowEncoder(Mp4Run* run, Pace* pace) : FakeEncoder(run, MF_S_OK), P(pace) {}
+        int32_t AddVideoFrame(const uint8_t* picture) override {
+            if (picture) {
+                std::unique_lock lock(P->lock);
+                P->worstLagMs = std::max(P->worstLagMs, P->newestMs - SampleVideoStartMS());
+                ++P->encodes;
+                P->changed.notify_all();
+                const int until = P->handed + 2;
+                P->Wait(lock, [&] { return P->done || P->handed >= until; });
+            }
+            return FakeEncoder::AddVideoFrame(picture);
+        }
+        int32_t HandOverFragment() override {
+            std::lock_guard lock(P->lock);
+            P->handOverMs.push_back(P->newestMs);
+            return FakeEncoder::HandOverFragment();
+        }
+        Pace* P;
+    };
+    Mp4Run run;
+    TScreenOutput output = Mp4Output(run);
+    output.CreateEncoder = [&] { return std::make_unique<SlowEncoder>(&run, &pace); };
+    output.Prepare();
+    constexpr int Pictures = 150;
+    for (int k = 0; k < Pictures; ++k) {
+        const int64_t mt = k * 1000 / 30;
+        {
+            std::unique_lock lock(pace.lock);
+            pace.Wait(lock, [&] { return pace.handed < 2 * pace.encodes + 1; });
+            pace.newestMs = mt;
+        }
+        output.AddLent(Lent(Flat(uint8_t(k))), mt);
+        std::lock_guard lock(pace.lock);
+        ++pace.handed;
+        pace.changed.notify_all();
+    }
+    {
+        std::lock_guard lock(pace.lock);
+        pace.done = true;
+        pace.changed.notify_all();
+    }
+    output.Close(Pictures * 1000 / 30);
+    EXPECT_FALSE(pace.timedOut);
+    // The wait, the slot the picture falls in and the two pictures taken while it is encoded.
+    constexpr int64_t MostLagMs = TScreenTrack::MostHeldMs + 3 * 34;
+    EXPECT_LE(pace.worstLagMs, MostLagMs) << "the encoder's clock fell behind the newest picture";
+    // Hand-overs every second of the pictures' time, from the first second to the last, each
+    // after its picture's encode (two pictures more).
+    ASSERT_FALSE(pace.handOverMs.empty());
+    constexpr int64_t MostApartMs = TScreenTrack::HandOverMs + MostLagMs + 2 * 34;
+    EXPECT_LE(pace.handOverMs.front(), MostApartMs);
+    EXPECT_GE(pace.handOverMs.back(), Pictures * 1000 / 30 - MostApartMs);
+    for (std::size_t i = 1; i < pace.handOverMs.size(); ++i)
+        EXPECT_LE(pace.handOverMs[i] - pace.handOverMs[i - 1], MostApartMs)
+            << "between hand-overs " << i - 1 << " and " << i;
 }
 
 TEST(ScreenOutput, Mp4TailReachesTheRecordingsEndWithoutACap) {
@@ -455,8 +501,8 @@ TEST(ScreenOutput, Mp4TailReachesTheRecordingsEndWithoutACap) {
     ASSERT_EQ(run.calls.size(), 36000u);
     EXPECT_EQ(run.calls.front(), "P10");
     EXPECT_EQ(run.calls.back(), "P10");
-    // The picture is repeated in the second after it (slots 1..30).
-    EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), "G"), 35968);
+    // Between them the slots pass without a picture: the stop put the picture in the file.
+    EXPECT_EQ(std::count(run.calls.begin(), run.calls.end(), "G"), 35998);
 }
 
 TEST(ScreenOutput, Mp4SlotsBeforeALateFirstPictureHoldThatPicture) {

@@ -6,19 +6,29 @@
 //   camera          a scripted 320 x 240 camera at 30 pictures a second, without the screen
 // A fourth argument "moving" paints the rectangle a new colour every 200 ms; otherwise it stays
 // still. Every 50 ms it prints "recorded <ms>", the recording's length so far, flushed at once.
+// Further arguments:
+//   slow            every picture's encode waits 150 ms first, as on a machine that leaves the
+//                   encoder a fraction of the time it needs (it keeps pace with less than the
+//                   10 pictures a second of the screen)
+//   stop=<ms>       once the recording is that long, it is stopped as the tool bar stops it:
+//                   "stopped <ms>" is printed with the recording's length as the stop begins
+//                   and "finished" once it ended; the process then waits to be killed
 
 #include "capture/URCaptureEngines.h"
 #include "core/URSettings.h"
 #include "media/UWebCamApi.h"
 #include "platform/camera/Devices.h"
+#include "platform/media/SinkWriter.h"
 #include "recorder/URRecordingRun.h"
 #include "tests/support/camera/FakeCamera.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <xcb/xcb.h>
 
 namespace {
@@ -62,6 +72,26 @@ fakecam::Device GreyCamera() {
     return camera;
 }
 
+void Say(const char* word, long long value) {
+    std::printf("%s %lld\n", word, value);
+    std::fflush(stdout);
+}
+
+// The value of the argument "<name>=<value>" among the arguments from the fifth on; -1 without.
+long long Option(int argc, char** argv, const QByteArray& name) {
+    for (int i = 5; i < argc; ++i)
+        if (const QByteArray arg(argv[i]); arg.startsWith(name + "="))
+            return arg.mid(name.size() + 1).toLongLong();
+    return -1;
+}
+
+bool Flag(int argc, char** argv, const QByteArray& name) {
+    for (int i = 5; i < argc; ++i)
+        if (name == argv[i])
+            return true;
+    return false;
+}
+
 void UseCamera(TSettingsRecord& s) {
     s.CameraName.setText("Test Cam");
     s.CameraWidth = Width;
@@ -100,10 +130,21 @@ int main(int argc, char** argv) {
     Painter painter;
     painter.Paint(0x406080);
     run.Start(!camera, QRect(0, 0, Width, Height));
+    if (Flag(argc, argv, "slow"))
+        platform::media::SinkWriter::setPictureEncodeCheck(
+            [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
+    const long long stopAt = Option(argc, argv, "stop");
     QTimer report;
-    QObject::connect(&report, &QTimer::timeout, [&run] {
-        std::printf("recorded %lld\n", static_cast<long long>(run.RecordedMs()));
-        std::fflush(stdout);
+    QObject::connect(&report, &QTimer::timeout, [&run, &report, stopAt] {
+        const long long recorded = run.RecordedMs();
+        Say("recorded", recorded);
+        if (stopAt < 0 || recorded < stopAt)
+            return;
+        report.stop();
+        Say("stopped", recorded);
+        run.Pause();
+        run.Stop();
+        Say("finished", 0);
     });
     report.start(50);
     QTimer paint;

@@ -1,37 +1,55 @@
 // A project-mode recording killed with SIGKILL while it records, in each screen format and with
 // a camera alone, a still or a moving screen, early and later in the take: the editor's recovery
 // of its folder loads every track the run left, each as long as the recording ran up to at most
-// two seconds before the kill, and in the objects a recording that ends well gives them.
+// two seconds before the kill, and in the objects a recording that ends well gives them. The
+// same holds for a screen whose encoder keeps pace with fewer pictures than the screen shows (a
+// machine loaded from every side, busy loops beside it), killed while it records and shortly
+// after the stop began.
 
 #include "core/URProject.h"
 #include "media/UAudioReader.h"
+#include "media/UVideoReader.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "objects/kinds/URScreenRecorder.h"
+#include "objects/kinds/URVideo.h"
 #include "tests/platform/audio/SoundServer.h"
+#include "tests/support/BusyLoops.h"
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
-// What a kill may lose of a track: about the last two seconds. Its recording ran on a little
-// after the last length the probe reported.
+// What a kill may lose of a track: about the last two seconds (of the screen track, at most a
+// second not yet handed to the disk and a quarter second of pictures waiting for the encoder,
+// besides the encode under way and the time a loaded machine keeps the track's thread waiting).
+// Its recording ran on a little after the last length the probe reported.
 constexpr std::int64_t MostLostMs = 2000, ReportLateMs = 1000;
 
 struct Take {
     const char* Mode; // the probe's: tvf, mp4 or camera
     bool Moving;
-    std::int64_t KillAfterMs;
+    std::int64_t KillAfterMs; // or, with a stop, the recording's length at the stop
+    // The encoder keeps pace with fewer pictures than the screen shows, busy loops beside it.
+    bool Slow = false;
+    std::int64_t KillAfterStopMs = -1; // killed while it records when negative
 };
 
 std::ostream& operator<<(std::ostream& out, const Take& take) {
-    return out << take.Mode << (take.Moving ? " moving" : " still") << " killed after "
-               << take.KillAfterMs << " ms";
+    out << take.Mode << (take.Moving ? " moving" : " still") << (take.Slow ? " slow" : "");
+    if (take.KillAfterStopMs >= 0)
+        return out << " stopped at " << take.KillAfterMs << " ms, killed " << take.KillAfterStopMs
+                   << " ms later";
+    return out << " killed after " << take.KillAfterMs << " ms";
 }
 
 class KilledRun : public testing::TestWithParam<Take> {
@@ -48,22 +66,33 @@ protected:
         ASSERT_TRUE(sine_->Loaded());
     }
 
-    // Records into `folder` until the recording is `ms` long, then kills the recording process.
-    // Returns the last length the probe reported, -1 when it reported none that long.
+    // Records into `folder` until the recording is `ms` long, then kills the recording process,
+    // or stops it then and kills it KillAfterStopMs after the stop began. Returns the last length
+    // the probe reported (at the stop, with one), -1 when it reported none that long.
     std::int64_t RecordAndKill(const QString& folder, const Take& take) {
+        QStringList arguments{folder, take.Mode, sineName_, take.Moving ? "moving" : "still"};
+        if (take.Slow)
+            arguments << "slow";
+        const bool stops = take.KillAfterStopMs >= 0;
+        if (stops)
+            arguments << QStringLiteral("stop=%1").arg(take.KillAfterMs);
+        const QByteArray awaited = stops ? "stopped " : "recorded ";
+        BusyLoops busy(take.Slow ? std::max(1u, std::thread::hardware_concurrency()) : 0);
         QProcess probe;
         probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        probe.start(QStringLiteral(KILLED_RUN_PROBE),
-                    {folder, take.Mode, sineName_, take.Moving ? "moving" : "still"});
+        probe.start(QStringLiteral(KILLED_RUN_PROBE), arguments);
         std::int64_t recorded = -1;
         if (probe.waitForStarted())
             while (recorded < take.KillAfterMs &&
                    (probe.canReadLine() || probe.waitForReadyRead(20000)))
                 while (probe.canReadLine()) {
                     const QByteArray line = probe.readLine().trimmed();
-                    if (line.startsWith("recorded "))
-                        recorded = line.mid(9).toLongLong();
+                    if (line.startsWith(awaited))
+                        recorded = line.mid(awaited.size()).toLongLong();
                 }
+        // The kill comes that long after the stop began, whatever the stop did meanwhile.
+        if (stops && recorded >= 0)
+            probe.waitForFinished(int(take.KillAfterStopMs));
         ::kill(pid_t(probe.processId()), SIGKILL);
         probe.waitForFinished();
         return recorded >= take.KillAfterMs ? recorded : -1;
@@ -90,6 +119,13 @@ std::int64_t ClipLength(TRObject* object) {
     return object ? object->TimeEnd() - object->TimeStart() : 0;
 }
 
+// The length of the pictures themselves, which the clip may outlast (it takes the length of
+// its longest track).
+std::int64_t PictureLength(TRObject* object) {
+    auto* video = dynamic_cast<TRVideo*>(object);
+    return video && video->Reader() ? video->Reader()->GetDurationMs() : 0;
+}
+
 TEST_P(KilledRun, RecoveryLoadsEveryTrackUpToTheLastSecondsBeforeTheKill) {
     const Take take = GetParam();
     QTemporaryDir folder;
@@ -112,13 +148,17 @@ TEST_P(KilledRun, RecoveryLoadsEveryTrackUpToTheLastSecondsBeforeTheKill) {
     ASSERT_NE(apart, nullptr);
     EXPECT_EQ(project.Objects().size(), 2u);
     EXPECT_EQ(dynamic_cast<TRScreenRecorder*>(picture) != nullptr, !camera);
-    const struct {
+    struct Length {
         const char* track;
         std::int64_t length;
-    } lengths[] = {
+    };
+    std::vector<Length> lengths{
         {camera ? "camera" : "screen", ClipLength(picture)},
         {camera ? "voice with the camera" : "sound with the screen", SoundLength(picture)},
         {camera ? "sound" : "voice", ClipLength(apart)}};
+    if (QByteArray(take.Mode) != "tvf")
+        lengths.push_back(
+            {camera ? "camera's pictures" : "screen's pictures", PictureLength(picture)});
     for (const auto& track : lengths) {
         EXPECT_GE(track.length, killed - MostLostMs) << track.track << ", killed at " << killed;
         EXPECT_LE(track.length, killed + ReportLateMs) << track.track << ", killed at " << killed;
@@ -128,6 +168,10 @@ TEST_P(KilledRun, RecoveryLoadsEveryTrackUpToTheLastSecondsBeforeTheKill) {
 INSTANTIATE_TEST_SUITE_P(Takes, KilledRun,
                          testing::Values(Take{"tvf", true, 2500}, Take{"tvf", false, 5000},
                                          Take{"mp4", false, 3000}, Take{"mp4", true, 5000},
-                                         Take{"camera", false, 3000}, Take{"camera", false, 5500}));
+                                         Take{"camera", false, 3000}, Take{"camera", false, 5500},
+                                         Take{"mp4", true, 8000, true},
+                                         Take{"mp4", true, 10000, true, 500},
+                                         Take{"mp4", true, 10000, true, 1000},
+                                         Take{"mp4", true, 10000, true, 2000}));
 
 } // namespace
