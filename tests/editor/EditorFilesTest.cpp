@@ -7,8 +7,8 @@
 // those beyond the free slots left for the next start, a folder holding a FIFO or a link given up
 // without a wait and without a change outside the root, a failed folder leaving the offer
 // whatever stands at its note's name, a killed recording's track that does not load kept aside, a
-// take too short to keep removed with a word, Close All stopping at a cancel, the new project's
-// name, and the File menu's rules.
+// take too short to keep removed with a word, Close All stopping at a cancel, the intro's
+// Projects page after the last close, the new project's name, and the File menu's rules.
 #include "core/URProject.h"
 #include "core/URSettings.h"
 #include "core/URStartup.h"
@@ -1059,6 +1059,33 @@ TEST_F(EditorFiles, CloseAllStopsAtTheFirstCancel) {
     EXPECT_EQ(Filled(), 2);
     EXPECT_EQ(editor_->ActiveProject->ObjectName(), "Two");
     EXPECT_EQ(dialogs_.Messages.size(), 2);
+}
+
+// Whichever page the intro was left on, closing the last project, with Close or with Close All,
+// brings the intro back on its Projects page with that tab pressed, and the setting keeps it.
+TEST_F(EditorFiles, ClosingTheLastProjectOpensTheProjectsPage) {
+    for (const char* command : {"actClose", "actCloseAll"})
+        for (const TRIntroPage::TRPage page :
+             {TRIntroPage::pageRecordings, TRIntroPage::pageProjects, TRIntroPage::pageVideos,
+              TRIntroPage::pageImages}) {
+            SCOPED_TRACE(testing::Message() << command << " from page " << page);
+            editor_->IntroPanel()->ShowPage(page);
+            New("One");
+            New("Two");
+            dialogs_.Answers = {MB::IDNO, MB::IDNO};
+            const auto run = [&] {
+                editor_->UpdateActions();
+                editor_->Action(command)->trigger();
+            };
+            run();
+            if (Filled() == 1) {
+                EXPECT_FALSE(editor_->IntroPanel()->isVisibleTo(editor_.get()));
+                run();
+            }
+            ASSERT_EQ(Filled(), 0);
+            EXPECT_TRUE(ShowsIntroPage(*editor_, TRIntroPage::pageProjects));
+            EXPECT_EQ(SettingsRecord.IntroPage, TRIntroPage::pageProjects);
+        }
 }
 
 TEST_F(EditorFiles, NewProjectNamesSkipUsedNumbers) {

@@ -4,7 +4,8 @@
 // recording whose tracks cannot be loaded keeps them in a folder the next start recovers and
 // says so; Quick Record names the file by the format setting (sound only: M4A, an unknown code:
 // MP4) and shows the summary only for a file that is there. The quick setups run first when
-// switched on, and only a name the user changed in the video one reaches the recorder.
+// switched on, and only a name the user changed in the video one reaches the recorder. Closing a
+// recording's project brings the intro back on its Projects page.
 #include "core/URExportForms.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
@@ -13,6 +14,7 @@
 #include "core/URUtils.h"
 #include "core/ui/URMessageBox.h"
 #include "editor/ui/UEditor.h"
+#include "editor/ui/UIntroPage.h"
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
 #include "objects/URObjectsRegistry.h"
@@ -373,6 +375,27 @@ TEST_F(EditorRecordingCommands, TheEditorIsOnTheScreenBeforeTheTakeLoads) {
         EXPECT_GT(LoadStart::Paints, 0);
         ASSERT_NE(editor_->ActiveProject, nullptr);
         EXPECT_FALSE(editor_->ActiveProject->Objects().empty());
+    }
+}
+
+// Closing the project a recording made brings the intro page back on its Projects page with
+// that tab pressed, whichever page the recording was started from.
+TEST_F(EditorRecordingCommands, ClosingARecordingsProjectOpensTheProjectsPage) {
+    recorder_.Sources.Camera = true;
+    recorder_.Run = [](const QString& folder) {
+        fixtures::writeVideo(folder + "camera.mp4", fixtures::VideoSpec{});
+        return true;
+    };
+    for (const TRIntroPage::TRPage page : {TRIntroPage::pageRecordings, TRIntroPage::pageProjects,
+                                           TRIntroPage::pageVideos, TRIntroPage::pageImages}) {
+        SCOPED_TRACE(page);
+        editor_->IntroPanel()->ShowPage(page);
+        Run("actNewSR");
+        ASSERT_NE(editor_->ActiveProject, nullptr) << dialogs_.Messages.join("|").toStdString();
+        dialogs_.Answers = {MB::IDNO};
+        Run("actClose");
+        EXPECT_EQ(editor_->ActiveProject, nullptr);
+        EXPECT_TRUE(ShowsIntroPage(*editor_, TRIntroPage::pageProjects));
     }
 }
 
