@@ -594,16 +594,20 @@ namespace {
 // Gives the tracks of a take whose load was cut short (the program killed while it renamed them,
 // before a description named them) their recorder names back, so that they load as the take
 // would have. With a description written at `described` (an earlier one, when the take went
-// into an open project) only the tracks renamed after it that no object names are the take's;
-// without one (an invalid moment) every renamed track is. The caches computed beside a renamed
-// sound go: they are made again from the track. A recorder name already taken keeps its file and
-// leaves the renamed track as it is.
+// into an open project) only the tracks a take's load noted, renamed after it, that no object
+// names are the take's: media imported since has names of the same form; without one (an
+// invalid moment) the folder never held a project to import into, and every renamed track is
+// the take's. The caches computed beside a renamed sound go: they are made again from the
+// track. A recorder name already taken keeps its file and leaves the renamed track as it is.
 void TakeBackRecorderNames(const QString& folder, const QDateTime& described,
                            const QSet<QString>& named) {
     const QDir dir(folder);
+    const QSet<QString> taken = described.isValid() ? TakenTrackNames(folder) : QSet<QString>();
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QString recorded = RecorderTrackName(name);
-        if (recorded.isEmpty() || named.contains(name) || QFileInfo::exists(dir.filePath(recorded)))
+        if (recorded.isEmpty() || named.contains(name) ||
+            (described.isValid() && !taken.contains(name)) ||
+            QFileInfo::exists(dir.filePath(recorded)))
             continue;
         // A rename changes the file's status time, and nothing else does to a track.
         if (described.isValid() && QFileInfo(dir.filePath(name)).metadataChangeTime() <= described)
@@ -679,7 +683,8 @@ QString TRProject::ReadDescription(TRDescribedPlaces& places, TRXmlEncoding& enc
     if (file.size() > DescriptionSizeLimit())
         return NotValidProject + "\r" +
                QStringLiteral("The description is too large to open on this computer.");
-    const QDateTime described = QFileInfo(file).lastModified();
+    // The file is open by its descriptor: its time is read from there, as it has no name.
+    const QDateTime described = file.fileTime(QFileDevice::FileModificationTime);
     TRXmlElementStream stream(file, MaxDescriptionDepth);
     // The objects' elements, below "Project" and "Objects": the history's start reads them again.
     constexpr int ObjectDepth = 3;

@@ -3,6 +3,7 @@
 #include "core/URSettings.h"
 #include "core/URStartup.h"
 #include "core/URUtils.h"
+#include "platform/system/BoundedRead.h"
 #include "platform/system/FileLock.h"
 #include "platform/system/OpenFolder.h"
 #include "platform/system/PrivateFolder.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -294,6 +296,37 @@ QString RecorderTrackName(const QString& name) {
     // The description heads the list; it is no track.
     const QStringList& recoverable = RecoverableFileNames();
     return track != recoverable.first() && recoverable.contains(track) ? recorded : QString();
+}
+
+namespace {
+
+// Far more than the names of every take a session could load.
+constexpr qint64 MaxTakenTracksBytes = qint64(1) << 20;
+
+} // namespace
+
+const QString& TakenTracksFileName() {
+    // One name a line, added to before each rename.
+    static const QString name = QStringLiteral("taken tracks.txt");
+    return name;
+}
+
+bool NoteTakenTrackNames(const QString& folder, const QStringList& names) {
+    QFile record(folder + TakenTracksFileName());
+    if (!record.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray lines = (names.join('\n') + '\n').toUtf8();
+    // In the file before the caller renames anything: a kill right after finds the names.
+    return record.write(lines) == lines.size() && record.flush();
+}
+
+QSet<QString> TakenTrackNames(const QString& folder) {
+    const std::optional<QByteArray> bytes =
+        platform::system::readRegularFile(folder + TakenTracksFileName(), MaxTakenTracksBytes);
+    if (!bytes)
+        return {};
+    const QStringList names = QString::fromUtf8(*bytes).split('\n', Qt::SkipEmptyParts);
+    return {names.begin(), names.end()};
 }
 
 const QString& NotRecoveredFileName() {

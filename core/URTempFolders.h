@@ -8,6 +8,7 @@
 
 #include "platform/system/OpenFolder.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -87,6 +88,15 @@ const QStringList& RecoverableFileNames();
 // or its unfinished journal: that name and ".part") that a project's load took in under a name of
 // its own, "m<object>_<tick>_" before the recorder's name; empty for every other name.
 QString RecorderTrackName(const QString& name);
+// Adds `names`, the names a take's load is about to give the recorded tracks in `folder`, to the
+// folder's record of them; false when the record could not be written, and then the tracks are
+// not to be renamed. Media taken into a project gets names of the same form: only the record
+// tells a take's tracks from media named after one ("screen.mp4").
+bool NoteTakenTrackNames(const QString& folder, const QStringList& names);
+// The names the folder's record of taken tracks holds; none without a record.
+QSet<QString> TakenTrackNames(const QString& folder);
+// The record's name in a project folder.
+const QString& TakenTracksFileName();
 // The text with only '.', digits and ASCII letters kept, in their order.
 QString FilterFileNameChars(const QString& text);
 // "_F" and the number of folders below TempRoot when there are any, else empty.

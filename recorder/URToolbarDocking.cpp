@@ -19,6 +19,20 @@ bool isSide(int side) {
     return side >= taTop && side <= taRight;
 }
 
+// The bounds moved the least that puts them wholly inside `area`; larger ones take its left or
+// top edge.
+QRect within(const QRect& r, const QRect& area) {
+    const int left = std::max(area.x(), std::min(r.x(), right(area) - r.width()));
+    const int top = std::max(area.y(), std::min(r.y(), bottom(area) - r.height()));
+    return {QPoint(left, top), r.size()};
+}
+
+// How much of `r` lies on `area`.
+qint64 overlap(const QRect& r, const QRect& area) {
+    const QRect common = r.intersected(area);
+    return qint64(common.width()) * common.height();
+}
+
 } // namespace
 
 bool DockFitsOnSide(const TRDockPlace& p, int side) {
@@ -41,14 +55,15 @@ bool DockFitsOnSide(const TRDockPlace& p, int side) {
 
 QRect DockOnSide(const TRDockPlace& p, int side) {
     const QRect& c = p.capture;
-    const QRect& m = p.monitor;
     const int w = p.toolbar.width(), h = p.toolbar.height();
     int left = c.x(), top = bottom(c) - h;
     switch (side) {
     case taTop:
-        return QRect(c.x(), c.y() - h - Gap, w, h);
+        top = c.y() - h - Gap;
+        break;
     case taBottom:
-        return QRect(c.x(), bottom(c) + Gap, w, h);
+        top = bottom(c) + Gap;
+        break;
     case taLeft:
         left = c.x() - w - Gap;
         break;
@@ -57,16 +72,22 @@ QRect DockOnSide(const TRDockPlace& p, int side) {
         break;
     default: // inside, centred in the area
         top = bottom(c) - h - InsideLift;
-        left = std::min(c.x() + (c.width() - w) / 2, right(m) - w);
+        left = c.x() + (c.width() - w) / 2;
         break;
     }
-    return QRect(left, std::min(top, bottom(m) - h), w, h);
+    // Every control stays on the area's monitor. A side that fits has the room across it, so the
+    // tool bar moves only along the area's edge and stays clear of the area.
+    return within(QRect(left, top, w, h), p.monitor);
 }
 
 QRect KeepToolbarOnScreen(const TRDockPlace& p, const QRect& toolbar) {
-    const bool seen = std::any_of(p.workAreas.begin(), p.workAreas.end(),
-                                  [&](const QRect& area) { return area.intersects(toolbar); });
-    return seen ? toolbar : QRect(QPoint(1, 1), toolbar.size());
+    const auto most = std::max_element(
+        p.workAreas.begin(), p.workAreas.end(),
+        [&](const QRect& a, const QRect& b) { return overlap(toolbar, a) < overlap(toolbar, b); });
+    if (most == p.workAreas.end() || !most->intersects(toolbar))
+        return QRect(QPoint(1, 1), toolbar.size());
+    // Partly on a monitor, wholly on the one it is most on: no control hangs off its edge.
+    return within(toolbar, *most);
 }
 
 QRect TryRePosition(const TRDockPlace& p, int alignment, TRDockState& state) {
@@ -75,13 +96,14 @@ QRect TryRePosition(const TRDockPlace& p, int alignment, TRDockState& state) {
         state.reposition = true;
         return DockOnSide(p, side);
     };
+    // A docked tool bar is wholly on the area's monitor already.
     if (alignment == taAuto && (p.toolbar.intersects(p.capture) || state.reposition)) {
         if (DockFitsOnSide(p, state.lastreposition))
-            return KeepToolbarOnScreen(p, place(state.lastreposition));
+            return place(state.lastreposition);
         for (int side : {taBottom, taTop, taLeft, taRight})
             if (DockFitsOnSide(p, side))
                 return place(side);
-        return KeepToolbarOnScreen(p, place(DockInside));
+        return place(DockInside);
     }
     if (isSide(alignment) && DockFitsOnSide(p, alignment))
         return place(alignment);

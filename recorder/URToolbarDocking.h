@@ -1,7 +1,8 @@
 #pragma once
 // Where the recorder tool bar docks so that it does not cover what is recorded: beside the
 // capture area on a side where it fits (Auto) or on the side the user chose, else inside the
-// area; and never lost off every monitor. Pure geometry on screen rectangles.
+// area; and never, not even in part, off the monitor it is on. Pure geometry on screen
+// rectangles.
 
 #include <QList>
 #include <QRect>
@@ -23,9 +24,10 @@ struct TRDockPlace {
 };
 
 bool DockFitsOnSide(const TRDockPlace& place, int side);
-// The tool bar's bounds on that side (or inside the area), kept on the monitor.
+// The tool bar's bounds on that side (or inside the area), wholly on the monitor.
 QRect DockOnSide(const TRDockPlace& place, int side);
-// The bounds moved to (1, 1) when they meet no work area.
+// The bounds moved to (1, 1) when they meet no work area, or else wholly onto the work area
+// they are most on.
 QRect KeepToolbarOnScreen(const TRDockPlace& place, const QRect& toolbar);
 // The tool bar's new bounds by the alignment setting; updates the state.
 QRect TryRePosition(const TRDockPlace& place, int alignment, TRDockState& state);

@@ -394,11 +394,12 @@ private:
     void ExportProject(bool timelineSelection);
     // ---- recording commands (UEditorRecording.cpp) ----
     void CreateRecordingCommands();
-    // Loads the tracks of a finished recording into `project` under the waiting form; true
-    // when any became an object. A load that throws (out of memory, say) is a failed one: the
-    // objects it made stay, the tracks it did not take stay where the recorder wrote them.
-    bool LoadRecording(TRProject& project, const TRRecordedSources& sources, std::int32_t& width,
-                       std::int32_t& height, TRObject*& selected);
+    // Loads the tracks of a finished recording into `project` under the waiting form, which
+    // opens with `opening` when it is not empty; true when any became an object. A load that
+    // throws (out of memory, say) is a failed one: the objects it made stay, the tracks it did
+    // not take stay where the recorder wrote them.
+    bool LoadRecording(TRProject& project, const TRRecordedSources& sources, const QString& opening,
+                       std::int32_t& width, std::int32_t& height, TRObject*& selected);
     // The editor comes back to the front after a recording.
     void ComeBackFromRecording();
     // The tracks of a killed recording that a recovered project could not load move to a folder

@@ -289,6 +289,8 @@ int TEditor::CloseActiveProject() {
         }
     FMenus[6]->setEnabled(false);
     UpdateInterface();
+    // With nothing left open the user most likely reopens a project next.
+    panelIntro->ShowPage(TRIntroPage::pageProjects);
     return 1;
 }
 

@@ -168,8 +168,11 @@ void TEditor::KeepUnloadedTracks(const TRProject& project) {
 }
 
 bool TEditor::LoadRecording(TRProject& project, const TRRecordedSources& sources,
-                            std::int32_t& width, std::int32_t& height, TRObject*& selected) {
+                            const QString& opening, std::int32_t& width, std::int32_t& height,
+                            TRObject*& selected) {
     TRWaitingScope waiting;
+    if (!opening.isEmpty())
+        waiting.Info(opening);
     const auto page = [&](bool wanted, TRObjectType type, const char* line) {
         if (!wanted || !EnsurePropertiesPageHook)
             return;
@@ -220,7 +223,7 @@ void TEditor::RecordAndEditCommand() {
         panelIntro->hide();
         std::int32_t width = 0, height = 0;
         TRObject* selected = nullptr;
-        const bool added = LoadRecording(*project, sources, width, height, selected);
+        const bool added = LoadRecording(*project, sources, {}, width, height, selected);
         Step(project.get(),
              "Add Screen Recorder End_" + Digit(added) + "_" + SourceDigits(sources));
         if (added) {
@@ -266,7 +269,8 @@ void TEditor::AddScreenRecordingCommand() {
         std::int32_t width = 0, height = 0;
         TRObject* selected = nullptr;
         const std::size_t before = project.Objects().size();
-        if (LoadRecording(project, sources, width, height, selected)) {
+        if (LoadRecording(project, sources, "Creating the object inspector...", width, height,
+                          selected)) {
             if (selected)
                 SetSelectedObject(selected, false);
         } else {

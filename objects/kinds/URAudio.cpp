@@ -108,8 +108,9 @@ bool TRAudio::LoadMedia(const QString& fileName, std::int32_t&, std::int32_t&, c
         ProjectMediaName(FObjectId, FilterFileNameChars(QFileInfo(fileName).fileName()));
     const QString target = FProject->TempFolder + mediaName;
     if (SameFolder(fileName, target)) {
-        // A recorded track stays where and as it is unless it can be opened.
-        if (!ReadableSound(fileName))
+        // A recorded track stays where and as it is unless it can be opened and its new name
+        // is noted as a take's.
+        if (!ReadableSound(fileName) || !NoteTakenTrackNames(FProject->TempFolder, {mediaName}))
             return false;
         QFile::remove(target);
         if (!QFile::rename(fileName, target))

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <cmath>
 #include <exception>
 
@@ -207,6 +208,13 @@ void TRVideo::AddRecordedSound(std::vector<RecordedTrack>& tracks, const QString
         tracks.push_back({name, &FAudioName});
 }
 
+bool TRVideo::NoteTakenTracks(const std::vector<RecordedTrack>& tracks, const QString& prefix) {
+    QStringList names;
+    for (const RecordedTrack& track : tracks)
+        names << prefix + track.File;
+    return NoteTakenTrackNames(FProject->TempFolder, names);
+}
+
 namespace {
 
 // The waveform and loudness caches computed beside a sound.
@@ -270,7 +278,7 @@ bool TRVideo::TakeRecordedTracks(const std::vector<RecordedTrack>& tracks) {
     CloseMedia();
     const QString prefix =
         QStringLiteral("m%1_%2_").arg(FObjectId).arg(platform::system::tickCount());
-    if (opened && RenameTracks(tracks, prefix, false)) {
+    if (opened && NoteTakenTracks(tracks, prefix) && RenameTracks(tracks, prefix, false)) {
         name(prefix);
         opened = open();
         if (!opened) {

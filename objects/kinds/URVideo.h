@@ -75,9 +75,10 @@ protected:
         QString File; // the recorder's name in the project's folder
         QString* Name;
     };
-    // Opens the recorded tracks under their recorder names and, once they opened, moves each
-    // to "m<id>_<tick>_<recorder name>" and opens them again there. A failure leaves every
-    // track under its recorder name and every name field empty.
+    // Opens the recorded tracks under their recorder names and, once they opened, notes their
+    // new names in the folder's record of taken tracks, moves each to
+    // "m<id>_<tick>_<recorder name>" and opens them again there. A failure leaves every track
+    // under its recorder name and every name field empty.
     bool TakeRecordedTracks(const std::vector<RecordedTrack>& tracks);
     // The placement takes the picture's size; `width` and `height` receive it and the clip
     // takes the media's length from the project time it starts.
@@ -92,6 +93,9 @@ protected:
     std::unique_ptr<TVideoReaderEx> readerex;
 
 private:
+    // Notes the names the tracks are about to take, "<prefix><recorder name>", in the folder's
+    // record of taken tracks; false when it could not.
+    bool NoteTakenTracks(const std::vector<RecordedTrack>& tracks, const QString& prefix);
     bool IsAnimatedPicture() const;
     // Decodes the frame of media time `time` into FMediaBitmap.
     void FetchFrame(std::int32_t time);

@@ -5,7 +5,7 @@
 // it back at its end. SettingsTestScope gives a test fresh settings, a configuration folder and
 // a temporary root of its own and puts back what was there; EditorCommandScope adds the
 // first-instance flag and the test's dialogs; ShowNewProject gives an editor a project and
-// ShowActive shows a window as the active one.
+// ShowActive shows a window as the active one; ShowsIntroPage tells what the intro page shows.
 
 #include "core/URProject.h"
 #include "core/URSettings.h"
@@ -13,11 +13,13 @@
 #include "core/URUtils.h"
 #include "core/ui/URMessageBox.h"
 #include "editor/ui/UEditor.h"
+#include "editor/ui/UIntroPage.h"
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
 #include "editor/ui/URTimeline.h"
 #include "tests/support/EnvironmentScope.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QPoint>
@@ -172,4 +174,11 @@ inline QPoint TimelinePoint(TRTimeline& timeline, std::int32_t time, std::int32_
     const int y = timeline.TopSpace + timeline.TrackSpace - timeline.StartY +
                   track * (timeline.TrackHeight + timeline.TrackSpace) + timeline.TrackHeight / 2;
     return {x, y};
+}
+
+// True when the editor shows its intro page on `page` with that page's tab pressed.
+inline bool ShowsIntroPage(const TEditor& editor, TRIntroPage::TRPage page) {
+    const TRIntroPage& intro = *editor.IntroPanel();
+    return intro.isVisibleTo(&editor) && intro.ActivePage() == page &&
+           intro.PageButton(page)->isChecked();
 }

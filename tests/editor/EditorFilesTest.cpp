@@ -7,8 +7,9 @@
 // those beyond the free slots left for the next start, a folder holding a FIFO or a link given up
 // without a wait and without a change outside the root, a failed folder leaving the offer
 // whatever stands at its note's name, a killed recording's track that does not load kept aside, a
-// take too short to keep removed with a word, Close All stopping at a cancel, the new project's
-// name, and the File menu's rules.
+// take killed while it loads coming back whole and media named like a track never taken for one, a
+// take too short to keep removed with a word, Close All stopping at a cancel, the intro's
+// Projects page after the last close, the new project's name, and the File menu's rules.
 #include "core/URProject.h"
 #include "core/URSettings.h"
 #include "core/URStartup.h"
@@ -659,9 +660,10 @@ TEST_F(EditorFiles, ATakeKilledWhileItsLoadRenamesItsTracksComesBackWhole) {
     int run = 0;
     for (const bool intoOpenProject : {false, true}) {
         SCOPED_TRACE(intoOpenProject ? "into an open project" : "into a new project");
-        // The names the editor's load gives the tracks, and the descriptions before and after.
+        // The names the editor's load gives the tracks, its record of them, and the
+        // descriptions before and after.
         std::map<QString, QString> renamed;
-        QByteArray before, after;
+        QByteArray record, before, after;
         {
             TRProject loaded;
             const QString folder = loaded.TempFolder;
@@ -679,6 +681,7 @@ TEST_F(EditorFiles, ATakeKilledWhileItsLoadRenamesItsTracksComesBackWhole) {
                     if (name.endsWith("_" + recorded))
                         renamed[recorded] = name;
             ASSERT_EQ(renamed.size(), take.size()) << "every track is renamed by the load";
+            record = ReadAll(folder + TakenTracksFileName());
             ASSERT_TRUE(loaded.AutoSave());
             after = ReadAll(folder + "project.xml");
         }
@@ -692,7 +695,8 @@ TEST_F(EditorFiles, ATakeKilledWhileItsLoadRenamesItsTracksComesBackWhole) {
             TempRoot = dir_.filePath(QStringLiteral("take%1/QMBTemp/").arg(run++));
             QDir().mkpath(TempRoot);
             ResetTempFolderCounter();
-            std::map<QString, QByteArray> left;
+            // The load notes the names before it renames.
+            std::map<QString, QByteArray> left = {{TakenTracksFileName(), record}};
             if (!described && intoOpenProject)
                 left["project.xml"] = before;
             const QString folder = LeftFolder(left);
@@ -731,6 +735,63 @@ TEST_F(EditorFiles, ATakeKilledWhileItsLoadRenamesItsTracksComesBackWhole) {
             EXPECT_NE(recording->CursorReader, nullptr) << "the pointer's track is open";
             EXPECT_GE(voice.TimeEnd() - voice.TimeStart(), 900);
         }
+    }
+}
+
+// Media taken into a project is named as a take's loaded tracks are, "m<id>_<tick>_" and its
+// own name. Killed before a description named it, a video or a sound named like a track
+// ("screen.mp4", "mic.m4a") stays as it was: the next start opens the project as it was
+// described and takes no import for a take.
+TEST_F(EditorFiles, MediaNamedLikeATrackIsNoTake) {
+    RegisterDrawableKinds();
+    const struct {
+        const char* Name;
+        TRObjectType Type;
+    } imports[] = {{"screen.mp4", otVideo},
+                   {"camera.mp4", otVideo},
+                   {"mic.m4a", otAudio},
+                   {"sound.m4a", otAudio}};
+    const QString recovered = "It seems that one project has closed unexpectedly. Please save it "
+                              "in another folder.";
+    int run = 0;
+    for (const auto& import : imports) {
+        SCOPED_TRACE(import.Name);
+        TempRoot = dir_.filePath(QStringLiteral("import%1/QMBTemp/").arg(run));
+        QDir().mkpath(TempRoot);
+        ResetTempFolderCounter();
+        const QString source = dir_.filePath(QStringLiteral("media%1/").arg(run++) + import.Name);
+        QDir().mkpath(QFileInfo(source).path());
+        if (import.Type == otVideo)
+            fixtures::writeVideo(source, fixtures::VideoSpec{});
+        else
+            fixtures::writeTone(source, {"ipod", "aac", 44100, 2, 1.0, 440, 0.1, false});
+        QString folder, stored;
+        {
+            TRProject project;
+            ASSERT_TRUE(project.AutoSave());
+            folder = project.TempFolder;
+            // The description was written before the import.
+            WrittenAgo(folder, 60);
+            std::int32_t width = 0, height = 0;
+            const TRObject* object = project.AddMedia(import.Type, source, width, height);
+            ASSERT_NE(object, nullptr);
+            stored = object->MediaName();
+            ASSERT_FALSE(RecorderTrackName(stored).isEmpty()) << "named as a loaded track is";
+            // Killed: the folder stays as it is.
+            ReleaseTempFolder(folder);
+            project.TempFolder.clear();
+        }
+        const QByteArray bytes = ReadAll(folder + stored);
+        editor_ = std::make_unique<TEditor>();
+        dialogs_.Messages.clear();
+        Start();
+        ASSERT_EQ(Filled(), 1);
+        const TRProject& project = *editor_->Project(1);
+        EXPECT_EQ(QDir(project.TempFolder).canonicalPath(), QDir(folder).canonicalPath());
+        EXPECT_EQ(dialogs_.Messages, QStringList{recovered});
+        EXPECT_TRUE(project.Objects().empty()) << project.Objects()[0]->ObjectName().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder + import.Name));
+        EXPECT_TRUE(ReadAll(folder + stored) == bytes) << "the import stays as it was";
     }
 }
 
@@ -1059,6 +1120,33 @@ TEST_F(EditorFiles, CloseAllStopsAtTheFirstCancel) {
     EXPECT_EQ(Filled(), 2);
     EXPECT_EQ(editor_->ActiveProject->ObjectName(), "Two");
     EXPECT_EQ(dialogs_.Messages.size(), 2);
+}
+
+// Whichever page the intro was left on, closing the last project, with Close or with Close All,
+// brings the intro back on its Projects page with that tab pressed, and the setting keeps it.
+TEST_F(EditorFiles, ClosingTheLastProjectOpensTheProjectsPage) {
+    for (const char* command : {"actClose", "actCloseAll"})
+        for (const TRIntroPage::TRPage page :
+             {TRIntroPage::pageRecordings, TRIntroPage::pageProjects, TRIntroPage::pageVideos,
+              TRIntroPage::pageImages}) {
+            SCOPED_TRACE(testing::Message() << command << " from page " << page);
+            editor_->IntroPanel()->ShowPage(page);
+            New("One");
+            New("Two");
+            dialogs_.Answers = {MB::IDNO, MB::IDNO};
+            const auto run = [&] {
+                editor_->UpdateActions();
+                editor_->Action(command)->trigger();
+            };
+            run();
+            if (Filled() == 1) {
+                EXPECT_FALSE(editor_->IntroPanel()->isVisibleTo(editor_.get()));
+                run();
+            }
+            ASSERT_EQ(Filled(), 0);
+            EXPECT_TRUE(ShowsIntroPage(*editor_, TRIntroPage::pageProjects));
+            EXPECT_EQ(SettingsRecord.IntroPage, TRIntroPage::pageProjects);
+        }
 }
 
 TEST_F(EditorFiles, NewProjectNamesSkipUsedNumbers) {

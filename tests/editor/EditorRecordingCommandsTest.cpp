@@ -4,8 +4,11 @@
 // recording whose tracks cannot be loaded keeps them in a folder the next start recovers and
 // says so; Quick Record names the file by the format setting (sound only: M4A, an unknown code:
 // MP4) and shows the summary only for a file that is there. The quick setups run first when
-// switched on, and only a name the user changed in the video one reaches the recorder.
+// switched on, and only a name the user changed in the video one reaches the recorder. The
+// waiting form tells each step of a take's load; closing a recording's project brings the intro
+// back on its Projects page.
 #include "core/URExportForms.h"
+#include "core/URFormHooks.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
 #include "core/URStartup.h"
@@ -13,11 +16,13 @@
 #include "core/URUtils.h"
 #include "core/ui/URMessageBox.h"
 #include "editor/ui/UEditor.h"
+#include "editor/ui/UIntroPage.h"
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "tests/editor/CommandTestSupport.h"
+#include "tests/support/audio/AudioFixtures.h"
 #include "tests/support/media/MediaFixtures.h"
 
 #include <QAction>
@@ -30,10 +35,12 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStringList>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
+#include <cstddef>
 #include <functional>
 #include <gtest/gtest.h>
 #include <new>
@@ -373,6 +380,78 @@ TEST_F(EditorRecordingCommands, TheEditorIsOnTheScreenBeforeTheTakeLoads) {
         EXPECT_GT(LoadStart::Paints, 0);
         ASSERT_NE(editor_->ActiveProject, nullptr);
         EXPECT_FALSE(editor_->ActiveProject->Objects().empty());
+    }
+}
+
+// The lines the waiting form showed, in their order, while the scope lives.
+class WaitingLines : public TRWaitingReporter {
+public:
+    WaitingLines() : FPrevious(InstalledWaiting()) { InstallWaiting(this); }
+    ~WaitingLines() override { InstallWaiting(FPrevious); }
+    WaitingLines(const WaitingLines&) = delete;
+    WaitingLines& operator=(const WaitingLines&) = delete;
+    void Show() override {}
+    void UpdateInfo(const QString& info) override { Lines << info; }
+    void Close() override {}
+    QStringList Lines;
+
+private:
+    TRWaitingReporter* FPrevious;
+};
+
+// A take of the screen, the camera and the microphone, as the recorder leaves it.
+bool WriteTake(const QString& folder) {
+    fixtures::writeVideo(folder + "screen.mp4", fixtures::VideoSpec{});
+    fixtures::writeVideo(folder + "camera.mp4", fixtures::VideoSpec{});
+    fixtures::writeTone(folder + "mic.m4a", {"ipod", "aac", 44100, 2, 1.0, 440, 0.1, false});
+    return true;
+}
+
+// The waiting form of a take's load names each inspector page it makes, then the load, and is
+// cleared at the end; taken into the open project, it first says that the inspector is made.
+TEST_F(EditorRecordingCommands, TheTakesWaitingFormShowsEachStepInOrder) {
+    recorder_.Sources = {true, true, true, false};
+    recorder_.Run = WriteTake;
+    const QStringList load = {"Creating the object inspector [screen recording]...",
+                              "Creating the object inspector [video]...",
+                              "Creating the object inspector [audio]...",
+                              "Loading the recording...", ""};
+    const struct {
+        const char* Command;
+        QStringList Lines;
+    } cases[] = {{"actNewSR", load},
+                 {"actaddScreenRecording", QStringList{"Creating the object inspector..."} + load}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Command);
+        WaitingLines waiting;
+        const std::size_t before =
+            editor_->ActiveProject ? editor_->ActiveProject->Objects().size() : 0;
+        Run(c.Command);
+        EXPECT_EQ(waiting.Lines.join('|').toStdString(), c.Lines.join('|').toStdString());
+        ASSERT_NE(editor_->ActiveProject, nullptr) << dialogs_.Messages.join("|").toStdString();
+        // The voice goes with the camera.
+        EXPECT_EQ(editor_->ActiveProject->Objects().size() - before, 2u) << "the take loaded";
+    }
+}
+
+// Closing the project a recording made brings the intro page back on its Projects page with
+// that tab pressed, whichever page the recording was started from.
+TEST_F(EditorRecordingCommands, ClosingARecordingsProjectOpensTheProjectsPage) {
+    recorder_.Sources.Camera = true;
+    recorder_.Run = [](const QString& folder) {
+        fixtures::writeVideo(folder + "camera.mp4", fixtures::VideoSpec{});
+        return true;
+    };
+    for (const TRIntroPage::TRPage page : {TRIntroPage::pageRecordings, TRIntroPage::pageProjects,
+                                           TRIntroPage::pageVideos, TRIntroPage::pageImages}) {
+        SCOPED_TRACE(page);
+        editor_->IntroPanel()->ShowPage(page);
+        Run("actNewSR");
+        ASSERT_NE(editor_->ActiveProject, nullptr) << dialogs_.Messages.join("|").toStdString();
+        dialogs_.Answers = {MB::IDNO};
+        Run("actClose");
+        EXPECT_EQ(editor_->ActiveProject, nullptr);
+        EXPECT_TRUE(ShowsIntroPage(*editor_, TRIntroPage::pageProjects));
     }
 }
 

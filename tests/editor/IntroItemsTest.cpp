@@ -225,6 +225,9 @@ TEST_F(IntroItems, TheCommandsWorkOnTheFileSelectedInTheList) {
     dialogs_.Answers = {MB::IDNO}; // not saved
     editor.CloseActiveProject();
     ASSERT_EQ(editor.ActiveProject, nullptr);
+    // The last close opens the Projects page; the recordings keep their selection.
+    EXPECT_EQ(page->ActivePage(), TRIntroPage::pageProjects);
+    page->ShowPage(TRIntroPage::pageRecordings);
     page->ItemButton(TRIntroPage::ItemDelete)->click();
     EXPECT_FALSE(QFile::exists(Media("clip.mp4")));
     EXPECT_FALSE(page->ItemButton(TRIntroPage::ItemPlay)->isVisibleTo(page))

@@ -1,5 +1,5 @@
 // Docking the recorder tool bar beside the capture area: sides by room, the side remembered,
-// the inside place, fixed sides and the way back onto a monitor (the tool bar is 446 x 100);
+// the inside place, fixed sides and the way wholly onto a monitor (the tool bar is 446 x 100);
 // and the tool bar itself following the frame until the user drags it away.
 
 #include "recorder/URToolbarDocking.h"
@@ -110,14 +110,58 @@ TEST(ToolbarDockingTest, PlacementsByAlignmentAndState) {
          Monitor,
          {1, 1},
          {false, taBottom}},
-        {"none, partly on a monitor stays",
+        // No control stays off the monitor it is most on.
+        {"none, partly below its monitor",
          taNone,
          {},
-         {1800, 1000},
+         {1400, 1000},
          {100, 100, 800, 600},
          Monitor,
-         {1800, 1000},
+         {1400, 980},
          {false, taBottom}},
+        {"none, more on the second monitor",
+         taNone,
+         {},
+         {1700, 100},
+         {100, 100, 800, 600},
+         Monitor,
+         {1920, 100},
+         {false, taBottom}},
+        {"auto, not touching, half below the monitor",
+         taAuto,
+         {},
+         {1200, 1030},
+         {100, 100, 800, 600},
+         Monitor,
+         {1200, 980},
+         {false, taBottom}},
+        // Docked beside the area, it moves along the area's edge onto the monitor.
+        {"below a small area at the right edge",
+         taAuto,
+         {},
+         {1750, 150},
+         {1700, 100, 200, 200},
+         Monitor,
+         {1474, 305},
+         {true, taBottom}},
+        {"left of a short area at the top",
+         taLeft,
+         {},
+         {0, 500},
+         {600, 0, 800, 60},
+         Monitor,
+         {149, 0},
+         {true, taLeft}},
+        // Inside an area on a monitor narrower than the tool bar: on that monitor's left edge,
+        // not on the monitor beside it.
+        {"inside, narrow monitor",
+         taAuto,
+         {},
+         {1950, 50},
+         {1920, 0, 400, 300},
+         QRect(1920, 0, 400, 300),
+         {1920, 165},
+         {true, DockInside}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -13,6 +13,11 @@
 //                          once:                          minimised <0|1>  (at REC)
 //                                                         restored <0|1>   (paused)
 //                                                         minimised <0|1>  (resumed)
+//   first, first-stored    opens the tool bar on a fresh settings record (with first-stored,
+//                          one whose tool bar stood with its lower half below the screen's
+//                          bottom edge), waits until its devices opened and the window system
+//                          shows it where the program put it, and closes it: toolbar, area and
+//                          screen, each as <x y width height>
 // and at the end of every recording: recorded <0|1> (it ended with Stop).
 
 #include "capture/URCaptureEngines.h"
@@ -27,6 +32,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -174,6 +182,27 @@ void heldManagerRun(TRRecorder& recorder, pid_t manager) {
     release.join();
 }
 
+void reportRect(const char* what, const QRect& r) {
+    std::printf("%s %d %d %d %d\n", what, r.x(), r.y(), r.width(), r.height());
+    std::fflush(stdout);
+}
+
+void firstPlace(TRRecorder& recorder) {
+    if (!QTest::qWaitForWindowExposed(&recorder))
+        report("exposed", 0);
+    recorder.OpenDevicesNow();
+    const auto window = uint32_t(recorder.internalWinId());
+    const auto placed = [&] {
+        return platform::capture::visibleWindowRect(window) == recorder.frameGeometry();
+    };
+    if (!QTest::qWaitFor(placed, WaitMs))
+        report("placed", 0);
+    reportRect("toolbar", platform::capture::visibleWindowRect(window).value_or(QRect()));
+    reportRect("area", recorder.Frame()->GetCaptureRect());
+    reportRect("screen", QGuiApplication::primaryScreen()->geometry());
+    recorder.close();
+}
+
 void instantRun(TRRecorder& recorder) {
     startRun(recorder);
     recorder.StopButton()->click();
@@ -206,8 +235,15 @@ int main(int argc, char** argv) {
         const QString mode = QString::fromLocal8Bit(argv[arg]);
         const pid_t manager = mode == "held-wm" && arg + 1 < argc ? pid_t(atoi(argv[++arg])) : 0;
         s.FullScreen = mode == "draw-full" ? 1 : 0;
-        // The docked run's area leaves no room for the tool bar on any side.
-        s.RecentAreas[0] = stored(mode == "docked" ? QRect(30, 30, 740, 540) : Area);
+        // The docked run's area leaves no room for the tool bar on any side; a fresh record
+        // holds no area and no place of the tool bar.
+        s.RecentAreas[0] = mode.startsWith("first")
+                               ? TRRectI{}
+                               : stored(mode == "docked" ? QRect(30, 30, 740, 540) : Area);
+        const QRect display = QGuiApplication::primaryScreen()->geometry();
+        s.RecorderRect = mode == "first-stored"
+                             ? stored(QRect(display.right() - 719, display.bottom() - 44, 686, 90))
+                             : TRRectI{};
         const QString into = QDir(folder).filePath(QString::number(run));
         QDir().mkpath(into);
         recorder.DirTempProject = into + "/";
@@ -218,6 +254,8 @@ int main(int argc, char** argv) {
             act = pauseDocked;
         else if (mode == "instant")
             act = instantRun;
+        else if (mode.startsWith("first"))
+            act = firstPlace;
         else if (mode == "held-wm")
             act = [manager](TRRecorder& r) { heldManagerRun(r, manager); };
         QTimer::singleShot(0, &recorder, [&] { act(recorder); });

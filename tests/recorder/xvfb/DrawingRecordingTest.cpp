@@ -3,14 +3,23 @@
 // recording along its path, and no picture of any recording holds a pixel of the recorder's
 // windows (the tool bar, the drawing tool bar, the frame), whether it docks inside the area and
 // pauses, records again and again while every core is busy, or starts while the window manager
-// lags behind.
+// lags behind. And where the tool bar first opens on a fresh settings record (1920 × 1080):
+// below the frame's first area, and wholly on the screen also when the record kept it half
+// below the screen's bottom edge.
 
 #include "media/UVideoReader.h"
 #include "tests/support/BusyLoops.h"
 #include "tests/support/ManagedXServer.h"
+#include "tests/support/OwnXServer.h"
 #include "tests/support/RecordedPattern.h"
 
 #include <QDir>
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
@@ -33,15 +42,20 @@ struct ProbeRun {
     QString out, err;
 };
 
-ProbeRun runProbe(const ManagedXServer& desktop, const QStringList& args, int limitMs = 300000) {
+ProbeRun runProbe(const QProcessEnvironment& environment, const QStringList& args,
+                  int limitMs = 300000) {
     QProcess probe;
-    probe.setProcessEnvironment(desktop.Environment());
+    probe.setProcessEnvironment(environment);
     probe.start(DRAW_RECORD_PROBE, args);
     const bool ended = probe.waitForFinished(limitMs);
     if (!ended)
         probe.kill();
     return {QString::fromLocal8Bit(probe.readAllStandardOutput()),
             QString::fromLocal8Bit(probe.readAllStandardError())};
+}
+
+ProbeRun runProbe(const ManagedXServer& desktop, const QStringList& args, int limitMs = 300000) {
+    return runProbe(desktop.Environment(), args, limitMs);
 }
 
 #define SKIP_WITHOUT(desktop)                                                                      \
@@ -157,6 +171,52 @@ TEST(DrawingRecording, ResumeHidesTheToolBarDockedInsideTheArea) {
     EXPECT_EQ(run.out.toStdString(), "minimised 1\nrestored 1\nminimised 1\nrecorded 1\n")
         << run.err.toStdString();
     ExpectEveryPictureThePattern(recordingIn(folder, 1), QPoint(30, 30));
+}
+
+// A line "<what> x y width height" of the probe's output; an empty rectangle without one.
+QRect reportedRect(const QString& out, const QString& what) {
+    for (const QString& line : out.split('\n')) {
+        const QStringList words = line.split(' ');
+        if (words.size() == 5 && words[0] == what)
+            return QRect(words[1].toInt(), words[2].toInt(), words[3].toInt(), words[4].toInt());
+    }
+    return {};
+}
+
+TEST(DrawingRecording, TheToolBarOpensWhollyOnTheScreen) {
+    ManagedXServer desktop(false, "1920x1080x24");
+    ASSERT_TRUE(desktop.Missing.isEmpty()) << desktop.Missing.toStdString() << " is missing";
+    ASSERT_TRUE(desktop.Ok());
+    // On an X server without a window manager nothing but the program keeps a window on the
+    // screen.
+    OwnXServer bare({}, "1920x1080x24");
+    ASSERT_TRUE(bare.Ok());
+    QProcessEnvironment alone = desktop.Environment();
+    alone.insert("DISPLAY", QString::fromLatin1(bare.Display));
+    const struct {
+        const char* Name;
+        QProcessEnvironment Environment;
+    } servers[] = {{"openbox", desktop.Environment()}, {"no window manager", alone}};
+    const QRect screen(0, 0, 1920, 1080);
+    // The frame's first area: 854 x 480 at the top, in the middle.
+    const QRect area(533, 0, 854, 480);
+    for (const auto& server : servers) {
+        SCOPED_TRACE(server.Name);
+        QTemporaryDir folder;
+        const ProbeRun run = runProbe(server.Environment, {folder.path(), "first", "first-stored"});
+        const QStringList runs = run.out.split("recorded 0\n", Qt::SkipEmptyParts);
+        ASSERT_EQ(runs.size(), 2) << run.out.toStdString() << run.err.toStdString();
+        for (const QString& out : runs) {
+            EXPECT_EQ(reportedRect(out, "screen"), screen) << out.toStdString();
+            EXPECT_EQ(reportedRect(out, "area"), area) << out.toStdString();
+            EXPECT_TRUE(screen.contains(reportedRect(out, "toolbar"))) << out.toStdString();
+        }
+        // Over the area where the toolkit first puts it: docked 5 px below it.
+        EXPECT_EQ(reportedRect(runs[0], "toolbar").topLeft(), QPoint(533, 485));
+        // Kept where the record had it, but up to the screen's bottom edge.
+        const QRect stored = reportedRect(runs[1], "toolbar");
+        EXPECT_EQ(stored.topLeft(), QPoint(1200, 1080 - stored.height()));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // recorder's tracks, which keep their names when the screen track cannot be opened.
 #include "core/URPropMediaSpeed.h"
 #include "core/URSettings.h"
+#include "core/URTempFolders.h"
 #include "media/UCursorReader.h"
 #include "objects/URPropCursor.h"
 #include "objects/kinds/URScreenRecorder.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -116,11 +118,13 @@ protected:
         std::int32_t w = 0, h = 0;
         return object->LoadMedia(QString(), w, h, QString()) ? std::move(object) : nullptr;
     }
-    // The media files of the folder, without the sound's analysis caches.
+    // The media files of the folder, without the sound's analysis caches and the record of
+    // the tracks' names.
     QStringList FolderFiles() const {
         QStringList files = QDir(project_->TempFolder).entryList(QDir::Files, QDir::Name);
         files.removeIf([](const QString& name) {
-            return name.endsWith(".waveform") || name.endsWith(".loudness");
+            return name.endsWith(".waveform") || name.endsWith(".loudness") ||
+                   name == TakenTracksFileName();
         });
         return files;
     }
@@ -213,8 +217,10 @@ TEST_F(ScreenRecording, TheRecorderTracksAreTakenUnderTheObjectsNames) {
         << prefix.toStdString();
     EXPECT_EQ(object->CursorName(), prefix + "screen.tcf");
     EXPECT_EQ(object->AudioName(), prefix + "sound.m4a");
-    EXPECT_EQ(FolderFiles(),
-              (QStringList{prefix + "screen.mp4", prefix + "screen.tcf", prefix + "sound.m4a"}));
+    const QStringList named = {prefix + "screen.mp4", prefix + "screen.tcf", prefix + "sound.m4a"};
+    EXPECT_EQ(FolderFiles(), named);
+    // Noted as a take's, unlike media taken in under names of the same form.
+    EXPECT_EQ(TakenTrackNames(project_->TempFolder), QSet<QString>(named.begin(), named.end()));
     ASSERT_TRUE(object->CursorReader);
     EXPECT_EQ(object->CursorClickTimes().size(), 1u);
     EXPECT_EQ(object->FCursorBitmap->pixelSize(), (platform::render::SizeU{16, 16}));

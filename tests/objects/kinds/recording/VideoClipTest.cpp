@@ -4,6 +4,7 @@
 // their recorder names when the camera cannot be opened.
 #include "core/URPropMediaSpeed.h"
 #include "core/URSettings.h"
+#include "core/URTempFolders.h"
 #include "media/UAudioWaveForm.h"
 #include "media/UVideoReaderSource.h"
 #include "objects/URPropAudio.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -80,11 +82,13 @@ protected:
 
     QString Outside(const QString& name) const { return source_.filePath(name); }
     QString Inside(const QString& name) const { return project_->TempFolder + name; }
-    // The media files of the folder, without the sound's analysis caches.
+    // The media files of the folder, without the sound's analysis caches and the record of
+    // the tracks' names.
     QStringList FolderFiles() const {
         QStringList files = QDir(project_->TempFolder).entryList(QDir::Files, QDir::Name);
         files.removeIf([](const QString& name) {
-            return name.endsWith(".waveform") || name.endsWith(".loudness");
+            return name.endsWith(".waveform") || name.endsWith(".loudness") ||
+                   name == TakenTracksFileName();
         });
         return files;
     }
@@ -272,6 +276,8 @@ TEST_F(VideoClip, ACameraSitsInTheBottomRightCornerOfTheScreen) {
                     .hasMatch());
     EXPECT_EQ(camera->AudioName(), prefix + "mic.m4a");
     EXPECT_EQ(FolderFiles(), (QStringList{prefix + "camera.mp4", prefix + "mic.m4a"}));
+    EXPECT_EQ(TakenTrackNames(project_->TempFolder),
+              (QSet<QString>{prefix + "camera.mp4", prefix + "mic.m4a"}));
 }
 
 TEST_F(VideoClip, ACameraTrackInTheScreenFormatIsTakenWithoutAScreen) {
