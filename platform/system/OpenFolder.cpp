@@ -113,11 +113,23 @@ bool OpenFolder::removeFolder(const QByteArray& name, const FileIdentity& expect
 }
 
 bool OpenFolder::openToOwner(const QByteArray& name) const {
+    if (fd_ < 0)
+        return false;
+    // A descriptor of the folder itself that needs no right on it: the folder this is for may
+    // let its owner neither read nor enter it.
+    const int folder =
+        ::openat(fd_, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return false;
     struct stat info {};
-    return fd_ >= 0 && ::fstatat(fd_, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(info.st_mode) &&
-           ::fchmodat(fd_, name.constData(), (info.st_mode & 07777) | S_IRWXU,
-                      AT_SYMLINK_NOFOLLOW) == 0;
+    // A descriptor opened with O_PATH takes no mode change itself; its entry in /proc names
+    // the very folder it has open.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(folder);
+    const bool opened =
+        ::fstat(folder, &info) == 0 && S_ISDIR(info.st_mode) &&
+        ::fchmodat(AT_FDCWD, self.constData(), (info.st_mode & 07777) | S_IRWXU, 0) == 0;
+    ::close(folder);
+    return opened;
 }
 
 bool OpenFolder::openToOwner() const {

@@ -57,7 +57,9 @@ public:
     bool removeEntry(const QByteArray& name) const;
     // Removes the sub-folder `name`, empty, while the name still holds `expected`.
     bool removeFolder(const QByteArray& name, const FileIdentity& expected) const;
-    // Lets the owner read, write and enter the sub-folder `name` (a link is left as it is).
+    // Lets the owner read, write and enter the sub-folder `name`. The mode is changed through a
+    // descriptor that can only be that folder: a link, or a file traded in at the name (a hard
+    // link to a file elsewhere, say), is left as it is.
     bool openToOwner(const QByteArray& name) const;
     // Lets the owner read, write and enter this folder.
     bool openToOwner() const;

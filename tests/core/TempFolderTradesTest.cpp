@@ -1,7 +1,8 @@
 // Another process of the user trades names in the temporary root while the program works there
 // (renameat2 with RENAME_EXCHANGE, in one step): a project's folder, or a folder inside it, with a
-// link to a folder of the user's elsewhere or with that folder itself. Whatever stands at a name
-// at any moment, nothing outside the root is deleted, changed or written.
+// link to a folder of the user's elsewhere, with that folder itself, or with a hard link to a file
+// of the user's. Whatever stands at a name at any moment, nothing outside the root is deleted,
+// changed or written.
 
 #include "core/URProject.h"
 #include "core/URStartup.h"
@@ -22,6 +23,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -188,6 +190,46 @@ TEST_F(TempFolderTrades, AutoSaveWritesOnlyIntoTheProjectsOwnFolder) {
                            " is no longer the project's own: it was moved or replaced. Nothing "
                            "is written into it.");
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Saved.qmb"));
+}
+
+// A folder inside a project's folder traded again and again with a hard link to a private file
+// of the user's elsewhere while the project's folder is deleted: the mode that lets the owner
+// into a folder is never given to that file.
+TEST_F(TempFolderTrades, AFolderTradedForAHardLinkLeavesTheLinkedFileAsItWas) {
+    const QString secret = outside + "/private.key";
+    WriteFile(secret, "the user's key");
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    before = Snapshot(outside);
+    const QString folder = TempRoot + "1/";
+    // A few pairs at once: each deletion gives the trades a few more chances to meet its steps.
+    constexpr int Pairs = 4;
+    std::vector<QByteArray> subs, hards;
+    std::vector<std::unique_ptr<NameTrader>> traders;
+    for (int pair = 0; pair < Pairs; ++pair) {
+        const QString sub = folder + QString("sub%1").arg(pair);
+        const QString hard = folder + QString("hard%1").arg(pair);
+        subs.push_back(QFile::encodeName(sub));
+        hards.push_back(QFile::encodeName(hard));
+        traders.push_back(std::make_unique<NameTrader>(sub, hard, 30s));
+    }
+    for (int deletion = 0; deletion < 1000; ++deletion) {
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+        for (int pair = 0; pair < Pairs; ++pair) {
+            // A folder its owner may neither read nor enter: only a chmod opens it to deletion.
+            ::mkdir(subs[pair].constData(), 0);
+            ::link(QFile::encodeName(secret).constData(), hards[pair].constData());
+        }
+        DeleteTempFolder(folder);
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(secret).constData(), &info), 0);
+        ASSERT_EQ(info.st_mode & 07777, 0600u) << "deletion " << deletion;
+    }
+    long trades = 0;
+    for (const auto& trader : traders) {
+        trader->Stop();
+        trades += trader->Trades();
+    }
+    EXPECT_GT(trades, 0) << "the names were never traded";
 }
 
 } // namespace
