@@ -265,6 +265,16 @@ std::optional<FileIdentity> HeldTempFolderIdentity(const QString& path) {
     return heldIdentity(path);
 }
 
+OpenFolder OpenTempFolder(const QString& path) {
+    const auto& held = heldFolders();
+    const auto found = held.find(lockKey(path));
+    if (found == held.end())
+        return OpenFolder::at(path);
+    if (!TempFolderTakenAway(path).isEmpty())
+        return {};
+    return found->second->folder();
+}
+
 bool IsFileLocked(const QString& fileName) {
     return QFileInfo::exists(fileName) && FileLock::isLocked(fileName);
 }

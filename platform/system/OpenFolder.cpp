@@ -1,6 +1,8 @@
 #include "platform/system/OpenFolder.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,6 +60,12 @@ OpenFolder OpenFolder::holding(const QString& path, QByteArray& name) {
     return OpenFolder(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
 }
 
+OpenFolder OpenFolder::of(int fd) {
+    if (fd < 0)
+        return {};
+    return OpenFolder(openFolderAt(fd, "."));
+}
+
 OpenFolder::OpenFolder(OpenFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
@@ -110,6 +118,38 @@ bool OpenFolder::removeFolder(const QByteArray& name, const FileIdentity& expect
            S_ISDIR(info.st_mode) &&
            FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)} == expected &&
            ::unlinkat(fd_, name.constData(), AT_REMOVEDIR) == 0;
+}
+
+bool OpenFolder::moveEntry(const QByteArray& from, const OpenFolder& into,
+                           const QByteArray& to) const {
+    if (fd_ < 0 || into.fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (::renameat2(fd_, from.constData(), into.fd_, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot refuse a taken name in the rename itself: looked at just before.
+    struct stat taken {};
+    if (::fstatat(into.fd_, to.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && ::renameat(fd_, from.constData(), into.fd_, to.constData()) == 0;
+}
+
+bool OpenFolder::linkEntry(const QByteArray& from, const OpenFolder& into,
+                           const QByteArray& to) const {
+    if (fd_ < 0 || into.fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return ::linkat(fd_, from.constData(), into.fd_, to.constData(), 0) == 0;
+}
+
+bool OpenFolder::renameEntry(const QByteArray& from, const QByteArray& to) const {
+    return moveEntry(from, *this, to);
 }
 
 bool OpenFolder::openToOwner(const QByteArray& name) const {

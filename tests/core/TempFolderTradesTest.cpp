@@ -1,9 +1,10 @@
 // Another process of the user trades names in the temporary root while the program works there
 // (renameat2 with RENAME_EXCHANGE, in one step): a project's folder, or a folder inside it, with a
 // link to a folder of the user's elsewhere, with that folder itself, or with a hard link to a file
-// of the user's. Whatever stands at a name at any moment, nothing outside the root is deleted,
-// changed or written.
+// of the user's; or it puts a link where a track is to be renamed. Whatever stands at a name at
+// any moment, nothing outside the root is deleted, changed or written.
 
+#include "core/URFormHooks.h"
 #include "core/URProject.h"
 #include "core/URStartup.h"
 #include "core/URTempFolders.h"
@@ -14,8 +15,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
@@ -190,6 +193,43 @@ TEST_F(TempFolderTrades, AutoSaveWritesOnlyIntoTheProjectsOwnFolder) {
                            " is no longer the project's own: it was moved or replaced. Nothing "
                            "is written into it.");
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Saved.qmb"));
+}
+
+// Puts a link at a name when the open of a recovered folder reaches its second step: after the
+// folder was checked, before the tracks in it are taken back.
+class LinkAtLoad : public TRProgressReporter {
+public:
+    LinkAtLoad(const QString& target, const QString& at) : target_(target), at_(at) {}
+    void SetProgress(int) override {}
+    bool IsCanceled() const override { return false; }
+    void StartStep(int step) override {
+        if (step == 2)
+            placed = QFile::link(target_, at_);
+    }
+    bool placed = false;
+
+private:
+    const QString target_;
+    const QString at_;
+};
+
+// A take's track under a name its load gave it goes back to its recorder's name only where that
+// name holds nothing: a link put there after the folder's check, to a file not yet made outside
+// the root, stays as it is, and so does the track, its bytes written nowhere else.
+TEST_F(TempFolderTrades, ATrackIsNeverRenamedOntoALink) {
+    const QString folder = TempRoot + "9/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteFile(folder + "m1_5_screen.mp4", "the track");
+    LinkAtLoad seam(outside + "/screen.mp4", folder + "screen.mp4");
+    InstallProgress(&seam);
+    const auto uninstall = qScopeGuard([] { InstallProgress(nullptr); });
+    TRProject project;
+    project.OpenFromFile(folder);
+    ASSERT_TRUE(seam.placed);
+    EXPECT_EQ(QFile::symLinkTarget(folder + "screen.mp4"), outside + "/screen.mp4");
+    QFile track(folder + "m1_5_screen.mp4");
+    ASSERT_TRUE(track.open(QIODevice::ReadOnly)) << "the track left the folder";
+    EXPECT_EQ(track.readAll(), "the track");
 }
 
 // A folder inside a project's folder traded again and again with a hard link to a private file
