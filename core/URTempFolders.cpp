@@ -381,10 +381,11 @@ QString FindRecoveryFolder() {
 
 namespace {
 
-// Writes the note under `name`, in place of an earlier note; false when the write fails.
-bool WriteNote(const QString& name, const QByteArray& note) {
+// Writes the note under `name`, in place of an earlier note, into the folder `folder` alone;
+// false when the write fails or the name now leads into another folder.
+bool WriteNote(const QString& name, const QByteArray& note, const FileIdentity& folder) {
     platform::system::FileReplacement replacement(
-        name, {.links = platform::system::LinkAtName::Replaced});
+        name, {.links = platform::system::LinkAtName::Replaced, .folder = folder});
     if (!replacement.prepare())
         return false;
     QFile file;
@@ -432,6 +433,11 @@ bool GiveUpRecoveryFolder(const QString& path, const QString& reason) {
                        "Tavrin does not offer them again.\n")
             .arg(reason.simplified(), QDateTime::currentDateTime().toString(Qt::ISODate))
             .toUtf8();
+    // The note goes into the folder this process holds there, or else the one at the path now,
+    // whatever is traded in at its name meanwhile.
+    const std::optional<FileIdentity> identity = OpenTempFolder(path).identity();
+    if (!identity)
+        return false;
     // Whatever stands at a note's name (a folder, a FIFO, a link) stays as it is and only moves
     // the note to the next name: the folder leaves the offer all the same.
     const QDir folder(path);
@@ -439,7 +445,7 @@ bool GiveUpRecoveryFolder(const QString& path, const QString& reason) {
         const QFileInfo entry(folder.filePath(NoteName(number)));
         const bool taken = entry.exists() || entry.isSymLink();
         if (!taken || (entry.isFile() && !entry.isSymLink()))
-            return WriteNote(entry.filePath(), note);
+            return WriteNote(entry.filePath(), note, *identity);
     }
 }
 

@@ -272,4 +272,25 @@ TEST_F(TempFolderTrades, AFolderTradedForAHardLinkLeavesTheLinkedFileAsItWas) {
     EXPECT_GT(trades, 0) << "the names were never traded";
 }
 
+// The note that gives a recovery folder up goes only into that folder: with another folder at
+// its name (the two traded places), nothing is written, and the note is written once the folder
+// is back.
+TEST_F(TempFolderTrades, TheGiveUpNoteIsWrittenOnlyIntoItsFolder) {
+    const QString folder = TempRoot + "1/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteFile(folder + "project.xml", "<Project/>");
+    // The recovery holds the folder it offers.
+    ASSERT_TRUE(LockTempFolder(folder));
+    const auto trade = [&] {
+        return ::renameat2(AT_FDCWD, QFile::encodeName(Entry(folder)).constData(), AT_FDCWD,
+                           QFile::encodeName(outside).constData(), RENAME_EXCHANGE) == 0;
+    };
+    ASSERT_TRUE(trade());
+    EXPECT_FALSE(GiveUpRecoveryFolder(folder, "a test"));
+    ASSERT_TRUE(trade());
+    EXPECT_TRUE(GiveUpRecoveryFolder(folder, "a test"));
+    EXPECT_TRUE(QFileInfo(folder + NotRecoveredFileName()).isFile());
+    ReleaseTempFolder(folder);
+}
+
 } // namespace
