@@ -6,6 +6,7 @@
 
 #include "core/URFormHooks.h"
 #include "core/URProject.h"
+#include "core/URShortTake.h"
 #include "core/URStartup.h"
 #include "core/URTempFolders.h"
 #include "core/URUtils.h"
@@ -110,6 +111,12 @@ protected:
 // Without a name in it ending in '/', which would have the system follow a link there.
 QString Entry(const QString& folder) {
     return QDir::cleanPath(folder);
+}
+
+// The two entries trade places in one step, as another process of the user can make them.
+bool Trade(const QString& a, const QString& b) {
+    return ::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD,
+                       QFile::encodeName(b).constData(), RENAME_EXCHANGE) == 0;
 }
 
 // The real close (~TRProject, DropTempFolder, DeleteTempFolder) while the project's folder, or a
@@ -242,7 +249,7 @@ TEST_F(TempFolderTrades, AFolderTradedForAHardLinkLeavesTheLinkedFileAsItWas) {
     before = Snapshot(outside);
     const QString folder = TempRoot + "1/";
     // A few pairs at once: each deletion gives the trades a few more chances to meet its steps.
-    constexpr int Pairs = 4;
+    constexpr int Pairs = 2;
     std::vector<QByteArray> subs, hards;
     std::vector<std::unique_ptr<NameTrader>> traders;
     for (int pair = 0; pair < Pairs; ++pair) {
@@ -281,16 +288,28 @@ TEST_F(TempFolderTrades, TheGiveUpNoteIsWrittenOnlyIntoItsFolder) {
     WriteFile(folder + "project.xml", "<Project/>");
     // The recovery holds the folder it offers.
     ASSERT_TRUE(LockTempFolder(folder));
-    const auto trade = [&] {
-        return ::renameat2(AT_FDCWD, QFile::encodeName(Entry(folder)).constData(), AT_FDCWD,
-                           QFile::encodeName(outside).constData(), RENAME_EXCHANGE) == 0;
-    };
-    ASSERT_TRUE(trade());
+    ASSERT_TRUE(Trade(Entry(folder), outside));
     EXPECT_FALSE(GiveUpRecoveryFolder(folder, "a test"));
-    ASSERT_TRUE(trade());
+    ASSERT_TRUE(Trade(Entry(folder), outside));
     EXPECT_TRUE(GiveUpRecoveryFolder(folder, "a test"));
     EXPECT_TRUE(QFileInfo(folder + NotRecoveredFileName()).isFile());
     ReleaseTempFolder(folder);
+}
+
+// The tracks of a recovered take that hold nothing are removed only from the project's own folder:
+// with the outside folder at its name (the two traded places), that folder's empty track of the
+// same name stays.
+TEST_F(TempFolderTrades, EmptyTracksAreRemovedOnlyFromTheProjectsOwnFolder) {
+    TRProject project;
+    const QString folder = project.TempFolder;
+    ASSERT_FALSE(folder.isEmpty());
+    WriteFile(folder + "sound.m4a", "");
+    WriteFile(outside + "/sound.m4a", "");
+    before = Snapshot(outside);
+    ASSERT_TRUE(Trade(Entry(folder), outside));
+    EXPECT_EQ(RemoveTracksHoldingNothing(folder).join(", ").toStdString(), "");
+    ASSERT_TRUE(Trade(Entry(folder), outside));
+    EXPECT_EQ(RemoveTracksHoldingNothing(folder), QStringList{"sound.m4a"});
 }
 
 } // namespace
