@@ -275,6 +275,13 @@ OpenFolder OpenTempFolder(const QString& path) {
     return found->second->folder();
 }
 
+bool CopyIntoTempFolder(const QString& source, const QString& folder, const QString& name) {
+    const std::optional<FileIdentity> identity = OpenTempFolder(folder).identity();
+    return identity && platform::system::replaceWithCopy(
+                           source, QDir(folder).filePath(name), nullptr,
+                           {.links = platform::system::LinkAtName::Replaced, .folder = identity});
+}
+
 bool IsFileLocked(const QString& fileName) {
     return QFileInfo::exists(fileName) && FileLock::isLocked(fileName);
 }

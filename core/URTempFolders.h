@@ -52,6 +52,9 @@ std::optional<platform::system::FileIdentity> HeldTempFolderIdentity(const QStri
 // its name). A folder this process holds no lock on is opened at the path, never through a link
 // at its end. What is renamed or removed in a project's folder goes through it.
 platform::system::OpenFolder OpenTempFolder(const QString& path);
+// Copies the regular file `source` into the project folder at `folder` as `name` (in place of a
+// file of that name), written only into the folder OpenTempFolder gives; false when it cannot.
+bool CopyIntoTempFolder(const QString& source, const QString& folder, const QString& name);
 // True when the file exists and another holder has it locked.
 bool IsFileLocked(const QString& fileName);
 

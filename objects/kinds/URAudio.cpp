@@ -123,10 +123,8 @@ bool TRAudio::LoadMedia(const QString& fileName, std::int32_t&, std::int32_t&, c
                  .renameEntry(QFile::encodeName(QFileInfo(fileName).fileName()),
                               QFile::encodeName(mediaName)))
             return false;
-    } else {
-        QFile::remove(target);
-        if (!QFile::copy(fileName, target))
-            return false;
+    } else if (!CopyIntoTempFolder(fileName, FProject->TempFolder, mediaName)) {
+        return false;
     }
     FMediaName = mediaName;
     const bool result = OpenMedia();
@@ -143,9 +141,7 @@ bool TRAudio::LoadChosenFile(const QString& fileName) {
     if (FProject && !FProject->TempFolder.isEmpty()) {
         FMediaName =
             ProjectMediaName(FObjectId, FilterFileNameChars(QFileInfo(fileName).fileName()));
-        const QString target = FProject->TempFolder + FMediaName;
-        QFile::remove(target);
-        result = QFile::copy(fileName, target) && OpenMedia();
+        result = CopyIntoTempFolder(fileName, FProject->TempFolder, FMediaName) && OpenMedia();
         if (result && EnsurePropertiesPageHook)
             EnsurePropertiesPageHook(FObjectType);
     }

@@ -185,9 +185,7 @@ bool TRVideo::LoadMedia(const QString& fileName, std::int32_t& width, std::int32
                              .arg(FObjectId)
                              .arg(platform::system::tickCount())
                              .arg(FilterFileNameChars(name));
-            const QString target = FProject->TempFolder + FMediaName;
-            QFile::remove(target);
-            result = QFile::copy(chosen, target) && OpenMedia();
+            result = CopyIntoTempFolder(chosen, FProject->TempFolder, FMediaName) && OpenMedia();
         }
         if (result && FMediaBitmap && EnsurePropertiesPageHook)
             EnsurePropertiesPageHook(otVideo);
