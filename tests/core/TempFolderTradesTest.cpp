@@ -288,12 +288,12 @@ TEST_F(TempFolderTrades, TheGiveUpNoteIsWrittenOnlyIntoItsFolder) {
     WriteFile(folder + "project.xml", "<Project/>");
     // The recovery holds the folder it offers.
     ASSERT_TRUE(LockTempFolder(folder));
+    const auto release = qScopeGuard([&] { ReleaseTempFolder(folder); });
     ASSERT_TRUE(Trade(Entry(folder), outside));
     EXPECT_FALSE(GiveUpRecoveryFolder(folder, "a test"));
     ASSERT_TRUE(Trade(Entry(folder), outside));
     EXPECT_TRUE(GiveUpRecoveryFolder(folder, "a test"));
     EXPECT_TRUE(QFileInfo(folder + NotRecoveredFileName()).isFile());
-    ReleaseTempFolder(folder);
 }
 
 // The tracks of a recovered take that hold nothing are removed only from the project's own folder:
