@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -444,22 +445,25 @@ TEST_F(ScreenRecording, ATrackIsNeverRenamedOntoATakenName) {
     ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
     const QByteArray recorded = sound.readAll();
     sound.close();
-    const QTemporaryDir outside;
+    // Short names: a link's target this short is kept in the link itself, with no block of its
+    // own that the file system would have to free at its removal.
+    const QTemporaryDir outside(QDir::tempPath() + "/o-XXXXXX");
     ASSERT_TRUE(outside.isValid());
     auto object = Make<TRScreenRecorder>(otScreenRecorder);
     constexpr std::uint32_t Window = 10'000; // milliseconds of names, far more than a load takes
+    std::vector<QByteArray> links;
     const std::uint32_t from = platform::system::tickCount();
-    const auto taken = [&](std::uint32_t tick) {
-        return QStringLiteral("m%1_%2_sound.m4a").arg(object->ObjectId()).arg(tick);
-    };
-    for (std::uint32_t tick = from; tick != from + Window; ++tick)
-        ASSERT_EQ(::symlink(QFile::encodeName(outside.filePath(taken(tick))).constData(),
-                            QFile::encodeName(Inside(taken(tick))).constData()),
-                  0);
+    for (std::uint32_t tick = from; tick != from + Window; ++tick) {
+        const QString name = QStringLiteral("m%1_%2_sound.m4a").arg(object->ObjectId()).arg(tick);
+        links.push_back(QFile::encodeName(Inside(name)));
+        const QString target =
+            QDir(project_->TempFolder).relativeFilePath(outside.filePath(QString::number(tick)));
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), links.back().constData()), 0);
+    }
     // The links go one by one at the end: the folder's clean-up looks at each entry at length.
     const auto unlink = qScopeGuard([&] {
-        for (std::uint32_t tick = from; tick != from + Window; ++tick)
-            ::unlink(QFile::encodeName(Inside(taken(tick))).constData());
+        for (const QByteArray& link : links)
+            ::unlink(link.constData());
     });
     std::int32_t w = 0, h = 0;
     EXPECT_FALSE(object->LoadMedia(QString(), w, h, Inside("sound.m4a")));
