@@ -329,12 +329,10 @@ const QString& TakenTracksFileName() {
 }
 
 bool NoteTakenTrackNames(const QString& folder, const QStringList& names) {
-    QFile record(folder + TakenTracksFileName());
-    if (!record.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
     const QByteArray lines = (names.join('\n') + '\n').toUtf8();
-    // In the file before the caller renames anything: a kill right after finds the names.
-    return record.write(lines) == lines.size() && record.flush();
+    // In the file before the caller renames anything: a kill right after finds the names. Only
+    // in the folder the project holds, never through a link at the record's name.
+    return OpenTempFolder(folder).appendTo(QFile::encodeName(TakenTracksFileName()), lines);
 }
 
 QSet<QString> TakenTrackNames(const QString& folder) {

@@ -148,6 +148,31 @@ bool OpenFolder::linkEntry(const QByteArray& from, const OpenFolder& into,
     return ::linkat(fd_, from.constData(), into.fd_, to.constData(), 0) == 0;
 }
 
+bool OpenFolder::appendTo(const QByteArray& name, const QByteArray& bytes) const {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    const int file =
+        ::openat(fd_, name.constData(),
+                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (file < 0)
+        return false;
+    struct stat info {};
+    bool written = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+    if (!written)
+        errno = EINVAL;
+    for (qsizetype done = 0; written && done < bytes.size();) {
+        const ssize_t count = ::write(file, bytes.constData() + done, size_t(bytes.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        written = count > 0;
+        done += count;
+    }
+    ::close(file);
+    return written;
+}
+
 bool OpenFolder::renameEntry(const QByteArray& from, const QByteArray& to) const {
     return moveEntry(from, *this, to);
 }

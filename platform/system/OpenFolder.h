@@ -68,6 +68,9 @@ public:
     // itself, never what it names); false with errno set when it was not made (EEXIST: the name
     // is taken).
     bool linkEntry(const QByteArray& from, const OpenFolder& into, const QByteArray& to) const;
+    // Adds `bytes` at the end of the regular file `name`, made when missing; false with errno set
+    // when the name holds anything else (a link is never followed) or the write fails.
+    bool appendTo(const QByteArray& name, const QByteArray& bytes) const;
     // moveEntry within this folder.
     bool renameEntry(const QByteArray& from, const QByteArray& to) const;
     // Lets the owner read, write and enter the sub-folder `name`. The mode is changed through a

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -310,6 +311,21 @@ TEST_F(TempFolderTrades, EmptyTracksAreRemovedOnlyFromTheProjectsOwnFolder) {
     EXPECT_EQ(RemoveTracksHoldingNothing(folder).join(", ").toStdString(), "");
     ASSERT_TRUE(Trade(Entry(folder), outside));
     EXPECT_EQ(RemoveTracksHoldingNothing(folder), QStringList{"sound.m4a"});
+}
+
+// The record of the names a take's load gives its tracks is written only into the project's own
+// folder: a link at its name, to a file not yet made outside the root, stays as it is and the
+// record is refused.
+TEST_F(TempFolderTrades, TheTakenTracksRecordIsNeverWrittenThroughALink) {
+    TRProject project;
+    const QString folder = project.TempFolder;
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_TRUE(QFile::link(outside + "/record.txt", folder + TakenTracksFileName()));
+    EXPECT_FALSE(NoteTakenTrackNames(folder, {"m1_5_screen.mp4"}));
+    EXPECT_EQ(QFile::symLinkTarget(folder + TakenTracksFileName()), outside + "/record.txt");
+    ASSERT_TRUE(QFile::remove(folder + TakenTracksFileName()));
+    EXPECT_TRUE(NoteTakenTrackNames(folder, {"m1_5_screen.mp4"}));
+    EXPECT_EQ(TakenTrackNames(folder), QSet<QString>{"m1_5_screen.mp4"});
 }
 
 } // namespace
