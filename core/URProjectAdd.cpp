@@ -3,6 +3,7 @@
 
 #include "core/URProject.h"
 #include "core/URProjectEdit.h"
+#include "core/URTempFolders.h"
 #include "core/URUtils.h"
 
 #include <QDateTime>
@@ -174,16 +175,13 @@ QString CopyMediaFile(const TRProject& source, TRProject& target, const TRObject
         base = QStringLiteral("m%1_%2%3").arg(object.ObjectId()).arg(tick++).arg(role);
     } while (QFile::exists(target.TempFolder + base + "." + from.suffix()));
     const QString copied = base + "." + from.suffix();
-    QFile::remove(target.TempFolder + copied);
-    if (!QFile::copy(from.filePath(), target.TempFolder + copied))
+    if (!CopyIntoTempFolder(from.filePath(), target.TempFolder, copied))
         return name;
     if (withCaches)
         for (const QString& cache : {QStringLiteral("waveform"), QStringLiteral("loudness")}) {
             const QString cached = from.path() + "/" + from.completeBaseName() + "." + cache;
-            if (QFile::exists(cached)) {
-                QFile::remove(target.TempFolder + base + "." + cache);
-                QFile::copy(cached, target.TempFolder + base + "." + cache);
-            }
+            if (QFile::exists(cached))
+                CopyIntoTempFolder(cached, target.TempFolder, base + "." + cache);
         }
     return copied;
 }

@@ -17,6 +17,7 @@
 #include "core/URXmlValues.h"
 #include "platform/system/BoundedRead.h"
 #include "platform/system/DiskSpace.h"
+#include "platform/system/OpenFolder.h"
 #include "platform/system/SaveFile.h"
 #include "platform/system/SystemInfo.h"
 
@@ -603,6 +604,8 @@ void TakeBackRecorderNames(const QString& folder, const QDateTime& described,
                            const QSet<QString>& named) {
     const QDir dir(folder);
     const QSet<QString> taken = described.isValid() ? TakenTrackNames(folder) : QSet<QString>();
+    // Renamed only within the folder the project holds, never onto anything at the name.
+    const platform::system::OpenFolder held = OpenTempFolder(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QString recorded = RecorderTrackName(name);
         if (recorded.isEmpty() || named.contains(name) ||
@@ -612,10 +615,10 @@ void TakeBackRecorderNames(const QString& folder, const QDateTime& described,
         // A rename changes the file's status time, and nothing else does to a track.
         if (described.isValid() && QFileInfo(dir.filePath(name)).metadataChangeTime() <= described)
             continue;
-        if (!QFile::rename(dir.filePath(name), dir.filePath(recorded)))
+        if (!held.renameEntry(QFile::encodeName(name), QFile::encodeName(recorded)))
             continue;
         for (const char* cache : {".waveform", ".loudness"})
-            QFile::remove(dir.filePath(QFileInfo(name).completeBaseName() + cache));
+            held.removeEntry(QFile::encodeName(QFileInfo(name).completeBaseName() + cache));
     }
 }
 

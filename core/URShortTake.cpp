@@ -2,6 +2,7 @@
 
 #include "core/URTempFolders.h"
 #include "platform/system/BoundedRead.h"
+#include "platform/system/OpenFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,14 +157,19 @@ bool ClearTooShortTake(const QString& folder) {
 
 QStringList RemoveTracksHoldingNothing(const QString& folder) {
     const QDir dir(folder);
+    // Removed only from the folder the project holds, whatever stands at its name meanwhile.
+    const platform::system::OpenFolder held = OpenTempFolder(folder);
+    const auto remove = [&held](const QString& name) {
+        return held.removeEntry(QFile::encodeName(name));
+    };
     QStringList removed;
     bool screen = false;
     for (const QString& name : RecordableTrackNames())
-        if (TrackHoldsNothing(dir.filePath(name)) && QFile::remove(dir.filePath(name))) {
+        if (TrackHoldsNothing(dir.filePath(name)) && remove(name)) {
             removed << name;
             screen = screen || IsScreenTrack(name);
         }
-    if (screen && !ScreenTrackLeft(dir) && QFile::remove(dir.filePath(CursorJournalName())))
+    if (screen && !ScreenTrackLeft(dir) && remove(CursorJournalName()))
         removed << CursorJournalName();
     return removed;
 }

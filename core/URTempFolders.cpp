@@ -265,6 +265,23 @@ std::optional<FileIdentity> HeldTempFolderIdentity(const QString& path) {
     return heldIdentity(path);
 }
 
+OpenFolder OpenTempFolder(const QString& path) {
+    const auto& held = heldFolders();
+    const auto found = held.find(lockKey(path));
+    if (found == held.end())
+        return OpenFolder::at(path);
+    if (!TempFolderTakenAway(path).isEmpty())
+        return {};
+    return found->second->folder();
+}
+
+bool CopyIntoTempFolder(const QString& source, const QString& folder, const QString& name) {
+    const std::optional<FileIdentity> identity = OpenTempFolder(folder).identity();
+    return identity && platform::system::replaceWithCopy(
+                           source, QDir(folder).filePath(name), nullptr,
+                           {.links = platform::system::LinkAtName::Replaced, .folder = identity});
+}
+
 bool IsFileLocked(const QString& fileName) {
     return QFileInfo::exists(fileName) && FileLock::isLocked(fileName);
 }
@@ -312,12 +329,10 @@ const QString& TakenTracksFileName() {
 }
 
 bool NoteTakenTrackNames(const QString& folder, const QStringList& names) {
-    QFile record(folder + TakenTracksFileName());
-    if (!record.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
     const QByteArray lines = (names.join('\n') + '\n').toUtf8();
-    // In the file before the caller renames anything: a kill right after finds the names.
-    return record.write(lines) == lines.size() && record.flush();
+    // In the file before the caller renames anything: a kill right after finds the names. Only
+    // in the folder the project holds, never through a link at the record's name.
+    return OpenTempFolder(folder).appendTo(QFile::encodeName(TakenTracksFileName()), lines);
 }
 
 QSet<QString> TakenTrackNames(const QString& folder) {
@@ -371,10 +386,11 @@ QString FindRecoveryFolder() {
 
 namespace {
 
-// Writes the note under `name`, in place of an earlier note; false when the write fails.
-bool WriteNote(const QString& name, const QByteArray& note) {
+// Writes the note under `name`, in place of an earlier note, into the folder `folder` alone;
+// false when the write fails or the name now leads into another folder.
+bool WriteNote(const QString& name, const QByteArray& note, const FileIdentity& folder) {
     platform::system::FileReplacement replacement(
-        name, {.links = platform::system::LinkAtName::Replaced});
+        name, {.links = platform::system::LinkAtName::Replaced, .folder = folder});
     if (!replacement.prepare())
         return false;
     QFile file;
@@ -422,6 +438,11 @@ bool GiveUpRecoveryFolder(const QString& path, const QString& reason) {
                        "Tavrin does not offer them again.\n")
             .arg(reason.simplified(), QDateTime::currentDateTime().toString(Qt::ISODate))
             .toUtf8();
+    // The note goes into the folder this process holds there, or else the one at the path now,
+    // whatever is traded in at its name meanwhile.
+    const std::optional<FileIdentity> identity = OpenTempFolder(path).identity();
+    if (!identity)
+        return false;
     // Whatever stands at a note's name (a folder, a FIFO, a link) stays as it is and only moves
     // the note to the next name: the folder leaves the offer all the same.
     const QDir folder(path);
@@ -429,7 +450,7 @@ bool GiveUpRecoveryFolder(const QString& path, const QString& reason) {
         const QFileInfo entry(folder.filePath(NoteName(number)));
         const bool taken = entry.exists() || entry.isSymLink();
         if (!taken || (entry.isFile() && !entry.isSymLink()))
-            return WriteNote(entry.filePath(), note);
+            return WriteNote(entry.filePath(), note, *identity);
     }
 }
 

@@ -47,6 +47,14 @@ QString TempFolderTakenAway(const QString& path);
 // The folder this process locked at `path`, whatever stands at the path now; nothing when it
 // holds no lock there.
 std::optional<platform::system::FileIdentity> HeldTempFolderIdentity(const QString& path);
+// The folder this process locked at `path`, opened anew through its lock, while the path still
+// leads to it; closed when something else stands there now (it was moved away, or a link put at
+// its name). A folder this process holds no lock on is opened at the path, never through a link
+// at its end. What is renamed or removed in a project's folder goes through it.
+platform::system::OpenFolder OpenTempFolder(const QString& path);
+// Copies the regular file `source` into the project folder at `folder` as `name` (in place of a
+// file of that name), written only into the folder OpenTempFolder gives; false when it cannot.
+bool CopyIntoTempFolder(const QString& source, const QString& folder, const QString& name);
 // True when the file exists and another holder has it locked.
 bool IsFileLocked(const QString& fileName);
 

@@ -7,6 +7,7 @@
 
 struct TRCopyWriter::TCopy {
     QString Path;
+    std::optional<platform::system::FileIdentity> Folder;
     std::atomic<bool> Abandoned{false};
     // The writing thread's.
     bool Opened = false;
@@ -31,9 +32,12 @@ TRCopyWriter::~TRCopyWriter() {
     FThread.join();
 }
 
-std::shared_ptr<TRCopyWriter::TCopy> TRCopyWriter::Begin(const QString& path) const {
+std::shared_ptr<TRCopyWriter::TCopy>
+TRCopyWriter::Begin(const QString& path,
+                    std::optional<platform::system::FileIdentity> folder) const {
     auto copy = std::make_shared<TCopy>();
     copy->Path = path;
+    copy->Folder = folder;
     return copy;
 }
 
@@ -89,7 +93,8 @@ void TRCopyWriter::Write(TJob& job) {
         if (copy.Path.isEmpty()) {
             copy.Error = QStringLiteral("the project has no folder");
         } else {
-            copy.File = std::make_unique<platform::system::SaveFile>(copy.Path);
+            copy.File = std::make_unique<platform::system::SaveFile>(
+                copy.Path, platform::system::FileReplacement::Options{.folder = copy.Folder});
             if (!copy.File->open(QIODevice::WriteOnly))
                 copy.Error = copy.File->errorString();
         }

@@ -7,6 +7,8 @@
 // buffers written come back for the next pieces, so that the UI thread's memory is neither
 // freed nor fetched anew on the writing thread's behalf piece after piece.
 
+#include "platform/system/OpenFolder.h"
+
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -31,8 +34,11 @@ public:
     TRCopyWriter(const TRCopyWriter&) = delete;
     TRCopyWriter& operator=(const TRCopyWriter&) = delete;
 
-    // A new copy into `path` (empty: the copy fails). An unfinished copy before it is given up.
-    std::shared_ptr<TCopy> Begin(const QString& path) const;
+    // A new copy into `path` (empty: the copy fails), written only into the folder `folder`
+    // when one is given: a path that leads into any other (the folder was moved and something
+    // put at its name) fails the copy. An unfinished copy before it is given up.
+    std::shared_ptr<TCopy> Begin(const QString& path,
+                                 std::optional<platform::system::FileIdentity> folder = {}) const;
     // Hands `bytes` over to be written next into `copy`, and with `done` puts the copy in place
     // after them. False when the queue is taken: `bytes` stay as they are, to go with the next
     // hand-over. Otherwise `bytes` is an empty buffer, possibly one written before.

@@ -2,6 +2,7 @@
 
 #include "core/URDescriptionWriter.h"
 #include "core/URProject.h"
+#include "core/URTempFolders.h"
 
 #include <QDeadlineTimer>
 #include <QStringList>
@@ -78,8 +79,10 @@ void TRRecoveryCopies::StartNext() {
         FBuild->Device.open(QIODevice::WriteOnly);
         FBuild->Writer = std::make_unique<TRDescriptionWriter>(*project, FBuild->Device);
         const QString folder = project->TempFolder;
+        // Into the very folder the project holds, as its saves, whatever stands at its name.
         FBuild->Copy =
-            FWriter.Begin(folder.isEmpty() ? QString() : folder + TRDescriptionWriter::FileName());
+            FWriter.Begin(folder.isEmpty() ? QString() : folder + TRDescriptionWriter::FileName(),
+                          HeldTempFolderIdentity(folder));
         // The wait before asked whether the editor is busy: the first piece goes at once.
         Build();
         return;

@@ -19,8 +19,10 @@
 #include "editor/ui/UREditorDialogs.h"
 #include "editor/ui/URScene.h"
 #include "media/UCursorReader.h"
+#include "platform/system/OpenFolder.h"
 
 #include <QAction>
+#include <QByteArray>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -28,8 +30,8 @@
 #include <QFileSystemModel>
 #include <QScopeGuard>
 #include <QTreeView>
+#include <cerrno>
 #include <exception>
-#include <filesystem>
 
 namespace {
 
@@ -55,20 +57,20 @@ QString SetTracksAsideForRecovery(const QString& from, TracksAside how) {
     const QString folder = NewProjectTempFolder();
     if (folder.isEmpty())
         return from;
+    // Moved or linked between the two folders held, never onto anything at a name.
+    const platform::system::OpenFolder source = OpenTempFolder(from);
+    const platform::system::OpenFolder target = OpenTempFolder(folder);
     // A killed recording's cursor track is still a journal under a name of its own.
     QStringList names = RecoverableFileNames();
     names << TCursorReader::UnfinishedName(QStringLiteral("screen.tcf"));
     for (const QString& name : names) {
-        const QString source = from + name;
-        if (name == QLatin1String("project.xml") || !QFileInfo::exists(source))
+        const QByteArray entry = QFile::encodeName(name);
+        if (name == QLatin1String("project.xml") || !QFileInfo::exists(from + name))
             continue;
-        if (how == TracksAside::Moved && QFile::rename(source, folder + name))
+        if (how == TracksAside::Moved && source.moveEntry(entry, target, entry))
             continue;
-        std::error_code error;
-        std::filesystem::create_hard_link(QFile::encodeName(source).constData(),
-                                          QFile::encodeName(folder + name).constData(), error);
-        if (error)
-            QFile::copy(source, folder + name);
+        if (!source.linkEntry(entry, target, entry) && errno != EEXIST)
+            QFile::copy(from + name, folder + name);
     }
     ReleaseTempFolder(folder);
     return folder;

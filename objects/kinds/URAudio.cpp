@@ -8,10 +8,14 @@
 #include "media/UAudioReader.h"
 #include "objects/URPropAudio.h"
 #include "objects/kinds/URMediaHooks.h"
+#include "platform/system/OpenFolder.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+using platform::system::OpenFolder;
 
 namespace {
 
@@ -80,12 +84,15 @@ void TRAudio::UpdateMedia(const QString& fileName) {
     if (fileName.trimmed().isEmpty() || !FProject || FProject->TempFolder.isEmpty())
         return;
     const QString previous = FMediaName;
+    QByteArray given;
+    const OpenFolder from = OpenFolder::holding(fileName, given);
+    const OpenFolder into = OpenTempFolder(FProject->TempFolder);
     const QString name = ProjectMediaName(FObjectId, QFileInfo(fileName).fileName());
-    if (!QFile::rename(fileName, FProject->TempFolder + name))
+    if (!from.moveEntry(given, into, QFile::encodeName(name)))
         return;
     FMediaName = name;
     if (!OpenMedia() || !FAudioTrack.Reader()) {
-        QFile::rename(FProject->TempFolder + name, fileName);
+        into.moveEntry(QFile::encodeName(name), from, given);
         FMediaName = previous;
         OpenMedia();
         return;
@@ -112,13 +119,12 @@ bool TRAudio::LoadMedia(const QString& fileName, std::int32_t&, std::int32_t&, c
         // is noted as a take's.
         if (!ReadableSound(fileName) || !NoteTakenTrackNames(FProject->TempFolder, {mediaName}))
             return false;
-        QFile::remove(target);
-        if (!QFile::rename(fileName, target))
+        if (!OpenTempFolder(FProject->TempFolder)
+                 .renameEntry(QFile::encodeName(QFileInfo(fileName).fileName()),
+                              QFile::encodeName(mediaName)))
             return false;
-    } else {
-        QFile::remove(target);
-        if (!QFile::copy(fileName, target))
-            return false;
+    } else if (!CopyIntoTempFolder(fileName, FProject->TempFolder, mediaName)) {
+        return false;
     }
     FMediaName = mediaName;
     const bool result = OpenMedia();
@@ -135,9 +141,7 @@ bool TRAudio::LoadChosenFile(const QString& fileName) {
     if (FProject && !FProject->TempFolder.isEmpty()) {
         FMediaName =
             ProjectMediaName(FObjectId, FilterFileNameChars(QFileInfo(fileName).fileName()));
-        const QString target = FProject->TempFolder + FMediaName;
-        QFile::remove(target);
-        result = QFile::copy(fileName, target) && OpenMedia();
+        result = CopyIntoTempFolder(fileName, FProject->TempFolder, FMediaName) && OpenMedia();
         if (result && EnsurePropertiesPageHook)
             EnsurePropertiesPageHook(FObjectType);
     }

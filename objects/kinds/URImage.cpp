@@ -22,7 +22,6 @@
 #include "platform/render/StandardEffects.h"
 #include "platform/system/Clock.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -155,9 +154,7 @@ bool TRImage::LoadMedia(const QString& fileName, std::int32_t& width, std::int32
                          .arg(FObjectId)
                          .arg(platform::system::tickCount())
                          .arg(FilterFileNameChars(name));
-        const QString target = FProject->TempFolder + FMediaName;
-        QFile::remove(target);
-        result = QFile::copy(chosen, target) && OpenMedia();
+        result = CopyIntoTempFolder(chosen, FProject->TempFolder, FMediaName) && OpenMedia();
     }
     if (result) {
         if (EnsurePropertiesPageHook)

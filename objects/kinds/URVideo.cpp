@@ -11,9 +11,12 @@
 #include "objects/kinds/URAudio.h"
 #include "objects/kinds/URMediaHooks.h"
 #include "platform/system/Clock.h"
+#include "platform/system/OpenFolder.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QStringList>
 #include <cmath>
 #include <exception>
@@ -182,9 +185,7 @@ bool TRVideo::LoadMedia(const QString& fileName, std::int32_t& width, std::int32
                              .arg(FObjectId)
                              .arg(platform::system::tickCount())
                              .arg(FilterFileNameChars(name));
-            const QString target = FProject->TempFolder + FMediaName;
-            QFile::remove(target);
-            result = QFile::copy(chosen, target) && OpenMedia();
+            result = CopyIntoTempFolder(chosen, FProject->TempFolder, FMediaName) && OpenMedia();
         }
         if (result && FMediaBitmap && EnsurePropertiesPageHook)
             EnsurePropertiesPageHook(otVideo);
@@ -217,19 +218,24 @@ bool TRVideo::NoteTakenTracks(const std::vector<RecordedTrack>& tracks, const QS
 
 namespace {
 
-// The waveform and loudness caches computed beside a sound.
-QStringList SoundCaches(const QString& media) {
-    return {TAudioWaveForm::WaveFormFileName(media), TAudioWaveForm::LoudnessFileName(media)};
+// The names of the waveform and loudness caches computed beside the sound `media` of a folder.
+QList<QByteArray> SoundCaches(const QString& media) {
+    QList<QByteArray> names;
+    for (const QString& cache :
+         {TAudioWaveForm::WaveFormFileName(media), TAudioWaveForm::LoudnessFileName(media)})
+        names << QFile::encodeName(QFileInfo(cache).fileName());
+    return names;
 }
 
 // A sound's caches go with it: left under the recorder's name they are litter, and beside the
 // next take's track of that name they would pass for its own.
-void MoveSoundCaches(const QString& from, const QString& to) {
-    const QStringList sources = SoundCaches(from), targets = SoundCaches(to);
+void MoveSoundCaches(const platform::system::OpenFolder& folder, const QString& from,
+                     const QString& to) {
+    const QList<QByteArray> sources = SoundCaches(from), targets = SoundCaches(to);
     for (qsizetype i = 0; i < sources.size(); ++i) {
-        QFile::remove(targets[i]);
-        if (QFileInfo::exists(sources[i]) && !QFile::rename(sources[i], targets[i]))
-            QFile::remove(sources[i]);
+        folder.removeEntry(targets[i]);
+        if (!folder.renameEntry(sources[i], targets[i]))
+            folder.removeEntry(sources[i]);
     }
 }
 
@@ -237,19 +243,19 @@ void MoveSoundCaches(const QString& from, const QString& to) {
 
 bool TRVideo::RenameTracks(const std::vector<RecordedTrack>& tracks, const QString& prefix,
                            bool back) {
-    const QString& folder = FProject->TempFolder;
+    // Within the folder the project holds, and never onto a name taken: a link put there is no
+    // way out of the folder, and what stands at a name stays.
+    const platform::system::OpenFolder folder = OpenTempFolder(FProject->TempFolder);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
-        const QString from = folder + (back ? prefix : QString()) + tracks[i].File;
-        const QString to = folder + (back ? QString() : prefix) + tracks[i].File;
-        if (!back)
-            QFile::remove(to);
-        if (!QFile::rename(from, to)) {
+        const QString from = (back ? prefix : QString()) + tracks[i].File;
+        const QString to = (back ? QString() : prefix) + tracks[i].File;
+        if (!folder.renameEntry(QFile::encodeName(from), QFile::encodeName(to))) {
             // Put the tracks moved so far back under their recorder names.
             if (!back)
                 RenameTracks({tracks.begin(), tracks.begin() + std::ptrdiff_t(i)}, prefix, true);
             return false;
         }
-        MoveSoundCaches(from, to);
+        MoveSoundCaches(folder, from, to);
     }
     return true;
 }
@@ -268,10 +274,13 @@ bool TRVideo::TakeRecordedTracks(const std::vector<RecordedTrack>& tracks) {
     };
     if (!FProject || FProject->TempFolder.isEmpty())
         return false;
+    const platform::system::OpenFolder folder = OpenTempFolder(FProject->TempFolder);
+    if (!folder.isOpen())
+        return false;
     // Caches under a recorder's name are an earlier take's: this take's track is new.
     for (const RecordedTrack& track : tracks)
-        for (const QString& cache : SoundCaches(FProject->TempFolder + track.File))
-            QFile::remove(cache);
+        for (const QByteArray& cache : SoundCaches(track.File))
+            folder.removeEntry(cache);
     // A recording that cannot be opened stays as the recorder left it, for a later recovery.
     name(QStringLiteral(""));
     bool opened = open();

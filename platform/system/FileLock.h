@@ -25,6 +25,9 @@ public:
     // What the lock was taken on (it stays the same object whatever later stands at its path);
     // nothing when the lock is not owned.
     std::optional<FileIdentity> identity() const { return identityOf(fd_); }
+    // The folder the lock was taken on, opened anew through the lock (wherever it stands now);
+    // closed when the lock is not owned or was taken on a file.
+    OpenFolder folder() const { return OpenFolder::of(fd_); }
 
     // True when the file or folder exists and another holder (another process, or another
     // FileLock of this one) has it locked.

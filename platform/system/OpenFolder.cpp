@@ -1,6 +1,8 @@
 #include "platform/system/OpenFolder.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,6 +60,12 @@ OpenFolder OpenFolder::holding(const QString& path, QByteArray& name) {
     return OpenFolder(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
 }
 
+OpenFolder OpenFolder::of(int fd) {
+    if (fd < 0)
+        return {};
+    return OpenFolder(openFolderAt(fd, "."));
+}
+
 OpenFolder::OpenFolder(OpenFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
@@ -112,12 +120,81 @@ bool OpenFolder::removeFolder(const QByteArray& name, const FileIdentity& expect
            ::unlinkat(fd_, name.constData(), AT_REMOVEDIR) == 0;
 }
 
-bool OpenFolder::openToOwner(const QByteArray& name) const {
+bool OpenFolder::moveEntry(const QByteArray& from, const OpenFolder& into,
+                           const QByteArray& to) const {
+    if (fd_ < 0 || into.fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (::renameat2(fd_, from.constData(), into.fd_, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot refuse a taken name in the rename itself: looked at just before.
+    struct stat taken {};
+    if (::fstatat(into.fd_, to.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && ::renameat(fd_, from.constData(), into.fd_, to.constData()) == 0;
+}
+
+bool OpenFolder::linkEntry(const QByteArray& from, const OpenFolder& into,
+                           const QByteArray& to) const {
+    if (fd_ < 0 || into.fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return ::linkat(fd_, from.constData(), into.fd_, to.constData(), 0) == 0;
+}
+
+bool OpenFolder::appendTo(const QByteArray& name, const QByteArray& bytes) const {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    const int file =
+        ::openat(fd_, name.constData(),
+                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (file < 0)
+        return false;
     struct stat info {};
-    return fd_ >= 0 && ::fstatat(fd_, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(info.st_mode) &&
-           ::fchmodat(fd_, name.constData(), (info.st_mode & 07777) | S_IRWXU,
-                      AT_SYMLINK_NOFOLLOW) == 0;
+    bool written = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+    if (!written)
+        errno = EINVAL;
+    for (qsizetype done = 0; written && done < bytes.size();) {
+        const ssize_t count = ::write(file, bytes.constData() + done, size_t(bytes.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        written = count > 0;
+        done += count;
+    }
+    ::close(file);
+    return written;
+}
+
+bool OpenFolder::renameEntry(const QByteArray& from, const QByteArray& to) const {
+    return moveEntry(from, *this, to);
+}
+
+bool OpenFolder::openToOwner(const QByteArray& name) const {
+    if (fd_ < 0)
+        return false;
+    // A descriptor of the folder itself that needs no right on it: the folder this is for may
+    // let its owner neither read nor enter it.
+    const int folder =
+        ::openat(fd_, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    struct stat info {};
+    // A descriptor opened with O_PATH takes no mode change itself; its entry in /proc names
+    // the very folder it has open.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(folder);
+    const bool opened =
+        ::fstat(folder, &info) == 0 && S_ISDIR(info.st_mode) &&
+        ::fchmodat(AT_FDCWD, self.constData(), (info.st_mode & 07777) | S_IRWXU, 0) == 0;
+    ::close(folder);
+    return opened;
 }
 
 bool OpenFolder::openToOwner() const {

@@ -37,6 +37,9 @@ public:
     // The folder that holds the path's last entry (links on the way followed), with the entry's
     // name in `name`; closed when it cannot be opened or the path names no entry.
     static OpenFolder holding(const QString& path, QByteArray& name);
+    // The folder the descriptor `fd` has open, under a descriptor of its own; closed when `fd`
+    // has no folder open.
+    static OpenFolder of(int fd);
 
     OpenFolder(OpenFolder&& other) noexcept;
     OpenFolder& operator=(OpenFolder&& other) noexcept;
@@ -57,7 +60,22 @@ public:
     bool removeEntry(const QByteArray& name) const;
     // Removes the sub-folder `name`, empty, while the name still holds `expected`.
     bool removeFolder(const QByteArray& name, const FileIdentity& expected) const;
-    // Lets the owner read, write and enter the sub-folder `name` (a link is left as it is).
+    // Gives the entry `from` the name `to` in `into` (this folder, or another), only while `to`
+    // names nothing: a name taken by anything (a link among them) leaves the entry where it is,
+    // and nothing is copied or followed. False with errno set when it was not moved.
+    bool moveEntry(const QByteArray& from, const OpenFolder& into, const QByteArray& to) const;
+    // A second name `to` in `into` for the entry `from` (a hard link; a link at `from` is linked
+    // itself, never what it names); false with errno set when it was not made (EEXIST: the name
+    // is taken).
+    bool linkEntry(const QByteArray& from, const OpenFolder& into, const QByteArray& to) const;
+    // Adds `bytes` at the end of the regular file `name`, made when missing; false with errno set
+    // when the name holds anything else (a link is never followed) or the write fails.
+    bool appendTo(const QByteArray& name, const QByteArray& bytes) const;
+    // moveEntry within this folder.
+    bool renameEntry(const QByteArray& from, const QByteArray& to) const;
+    // Lets the owner read, write and enter the sub-folder `name`. The mode is changed through a
+    // descriptor that can only be that folder: a link, or a file traded in at the name (a hard
+    // link to a file elsewhere, say), is left as it is.
     bool openToOwner(const QByteArray& name) const;
     // Lets the owner read, write and enter this folder.
     bool openToOwner() const;

@@ -1,9 +1,12 @@
 // Another process of the user trades names in the temporary root while the program works there
 // (renameat2 with RENAME_EXCHANGE, in one step): a project's folder, or a folder inside it, with a
-// link to a folder of the user's elsewhere or with that folder itself. Whatever stands at a name
-// at any moment, nothing outside the root is deleted, changed or written.
+// link to a folder of the user's elsewhere, with that folder itself, or with a hard link to a file
+// of the user's; or it puts a link where a track is to be renamed. Whatever stands at a name at
+// any moment, nothing outside the root is deleted, changed or written.
 
+#include "core/URFormHooks.h"
 #include "core/URProject.h"
+#include "core/URShortTake.h"
 #include "core/URStartup.h"
 #include "core/URTempFolders.h"
 #include "core/URUtils.h"
@@ -13,8 +16,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
@@ -22,6 +28,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -107,6 +114,12 @@ QString Entry(const QString& folder) {
     return QDir::cleanPath(folder);
 }
 
+// The two entries trade places in one step, as another process of the user can make them.
+bool Trade(const QString& a, const QString& b) {
+    return ::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD,
+                       QFile::encodeName(b).constData(), RENAME_EXCHANGE) == 0;
+}
+
 // The real close (~TRProject, DropTempFolder, DeleteTempFolder) while the project's folder, or a
 // folder in it, trades places again and again with a link out of the root or with the outside
 // folder itself.
@@ -188,6 +201,131 @@ TEST_F(TempFolderTrades, AutoSaveWritesOnlyIntoTheProjectsOwnFolder) {
                            " is no longer the project's own: it was moved or replaced. Nothing "
                            "is written into it.");
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Saved.qmb"));
+}
+
+// Puts a link at a name when the open of a recovered folder reaches its second step: after the
+// folder was checked, before the tracks in it are taken back.
+class LinkAtLoad : public TRProgressReporter {
+public:
+    LinkAtLoad(const QString& target, const QString& at) : target_(target), at_(at) {}
+    void SetProgress(int) override {}
+    bool IsCanceled() const override { return false; }
+    void StartStep(int step) override {
+        if (step == 2)
+            placed = QFile::link(target_, at_);
+    }
+    bool placed = false;
+
+private:
+    const QString target_;
+    const QString at_;
+};
+
+// A take's track under a name its load gave it goes back to its recorder's name only where that
+// name holds nothing: a link put there after the folder's check, to a file not yet made outside
+// the root, stays as it is, and so does the track, its bytes written nowhere else.
+TEST_F(TempFolderTrades, ATrackIsNeverRenamedOntoALink) {
+    const QString folder = TempRoot + "9/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteFile(folder + "m1_5_screen.mp4", "the track");
+    LinkAtLoad seam(outside + "/screen.mp4", folder + "screen.mp4");
+    InstallProgress(&seam);
+    const auto uninstall = qScopeGuard([] { InstallProgress(nullptr); });
+    TRProject project;
+    project.OpenFromFile(folder);
+    ASSERT_TRUE(seam.placed);
+    EXPECT_EQ(QFile::symLinkTarget(folder + "screen.mp4"), outside + "/screen.mp4");
+    QFile track(folder + "m1_5_screen.mp4");
+    ASSERT_TRUE(track.open(QIODevice::ReadOnly)) << "the track left the folder";
+    EXPECT_EQ(track.readAll(), "the track");
+}
+
+// A folder inside a project's folder traded again and again with a hard link to a private file
+// of the user's elsewhere while the project's folder is deleted: the mode that lets the owner
+// into a folder is never given to that file.
+TEST_F(TempFolderTrades, AFolderTradedForAHardLinkLeavesTheLinkedFileAsItWas) {
+    const QString secret = outside + "/private.key";
+    WriteFile(secret, "the user's key");
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    before = Snapshot(outside);
+    const QString folder = TempRoot + "1/";
+    // A few pairs at once: each deletion gives the trades a few more chances to meet its steps.
+    constexpr int Pairs = 2;
+    std::vector<QByteArray> subs, hards;
+    std::vector<std::unique_ptr<NameTrader>> traders;
+    for (int pair = 0; pair < Pairs; ++pair) {
+        const QString sub = folder + QString("sub%1").arg(pair);
+        const QString hard = folder + QString("hard%1").arg(pair);
+        subs.push_back(QFile::encodeName(sub));
+        hards.push_back(QFile::encodeName(hard));
+        traders.push_back(std::make_unique<NameTrader>(sub, hard, 30s));
+    }
+    for (int deletion = 0; deletion < 1000; ++deletion) {
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+        for (int pair = 0; pair < Pairs; ++pair) {
+            // A folder its owner may neither read nor enter: only a chmod opens it to deletion.
+            ::mkdir(subs[pair].constData(), 0);
+            ::link(QFile::encodeName(secret).constData(), hards[pair].constData());
+        }
+        DeleteTempFolder(folder);
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(secret).constData(), &info), 0);
+        ASSERT_EQ(info.st_mode & 07777, 0600u) << "deletion " << deletion;
+    }
+    long trades = 0;
+    for (const auto& trader : traders) {
+        trader->Stop();
+        trades += trader->Trades();
+    }
+    EXPECT_GT(trades, 0) << "the names were never traded";
+}
+
+// The note that gives a recovery folder up goes only into that folder: with another folder at
+// its name (the two traded places), nothing is written, and the note is written once the folder
+// is back.
+TEST_F(TempFolderTrades, TheGiveUpNoteIsWrittenOnlyIntoItsFolder) {
+    const QString folder = TempRoot + "1/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteFile(folder + "project.xml", "<Project/>");
+    // The recovery holds the folder it offers.
+    ASSERT_TRUE(LockTempFolder(folder));
+    const auto release = qScopeGuard([&] { ReleaseTempFolder(folder); });
+    ASSERT_TRUE(Trade(Entry(folder), outside));
+    EXPECT_FALSE(GiveUpRecoveryFolder(folder, "a test"));
+    ASSERT_TRUE(Trade(Entry(folder), outside));
+    EXPECT_TRUE(GiveUpRecoveryFolder(folder, "a test"));
+    EXPECT_TRUE(QFileInfo(folder + NotRecoveredFileName()).isFile());
+}
+
+// The tracks of a recovered take that hold nothing are removed only from the project's own folder:
+// with the outside folder at its name (the two traded places), that folder's empty track of the
+// same name stays.
+TEST_F(TempFolderTrades, EmptyTracksAreRemovedOnlyFromTheProjectsOwnFolder) {
+    TRProject project;
+    const QString folder = project.TempFolder;
+    ASSERT_FALSE(folder.isEmpty());
+    WriteFile(folder + "sound.m4a", "");
+    WriteFile(outside + "/sound.m4a", "");
+    before = Snapshot(outside);
+    ASSERT_TRUE(Trade(Entry(folder), outside));
+    EXPECT_EQ(RemoveTracksHoldingNothing(folder).join(", ").toStdString(), "");
+    ASSERT_TRUE(Trade(Entry(folder), outside));
+    EXPECT_EQ(RemoveTracksHoldingNothing(folder), QStringList{"sound.m4a"});
+}
+
+// The record of the names a take's load gives its tracks is written only into the project's own
+// folder: a link at its name, to a file not yet made outside the root, stays as it is and the
+// record is refused.
+TEST_F(TempFolderTrades, TheTakenTracksRecordIsNeverWrittenThroughALink) {
+    TRProject project;
+    const QString folder = project.TempFolder;
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_TRUE(QFile::link(outside + "/record.txt", folder + TakenTracksFileName()));
+    EXPECT_FALSE(NoteTakenTrackNames(folder, {"m1_5_screen.mp4"}));
+    EXPECT_EQ(QFile::symLinkTarget(folder + TakenTracksFileName()), outside + "/record.txt");
+    ASSERT_TRUE(QFile::remove(folder + TakenTracksFileName()));
+    EXPECT_TRUE(NoteTakenTrackNames(folder, {"m1_5_screen.mp4"}));
+    EXPECT_EQ(TakenTrackNames(folder), QSet<QString>{"m1_5_screen.mp4"});
 }
 
 } // namespace

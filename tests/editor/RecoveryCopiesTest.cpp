@@ -97,12 +97,25 @@ TEST_F(RecoveryCopies, NoCopyIsWrittenWhileTheEditorIsBusy) {
 }
 
 // A copy that cannot be written is tried again, with no new edit, until it is; the user is told
-// once when the tries keep failing, and told again (with nothing) once it is written.
+// once when the tries keep failing, and told again (with nothing) once it is written. A folder of
+// the user's that a link at the folder's name leads to is never written.
 TEST_F(RecoveryCopies, AFailedCopyIsTriedAgainUntilWrittenAndTheUserIsToldOnce) {
     const QString folder = QDir::cleanPath(projects_[0]->TempFolder);
     const QString aside = folder + "-aside";
     const QString copyName = folder + "/project.xml";
     const QFileDevice::Permissions permissions = QFile::permissions(folder);
+    const QString elsewhere = dir_.path() + "/elsewhere";
+    const QByteArray elsewhereOwn = "the other folder's own description";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    {
+        QFile own(elsewhere + "/project.xml");
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        ASSERT_EQ(own.write(elsewhereOwn), elsewhereOwn.size());
+    }
+    const auto elsewhereBytes = [&] {
+        QFile file(elsewhere + "/project.xml");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
     const struct {
         const char* name;
         bool asUserOnly; // the superuser writes into a read-only folder all the same
@@ -116,6 +129,9 @@ TEST_F(RecoveryCopies, AFailedCopyIsTriedAgainUntilWrittenAndTheUserIsToldOnce) 
         {"a folder stands where the copy goes", false,
          [&] { return QFile::remove(copyName) && QDir().mkdir(copyName); },
          [&] { return QDir().rmdir(copyName); }},
+        {"the folder is moved and a link to another stands at its name", false,
+         [&] { return QDir().rename(folder, aside) && QFile::link(elsewhere, folder); },
+         [&] { return QFile::remove(folder) && QDir().rename(aside, folder); }},
     };
     QStringList notices;
     TRRecoveryCopies copies([this] { return Open(); }, {}, 20,
@@ -131,7 +147,9 @@ TEST_F(RecoveryCopies, AFailedCopyIsTriedAgainUntilWrittenAndTheUserIsToldOnce) 
         const QByteArray name = "Edit" + QByteArray::number(++edits);
         Edit(0, name);
         copies.Check();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !notices.isEmpty() || elsewhereBytes() != elsewhereOwn; }, 10000));
+        ASSERT_EQ(elsewhereBytes().toStdString(), elsewhereOwn.toStdString());
         EXPECT_TRUE(notices.back().contains("recovery copy")) << notices.back().toStdString();
         EXPECT_TRUE(copies.Pending());
         ASSERT_TRUE(c.mend());

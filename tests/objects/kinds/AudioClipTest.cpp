@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using namespace platform::render;
 
@@ -109,6 +110,28 @@ TEST_F(AudioClipTest, AFileOutsideIsCopiedAndARecordedTrackRenamedOnceReadable) 
     EXPECT_TRUE(recorded.MediaName().endsWith(QStringLiteral("_sound.wav")));
     EXPECT_TRUE(QFile::exists(project_->TempFolder + recorded.MediaName()));
     EXPECT_TRUE(Messages().isEmpty()); // a given file name never shows a message
+}
+
+// A file is copied only into the project's own folder: with the folder moved away and a link to
+// another folder at its name, the copy is refused and that folder gets nothing.
+TEST_F(AudioClipTest, AFileIsCopiedOnlyIntoTheProjectsOwnFolder) {
+    const QString outside = source_.filePath(QStringLiteral("song.wav"));
+    Tone(outside);
+    const QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString folder = QDir::cleanPath(project_->TempFolder);
+    ASSERT_TRUE(QDir().rename(folder, folder + "-moved"));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
+    TRAudio clip(project_.get(), otAudio);
+    std::int32_t w = 0, h = 0;
+    EXPECT_FALSE(clip.LoadMedia(outside, w, h, QString()));
+    EXPECT_EQ(QDir(elsewhere.path())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                  .join(", ")
+                  .toStdString(),
+              "");
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + "-moved", folder));
 }
 
 TEST_F(AudioClipTest, TheDialogCopiesTheChoiceOrSaysWhyItCannot) {

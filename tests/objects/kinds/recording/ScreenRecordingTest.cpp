@@ -7,6 +7,7 @@
 #include "media/UCursorReader.h"
 #include "objects/URPropCursor.h"
 #include "objects/kinds/URScreenRecorder.h"
+#include "platform/system/Clock.h"
 #include "tests/objects/kinds/KindsTestSupport.h"
 #include "tests/objects/kinds/recording/RecordingFiles.h"
 #include "tests/support/audio/AudioFixtures.h"
@@ -16,7 +17,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -426,6 +432,49 @@ TEST_F(ScreenRecording, AScreenTrackThatCannotBeOpenedKeepsEveryTrackName) {
     QFile::remove(Inside("screen.tvf"));
     EXPECT_FALSE(object->LoadMedia(QString(), w, h, QString()));
     EXPECT_EQ(SettingsRecord.LastStep.text(), "LoadMedia_screen.mp4") << "no screen track";
+}
+
+// Every name the load of a take could give its sound for ten seconds to come is taken by a
+// link to a file not yet made outside the project's folder: no track is renamed onto a link or
+// copied through it. The screen track renamed before is put back, both keep their recorder names
+// and bytes, the links stay as they were, and nothing is made outside.
+TEST_F(ScreenRecording, ATrackIsNeverRenamedOntoATakenName) {
+    recording::WriteScreenTrack(Inside("screen"), 64, 48, 3, 100, [](int) { return 0x202020u; });
+    fixtures::writeTone(Inside("sound.m4a"), {"ipod", "aac", 44100, 2, 0.2, 440, 0.5, false});
+    QFile sound(Inside("sound.m4a"));
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    const QByteArray recorded = sound.readAll();
+    sound.close();
+    // Short names: a link's target this short is kept in the link itself, with no block of its
+    // own that the file system would have to free at its removal.
+    const QTemporaryDir outside(QDir::tempPath() + "/o-XXXXXX");
+    ASSERT_TRUE(outside.isValid());
+    auto object = Make<TRScreenRecorder>(otScreenRecorder);
+    constexpr std::uint32_t Window = 10'000; // milliseconds of names, far more than a load takes
+    std::vector<QByteArray> links;
+    const std::uint32_t from = platform::system::tickCount();
+    for (std::uint32_t tick = from; tick != from + Window; ++tick) {
+        const QString name = QStringLiteral("m%1_%2_sound.m4a").arg(object->ObjectId()).arg(tick);
+        links.push_back(QFile::encodeName(Inside(name)));
+        const QString target =
+            QDir(project_->TempFolder).relativeFilePath(outside.filePath(QString::number(tick)));
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), links.back().constData()), 0);
+    }
+    // The links go one by one at the end: the folder's clean-up looks at each entry at length.
+    const auto unlink = qScopeGuard([&] {
+        for (const QByteArray& link : links)
+            ::unlink(link.constData());
+    });
+    std::int32_t w = 0, h = 0;
+    EXPECT_FALSE(object->LoadMedia(QString(), w, h, Inside("sound.m4a")));
+    EXPECT_EQ(FolderFiles().join(", ").toStdString(), "screen.tvf, sound.m4a");
+    EXPECT_EQ(QDir(project_->TempFolder).entryList({"m*_sound.m4a"}, QDir::System).size(),
+              qsizetype(Window))
+        << "the links stay";
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sound.readAll(), recorded);
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(", "),
+              "");
 }
 
 } // namespace
