@@ -119,8 +119,12 @@ void TRVideoRecorderThread::SetCursorRecorderThread(TRCursorSource* ACursorRecor
     CursorRecorderThread = ACursorRecorderThread;
 }
 
+int64_t TRVideoRecorderThread::ClockMs() const {
+    return FClock->NowMs();
+}
+
 int64_t TRVideoRecorderThread::UpdateMediaTime() const {
-    return FClock->NowMs() - FStartTime - FTotalPause;
+    return RecordedUntil(FClock->NowMs()) - FStartTime - FTotalPause;
 }
 
 void TRVideoRecorderThread::WaitForFirstFrame() {
@@ -195,16 +199,23 @@ void TRVideoRecorderThread::RunMp4() {
     SetStatus(14);
     if (!encoder)
         return;
-    if (l.Video && encoder->SampleVideoStart() == 0 && FCompositor.OutputData())
-        AddFrame(*encoder, FCompositor.OutputData(), 8);
+    // The recording ends at the switch-off, however far its last pass got: a worker left
+    // unscheduled across the stop still lasts the recorded time, its last picture held.
+    const int64_t end = UpdateMediaTime();
+    if (l.Video && FCompositor.OutputData()) {
+        if (encoder->SampleVideoStart() == 0)
+            AddFrame(*encoder, FCompositor.OutputData(), 8);
+        const int D = int(encoder->SampleVideoDuration() / 10'000);
+        while (encoder->SampleVideoStartMS() + D <= end && encoder->SampleVideoStart() > 0)
+            AddFrame(*encoder, nullptr, 5);
+    }
     // The pictures are all taken: they go into the file before the sound's last moments are
     // waited for, so a kill during that wait or the finish loses none of them. Should this
     // write fail, the finish still writes what it can.
-    if (l.Video) {
+    if (l.Video)
         encoder->CutFragment();
-        if (m_audio)
-            FinishAudio(*encoder);
-    }
+    if (m_audio)
+        FinishAudio(*encoder, l.Video ? encoder->SampleVideoStartMS() : end);
     const int32_t hr = encoder->StopEncode();
     if (hr != MF_S_OK)
         SetResult(hr, 8);
@@ -363,14 +374,14 @@ bool TRVideoRecorderThread::FeedAudioChunk(TMFEncoder& encoder, int64_t mt) {
     return true;
 }
 
-void TRVideoRecorderThread::FinishAudio(TMFEncoder& encoder) {
-    // What the rings still hold up to the picture's end, then silence, so that the sound ends
-    // within one chunk of the picture. The sound engines stop alongside and hand over the sound
-    // of the last moments as they end: a source is waited for as long as it may keep it.
-    const int64_t end = encoder.SampleVideoStartMS();
-    const int chunkMs = int(encoder.SampleVideoDuration() / 10'000);
+void TRVideoRecorderThread::FinishAudio(TMFEncoder& encoder, int64_t end) {
+    // What the rings still hold up to the end, then silence, so that the sound ends within one
+    // chunk of it. The sound engines stop alongside and hand over the sound of the last moments
+    // as they end: a source is waited for as long as it may keep it, counted from the end on.
+    const int64_t chunkMs = int64_t(encoder.AudioChunkFrames()) * 1000 / 44100;
+    const int64_t waitFrom = FClock->NowMs();
     while (encoder.SampleaudioStartMS() + chunkMs <= end) {
-        const int64_t mt = std::max(UpdateMediaTime(), end + SilenceAfterMs + 1);
+        const int64_t mt = end + SilenceAfterMs + 1 + (FClock->NowMs() - waitFrom);
         if (!FeedAudioChunk(encoder, mt))
             FClock->SleepMs(5);
     }

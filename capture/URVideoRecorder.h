@@ -101,8 +101,11 @@ public:
 
 protected:
     void Execute() override;
+    int64_t ClockMs() const override;
 
 private:
+    // Media time now, held at the switch-off while recording is off: no picture or sound is due
+    // past the recording's end.
     int64_t UpdateMediaTime() const;
     void WaitForFirstFrame();
     void ReadAndCompose(int ATime);
@@ -128,7 +131,8 @@ private:
         void Take(TCircleBufferThread* ring, uint8_t* into, int bytes);
     };
     void DropAhead(TCircleBufferThread* ring, TRSoundFeed& feed, int64_t lagMs);
-    void FinishAudio(TMFEncoder& encoder);
+    // Feeds the sound up to media time `end`.
+    void FinishAudio(TMFEncoder& encoder, int64_t end);
     void PostSize(int64_t mt, uint64_t bytes);
     void RunQueue();
 
