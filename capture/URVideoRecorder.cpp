@@ -320,14 +320,14 @@ void TRVideoRecorderThread::TRSoundFeed::Watch(const TCircleBufferThread* ring, 
 }
 
 bool TRVideoRecorderThread::TRSoundFeed::MayBeLate(const TRSoundRing* ring, int bytes, int64_t mt,
-                                                   int64_t at) const {
+                                                   int64_t at, int64_t fedLateMs) const {
     if (!ring || ring->CanReadCount() >= bytes)
         return false;
     // The engine feeding the ring writes silence itself for what its source never handed over:
     // what the ring lacks is still at the sound server or in an engine left unscheduled, however
     // long the ring has not grown.
     if (ring->Fed())
-        return mt - at <= FedLateLimitMs;
+        return mt - at <= fedLateMs;
     return !ring->Ended() && !Rhythm.Stalled(mt);
 }
 
@@ -335,7 +335,7 @@ void TRVideoRecorderThread::TRSoundFeed::Take(TCircleBufferThread* ring, uint8_t
     Held -= ring->Read(into, bytes);
 }
 
-bool TRVideoRecorderThread::FeedAudioChunk(TMFEncoder& encoder, int64_t mt) {
+bool TRVideoRecorderThread::FeedAudioChunk(TMFEncoder& encoder, int64_t mt, int64_t fedLateMs) {
     const int bytes = encoder.AudioChunkBytes();
     const int64_t at = encoder.SampleaudioStartMS();
     // Sources hand their sound over in bursts (a busy machine, a source of fixed latency): a
@@ -348,8 +348,8 @@ bool TRVideoRecorderThread::FeedAudioChunk(TMFEncoder& encoder, int64_t mt) {
     const bool micReady = FMicBuffer && FMicBuffer->CanReadCount() >= bytes;
     const bool scReady = FSCBuffer && FSCBuffer->CanReadCount() >= bytes;
     const bool ready = (!FMicBuffer || micReady) && (!FSCBuffer || scReady);
-    const bool late = FMicFeed.MayBeLate(FMicBuffer.get(), bytes, mt, at) ||
-                      FSCFeed.MayBeLate(FSCBuffer.get(), bytes, mt, at);
+    const bool late = FMicFeed.MayBeLate(FMicBuffer.get(), bytes, mt, at, fedLateMs) ||
+                      FSCFeed.MayBeLate(FSCBuffer.get(), bytes, mt, at, fedLateMs);
     // A source that stalled gives silence, so the sound keeps the picture's pace.
     if (!ready && (late || mt - at <= SilenceAfterMs))
         return false;
@@ -377,12 +377,14 @@ bool TRVideoRecorderThread::FeedAudioChunk(TMFEncoder& encoder, int64_t mt) {
 void TRVideoRecorderThread::FinishAudio(TMFEncoder& encoder, int64_t end) {
     // What the rings still hold up to the end, then silence, so that the sound ends within one
     // chunk of it. The sound engines stop alongside and hand over the sound of the last moments
-    // as they end: a source is waited for as long as it may keep it, counted from the end on.
+    // as they end, however far behind the picture it is: a ring an engine feeds is waited for as
+    // long as the engine's end may take, another source as long as it may keep its sound.
     const int64_t chunkMs = int64_t(encoder.AudioChunkFrames()) * 1000 / 44100;
     const int64_t waitFrom = FClock->NowMs();
     while (encoder.SampleaudioStartMS() + chunkMs <= end) {
-        const int64_t mt = end + SilenceAfterMs + 1 + (FClock->NowMs() - waitFrom);
-        if (!FeedAudioChunk(encoder, mt))
+        const int64_t late = end + SilenceAfterMs + 1 - encoder.SampleaudioStartMS();
+        const int64_t waited = FClock->NowMs() - waitFrom;
+        if (!FeedAudioChunk(encoder, end + SilenceAfterMs + 1 + waited, late + FinishWaitMs))
             FClock->SleepMs(5);
     }
 }

@@ -507,7 +507,9 @@ std::string NameOf(const testing::TestParamInfo<StopHold>& info) {
 
 // The capture thread is held from 300 ms before the stop to a while after it, the tone playing
 // on: the sound of the recorded time reaches the track and the live video up to the stop, the tone
-// to their end, and each lasts the recorded time; none of it becomes silence at the end.
+// to their end, and each lasts the recorded time; none of it becomes silence at the end. A held
+// thread's engine may take its source's patience and last chance to end (up to about 6 s on a
+// source of long hand-overs), and the live video finishing beside it waits for it.
 class StopWhileHeldTest : public AudioRecorderTest, public testing::WithParamInterface<StopHold> {
 protected:
     // Shared with the capture thread, which may outlive the test's steps when one fails.
@@ -594,8 +596,12 @@ TEST_P(StopWhileHeldTest, TheSoundOfTheRecordedTimeReachesTheEnd) {
     ASSERT_TRUE(PumpUntil([&] { return CaptureClockMs() >= begun + 300; }));
     tone.recorder.StopRecording();
     const int64_t stoppedAt = CaptureClockMs();
-    if (live)
+    // The live video is ended at the stop as well, as a recording's stop ends every engine at
+    // once: it finishes while the capture thread is still held.
+    if (live) {
         video.SetRecording(false);
+        video.Terminate();
+    }
     hold->releaseAt = stoppedAt + c.afterMs;
     tone.recorder.Terminate();
     ASSERT_TRUE(tone.recorder.WaitFor(c.afterMs + 15000));
@@ -631,6 +637,7 @@ INSTANTIATE_TEST_SUITE_P(Holds, StopWhileHeldTest,
                              {HeldAcross::Thread, HeldInto::LiveVideo, 300},
                              {HeldAcross::Thread, HeldInto::LiveVideo, 500},
                              {HeldAcross::Thread, HeldInto::LiveVideo, 1000},
+                             {HeldAcross::Thread, HeldInto::LiveVideo, 4000},
                          }),
                          NameOf);
 
