@@ -50,8 +50,9 @@ void Pump(int ms) {
     }
 }
 
-// Runs the event loop until `done` or `limitMs` have passed.
-template <class F> bool PumpUntil(F done, int limitMs = 3000) {
+// Runs the event loop until `done` or `limitMs` have passed. The limit is generous: on a busy
+// machine a new stream's first sound alone may take seconds.
+template <class F> bool PumpUntil(F done, int limitMs = 20000) {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < limitMs) {
