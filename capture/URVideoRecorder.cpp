@@ -343,8 +343,11 @@ bool TRVideoRecorderThread::FeedAudioChunk(TMFEncoder& encoder, int64_t mt, int6
     // comes, for silence standing in for it would leave a gap where the burst's sound belongs.
     FMicFeed.Watch(FMicBuffer.get(), mt);
     FSCFeed.Watch(FSCBuffer.get(), mt);
-    DropAhead(FMicBuffer.get(), FMicFeed, mt - at);
-    DropAhead(FSCBuffer.get(), FSCFeed, mt - at);
+    // Ahead is measured against the clock now: a pass's media time grows stale while a busy
+    // machine holds its encodes up, and sound the engines wrote meanwhile is not ahead.
+    const int64_t now = std::max(mt, UpdateMediaTime());
+    DropAhead(FMicBuffer.get(), FMicFeed, now - at);
+    DropAhead(FSCBuffer.get(), FSCFeed, now - at);
     const bool micReady = FMicBuffer && FMicBuffer->CanReadCount() >= bytes;
     const bool scReady = FSCBuffer && FSCBuffer->CanReadCount() >= bytes;
     const bool ready = (!FMicBuffer || micReady) && (!FSCBuffer || scReady);
