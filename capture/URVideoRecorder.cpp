@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -202,12 +203,16 @@ void TRVideoRecorderThread::RunMp4() {
     // The recording ends at the switch-off, however far its last pass got: a worker left
     // unscheduled across the stop still lasts the recorded time, its last picture held.
     const int64_t end = UpdateMediaTime();
+    // Slots without a picture count only once a picture follows them: the last slot holds the
+    // last picture again.
     if (l.Video && FCompositor.OutputData()) {
-        if (encoder->SampleVideoStart() == 0)
-            AddFrame(*encoder, FCompositor.OutputData(), 8);
         const int D = int(encoder->SampleVideoDuration() / 10'000);
-        while (encoder->SampleVideoStartMS() + D <= end && encoder->SampleVideoStart() > 0)
-            AddFrame(*encoder, nullptr, 5);
+        for (int64_t S = encoder->SampleVideoStart(); S == 0 || S / 10'000 + D <= end;) {
+            const bool last = S == 0 || S / 10'000 + 2 * D > end;
+            AddFrame(*encoder, last ? FCompositor.OutputData() : nullptr, last ? 8 : 5);
+            if (encoder->SampleVideoStart() == std::exchange(S, encoder->SampleVideoStart()))
+                break;
+        }
     }
     // The pictures are all taken: they go into the file before the sound's last moments are
     // waited for, so a kill during that wait or the finish loses none of them. Should this
