@@ -169,6 +169,37 @@ TEST(VideoRecorderClock, ConstantModeComposesShortStallsAndTurnsToGapsAfterALong
     EXPECT_NEAR(double(slots.size()), 150, 2);
 }
 
+// The worker is left unscheduled right after its first picture, and the recording is stopped
+// meanwhile: the file still lasts up to the stop, its missed slots ending with the last picture
+// (slots without one count only once a picture follows them), and nothing past the stop.
+TEST(VideoRecorderClock, AWorkerLeftUnscheduledAcrossTheStopLastsUpToTheStop) {
+    auto clock = std::make_shared<TestClock>();
+    const auto log = std::make_shared<EncoderLog>();
+    TRVideoRecorderThread thread(TinyScreen(10), nullptr, clock);
+    int64_t stoppedAt = -1;
+    clock->OnAdvance = [&](int64_t from, int64_t) {
+        if (stoppedAt >= 0)
+            return;
+        stoppedAt = from + 1500;
+        clock->FNow = stoppedAt;
+        thread.StopRecording();
+        clock->FNow = stoppedAt + 1000;
+    };
+    clock->End = 1;
+    clock->Worker = &thread;
+    thread.CreateEncoder = [log](int) { return std::make_unique<LoggingEncoder>(log, nullptr); };
+    const std::vector<uint8_t> picture(16 * 8 * 4, 0x80);
+    thread.SetScreenData(picture.data(), 16, 8, 64);
+    thread.SetStartTime(0);
+    thread.StartRecording();
+    thread.Start();
+    ASSERT_TRUE(thread.WaitFor(60000));
+    ASSERT_TRUE(log->stopped);
+    EXPECT_NEAR(double(log->videoEndMs), double(stoppedAt), 100) << log->slots;
+    ASSERT_FALSE(log->slots.empty());
+    EXPECT_EQ(log->slots.back(), 'F') << log->slots;
+}
+
 // A source writing 44.1 kHz stereo for every span of the clock, with the sample value `v`.
 void Produce(const std::shared_ptr<TCircleBufferThread>& ring, int64_t from, int64_t to,
              int16_t v) {
