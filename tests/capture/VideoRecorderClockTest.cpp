@@ -105,9 +105,9 @@ TRVideoRecorderOptions TinyScreen(int fps, int mode = RecorderFrameModeVariable)
 // Runs a recording of `ms` on the test clock and returns what the encoder got.
 std::shared_ptr<EncoderLog>
 Record(const TRVideoRecorderOptions& options, int ms, std::function<void(int frame)> onFrame = {},
-       std::function<void(TRVideoRecorderThread&, int64_t, int64_t)> produce = {}) {
+       std::function<void(TRVideoRecorderThread&, int64_t, int64_t)> produce = {},
+       std::shared_ptr<TestClock> clock = std::make_shared<TestClock>()) {
     auto log = std::make_shared<EncoderLog>();
-    auto clock = std::make_shared<TestClock>();
     TRVideoRecorderThread thread(options, nullptr, clock);
     clock->End = ms;
     clock->Worker = &thread;
@@ -174,10 +174,8 @@ TEST(VideoRecorderClock, ConstantModeComposesShortStallsAndTurnsToGapsAfterALong
 // (slots without one count only once a picture follows them), and nothing past the stop.
 TEST(VideoRecorderClock, AWorkerLeftUnscheduledAcrossTheStopLastsUpToTheStop) {
     auto clock = std::make_shared<TestClock>();
-    const auto log = std::make_shared<EncoderLog>();
-    TRVideoRecorderThread thread(TinyScreen(10), nullptr, clock);
     int64_t stoppedAt = -1;
-    clock->OnAdvance = [&](int64_t from, int64_t) {
+    const auto stall = [&](TRVideoRecorderThread& thread, int64_t from, int64_t) {
         if (stoppedAt >= 0)
             return;
         stoppedAt = from + 1500;
@@ -185,15 +183,7 @@ TEST(VideoRecorderClock, AWorkerLeftUnscheduledAcrossTheStopLastsUpToTheStop) {
         thread.StopRecording();
         clock->FNow = stoppedAt + 1000;
     };
-    clock->End = 1;
-    clock->Worker = &thread;
-    thread.CreateEncoder = [log](int) { return std::make_unique<LoggingEncoder>(log, nullptr); };
-    const std::vector<uint8_t> picture(16 * 8 * 4, 0x80);
-    thread.SetScreenData(picture.data(), 16, 8, 64);
-    thread.SetStartTime(0);
-    thread.StartRecording();
-    thread.Start();
-    ASSERT_TRUE(thread.WaitFor(60000));
+    const auto log = Record(TinyScreen(10), 1, {}, stall, clock);
     ASSERT_TRUE(log->stopped);
     EXPECT_NEAR(double(log->videoEndMs), double(stoppedAt), 100) << log->slots;
     ASSERT_FALSE(log->slots.empty());
