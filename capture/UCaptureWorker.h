@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -44,8 +45,10 @@ public:
         FRecording = true;
     }
     // Returns once a sample being taken (TakeLock) is taken: what the screen shows after a pause
-    // (the tool bar coming back) never gets into the recording.
+    // (the tool bar coming back) never gets into the recording. The moment of the switch-off is
+    // kept, on the worker's clock, before the switch.
     void StopRecording() {
+        FRecordingUntil = ClockMs();
         FRecording = false;
         const std::lock_guard<std::mutex> settled(FTakeLock);
     }
@@ -76,6 +79,15 @@ protected:
     void SetFailure(const QString& text);
     // Media time of a sample taken now: 0 for the worker's first, else now - start - pauses.
     int64_t MediaTime();
+    // The clock the worker's media time runs on; tests give a clock of their own.
+    virtual int64_t ClockMs() const { return CaptureClockMs(); }
+    // `now`, a reading of ClockMs() taken before this call, held at the moment recording was last
+    // switched off while it is off. A worker left unscheduled between its look at the clock and
+    // at the switch then still counts no time past a switch-off, and a worker that did not look
+    // between the switch-off and its next look still counts the time up to it.
+    int64_t RecordedUntil(int64_t now) const {
+        return FRecording ? now : std::min(now, FRecordingUntil.load());
+    }
     // Media time of the recording's end: pause time - start - pauses.
     int64_t EndTime() const { return FPauseTime - FStartTime - FTotalPause; }
     // Sleeps up to ms, in steps short enough to notice Terminate within 100 ms.
@@ -84,6 +96,8 @@ protected:
     std::atomic<bool> FRecording{false};
     // The shared clock's reading when recording was last switched on, and when first.
     std::atomic<int64_t> FRecordingSince{0}, FFirstRecordingSince{0};
+    // The clock's reading when recording was last switched off.
+    std::atomic<int64_t> FRecordingUntil{0};
     // Held by the worker from its last look at FRecording until its sample is taken.
     std::mutex FTakeLock;
     std::atomic<int64_t> FStartTime{0}, FPauseTime{0}, FTotalPause{0};

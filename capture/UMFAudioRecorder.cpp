@@ -242,8 +242,6 @@ void TMFAudioRecorderThread::CaptureLoop() {
         // before the track is measured against the clock, however long the thread is then left
         // unscheduled.
         const int64_t expected = ExpectedFrames();
-        if (FRecording)
-            FLastRecordingClock = FLastClock;
         const bool owed = !FRecording && Owed(expected);
         const bool handedOver = Drain(FRecording || owed, expected);
         if (handedOver)
@@ -324,9 +322,15 @@ void TMFAudioRecorderThread::PostLevel(const int16_t* samples, size_t count) {
 
 int64_t TMFAudioRecorderThread::ExpectedFrames() {
     const int64_t now = CaptureClockMs();
-    // The time before a switch-on the loop did not look at is not recorded time.
-    if (FRecording)
-        FRecordedMs += now - std::max<int64_t>(FLastClock, FRecordingSince);
+    // Recorded time runs up to the switch-off, however late the loop looks after it (a thread
+    // left unscheduled across the stop): the sound of that time is in the track, not silence
+    // after it. The time before a switch-on the loop did not look at is not recorded time.
+    const int64_t from = std::max<int64_t>(FLastClock, FRecordingSince);
+    if (const int64_t until = RecordedUntil(now); until > from) {
+        FRecordedMs += until - from;
+        // Sound still on its way is waited for from this look on.
+        FLastRecordingClock = now;
+    }
     FLastClock = now;
     return FRecordedMs * FSamplesPerSecDest / 1000;
 }

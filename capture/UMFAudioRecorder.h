@@ -146,7 +146,7 @@ private:
     int64_t FRecordedMs = 0;
     int64_t FLastClock = 0;
     TSourceRhythm FRhythm;           // on the clock readings at which the source handed over sound
-    int64_t FLastRecordingClock = 0; // clock reading at which recording was last seen on
+    int64_t FLastRecordingClock = 0; // clock reading of the last look that counted recorded time
     int64_t FFramesWritten = 0;
     bool FTrackStarted = false;
     bool FLevelFlag = true;

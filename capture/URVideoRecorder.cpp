@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -119,8 +120,12 @@ void TRVideoRecorderThread::SetCursorRecorderThread(TRCursorSource* ACursorRecor
     CursorRecorderThread = ACursorRecorderThread;
 }
 
+int64_t TRVideoRecorderThread::ClockMs() const {
+    return FClock->NowMs();
+}
+
 int64_t TRVideoRecorderThread::UpdateMediaTime() const {
-    return FClock->NowMs() - FStartTime - FTotalPause;
+    return RecordedUntil(FClock->NowMs()) - FStartTime - FTotalPause;
 }
 
 void TRVideoRecorderThread::WaitForFirstFrame() {
@@ -195,16 +200,27 @@ void TRVideoRecorderThread::RunMp4() {
     SetStatus(14);
     if (!encoder)
         return;
-    if (l.Video && encoder->SampleVideoStart() == 0 && FCompositor.OutputData())
-        AddFrame(*encoder, FCompositor.OutputData(), 8);
+    // The recording ends at the switch-off, however far its last pass got: a worker left
+    // unscheduled across the stop still lasts the recorded time, its last picture held.
+    const int64_t end = UpdateMediaTime();
+    // Slots without a picture count only once a picture follows them: the last slot holds the
+    // last picture again.
+    if (l.Video && FCompositor.OutputData()) {
+        const int D = int(encoder->SampleVideoDuration() / 10'000);
+        for (int64_t S = encoder->SampleVideoStart(); S == 0 || S / 10'000 + D <= end;) {
+            const bool last = S == 0 || S / 10'000 + 2 * D > end;
+            AddFrame(*encoder, last ? FCompositor.OutputData() : nullptr, last ? 8 : 5);
+            if (encoder->SampleVideoStart() == std::exchange(S, encoder->SampleVideoStart()))
+                break;
+        }
+    }
     // The pictures are all taken: they go into the file before the sound's last moments are
     // waited for, so a kill during that wait or the finish loses none of them. Should this
     // write fail, the finish still writes what it can.
-    if (l.Video) {
+    if (l.Video)
         encoder->CutFragment();
-        if (m_audio)
-            FinishAudio(*encoder);
-    }
+    if (m_audio)
+        FinishAudio(*encoder, l.Video ? encoder->SampleVideoStartMS() : end);
     const int32_t hr = encoder->StopEncode();
     if (hr != MF_S_OK)
         SetResult(hr, 8);
@@ -309,14 +325,14 @@ void TRVideoRecorderThread::TRSoundFeed::Watch(const TCircleBufferThread* ring, 
 }
 
 bool TRVideoRecorderThread::TRSoundFeed::MayBeLate(const TRSoundRing* ring, int bytes, int64_t mt,
-                                                   int64_t at) const {
+                                                   int64_t at, int64_t fedLateMs) const {
     if (!ring || ring->CanReadCount() >= bytes)
         return false;
     // The engine feeding the ring writes silence itself for what its source never handed over:
     // what the ring lacks is still at the sound server or in an engine left unscheduled, however
     // long the ring has not grown.
     if (ring->Fed())
-        return mt - at <= FedLateLimitMs;
+        return mt - at <= fedLateMs;
     return !ring->Ended() && !Rhythm.Stalled(mt);
 }
 
@@ -324,7 +340,7 @@ void TRVideoRecorderThread::TRSoundFeed::Take(TCircleBufferThread* ring, uint8_t
     Held -= ring->Read(into, bytes);
 }
 
-bool TRVideoRecorderThread::FeedAudioChunk(TMFEncoder& encoder, int64_t mt) {
+bool TRVideoRecorderThread::FeedAudioChunk(TMFEncoder& encoder, int64_t mt, int64_t fedLateMs) {
     const int bytes = encoder.AudioChunkBytes();
     const int64_t at = encoder.SampleaudioStartMS();
     // Sources hand their sound over in bursts (a busy machine, a source of fixed latency): a
@@ -332,13 +348,16 @@ bool TRVideoRecorderThread::FeedAudioChunk(TMFEncoder& encoder, int64_t mt) {
     // comes, for silence standing in for it would leave a gap where the burst's sound belongs.
     FMicFeed.Watch(FMicBuffer.get(), mt);
     FSCFeed.Watch(FSCBuffer.get(), mt);
-    DropAhead(FMicBuffer.get(), FMicFeed, mt - at);
-    DropAhead(FSCBuffer.get(), FSCFeed, mt - at);
+    // Ahead is measured against the clock now: a pass's media time grows stale while a busy
+    // machine holds its encodes up, and sound the engines wrote meanwhile is not ahead.
+    const int64_t now = std::max(mt, UpdateMediaTime());
+    DropAhead(FMicBuffer.get(), FMicFeed, now - at);
+    DropAhead(FSCBuffer.get(), FSCFeed, now - at);
     const bool micReady = FMicBuffer && FMicBuffer->CanReadCount() >= bytes;
     const bool scReady = FSCBuffer && FSCBuffer->CanReadCount() >= bytes;
     const bool ready = (!FMicBuffer || micReady) && (!FSCBuffer || scReady);
-    const bool late = FMicFeed.MayBeLate(FMicBuffer.get(), bytes, mt, at) ||
-                      FSCFeed.MayBeLate(FSCBuffer.get(), bytes, mt, at);
+    const bool late = FMicFeed.MayBeLate(FMicBuffer.get(), bytes, mt, at, fedLateMs) ||
+                      FSCFeed.MayBeLate(FSCBuffer.get(), bytes, mt, at, fedLateMs);
     // A source that stalled gives silence, so the sound keeps the picture's pace.
     if (!ready && (late || mt - at <= SilenceAfterMs))
         return false;
@@ -363,15 +382,17 @@ bool TRVideoRecorderThread::FeedAudioChunk(TMFEncoder& encoder, int64_t mt) {
     return true;
 }
 
-void TRVideoRecorderThread::FinishAudio(TMFEncoder& encoder) {
-    // What the rings still hold up to the picture's end, then silence, so that the sound ends
-    // within one chunk of the picture. The sound engines stop alongside and hand over the sound
-    // of the last moments as they end: a source is waited for as long as it may keep it.
-    const int64_t end = encoder.SampleVideoStartMS();
-    const int chunkMs = int(encoder.SampleVideoDuration() / 10'000);
+void TRVideoRecorderThread::FinishAudio(TMFEncoder& encoder, int64_t end) {
+    // What the rings still hold up to the end, then silence, so that the sound ends within one
+    // chunk of it. The sound engines stop alongside and hand over the sound of the last moments
+    // as they end, however far behind the picture it is: a ring an engine feeds is waited for as
+    // long as the engine's end may take, another source as long as it may keep its sound.
+    const int64_t chunkMs = int64_t(encoder.AudioChunkFrames()) * 1000 / 44100;
+    const int64_t waitFrom = FClock->NowMs();
     while (encoder.SampleaudioStartMS() + chunkMs <= end) {
-        const int64_t mt = std::max(UpdateMediaTime(), end + SilenceAfterMs + 1);
-        if (!FeedAudioChunk(encoder, mt))
+        const int64_t late = end + SilenceAfterMs + 1 - encoder.SampleaudioStartMS();
+        const int64_t waited = FClock->NowMs() - waitFrom;
+        if (!FeedAudioChunk(encoder, end + SilenceAfterMs + 1 + waited, late + FinishWaitMs))
             FClock->SleepMs(5);
     }
 }

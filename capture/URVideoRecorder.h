@@ -70,6 +70,11 @@ public:
     // patience; an engine later than that is taken for stuck, and silence stands in.
     static constexpr int FedLateLimitMs =
         int(TSourceRhythm::LongestMs + TSourceRhythm::StallMs) + 700;
+    // At the end, the sound of a ring an engine still feeds is waited for this long: the engine
+    // ends alongside, once the sound of the last moments came or its source's patience and last
+    // chance ran out.
+    static constexpr int FinishWaitMs =
+        int(2 * TSourceRhythm::LongestMs + TSourceRhythm::StallMs) + 700;
 
     // AHWinSize receives the file's size (none when null).
     TRVideoRecorderThread(const TRVideoRecorderOptions& Data,
@@ -101,8 +106,11 @@ public:
 
 protected:
     void Execute() override;
+    int64_t ClockMs() const override;
 
 private:
+    // Media time now, held at the switch-off while recording is off: no picture or sound is due
+    // past the recording's end.
     int64_t UpdateMediaTime() const;
     void WaitForFirstFrame();
     void ReadAndCompose(int ATime);
@@ -113,8 +121,8 @@ private:
     void Mp4Pass(TMFEncoder& encoder, bool& lag);
     void FeedAudio(TMFEncoder& encoder, int64_t mt);
     // One chunk of the mixed sound at media time `mt`, unless a source whose sound may be merely
-    // late lacks it.
-    bool FeedAudioChunk(TMFEncoder& encoder, int64_t mt);
+    // late lacks it: the sound of a ring an engine feeds while at most `fedLateMs` behind `mt`.
+    bool FeedAudioChunk(TMFEncoder& encoder, int64_t mt, int64_t fedLateMs = FedLateLimitMs);
 
     // A ring's fill as last seen and the rhythm in which its source adds to it, on media time.
     struct TRSoundFeed {
@@ -123,12 +131,14 @@ private:
         // Notes a hand-over at `mt` if the ring grew since it was last seen.
         void Watch(const TCircleBufferThread* ring, int64_t mt);
         // Whether the source may still hand over the sound the ring lacks at media time `at`.
-        bool MayBeLate(const TRSoundRing* ring, int bytes, int64_t mt, int64_t at) const;
+        bool MayBeLate(const TRSoundRing* ring, int bytes, int64_t mt, int64_t at,
+                       int64_t fedLateMs) const;
         // Reads up to `bytes` out of the ring into `into`.
         void Take(TCircleBufferThread* ring, uint8_t* into, int bytes);
     };
     void DropAhead(TCircleBufferThread* ring, TRSoundFeed& feed, int64_t lagMs);
-    void FinishAudio(TMFEncoder& encoder);
+    // Feeds the sound up to media time `end`.
+    void FinishAudio(TMFEncoder& encoder, int64_t end);
     void PostSize(int64_t mt, uint64_t bytes);
     void RunQueue();
 

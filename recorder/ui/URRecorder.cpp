@@ -1046,13 +1046,14 @@ void TRRecorder::stopClicked() {
         FStopWhenStarted = true;
         return;
     }
-    step("Click Stop Record");
     // The click on Stop is the user's handling of the recorder, not part of the recording.
     if (const std::optional<ButtonClick> click = takeClickOn(btnStop); FRun && click)
         FRun->ForgetStoppingClick(click->press);
-    // Paused first: the tool bar coming back must not be recorded.
+    // Paused first: the tool bar coming back must not be recorded, and the recording ends at the
+    // stop, however long the breadcrumbs' writes then take on a busy disk.
     if (FRun)
         FRun->Pause();
+    step("Click Stop Record");
     TimerRec.stop();
     restoreApplication();
     stopRun();
@@ -1092,14 +1093,16 @@ void TRRecorder::keepTracksInProject(TRProject& project) {
 
 void TRRecorder::stopRun() {
     const QString caption = windowTitle();
+    // The recording ends at the stop; its breadcrumb, a write to the disk, comes after.
+    const bool wasRecording = FRun && FRun->Recording();
+    if (FRun)
+        FRun->Pause();
     step("StopRecording_Start:" + caption);
     if (!FRun) {
         TimerRec.stop();
         TimercountDown.stop();
         return;
     }
-    const bool wasRecording = FRun->Recording();
-    FRun->Pause();
     TRWaitingReporter* waiting = InstalledWaiting();
     if (waiting)
         waiting->Show();

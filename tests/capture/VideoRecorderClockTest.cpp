@@ -105,9 +105,9 @@ TRVideoRecorderOptions TinyScreen(int fps, int mode = RecorderFrameModeVariable)
 // Runs a recording of `ms` on the test clock and returns what the encoder got.
 std::shared_ptr<EncoderLog>
 Record(const TRVideoRecorderOptions& options, int ms, std::function<void(int frame)> onFrame = {},
-       std::function<void(TRVideoRecorderThread&, int64_t, int64_t)> produce = {}) {
+       std::function<void(TRVideoRecorderThread&, int64_t, int64_t)> produce = {},
+       std::shared_ptr<TestClock> clock = std::make_shared<TestClock>()) {
     auto log = std::make_shared<EncoderLog>();
-    auto clock = std::make_shared<TestClock>();
     TRVideoRecorderThread thread(options, nullptr, clock);
     clock->End = ms;
     clock->Worker = &thread;
@@ -167,6 +167,27 @@ TEST(VideoRecorderClock, ConstantModeComposesShortStallsAndTurnsToGapsAfterALong
     EXPECT_EQ(std::count(slots.begin(), slots.end(), 'G'), 5) << slots;
     // Every slot of the 5 s is in the file, frame or gap.
     EXPECT_NEAR(double(slots.size()), 150, 2);
+}
+
+// The worker is left unscheduled right after its first picture, and the recording is stopped
+// meanwhile: the file still lasts up to the stop, its missed slots ending with the last picture
+// (slots without one count only once a picture follows them), and nothing past the stop.
+TEST(VideoRecorderClock, AWorkerLeftUnscheduledAcrossTheStopLastsUpToTheStop) {
+    auto clock = std::make_shared<TestClock>();
+    int64_t stoppedAt = -1;
+    const auto stall = [&](TRVideoRecorderThread& thread, int64_t from, int64_t) {
+        if (stoppedAt >= 0)
+            return;
+        stoppedAt = from + 1500;
+        clock->FNow = stoppedAt;
+        thread.StopRecording();
+        clock->FNow = stoppedAt + 1000;
+    };
+    const auto log = Record(TinyScreen(10), 1, {}, stall, clock);
+    ASSERT_TRUE(log->stopped);
+    EXPECT_NEAR(double(log->videoEndMs), double(stoppedAt), 100) << log->slots;
+    ASSERT_FALSE(log->slots.empty());
+    EXPECT_EQ(log->slots.back(), 'F') << log->slots;
 }
 
 // A source writing 44.1 kHz stereo for every span of the clock, with the sample value `v`.

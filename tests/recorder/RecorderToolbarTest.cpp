@@ -38,7 +38,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -763,6 +766,38 @@ TEST_F(RecorderToolbarTest, TheClickOnStopIsForgottenFromItsPress) {
         if (!c.forgotten.isEmpty()) {
             EXPECT_LT(calls.indexOf(c.forgotten[0]), calls.indexOf("screen.Terminate"));
         }
+    }
+}
+
+// A stop ends the recording at its moment, however long what it writes down takes: each
+// breadcrumb is a settings write with a sync, which a busy disk can hold for seconds while the
+// recording would run on.
+TEST_F(RecorderToolbarTest, TheRecordingEndsAtTheStopHoweverLongItsBreadcrumbsTake) {
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.CountdownSeconds = 0;
+    struct Case {
+        const char* name;
+        std::function<void()> stop;
+    };
+    const Case cases[] = {
+        {"the Stop button", [this] { recorder->StopButton()->click(); }},
+        {"the stop key", [this] { recorder->HotkeyPressed(0); }},
+    };
+    // The run's clock from the stop on, which every breadcrumb advances by a slow write's time.
+    int64_t now = 0, stoppedAt = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engines.factory.log.calls.clear();
+        EXPECT_TRUE(run(false, {[this] { recorder->OpenDevicesNow(); },
+                                [this] { recorder->StartClicked(); },
+                                [&] {
+                                    stoppedAt = now = recorder->Run()->StartTime() + 2000;
+                                    recorder->Run()->NowMs = [&now] { return now; };
+                                    recorder->Breadcrumb = [&now](const QString&) { now += 1500; };
+                                    c.stop();
+                                }}));
+        EXPECT_EQ(engines.factory.log.of("PauseTime").join(", ").toStdString(),
+                  "screen.PauseTime " + std::to_string(stoppedAt));
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -29,6 +30,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -48,8 +50,9 @@ void Pump(int ms) {
     }
 }
 
-// Runs the event loop until `done` or `limitMs` have passed.
-template <class F> bool PumpUntil(F done, int limitMs = 3000) {
+// Runs the event loop until `done` or `limitMs` have passed. The limit is generous: on a busy
+// machine a new stream's first sound alone may take seconds.
+template <class F> bool PumpUntil(F done, int limitMs = 20000) {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < limitMs) {
@@ -384,6 +387,20 @@ TEST_F(AudioRecorderTest, ASwitchOnAfterTheRecordingsStartIsSilenceFromTheStart)
     EXPECT_NEAR(double(to), double(duration), 100.0);
 }
 
+// A new stream's first sound takes a while; from then on one loud stretch of the tone up to
+// `endMs` before the track's end, in windows of 10 ms: the tone of a held time is where it was
+// played, not silence followed by the tone made late, nor silence at the end.
+void ExpectOneLoudStretch(const std::vector<float>& left, int64_t duration, int endMs,
+                          const std::string& what) {
+    const auto heard = std::find_if(left.begin(), left.end(), [](float v) { return v > 0.4f; });
+    const int64_t firstMs = int64_t(heard - left.begin()) * 1000 / Rate;
+    const auto [from, to] = LoudPart(left, duration, 0.1, 10);
+    EXPECT_LE(from, firstMs + 10) << what << ": heard from " << firstMs << ", loud only from "
+                                  << from << " to " << to;
+    EXPECT_GE(to, duration - endMs) << what << ": loud from " << from << " to " << to;
+    EXPECT_NEAR(Analyse(left, from + 50, to - 50).hz, 1000.0, 2.0) << what;
+}
+
 // The capture thread finds nothing to read for a while, as when a busy system leaves the sound
 // connection's own thread unscheduled while the capture thread runs on, and the tone plays on:
 // what the server recorded meanwhile waits for the thread, and reaches the track at its time,
@@ -422,21 +439,6 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return hold->done.load(); }, holdMs + 5000));
         ASSERT_NO_FATAL_FAILURE(tone.UntilHeardThenEnd(stoppedAt, switchOff));
     }
-
-    // A new stream's first sound takes a while; from then on one loud stretch of the tone up to
-    // `endMs` before the track's end, in windows of 10 ms: the tone of the held time is where it
-    // was played, not silence followed by the tone made late.
-    void ExpectTheToneFromItsFirstSound(const std::vector<float>& left, int64_t duration,
-                                        int endMs) {
-        const auto heard = std::find_if(left.begin(), left.end(), [](float v) { return v > 0.4f; });
-        const int64_t firstMs = int64_t(heard - left.begin()) * 1000 / Rate;
-        const auto [from, to] = LoudPart(left, duration, 0.1, 10);
-        EXPECT_LE(from, firstMs + 10) << "held " << GetParam() << " ms: heard from " << firstMs
-                                      << ", loud only from " << from << " to " << to;
-        EXPECT_GE(to, duration - endMs)
-            << "held " << GetParam() << " ms: loud from " << from << " to " << to;
-        EXPECT_NEAR(Analyse(left, from + 50, to - 50).hz, 1000.0, 2.0);
-    }
 };
 
 TEST_P(HeldCaptureThreadTest, SoundThatWaitedInTheStreamKeepsItsTime) {
@@ -449,7 +451,7 @@ TEST_P(HeldCaptureThreadTest, SoundThatWaitedInTheStreamKeepsItsTime) {
     const std::vector<float>& left = tone.track.Left;
     const int64_t duration = int64_t(left.size()) * 1000 / Rate;
     EXPECT_NEAR(double(duration), double(stoppedAt - start), 100.0);
-    ExpectTheToneFromItsFirstSound(left, duration, 30);
+    ExpectOneLoudStretch(left, duration, 30, "held " + std::to_string(GetParam()) + " ms");
 }
 
 // The live video's sound, fed by the capture thread held in the same way: it waits for what the
@@ -477,10 +479,168 @@ TEST_P(HeldCaptureThreadTest, TheLiveVideosSoundWaitsForTheHeldThread) {
     const std::vector<float> left = ReadTrack(video.FileName(), duration);
     ASSERT_FALSE(left.empty());
     EXPECT_NEAR(double(duration), double(stoppedAt - start), 300.0);
-    ExpectTheToneFromItsFirstSound(left, duration, 50);
+    ExpectOneLoudStretch(left, duration, 50, "held " + std::to_string(GetParam()) + " ms");
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, HeldCaptureThreadTest, testing::Values(500, 1000, 3000));
+
+// How the capture thread is held across the stop: its reads find nothing (the connection's own
+// thread left unscheduled), or the thread itself does not run (left unscheduled between two looks
+// at the clock).
+enum class HeldAcross { Reads, Thread };
+// Where the sound goes: the track, the live video's sound alone, or the live video with a picture.
+enum class HeldInto { Track, LiveSound, LiveVideo };
+
+struct StopHold {
+    HeldAcross held;
+    HeldInto into;
+    int afterMs; // how long past the stop the hold lasts
+};
+
+std::string NameOf(const testing::TestParamInfo<StopHold>& info) {
+    const StopHold& h = info.param;
+    return std::string(h.held == HeldAcross::Reads ? "Reads" : "Thread") +
+           (h.into == HeldInto::Track       ? "IntoTheTrack"
+            : h.into == HeldInto::LiveSound ? "IntoTheLiveSound"
+                                            : "IntoTheLiveVideo") +
+           std::to_string(h.afterMs);
+}
+
+// The capture thread is held from 300 ms before the stop to a while after it, the tone playing
+// on: the sound of the recorded time reaches the track and the live video up to the stop, the tone
+// to their end, and each lasts the recorded time; none of it becomes silence at the end. A held
+// thread's engine may take its source's patience and last chance to end (up to about 6 s on a
+// source of long hand-overs), and the live video finishing beside it waits for it.
+class StopWhileHeldTest : public AudioRecorderTest, public testing::WithParamInterface<StopHold> {
+protected:
+    // Shared with the capture thread, which may outlive the test's steps when one fails.
+    struct Hold {
+        std::atomic<bool> armed{false}, begun{false};
+        std::atomic<int64_t> releaseAt{0}; // the capture clock's release; 0 while unknown
+        bool Over() const {
+            const int64_t at = releaseAt;
+            return at != 0 && CaptureClockMs() >= at;
+        }
+    };
+
+    static void HoldAcrossTheStop(TMFAudioRecorderThread& recorder, HeldAcross held,
+                                  const std::shared_ptr<Hold>& hold) {
+        recorder.ReadsHeld = [hold, held] {
+            if (!hold->armed)
+                return false;
+            hold->begun = true;
+            if (held == HeldAcross::Thread)
+                while (!hold->Over())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!hold->Over())
+                return true;
+            hold->armed = false;
+            return false;
+        };
+    }
+
+    // The live video with a small still screen, its picture fed once.
+    void StartLiveVideo(TRVideoRecorder& video) {
+        TRVideoRecorderOptions live;
+        live.RecordMic = live.RecordScreen = true;
+        live.ScreenWidth = 16, live.ScreenHeight = 8;
+        live.OutputFramePS = 30;
+        live.ShowCursor = false;
+        live.OutputFileName = dir.filePath("live");
+        video.Breadcrumb = [](const QString&) {};
+        video.SetParams(live);
+        video.Start();
+        const std::vector<uint8_t> grey(16 * 8 * 4, 0x80);
+        video.VideoRecorderThread()->SetScreenData(grey.data(), 16, 8, 16 * 4);
+    }
+};
+
+TEST_P(StopWhileHeldTest, TheSoundOfTheRecordedTimeReachesTheEnd) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    const StopHold c = GetParam();
+    ToneRecording tone(QStringLiteral("tavrin_rec_stop_held_%1_%2_%3")
+                           .arg(int(c.held))
+                           .arg(int(c.into))
+                           .arg(c.afterMs));
+    ASSERT_TRUE(tone.sink.Loaded());
+    const bool live = c.into != HeldInto::Track;
+    TRVideoRecorder video;
+    if (c.into == HeldInto::LiveVideo) {
+        StartLiveVideo(video);
+    } else if (live) {
+        SetUpSoundOnlyLive(video);
+        video.Start();
+    }
+    if (live)
+        tone.recorder.SetVRBuffer(video.GetMicBuffer());
+    const auto hold = std::make_shared<Hold>();
+    HoldAcrossTheStop(tone.recorder, c.held, hold);
+    // A step that fails before the release still lets the thread go before it is ended.
+    const auto released = qScopeGuard([hold] {
+        int64_t unknown = 0;
+        hold->releaseAt.compare_exchange_strong(unknown, 1);
+    });
+    tone.recorder.Start();
+    ASSERT_TRUE(PumpUntil([&] { return tone.recorder.SourceRate() > 0; }));
+    const int64_t start = CaptureClockMs();
+    tone.recorder.SetStartTime(start);
+    if (live)
+        video.SetStartTime(start);
+    tone.recorder.StartRecording();
+    if (live)
+        video.SetRecording(true);
+    ASSERT_TRUE(PumpUntil([&] { return tone.track.Loud(); }));
+    Pump(300);
+    hold->armed = true;
+    ASSERT_TRUE(PumpUntil([&] { return hold->begun.load(); }));
+    const int64_t begun = CaptureClockMs();
+    ASSERT_TRUE(PumpUntil([&] { return CaptureClockMs() >= begun + 300; }));
+    tone.recorder.StopRecording();
+    const int64_t stoppedAt = CaptureClockMs();
+    // The live video is ended at the stop as well, as a recording's stop ends every engine at
+    // once: it finishes while the capture thread is still held.
+    if (live) {
+        video.SetRecording(false);
+        video.Terminate();
+    }
+    hold->releaseAt = stoppedAt + c.afterMs;
+    tone.recorder.Terminate();
+    ASSERT_TRUE(tone.recorder.WaitFor(c.afterMs + 15000));
+    tone.track.Drain();
+    std::vector<float> left = tone.track.Left;
+    int64_t duration = int64_t(left.size()) * 1000 / Rate;
+    if (live) {
+        ASSERT_TRUE(video.Stop());
+        left = ReadTrack(video.FileName(), duration);
+        ASSERT_FALSE(left.empty());
+    }
+    const std::string what = NameOf(testing::TestParamInfo<StopHold>(c, 0)) + ": recorded " +
+                             std::to_string(stoppedAt - start) + " ms, lasts " +
+                             std::to_string(duration) + " ms";
+    // The live video's sound ends within a chunk of its picture, which ends within a frame of
+    // the stop; its encoder's first and last blocks add a few ms.
+    EXPECT_NEAR(double(duration), double(stoppedAt - start), live ? 100.0 : 50.0) << what;
+    ExpectOneLoudStretch(left, duration, live ? 60 : 30, what);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, StopWhileHeldTest,
+                         testing::ValuesIn(std::vector<StopHold>{
+                             {HeldAcross::Reads, HeldInto::Track, 300},
+                             {HeldAcross::Reads, HeldInto::Track, 1000},
+                             {HeldAcross::Thread, HeldInto::Track, 300},
+                             {HeldAcross::Thread, HeldInto::Track, 500},
+                             {HeldAcross::Thread, HeldInto::Track, 1000},
+                             {HeldAcross::Reads, HeldInto::LiveSound, 300},
+                             {HeldAcross::Reads, HeldInto::LiveSound, 500},
+                             {HeldAcross::Reads, HeldInto::LiveSound, 1000},
+                             {HeldAcross::Thread, HeldInto::LiveSound, 500},
+                             {HeldAcross::Reads, HeldInto::LiveVideo, 500},
+                             {HeldAcross::Thread, HeldInto::LiveVideo, 300},
+                             {HeldAcross::Thread, HeldInto::LiveVideo, 500},
+                             {HeldAcross::Thread, HeldInto::LiveVideo, 1000},
+                             {HeldAcross::Thread, HeldInto::LiveVideo, 4000},
+                         }),
+                         NameOf);
 
 TEST_F(AudioRecorderTest, LevelsArriveWithoutRecordingAndStopLeavesNoFile) {
     SKIP_WITHOUT_SOUND_SERVER();
