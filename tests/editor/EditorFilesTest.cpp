@@ -207,6 +207,9 @@ protected:
                 sound[i] = int16_t(6000 * std::sin(double(slot * sound.size() + i) * 0.03));
             writer->AddAudioFrame(reinterpret_cast<const uint8_t*>(sound.data()));
         }
+        // The fragments handed over reach the file on a writer thread of their own: the take
+        // stands for one killed once they landed, whatever the machine's load.
+        EXPECT_EQ(writer->WaitForWrites(), MF_S_OK);
         QFile file(writer->FileName());
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
