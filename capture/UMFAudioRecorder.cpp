@@ -463,16 +463,28 @@ void TMFAudioSaver::EncodeBlock(int bytes) {
 void TMFAudioSaver::Execute() {
     SetStatus(2);
     auto lastSize = std::chrono::steady_clock::now();
+    auto lastBlock = lastSize;
+    bool handedOver = true;
     while (!Terminated()) {
         while (FAudioBuffer->CanReadCount() > BlockBytes() && !Terminated()) {
             EncodeBlock(BlockBytes());
-            const auto now = std::chrono::steady_clock::now();
+            handedOver = false;
+            const auto now = lastBlock = std::chrono::steady_clock::now();
             if (FHWin && (!FSizeSent || now - lastSize > std::chrono::milliseconds(500))) {
                 SetStatus(8);
                 FHWin->Post(msg::AudioFileSize, int64_t(FEncoder->GetAudioCompressedSize() / 1024));
                 FSizeSent = true;
                 lastSize = now;
             }
+        }
+        // Sound stops coming at a pause, at the stop (while the capture thread still waits for
+        // the last sound of a source that hands over seldom) and between the hand-overs of such a
+        // source: what was encoded goes to the file then, rather than waiting in the fragment
+        // being filled for sound that may come seconds later, or only at the writer's end.
+        if (!handedOver &&
+            std::chrono::steady_clock::now() - lastBlock >= std::chrono::milliseconds(IdleMs)) {
+            SetResult(FEncoder->HandOverFragment(), 4);
+            handedOver = true;
         }
         SleepMs(30);
     }

@@ -158,10 +158,13 @@ private:
 
 // The writer: takes the file ring in blocks of 1/30 s, encodes them to "<name>.m4a" and reports
 // the file's size (2027) at most every 500 ms. The encoder and the file are made at the first
-// block; after it is terminated it encodes what the ring still holds, the last part padded to
-// a whole block.
+// block; once the ring has given no whole block for IdleMs, what was encoded is handed to the
+// file's writes (a kill then keeps it). After it is terminated it encodes what the ring still
+// holds, the last part padded to a whole block.
 class TMFAudioSaver : public TCaptureWorker {
 public:
+    static constexpr int IdleMs = 100;
+
     TMFAudioSaver(std::shared_ptr<TCircleBufferThread> AAudioBuffer, const QString& AFileName,
                   int AAudioFramePS, int AAudioBytesPS, int ABackupTimeMs, bool AMp4aFile,
                   std::shared_ptr<TReceiverLink> AHWin);

@@ -1,11 +1,15 @@
-// The audio track writer: blocks of 1/30 s from the ring, and at its end everything the ring
-// still holds, the last part padded with silence to a whole block.
+// The audio track writer: blocks of 1/30 s from the ring, handed to the file once the ring gives
+// no more, and at its end everything the ring still holds, the last part padded with silence to
+// a whole block.
 #include "capture/UMFAudioRecorder.h"
 #include "media/UCircleBuffer.h"
 #include "media/UMFencoder.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -48,6 +52,75 @@ TEST(AudioSaver, DrainsTheRingWhenItEnds) {
                             [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(ring->CanReadCount(), 0);
     EXPECT_EQ(saver.GetStatus(), "11115"); // started, terminated, finished, status 15
+}
+
+// Notes, for each fragment handed to the file, how many blocks it had been given by then.
+class HandOverLog {
+public:
+    void Block() {
+        const std::lock_guard lock(mutex_);
+        ++blocks_;
+    }
+    void HandOver() {
+        {
+            const std::lock_guard lock(mutex_);
+            handOvers_.push_back(blocks_);
+        }
+        handedOver_.notify_all();
+    }
+    // The blocks given by each hand-over, once there are `count` of them or 20 s passed.
+    std::vector<int> HandOvers(size_t count) {
+        std::unique_lock lock(mutex_);
+        handedOver_.wait_for(lock, std::chrono::seconds(20),
+                             [&] { return handOvers_.size() >= count; });
+        return handOvers_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable handedOver_;
+    int blocks_ = 0;
+    std::vector<int> handOvers_;
+};
+
+class HandOverEncoder : public TMFEncoder {
+public:
+    explicit HandOverEncoder(HandOverLog& log) : log_(log) {}
+    int32_t StartEncode() override { return MF_S_OK; }
+    int32_t AddAudioFrame(const uint8_t*) override {
+        log_.Block();
+        return MF_S_OK;
+    }
+    int32_t HandOverFragment() override {
+        log_.HandOver();
+        return MF_S_OK;
+    }
+    int32_t StopEncode() override { return MF_S_OK; }
+
+private:
+    HandOverLog& log_;
+};
+
+// The capture thread still runs (it waits for the last sound of a source that hands over seldom,
+// or the recording paused), but the ring gives nothing more: what was encoded goes to the file
+// then, not at the writer's end, and so does what comes after.
+TEST(AudioSaver, HandsWhatItEncodedToTheFileOnceTheRingGivesNoMore) {
+    const auto ring = std::make_shared<TCircleBufferThread>(40 * 44100);
+    const auto writeHalfBlocks = [&](int halves) {
+        const std::vector<uint8_t> sound(size_t(1470 * 4 * halves / 2), 7);
+        ring->Write(sound.data(), int(sound.size()));
+    };
+    HandOverLog log;
+    TMFAudioSaver saver(ring, "unused", 44100, 24000, 1000, true, nullptr);
+    saver.CreateEncoder = [&] { return std::make_unique<HandOverEncoder>(log); };
+    // 3.5 blocks: 3 are whole and more than the ring keeps back.
+    writeHalfBlocks(7);
+    saver.Start();
+    EXPECT_EQ(log.HandOvers(1), std::vector<int>{3});
+    writeHalfBlocks(4);
+    EXPECT_EQ(log.HandOvers(2), (std::vector<int>{3, 5}));
+    saver.Terminate();
+    ASSERT_TRUE(saver.WaitFor(5000));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Helpers of the tests that need the sound server scripts/test starts (with the null sink
-// "tavrin_null"): a skip when none answers, and loading and unloading extra null sinks and sine
-// sources.
+// "tavrin_null"): a skip when none answers, and loading and unloading extra null sinks, sine
+// sources and sources the test plays into.
 #pragma once
 
 #include "platform/audio/Connection.h"
@@ -8,11 +8,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QThread>
+#include <cmath>
 #include <cstdint>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vector>
 
 namespace soundserver {
@@ -85,6 +89,48 @@ public:
 
 private:
     QString module_;
+};
+
+// A 48 kHz mono source that hands over what the test plays into it, as it is played: a source of
+// whatever rhythm the test gives it, silent while nothing is played. The server makes the FIFO
+// `fifo` it reads; both live as long as the object.
+class PipeSource {
+public:
+    static constexpr int Rate = 48000;
+
+    PipeSource(const QString& name, const QString& fifo)
+        : module_(pactl({"load-module", "module-pipe-source", "source_name=" + name, "file=" + fifo,
+                         "format=s16le", "rate=48000", "channels=1"})) {
+        // The server keeps its end open for reading: the open does not wait, and neither do the
+        // writes while the pipe has room.
+        if (!module_.isEmpty())
+            fd_ = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~PipeSource() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!module_.isEmpty())
+            pactl({"unload-module", module_});
+    }
+    PipeSource(const PipeSource&) = delete;
+    PipeSource& operator=(const PipeSource&) = delete;
+    bool Loaded() const { return fd_ >= 0; }
+
+    // Plays the next `frames` frames of a 440 Hz tone (amplitude 0.5); what the pipe has no room
+    // for is lost, as a device's overrun.
+    void Play(int frames) {
+        std::vector<int16_t> tone(size_t(std::max(frames, 0)));
+        for (int16_t& sample : tone)
+            sample =
+                int16_t(std::lround(16384 * std::sin(2 * M_PI * 440 * double(played_++) / Rate)));
+        [[maybe_unused]] const ssize_t written =
+            ::write(fd_, tone.data(), tone.size() * sizeof(int16_t));
+    }
+
+private:
+    QString module_;
+    int fd_ = -1;
+    int64_t played_ = 0;
 };
 
 // The monitor of `sink`, at 44,100 Hz stereo.

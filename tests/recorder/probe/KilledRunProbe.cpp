@@ -1,7 +1,9 @@
 // A second process for the killed-recording tests: a project-mode recording run with the real
 // capture engines into the folder named first, never stopped. The second argument names what it
-// records besides the microphone (the sine source named third) and the system sound (the null
-// sink "tavrin_null"):
+// records besides the microphone (the source named third) and the system sound (the null sink
+// "tavrin_null"). It prints "open" once the sources are open and starts recording once both gave
+// sound, as the tool bar's meters show it before Record is pressed: a source just opened may take
+// seconds on a busy machine to give its first sound, which was never recorded.
 //   tvf | mp4       the rectangle (0, 0, 320, 240) of $DISPLAY in that screen format
 //   camera          a scripted 320 x 240 camera at 30 pictures a second, without the screen
 // A fourth argument "moving" paints the rectangle a new colour every 200 ms; otherwise it stays
@@ -127,12 +129,9 @@ int main(int argc, char** argv) {
     run.Breadcrumb = [](const QString&) {};
     if ((camera && run.OpenCamera() != 0) || !run.OpenMic() || !run.OpenSound())
         return 3;
+    Say("open", 0);
     Painter painter;
     painter.Paint(0x406080);
-    run.Start(!camera, QRect(0, 0, Width, Height));
-    if (Flag(argc, argv, "slow"))
-        platform::media::SinkWriter::setPictureEncodeCheck(
-            [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
     const long long stopAt = Option(argc, argv, "stop");
     QTimer report;
     QObject::connect(&report, &QTimer::timeout, [&run, &report, stopAt] {
@@ -146,12 +145,30 @@ int main(int argc, char** argv) {
         run.Stop();
         Say("finished", 0);
     });
-    report.start(50);
     QTimer paint;
     QObject::connect(&paint, &QTimer::timeout, [&painter, shade = 0u]() mutable {
         painter.Paint(0x102030u + 0x030507u * (++shade % 40));
     });
-    if (moving)
-        paint.start(200);
+    bool micHeard = false, soundHeard = false, started = false;
+    const auto startOnceHeard = [&] {
+        if (!micHeard || !soundHeard || started)
+            return;
+        started = true;
+        run.Start(!camera, QRect(0, 0, Width, Height));
+        if (Flag(argc, argv, "slow"))
+            platform::media::SinkWriter::setPictureEncodeCheck(
+                [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
+        report.start(50);
+        if (moving)
+            paint.start(200);
+    };
+    run.OnMicLevel = [&](int) {
+        micHeard = true;
+        startOnceHeard();
+    };
+    run.OnSoundLevel = [&](int) {
+        soundHeard = true;
+        startOnceHeard();
+    };
     return app.exec();
 }

@@ -4,7 +4,9 @@
 // two seconds before the kill, and in the objects a recording that ends well gives them. The
 // same holds for a screen whose encoder keeps pace with fewer pictures than the screen shows (a
 // machine loaded from every side, busy loops beside it), killed while it records and shortly
-// after the stop began.
+// after the stop began. Killed soon after the stop, while the stop still waits for the late last
+// sound of a microphone that hands over seldom, each sound track keeps what its source handed
+// over before the stop.
 
 #include "core/URProject.h"
 #include "media/UAudioReader.h"
@@ -21,7 +23,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -52,7 +57,7 @@ std::ostream& operator<<(std::ostream& out, const Take& take) {
     return out << " killed after " << take.KillAfterMs << " ms";
 }
 
-class KilledRun : public testing::TestWithParam<Take> {
+class KilledTake : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         RegisterEngineKinds();
@@ -62,15 +67,16 @@ protected:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs the X server scripts/test starts";
         SKIP_WITHOUT_SOUND_SERVER();
-        sine_ = std::make_unique<soundserver::SineSource>(sineName_);
-        ASSERT_TRUE(sine_->Loaded());
     }
 
-    // Records into `folder` until the recording is `ms` long, then kills the recording process,
-    // or stops it then and kills it KillAfterStopMs after the stop began. Returns the last length
-    // the probe reported (at the stop, with one), -1 when it reported none that long.
-    std::int64_t RecordAndKill(const QString& folder, const Take& take) {
-        QStringList arguments{folder, take.Mode, sineName_, take.Moving ? "moving" : "still"};
+    // Records into `folder` from the microphone `mic` until the recording is `ms` long, then
+    // kills the recording process, or stops it then and kills it KillAfterStopMs after the stop
+    // began; `heard` hears each other line the probe prints before.
+    // Returns the last length the probe reported (at the stop, with one), -1 when it reported
+    // none that long.
+    std::int64_t RecordAndKill(const QString& folder, const Take& take, const QString& mic,
+                               const std::function<void(const QByteArray&)>& heard = {}) {
+        QStringList arguments{folder, take.Mode, mic, take.Moving ? "moving" : "still"};
         if (take.Slow)
             arguments << "slow";
         const bool stops = take.KillAfterStopMs >= 0;
@@ -89,6 +95,8 @@ protected:
                     const QByteArray line = probe.readLine().trimmed();
                     if (line.startsWith(awaited))
                         recorded = line.mid(awaited.size()).toLongLong();
+                    else if (heard)
+                        heard(line);
                 }
         // The kill comes that long after the stop began, whatever the stop did meanwhile.
         if (stops && recorded >= 0)
@@ -96,6 +104,21 @@ protected:
         ::kill(pid_t(probe.processId()), SIGKILL);
         probe.waitForFinished();
         return recorded >= take.KillAfterMs ? recorded : -1;
+    }
+};
+
+class KilledRun : public KilledTake, public testing::WithParamInterface<Take> {
+protected:
+    void SetUp() override {
+        KilledTake::SetUp();
+        if (IsSkipped())
+            return;
+        sine_ = std::make_unique<soundserver::SineSource>(sineName_);
+        ASSERT_TRUE(sine_->Loaded());
+    }
+
+    std::int64_t RecordAndKill(const QString& folder, const Take& take) {
+        return KilledTake::RecordAndKill(folder, take, sineName_);
     }
 
     const QString sineName_ = soundserver::processSinkName("tavrin_killed_sine");
@@ -173,5 +196,88 @@ INSTANTIATE_TEST_SUITE_P(Takes, KilledRun,
                                          Take{"mp4", true, 10000, true, 500},
                                          Take{"mp4", true, 10000, true, 1000},
                                          Take{"mp4", true, 10000, true, 2000}));
+
+// Plays a tone into a pipe source as time passes, 20 ms at a time, from a moment it is given
+// until it is stopped.
+class TonePlayer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit TonePlayer(soundserver::PipeSource& source)
+        : source_(source), thread_([this] { Run(); }) {}
+    ~TonePlayer() {
+        done_ = true;
+        thread_.join();
+    }
+    TonePlayer(const TonePlayer&) = delete;
+    TonePlayer& operator=(const TonePlayer&) = delete;
+    void PlayFrom(Clock::time_point since) {
+        since_ = since;
+        playing_ = true;
+    }
+    void Stop() { playing_ = false; }
+
+private:
+    void Run() {
+        std::int64_t played = 0;
+        while (!done_) {
+            if (const Clock::time_point since = since_; playing_ && Clock::now() > since) {
+                const std::int64_t due =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since)
+                        .count() *
+                    soundserver::PipeSource::Rate / 1000;
+                source_.Play(int(due - played));
+                played = due;
+            }
+            // The pace of the tone, not a wait for anything.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    soundserver::PipeSource& source_;
+    std::atomic<Clock::time_point> since_{};
+    std::atomic<bool> playing_{false}, done_{false};
+    std::thread thread_;
+};
+
+// The microphone hands over its first sound 1.5 s after it opened (a monitor just opened, a new
+// stream on a busy machine), which makes the stop wait that long for its late sound; its last
+// sound comes 150 ms before the stop, the rest never. Killed 0.5 s after the stop began, while the
+// stop still waits for the microphone, the system sound holds the recorded time and the voice what
+// its source handed over, each less what the encoder and the ring's part block still held (about
+// 0.1 s) and what a loaded machine delays the sound's threads by.
+TEST_F(KilledTake, EachSoundTrackKeepsWhatItsSourceHandedOverBeforeTheStop) {
+    constexpr std::int64_t FirstSoundMs = 1500, LastSoundBeforeStopMs = 150, SoundLostMs = 500;
+    QTemporaryDir pipeFolder;
+    const QString micName = soundserver::processSinkName("tavrin_killed_pipe");
+    soundserver::PipeSource mic(micName, pipeFolder.filePath("mic"));
+    ASSERT_TRUE(mic.Loaded());
+    TonePlayer player(mic);
+    const Take take{"mp4", true, 10000, false, 500};
+    std::int64_t lastSound = -1;
+    QTemporaryDir folder;
+    const std::int64_t stopped =
+        RecordAndKill(folder.path(), take, micName, [&](const QByteArray& line) {
+            if (line.startsWith("open"))
+                player.PlayFrom(TonePlayer::Clock::now() + std::chrono::milliseconds(FirstSoundMs));
+            const QByteArray recorded = "recorded ";
+            if (lastSound < 0 && line.startsWith(recorded) &&
+                line.mid(recorded.size()).toLongLong() >=
+                    take.KillAfterMs - LastSoundBeforeStopMs) {
+                player.Stop();
+                lastSound = line.mid(recorded.size()).toLongLong();
+            }
+        });
+    ASSERT_GE(stopped, 0) << "the probe never recorded that long";
+    ASSERT_GE(lastSound, 0);
+
+    TRProject project;
+    ASSERT_EQ(project.OpenFromFile(folder.path()), QString());
+    EXPECT_FALSE(project.RecordedTracks().Any()) << "a track was left unloaded";
+    EXPECT_GE(SoundLength(Named(project, "Screen Recording ")), stopped - SoundLostMs)
+        << "sound with the screen, stopped at " << stopped;
+    EXPECT_GE(ClipLength(Named(project, "Voice ")), lastSound - SoundLostMs)
+        << "voice, its last sound at " << lastSound;
+}
 
 } // namespace
