@@ -157,6 +157,18 @@ protected:
         }
     }
 
+    // Shows panel 0 with `painter`, then starts `recorder` on the server and switches recording
+    // on.
+    static void StartOnPanel0(XPainter& painter, const OwnXServer& server,
+                              TMFScreenRecorder& recorder) {
+        painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(0));
+        recorder.Display = server.Display;
+        recorder.Breadcrumb = [](const QString&) {};
+        recorder.StartRecord();
+        recorder.SetStartTime(CaptureClockMs());
+        recorder.SetRecording(true);
+    }
+
     QStringList TakeReports() {
         std::lock_guard lock(ReportLock);
         return std::exchange(Reports, {});
@@ -326,13 +338,7 @@ TEST_F(ScreenRecording, APictureHeldUpPastTheStopKeepsTheTimeItWasTaken) {
         gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.released; });
     });
     XPainter painter(server.Display);
-    painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(0));
-    recorder.Display = server.Display;
-    recorder.Breadcrumb = [](const QString&) {};
-    recorder.StartRecord();
-    const int64_t start = CaptureClockMs();
-    recorder.SetStartTime(start);
-    recorder.SetRecording(true);
+    StartOnPanel0(painter, server, recorder);
     recorder.ScreenRecorderThread()->WaitForFirstPicture(10000);
     painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(1));
     {
@@ -379,12 +385,7 @@ TEST_F(ScreenRecording, Mp4TrackHandsItsFragmentsOverWhileTheWorkerIsHeldInAGrab
             gate.changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate.released; });
     });
     XPainter painter(server.Display);
-    painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(0));
-    recorder.Display = server.Display;
-    recorder.Breadcrumb = [](const QString&) {};
-    recorder.StartRecord();
-    recorder.SetStartTime(CaptureClockMs());
-    recorder.SetRecording(true);
+    StartOnPanel0(painter, server, recorder);
     bool handedOver = false;
     {
         std::unique_lock lock(probe.lock);
