@@ -88,6 +88,11 @@ protected:
     int64_t RecordedUntil(int64_t now) const {
         return FRecording ? now : std::min(now, FRecordingUntil.load());
     }
+    // Media time now by ClockMs(), held at the moment recording was last switched off while it
+    // is off.
+    int64_t RecordedMediaTime() const {
+        return RecordedUntil(ClockMs()) - FStartTime - FTotalPause;
+    }
     // Media time of the recording's end: pause time - start - pauses.
     int64_t EndTime() const { return FPauseTime - FStartTime - FTotalPause; }
     // Sleeps up to ms, in steps short enough to notice Terminate within 100 ms.

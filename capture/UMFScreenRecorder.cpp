@@ -41,7 +41,7 @@ void TMFScreenRecorderThread::Execute() {
     }
     TScreenOutput output(
         FOutput, [this](int32_t hr, int step) { SetResult(hr, step); },
-        [this] { return Terminated(); });
+        [this] { return Terminated(); }, [this] { return RecordedMediaTime(); });
     if (CreateEncoder)
         output.CreateEncoder = CreateEncoder;
     if (grabber) {

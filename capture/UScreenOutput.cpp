@@ -44,9 +44,9 @@ void TScreenOutputLink::Cut(int waitMs) {
 }
 
 TScreenOutput::TScreenOutput(const TScreenOutputParams& params, ResultSink result,
-                             std::function<bool()> stopping)
+                             std::function<bool()> stopping, TScreenTrack::Clock recorded)
     : CreateEncoder([] { return std::make_unique<TMFEncoderH264Ex>(); }), FParams(params),
-      FResult(std::move(result)), FStopping(std::move(stopping)) {}
+      FResult(std::move(result)), FStopping(std::move(stopping)), FRecorded(std::move(recorded)) {}
 
 TScreenOutput::~TScreenOutput() {
     // The track's thread reports the size through this stage: it ends first.
@@ -75,7 +75,7 @@ void TScreenOutput::Prepare() {
         }
         FTrack = std::make_unique<TScreenTrack>(
             std::move(encoder), Stride(), FResult, FStopping,
-            [this](int64_t mt, uint64_t bytes) { PostSize(mt, int64_t(bytes)); });
+            [this](int64_t mt, uint64_t bytes) { PostSize(mt, int64_t(bytes)); }, FRecorded);
     }
 }
 

@@ -68,9 +68,11 @@ public:
     using EncoderFactory = std::function<std::unique_ptr<TMFEncoder>()>;
     using ResultSink = std::function<void(int32_t hr, int step)>;
 
-    // `stopping` tells the mode-1 catch-up to give up when the worker is being terminated.
+    // `stopping` tells the mode-1 catch-up to give up when the worker is being terminated;
+    // `recorded`, the recording's time now, keeps mode 1's hand-overs going while the capture
+    // hands over nothing.
     TScreenOutput(const TScreenOutputParams& params, ResultSink result,
-                  std::function<bool()> stopping);
+                  std::function<bool()> stopping, TScreenTrack::Clock recorded = {});
     ~TScreenOutput();
     TScreenOutput(const TScreenOutput&) = delete;
     TScreenOutput& operator=(const TScreenOutput&) = delete;
@@ -121,6 +123,7 @@ private:
     TScreenOutputParams FParams;
     ResultSink FResult;
     std::function<bool()> FStopping;
+    TScreenTrack::Clock FRecorded;
     std::unique_ptr<TScreenVideoQueue> FQueue;
     std::unique_ptr<TScreenTrack> FTrack;
     uint8_t* FCanvas = nullptr; // mode 0: the queue's picture handed out

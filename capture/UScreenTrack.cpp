@@ -1,6 +1,7 @@
 #include "capture/UScreenTrack.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -21,11 +22,11 @@ QString CutShort(const QString& reason, int64_t keptMs) {
 } // namespace
 
 TScreenTrack::TScreenTrack(std::unique_ptr<TMFEncoder> encoder, int stride, ResultSink result,
-                           std::function<bool()> stopping, SizeSink size)
+                           std::function<bool()> stopping, SizeSink size, Clock recorded)
     : FEncoder(std::move(encoder)), FStride(stride), FWidth(FEncoder->Width()),
       FHeight(FEncoder->Height()), FResult(std::move(result)), FStopping(std::move(stopping)),
-      FSize(std::move(size)), FCapacity(Capacity(std::size_t(FWidth) * FHeight * 4)),
-      FThread([this] { Run(); }) {}
+      FSize(std::move(size)), FRecorded(std::move(recorded)),
+      FCapacity(Capacity(std::size_t(FWidth) * FHeight * 4)), FThread([this] { Run(); }) {}
 
 std::size_t TScreenTrack::Capacity(std::size_t pictureBytes) {
     constexpr std::size_t QueueBytes = std::size_t(64) << 20;
@@ -80,7 +81,8 @@ bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil) 
     std::unique_lock lock(FLock);
     FBusy = false;
     FChanged.notify_all();
-    FChanged.wait(lock, [this] { return !FQueue.empty() || FStillUntil >= 0 || FClosing; });
+    while (FQueue.empty() && FStillUntil < 0 && !FClosing)
+        WaitForWork(lock);
     hasPicture = !FQueue.empty();
     if (hasPicture) {
         picture = std::move(FQueue.front());
@@ -92,6 +94,18 @@ bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil) 
     }
     FBusy = true;
     return true;
+}
+
+void TScreenTrack::WaitForWork(std::unique_lock<std::mutex>& lock) {
+    if (!FPictured || !FRecorded) {
+        FChanged.wait(lock);
+        return;
+    }
+    const int64_t now = FRecorded();
+    if (const int64_t dueInMs = FHandedOverMs + HandOverMs - now; dueInMs > 0)
+        FChanged.wait_for(lock, std::chrono::milliseconds(dueInMs));
+    else
+        FStillUntil = now;
 }
 
 void TScreenTrack::Run() {

@@ -14,7 +14,9 @@
 // picture before. Every second of recorded time the track hands what it encoded to the file's
 // writes as a fragment (SinkWriter::handOverFragment), a still screen's picture shown once more
 // at that moment, so a kill loses at most the second being filled, the pictures waiting and the
-// fragments the disk has not yet taken.
+// fragments the disk has not yet taken. The track keeps that time by the recording's clock even
+// while the capture hands it nothing (a grab waiting for an X server that answers late, or not
+// at all): the screen then showed nothing new, so its last picture is shown once more.
 //
 // The pictures are the grabber's own, never copied: the track holds each one while it waits or
 // while the slots may show it, and lets it go (back to the grabber's pool) once a newer picture
@@ -36,6 +38,8 @@ public:
     using ResultSink = std::function<void(int32_t hr, int step)>;
     // Told the track's size in bytes now and then, with the media time of the picture.
     using SizeSink = std::function<void(int64_t mt, uint64_t bytes)>;
+    // The recorded time now, held at the moment recording went off while it is off.
+    using Clock = std::function<int64_t()>;
 
     // Pictures of `pictureBytes` that wait for the encoder at most: about 64 MB of them, from
     // 2 (a large screen) up to 8 (a quarter of a second at 30 frames a second, enough for the
@@ -49,9 +53,10 @@ public:
 
     // Takes an encoder that started, of width × height (even) and told the pictures' stride;
     // pictures handed over are of the capture's size, `stride` bytes per row. `stopping` tells a
-    // catch-up to give up when the worker ends. Starts the thread.
+    // catch-up to give up when the worker ends. With a `recorded` clock, the thread looks at it
+    // once a hand-over is due and no picture came. Starts the thread.
     TScreenTrack(std::unique_ptr<TMFEncoder> encoder, int stride, ResultSink result,
-                 std::function<bool()> stopping, SizeSink size);
+                 std::function<bool()> stopping, SizeSink size, Clock recorded = {});
     ~TScreenTrack();
     TScreenTrack(const TScreenTrack&) = delete;
     TScreenTrack& operator=(const TScreenTrack&) = delete;
@@ -78,6 +83,9 @@ private:
     void Run();
     // The next piece of work, or false once closing and nothing is left.
     bool Next(Queued& picture, bool& hasPicture, int64_t& stillUntil);
+    // Under FLock, nothing handed over: waits for work, or until a hand-over falls due by the
+    // clock, which then makes the screen still up to now.
+    void WaitForWork(std::unique_lock<std::mutex>& lock);
     void Take(Queued& queued);
     // Adds the encoder picture once (step `pictureStep`), again when `repeat` asks, else a gap
     // (step `gapStep`).
@@ -106,6 +114,7 @@ private:
     ResultSink FResult;
     std::function<bool()> FStopping;
     SizeSink FSize;
+    Clock FRecorded;
     std::size_t FCapacity;
 
     std::mutex FLock;

@@ -495,6 +495,57 @@ TEST(ScreenOutput, Mp4EncoderSlowerThanTheScreenStaysWithinTheWaitOfTheNewestPic
             << "between hand-overs " << i - 1 << " and " << i;
 }
 
+// A capture that hands nothing over (its grab waits for an X server that does not answer):
+// the track keeps handing its fragments over by the recording's clock, its last picture shown
+// once more each time, as for a still screen. 30 fps, slot n ending at (n + 1) × 33.3 ms: a
+// picture at 0, then nothing while the clock reads 2510 ms (slots 1..74 pass, slot 75 shows the
+// picture, the fragment goes) and then 3610 ms (slots 76..107 pass, slot 108 shows it); the stop
+// at 3610 adds it once more.
+TEST(ScreenOutput, Mp4TrackHandsItsFragmentsOverByTheClockWhileNoPictureComes) {
+    struct Clocked : TestGate {
+        int64_t nowMs = 0;
+        std::size_t handOvers = 0;
+    } gate;
+    class CountingEncoder : public FakeEncoder {
+    public:
+        CountingEncoder(Mp4Run* run, Clocked* gate) : FakeEncoder(run, MF_S_OK), G(gate) {}
+        int32_t HandOverFragment() override {
+            std::lock_guard lock(G->lock);
+            ++G->handOvers;
+            G->changed.notify_all();
+            return FakeEncoder::HandOverFragment();
+        }
+        Clocked* G;
+    };
+    Mp4Run run;
+    TScreenOutputParams params;
+    params.Width = W;
+    params.Height = H;
+    params.Mode = ScreenModeMP4;
+    params.FramePS = 30;
+    TScreenOutput output(
+        params, [&run](int32_t hr, int step) { run.results.emplace_back(hr, step); },
+        [] { return false; },
+        [&gate] {
+            std::lock_guard lock(gate.lock);
+            return gate.nowMs;
+        });
+    output.CreateEncoder = [&] { return std::make_unique<CountingEncoder>(&run, &gate); };
+    output.Prepare();
+    output.AddLent(Lent(Flat(10)), 0);
+    output.Settle();
+    for (const int64_t nowMs : {2510, 3610}) {
+        std::unique_lock lock(gate.lock);
+        gate.nowMs = nowMs;
+        const std::size_t before = gate.handOvers;
+        gate.Wait(lock, [&] { return gate.handOvers > before; });
+    }
+    output.Close(3610);
+    EXPECT_FALSE(gate.timedOut) << "no fragment was handed over while no picture came";
+    EXPECT_EQ(run.calls, Calls({{"P10", 1}, {"G", 74}, {"P10", 1}, {"G", 32}, {"P10", 2}}));
+    EXPECT_EQ(run.handOvers, (std::vector<std::size_t>{76, 109}));
+}
+
 TEST(ScreenOutput, Mp4TailReachesTheRecordingsEndWithoutACap) {
     // Twenty minutes after the only picture at 30 fps: 36000 slots in all, none cut off.
     const Mp4Run run = RunMp4({0}, 20 * 60 * 1000);

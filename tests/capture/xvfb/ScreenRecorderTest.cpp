@@ -3,6 +3,7 @@
 // pictures drawn.
 #include "capture/UMFScreenRecorder.h"
 #include "capture/UScreenOutput.h"
+#include "capture/UScreenTrack.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
 #include "media/UMFencoder.h"
@@ -156,6 +157,18 @@ protected:
         }
     }
 
+    // Shows panel 0 with `painter`, then starts `recorder` on the server and switches recording
+    // on.
+    static void StartOnPanel0(XPainter& painter, const OwnXServer& server,
+                              TMFScreenRecorder& recorder) {
+        painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(0));
+        recorder.Display = server.Display;
+        recorder.Breadcrumb = [](const QString&) {};
+        recorder.StartRecord();
+        recorder.SetStartTime(CaptureClockMs());
+        recorder.SetRecording(true);
+    }
+
     QStringList TakeReports() {
         std::lock_guard lock(ReportLock);
         return std::exchange(Reports, {});
@@ -230,6 +243,10 @@ std::vector<std::pair<uintptr_t, uintptr_t>> SharedMemoryRanges() {
 struct TrackProbe {
     std::atomic<int> shared{0}, other{0};
     std::atomic<int64_t> slots{0};
+    // The encoder's clock at the last fragment handed to the file's writes.
+    std::mutex lock;
+    std::condition_variable handedOver;
+    int64_t handedOverMs = -1;
 };
 
 class ProbeEncoder : public TMFEncoder {
@@ -254,6 +271,12 @@ public:
     }
     platform::media::StreamStatistics GetVideoStatistics() const override {
         return {0, FNrVideoFrames, FNrVideoFrames, FNrVideoFrames};
+    }
+    int32_t HandOverFragment() override {
+        std::lock_guard lock(Probe->lock);
+        Probe->handedOverMs = SampleVideoStartMS();
+        Probe->handedOver.notify_all();
+        return MF_S_OK;
     }
     int32_t StopEncode() override { return MF_S_OK; }
     TrackProbe* Probe;
@@ -315,13 +338,7 @@ TEST_F(ScreenRecording, APictureHeldUpPastTheStopKeepsTheTimeItWasTaken) {
         gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.released; });
     });
     XPainter painter(server.Display);
-    painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(0));
-    recorder.Display = server.Display;
-    recorder.Breadcrumb = [](const QString&) {};
-    recorder.StartRecord();
-    const int64_t start = CaptureClockMs();
-    recorder.SetStartTime(start);
-    recorder.SetRecording(true);
+    StartOnPanel0(painter, server, recorder);
     recorder.ScreenRecorderThread()->WaitForFirstPicture(10000);
     painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(1));
     {
@@ -344,6 +361,50 @@ TEST_F(ScreenRecording, APictureHeldUpPastTheStopKeepsTheTimeItWasTaken) {
     ASSERT_TRUE(reader.OpenFile(base + ".tvf"));
     ASSERT_EQ(reader.NrFrames(), 2);
     EXPECT_LE(reader.GetBeginTime(2), reader.DurationMs());
+    TakeReports();
+}
+
+// A worker held up in a grab (an X server that answers late or not at all, on a machine loaded
+// from every side) after its first picture: the H.264 track still hands its fragments to the
+// file's writes every second of recorded time, the last picture shown once more, so a kill then
+// keeps the picture up to about a second before it.
+TEST_F(ScreenRecording, Mp4TrackHandsItsFragmentsOverWhileTheWorkerIsHeldInAGrab) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        int handedOver = 0;
+        bool released = false;
+    } gate;
+    TrackProbe probe;
+    // Every hand-over after the first picture's is held until released.
+    ProbedRecorder recorder(&probe, Dir.filePath("screen"), ScreenModeMP4, [&gate] {
+        std::unique_lock lock(gate.lock);
+        if (++gate.handedOver > 1)
+            gate.changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate.released; });
+    });
+    XPainter painter(server.Display);
+    StartOnPanel0(painter, server, recorder);
+    bool handedOver = false;
+    {
+        std::unique_lock lock(probe.lock);
+        handedOver = probe.handedOver.wait_for(lock, std::chrono::seconds(20), [&] {
+            return probe.handedOverMs >= TScreenTrack::HandOverMs;
+        });
+    }
+    {
+        std::lock_guard lock(gate.lock);
+        gate.released = true;
+        gate.changed.notify_all();
+    }
+    recorder.SetRecording(false);
+    recorder.SetPauseTime(CaptureClockMs());
+    recorder.Terminate();
+    recorder.StopRecord();
+    EXPECT_TRUE(handedOver) << "no fragment reached a second of recorded time while the worker "
+                               "was held";
+    EXPECT_GE(gate.handedOver, 2) << "the worker was never held";
     TakeReports();
 }
 
