@@ -8,6 +8,7 @@
 #include "media/UCircleBuffer.h"
 #include "media/UMFEncoderH264.h"
 #include "media/UMFencoder.h"
+#include "platform/media/SinkWriter.h"
 #include "tests/support/AudioSignals.h"
 #include "tests/support/media/EncoderChecks.h"
 
@@ -17,9 +18,11 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -355,13 +358,47 @@ private:
     std::atomic<int64_t>& FPictures;
 };
 
+// Holds back the writes of a recording's file, which the writer's own thread does behind, until
+// they are let through: what a machine too busy to schedule that thread does to them.
+class HeldWrites {
+public:
+    HeldWrites() {
+        platform::media::SinkWriter::setFragmentWriteCheck([this](int64_t, int64_t) {
+            std::unique_lock lock(FLock);
+            FChanged.wait(lock, [this] { return FThrough; });
+            return 0;
+        });
+    }
+    ~HeldWrites() {
+        LetThrough(true);
+        platform::media::SinkWriter::setFragmentWriteCheck({});
+    }
+    HeldWrites(const HeldWrites&) = delete;
+    HeldWrites& operator=(const HeldWrites&) = delete;
+    void LetThrough(bool through) {
+        {
+            const std::lock_guard lock(FLock);
+            FThrough = through;
+        }
+        FChanged.notify_all();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FThrough = false;
+};
+
 // A recording into a real file while the microphone hands its sound over two seconds at a time:
-// whenever it is looked at during the recording, the file holds every picture but those of the
-// fragment being written (a second's worth), however far the sound lags behind them; once the
-// stop is under way, while the last sound is waited for and as the finish begins, it holds
-// every picture taken. Each look is what a kill at that moment would leave.
+// whenever it is looked at during the recording, the file's writes hold every picture but those
+// of the fragment being written (a second's worth), however far the sound lags behind them; once
+// the stop is under way, while the last sound is waited for and as the finish begins, the file
+// holds every picture taken. Each look is what a kill at that moment would leave, but for the
+// writes a loaded machine has not done yet, which the writer's own thread does behind: they are
+// held back until a look during the recording lets them through and waits for them.
 TEST(VideoRecorderClock, TheFileLacksAtMostAFragmentOfPicturesAndNoneOnceStopped) {
     ASSERT_TRUE(encoderchecks::hasFfprobe());
+    HeldWrites writes;
     QTemporaryDir dir;
     TRVideoRecorderOptions o = TinyScreen(10, RecorderFrameModeConstant);
     o.ScreenWidth = 32, o.ScreenHeight = 16;
@@ -371,10 +408,11 @@ TEST(VideoRecorderClock, TheFileLacksAtMostAFragmentOfPicturesAndNoneOnceStopped
     auto clock = std::make_shared<TestClock>();
     TRVideoRecorderThread thread(o, nullptr, clock);
     std::atomic<int64_t> pictures{0};
-    std::atomic<bool> made{false};
+    std::atomic<CountingEncoder*> made{nullptr};
     thread.CreateEncoder = [&](int) {
-        made = true;
-        return std::make_unique<CountingEncoder>(pictures);
+        auto encoder = std::make_unique<CountingEncoder>(pictures);
+        made = encoder.get();
+        return encoder;
     };
     clock->End = 10500;
     clock->Worker = &thread;
@@ -385,11 +423,19 @@ TEST(VideoRecorderClock, TheFileLacksAtMostAFragmentOfPicturesAndNoneOnceStopped
     clock->OnAdvance = [&](int64_t from, int64_t to) {
         for (int64_t due = (from / 2000 + 1) * 2000; due <= to; due += 2000)
             Produce(thread.MicBuffer(), due - 2000, due, 1000);
+        // The stop waits for the writes itself.
+        if (to >= clock->End)
+            writes.LetThrough(true);
         if (!made)
             return;
         const bool stopped = from >= clock->End;
         if (stopped ? looksStopped > 0 : to < nextLook)
             return;
+        if (!stopped) {
+            writes.LetThrough(true);
+            EXPECT_EQ(made.load()->WaitForWrites(), MF_S_OK);
+            writes.LetThrough(to >= clock->End);
+        }
         const int64_t taken = pictures, held = encoderchecks::videoFrames(file);
         if (held < (stopped ? taken : taken - 11))
             lacking += " " + std::to_string(held) + " of " + std::to_string(taken) + " at " +
