@@ -699,4 +699,59 @@ TEST(VideoRecorderClock, AGifQueueBehindItsEncoderCountsTheFramesItDroppedAndSay
         << reports.back().toStdString();
 }
 
+// A GIF or WebP encoder noting the recording time of every frame it is given.
+class TimedQueueEncoder : public TMFEncoder {
+public:
+    explicit TimedQueueEncoder(std::vector<int>& times) : FTimes(times) {}
+    int32_t StartEncode() override { return MF_S_OK; }
+    int32_t AddVideoFrameFromRecording(const uint8_t*, int time) override {
+        FTimes.push_back(time);
+        return MF_S_OK;
+    }
+    int32_t StopEncode() override { return MF_S_OK; }
+
+private:
+    std::vector<int>& FTimes;
+};
+
+// The animated-picture encoders give each frame a slot of their own and fill the slots before a
+// late one: a worker held up for a second takes its next frame in the slot the clock is in, and
+// one frame in each slot after it, never a run of frames to make up for the slots it missed,
+// which would make the file outlast the recording by the time it was held up.
+TEST(VideoRecorderClock, AnAnimatedPictureWorkerHeldUpTakesOneFramePerSlotAfterwards) {
+    for (const int format : {VideoOutputGIF, VideoOutputWebP}) {
+        SCOPED_TRACE(format);
+        TRVideoRecorderOptions o = TinyScreen(10);
+        o.OutputFormat = format;
+        o.OutputFrameGIF = 10;
+        auto clock = std::make_shared<TestClock>();
+        TRVideoRecorderThread thread(o, nullptr, clock);
+        std::vector<int> times;
+        thread.CreateQueueEncoder = [&times](int) {
+            return std::make_unique<TimedQueueEncoder>(times);
+        };
+        clock->End = 3000;
+        clock->Worker = &thread;
+        bool heldUp = false;
+        clock->OnAdvance = [&](int64_t, int64_t to) {
+            if (to >= 1000 && !std::exchange(heldUp, true))
+                clock->FNow += 1000;
+        };
+        const std::vector<uint8_t> picture(16 * 8 * 4, 0x80);
+        thread.SetScreenData(picture.data(), 16, 8, 64);
+        thread.SetStartTime(0);
+        thread.StartRecording();
+        thread.Start();
+        ASSERT_TRUE(thread.WaitFor(60000));
+        EXPECT_EQ(thread.Result()->DroppedFrames, 0);
+        // Frames in slots 0..9, then from the slot after the hold on: 20..29.
+        std::string slots;
+        for (size_t i = 1; i < times.size(); ++i)
+            if (times[i] / 100 <= times[i - 1] / 100)
+                slots += " " + std::to_string(times[i - 1]) + "," + std::to_string(times[i]);
+        EXPECT_EQ(slots, "") << "frames sharing a slot (ms)";
+        EXPECT_NEAR(double(times.size()), 20, 1);
+    }
+}
+
 } // namespace
