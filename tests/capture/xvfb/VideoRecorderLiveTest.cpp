@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
@@ -229,16 +230,30 @@ TEST(VideoRecorderLive, FourFormatsFromTheScreenWithToneAndClick) {
         frameAt(1000);
         EXPECT_NEAR(pixel(208, 48)[2], 0xC0, 16);
         EXPECT_NEAR(pixel(208, 48)[1], 0x20, 16);
-        // The ring (60 px over 600 ms, 8 px thick) has its full band 28..40 px from the click
-        // 300 ms after it; its band covers the point 34 px away in the pictures composed 250 to
-        // 355 ms after the click, with the grey desktop at its centre. A frame shows the last
-        // picture composed at or before its time, so the frames from then to a frame later are
-        // looked at, from the click's time as the cursor worker recorded it.
+        // The click's ring (60 px over 600 ms, 8 px thick) around the grey desktop, in the
+        // pictures composed during its life, from the click's time as the cursor worker
+        // recorded it. Its band's middle lies R + 8 - 128 / R px from the click for a radius R
+        // of a tenth of its age: a frame shows the last picture composed at or before its time
+        // (a loaded machine composes fewer), so the ring's age is never more than the frame's
+        // time since the click, by a frame's time and a pixel's for the encoders.
+        const auto bandMiddle = [&]() -> double {
+            int first = -1, last = -1;
+            for (int x = 100; x < 180; ++x)
+                if (pixel(x, 120)[1] > 0xB0 && pixel(x, 120)[2] < 0x60)
+                    first = first < 0 ? x : first, last = x;
+            const bool greyCentre = std::abs(pixel(100 + 10, 120)[1] - 0x30) <= 24;
+            return first < 0 || !greyCentre ? -1 : (first + last) / 2.0 - 100;
+        };
+        const auto ageAt = [](double d) {
+            return 5 * ((d - 8) + std::sqrt((d - 8) * (d - 8) + 512));
+        };
         bool ringSeen = false;
-        for (int at = 250; at <= 355 + 1000 / Fps && !ringSeen; at += 1000 / Fps / 2) {
+        for (int at = 0; at <= 700; at += 1000 / Fps / 2) {
             frameAt(int(r.clickMs + at));
-            ringSeen = pixel(134, 120)[1] > 0xB0 && pixel(134, 120)[2] < 0x60 &&
-                       std::abs(pixel(100 + 10, 120)[1] - 0x30) <= 24;
+            if (const double d = bandMiddle(); d > 0) {
+                ringSeen = true;
+                EXPECT_LE(ageAt(d), at + 1000 / Fps + 20) << "a band " << d << " px out";
+            }
         }
         EXPECT_TRUE(ringSeen);
 
