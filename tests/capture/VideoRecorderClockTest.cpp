@@ -105,6 +105,15 @@ TRVideoRecorderOptions TinyScreen(int fps, int mode = RecorderFrameModeVariable)
     return o;
 }
 
+// Hands the worker a grey screen picture of 16 x 8 and starts it recording from 0.
+void StartOnGreyScreen(TRVideoRecorderThread& thread) {
+    const std::vector<uint8_t> picture(16 * 8 * 4, 0x80);
+    thread.SetScreenData(picture.data(), 16, 8, 64);
+    thread.SetStartTime(0);
+    thread.StartRecording();
+    thread.Start();
+}
+
 // Runs a recording of `ms` on the test clock and returns what the encoder got.
 std::shared_ptr<EncoderLog>
 Record(const TRVideoRecorderOptions& options, int ms, std::function<void(int frame)> onFrame = {},
@@ -119,11 +128,7 @@ Record(const TRVideoRecorderOptions& options, int ms, std::function<void(int fra
     thread.CreateEncoder = [log, onFrame](int) {
         return std::make_unique<LoggingEncoder>(log, onFrame);
     };
-    const std::vector<uint8_t> picture(16 * 8 * 4, 0x80);
-    thread.SetScreenData(picture.data(), 16, 8, 64);
-    thread.SetStartTime(0);
-    thread.StartRecording();
-    thread.Start();
+    StartOnGreyScreen(thread);
     EXPECT_TRUE(thread.WaitFor(120000));
     EXPECT_EQ(thread.m_hr(), 0) << thread.GetStatus().toStdString();
     return log;
@@ -737,11 +742,7 @@ TEST(VideoRecorderClock, AnAnimatedPictureWorkerHeldUpTakesOneFramePerSlotAfterw
             if (to >= 1000 && !std::exchange(heldUp, true))
                 clock->FNow += 1000;
         };
-        const std::vector<uint8_t> picture(16 * 8 * 4, 0x80);
-        thread.SetScreenData(picture.data(), 16, 8, 64);
-        thread.SetStartTime(0);
-        thread.StartRecording();
-        thread.Start();
+        StartOnGreyScreen(thread);
         ASSERT_TRUE(thread.WaitFor(60000));
         EXPECT_EQ(thread.Result()->DroppedFrames, 0);
         // Frames in slots 0..9, then from the slot after the hold on: 20..29.
