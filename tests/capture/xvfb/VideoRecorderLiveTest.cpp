@@ -167,7 +167,8 @@ Recording Record(const QByteArray& display, const std::string& sink, const QStri
     // The click as the cursor worker recorded it: the ring is drawn from that moment.
     TCursorRecord cursor, leftClick, rightClick;
     TPointerShape shape;
-    EXPECT_TRUE(screen.CursorRecorderThread()->GetCursor(0, cursor, shape, leftClick, rightClick));
+    EXPECT_TRUE(screen.CursorRecorderThread()->GetCursor(int(CaptureClockMs() - start), cursor,
+                                                         shape, leftClick, rightClick));
     EXPECT_GE(leftClick.Time, clickSentMs);
     r.clickMs = leftClick.Time;
     // The program's stop: every engine is switched off at the moment of the stop, before any
