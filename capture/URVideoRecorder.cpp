@@ -409,7 +409,6 @@ void TRVideoRecorderThread::RunQueue() {
     int sleep = 10;
     SetStatus(2);
     bool first = true;
-    int64_t frames = 0;
     while (!Terminated()) {
         if (Recording()) {
             int64_t mt = 0;
@@ -424,9 +423,11 @@ void TRVideoRecorderThread::RunQueue() {
             SetStatus(first ? 3 : 4);
             first = false;
             PostSize(mt, queue.CompressedSize());
-            // Frames are taken on a grid of whole periods of media time: each fills one slot
-            // of the file, so the file lasts as long as the recording.
-            const int64_t due = ++frames * 1000 / fps;
+            // Frames are taken on a grid of whole periods of media time, the next one in the
+            // slot after this one's: the encoder gives each frame a slot of its own and fills the
+            // slots a late frame missed, so a worker held up takes no frames for those it
+            // missed, and the file lasts as long as the recording.
+            const int64_t due = ((mt * fps / 1000 + 1) * 1000 + fps - 1) / fps;
             sleep = int(std::max<int64_t>(1, due - UpdateMediaTime()));
         }
         FClock->SleepMs(sleep);

@@ -8,6 +8,7 @@
 #include "media/UCircleBuffer.h"
 #include "media/UMFEncoderH264.h"
 #include "media/UMFencoder.h"
+#include "platform/media/SinkWriter.h"
 #include "tests/support/AudioSignals.h"
 #include "tests/support/media/EncoderChecks.h"
 
@@ -17,9 +18,11 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -102,6 +105,15 @@ TRVideoRecorderOptions TinyScreen(int fps, int mode = RecorderFrameModeVariable)
     return o;
 }
 
+// Hands the worker a grey screen picture of 16 x 8 and starts it recording from 0.
+void StartOnGreyScreen(TRVideoRecorderThread& thread) {
+    const std::vector<uint8_t> picture(16 * 8 * 4, 0x80);
+    thread.SetScreenData(picture.data(), 16, 8, 64);
+    thread.SetStartTime(0);
+    thread.StartRecording();
+    thread.Start();
+}
+
 // Runs a recording of `ms` on the test clock and returns what the encoder got.
 std::shared_ptr<EncoderLog>
 Record(const TRVideoRecorderOptions& options, int ms, std::function<void(int frame)> onFrame = {},
@@ -116,11 +128,7 @@ Record(const TRVideoRecorderOptions& options, int ms, std::function<void(int fra
     thread.CreateEncoder = [log, onFrame](int) {
         return std::make_unique<LoggingEncoder>(log, onFrame);
     };
-    const std::vector<uint8_t> picture(16 * 8 * 4, 0x80);
-    thread.SetScreenData(picture.data(), 16, 8, 64);
-    thread.SetStartTime(0);
-    thread.StartRecording();
-    thread.Start();
+    StartOnGreyScreen(thread);
     EXPECT_TRUE(thread.WaitFor(120000));
     EXPECT_EQ(thread.m_hr(), 0) << thread.GetStatus().toStdString();
     return log;
@@ -355,13 +363,47 @@ private:
     std::atomic<int64_t>& FPictures;
 };
 
+// Holds back the writes of a recording's file, which the writer's own thread does behind, until
+// they are let through: what a machine too busy to schedule that thread does to them.
+class HeldWrites {
+public:
+    HeldWrites() {
+        platform::media::SinkWriter::setFragmentWriteCheck([this](int64_t, int64_t) {
+            std::unique_lock lock(FLock);
+            FChanged.wait(lock, [this] { return FThrough; });
+            return 0;
+        });
+    }
+    ~HeldWrites() {
+        LetThrough(true);
+        platform::media::SinkWriter::setFragmentWriteCheck({});
+    }
+    HeldWrites(const HeldWrites&) = delete;
+    HeldWrites& operator=(const HeldWrites&) = delete;
+    void LetThrough(bool through) {
+        {
+            const std::lock_guard lock(FLock);
+            FThrough = through;
+        }
+        FChanged.notify_all();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FThrough = false;
+};
+
 // A recording into a real file while the microphone hands its sound over two seconds at a time:
-// whenever it is looked at during the recording, the file holds every picture but those of the
-// fragment being written (a second's worth), however far the sound lags behind them; once the
-// stop is under way, while the last sound is waited for and as the finish begins, it holds
-// every picture taken. Each look is what a kill at that moment would leave.
+// whenever it is looked at during the recording, the file's writes hold every picture but those
+// of the fragment being written (a second's worth), however far the sound lags behind them; once
+// the stop is under way, while the last sound is waited for and as the finish begins, the file
+// holds every picture taken. Each look is what a kill at that moment would leave, but for the
+// writes a loaded machine has not done yet, which the writer's own thread does behind: they are
+// held back until a look during the recording lets them through and waits for them.
 TEST(VideoRecorderClock, TheFileLacksAtMostAFragmentOfPicturesAndNoneOnceStopped) {
     ASSERT_TRUE(encoderchecks::hasFfprobe());
+    HeldWrites writes;
     QTemporaryDir dir;
     TRVideoRecorderOptions o = TinyScreen(10, RecorderFrameModeConstant);
     o.ScreenWidth = 32, o.ScreenHeight = 16;
@@ -371,10 +413,11 @@ TEST(VideoRecorderClock, TheFileLacksAtMostAFragmentOfPicturesAndNoneOnceStopped
     auto clock = std::make_shared<TestClock>();
     TRVideoRecorderThread thread(o, nullptr, clock);
     std::atomic<int64_t> pictures{0};
-    std::atomic<bool> made{false};
+    std::atomic<CountingEncoder*> made{nullptr};
     thread.CreateEncoder = [&](int) {
-        made = true;
-        return std::make_unique<CountingEncoder>(pictures);
+        auto encoder = std::make_unique<CountingEncoder>(pictures);
+        made = encoder.get();
+        return encoder;
     };
     clock->End = 10500;
     clock->Worker = &thread;
@@ -385,11 +428,19 @@ TEST(VideoRecorderClock, TheFileLacksAtMostAFragmentOfPicturesAndNoneOnceStopped
     clock->OnAdvance = [&](int64_t from, int64_t to) {
         for (int64_t due = (from / 2000 + 1) * 2000; due <= to; due += 2000)
             Produce(thread.MicBuffer(), due - 2000, due, 1000);
+        // The stop waits for the writes itself.
+        if (to >= clock->End)
+            writes.LetThrough(true);
         if (!made)
             return;
         const bool stopped = from >= clock->End;
         if (stopped ? looksStopped > 0 : to < nextLook)
             return;
+        if (!stopped) {
+            writes.LetThrough(true);
+            EXPECT_EQ(made.load()->WaitForWrites(), MF_S_OK);
+            writes.LetThrough(to >= clock->End);
+        }
         const int64_t taken = pictures, held = encoderchecks::videoFrames(file);
         if (held < (stopped ? taken : taken - 11))
             lacking += " " + std::to_string(held) + " of " + std::to_string(taken) + " at " +
@@ -651,6 +702,57 @@ TEST(VideoRecorderClock, AGifQueueBehindItsEncoderCountsTheFramesItDroppedAndSay
     ASSERT_FALSE(reports.empty());
     EXPECT_TRUE(reports.back().endsWith("_dropped_" + QString::number(dropped)))
         << reports.back().toStdString();
+}
+
+// A GIF or WebP encoder noting the recording time of every frame it is given.
+class TimedQueueEncoder : public TMFEncoder {
+public:
+    explicit TimedQueueEncoder(std::vector<int>& times) : FTimes(times) {}
+    int32_t StartEncode() override { return MF_S_OK; }
+    int32_t AddVideoFrameFromRecording(const uint8_t*, int time) override {
+        FTimes.push_back(time);
+        return MF_S_OK;
+    }
+    int32_t StopEncode() override { return MF_S_OK; }
+
+private:
+    std::vector<int>& FTimes;
+};
+
+// The animated-picture encoders give each frame a slot of their own and fill the slots before a
+// late one: a worker held up for a second takes its next frame in the slot the clock is in, and
+// one frame in each slot after it, never a run of frames to make up for the slots it missed,
+// which would make the file outlast the recording by the time it was held up.
+TEST(VideoRecorderClock, AnAnimatedPictureWorkerHeldUpTakesOneFramePerSlotAfterwards) {
+    for (const int format : {VideoOutputGIF, VideoOutputWebP}) {
+        SCOPED_TRACE(format);
+        TRVideoRecorderOptions o = TinyScreen(10);
+        o.OutputFormat = format;
+        o.OutputFrameGIF = 10;
+        auto clock = std::make_shared<TestClock>();
+        TRVideoRecorderThread thread(o, nullptr, clock);
+        std::vector<int> times;
+        thread.CreateQueueEncoder = [&times](int) {
+            return std::make_unique<TimedQueueEncoder>(times);
+        };
+        clock->End = 3000;
+        clock->Worker = &thread;
+        bool heldUp = false;
+        clock->OnAdvance = [&](int64_t, int64_t to) {
+            if (to >= 1000 && !std::exchange(heldUp, true))
+                clock->FNow += 1000;
+        };
+        StartOnGreyScreen(thread);
+        ASSERT_TRUE(thread.WaitFor(60000));
+        EXPECT_EQ(thread.Result()->DroppedFrames, 0);
+        // Frames in slots 0..9, then from the slot after the hold on: 20..29.
+        std::string slots;
+        for (size_t i = 1; i < times.size(); ++i)
+            if (times[i] / 100 <= times[i - 1] / 100)
+                slots += " " + std::to_string(times[i - 1]) + "," + std::to_string(times[i]);
+        EXPECT_EQ(slots, "") << "frames sharing a slot (ms)";
+        EXPECT_NEAR(double(times.size()), 20, 1);
+    }
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 // monitor (a null sink of the test's own) into the microphone ring. Each format's file is read back
 // by ffprobe and by our readers: streams, duration, the tone, the block's colour and the click's
 // ring.
+#include "capture/UCursorRecorder.h"
 #include "capture/UMFScreenRecorder.h"
 #include "capture/URVideoRecorder.h"
 #include "media/UAudioReader.h"
 #include "media/UCircleBuffer.h"
+#include "media/UCursorReader.h"
 #include "media/UVideoReader.h"
 #include "platform/audio/Stream.h"
 #include "tests/support/AudioSignals.h"
@@ -18,6 +20,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
@@ -158,10 +161,24 @@ Recording Record(const QByteArray& display, const std::string& sink, const QStri
     screen.SetRecording(true);
     recorder.SetRecording(true);
     DeliverFor(2000);
-    r.clickMs = CaptureClockMs() - start;
+    const int64_t clickSentMs = CaptureClockMs() - start;
     Click(display, 100, 120);
     DeliverFor(3000);
-    r.endMs = CaptureClockMs() - start;
+    // The click as the cursor worker recorded it: the ring is drawn from that moment.
+    TCursorRecord cursor, leftClick, rightClick;
+    TPointerShape shape;
+    EXPECT_TRUE(screen.CursorRecorderThread()->GetCursor(int(CaptureClockMs() - start), cursor,
+                                                         shape, leftClick, rightClick));
+    EXPECT_GE(leftClick.Time, clickSentMs);
+    r.clickMs = leftClick.Time;
+    // The program's stop: every engine is switched off at the moment of the stop, before any
+    // of them is torn down, so the recording ends there however long the teardown takes.
+    const int64_t stop = CaptureClockMs();
+    r.endMs = stop - start;
+    recorder.SetRecording(false);
+    screen.SetRecording(false);
+    recorder.SetPauseTime(stop);
+    screen.SetPauseTime(stop);
     // The tool bar's order: detach the cursor, end the screen worker, then the recorder.
     recorder.SetCursorRecorderThread(nullptr);
     screen.Terminate();
@@ -214,14 +231,30 @@ TEST(VideoRecorderLive, FourFormatsFromTheScreenWithToneAndClick) {
         frameAt(1000);
         EXPECT_NEAR(pixel(208, 48)[2], 0xC0, 16);
         EXPECT_NEAR(pixel(208, 48)[1], 0x20, 16);
-        // 300 ms after the click the ring's full band lies 28..40 px from it: green there,
-        // the grey desktop at its centre. A loaded machine may see the click a few frames
-        // late, so the band is looked for in the frames up to 200 ms later.
+        // The click's ring (60 px over 600 ms, 8 px thick) around the grey desktop, in the
+        // pictures composed during its life, from the click's time as the cursor worker
+        // recorded it. Its band's middle lies R + 8 - 128 / R px from the click for a radius R
+        // of a tenth of its age: a frame shows the last picture composed at or before its time
+        // (a loaded machine composes fewer), so the ring's age is never more than the frame's
+        // time since the click, by a frame's time and a pixel's for the encoders.
+        const auto bandMiddle = [&]() -> double {
+            int first = -1, last = -1;
+            for (int x = 100; x < 180; ++x)
+                if (pixel(x, 120)[1] > 0xB0 && pixel(x, 120)[2] < 0x60)
+                    first = first < 0 ? x : first, last = x;
+            const bool greyCentre = std::abs(pixel(100 + 10, 120)[1] - 0x30) <= 24;
+            return first < 0 || !greyCentre ? -1 : (first + last) / 2.0 - 100;
+        };
+        const auto ageAt = [](double d) {
+            return 5 * ((d - 8) + std::sqrt((d - 8) * (d - 8) + 512));
+        };
         bool ringSeen = false;
-        for (int late = 0; late <= 200 && !ringSeen; late += 1000 / Fps) {
-            frameAt(int(r.clickMs + 300 + late));
-            ringSeen = pixel(134, 120)[1] > 0xB0 && pixel(134, 120)[2] < 0x60 &&
-                       std::abs(pixel(100 + 10, 120)[1] - 0x30) <= 24;
+        for (int at = 0; at <= 700; at += 1000 / Fps / 2) {
+            frameAt(int(r.clickMs + at));
+            if (const double d = bandMiddle(); d > 0) {
+                ringSeen = true;
+                EXPECT_LE(ageAt(d), at + 1000 / Fps + 20) << "a band " << d << " px out";
+            }
         }
         EXPECT_TRUE(ringSeen);
 
