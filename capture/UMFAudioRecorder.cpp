@@ -270,7 +270,7 @@ bool TMFAudioRecorderThread::Drain(bool keep, int64_t expected) {
         const uint32_t frames = uint32_t(got / frameBytes);
         if (frames == 0)
             return any;
-        if (keep && !any)
+        if (keep && !any && FEndsInSilence)
             PadGapBefore(frames);
         any = true;
         if (FLevelFlag)
@@ -312,27 +312,26 @@ void TMFAudioRecorderThread::PadMissing(int64_t expected) {
 }
 
 void TMFAudioRecorderThread::PadGapBefore(uint32_t frames) {
-    // Sound that comes after a wait (a stream's first sound, a source that resumes, sound the
-    // thread could not take for a while) starts where the server began to have sound again: the
-    // recorded time before it that the server never had is silence, in its place. Left for later,
-    // the sound would play early, and silence standing in for that time later on would cut into
-    // the middle of it. The sound reaches up to the moment the server counts what it still holds
-    // for the stream, however long the thread was held since its last look at the clock, or the
-    // connection's thread before it asked or read the answer. Sound held ahead of the clock has
-    // nothing missing before it.
+    // Sound that comes after silence stood in for a source (a stream's first sound, a source that
+    // resumes) starts where the server began to have sound again: the rest of the recorded time
+    // before it that the server never had is silence as well, in its place. Left for later, the
+    // sound would play early, and silence standing in for that time later on would cut into the
+    // middle of it. The silence is only lengthened up to the sound, never put inside it. The sound
+    // reaches up to the moment the server counts what it still holds for the stream, however long
+    // the thread was held since its last look at the clock, or the connection's thread before it
+    // asked or read the answer. Sound held ahead of the clock has nothing missing before it.
     if (FHeldFrames > 0)
         return;
-    const int64_t tolerance = int64_t(FSamplesPerSecDest) * ClockToleranceMs / 1000;
     const int64_t arrived =
         int64_t(frames) * FSamplesPerSecDest / std::max<int>(FSamplesPerSecSource, 1);
     const auto lagAt = [&](int64_t now) {
         return RecordedMsAt(now) * FSamplesPerSecDest / 1000 - FFramesWritten - arrived;
     };
-    if (lagAt(CaptureClockMs()) <= tolerance)
+    if (lagAt(CaptureClockMs()) <= 0)
         return;
     int64_t countedAt = 0;
     const int64_t unread = UnreadFrames(&countedAt);
-    if (const int64_t missing = lagAt(countedAt) - unread; missing > tolerance)
+    if (const int64_t missing = lagAt(countedAt) - unread; missing > 0)
         PadTo(FFramesWritten + missing);
 }
 
@@ -394,6 +393,7 @@ void TMFAudioRecorderThread::Release(int64_t expected) {
     if (n == 0)
         return;
     Write(FHold.data(), uint32_t(n));
+    FEndsInSilence = false;
     std::copy(FHold.begin() + n * DestChannels, FHold.begin() + FHeldFrames * DestChannels,
               FHold.begin());
     FHeldFrames -= n;
@@ -410,6 +410,8 @@ void TMFAudioRecorderThread::Write(const int16_t* frames, uint32_t count) {
 
 void TMFAudioRecorderThread::PadTo(int64_t target) {
     const int64_t chunk = int64_t(FSilence.size()) / DestChannels;
+    if (FFramesWritten < target)
+        FEndsInSilence = true;
     while (FFramesWritten < target)
         Write(FSilence.data(), uint32_t(std::min(chunk, target - FFramesWritten)));
 }

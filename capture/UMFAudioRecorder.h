@@ -104,8 +104,9 @@ private:
     int64_t UnreadFrames(int64_t* countedAt = nullptr);
     // Pads silence for the part of the recorded time whose sound the server never had.
     void PadMissing(int64_t expected);
-    // Before `frames` (at the source's rate) handed over after a wait go into the track: pads
-    // silence for the part of the recorded time before them whose sound the server never had.
+    // Before `frames` (at the source's rate) handed over after silence stood in for the source go
+    // into the track: pads silence for the rest of the recorded time before them whose sound the
+    // server never had.
     void PadGapBefore(uint32_t frames);
     // Whether the track still lacks sound of the recorded time that may yet arrive.
     bool Owed(int64_t expected) const;
@@ -154,6 +155,7 @@ private:
     TSourceRhythm FRhythm;           // on the clock readings at which the source handed over sound
     int64_t FLastRecordingClock = 0; // clock reading of the last look that counted recorded time
     int64_t FFramesWritten = 0;
+    bool FEndsInSilence = false; // the track's last frames are silence standing in for sound
     bool FTrackStarted = false;
     bool FLevelFlag = true;
 
