@@ -270,6 +270,8 @@ bool TMFAudioRecorderThread::Drain(bool keep, int64_t expected) {
         const uint32_t frames = uint32_t(got / frameBytes);
         if (frames == 0)
             return any;
+        if (keep && !any && FEndsInSilence)
+            PadGapBefore(frames);
         any = true;
         if (FLevelFlag)
             PostLevel(pBufferAudio.data(), size_t(frames) * size_t(FNumChannelsSource));
@@ -289,8 +291,13 @@ bool TMFAudioRecorderThread::Lagging(int64_t expected) const {
            (FRhythm.Stalled(FLastClock) || FFramesWritten < expected - lagLimit);
 }
 
-int64_t TMFAudioRecorderThread::UnreadFrames() {
-    const int64_t sourceFrames = int64_t(FStream->unreadBytes() / (size_t(FNumChannelsSource) * 2));
+int64_t TMFAudioRecorderThread::UnreadFrames(int64_t* countedAt) {
+    const int64_t asked = CaptureClockMs();
+    const audio::CaptureStream::Unread unread = FStream->unread();
+    // The server counted after it was asked and before its answer was read.
+    if (countedAt)
+        *countedAt = std::max(asked, CaptureClockMs() - unread.ageMs);
+    const int64_t sourceFrames = int64_t(unread.bytes / (size_t(FNumChannelsSource) * 2));
     return sourceFrames * FSamplesPerSecDest / std::max<int>(FSamplesPerSecSource, 1);
 }
 
@@ -301,6 +308,30 @@ void TMFAudioRecorderThread::PadMissing(int64_t expected) {
     // be that, and is left for the sound.
     const int64_t missing = expected - FFramesWritten - UnreadFrames();
     if (missing > int64_t(FSamplesPerSecDest) * TSourceRhythm::StallMs / 1000)
+        PadTo(FFramesWritten + missing);
+}
+
+void TMFAudioRecorderThread::PadGapBefore(uint32_t frames) {
+    // Sound that comes after silence stood in for a source (a stream's first sound, a source that
+    // resumes) starts where the server began to have sound again: the rest of the recorded time
+    // before it that the server never had is silence as well, in its place. Left for later, the
+    // sound would play early, and silence standing in for that time later on would cut into the
+    // middle of it. The silence is only lengthened up to the sound, never put inside it. The sound
+    // reaches up to the moment the server counts what it still holds for the stream, however long
+    // the thread was held since its last look at the clock, or the connection's thread before it
+    // asked or read the answer. Sound held ahead of the clock has nothing missing before it.
+    if (FHeldFrames > 0)
+        return;
+    const int64_t arrived =
+        int64_t(frames) * FSamplesPerSecDest / std::max<int>(FSamplesPerSecSource, 1);
+    const auto lagAt = [&](int64_t now) {
+        return RecordedMsAt(now) * FSamplesPerSecDest / 1000 - FFramesWritten - arrived;
+    };
+    if (lagAt(CaptureClockMs()) <= 0)
+        return;
+    int64_t countedAt = 0;
+    const int64_t unread = UnreadFrames(&countedAt);
+    if (const int64_t missing = lagAt(countedAt) - unread; missing > 0)
         PadTo(FFramesWritten + missing);
 }
 
@@ -320,14 +351,18 @@ void TMFAudioRecorderThread::PostLevel(const int16_t* samples, size_t count) {
     FHWin->Post(msg::AudioLevel, std::lround(peak * 100.0 / 32768.0));
 }
 
-int64_t TMFAudioRecorderThread::ExpectedFrames() {
-    const int64_t now = CaptureClockMs();
+int64_t TMFAudioRecorderThread::RecordedMsAt(int64_t now) const {
     // Recorded time runs up to the switch-off, however late the loop looks after it (a thread
     // left unscheduled across the stop): the sound of that time is in the track, not silence
     // after it. The time before a switch-on the loop did not look at is not recorded time.
     const int64_t from = std::max<int64_t>(FLastClock, FRecordingSince);
-    if (const int64_t until = RecordedUntil(now); until > from) {
-        FRecordedMs += until - from;
+    return FRecordedMs + std::max<int64_t>(RecordedUntil(now) - from, 0);
+}
+
+int64_t TMFAudioRecorderThread::ExpectedFrames() {
+    const int64_t now = CaptureClockMs();
+    if (const int64_t recorded = RecordedMsAt(now); recorded > FRecordedMs) {
+        FRecordedMs = recorded;
         // Sound still on its way is waited for from this look on.
         FLastRecordingClock = now;
     }
@@ -358,6 +393,7 @@ void TMFAudioRecorderThread::Release(int64_t expected) {
     if (n == 0)
         return;
     Write(FHold.data(), uint32_t(n));
+    FEndsInSilence = false;
     std::copy(FHold.begin() + n * DestChannels, FHold.begin() + FHeldFrames * DestChannels,
               FHold.begin());
     FHeldFrames -= n;
@@ -374,6 +410,8 @@ void TMFAudioRecorderThread::Write(const int16_t* frames, uint32_t count) {
 
 void TMFAudioRecorderThread::PadTo(int64_t target) {
     const int64_t chunk = int64_t(FSilence.size()) / DestChannels;
+    if (FFramesWritten < target)
+        FEndsInSilence = true;
     while (FFramesWritten < target)
         Write(FSilence.data(), uint32_t(std::min(chunk, target - FFramesWritten)));
 }

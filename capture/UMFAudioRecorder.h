@@ -99,15 +99,22 @@ private:
     bool Drain(bool keep, int64_t expected);
     // Whether the track is further behind the clock than sound may merely be late.
     bool Lagging(int64_t expected) const;
-    // Frames (at the destination rate) the server recorded for the stream that are not read yet.
-    int64_t UnreadFrames();
+    // Frames (at the destination rate) the server recorded for the stream that are not read yet;
+    // `countedAt`, when given, receives the clock reading at which the server counted them.
+    int64_t UnreadFrames(int64_t* countedAt = nullptr);
     // Pads silence for the part of the recorded time whose sound the server never had.
     void PadMissing(int64_t expected);
+    // Before `frames` (at the source's rate) handed over after silence stood in for the source go
+    // into the track: pads silence for the rest of the recorded time before them whose sound the
+    // server never had.
+    void PadGapBefore(uint32_t frames);
     // Whether the track still lacks sound of the recorded time that may yet arrive.
     bool Owed(int64_t expected) const;
     void PostLevel(const int16_t* samples, size_t count);
     // Posts the stream's volume and mute to the window (FStreamLock held).
     void PostVolume();
+    // The ms recorded by the clock reading `now`, without advancing the recording clock.
+    int64_t RecordedMsAt(int64_t now) const;
     // Advances the recording clock; returns the frames the track should hold by now.
     int64_t ExpectedFrames();
     // Converts a packet into the hold.
@@ -148,6 +155,7 @@ private:
     TSourceRhythm FRhythm;           // on the clock readings at which the source handed over sound
     int64_t FLastRecordingClock = 0; // clock reading of the last look that counted recorded time
     int64_t FFramesWritten = 0;
+    bool FEndsInSilence = false; // the track's last frames are silence standing in for sound
     bool FTrackStarted = false;
     bool FLevelFlag = true;
 

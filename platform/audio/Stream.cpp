@@ -10,6 +10,7 @@
 #include <cstring>
 #include <pulse/introspect.h>
 #include <pulse/stream.h>
+#include <pulse/timeval.h>
 
 namespace platform::audio {
 
@@ -220,7 +221,7 @@ size_t CaptureStream::read(void* data, size_t maxBytes) {
     return moved;
 }
 
-size_t CaptureStream::unreadBytes() {
+CaptureStream::Unread CaptureStream::unread() {
     try {
         // The answer follows on the connection every fragment the server sent before it, so
         // the indexes it brings count them once they have arrived.
@@ -228,16 +229,17 @@ size_t CaptureStream::unreadBytes() {
             return pa_stream_update_timing_info(stream_, signalOnSuccess, connection_.get());
         });
     } catch (const AudioError&) {
-        return pending_.size();
+        return {pending_.size(), 0};
     }
     Connection::Lock lock(*connection_);
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
     if (!timing || timing->write_index_corrupt || timing->read_index_corrupt)
-        return pending_.size();
+        return {pending_.size(), 0};
     // For a recording the write index is what the server recorded into the stream, the read
     // index what this side has taken from it.
     const int64_t unread = std::max<int64_t>(timing->write_index - timing->read_index, 0);
-    return pending_.size() + size_t(unread);
+    // The timestamp is the server's moment of the count (or, with clocks apart, an estimate).
+    return {pending_.size() + size_t(unread), int64_t(pa_timeval_age(&timing->timestamp) / 1000)};
 }
 
 std::optional<Volume> CaptureStream::volume() {

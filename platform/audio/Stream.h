@@ -91,7 +91,14 @@ public:
     // the server's queue, on their way, or arrived and not taken. Asks the server and waits for
     // its answer, so sound the connection's own thread has not received yet counts too. Only
     // what has arrived when the stream failed or the server gives no answer.
-    size_t unreadBytes();
+    size_t unreadBytes() { return unread().bytes; }
+    // The same count, and how long before the answer was read the server made it: a connection
+    // thread left unscheduled may send the question, or read the answer, long after.
+    struct Unread {
+        size_t bytes = 0;
+        int64_t ageMs = 0;
+    };
+    Unread unread();
 
     // The volume and mute of this stream alone (the server's source output), which change
     // what this program records and nothing else; the device keeps its own. Nothing / false

@@ -484,6 +484,60 @@ TEST_P(HeldCaptureThreadTest, TheLiveVideosSoundWaitsForTheHeldThread) {
 
 INSTANTIATE_TEST_SUITE_P(Holds, HeldCaptureThreadTest, testing::Values(500, 1000, 3000));
 
+// A stream's first sound comes while the capture thread cannot look (left unscheduled, or waiting
+// on the sound server's answer): the monitor of a suspended sink has no sound, and the sink
+// resumes while the thread is held. The silence before the tone lasts until the tone began at
+// the server; the tone does not play early, to be cut by silence later in its middle.
+TEST_F(AudioRecorderTest, SoundThatStartsWhileTheThreadIsHeldPlaysAtItsTime) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    const QString name = QStringLiteral("tavrin_rec_resume");
+    ToneRecording tone(name);
+    ASSERT_TRUE(tone.sink.Loaded());
+    // Shared with the capture thread, which may outlive the test's steps when one fails.
+    struct Hold {
+        std::atomic<bool> armed{false}, begun{false}, released{false};
+    };
+    const auto hold = std::make_shared<Hold>();
+    tone.recorder.ReadsHeld = [hold] {
+        if (hold->armed.exchange(false)) {
+            hold->begun = true;
+            while (!hold->released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    const auto released = qScopeGuard([hold] { hold->released = true; });
+    ASSERT_EQ(QProcess::execute("pactl", {"suspend-sink", name, "1"}), 0);
+    tone.recorder.Start();
+    ASSERT_TRUE(PumpUntil([&] { return tone.recorder.SourceRate() > 0; }));
+    const int64_t start = CaptureClockMs();
+    tone.recorder.SetStartTime(start);
+    tone.recorder.StartRecording();
+    // The source is quiet: silence stands in once it has been for a while.
+    ASSERT_TRUE(PumpUntil([&] {
+        tone.track.Drain();
+        return tone.track.Left.size() >= size_t(Rate) * 3 / 10;
+    }));
+    ASSERT_FALSE(tone.track.Loud());
+    hold->armed = true;
+    ASSERT_TRUE(PumpUntil([&] { return hold->begun.load(); }));
+    Pump(300);
+    const int64_t resumed = CaptureClockMs();
+    ASSERT_EQ(QProcess::execute("pactl", {"suspend-sink", name, "0"}), 0);
+    Pump(300);
+    hold->released = true;
+    int64_t stoppedAt = 0;
+    ASSERT_NO_FATAL_FAILURE(tone.UntilHeardThenEnd(stoppedAt));
+    const std::vector<float>& left = tone.track.Left;
+    const int64_t duration = int64_t(left.size()) * 1000 / Rate;
+    EXPECT_NEAR(double(duration), double(stoppedAt - start), 100.0);
+    const auto heard = std::find_if(left.begin(), left.end(), [](float v) { return v > 0.4f; });
+    const int64_t firstMs = int64_t(heard - left.begin()) * 1000 / Rate;
+    EXPECT_GE(firstMs, resumed - start - TMFAudioRecorderThread::ClockToleranceMs)
+        << "the tone resumed " << resumed - start << " ms into the recording";
+    ExpectOneLoudStretch(left, duration, 30, "resumed");
+}
+
 // How the capture thread is held across the stop: its reads find nothing (the connection's own
 // thread left unscheduled), or the thread itself does not run (left unscheduled between two looks
 // at the clock).
