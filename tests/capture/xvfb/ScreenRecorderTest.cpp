@@ -315,18 +315,27 @@ TEST_F(ScreenRecording, Mp4EncodesThePicturesWhereTheServerWroteThem) {
     TakeReports();
 }
 
+// Holds the screen worker at its hand-overs, as a busy machine does, until released.
+struct HandOverGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    int handedOver = 0;
+    bool held = false, released = false;
+
+    void Release() {
+        std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+};
+
 // A worker held up on a busy machine between a picture's grab and its hand-over, until a third
 // of a second after the stop: the picture keeps the time it was taken, within the recording,
 // not the time the worker came back. The screen-video file stores each picture's time.
 TEST_F(ScreenRecording, APictureHeldUpPastTheStopKeepsTheTimeItWasTaken) {
     OwnXServer server;
     ASSERT_TRUE(server.Ok());
-    struct Gate {
-        std::mutex lock;
-        std::condition_variable changed;
-        int handedOver = 0;
-        bool held = false, released = false;
-    } gate;
+    HandOverGate gate;
     const QString base = Dir.filePath("screen");
     // The second picture is held.
     ProbedRecorder recorder(nullptr, base, ScreenModeTVF, [&gate] {
@@ -350,11 +359,7 @@ TEST_F(ScreenRecording, APictureHeldUpPastTheStopKeepsTheTimeItWasTaken) {
     recorder.SetPauseTime(CaptureClockMs());
     // The time the machine keeps the worker from running.
     std::this_thread::sleep_for(std::chrono::milliseconds(350));
-    {
-        std::lock_guard lock(gate.lock);
-        gate.released = true;
-        gate.changed.notify_all();
-    }
+    gate.Release();
     recorder.Terminate();
     recorder.StopRecord();
     TVideoReaderTVC reader;
@@ -371,12 +376,7 @@ TEST_F(ScreenRecording, APictureHeldUpPastTheStopKeepsTheTimeItWasTaken) {
 TEST_F(ScreenRecording, Mp4TrackHandsItsFragmentsOverWhileTheWorkerIsHeldInAGrab) {
     OwnXServer server;
     ASSERT_TRUE(server.Ok());
-    struct Gate {
-        std::mutex lock;
-        std::condition_variable changed;
-        int handedOver = 0;
-        bool released = false;
-    } gate;
+    HandOverGate gate;
     TrackProbe probe;
     // Every hand-over after the first picture's is held until released.
     ProbedRecorder recorder(&probe, Dir.filePath("screen"), ScreenModeMP4, [&gate] {
@@ -393,11 +393,7 @@ TEST_F(ScreenRecording, Mp4TrackHandsItsFragmentsOverWhileTheWorkerIsHeldInAGrab
             return probe.handedOverMs >= TScreenTrack::HandOverMs;
         });
     }
-    {
-        std::lock_guard lock(gate.lock);
-        gate.released = true;
-        gate.changed.notify_all();
-    }
+    gate.Release();
     recorder.SetRecording(false);
     recorder.SetPauseTime(CaptureClockMs());
     recorder.Terminate();
