@@ -152,8 +152,9 @@ void TRProject::ForgetInClipboard() {
     clipboard.Objects.removeIf(
         [this](const TRObject* object) { return object == this || IndexOfObject(object) >= 0; });
     if (clipboard.SourceProject == this) {
-        clipboard.SourceProject = nullptr;
-        clipboard.IsCut = 0;
+        // Closing the project the objects were copied from empties the whole copy buffer, the
+        // copied properties with it: Paste Properties has nothing left to paste elsewhere.
+        clipboard.Reset();
     }
 }
 

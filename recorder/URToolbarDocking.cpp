@@ -75,9 +75,14 @@ QRect DockOnSide(const TRDockPlace& p, int side) {
         left = c.x() + (c.width() - w) / 2;
         break;
     }
-    // Every control stays on the area's monitor. A side that fits has the room across it, so the
-    // tool bar moves only along the area's edge and stays clear of the area.
-    return within(QRect(left, top, w, h), p.monitor);
+    // Room is measured on the settings' full-screen monitor, which need not be the area's: a
+    // place wholly on it stands. Any other place hangs off a monitor and moves wholly onto the
+    // area's monitor; a side that fits has the room across it, so the tool bar moves only along
+    // the area's edge and stays clear of the area.
+    const QRect placed(left, top, w, h);
+    if (p.monitor.contains(placed))
+        return placed;
+    return within(placed, p.areaMonitor);
 }
 
 QRect KeepToolbarOnScreen(const TRDockPlace& p, const QRect& toolbar) {

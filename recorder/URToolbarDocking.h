@@ -1,7 +1,7 @@
 #pragma once
 // Where the recorder tool bar docks so that it does not cover what is recorded: beside the
 // capture area on a side where it fits (Auto) or on the side the user chose, else inside the
-// area; and never, not even in part, off the monitor it is on. Pure geometry on screen
+// area; and never, not even in part, off a monitor. Pure geometry on screen
 // rectangles.
 
 #include <QList>
@@ -19,12 +19,14 @@ struct TRDockState {
 struct TRDockPlace {
     QRect toolbar;          // the tool bar's bounds
     QRect capture;          // the capture area (or the webcam overlay)
-    QRect monitor;          // the monitor of the capture area
+    QRect monitor;          // the full-screen monitor of the settings, where room is measured
+    QRect areaMonitor;      // the monitor that holds the capture area
     QList<QRect> workAreas; // every monitor's work area
 };
 
 bool DockFitsOnSide(const TRDockPlace& place, int side);
-// The tool bar's bounds on that side (or inside the area), wholly on the monitor.
+// The tool bar's bounds on that side (or inside the area): wholly on the monitor where room was
+// measured, or else moved wholly onto the monitor that holds the area.
 QRect DockOnSide(const TRDockPlace& place, int side);
 // The bounds moved to (1, 1) when they meet no work area, or else wholly onto the work area
 // they are most on.

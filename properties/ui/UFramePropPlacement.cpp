@@ -211,7 +211,17 @@ void TFramePropPlacement::UpdateProperties(TRObject* object, TRPropBase* propert
 }
 
 void TFramePropPlacement::PositionChange() {
+    // Typing and Enter (which hands the value on again even when unchanged) write back; the
+    // guides shown while the field has the focus follow the object to its new place.
     PropertyChanged();
+    ShowGuides();
+}
+
+void TFramePropPlacement::ShowGuides() {
+    if (Loading() || !ActiveProject())
+        return;
+    EditorServices().ClearSceneHelperLines(false);
+    EditorServices().ShowSceneHelperLines();
 }
 
 void TFramePropPlacement::SizeChange(bool width) {
@@ -296,10 +306,9 @@ void TFramePropPlacement::Reset() {
 }
 
 bool TFramePropPlacement::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn && !Loading() && ActiveProject()) {
-        // Guides show while a position field has the focus.
-        EditorServices().ClearSceneHelperLines(false);
-        EditorServices().ShowSceneHelperLines();
+    // Guides show while a position field has the focus.
+    if (event->type() == QEvent::FocusIn) {
+        ShowGuides();
     } else if (event->type() == QEvent::FocusOut) {
         EditorServices().ClearSceneHelperLines(true);
     }

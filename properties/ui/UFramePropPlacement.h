@@ -49,6 +49,8 @@ protected:
 private:
     TRPropPlacement* Group() const;
     void PositionChange();
+    // Clears the canvas's helper lines and computes the selected object's guides anew.
+    void ShowGuides();
     void SizeChange(bool width);
     void ScaleChange();
     void AspectRatioClick();

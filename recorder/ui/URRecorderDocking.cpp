@@ -39,6 +39,21 @@ std::uint32_t windowId(const QWidget* w) {
     return std::uint32_t(w->internalWinId());
 }
 
+// The monitor most of `area` is on; `fallback` when it is on none.
+QRect monitorHolding(const QRect& area, const QRect& fallback) {
+    QRect holding = fallback;
+    qint64 most = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = area.intersected(screen->geometry());
+        const qint64 size = qint64(common.width()) * common.height();
+        if (size > most) {
+            most = size;
+            holding = screen->geometry();
+        }
+    }
+    return holding;
+}
+
 } // namespace
 
 QRect TRRecorder::recordedArea() const {
@@ -48,10 +63,9 @@ QRect TRRecorder::recordedArea() const {
 }
 
 void TRRecorder::TryRePosition() {
-    TRDockPlace place{frameGeometry(),
-                      recordedArea(),
-                      Frame()->GetFullScreenRect(SettingsRecord.FullScreenDisplay),
-                      {}};
+    const QRect area = recordedArea();
+    const QRect monitor = Frame()->GetFullScreenRect(SettingsRecord.FullScreenDisplay);
+    TRDockPlace place{frameGeometry(), area, monitor, monitorHolding(area, monitor), {}};
     for (QScreen* screen : QGuiApplication::screens())
         place.workAreas << screen->availableGeometry();
     const QRect target = ::TryRePosition(place, SettingsRecord.ToolbarAlignment, FDock);

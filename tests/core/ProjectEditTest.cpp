@@ -35,8 +35,7 @@ protected:
     }
     void TearDown() override {
         EditWarningHook = nullptr;
-        PropertiesClipboard.Objects.clear();
-        PropertiesClipboard.SourceProject = nullptr;
+        PropertiesClipboard.Reset();
     }
 
     TRObject* Clip(TRObjectType type, const QString& name, std::int32_t start, std::int32_t end,
@@ -469,12 +468,19 @@ TEST_F(ProjectEditTest, ClipboardAcrossProjects) {
     other->History_Undo();
     EXPECT_EQ(Spans(*other), "3000-5000@0 4000-6000@1");
 
-    // A closing project takes its objects out of the clipboard.
+    // A project that closes while the objects came from another keeps the copied properties.
+    other->Objects().front()->CopyCurrentPropertiesToClipBoard();
     PropertiesClipboard.Objects = {other->Objects().front().get()};
     PropertiesClipboard.SourceProject = other.get();
+    std::make_unique<TRProject>().reset();
+    EXPECT_NE(PropertiesClipboard.PropList, nullptr);
+
+    // The closing source project takes its objects and the properties copied with them out of
+    // the clipboard: nothing of it is left to paste into this project.
     other.reset();
     EXPECT_TRUE(PropertiesClipboard.Objects.isEmpty());
     EXPECT_EQ(PropertiesClipboard.SourceProject, nullptr);
+    EXPECT_EQ(PropertiesClipboard.PropList, nullptr);
     EXPECT_EQ(project_->PasteObjectsFromClipboard(), nullptr);
 }
 

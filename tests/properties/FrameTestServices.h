@@ -4,6 +4,7 @@
 
 #include "core/UREditorServices.h"
 
+#include <functional>
 #include <vector>
 
 class TestServices : public TREditorServices {
@@ -20,6 +21,8 @@ public:
     void ShowSceneHelperLines() override {
         ++guideRequests;
         guides = true;
+        if (onGuides)
+            onGuides();
     }
     void AlignSelection(std::uint8_t kind) override { aligns.push_back(kind); }
     void Stop() override { ++stops; }
@@ -35,5 +38,7 @@ public:
     int timelineRepaints = 0;
     int nameUpdates = 0;
     bool guides = false;
+    // Called as each guide computation happens, to see what the scene held then.
+    std::function<void()> onGuides;
     std::vector<int> aligns;
 };

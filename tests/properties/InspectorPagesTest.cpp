@@ -547,6 +547,24 @@ TEST_F(PlacementFrames, FocusingAPositionFieldShowsTheGuidesAndLeavingItRemovesT
     EXPECT_FALSE(services_.guides);
 }
 
+TEST_F(PlacementFrames, ATypedPositionIsWrittenBeforeTheGuidesAreComputedAnew) {
+    TFramePropPlacement* frame = Show();
+    std::vector<QPointF> guidedAt;
+    services_.onGuides = [&] { guidedAt.push_back(group_->FPosition); };
+    Type(frame->XEdit(), "300");
+    ASSERT_FALSE(guidedAt.empty());
+    EXPECT_EQ(guidedAt.back(), QPointF(300, 0)) << "the guides stayed at the old place";
+    Type(frame->YEdit(), "200");
+    EXPECT_EQ(guidedAt.back(), QPointF(300, 200));
+    // Enter on an unchanged value computes the guides again and records nothing.
+    guidedAt.clear();
+    const auto before = Records();
+    QTest::keyClick(frame->YEdit(), Qt::Key_Return);
+    EXPECT_EQ(guidedAt, std::vector<QPointF>{QPointF(300, 200)});
+    EXPECT_EQ(Records(), before);
+    services_.onGuides = nullptr;
+}
+
 TEST_F(PlacementFrames, AlignButtonsRunTheAlignCommandsOneToSix) {
     TFramePropPlacement* frame = Show();
     for (int kind = 1; kind <= 6; ++kind)

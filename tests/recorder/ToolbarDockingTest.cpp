@@ -23,6 +23,7 @@ TEST(ToolbarDockingTest, PlacementsByAlignmentAndState) {
         QRect monitor;
         QPoint placed;
         TRDockState after;
+        QRect areaMonitor = {}; // the monitor where room is measured, unless given
     };
     const Case cases[] = {
         // No side has room: inside, 35 px above the bottom, centred in the area.
@@ -162,12 +163,55 @@ TEST(ToolbarDockingTest, PlacementsByAlignmentAndState) {
          QRect(1920, 0, 400, 300),
          {1920, 165},
          {true, DockInside}},
+        // The settings' full-screen monitor is the first while the area is on the second (the
+        // quick setup stores the first): room is measured on the first, the place stands where
+        // it is wholly on a monitor and is moved onto the area's monitor where it hangs off.
+        {"second monitor's area, room below",
+         taAuto,
+         {},
+         {2600, 200},
+         {2500, 100, 854, 480},
+         Monitor,
+         {2500, 585},
+         {true, taBottom},
+         Second},
+        {"second monitor's area at its right edge",
+         taAuto,
+         {},
+         {3500, 200},
+         {3500, 100, 300, 300},
+         Monitor,
+         {3394, 405},
+         {true, taBottom},
+         Second},
+        {"second monitor's area, room on the first",
+         taAuto,
+         {},
+         {2000, 100},
+         Second,
+         Monitor,
+         {1469, 980},
+         {true, taLeft},
+         Second},
+        {"second monitor's area, fixed right side",
+         taRight,
+         {},
+         {0, 0},
+         {2500, 100, 854, 480},
+         Second,
+         {3359, 480},
+         {true, taRight},
+         Second},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TRDockState state = c.before;
-        const TRDockPlace place{
-            QRect(c.toolbar, QSize(446, 100)), c.capture, c.monitor, {Monitor, Second}};
+        const QRect areaMonitor = c.areaMonitor.isNull() ? c.monitor : c.areaMonitor;
+        const TRDockPlace place{QRect(c.toolbar, QSize(446, 100)),
+                                c.capture,
+                                c.monitor,
+                                areaMonitor,
+                                {Monitor, Second}};
         EXPECT_EQ(TryRePosition(place, c.alignment, state), QRect(c.placed, QSize(446, 100)));
         EXPECT_EQ(state.reposition, c.after.reposition);
         EXPECT_EQ(state.lastreposition, c.after.lastreposition);
@@ -177,12 +221,13 @@ TEST(ToolbarDockingTest, PlacementsByAlignmentAndState) {
 TEST(ToolbarDockingTest, RoomIsCountedWithAFivePixelGap) {
     // 105 px above the area: not enough for 100 px and the gap; 106 px is.
     const auto fits = [](int top) {
-        return DockFitsOnSide({QRect(0, 0, 446, 100), QRect(100, top, 400, 300), Monitor, {}},
-                              taTop);
+        return DockFitsOnSide(
+            {QRect(0, 0, 446, 100), QRect(100, top, 400, 300), Monitor, Monitor, {}}, taTop);
     };
     EXPECT_FALSE(fits(105));
     EXPECT_TRUE(fits(106));
-    EXPECT_FALSE(DockFitsOnSide({QRect(0, 0, 446, 100), Monitor, Monitor, {}}, DockInside));
+    EXPECT_FALSE(
+        DockFitsOnSide({QRect(0, 0, 446, 100), Monitor, Monitor, Monitor, {}}, DockInside));
 }
 
 } // namespace
