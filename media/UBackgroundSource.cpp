@@ -11,8 +11,10 @@ using namespace platform::render;
 
 namespace {
 
+// Animated pictures show their first frame, like any picture: the readers of animated GIF and
+// WebP compose premultiplied pictures and give nothing to the opaque frame fetch a video takes.
 bool IsPictureFile(const QString& fileName) {
-    static const QStringList pictures = {".gif", ".png", ".jpg", ".jpeg", ".bmp"};
+    static const QStringList pictures = {".gif", ".webp", ".png", ".jpg", ".jpeg", ".bmp"};
     return pictures.contains(TVideoReaderEx::ExtensionOf(fileName));
 }
 

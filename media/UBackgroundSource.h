@@ -1,6 +1,6 @@
 #pragma once
-// A replacement background read from a file: a picture (".gif", ".png", ".jpg", ".jpeg",
-// ".bmp": its first frame) or a video of any container the readers open, which loops.
+// A replacement background read from a file: a picture (".gif", ".webp", ".png", ".jpg",
+// ".jpeg", ".bmp": its first frame) or a video of any container the readers open, which loops.
 
 #include "platform/render/Bitmap.h"
 

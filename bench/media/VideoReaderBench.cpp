@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -66,6 +67,16 @@ int middleOfFrame(int k) {
     return (k * 1000 + 500) / FramePS;
 }
 
+// Whether a decoder wrote the picture (opaque BGRA has every alpha byte at 255, a buffer the
+// reader left alone holds the zeros it was made with); zeros again for the next decode.
+bool decodedThenCleared(std::vector<uint8_t>& picture) {
+    for (size_t i = 3; i < picture.size(); i += 4)
+        if (picture[i] != 255)
+            return false;
+    std::fill(picture.begin(), picture.end(), uint8_t(0));
+    return true;
+}
+
 // Our reader's whole sequential decode of the clip to BGRA.
 bool decodeAllFrames(const QString& file, std::vector<uint8_t>& picture) {
     TVideoReaderEx reader(file);
@@ -75,7 +86,7 @@ bool decodeAllFrames(const QString& file, std::vector<uint8_t>& picture) {
     for (int k = 0; k < HdFrames; ++k)
         reader.GetFrame(first + middleOfFrame(k), picture.data());
     benchmark::DoNotOptimize(picture.data());
-    return true;
+    return decodedThenCleared(picture);
 }
 
 void DecodeSequentialToBgra(benchmark::State& state) {
@@ -119,6 +130,8 @@ void RandomSeek(benchmark::State& state) {
         reader.GetFrame(first + middleOfFrame(frame(random)), picture.data());
         benchmark::DoNotOptimize(picture.data());
     }
+    if (!decodedThenCleared(picture))
+        state.SkipWithError("the seeks decoded no picture");
     state.counters["seeks/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -134,6 +147,9 @@ void OpenOneHourMp4(benchmark::State& state) {
         TVideoReaderEx opened(hourFile());
         benchmark::DoNotOptimize(opened.GetDurationMs());
     }
+    // Within a frame of the hour: the whole frame table was read.
+    if (std::abs(reader.GetDurationMs() - 3600 * 1000) > 1000 / FramePS)
+        state.SkipWithError("the file's duration is not the hour it holds");
 }
 BENCHMARK(OpenOneHourMp4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -173,9 +189,20 @@ const QString& webPAnimation() {
     return path;
 }
 
-// Opening the animation and showing each of its frames in order, as playback does.
+// The mean difference per colour channel between a shown picture and the frame it was made of.
+double meanDifference(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& source) {
+    int64_t sum = 0, channels = 0;
+    for (size_t i = 0; i < shown.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c, ++channels)
+            sum += std::abs(int(shown[i + c]) - int(source[i + c]));
+    return channels ? double(sum) / double(channels) : 255.0;
+}
+
+// Opening the animation and showing each of its frames in order, as playback does: into the
+// premultiplied target that the canvas hands the animated readers.
 void playAnimation(benchmark::State& state, const QString& file) {
     std::vector<uint8_t> picture(size_t(AnimationWidth) * AnimationHeight * 4);
+    const TFrameTarget target{picture.data(), AnimationWidth * 4, AnimationWidth, AnimationHeight};
     for (auto _ : state) {
         TVideoReaderEx reader(file);
         if (file.isEmpty() || !reader.IsValid()) {
@@ -183,9 +210,16 @@ void playAnimation(benchmark::State& state, const QString& file) {
             return;
         }
         for (int k = 0; k < AnimationFrames; ++k)
-            reader.GetFrame((k * 1000 + 500) / AnimationFramePS, picture.data());
+            reader.GetFrame((k * 1000 + 500) / AnimationFramePS, target);
         benchmark::DoNotOptimize(picture.data());
     }
+    // The last frame shown is the last frame made, within the formats' losses (a palette, lossy
+    // VP8): a reader that decoded nothing leaves black, about 100 levels off this content.
+    const double difference = meanDifference(
+        picture, DesktopContent(AnimationWidth, AnimationHeight).frame(AnimationFrames - 1));
+    if (difference > 12)
+        state.SkipWithError("the frames shown are not the frames made");
+    state.counters["difference"] = difference;
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * AnimationFrames,
                                                     benchmark::Counter::kIsRate);
 }
