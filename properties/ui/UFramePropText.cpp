@@ -282,7 +282,8 @@ void TFramePropText::SaveControls() {
     group->FWordWrap = FWordWrap->isChecked();
     group->FOutlineColor = ToTColor(FOutlineColor->Color());
     group->FOutlineSize = static_cast<float>(FOutlineSize->value());
-    group->FText = FText->toPlainText();
+    // The memo separates lines with LF; the group holds them as the project file does.
+    group->FText = FText->toPlainText().replace(QChar('\n'), QStringLiteral("\r\n"));
     group->FUnderlineColor = ToTColor(FUnderlineColor->Color());
     group->FUnderlineTC = FUnderlineTC;
     group->FStrikeColor = ToTColor(FStrikeColor->Color());

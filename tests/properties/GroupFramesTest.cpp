@@ -271,6 +271,24 @@ TEST_F(GroupFrames, TextShowsItsGroupAndWritesTheWholeGroup) {
     EXPECT_FALSE(frame.StyleButton(3)->isVisibleTo(&frame));
 }
 
+// The group's text separates its lines with CR LF, as a project file holds them: an edit in the
+// memo, or of any other control, writes them so, and reading the project back changes nothing.
+TEST_F(GroupFrames, TextKeepsItsLinesSeparatedByCrLf) {
+    TRObject* text = Add(otText, 0, 5000);
+    auto* group = text->Get<TRPropText>(ptText);
+    group->FText = "One\r\nTwo";
+    TFramePropText frame;
+    frame.InitForObjectType(otText);
+    Show(frame, text, group);
+    EXPECT_EQ(frame.TextEdit()->toPlainText(), "One\nTwo");
+
+    frame.StyleButton(0)->click();
+    EXPECT_EQ(group->FText, "One\r\nTwo");
+
+    frame.TextEdit()->setPlainText("One\nTwo\nThree");
+    EXPECT_EQ(group->FText, "One\r\nTwo\r\nThree");
+}
+
 TEST_F(GroupFrames, AddVariableReplacesTheSelection) {
     TRObject* text = Add(otText, 0, 5000);
     auto* group = text->Get<TRPropText>(ptText);
