@@ -113,9 +113,12 @@ PlaybackStream::PlaybackStream(const StreamFormat& format, const std::string& de
             stream_, deviceId.empty() ? nullptr : deviceId.c_str(), &attributes,
             // With ADJUST_LATENCY the buffer is the whole latency, the server's queue and the
             // device's together; without it the server gives the device nearly the whole buffer
-            // again on top of the queue.
+            // again on top of the queue. A server that remembers the program's playback as
+            // muted (a mixer's mute outlives the stream) would otherwise silence every later
+            // one: playback starts unmuted.
             pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
-                              PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE),
+                              PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                              PA_STREAM_START_UNMUTED),
             nullptr, nullptr) != 0)
         throw AudioError("cannot connect playback: " + connection_->lastError());
     waitUntilReady();

@@ -19,6 +19,7 @@ TFramePropBackgroundFill::TFramePropBackgroundFill(TUndoType undoType, const QSt
     : TFramePropBase(undoType, parent),
       FBrush(new TRBrushControls(Container(), {brsSolid, brsGradientLinear, brsGradientRadial})),
       FOpacity(new TRGPEditEx(Container())), FBodyHeight(bodyHeight) {
+    UseHeaderHandler();
     resize(Scaled(451, this), Scaled(25 + bodyHeight, this));
     Panel()->SetCaption(caption);
     auto* label = new QLabel("Fill", Container());

@@ -13,7 +13,7 @@ TFramePropBase::TFramePropBase(TUndoType undoType, QWidget* parent)
     setAutoFillBackground(true);
     FContainer->setObjectName("container");
     FContainer->setContentsMargins(0, 0, 0, Scaled(4, this));
-    connect(FPanel, &TRGPPanelEx::Changed, this, &TFramePropBase::PropertyChanged);
+    connect(FPanel, &TRGPPanelEx::Changed, this, &TFramePropBase::HeaderChanged);
     connect(FPanel, &TRGPPanelEx::Resized, this, &TFramePropBase::PanelResize);
 }
 
@@ -56,6 +56,23 @@ void TFramePropBase::PropertyChanged() {
     FProperty->SetChecked(FPanel->Checked());
     FProperty->SetExpanded(FPanel->Expanded());
     SaveControls();
+    EditorServices().RepaintScene();
+    RecordChange(*project);
+}
+
+void TFramePropBase::HeaderChanged() {
+    if (!FHeaderHandler) {
+        PropertyChanged();
+        return;
+    }
+    TRProject* project = ActiveProject();
+    if (FLoading || !project || !FProperty || !FObject)
+        return;
+    FProperty->SetExpanded(FPanel->Expanded());
+    if (FPanel->Checked() == FProperty->Checked())
+        return;
+    FProperty->SetChecked(FPanel->Checked());
+    HeaderCheckChanged();
     EditorServices().RepaintScene();
     RecordChange(*project);
 }

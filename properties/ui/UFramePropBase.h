@@ -9,6 +9,9 @@
 //   ignore the change.
 // - A user change writes the header and the controls back into the group, repaints the canvas
 //   and records one undo step of the frame's kind (History_AddModify) on the active project.
+//   Frames whose header has a handler of its own (UseHeaderHandler) write only the header's
+//   state from it: opening or closing the group changes nothing else, and switching it on or
+//   off is one undo step that leaves the controls' values out.
 // - Resizing keeps the container at the bottom of the header and the frame as high as the
 //   header, so collapsing a group moves the frames below it up.
 //
@@ -63,17 +66,25 @@ protected:
     void UsePlainPanel();
     // For the frames that show no group (the multi-selection and HTML marker frames).
     void ShowWithoutGroup() { FWithoutGroup = true; }
+    // For the frames whose header writes only what it shows: whether the group is open, and
+    // whether it is switched on.
+    void UseHeaderHandler() { FHeaderHandler = true; }
+    // Called by the header's own handler once it has switched the group on or off.
+    virtual void HeaderCheckChanged() {}
 
     TRObject* FObject = nullptr;
     TRPropBase* FProperty = nullptr;
 
 private:
+    void HeaderChanged();
+
     TUndoType FUndoType;
     TRGPPanelEx* FPanel;
     QWidget* FContainer;
     bool FLoading = false;
     bool FPlain = false;
     bool FWithoutGroup = false;
+    bool FHeaderHandler = false;
 };
 
 // ---- the registry ----

@@ -91,7 +91,7 @@ TFramePropSketch::TFramePropSketch(QWidget* parent)
     FAnimation->TimingFunction = IKTimingEaseIn;
     FAnimation->OnFinish = [this](TIKAnimation*) { FSliding = false; };
     // The header keeps only its expanded state: no undo step, no repaint.
-    disconnect(Panel(), &TRGPPanelEx::Changed, this, &TFramePropSketch::PropertyChanged);
+    disconnect(Panel(), &TRGPPanelEx::Changed, this, nullptr);
     connect(Panel(), &TRGPPanelEx::Changed, this, &TFramePropSketch::ExpandedChanged);
     connect(Kind(), &TRShapeKindControls::AdjustChanged, this, [this] {
         if (!FSliding)

@@ -102,6 +102,7 @@ TFramePropText::TFramePropText(QWidget* parent)
       FOutlineSize(new QSlider(Qt::Horizontal, Container())), FAddTag(new QToolButton(Container())),
       FTags(new QMenu(this)) {
     setObjectName("TFramePropText");
+    UseHeaderHandler();
     resize(Scaled(451, this), Scaled(340, this));
     Panel()->setObjectName("panelText");
     Panel()->SetCaption("Text");
@@ -259,12 +260,15 @@ void TFramePropText::LoadControls() {
     UpdateInterface();
 }
 
+void TFramePropText::HeaderCheckChanged() {
+    if (UpdateTextLayoutEnabled)
+        UpdateTextLayoutEnabled(Panel()->Checked());
+}
+
 void TFramePropText::SaveControls() {
     TRPropText* group = Group();
     if (!group)
         return;
-    if (UpdateTextLayoutEnabled)
-        UpdateTextLayoutEnabled(Panel()->Checked());
     group->FBrushStyle = FBrush->Style();
     group->FRotation = FBrush->Rotation();
     // A family the system substitutes stays as stored until the user picks another.
@@ -278,7 +282,8 @@ void TFramePropText::SaveControls() {
     group->FWordWrap = FWordWrap->isChecked();
     group->FOutlineColor = ToTColor(FOutlineColor->Color());
     group->FOutlineSize = static_cast<float>(FOutlineSize->value());
-    group->FText = FText->toPlainText();
+    // The memo separates lines with LF; the group holds them as the project file does.
+    group->FText = FText->toPlainText().replace(QChar('\n'), QStringLiteral("\r\n"));
     group->FUnderlineColor = ToTColor(FUnderlineColor->Color());
     group->FUnderlineTC = FUnderlineTC;
     group->FStrikeColor = ToTColor(FStrikeColor->Color());

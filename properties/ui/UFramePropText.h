@@ -64,6 +64,8 @@ public:
 protected:
     void LoadControls() override;
     void SaveControls() override;
+    // The text layout and text animation frames follow the text's switch.
+    void HeaderCheckChanged() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -16,9 +16,11 @@
 #include "objects/URObjectsRegistry.h"
 #include "objects/URPropBackgroundBorder.h"
 #include "objects/URPropBackgroundFill.h"
+#include "objects/URPropBrush.h"
 #include "objects/URPropText.h"
 #include "objects/URPropTextPath.h"
 #include "properties/ui/UFramePropBackgroundBorder.h"
+#include "properties/ui/UFramePropBackgroundFill.h"
 #include "properties/ui/UFramePropMediaSpeed.h"
 #include "properties/ui/UFramePropText.h"
 #include "properties/ui/UFramePropTextPath.h"
@@ -29,9 +31,12 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <QTest>
 #include <QTextCursor>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -117,6 +122,60 @@ TEST_F(GroupFrames, FillWithOtherThanTwoStopsIsGivenTheTwoOfTheFrame) {
     ASSERT_EQ(fill->FColors.GetNrColors(), 2);
     EXPECT_EQ(fill->FColors.GetColor(0).Opacity, 0.5f);
     EXPECT_EQ(LastType(), undoBackgroundFill);
+}
+
+// The header of the fill, border and text frames opens or closes its group and switches it on
+// or off, and writes nothing else: the frame's controls hold two stops and whole per cents, so
+// writing them back would drop a third stop and round what the project holds.
+TEST_F(GroupFrames, HeaderWritesOnlyTheHeaderState) {
+    struct Case {
+        const char* name;
+        TRObjectType type;
+        TRPropertyType group;
+        std::function<std::unique_ptr<TFramePropBase>()> make;
+        TUndoType undo;
+    };
+    const Case cases[] = {
+        {"fill", otShape, ptBackgroundFill,
+         [] { return std::make_unique<TFramePropBackgroundFill>(); }, undoBackgroundFill},
+        {"border", otShape, ptBackgroundBorder,
+         [] { return std::make_unique<TFramePropBackgroundBorder>(); }, undoBackgroundBorder},
+        {"text of a picture", otImage, ptText, [] { return std::make_unique<TFramePropText>(); },
+         undoText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRObject* object = Add(c.type, 0, 5000);
+        auto* group = dynamic_cast<TRPropBrush*>(object->GetProperty(c.group));
+        ASSERT_NE(group, nullptr);
+        group->SetChecked(true);
+        group->SetExpanded(false);
+        group->FOpacity = 0.337f;
+        group->FColors.BeginAddColors();
+        group->FColors.AddColor(0x0000FF, 0.337f, 0.255f);
+        group->FColors.AddColor(0x00FF00, 0.5f, 1);
+        group->FColors.AddColor(0xFF0000, 0.9f, 1);
+        group->FColors.EndAddColors();
+        const std::unique_ptr<TFramePropBase> frame = c.make();
+        Show(*frame, object, group);
+        const auto before = Records();
+
+        QTest::mouseClick(frame->Panel()->ExpandButton(), Qt::LeftButton);
+        EXPECT_TRUE(group->Expanded());
+        EXPECT_EQ(Records(), before) << "opening a group changes nothing in the project";
+
+        frame->Panel()->CheckBox()->click();
+        EXPECT_FALSE(group->Checked());
+        EXPECT_FALSE(group->Expanded());
+        ASSERT_EQ(Records(), before + 1);
+        EXPECT_EQ(LastType(), c.undo);
+
+        EXPECT_EQ(group->FOpacity, 0.337f);
+        ASSERT_EQ(group->FColors.GetNrColors(), 3);
+        EXPECT_EQ(group->FColors.GetColor(0).Position, 0.337f);
+        EXPECT_EQ(group->FColors.GetColor(0).Opacity, 0.255f);
+        EXPECT_EQ(group->FColors.GetColor(2).Position, 0.9f);
+    }
 }
 
 TEST_F(GroupFrames, BorderWritesItsStrokeWithTheBorderRecord) {
@@ -210,6 +269,24 @@ TEST_F(GroupFrames, TextShowsItsGroupAndWritesTheWholeGroup) {
     EXPECT_FALSE(frame.StyleButton(2)->isVisibleTo(&frame));
     EXPECT_FALSE(frame.UnderlineColor()->isVisibleTo(&frame));
     EXPECT_FALSE(frame.StyleButton(3)->isVisibleTo(&frame));
+}
+
+// The group's text separates its lines with CR LF, as a project file holds them: an edit in the
+// memo, or of any other control, writes them so, and reading the project back changes nothing.
+TEST_F(GroupFrames, TextKeepsItsLinesSeparatedByCrLf) {
+    TRObject* text = Add(otText, 0, 5000);
+    auto* group = text->Get<TRPropText>(ptText);
+    group->FText = "One\r\nTwo";
+    TFramePropText frame;
+    frame.InitForObjectType(otText);
+    Show(frame, text, group);
+    EXPECT_EQ(frame.TextEdit()->toPlainText(), "One\nTwo");
+
+    frame.StyleButton(0)->click();
+    EXPECT_EQ(group->FText, "One\r\nTwo");
+
+    frame.TextEdit()->setPlainText("One\nTwo\nThree");
+    EXPECT_EQ(group->FText, "One\r\nTwo\r\nThree");
 }
 
 TEST_F(GroupFrames, AddVariableReplacesTheSelection) {

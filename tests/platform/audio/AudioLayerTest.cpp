@@ -4,6 +4,8 @@
 #include "tests/platform/audio/SoundServer.h"
 #include "tests/support/AudioSignals.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
@@ -47,6 +49,49 @@ private:
     std::condition_variable changed_;
     std::vector<DeviceEvent> log_;
     DeviceEvents events_;
+};
+
+// The sink input this process plays, as the server lists it: its number and whether it is
+// muted; an empty number when there is none.
+struct OwnSinkInput {
+    QString index;
+    bool muted = false;
+};
+
+OwnSinkInput ownSinkInput() {
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    OwnSinkInput own;
+    OwnSinkInput current;
+    for (const QString& raw : soundserver::pactl({"list", "sink-inputs"}).split('\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith("Sink Input #"))
+            current = {line.mid(12), false};
+        else if (line.startsWith("Mute:"))
+            current.muted = line.endsWith("yes");
+        else if (line == "application.process.id = \"" + pid + "\"")
+            own = current;
+    }
+    return own;
+}
+
+// The server's memory of each program's stream mute, the way desktop sound servers keep it,
+// for as long as the object lives.
+class MuteMemory {
+public:
+    MuteMemory()
+        : module_(
+              soundserver::pactl({"load-module", "module-stream-restore", "restore_device=false",
+                                  "restore_volume=false", "restore_muted=true"})) {}
+    ~MuteMemory() {
+        if (loaded())
+            soundserver::pactl({"unload-module", module_});
+    }
+    MuteMemory(const MuteMemory&) = delete;
+    MuteMemory& operator=(const MuteMemory&) = delete;
+    bool loaded() const { return !module_.isEmpty(); }
+
+private:
+    QString module_;
 };
 
 } // namespace
@@ -155,6 +200,32 @@ TEST(AudioStreams, PlayedTimeCountsWhatWasPlayedNotWallTime) {
     playback.start();
     QThread::msleep(800);
     EXPECT_NEAR(double(playback.playedMs()), 200, 40);
+}
+
+// A server that remembers the program's playback as muted (the user muted it once in a mixer)
+// would otherwise keep the editor's preview silent for good: playback starts unmuted.
+TEST(AudioStreams, PlaybackStartsUnmutedWhenTheServerRemembersAMute) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    MuteMemory memory;
+    ASSERT_TRUE(memory.loaded());
+    const StreamFormat format{44100, 2};
+    {
+        PlaybackStream first(format);
+        const OwnSinkInput muted = ownSinkInput();
+        ASSERT_FALSE(muted.index.isEmpty());
+        soundserver::pactl({"set-sink-input-mute", muted.index, "1"});
+        QElapsedTimer timer;
+        timer.start();
+        while (!ownSinkInput().muted && timer.elapsed() < 5000)
+            QThread::msleep(10);
+        ASSERT_TRUE(ownSinkInput().muted);
+    }
+    PlaybackStream second(format);
+    const OwnSinkInput fresh = ownSinkInput();
+    ASSERT_FALSE(fresh.index.isEmpty());
+    EXPECT_FALSE(fresh.muted);
+    // What the server remembers is the program's unmuted stream again.
+    soundserver::pactl({"set-sink-input-mute", fresh.index, "0"});
 }
 
 TEST(AudioStreams, UnknownDeviceIsRefused) {
