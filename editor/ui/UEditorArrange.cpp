@@ -12,7 +12,7 @@
 #include "properties/ui/URPropertiesPages.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QGuiApplication>
 #include <QTimer>
 #include <optional>
 
@@ -99,7 +99,8 @@ void TEditor::MoveCommand(int tag) {
 }
 
 void TEditor::TimerMoveTimer() {
-    if (QApplication::keyboardModifiers().testFlag(Qt::ControlModifier))
+    // The keys as they are now: the last key event may still report the Ctrl just let go.
+    if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier))
         return;
     FTimerMove->stop();
     if (ActiveProject && Scene->ClearHelperLines())
