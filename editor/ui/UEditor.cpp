@@ -865,7 +865,8 @@ void TEditor::SetMouseOverObject(TRObject* object) {
 // ---- captions ----
 
 void TEditor::DeleteCaptions() {
-    if (!ActiveProject)
+    // Like every editing command, it waits while a recording runs.
+    if (!ActiveProject || Recording())
         return;
     EditorServices().Stop();
     TRMessageBox box(this);

@@ -144,6 +144,8 @@ public:
     QMenu* PlayRateMenu() const { return pmPlay; }
     QMenu* PlaybackSpeedMenu() const { return pmPlaybackSpeed; }
     QTimer* EndPlayTimer() const { return TimerEndPlay; }
+    // Made by the first keyboard nudge.
+    QTimer* MoveTimer() const { return FTimerMove; }
     // ---- projects in and out (UEditorFiles.cpp) ----
     // What the open worker opens (a ".qmb" package or a folder left by a crash), where the save
     // worker saves (empty: the project's own file) and the save's error (empty: saved).
@@ -260,6 +262,8 @@ public:
     void AlignCommand(std::uint8_t kind);
     // Move tags 0..3: left, right, up, down by one pixel.
     void MoveCommand(int tag);
+    // Removes the nudge's guides once Ctrl is no longer held.
+    void TimerMoveTimer();
     // Arrange kinds 0..3: to front, forward, backward, to back.
     void ArrangeCommand(int kind);
     void SelectAllCommand();

@@ -12,7 +12,7 @@
 #include "properties/ui/URPropertiesPages.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QGuiApplication>
 #include <QTimer>
 #include <optional>
 
@@ -82,15 +82,11 @@ void TEditor::MoveCommand(int tag) {
     if (!before || PositionOf(*object) == before)
         return;
     if (!FTimerMove) {
-        // The guides stay while the user keeps nudging and go once Ctrl is let go.
+        // The guides stay while the user keeps nudging and go once Ctrl is let go: the timer
+        // keeps ticking while Ctrl is held, and the first tick after its release ends it.
         FTimerMove = new QTimer(this);
-        FTimerMove->setSingleShot(true);
         FTimerMove->setInterval(2000);
-        connect(FTimerMove, &QTimer::timeout, this, [this] {
-            if (!QApplication::keyboardModifiers().testFlag(Qt::ControlModifier) &&
-                Scene->ClearHelperLines())
-                Scene->update();
-        });
+        connect(FTimerMove, &QTimer::timeout, this, &TEditor::TimerMoveTimer);
     }
     FTimerMove->stop();
     Scene->ClearHelperLines();
@@ -100,6 +96,15 @@ void TEditor::MoveCommand(int tag) {
     ActiveProject->History_AddModify(object, undoPlacement, undoIncrement);
     Scene->update();
     FTimerMove->start();
+}
+
+void TEditor::TimerMoveTimer() {
+    // The keys as they are now: the last key event may still report the Ctrl just let go.
+    if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier))
+        return;
+    FTimerMove->stop();
+    if (ActiveProject && Scene->ClearHelperLines())
+        Scene->update();
 }
 
 void TEditor::ArrangeCommand(int kind) {

@@ -1082,10 +1082,12 @@ void TRRecorder::keepTracksInProject(TRProject& project) {
     project.AddScreenRecorder(btnScreen->isChecked(), btnCamera->isChecked(), btnMic->isChecked(),
                               btnSound->isChecked(), width, height, selected);
     project.SetModified(true);
-    // A project made for this recording takes the recording's size.
+    // A project made for this recording takes the recording's size, and the canvas zoom that
+    // shows it whole.
     if (&project != EditorServices().ActiveProject() && width != 0 && height != 0) {
         project.SetProjectSize(width, height);
         project.SetProjectOriginalSize(width, height);
+        project.InterfaceOptions.DesignScale = EditorServices().DesignScale(width, height);
         project.ShrinkTimeEnd();
     }
     project.AutoSave();

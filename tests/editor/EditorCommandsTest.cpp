@@ -26,12 +26,14 @@
 #include "tests/editor/CommandTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -517,6 +519,37 @@ TEST_F(EditorCommands, MoveAndAlignRecordOnlyWhatMoved) {
     Run("actAlignRight");
     EXPECT_EQ(x(), "0");
     EXPECT_EQ(project->History().Records().size(), records) << "nothing moved, nothing recorded";
+}
+
+// The guides of a keyboard nudge stay while Ctrl is held, however long, and go at the first
+// tick of the guide timer after Ctrl is let go.
+TEST_F(EditorCommands, NudgeGuidesGoOnceCtrlIsLetGo) {
+    Open(1000);
+    Select(a_);
+    Key(Qt::Key_Right);
+    // The application's modifier state is that of the last key event it received.
+    QTest::keyPress(editor_.get(), Qt::Key_Control, Qt::ControlModifier);
+    const auto letGo = [this] {
+        QTest::keyRelease(editor_.get(), Qt::Key_Control, Qt::NoModifier);
+    };
+    const auto released = qScopeGuard(letGo);
+    ASSERT_TRUE(QApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+    ASSERT_EQ(Placement(*a_)->FPosition.x(), 1) << "the nudge moved the shape";
+    ASSERT_FALSE(editor_->Scene->HelperLines().empty()) << "the nudge shows its guides";
+    QTimer* timer = editor_->MoveTimer();
+    ASSERT_NE(timer, nullptr);
+    // Ticks come quickly here; the user's two seconds change nothing of the rule.
+    timer->setInterval(10);
+    int ticks = 0;
+    QObject::connect(timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    ASSERT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 2; }, 10000))
+        << "the timer keeps watching while Ctrl is held";
+    EXPECT_FALSE(editor_->Scene->HelperLines().empty()) << "Ctrl still held";
+    letGo();
+    ASSERT_FALSE(QApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return editor_->Scene->HelperLines().empty(); }, 10000))
+        << "the guides went after Ctrl was let go";
+    EXPECT_FALSE(timer->isActive()) << "the timer ends with the guides";
 }
 
 // Presets "720 x 720" and Apply in the inspector of a project made without a history: Edit >

@@ -7,6 +7,7 @@
 #include "core/URStartup.h"
 #include "core/URUtils.h"
 #include "editor/ui/UEditor.h"
+#include "editor/ui/URCommandGuard.h"
 #include "media/UAudioWaveForm.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/URPropAudio.h"
@@ -273,6 +274,26 @@ TEST_F(EditorWindow, DeletingAllCaptionsClearsTheirSelectionFirstInOneStep) {
     EXPECT_EQ(a->MouseOverObject, nullptr);
     a->History_Undo();
     EXPECT_EQ(a->Objects().size(), 3u) << "one undo step brings both back";
+}
+
+// While a recording runs the closed-captioning frame's Delete asks nothing and removes nothing.
+TEST_F(EditorWindow, CaptionsStayWhileARecordingRuns) {
+    TRProject* a = Open("A");
+    editor_->ClickProject(1);
+    a->AddObject(CreateObjectOfType(a, otCaption));
+    SettingsRecord.ConfirmDelete = 0;
+    TestRecorder recorder;
+    recorder.Recording = true;
+    struct LinkScope {
+        TRRecorderLink* Saved = InstalledRecorderLink();
+        explicit LinkScope(TRRecorderLink* link) { InstallRecorderLink(link); }
+        ~LinkScope() { InstallRecorderLink(Saved); }
+    } link(&recorder);
+    editor_->DeleteCaptions();
+    EXPECT_EQ(a->Objects().size(), 1u) << "the caption stays";
+    recorder.Recording = false;
+    editor_->DeleteCaptions();
+    EXPECT_TRUE(a->Objects().empty()) << "once the recording ended, Delete works";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // (nothing, a crash and the recovery, a second take).
 
 #include "capture/URCaptureEngines.h"
+#include "core/UREditorServices.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
 #include "core/URStartup.h"
@@ -189,8 +190,20 @@ TEST_P(RecordingEndToEndTest, ProjectModeRunLeavesItsTracks) {
     EXPECT_NEAR(project.GetMaxMediaTime(), 3000, 700);
 }
 
+// The editor as the recorder sees it at the session's end: no active project, and a canvas
+// zoom that tells which size it was asked to fit.
+class SessionEndEditor : public TREditorServices {
+public:
+    TRProject* ActiveProject() const override { return nullptr; }
+    void RepaintScene() override {}
+    float DesignScale(std::int32_t width, std::int32_t height) const override {
+        return float(width) / 1000 + float(height) / 1000000;
+    }
+};
+
 // The session ends during a recording into a project made for it: the recording stops, its
-// tracks join that project at the capture size, and the project is written into its folder.
+// tracks join that project at the capture size with the canvas zoom that fits it, and the
+// project is written into its folder.
 TEST_P(RecordingEndToEndTest, SessionEndKeepsARunningRecordingInItsProject) {
     ASSERT_TRUE(soundserver::answers()) << "no sound server (scripts/test starts one)";
     ASSERT_TRUE(OnTheTestsXServer()) << "needs the X server scripts/test starts";
@@ -202,6 +215,9 @@ TEST_P(RecordingEndToEndTest, SessionEndKeepsARunningRecordingInItsProject) {
     TRProject project;
     TempRoot = savedRoot;
     ASSERT_FALSE(project.TempFolder.isEmpty());
+    SessionEndEditor editor;
+    InstallEditorServices(&editor);
+    const auto services = qScopeGuard([] { InstallEditorServices(nullptr); });
     TRRecorder recorder;
     Prepare(recorder, project.TempFolder);
     recorder.Working = true;
@@ -220,10 +236,13 @@ TEST_P(RecordingEndToEndTest, SessionEndKeepsARunningRecordingInItsProject) {
     project.GetProjectSize(width, height);
     EXPECT_EQ(width, 426);
     EXPECT_EQ(height, 240);
+    EXPECT_FLOAT_EQ(project.InterfaceOptions.DesignScale, 0.42624f)
+        << "the zoom that fits 426 x 240";
     EXPECT_NEAR(project.GetMaxMediaTime(), 2000, 700);
     TRProject reopened;
     EXPECT_EQ(reopened.OpenFromFile(project.TempFolder), QString());
     EXPECT_NEAR(reopened.GetMaxMediaTime(), 2000, 700);
+    EXPECT_FLOAT_EQ(reopened.InterfaceOptions.DesignScale, 0.42624f) << "and it was written";
 }
 
 // The second box of an MP4 track: "mdat" once it was finished in place, "moov" while it is the
