@@ -270,7 +270,7 @@ void TEditor::CreateTitleTabs() {
         FTabs->addTab(QString());
     connect(FTabs, &QTabBar::tabBarClicked, this, &TEditor::TabClick);
     FCloseButton = BarButton(GlyphClose, "btnCloseProject", "Close Active Project", FTitleTabs);
-    connect(FCloseButton, &QToolButton::clicked, this, [this] { CloseActiveProject(); });
+    connect(FCloseButton, &QToolButton::clicked, this, &TEditor::CloseCommand);
 }
 
 void TEditor::CreatePanels(QWidget* client) {

@@ -163,11 +163,13 @@ public:
     // "Untitled Project", numbered past the names of the last project folder's packages and
     // of the open projects.
     QString GetNewProjectName() const;
-    // The File menu's commands; Save and Save As return whether the project was saved.
+    // The File menu's commands; Save and Save As return whether the project was saved. Saving
+    // and closing wait for a running recording's end: it may be writing into the project.
     void NewProjectCommand();
     void OpenProjectCommand();
     bool SaveCommand();
     bool SaveAsCommand();
+    void CloseCommand();
     void CloseAllCommand();
     void ExitCommand();
     // Opens entry `tag` (1..10) of the recent projects.

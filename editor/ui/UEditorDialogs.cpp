@@ -42,6 +42,8 @@ TRObject* TEditor::TimingObject() const {
 }
 
 void TEditor::TimingClick() {
+    if (Recording())
+        return;
     EditorServices().Stop();
     TRObject* object = TimingObject();
     if (!object)

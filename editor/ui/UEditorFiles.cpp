@@ -203,7 +203,7 @@ bool TEditor::RunSave(const QString& stepPrefix) {
 }
 
 bool TEditor::SaveCommand() {
-    if (!ActiveProject)
+    if (!ActiveProject || Recording())
         return false;
     Stop();
     SaveLastStep(SettingsRecord, ActiveProject, "Save Project Execute");
@@ -217,7 +217,7 @@ bool TEditor::SaveCommand() {
 }
 
 bool TEditor::SaveAsCommand() {
-    if (!ActiveProject)
+    if (!ActiveProject || Recording())
         return false;
     Stop();
     const QString start =
@@ -390,7 +390,14 @@ void TEditor::UpdateRecentProjects() {
     panelIntro->UpdateRecentProjects();
 }
 
+void TEditor::CloseCommand() {
+    if (!Recording())
+        CloseActiveProject();
+}
+
 void TEditor::CloseAllCommand() {
+    if (Recording())
+        return;
     while (ActiveProject)
         if (CloseActiveProject() == 2)
             return;
@@ -472,7 +479,7 @@ void TEditor::CreateFileActions() {
     FRecentMenu->menuAction()->setObjectName("actOpenRecent");
     Command("actSaveProject", "&Save", "File", QKeySequence("Ctrl+S"), [this] { SaveCommand(); });
     Command("actSaveAs", "S&ave As", "File", {}, [this] { SaveAsCommand(); });
-    Command("actClose", "&Close", "File", QKeySequence("Ctrl+W"), [this] { CloseActiveProject(); });
+    Command("actClose", "&Close", "File", QKeySequence("Ctrl+W"), [this] { CloseCommand(); });
     Command("actCloseAll", "C&lose All", "File", {}, [this] { CloseAllCommand(); });
     Command("actExit", "E&xit", "File", {}, [this] { ExitCommand(); });
     const auto slotFree = [this] { return FreeSlot() != 0 && !Recording(); };

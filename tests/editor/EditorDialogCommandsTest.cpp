@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -130,6 +131,35 @@ TEST_F(EditorDialogCommands, CtrlDAppliesTheTimesAsOneUndoStep) {
     project->History_Undo();
     EXPECT_EQ(object->TimeStart(), 1000);
     EXPECT_EQ(object->TimeEnd(), 2000);
+}
+
+// A recording may be writing into the project: Timing waits for its end, even when its key
+// comes before the enabled states followed the recording's start.
+TEST_F(EditorDialogCommands, TimingWaitsForTheRecordingsEnd) {
+    TRProject* project = OpenProject();
+    TRObject* object = AddShape(*project, 0, 1000, 2000);
+    editor_->SetSelectedObject(object, true);
+    project->History_Init();
+    ASSERT_TRUE(Enabled("actTiming"));
+    TestRecorder recorder;
+    InstallRecorderLink(&recorder);
+    const auto unlink = qScopeGuard([] { InstallRecorderLink(nullptr); });
+    recorder.Recording = true;
+    bool shown = false;
+    QTimer::singleShot(0, editor_.get(), [&shown] {
+        if (auto* timing = qobject_cast<TRTiming*>(QApplication::activeModalWidget())) {
+            shown = true;
+            timing->edTimeEnd->setTime(QTime::fromMSecsSinceStartOfDay(7000));
+            timing->edTimeStart->setTime(QTime::fromMSecsSinceStartOfDay(5500));
+            timing->btnSave->click();
+        }
+    });
+    QTest::keyClick(editor_->centralWidget(), Qt::Key_D, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(object->TimeStart(), 1000);
+    EXPECT_EQ(object->TimeEnd(), 2000);
+    EXPECT_FALSE(project->History_CanUndo());
 }
 
 } // namespace

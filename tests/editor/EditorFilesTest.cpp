@@ -49,6 +49,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -307,6 +308,47 @@ TEST_F(EditorFiles, ClosingTheWindowDuringARecordingHandsItToTheRecorder) {
     EXPECT_EQ(recorder.Closes, 1);
     EXPECT_EQ(Filled(), 0);
     InstallRecorderLink(nullptr);
+}
+
+// A recording may be writing into the active project: Save, Save As, Close (its key and the
+// tabs' close button) and Close All wait for its end, even when reached before the enabled
+// states followed the recording's start. Once it has ended, the same close asks as always.
+TEST_F(EditorFiles, SavingAndClosingWaitForTheRecordingsEnd) {
+    TRProject* project = New("Demo");
+    TestRecorder recorder;
+    InstallRecorderLink(&recorder);
+    const auto unlink = qScopeGuard([] { InstallRecorderLink(nullptr); });
+    const auto action = [this](const char* name) {
+        return [this, name] { editor_->Action(name)->trigger(); };
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+    } commands[] = {
+        {"Save", action("actSaveProject")},
+        {"Save As", action("actSaveAs")},
+        {"Close", action("actClose")},
+        {"Close All", action("actCloseAll")},
+        {"close button", [this] { editor_->CloseButton()->click(); }},
+    };
+    dialogs_.SaveAnswer = ProjectFile("Demo.qmb");
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.Name);
+        recorder.Recording = false;
+        editor_->UpdateActions();
+        // The recording starts after the last idle pass.
+        recorder.Recording = true;
+        command.Run();
+        EXPECT_TRUE(dialogs_.Messages.isEmpty()) << "no save question";
+        EXPECT_TRUE(dialogs_.SaveOffered.isEmpty()) << "no save dialog";
+        ASSERT_EQ(editor_->ActiveProject, project) << "the project stays open";
+        EXPECT_TRUE(project->FileName.isEmpty()) << "nothing saved";
+    }
+    recorder.Recording = false;
+    dialogs_.Answers = {MB::IDCANCEL};
+    editor_->CloseButton()->click();
+    EXPECT_EQ(dialogs_.Messages.size(), 1) << "the close asks once the recording has ended";
+    EXPECT_EQ(editor_->ActiveProject, project);
 }
 
 // However many projects are open, their tabs leave every menu of the menu row in sight and

@@ -38,6 +38,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 #include <cstddef>
@@ -479,9 +480,16 @@ TEST_F(EditorRecordingCommands, QuickRecordNamesTheFileByTheFormatAndShowsItsSum
             return true;
         };
         summaries_.clear();
+        // Wherever the intro was left, it comes back on the new file.
+        editor_->IntroPanel()->ShowPage(TRIntroPage::pageVideos);
         Run("actNewVideo");
         EXPECT_EQ(summaries_, QStringList{recordings.filePath(c.File)});
         EXPECT_TRUE(dialogs_.Messages.isEmpty());
+        const TRIntroPage& intro = *editor_->IntroPanel();
+        EXPECT_TRUE(ShowsIntroPage(*editor_, TRIntroPage::pageRecordings));
+        EXPECT_EQ(intro.SelectedPath(), recordings.filePath(c.File)) << "the new file is selected";
+        EXPECT_TRUE(intro.ItemButton(TRIntroPage::ItemPlay)->isVisibleTo(&intro))
+            << "with its Play, Edit and Delete buttons";
         QFile::remove(recordings.filePath(c.File));
     }
     // The recorder chooses the name itself.
