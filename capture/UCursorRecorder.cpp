@@ -239,9 +239,11 @@ void TCursorRecorderThread::OpenJournal() {
     // An unfinished track of the name left by an earlier killed recording is not this one's:
     // it goes, and this recording journals its own in a file made now (one that appears in
     // between is never written through; then the track reaches the disk at the end alone).
-    FJournal.setFileName(TCursorReader::UnfinishedName(FOutputFileName + QStringLiteral(".tcf")));
-    QFile::remove(FJournal.fileName());
-    if (!FJournal.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    const QString journal = TCursorReader::UnfinishedName(FOutputFileName + QStringLiteral(".tcf"));
+    FJournal.setFileName(journal);
+    FJournalFolder = platform::system::OpenFolder::holding(journal, FJournalName);
+    const int fd = FJournalFolder.createFile(FJournalName);
+    if (fd < 0 || !FJournal.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
         return;
     TLittleEndianWriter head;
     head.U32(uint32_t(TCursorReader::UnfinishedHead));
@@ -297,5 +299,5 @@ void TCursorRecorderThread::SaveCursorFile() {
         return;
     SetStatus(7);
     // The finished track supersedes any unfinished one of its name, this recording's or not.
-    QFile::remove(FJournal.fileName());
+    FJournalFolder.removeEntry(FJournalName);
 }

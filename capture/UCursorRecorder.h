@@ -12,6 +12,7 @@
 #include "capture/UCaptureWorker.h"
 #include "capture/URCursorSource.h"
 #include "media/UCursorReader.h"
+#include "platform/system/OpenFolder.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -109,5 +110,9 @@ private:
     std::vector<ButtonSample> FButtonSamples;
     std::vector<ForgottenSpan> FForgotten;
     QFile FJournal;
+    // The folder the journal stands in, opened once: the journal is made and removed there,
+    // whatever is put at the folder's name meanwhile.
+    platform::system::OpenFolder FJournalFolder;
+    QByteArray FJournalName;
     std::atomic<bool> FAbandoned{false};
 };

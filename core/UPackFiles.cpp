@@ -3,8 +3,10 @@
 #include "core/URFormHooks.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
+#include "core/URTempFolders.h"
 #include "core/URUtils.h"
 #include "platform/system/FileCopy.h"
+#include "platform/system/OpenFolder.h"
 #include "platform/system/ParallelCopy.h"
 
 #include <QDir>
@@ -146,13 +148,11 @@ std::vector<CopyJob> extractionJobs(const std::vector<EntryHeader>& entries, int
     return jobs;
 }
 
-// Creates (or empties) an entry's file in the target folder: a descriptor, or -1.
-int createEntryFile(const QString& targetDir, const QString& name) {
+// Creates an entry's file anew in the target folder, never through a link another process put
+// at its name: a descriptor, or -1.
+int createEntryFile(const platform::system::OpenFolder& target, const QString& name) {
     step("Extract_" + name);
-    const QString path = targetDir + name;
-    if (QFileInfo(path).isSymLink())
-        QFile::remove(path); // write the entry itself, never through a link out of the folder
-    return platform::system::createFileForWriting(path);
+    return target.createFile(QFile::encodeName(name));
 }
 
 int roundedPercent(double value) {
@@ -302,9 +302,16 @@ bool TPackFiles::extractEntries(QFile& package, const QString& targetDir) {
     const bool whole = readEntryHeaders(package, entries, headerBytes);
     if (canceledNow())
         return true;
+    // Every entry is made and removed through the folder opened here, whatever is put at its
+    // name or at the entries' names meanwhile.
+    const platform::system::OpenFolder target = OpenTempFolder(targetDir);
+    if (!target.isOpen()) {
+        FLastError = CannotExtract;
+        return false;
+    }
     const auto outcome = platform::system::copyInParallel(
         extractionJobs(entries, package.handle()),
-        [&](std::size_t job) { return createEntryFile(targetDir, entries[job].name); },
+        [&](std::size_t job) { return createEntryFile(target, entries[job].name); },
         [&](qint64 copied) {
             if (canceledNow())
                 return false;
@@ -316,7 +323,7 @@ bool TPackFiles::extractEntries(QFile& package, const QString& targetDir) {
     // Entries stopped part way are taken away: the folder keeps only whole files.
     for (std::size_t job = 0; job < entries.size(); ++job)
         if (outcome.states[job] == platform::system::JobState::Started)
-            QFile::remove(targetDir + entries[job].name);
+            target.removeEntry(QFile::encodeName(entries[job].name));
     if (outcome.result == CopyResult::Failed || (!whole && !FCanceled)) {
         FLastError = CannotExtract;
         return false;

@@ -676,9 +676,17 @@ QString TRProject::ExportFrame(const QString& fileName, bool asThumb) {
     // Refused before rendering: the writer names the unknown type and writes nothing.
     if (!platform::imaging::formatForFileName(fileName))
         return platform::imaging::writeImage(fileName, QImage());
+    QImage frame;
+    const QString cause = RenderFrame(asThumb, frame);
+    if (!cause.isEmpty())
+        return QStringLiteral("Cannot export %1: %2").arg(fileName, cause);
+    return platform::imaging::writeImage(fileName, frame);
+}
+
+QString TRProject::RenderFrame(bool asThumb, QImage& frame) {
     DeviceContext* dc = SceneContext();
     if (!dc)
-        return QStringLiteral("Cannot export %1: no drawing context.").arg(fileName);
+        return QStringLiteral("no drawing context.");
     std::int32_t w = 0, h = 0;
     GetProjectSize(w, h);
     const QSize size = ExportFrameSize(w, h, asThumb);
@@ -686,10 +694,7 @@ QString TRProject::ExportFrame(const QString& fileName, bool asThumb) {
         SizeU{std::uint32_t(std::max(size.width(), 0)), std::uint32_t(std::max(size.height(), 0))},
         BitmapProperties{AlphaMode::Premultiplied, 96, 96, BitmapOptions::Target});
     if (!target)
-        return QStringLiteral("Cannot export %1: no picture of %2 x %3 pixels.")
-            .arg(fileName)
-            .arg(size.width())
-            .arg(size.height());
+        return QStringLiteral("no picture of %1 x %2 pixels.").arg(size.width()).arg(size.height());
     // The frame is scaled by k itself, not by the truncated size's ratio, so it covers the
     // bitmap along both sides.
     const float k = ExportFrameScale(w, h, asThumb);
@@ -710,6 +715,7 @@ QString TRProject::ExportFrame(const QString& fileName, bool asThumb) {
         drawn = dc->endDraw();
     }
     if (!drawn)
-        return QStringLiteral("Cannot export %1: the frame could not be drawn.").arg(fileName);
-    return platform::imaging::writeImage(fileName, target->image());
+        return QStringLiteral("the frame could not be drawn.");
+    frame = target->image();
+    return {};
 }

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QDomDocument>
+#include <QImage>
 #include <QSize>
 #include <array>
 #include <functional>
@@ -104,9 +105,10 @@ void RegisterNewProjectDefaults(TRProjectHook hook);
 using TRPropertiesPageHook = void (*)(TRObjectType type);
 extern TRPropertiesPageHook EnsurePropertiesPageHook;
 
-// Renders "project_thumbnail.jpg" for a save (the painting installs it); empty: the save writes
+// Paints the picture of "project_thumbnail.jpg" for a save in place of the scene's painting (a
+// null picture: the save fails); empty: the scene paints it, or without a scene the save writes
 // a small picture of the project's background colour instead.
-extern std::function<bool(TRProject& project, const QString& file)> ProjectThumbnailWriter;
+extern std::function<QImage(TRProject& project)> ProjectThumbnailPainter;
 // Loads the tracks of an unfinished recording found in the project's folder (the recording
 // import installs it); returns true when it added an object and then sets the size of the
 // recording. Empty: no track is loaded.
@@ -268,6 +270,9 @@ public:
     // type follows the extension; `asThumb` fits it into 240 x 135. Returns an empty string on
     // success, otherwise the error (nothing is written for an unknown extension).
     QString ExportFrame(const QString& fileName, bool asThumb);
+    // Paints the frame at the playhead as ExportFrame writes it into `frame`; empty, or why
+    // it could not be painted.
+    QString RenderFrame(bool asThumb, QImage& frame);
     // The pixel size of a frame export: the project size, fitted into 240 x 135 for a
     // thumbnail (never enlarged).
     static QSize ExportFrameSize(std::int32_t width, std::int32_t height, bool asThumb);

@@ -15,6 +15,7 @@
 #include "core/URXmlOut.h"
 #include "core/URXmlStream.h"
 #include "core/URXmlValues.h"
+#include "platform/imaging/ImageFile.h"
 #include "platform/system/BoundedRead.h"
 #include "platform/system/DiskSpace.h"
 #include "platform/system/OpenFolder.h"
@@ -35,7 +36,7 @@
 #include <limits>
 #include <map>
 
-std::function<bool(TRProject& project, const QString& file)> ProjectThumbnailWriter;
+std::function<QImage(TRProject& project)> ProjectThumbnailPainter;
 std::function<bool(TRProject& project, const TRRecordedTracks& tracks, std::int32_t& width,
                    std::int32_t& height)>
     RecordedTracksLoader;
@@ -192,16 +193,28 @@ void ValidateExportOptions(TRProjectExportOptions& o) {
 
 // Without the painting, the thumbnail is a small picture of the project's background colour:
 // the package always starts with a valid picture.
-bool WriteThumbnail(TRProject& project, const QString& file) {
-    QFile::remove(file);
-    if (ProjectThumbnailWriter)
-        return ProjectThumbnailWriter(project, file) && QFileInfo::exists(file);
-    if (SceneContext())
-        return project.ExportFrame(file, true).isEmpty() && QFileInfo::exists(file);
+QImage PaintThumbnail(TRProject& project) {
+    if (ProjectThumbnailPainter)
+        return ProjectThumbnailPainter(project);
+    QImage image;
+    if (SceneContext()) {
+        project.RenderFrame(true, image);
+        return image;
+    }
     // Without graphics devices (a headless tool) the thumbnail is the background colour.
-    QImage image(64, 36, QImage::Format_RGB32);
+    image = QImage(64, 36, QImage::Format_RGB32);
     image.fill(project.m_Brush.Color);
-    return image.save(file, "JPG");
+    return image;
+}
+
+// Written only into the folder the project holds, in place of whatever stands at the name: a
+// link put there is replaced, never written through.
+bool WriteThumbnail(TRProject& project, const QString& file) {
+    const std::optional<platform::system::FileIdentity> folder =
+        OpenTempFolder(project.TempFolder).identity();
+    const QImage image = PaintThumbnail(project);
+    return folder && !image.isNull() &&
+           platform::imaging::writeImageInFolder(file, image, *folder).isEmpty();
 }
 
 QString NotEnoughSpace(const QString& path, std::int64_t bytes) {

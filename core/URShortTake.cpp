@@ -10,6 +10,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -144,15 +145,19 @@ QDateTime TakeStartTime(const QString& folder) {
 bool ClearTooShortTake(const QString& folder) {
     if (!TakeTooShortToKeep(folder) || !LockTempFolder(folder))
         return false;
-    const QDir dir(folder);
+    // Removed only from the folder locked here, whatever stands at its name meanwhile.
+    const platform::system::OpenFolder held = OpenTempFolder(folder);
+    const std::optional<platform::system::FileIdentity> identity = held.identity();
     QStringList names = RecordableTrackNames();
     names << CursorJournalName();
     for (const QString& name : names)
-        if (QFileInfo::exists(dir.filePath(name)))
-            QFile::remove(dir.filePath(name));
+        held.removeEntry(QFile::encodeName(name));
     ReleaseTempFolder(folder);
-    // Fails, keeping it, when anything else came into the folder meanwhile.
-    return QDir().rmdir(dir.absolutePath());
+    // Fails, keeping it, when anything else came into the folder meanwhile or its name now
+    // holds another folder.
+    QByteArray name;
+    const platform::system::OpenFolder parent = platform::system::OpenFolder::holding(folder, name);
+    return identity && parent.removeFolder(name, *identity);
 }
 
 QStringList RemoveTracksHoldingNothing(const QString& folder) {

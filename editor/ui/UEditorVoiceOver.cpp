@@ -11,10 +11,12 @@
 #include "core/URProject.h"
 #include "core/URRecorderEngines.h"
 #include "core/URSettings.h"
+#include "core/URTempFolders.h"
 #include "core/ui/URGlyphs.h"
 #include "editor/ui/UEditor.h"
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/URScene.h"
+#include "platform/system/OpenFolder.h"
 
 #include <QAction>
 #include <QFile>
@@ -59,9 +61,11 @@ void TEditor::StartMic() {
     TRRecorderEngineFactory* engines = RecorderEngines();
     if (!ActiveProject || FAudioRecorderMic || !engines)
         return;
-    // A track an earlier voice-over could not add must not come back as this one.
+    // A track an earlier voice-over could not add must not come back as this one; it goes from
+    // the folder the project holds, never from another folder put at its name.
     const QString base = ActiveProject->TempFolder + VoiceOverBase;
-    QFile::remove(base + ".m4a");
+    OpenTempFolder(ActiveProject->TempFolder)
+        .removeEntry(QFile::encodeName(VoiceOverBase + ".m4a"));
     FAudioRecorderMic = engines->CreateAudio();
     FAudioRecorderMic->OnLevel = [this](int level) { ReceiveAudioRecorderMicLevel(level); };
     FAudioRecorderMic->SetParams(RecorderAudioMicrophone, VoiceOverRate, VoiceOverBytesPerSecond,

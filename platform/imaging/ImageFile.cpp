@@ -93,10 +93,9 @@ QString encode(const QString& fileName, const QImage& straight, ImageFormat form
 // complete, so that an encoder failing half-way leaves neither a broken file nor a damaged
 // earlier one, and nothing but a regular file is ever replaced.
 QString encodeWhole(const QString& fileName, const QImage& straight, ImageFormat format,
-                    int quality) {
+                    int quality, platform::system::FileReplacement::Options options) {
     QString cause;
     // The work file ends in the format's extension: writers that add their own find it.
-    platform::system::FileReplacement::Options options;
     options.workSuffix = QStringLiteral(".part.") + QFileInfo(fileName).suffix().toLower();
     platform::system::FileReplacement replacement(fileName, options);
     if (!replacement.prepare(&cause))
@@ -109,6 +108,22 @@ QString encodeWhole(const QString& fileName, const QImage& straight, ImageFormat
 
 QString cannotWrite(const QString& fileName, const QString& cause) {
     return QStringLiteral("Cannot write %1: %2").arg(fileName, cause);
+}
+
+QString writeImageWith(const QString& fileName, const QImage& image, int quality,
+                       const platform::system::FileReplacement::Options& options) {
+    const std::optional<ImageFormat> format = formatForFileName(fileName);
+    if (!format) {
+        return cannotWrite(
+            fileName,
+            QStringLiteral("unknown image type \"%1\"").arg(QFileInfo(fileName).suffix()));
+    }
+    if (image.isNull())
+        return cannotWrite(fileName, QStringLiteral("the picture is empty"));
+    quality = std::clamp(quality, 0, 100);
+    const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+    const QString cause = encodeWhole(fileName, straight, *format, quality, options);
+    return cause.isEmpty() ? QString() : cannotWrite(fileName, cause);
 }
 
 } // namespace
@@ -133,18 +148,15 @@ std::optional<ImageFormat> formatForFileName(const QString& fileName) {
 }
 
 QString writeImage(const QString& fileName, const QImage& image, int quality) {
-    const std::optional<ImageFormat> format = formatForFileName(fileName);
-    if (!format) {
-        return cannotWrite(
-            fileName,
-            QStringLiteral("unknown image type \"%1\"").arg(QFileInfo(fileName).suffix()));
-    }
-    if (image.isNull())
-        return cannotWrite(fileName, QStringLiteral("the picture is empty"));
-    quality = std::clamp(quality, 0, 100);
-    const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
-    const QString cause = encodeWhole(fileName, straight, *format, quality);
-    return cause.isEmpty() ? QString() : cannotWrite(fileName, cause);
+    return writeImageWith(fileName, image, quality, {});
+}
+
+QString writeImageInFolder(const QString& fileName, const QImage& image,
+                           const platform::system::FileIdentity& folder, int quality) {
+    platform::system::FileReplacement::Options options;
+    options.links = platform::system::LinkAtName::Replaced;
+    options.folder = folder;
+    return writeImageWith(fileName, image, quality, options);
 }
 
 StillWebPWriter installStillWebPWriter(StillWebPWriter writer) {

@@ -2,6 +2,8 @@
 // file name's extension, and reading such files back (and icons).
 #pragma once
 
+#include "platform/system/OpenFolder.h"
+
 #include <QImage>
 #include <QString>
 #include <optional>
@@ -22,6 +24,14 @@ std::optional<ImageFormat> formatForFileName(const QString& fileName);
 /// and renamed only when it is complete: a failed write leaves no file behind and an earlier file
 /// of that name as it was.
 [[nodiscard]] QString writeImage(const QString& fileName, const QImage& image, int quality = 100);
+
+/// writeImage into the folder `folder` and no other: the new picture takes the place of what
+/// stands at the name when that is no folder (a link there is replaced, never written through),
+/// and a name that now leads into another folder is refused, so nothing outside the folder is
+/// written.
+[[nodiscard]] QString writeImageInFolder(const QString& fileName, const QImage& image,
+                                         const platform::system::FileIdentity& folder,
+                                         int quality = 100);
 
 /// Writes `straight` (QImage::Format_ARGB32, straight alpha) as a still WebP picture into
 /// `path`, which ends in ".webp", at `quality`; an empty string on success, otherwise the cause.

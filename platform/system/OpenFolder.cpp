@@ -159,9 +159,9 @@ bool OpenFolder::appendTo(const QByteArray& name, const QByteArray& bytes) const
     if (file < 0)
         return false;
     struct stat info {};
-    bool written = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+    bool written = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
     if (!written)
-        errno = EINVAL;
+        errno = S_ISREG(info.st_mode) ? EMLINK : EINVAL;
     for (qsizetype done = 0; written && done < bytes.size();) {
         const ssize_t count = ::write(file, bytes.constData() + done, size_t(bytes.size() - done));
         if (count < 0 && errno == EINTR)
@@ -171,6 +171,19 @@ bool OpenFolder::appendTo(const QByteArray& name, const QByteArray& bytes) const
     }
     ::close(file);
     return written;
+}
+
+int OpenFolder::createFile(const QByteArray& name) const {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    struct stat info {};
+    if (::fstatat(fd_, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISDIR(info.st_mode) && ::unlinkat(fd_, name.constData(), 0) != 0 && errno != ENOENT)
+        return -1;
+    return ::openat(fd_, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
 }
 
 bool OpenFolder::renameEntry(const QByteArray& from, const QByteArray& to) const {

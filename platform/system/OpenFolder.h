@@ -69,8 +69,15 @@ public:
     // is taken).
     bool linkEntry(const QByteArray& from, const OpenFolder& into, const QByteArray& to) const;
     // Adds `bytes` at the end of the regular file `name`, made when missing; false with errno set
-    // when the name holds anything else (a link is never followed) or the write fails.
+    // when the name holds anything else (a link is never followed), a file with a second name
+    // (a hard link could name a file outside the folder: EMLINK), or the write fails.
     bool appendTo(const QByteArray& name, const QByteArray& bytes) const;
+    // A new file `name` of this folder opened for writing, in place of what stood at the name
+    // when that was no folder (a link goes itself, never what it names): the file is made
+    // exclusively and never through a link, so nothing outside the folder is written even when
+    // another process puts a link at the name meanwhile (that open fails with EEXIST). The
+    // descriptor, or -1 with errno set.
+    int createFile(const QByteArray& name) const;
     // moveEntry within this folder.
     bool renameEntry(const QByteArray& from, const QByteArray& to) const;
     // Lets the owner read, write and enter the sub-folder `name`. The mode is changed through a

@@ -188,9 +188,9 @@ TEST_F(SaveProjectTest, FailedSavesReportAndKeepTheEarlierFile) {
     const QByteArray earlier = ReadAll(target_ + "Keep.qmb");
     WriteAll(target_ + "Keep_backup.qmb", "another project");
 
-    ProjectThumbnailWriter = [](TRProject&, const QString&) { return false; };
+    ProjectThumbnailPainter = [](TRProject&) { return QImage(); };
     EXPECT_EQ(project->SaveToFile(target_ + "Keep.qmb"), "Cannot pack files.");
-    ProjectThumbnailWriter = nullptr;
+    ProjectThumbnailPainter = nullptr;
 
     EXPECT_EQ(project->SaveToFile(path("nowhere/") + "X.qmb"), "Invalid file path.");
     EXPECT_EQ(project->SaveToFile(target_ + ".qmb"), "Invalid file name.");

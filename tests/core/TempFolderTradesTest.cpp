@@ -4,6 +4,7 @@
 // of the user's; or it puts a link where a track is to be renamed. Whatever stands at a name at
 // any moment, nothing outside the root is deleted, changed or written.
 
+#include "core/UPackFiles.h"
 #include "core/URFormHooks.h"
 #include "core/URProject.h"
 #include "core/URShortTake.h"
@@ -19,6 +20,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -27,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -326,6 +329,109 @@ TEST_F(TempFolderTrades, TheTakenTracksRecordIsNeverWrittenThroughALink) {
     ASSERT_TRUE(QFile::remove(folder + TakenTracksFileName()));
     EXPECT_TRUE(NoteTakenTrackNames(folder, {"m1_5_screen.mp4"}));
     EXPECT_EQ(TakenTrackNames(folder), QSet<QString>{"m1_5_screen.mp4"});
+}
+
+// The record is refused when its name is a second name of a file elsewhere (a hard link): the
+// outside file does not grow by the track names.
+TEST_F(TempFolderTrades, TheTakenTracksRecordIsNeverWrittenThroughAHardLink) {
+    TRProject project;
+    const QString folder = project.TempFolder;
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_EQ(::link(QFile::encodeName(outside + "/keep.txt").constData(),
+                     QFile::encodeName(folder + TakenTracksFileName()).constData()),
+              0);
+    EXPECT_FALSE(NoteTakenTrackNames(folder, {"m1_5_screen.mp4"}));
+    ASSERT_TRUE(QFile::remove(folder + TakenTracksFileName()));
+    EXPECT_TRUE(NoteTakenTrackNames(folder, {"m1_5_screen.mp4"}));
+}
+
+// Another process of the user putting a link at `at` to `target` again and again, as soon as the
+// name is free, for at most `patience`.
+class LinkPlanter {
+public:
+    LinkPlanter(const QString& target, const QString& at, std::chrono::seconds patience)
+        : target_(QFile::encodeName(target)), at_(QFile::encodeName(at)),
+          deadline_(std::chrono::steady_clock::now() + patience), worker_([this] { Run(); }) {}
+    ~LinkPlanter() { Stop(); }
+    void Stop() {
+        stop_ = true;
+        if (worker_.joinable())
+            worker_.join();
+    }
+    long Planted() const { return planted_; }
+
+private:
+    void Run() {
+        while (!stop_ && std::chrono::steady_clock::now() < deadline_)
+            if (::symlink(target_.constData(), at_.constData()) == 0)
+                ++planted_;
+    }
+    const QByteArray target_;
+    const QByteArray at_;
+    const std::chrono::steady_clock::time_point deadline_;
+    std::atomic<bool> stop_{false};
+    std::atomic<long> planted_{0};
+    std::thread worker_;
+};
+
+// A package opened into a project's folder while links to a file outside the root are put at its
+// entries' names: the entries are made only in the folder, the outside file keeps its bytes.
+TEST_F(TempFolderTrades, APackageIsExtractedOnlyIntoItsFolder) {
+    WriteFile(dir.path() + "/keep.txt", "the package's bytes");
+    TPackFiles pack(nullptr);
+    pack.AddFile(dir.path() + "/keep.txt");
+    ASSERT_TRUE(pack.PackTo(dir.path() + "/package.qmb"));
+    const QString folder = TempRoot + "3/";
+    LinkPlanter planter(outside + "/keep.txt", folder + "keep.txt", 20s);
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    for (int open = 0; open < 200 && std::chrono::steady_clock::now() < end; ++open) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        TPackFiles(nullptr).Extract(dir.path() + "/package.qmb", folder);
+        ASSERT_EQ(Snapshot(outside), before) << "open " << open;
+        DeleteTempFolder(folder);
+    }
+    planter.Stop();
+    EXPECT_GT(planter.Planted(), 0) << "no link was ever put at the entry's name";
+}
+
+// A save writes the package's thumbnail into the project's own folder while links to a file
+// outside the root are put at the thumbnail's name: the link is replaced, never written through.
+TEST_F(TempFolderTrades, TheThumbnailIsNeverWrittenThroughALink) {
+    TRProject project;
+    const QString folder = project.TempFolder;
+    ASSERT_FALSE(folder.isEmpty());
+    LinkPlanter planter(outside + "/keep.txt", folder + "project_thumbnail.jpg", 20s);
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    for (int save = 0; save < 100 && std::chrono::steady_clock::now() < end; ++save) {
+        project.SaveToFile(dir.path() + "/Saved.qmb");
+        ASSERT_EQ(Snapshot(outside), before) << "save " << save;
+    }
+    planter.Stop();
+    EXPECT_GT(planter.Planted(), 0) << "no link was ever put at the thumbnail's name";
+}
+
+// A take too short to keep is cleared, at a start, while its folder's name trades places with a
+// link to a folder outside that holds a track of the same name: the outside track stays.
+TEST_F(TempFolderTrades, ATooShortTakeIsClearedOnlyFromItsOwnFolder) {
+    WriteFile(outside + "/screen.mp4", "");
+    before = Snapshot(outside);
+    const QString folder = TempRoot + "5/";
+    const QByteArray folderName = QFile::encodeName(Entry(folder));
+    NameTrader trader(Entry(folder), link, 20s);
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    for (int start = 0; start < 1000 && std::chrono::steady_clock::now() < end; ++start) {
+        // The take's folder with its empty track, made only while the name holds no link.
+        ::mkdir(folderName.constData(), 0700);
+        const int held = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (held < 0)
+            continue;
+        ::close(::openat(held, "screen.mp4", O_WRONLY | O_CREAT | O_NOFOLLOW, 0600));
+        ::close(held);
+        ClearTooShortTake(folder);
+        ASSERT_EQ(Snapshot(outside), before) << "start " << start;
+    }
+    trader.Stop();
+    EXPECT_GT(trader.Trades(), 0) << "the names were never traded";
 }
 
 } // namespace
