@@ -534,6 +534,8 @@ void TrecordWindow::mouseReleaseEvent(QMouseEvent*) {
 }
 
 bool TrecordWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (textBoxEvent(watched, event))
+        return true;
     if (watched == gpChar && event->type() == QEvent::MouseButtonPress && gpChar->isEnabled()) {
         auto* press = static_cast<QMouseEvent*>(event);
         if (windowHandle() && windowHandle()->startSystemMove())
