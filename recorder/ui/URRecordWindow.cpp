@@ -213,7 +213,8 @@ void TrecordWindow::SetFullScreen(int ADisplay, bool AAnimate) {
     captureRect = geometry();
     fullRect = GetFullScreenRect(ADisplay);
     update();
-    if (AAnimate) {
+    // The drawing's layer is composed for the window's size: in drawing mode there is no zoom.
+    if (AAnimate && !FDrawMode) {
         zoomTag = 1;
         TimerFSEffect.start();
         return;
