@@ -141,12 +141,13 @@ QRegion TrecordWindow::drawnRegion() const {
     // the window takes the shape of the drawn pixels, the frame and the panel, and the catcher
     // below takes the presses on the rest.
     // Recording the whole screen, the border would lie on the recorded pixels, and a screenshot
-    // is of the screen alone: the frame is left out.
+    // is of the screen alone: the frame is left out. With "No Drawing" every click goes through
+    // to the desktop: the panel and the points, which could take none, are not shown.
     const bool full = SettingsRecord.FullScreen != 0;
-    QRegion region =
-        (full && recordingPageShown()) || screenshotmode
-            ? QRegion()
-            : FrameRegion(size(), panel->isVisibleTo(this) ? panel->geometry() : QRect(), full);
+    const bool panelShown = panel->isVisibleTo(this) && SettingsRecord.DrawTool != dtNone;
+    QRegion region = (full && recordingPageShown()) || screenshotmode
+                         ? QRegion()
+                         : FrameRegion(size(), panelShown ? panel->geometry() : QRect(), full);
     if (!layer.isNull())
         region += QRegion(QBitmap::fromImage(drawnPixels(layer)));
     if (edMemo->isVisibleTo(this))

@@ -121,6 +121,24 @@ TEST_F(DrawingToolbarTest, NoDrawingLetsClicksThroughTheFrame) {
     frame.SetDrawMode(false);
 }
 
+// While drawing, the frame shows its panel and points only with a drawing tool: with "No
+// Drawing" the window lets every click through, and shows only its border and the drawing.
+TEST_F(DrawingToolbarTest, NoDrawingShowsNeitherThePanelNorThePoints) {
+    frame.setGeometry(100, 100, 602, 402);
+    frame.SetDrawMode(true);
+    const QPoint border(300, 0), panel = frame.Panel()->geometry().center(), topPoint(301, 4);
+    for (const int tool : {int(dtNone), int(dtLine)}) {
+        SCOPED_TRACE(tool);
+        SettingsRecord.DrawTool = tool;
+        frame.UpdateDrawerTool(0);
+        const QRegion shape = frame.mask();
+        EXPECT_TRUE(shape.contains(border));
+        EXPECT_EQ(shape.contains(panel), tool != dtNone);
+        EXPECT_EQ(shape.contains(topPoint), tool != dtNone);
+    }
+    frame.SetDrawMode(false);
+}
+
 TEST_F(DrawingToolbarTest, UndoRedoAndClearReachTheDrawing) {
     SettingsRecord.DrawTool = dtLine;
     for (int x : {10, 40}) {
