@@ -1194,6 +1194,28 @@ TEST_F(ToolbarWindowsTest, AnAreaFromTheScreenMenuPlacesAVideosCameraOverlay) {
     EXPECT_TRUE(clickThrough);
 }
 
+// Drawing left on when a run ends does not come back by itself with the screen of the next run.
+TEST_F(ToolbarWindowsTest, DrawingLeftOnEndsWithItsRun) {
+    bool firstOn = false, secondOn = true, secondMode = true, secondBar = true;
+    run(false, {[&] {
+                    recorder->OpenDevicesNow();
+                    recorder->DrawButton()->click();
+                    firstOn = recorder->DrawButton()->isChecked();
+                },
+                [this] { recorder->close(); }});
+    run(false, {[&] {
+                    recorder->OpenDevicesNow();
+                    secondOn = recorder->DrawButton()->isChecked();
+                    secondMode = recorder->Frame()->DrawMode();
+                    secondBar = drawing.isVisible();
+                },
+                [this] { recorder->close(); }});
+    EXPECT_TRUE(firstOn);
+    EXPECT_FALSE(secondOn);
+    EXPECT_FALSE(secondMode);
+    EXPECT_FALSE(secondBar);
+}
+
 // With only the camera, the tool bar docks beside the preview, the overlay of the recording.
 TEST_F(ToolbarWindowsTest, ACameraOnlyRunDocksBesideThePreview) {
     SettingsRecord.RecordScreen = 0;
