@@ -19,10 +19,11 @@ public:
     virtual void RepaintScene() = 0;
     // Repaints the timeline.
     virtual void RepaintTimeline() {}
-    // The first recordings or images folder changed (the recorder's settings): the editor's lists
-    // of that kind are built again and show the folder.
+    // The first recordings, images or videos folder changed (the recorder's settings, the export
+    // dialog): the editor's lists of that kind are built again and show the folder.
     virtual void ShowRecordingsFolder() {}
     virtual void ShowImagesFolder() {}
+    virtual void ShowVideosFolder() {}
     // The project's modified flag or end changed: caption, time label and scroll range follow.
     virtual void ProjectViewChanged(TRProject& /*project*/) {}
     // True while the player runs or the playhead is being dragged.

@@ -1,5 +1,6 @@
 #include "recorder/URSettingsStore.h"
 
+#include "core/UREditorServices.h"
 #include "core/URFrameRates.h"
 #include "core/URUtils.h"
 
@@ -231,4 +232,11 @@ TRStoredFolders StoreVideoDialog(TSettingsRecord& s, const TRVideoDialogValues& 
     if (wizard && v.DoNotShowAgain)
         s.ShowVideoWizard = 0;
     return folders;
+}
+
+void ShowStoredFolders(const TRStoredFolders& folders) {
+    if (folders.Recordings)
+        EditorServices().ShowRecordingsFolder();
+    if (folders.Images)
+        EditorServices().ShowImagesFolder();
 }

@@ -118,6 +118,10 @@ struct TRStoredFolders {
     bool Images = false, Recordings = false;
 };
 
+// The editor's lists of the kinds a store put a new first folder in are built again and show
+// that folder.
+void ShowStoredFolders(const TRStoredFolders& folders);
+
 // The quick setup's Save (`wizard`) or the tool bar's copy after a confirmed dialog: the values
 // of every chosen source, the screenshot choice and the hot keys; only the quick setup writes
 // the source switches and its "do not show again" flag. `hardwareH264` guards the hardware

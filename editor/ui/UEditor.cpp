@@ -104,6 +104,9 @@ public:
     void ShowImagesFolder() override {
         FEditor.ShowIntroFolder(TRIntroPage::pageImages, GetImagesFolder(SettingsRecord));
     }
+    void ShowVideosFolder() override {
+        FEditor.ShowIntroFolder(TRIntroPage::pageVideos, GetVideosFolder(SettingsRecord));
+    }
     void ProjectViewChanged(TRProject& project) override {
         if (&project != FEditor.ActiveProject)
             return;

@@ -589,6 +589,7 @@ void Trexport::Store() {
         return;
     tmpoptions = Collected();
     AddVideosFolder(SettingsRecord, tmpoptions.FilePath);
+    EditorServices().ShowVideosFolder();
     FProject->SetModified(true);
     FProject->ExportOptions() = tmpoptions;
 }

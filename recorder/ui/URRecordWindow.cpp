@@ -213,7 +213,8 @@ void TrecordWindow::SetFullScreen(int ADisplay, bool AAnimate) {
     captureRect = geometry();
     fullRect = GetFullScreenRect(ADisplay);
     update();
-    if (AAnimate) {
+    // The drawing's layer is composed for the window's size: in drawing mode there is no zoom.
+    if (AAnimate && !FDrawMode) {
         zoomTag = 1;
         TimerFSEffect.start();
         return;
@@ -534,6 +535,8 @@ void TrecordWindow::mouseReleaseEvent(QMouseEvent*) {
 }
 
 bool TrecordWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (textBoxEvent(watched, event))
+        return true;
     if (watched == gpChar && event->type() == QEvent::MouseButtonPress && gpChar->isEnabled()) {
         auto* press = static_cast<QMouseEvent*>(event);
         if (windowHandle() && windowHandle()->startSystemMove())

@@ -84,6 +84,9 @@ public:
     static TRFrameHit HitTest(QSize size, QPoint p);
     // The bounds at tick ATag (1..9) of the zoom from AFrom to ATo.
     static QRect ZoomStep(const QRect& AFrom, const QRect& ATo, int ATag);
+    // Where the text box at `box` goes when dragged by `delta` inside a frame of `frame`: never
+    // closer than 1 pixel to the frame's edges.
+    static QPoint TextBoxDragged(const QRect& box, QPoint delta, QSize frame);
 
     QToolButton* SourceButton() const { return btnScreen; }
     QSpinBox* WidthEdit() const { return edWith; }
@@ -104,6 +107,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -122,6 +126,9 @@ private:
     void ShowDrawingFull(QPoint at);
     void openTextBox(QPoint at);
     void textChanged();
+    // The text box's own mouse and focus: a press drags the box, leaving it finishes the text.
+    bool textBoxEvent(QObject* watched, QEvent* event);
+    void finishTextBox();
     void zoomTick();
     void sizeEntered(bool width);
     bool recordingPageShown() const;
@@ -138,6 +145,9 @@ private:
     QTimer TimerFSEffect;
     bool FDrawMode = false;
     bool textOpen = false;
+    // The text box is being dragged; FDragPoint is the pointer's last global position.
+    bool textDragging = false;
+    QPoint FDragPoint;
     // The drawing mode's picture; its drawn pixels shape the window.
     QImage layer;
     std::unique_ptr<platform::capture::InputCatcher> catcher;

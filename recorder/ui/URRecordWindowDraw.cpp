@@ -9,6 +9,7 @@
 #include "recorder/ui/URRecorder.h"
 
 #include <QBitmap>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -75,6 +76,10 @@ void TrecordWindow::buildTextBox() {
     edMemo->document()->setDocumentMargin(0);
     edMemo->setFont(QFont("Segoe UI", 9));
     connect(edMemo, &QPlainTextEdit::textChanged, this, &TrecordWindow::textChanged);
+    // The box is moved by the mouse, not edited with it: a press anywhere in it drags it.
+    edMemo->viewport()->setCursor(Qt::PointingHandCursor);
+    edMemo->viewport()->installEventFilter(this);
+    edMemo->installEventFilter(this);
 }
 
 void TrecordWindow::SetDrawMode(bool ADrawMode) {
@@ -136,12 +141,13 @@ QRegion TrecordWindow::drawnRegion() const {
     // the window takes the shape of the drawn pixels, the frame and the panel, and the catcher
     // below takes the presses on the rest.
     // Recording the whole screen, the border would lie on the recorded pixels, and a screenshot
-    // is of the screen alone: the frame is left out.
+    // is of the screen alone: the frame is left out. With "No Drawing" every click goes through
+    // to the desktop: the panel and the points, which could take none, are not shown.
     const bool full = SettingsRecord.FullScreen != 0;
-    QRegion region =
-        (full && recordingPageShown()) || screenshotmode
-            ? QRegion()
-            : FrameRegion(size(), panel->isVisibleTo(this) ? panel->geometry() : QRect(), full);
+    const bool panelShown = panel->isVisibleTo(this) && SettingsRecord.DrawTool != dtNone;
+    QRegion region = (full && recordingPageShown()) || screenshotmode
+                         ? QRegion()
+                         : FrameRegion(size(), panelShown ? panel->geometry() : QRect(), full);
     if (!layer.isNull())
         region += QRegion(QBitmap::fromImage(drawnPixels(layer)));
     if (edMemo->isVisibleTo(this))
@@ -260,6 +266,65 @@ void TrecordWindow::textChanged() {
     ForceRepaint();
 }
 
+QPoint TrecordWindow::TextBoxDragged(const QRect& box, QPoint delta, QSize frame) {
+    const QPoint at = box.topLeft() + delta;
+    return {std::min(std::max(at.x(), 1), frame.width() - box.width() - 1),
+            std::min(std::max(at.y(), 1), frame.height() - box.height() - 1)};
+}
+
+bool TrecordWindow::textBoxEvent(QObject* watched, QEvent* event) {
+    if (watched == edMemo && event->type() == QEvent::FocusOut) {
+        // Focus going elsewhere ends the text as a click beside the box does; the box's own
+        // context menu keeps it open.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            finishTextBox();
+        return false;
+    }
+    if (watched != edMemo->viewport())
+        return false;
+    auto* mouse = dynamic_cast<QMouseEvent*>(event);
+    if (!mouse)
+        return false;
+    const QPoint global = mouse->globalPosition().toPoint();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        textDragging = true;
+        FDragPoint = global;
+        return true;
+    case QEvent::MouseMove:
+        if (!textDragging)
+            return false;
+        edMemo->move(TextBoxDragged(edMemo->geometry(), global - FDragPoint, size()));
+        FDragPoint = global;
+        ForceRepaint();
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (!textDragging || mouse->button() != Qt::LeftButton)
+            return false;
+        textDragging = false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TrecordWindow::changeEvent(QEvent* event) {
+    // Another window taking the keyboard (the drawing tool bar, another program) ends the text.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        finishTextBox();
+    QWidget::changeEvent(event);
+}
+
+void TrecordWindow::finishTextBox() {
+    if (!textOpen)
+        return;
+    CancelEditTexttMode();
+    ForceRepaint();
+}
+
 void TrecordWindow::CancelEditTexttMode() {
     if (drawer && textOpen) {
         textOpen = false;
@@ -270,5 +335,6 @@ void TrecordWindow::CancelEditTexttMode() {
         drawer->MouseUp();
     }
     textOpen = false;
+    textDragging = false;
     edMemo->hide();
 }

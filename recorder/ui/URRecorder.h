@@ -265,7 +265,6 @@ private:
     // Closes the sources a confirmed dialog reopens, before the settings change under them.
     void closeChosenSources(const TRSourceValues& v);
     // The editor shows the recordings or images folder a confirmed dialog put first.
-    void showFolders(const TRStoredFolders& folders);
     // Shows the frame and reopens the sources the way the stored settings now say.
     void applySources(const TRSourceValues& v, bool screenWasDown);
     void applyScreenSource(bool chosen, bool screenWasDown);

@@ -1,7 +1,7 @@
 // The tool bar's Settings button: the dialog of the current mode, and a confirmed dialog's
 // values copied into the settings and applied to the frame and the open sources.
-#include "core/UREditorServices.h"
 #include "recorder/URRecordingRun.h"
+#include "recorder/URSettingsStore.h"
 #include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorder.h"
@@ -23,7 +23,7 @@ void TRRecorder::applyScreenRecorderSettings() {
     const bool screenWasDown = btnScreen->isChecked();
     closeChosenSources(v.Sources);
     const bool hardware = Devices.HardwareH264 && Devices.HardwareH264();
-    showFolders(StoreScreenDialog(SettingsRecord, v, false, hardware));
+    ShowStoredFolders(StoreScreenDialog(SettingsRecord, v, false, hardware));
     applySources(v.Sources, screenWasDown);
     UpdateCaption();
 }
@@ -44,7 +44,7 @@ void TRRecorder::applyVideoRecorderSettings() {
     const TRVideoDialogValues v = dialog->Values();
     const bool screenWasDown = btnScreen->isChecked();
     closeChosenSources(v.Sources);
-    showFolders(StoreVideoDialog(SettingsRecord, v, false));
+    ShowStoredFolders(StoreVideoDialog(SettingsRecord, v, false));
     const QString name = RecordingBaseName(v.Output.FileName);
     // The name the dialog was shown is no choice: it still takes the time of the recording.
     if (!name.isEmpty() && name != Names.Recording)
@@ -54,13 +54,6 @@ void TRRecorder::applyVideoRecorderSettings() {
         FRun->SetOutput(SettingsRecord.RecordingsFolders.Slots[1].text(), Names);
     applySources(v.Sources, screenWasDown);
     UpdateCaption();
-}
-
-void TRRecorder::showFolders(const TRStoredFolders& folders) {
-    if (folders.Recordings)
-        EditorServices().ShowRecordingsFolder();
-    if (folders.Images)
-        EditorServices().ShowImagesFolder();
 }
 
 void TRRecorder::closeChosenSources(const TRSourceValues& v) {

@@ -22,6 +22,8 @@ void TRRecorder::putDrawButton(QWidget* page, QWidget* after) {
 }
 
 void TRRecorder::startDrawer() {
+    // A run starts without drawing, whatever the last run ended with.
+    FLastBtnDrawDown = false;
     FDrawer = std::make_unique<TRDrawer>(SettingsRecord);
     Frame()->SetDrawMode(false);
     Frame()->drawer = FDrawer.get();

@@ -265,6 +265,10 @@ void TRRecorder::screenMenuAction(QAction* action) {
     btnScreen->setChecked(true);
     UpdateBtnDrawState();
     UpdateCaption();
+    // With the screen now recorded, a video's camera overlay takes its place in the new area
+    // and no longer takes the mouse.
+    if (previewCamera)
+        previewCamera->UpdateState();
 }
 
 void TRRecorder::PopulateCameraMenu() {

@@ -168,6 +168,6 @@ TRScreenDialogValues TRRecorderSettings::Values() const {
 
 void TRRecorderSettings::Save() {
     if (wizard)
-        StoreScreenDialog(*Settings, Values(), true, hardwareH264());
+        ShowStoredFolders(StoreScreenDialog(*Settings, Values(), true, hardwareH264()));
     Confirm();
 }

@@ -178,6 +178,6 @@ void TRVideoRecorderSettings::Save() {
         return;
     }
     if (wizard)
-        StoreVideoDialog(*Settings, Values(), true);
+        ShowStoredFolders(StoreVideoDialog(*Settings, Values(), true));
     Confirm();
 }

@@ -339,6 +339,7 @@ TEST_F(ExportDialog, ExportWritesEveryFieldAndCancelNone) {
     dialog_.btnCancel->click();
     EXPECT_EQ(dialog_.Tag, 0);
     EXPECT_FALSE(project_->Modified());
+    EXPECT_TRUE(editor_.VideosShown.isEmpty());
     EXPECT_EQ(project_->ExportOptions().MediaSpeed, before.MediaSpeed);
     EXPECT_EQ(project_->ExportOptions().VideoSize, before.VideoSize);
 
@@ -382,6 +383,8 @@ TEST_F(ExportDialog, ExportWritesEveryFieldAndCancelNone) {
     EXPECT_EQ(o.FileName, "My video.mp4");
     EXPECT_EQ(o.FilePath, dir_.path() + '/');
     EXPECT_EQ(GetVideosFolder(SettingsRecord), dir_.path() + '/');
+    // The editor's videos list shows the folder the export goes to.
+    EXPECT_EQ(editor_.VideosShown, QStringList{dir_.path() + '/'});
     EXPECT_TRUE(o.Html);
     EXPECT_FALSE(o.Html_Controls);
     EXPECT_EQ(o.Html_AtStart_Action, 0);

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "core/UREditorServices.h"
+#include "core/URSettings.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -17,8 +19,13 @@ namespace exportforms {
 class OneProjectEditor : public TREditorServices {
 public:
     TRProject* Project = nullptr;
+    // The first videos folder each time the editor was asked to show it.
+    QStringList VideosShown;
     TRProject* ActiveProject() const override { return Project; }
     void RepaintScene() override {}
+    void ShowVideosFolder() override {
+        VideosShown << SettingsRecord.VideosFolders.Slots[1].text();
+    }
 };
 
 // Puts a stand-in xdg-open into `folder`, first on the PATH, with no session bus, until it ends.

@@ -9,7 +9,10 @@
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorder.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -118,6 +121,24 @@ TEST_F(DrawingToolbarTest, NoDrawingLetsClicksThroughTheFrame) {
     frame.SetDrawMode(false);
 }
 
+// While drawing, the frame shows its panel and points only with a drawing tool: with "No
+// Drawing" the window lets every click through, and shows only its border and the drawing.
+TEST_F(DrawingToolbarTest, NoDrawingShowsNeitherThePanelNorThePoints) {
+    frame.setGeometry(100, 100, 602, 402);
+    frame.SetDrawMode(true);
+    const QPoint border(300, 0), panel = frame.Panel()->geometry().center(), topPoint(301, 4);
+    for (const int tool : {int(dtNone), int(dtLine)}) {
+        SCOPED_TRACE(tool);
+        SettingsRecord.DrawTool = tool;
+        frame.UpdateDrawerTool(0);
+        const QRegion shape = frame.mask();
+        EXPECT_TRUE(shape.contains(border));
+        EXPECT_EQ(shape.contains(panel), tool != dtNone);
+        EXPECT_EQ(shape.contains(topPoint), tool != dtNone);
+    }
+    frame.SetDrawMode(false);
+}
+
 TEST_F(DrawingToolbarTest, UndoRedoAndClearReachTheDrawing) {
     SettingsRecord.DrawTool = dtLine;
     for (int x : {10, 40}) {
@@ -163,6 +184,102 @@ TEST_F(DrawingToolbarTest, TextBoxGrowsNeverNarrowsAndHandsItsTextToTheDrawing) 
     EXPECT_EQ(drawer.Objects()[0].Points[0], QPoint(101, 101));
     EXPECT_FALSE(drawer.Dragging());
     frame.SetDrawMode(false);
+}
+
+// Opens the text box at (100, 100) of a 602 x 402 frame with `text` typed into it.
+QPlainTextEdit* openTextBox(TrecordWindow& frame, const QString& text) {
+    SettingsRecord.DrawTool = dtText;
+    frame.setGeometry(100, 100, 602, 402);
+    frame.SetDrawMode(true);
+    QTest::mouseClick(&frame, Qt::LeftButton, {}, QPoint(100, 100));
+    QPlainTextEdit* box = frame.TextBox();
+    box->setPlainText(text);
+    return box;
+}
+
+// Drags the box by `by` with a press in it, two moves and a release.
+void dragBox(QPlainTextEdit* box, QPoint by) {
+    QWidget* area = box->viewport();
+    const QPoint local(5, 5);
+    const QPoint start = area->mapToGlobal(local);
+    auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButton button,
+                    Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(local), QPointF(global), button, held, Qt::NoModifier);
+        QApplication::sendEvent(area, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, start + by / 2, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, start + by, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start + by, Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_F(DrawingToolbarTest, TextBoxIsDraggedInsideTheFrameAndItsTextLandsThere) {
+    QPlainTextEdit* box = openTextBox(frame, "Note");
+    ASSERT_TRUE(box->isVisibleTo(&frame));
+    const QSize boxSize = box->size();
+    struct Case {
+        const char* what;
+        QPoint by;
+        QPoint lands;
+    };
+    const Case cases[] = {
+        {"follows the pointer", {30, -20}, {130, 80}},
+        {"stops 1 px inside the left and top edges", {-500, -500}, {1, 1}},
+        {"stops 1 px inside the right and bottom edges",
+         {2000, 2000},
+         {602 - boxSize.width() - 1, 402 - boxSize.height() - 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box->move(100, 100);
+        dragBox(box, c.by);
+        EXPECT_EQ(box->pos(), c.lands);
+        EXPECT_TRUE(box->isVisibleTo(&frame));
+        EXPECT_EQ(box->toPlainText(), "Note");
+    }
+    box->move(100, 100);
+    dragBox(box, {40, 60});
+    QTest::mouseClick(&frame, Qt::LeftButton, {}, QPoint(400, 300));
+    ASSERT_EQ(drawer.NrOfObjects(), 1);
+    EXPECT_EQ(drawer.Objects()[0].Text, "Note");
+    EXPECT_EQ(drawer.Objects()[0].Points[0], QPoint(141, 161));
+    frame.SetDrawMode(false);
+}
+
+TEST_F(DrawingToolbarTest, TextBoxFinishesWhenTheKeyboardGoesElsewhere) {
+    struct Case {
+        const char* what;
+        bool toFrame; // else to the box
+        QEvent::Type type;
+        Qt::FocusReason reason;
+        bool finishes;
+    };
+    const Case cases[] = {
+        {"focus moves on", false, QEvent::FocusOut, Qt::TabFocusReason, true},
+        {"another window takes the focus", false, QEvent::FocusOut, Qt::ActiveWindowFocusReason,
+         true},
+        {"the box's own menu opens", false, QEvent::FocusOut, Qt::PopupFocusReason, false},
+        {"the frame stops being the active window", true, QEvent::ActivationChange,
+         Qt::OtherFocusReason, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drawer.ClearObjects();
+        QPlainTextEdit* box = openTextBox(frame, "Hello");
+        ASSERT_TRUE(box->isVisibleTo(&frame));
+        if (c.toFrame) {
+            QEvent event(c.type);
+            QApplication::sendEvent(&frame, &event);
+        } else {
+            QFocusEvent event(c.type, c.reason);
+            QApplication::sendEvent(box, &event);
+        }
+        EXPECT_EQ(box->isVisibleTo(&frame), !c.finishes);
+        ASSERT_EQ(drawer.NrOfObjects(), 1);
+        EXPECT_EQ(drawer.Objects()[0].Text, c.finishes ? "Hello" : "");
+        frame.CancelEditTexttMode();
+        frame.SetDrawMode(false);
+    }
 }
 
 class DrawButtonTest : public ::testing::Test {

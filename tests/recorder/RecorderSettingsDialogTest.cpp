@@ -3,6 +3,7 @@
 // dialog's own fields, a cancelled or tool-bar run storing nothing, hot key capture, the
 // controls that follow the output format and the overlay's enabling rules, the missing output
 // folder, the tool bar's copy with its fallbacks, and the webcam preview following the controls.
+#include "core/UREditorServices.h"
 #include "core/URUtils.h"
 #include "core/ui/URColorButton.h"
 #include "core/ui/URGPEditEx.h"
@@ -12,6 +13,7 @@
 #include "recorder/ui/URLinkLabel.h"
 #include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecorderSettings.h"
+#include "recorder/ui/URSettingsPages.h"
 #include "recorder/ui/URVideoRecorderSettings.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/SettingsReadBack.h"
@@ -22,6 +24,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -76,6 +79,16 @@ TRRecorderDevices FakeDevices(std::vector<std::pair<QString, float>>* volumes = 
     d.HardwareH264 = [] { return true; };
     return d;
 }
+
+// An editor that notes which of its folder lists it was asked to show.
+class FolderWatcher : public TREditorServices {
+public:
+    QStringList shown;
+    TRProject* ActiveProject() const override { return nullptr; }
+    void RepaintScene() override {}
+    void ShowRecordingsFolder() override { shown << "recordings"; }
+    void ShowImagesFolder() override { shown << "images"; }
+};
 
 // Runs `inside` once the dialog shows; it must close the dialog.
 template <class Dialog, class Run>
@@ -403,6 +416,38 @@ TEST_F(SettingsDialogTest, QuickSetupSaveWritesOnlyTheVideoDialogsFields) {
     EXPECT_EQ(settings.RecorderHotkeys[3].vk, std::uint32_t('Z'));
     EXPECT_EQ(settings.Logo, 0);
     EXPECT_EQ(settings.LogoFileName.text(), "/kept.png");
+}
+
+// The quick setup's Save shows the folders it put first in the editor's lists; after the tool
+// bar's dialog the tool bar does that, once it copied the values.
+TEST_F(SettingsDialogTest, TheQuickSetupShowsTheFoldersItPutFirstInTheEditor) {
+    FolderWatcher editor;
+    InstallEditorServices(&editor);
+    const auto uninstall = qScopeGuard([] { InstallEditorServices(nullptr); });
+    struct Case {
+        const char* what;
+        bool video, wizard;
+        const char* shotName;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"screen quick setup", false, true, "shot", {"images"}},
+        {"screen quick setup with a blank screenshot name", false, true, "  ", {}},
+        {"screen settings from the tool bar", false, false, "shot", {}},
+        {"video quick setup", true, true, "shot", {"recordings", "images"}},
+        {"video settings from the tool bar", true, false, "shot", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor.shown.clear();
+        TRSettingsDialog& dialog = c.video ? static_cast<TRSettingsDialog&>(video) : screen;
+        const auto save = [&] {
+            dialog.shots->edFilenameSS->setText(c.shotName);
+            dialog.SaveButton()->click();
+        };
+        ASSERT_TRUE(c.video ? RunVideo(c.wizard, save) : RunScreen(c.wizard, save));
+        EXPECT_EQ(editor.shown, c.shown);
+    }
 }
 
 TEST_F(SettingsDialogTest, ClosingOrTheToolBarsSaveStoresNothing) {

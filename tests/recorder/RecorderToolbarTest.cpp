@@ -1164,6 +1164,58 @@ TEST_F(ToolbarWindowsTest, ThePreviewAndTheDrawingToolBarKeepTheirPlaces) {
     }
 }
 
+// An area chosen from the screen menu while only the camera was on puts a video's camera overlay
+// in its place in that area, where the preview no longer takes the mouse.
+TEST_F(ToolbarWindowsTest, AnAreaFromTheScreenMenuPlacesAVideosCameraOverlay) {
+    TSettingsRecord& s = SettingsRecord;
+    s.RecordScreen = 0;
+    s.CameraPosition = 2; // top-right
+    s.CameraMarginX = 5;
+    s.CameraMarginY = 7;
+    s.CameraMask = 0;
+    s.PreviewCameraRect = {40, 60, 360, 300};
+    QRect before, after, area;
+    bool clickThrough = false;
+    run(true, {[&] {
+                   recorder->OpenDevicesNow();
+                   before = preview.geometry();
+                   QMenu* presets = recorder->ScreenMenu()->actions()[1]->menu();
+                   Q_EMIT recorder->ScreenMenu()->triggered(presets->actions()[0]);
+                   after = preview.geometry();
+                   area = recorder->Frame()->geometry();
+                   clickThrough = preview.windowHandle() &&
+                                  (preview.windowHandle()->flags() & Qt::WindowTransparentForInput);
+               },
+               [this] { recorder->close(); }});
+    ASSERT_TRUE(recorder->ScreenButton()->isChecked());
+    EXPECT_EQ(before.topLeft(), QPoint(40, 60)); // a camera alone keeps the user's place
+    EXPECT_EQ(after.topLeft(),
+              QPoint(area.left() + area.width() - after.width() - 5, area.top() + 7));
+    EXPECT_TRUE(clickThrough);
+}
+
+// Drawing left on when a run ends does not come back by itself with the screen of the next run.
+TEST_F(ToolbarWindowsTest, DrawingLeftOnEndsWithItsRun) {
+    bool firstOn = false, secondOn = true, secondMode = true, secondBar = true;
+    run(false, {[&] {
+                    recorder->OpenDevicesNow();
+                    recorder->DrawButton()->click();
+                    firstOn = recorder->DrawButton()->isChecked();
+                },
+                [this] { recorder->close(); }});
+    run(false, {[&] {
+                    recorder->OpenDevicesNow();
+                    secondOn = recorder->DrawButton()->isChecked();
+                    secondMode = recorder->Frame()->DrawMode();
+                    secondBar = drawing.isVisible();
+                },
+                [this] { recorder->close(); }});
+    EXPECT_TRUE(firstOn);
+    EXPECT_FALSE(secondOn);
+    EXPECT_FALSE(secondMode);
+    EXPECT_FALSE(secondBar);
+}
+
 // With only the camera, the tool bar docks beside the preview, the overlay of the recording.
 TEST_F(ToolbarWindowsTest, ACameraOnlyRunDocksBesideThePreview) {
     SettingsRecord.RecordScreen = 0;

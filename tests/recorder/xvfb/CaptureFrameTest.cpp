@@ -161,6 +161,18 @@ TEST_F(CaptureFrameTest, ZoomStepsToFullScreen) {
     EXPECT_TRUE(frame.ZoomTimer().isActive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.ZoomTimer().isActive(); }, 20000));
     EXPECT_EQ(frame.geometry(), frame.GetFullScreenRect(0));
+
+    // While the user draws there is no zoom: the frame covers the monitor at once.
+    TRDrawer drawer(SettingsRecord);
+    TrecordWindow drawing;
+    drawing.drawer = &drawer;
+    drawing.SetCaptureBoundsRect(QRect(50, 50, 300, 200));
+    drawing.ShowFrame(true);
+    drawing.SetDrawMode(true);
+    drawing.SetFullScreen(0, true);
+    EXPECT_FALSE(drawing.ZoomTimer().isActive());
+    EXPECT_EQ(drawing.geometry(), drawing.GetFullScreenRect(0));
+    drawing.SetDrawMode(false);
 }
 
 TEST_F(CaptureFrameTest, FirstPlacementOnASecondMonitor) {
