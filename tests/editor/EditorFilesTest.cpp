@@ -566,6 +566,91 @@ TEST_F(EditorFiles, AKilledRecordingsTrackThatDoesNotLoadIsKeptAndNotOfferedAgai
     DeleteTempFolder(QDir(kept).absolutePath() + '/');
 }
 
+// A project killed while a take went into it, the take's screen track damaged (cut short by the
+// kill or a full disk, empty, garbage), whether the take's load had renamed it and whether the
+// record of taken tracks can be read: the start tells the user what became of the track, and
+// closing the project unsaved takes nothing with it that the user was not shown. A track that
+// loads is in the project; one that does not is kept in a folder the message names; an empty
+// one held nothing, and its lost picture is told. A load notes its tracks' new names before it
+// renames them, so a record that cannot be read or written keeps every take from loading.
+TEST_F(EditorFiles, ADamagedTakeIntoAProjectIsToldAndOutlivesItsClose) {
+    RegisterDrawableKinds();
+    const QString recovered = "It seems that one project has closed unexpectedly. Please save it "
+                              "in another folder.";
+    const QString pictureLost = "\rThe recording's picture was lost: the program stopped before "
+                                "the first picture of the screen was saved.";
+    enum class Fate { Loaded, KeptAside, Empty };
+    const QByteArray whole = Written(true, 1500);
+    const struct {
+        const char* Name;
+        QByteArray Track;
+        Fate Expected;
+    } tracks[] = {
+        {"cut to half", whole.left(whole.size() / 2), Fate::KeptAside},
+        // The writer's header and its first picture.
+        {"cut to 4 KB", whole.left(4096), Fate::Loaded},
+        {"empty", {}, Fate::Empty},
+        {"garbage", ReadAll(DamagedScreen() + "screen.mp4"), Fate::KeptAside},
+    };
+    int run = 0;
+    for (const bool renamed : {false, true})
+        for (const bool recordReadable : {true, false})
+            for (const auto& track : tracks) {
+                SCOPED_TRACE(std::string(track.Name) + (renamed ? ", renamed" : "") +
+                             (recordReadable ? "" : ", its record a folder"));
+                TempRoot = dir_.filePath(QStringLiteral("damaged%1/QMBTemp/").arg(run++));
+                QDir().mkpath(TempRoot);
+                ResetTempFolderCounter();
+                const QString folder = CrashFolder("Crashed");
+                // The description was written before the take's load began.
+                WrittenAgo(folder, 60);
+                const QString name = renamed ? "m7_123_screen.mp4" : "screen.mp4";
+                if (!recordReadable)
+                    ASSERT_TRUE(QDir().mkdir(folder + TakenTracksFileName()));
+                else if (renamed)
+                    recording::WriteBytes(folder + TakenTracksFileName(), name.toUtf8() + '\n');
+                recording::WriteBytes(folder + name, track.Track);
+                editor_ = std::make_unique<TEditor>();
+                dialogs_.Messages.clear();
+
+                Start();
+                ASSERT_EQ(Filled(), 1);
+                const TRProject& project = *editor_->Project(1);
+                // A load notes the names it gives the tracks first: without a record to note
+                // them in, no track loads.
+                const Fate expected = track.Expected == Fate::Loaded && !recordReadable
+                                          ? Fate::KeptAside
+                                          : track.Expected;
+                switch (expected) {
+                case Fate::Loaded:
+                    ASSERT_EQ(project.Objects().size(), 1u);
+                    EXPECT_TRUE(ReadAll(folder + project.Objects()[0]->MediaName()) == track.Track);
+                    EXPECT_EQ(dialogs_.Messages, QStringList{recovered});
+                    break;
+                case Fate::Empty:
+                    EXPECT_TRUE(project.Objects().empty());
+                    EXPECT_EQ(dialogs_.Messages, QStringList{recovered + pictureLost});
+                    break;
+                case Fate::KeptAside: {
+                    EXPECT_TRUE(project.Objects().empty());
+                    ASSERT_EQ(dialogs_.Messages.size(), 2);
+                    const QStringList lines = dialogs_.Messages[1].split('\r');
+                    ASSERT_EQ(lines.size(), 4);
+                    EXPECT_EQ(lines[0], "Some tracks of the recording could not be loaded.");
+                    const QString kept = QDir(lines[2]).absolutePath() + '/';
+                    EXPECT_NE(QDir(kept).canonicalPath(), QDir(folder).canonicalPath());
+                    dialogs_.Answers = {MB::IDNO};
+                    EXPECT_EQ(editor_->CloseActiveProject(), 1);
+                    EXPECT_FALSE(QFileInfo::exists(folder)) << "the unsaved project is closed";
+                    EXPECT_TRUE(ReadAll(kept + "screen.mp4") == track.Track)
+                        << "the track outlives the close";
+                    break;
+                }
+                }
+                editor_.reset();
+            }
+}
+
 // A saved project was open when a take into a new project was killed, a short take after it:
 // the next start brings back both the take and the project, the latest first; the take killed
 // before any of its tracks held a sample is told of once, by its start, as too short to keep,
