@@ -7,7 +7,8 @@
 // those beyond the free slots left for the next start, a folder holding a FIFO or a link given up
 // without a wait and without a change outside the root, a failed folder leaving the offer
 // whatever stands at its note's name, a killed recording's track that does not load kept aside, a
-// take killed while it loads coming back whole and media named like a track never taken for one, a
+// damaged take into a project told of and outliving the project's close, a take killed while it
+// loads coming back whole and media named like a track never taken for one, a
 // take too short to keep removed with a word, Close All stopping at a cancel, the intro's
 // Projects page after the last close, the new project's name, and the File menu's rules.
 #include "core/URProject.h"

@@ -6,44 +6,23 @@
 // its reason is "File too large".
 #include "media/UMFencoderAAC.h"
 #include "media/UMFencoderWEBP.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ReadAll.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <ostream>
-#include <sys/resource.h>
+#include <string>
 #include <vector>
 
 namespace {
-
-// Files of the process longer than `bytes` cannot be written while it lasts: the write that
-// crosses the limit is cut short there, the next is refused with EFBIG (the signal that would
-// end the process is ignored meanwhile).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved_), 0);
-        saved_signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0) << std::strerror(errno);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, saved_signal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*saved_signal_)(int) = SIG_DFL;
-};
 
 // Pixels no encoder can squeeze much, in pictures whose chunks are a few kilobytes: several go
 // into one of Qt's write buffers, as the changed rectangles of a recording do.
