@@ -7,7 +7,8 @@
 // those beyond the free slots left for the next start, a folder holding a FIFO or a link given up
 // without a wait and without a change outside the root, a failed folder leaving the offer
 // whatever stands at its note's name, a killed recording's track that does not load kept aside, a
-// damaged take into a project told of and outliving the project's close, a take killed while it
+// damaged take into a project told of and outliving the project's close, a project whose
+// unloaded take cannot be set aside left closed for the next start, a take killed while it
 // loads coming back whole and media named like a track never taken for one, a
 // take too short to keep removed with a word, Close All stopping at a cancel, the intro's
 // Projects page after the last close, the new project's name, and the File menu's rules.
@@ -79,6 +80,8 @@ public:
     }
     bool Progress(const QString&, const std::function<void()>& work) override {
         work();
+        if (AfterWork)
+            AfterWork();
         return Cancel;
     }
     std::int64_t FreeDiskSpace(const QString&) override { return Free; }
@@ -91,6 +94,8 @@ public:
     }
 
     QStringList SaveOffered;
+    // What changes once the work under the progress form is done.
+    std::function<void()> AfterWork;
     QString OpenAnswer;
     QString SaveAnswer;
     bool Cancel = false;
@@ -650,6 +655,38 @@ TEST_F(EditorFiles, ADamagedTakeIntoAProjectIsToldAndOutlivesItsClose) {
                 }
                 editor_.reset();
             }
+}
+
+// A project killed while a take went into it, on a disk that fills up while the take's damaged
+// track is tried: the track cannot be set aside, and the project, whose close would delete it,
+// does not open. The user is told why, and the folder waits, whole, for the next start.
+TEST_F(EditorFiles, ATakeThatCannotBeSetAsideKeepsItsProjectClosed) {
+    RegisterDrawableKinds();
+    const QString folder = CrashFolder("Crashed");
+    const QByteArray track = ReadAll(DamagedScreen() + "screen.mp4");
+    recording::WriteBytes(folder + "screen.mp4", track);
+    const QStringList offered = FindRecoveryFolders();
+    ASSERT_TRUE(offered.contains(folder));
+    // No folder can be made in the root any more once the project has read its folder.
+    const QString root = TempRoot;
+    recording::WriteBytes(dir_.filePath("plain file"), "x");
+    dialogs_.AfterWork = [this] { TempRoot = dir_.filePath("plain file/QMBTemp/"); };
+    editor_->ProjectToOpen = folder;
+    editor_->OpenProject();
+    TempRoot = root;
+    dialogs_.AfterWork = nullptr;
+
+    EXPECT_EQ(Filled(), 0);
+    ASSERT_EQ(dialogs_.Messages.size(), 1);
+    const QStringList lines = dialogs_.Messages[0].split('\r');
+    EXPECT_EQ(lines.first(), "The project cannot be opened.");
+    EXPECT_TRUE(lines.filter("cannot be set aside: Cannot use the temporary folder").size() == 1)
+        << dialogs_.Messages[0].toStdString();
+    EXPECT_EQ(lines.last(), "Its folder is kept as it is and offered again at the next start.");
+    EXPECT_TRUE(ReadAll(folder + "screen.mp4") == track);
+    EXPECT_TRUE(QFileInfo::exists(folder + "project.xml"));
+    EXPECT_FALSE(GivenUp(folder));
+    EXPECT_TRUE(FindRecoveryFolders().contains(folder)) << "offered again";
 }
 
 // A saved project was open when a take into a new project was killed, a short take after it:
