@@ -35,6 +35,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 
 std::function<QImage(TRProject& project)> ProjectThumbnailPainter;
 std::function<bool(TRProject& project, const TRRecordedTracks& tracks, std::int32_t& width,
@@ -611,18 +612,21 @@ namespace {
 // into an open project) only the tracks a take's load noted, renamed after it, that no object
 // names are the take's: media imported since has names of the same form; without one (an
 // invalid moment) the folder never held a project to import into, and every renamed track is
-// the take's. The caches computed beside a renamed sound go: they are made again from the
-// track. A recorder name already taken keeps its file and leaves the renamed track as it is.
+// the take's. A record that cannot be read tells nothing: every track renamed after the
+// description that no object names may then be the take's, and gets its recorder name back, so
+// that it is loaded or else set aside and told of, never left to go with the project unseen. The
+// caches computed beside a renamed sound go: they are made again from the track. A recorder name
+// already taken keeps its file and leaves the renamed track as it is.
 void TakeBackRecorderNames(const QString& folder, const QDateTime& described,
                            const QSet<QString>& named) {
     const QDir dir(folder);
-    const QSet<QString> taken = described.isValid() ? TakenTrackNames(folder) : QSet<QString>();
+    const std::optional<QSet<QString>> taken =
+        described.isValid() ? TakenTrackNames(folder) : std::nullopt;
     // Renamed only within the folder the project holds, never onto anything at the name.
     const platform::system::OpenFolder held = OpenTempFolder(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QString recorded = RecorderTrackName(name);
-        if (recorded.isEmpty() || named.contains(name) ||
-            (described.isValid() && !taken.contains(name)) ||
+        if (recorded.isEmpty() || named.contains(name) || (taken && !taken->contains(name)) ||
             QFileInfo::exists(dir.filePath(recorded)))
             continue;
         // A rename changes the file's status time, and nothing else does to a track.

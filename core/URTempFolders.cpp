@@ -335,13 +335,18 @@ bool NoteTakenTrackNames(const QString& folder, const QStringList& names) {
     return OpenTempFolder(folder).appendTo(QFile::encodeName(TakenTracksFileName()), lines);
 }
 
-QSet<QString> TakenTrackNames(const QString& folder) {
+std::optional<QSet<QString>> TakenTrackNames(const QString& folder) {
+    const QString record = folder + TakenTracksFileName();
     const std::optional<QByteArray> bytes =
-        platform::system::readRegularFile(folder + TakenTracksFileName(), MaxTakenTracksBytes);
-    if (!bytes)
-        return {};
+        platform::system::readRegularFile(record, MaxTakenTracksBytes);
+    if (!bytes) {
+        const QFileInfo entry(record);
+        if (entry.exists() || entry.isSymLink())
+            return std::nullopt;
+        return QSet<QString>();
+    }
     const QStringList names = QString::fromUtf8(*bytes).split('\n', Qt::SkipEmptyParts);
-    return {names.begin(), names.end()};
+    return QSet<QString>(names.begin(), names.end());
 }
 
 const QString& NotRecoveredFileName() {

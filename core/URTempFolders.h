@@ -101,8 +101,10 @@ QString RecorderTrackName(const QString& name);
 // not to be renamed. Media taken into a project gets names of the same form: only the record
 // tells a take's tracks from media named after one ("screen.mp4").
 bool NoteTakenTrackNames(const QString& folder, const QStringList& names);
-// The names the folder's record of taken tracks holds; none without a record.
-QSet<QString> TakenTrackNames(const QString& folder);
+// The names the folder's record of taken tracks holds; none without a record, and nothing at
+// all when something stands at the record's name that cannot be read as one (a folder, a file
+// too large or unreadable): then which tracks were taken is not known.
+std::optional<QSet<QString>> TakenTrackNames(const QString& folder);
 // The record's name in a project folder.
 const QString& TakenTracksFileName();
 // The text with only '.', digits and ASCII letters kept, in their order.

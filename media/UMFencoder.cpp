@@ -190,6 +190,26 @@ void TMFEncoder::RemoveOutput() const {
     QFile::remove(FileName());
 }
 
+bool TMFEncoder::OpenOwnOutput(QFile& file) const {
+    file.setFileName(FileName());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+}
+
+// The system may write less than it was asked to, when the disk fills up in the middle of a
+// write, and Qt reports that short write with no error of its own (its error string stays
+// "Unknown error"). The rest is asked for again: that write is the one the system refuses, and
+// its reason ("No space left on device") becomes the file's error string.
+bool TMFEncoder::WriteWhole(QFileDevice& file, QByteArrayView bytes) {
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.data() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 int32_t TMFEncoder::WithoutFrames(int32_t result) {
     RemoveOutput();
     if (result != MF_S_OK)

@@ -13,6 +13,8 @@
 #include "platform/media/Sample.h"
 #include "platform/media/VideoConverter.h"
 
+#include <QByteArrayView>
+#include <QFile>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -165,6 +167,13 @@ protected:
     template <class Call> int32_t CallRecordingWriter(Call&& call);
     // Removes a file left by a failed or empty encode.
     void RemoveOutput() const;
+    // Opens FileName() for an encoder that lays its file out itself: unbuffered, so that each
+    // write reaches the system at once and one that fails says so, rather than a buffer failing
+    // unreported when the file is closed.
+    bool OpenOwnOutput(QFile& file) const;
+    // Writes `bytes` whole to `file` (opened by OpenOwnOutput); false, with the system's reason
+    // in the file's error string, when it cannot.
+    static bool WriteWhole(QFileDevice& file, QByteArrayView bytes);
     // Ends an encode that wrote no frame: the output goes, and the cause is the first error met
     // on the way (`result`, already in LastError) or, when there was none, E_MF_NO_FRAMES.
     int32_t WithoutFrames(int32_t result);

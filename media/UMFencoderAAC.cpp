@@ -52,16 +52,34 @@ bool TMFEncoderPCM::WriteHeader(int64_t fileSize) {
     header.U16(0);
     header.Tag("data");
     header.U32(fileSize ? uint32_t(fileSize - WavHeaderBytes) : 0);
-    return destFile->seek(0) && destFile->write(header.Data()) == WavHeaderBytes;
+    return destFile->seek(0) && WriteWhole(*destFile, header.Data());
+}
+
+void TMFEncoderPCM::CloseAndRemove() {
+    destFile.reset();
+    IsValid = false;
+    RemoveOutput();
+}
+
+int32_t TMFEncoderPCM::DropOutput(const QString& reason) {
+    const int32_t result = Fail(reason + destFile->errorString());
+    CloseAndRemove();
+    FDropped = true;
+    return result;
 }
 
 int32_t TMFEncoderPCM::StartEncode() {
     IsValid = false;
-    destFile = std::make_unique<QFile>(FileName());
-    if (FVideoFramePS <= 0 || FAudioFramePS <= 0 ||
-        !destFile->open(QIODevice::WriteOnly | QIODevice::Truncate) || !WriteHeader(0)) {
+    FDropped = false;
+    destFile = std::make_unique<QFile>();
+    if (FVideoFramePS <= 0 || FAudioFramePS <= 0 || !OpenOwnOutput(*destFile)) {
         FLastError = destFile->errorString();
         destFile.reset();
+        return MF_S_NOTHING;
+    }
+    if (!WriteHeader(0)) {
+        FLastError = QStringLiteral("cannot write the WAV header: ") + destFile->errorString();
+        CloseAndRemove();
         return MF_S_NOTHING;
     }
     FNrAudioFrames = 0;
@@ -71,26 +89,27 @@ int32_t TMFEncoderPCM::StartEncode() {
 
 int32_t TMFEncoderPCM::AddAudioFrame(const uint8_t* PAudioData) {
     if (!destFile)
-        return MF_S_NOTHING;
+        return FDropped ? E_MF_ENCODER : MF_S_NOTHING;
     const qint64 bytes = AudioChunkBytes();
     ++FNrAudioFrames;
-    if (!PAudioData || destFile->write(reinterpret_cast<const char*>(PAudioData), bytes) != bytes)
-        return Fail(QStringLiteral("cannot write the sound: ") + destFile->errorString());
+    if (!PAudioData || !WriteWhole(*destFile, QByteArrayView(PAudioData, bytes)))
+        return DropOutput(QStringLiteral("cannot write the sound: "));
     return MF_S_OK;
 }
 
+// A file that failed is gone already: a WAV file cut short would play as if it were whole.
 int32_t TMFEncoderPCM::StopEncode() {
     if (!destFile)
-        return MF_S_NOTHING;
-    const int64_t size = destFile->size();
-    const bool written = FNrAudioFrames > 0 && WriteHeader(size);
-    destFile->close();
-    destFile.reset();
-    IsValid = false;
+        return FDropped ? E_MF_ENCODER : MF_S_NOTHING;
     if (FNrAudioFrames == 0) {
-        RemoveOutput();
+        CloseAndRemove();
         FLastError = QStringLiteral("no sound was added; no file was written");
         return E_MF_NO_FRAMES;
     }
-    return written ? MF_S_OK : Fail(QStringLiteral("cannot complete the WAV file"));
+    if (!WriteHeader(destFile->size()))
+        return DropOutput(QStringLiteral("cannot complete the WAV file: "));
+    destFile->close();
+    destFile.reset();
+    IsValid = false;
+    return MF_S_OK;
 }

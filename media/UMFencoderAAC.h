@@ -37,6 +37,12 @@ public:
 private:
     // The header for `fileSize` bytes of file (0 while the size is not known yet).
     bool WriteHeader(int64_t fileSize);
+    // Closes the file this encode opened and removes it.
+    void CloseAndRemove();
+    // Ends an encode whose write failed: records `reason` and the system's, and removes the
+    // file; every later call fails too.
+    int32_t DropOutput(const QString& reason);
 
     std::unique_ptr<QFile> destFile;
+    bool FDropped = false; // a write failed and the file was removed
 };

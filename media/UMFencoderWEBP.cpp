@@ -86,7 +86,7 @@ int32_t TMFEncoderWEBP::WriteHeader() {
         header.U32(0); // background colour
         header.U16(0); // loop count: for ever
     }
-    if (destFile->write(header.Data()) != header.Data().size())
+    if (!WriteWhole(*destFile, header.Data()))
         return Fail(QStringLiteral("cannot write the WebP header: ") + destFile->errorString());
     return MF_S_OK;
 }
@@ -99,8 +99,8 @@ int32_t TMFEncoderWEBP::StartEncode() {
     if (const int32_t result = TestEncode(); result != MF_S_OK)
         return result;
     pending.Clear();
-    destFile = std::make_unique<QFile>(FileName());
-    if (!destFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    destFile = std::make_unique<QFile>();
+    if (!OpenOwnOutput(*destFile)) {
         const int32_t result = Fail(destFile->errorString());
         destFile.reset();
         return result;
@@ -114,6 +114,7 @@ int32_t TMFEncoderWEBP::StartEncode() {
     FSampleVideoDuration = SlotTime(1, FVideoFramePS);
     ResetHeld();
     framesInFile = 0;
+    frameWriteFailed = false;
     VideoCompressedSize = 0;
     lastdata.assign(size_t(FWidth) * size_t(FHeight) * 4, 0);
     IsValid = true;
@@ -181,8 +182,20 @@ int32_t TMFEncoderWEBP::WriteEncodedFrame(const EncodedFrame& frame) {
     chunk.Bytes(payload.data(), length);
     if (odd)
         chunk.U8(0);
-    if (destFile->write(chunk.Data()) != chunk.Data().size())
-        return Fail(QStringLiteral("cannot write a WebP frame: ") + destFile->errorString());
+    // After a frame that could not be written no later one is: the file keeps the frames
+    // before it, whole, and no gap.
+    if (frameWriteFailed)
+        return E_MF_ENCODER;
+    const qint64 start = destFile->pos();
+    if (!WriteWhole(*destFile, chunk.Data())) {
+        frameWriteFailed = true;
+        const int32_t result =
+            Fail(QStringLiteral("cannot write a WebP frame: ") + destFile->errorString());
+        // What went in of the frame is cut off again: a cut chunk would spoil the whole file.
+        destFile->resize(start);
+        destFile->seek(start);
+        return result;
+    }
     VideoCompressedSize += length;
     ++framesInFile;
     return MF_S_OK;
@@ -217,7 +230,7 @@ int32_t TMFEncoderWEBP::StopEncode() {
     }
     TLittleEndianWriter size;
     size.U32(uint32_t(destFile->size() - 8));
-    if (!destFile->seek(4) || destFile->write(size.Data()) != 4)
+    if (!destFile->seek(4) || !WriteWhole(*destFile, size.Data()))
         result = Fail(QStringLiteral("cannot complete the WebP file: ") + destFile->errorString());
     destFile->close();
     destFile.reset();

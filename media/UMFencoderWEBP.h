@@ -48,5 +48,6 @@ private:
     std::unique_ptr<QFile> destFile;
     TOrderedWork<EncodedFrame> pending; // frames being encoded, in the order of the file
     int64_t framesInFile = 0;
+    bool frameWriteFailed = false; // a frame could not be written; none after it is
     uint64_t VideoCompressedSize = 0;
 };

@@ -409,8 +409,10 @@ private:
     // The editor comes back to the front after a recording.
     void ComeBackFromRecording();
     // The tracks of a killed recording that a recovered project could not load move to a folder
-    // of their own, which is not offered again, and the user is told where.
-    void KeepUnloadedTracks(const TRProject& project);
+    // of their own, which is not offered again; `told` receives what the user is to be told of
+    // where. False, with the reason in `told`, when a track stays in the project's folder, which
+    // the project's close would delete.
+    bool KeepUnloadedTracks(const TRProject& project, QString& told);
     // Offers every recovery folder still waiting while a slot is free, then tells of the folders
     // that could not be opened and of those left for the next start.
     void OfferRecoveryFolders();

@@ -131,13 +131,16 @@ void TEditor::OpenProject() {
         }
     });
     failed = failed || !error.isEmpty();
-    if (canceled || failed) {
-        // A folder left by a crash stays whole for the next start, whatever went wrong.
+    // A folder left by a crash stays whole for the next start, whatever went wrong.
+    const auto dropProject = [&] {
         if (recovery && SameTempFolder(project->TempFolder, path)) {
             ReleaseTempFolder(project->TempFolder);
             project->TempFolder = NewProjectTempFolder();
         }
         project.reset();
+    };
+    if (canceled || failed) {
+        dropProject();
         // A take killed before any of its tracks held a sample holds nothing of the user's: it
         // goes, and the user is told once. A folder that does not open now never will: it
         // leaves the offer, whole, and the user is told where it is (unless another Tavrin
@@ -167,12 +170,26 @@ void TEditor::OpenProject() {
         // sound track with no sound) holds nothing to keep; a lost picture is told.
         ReportTooShort();
         const QStringList emptied = RemoveTracksHoldingNothing(project->TempFolder);
+        QString kept;
+        if (!KeepUnloadedTracks(*project, kept)) {
+            // Tracks the project does not hold would go with it at its close: it does not open,
+            // and its folder waits, whole, for a start that can set them aside.
+            dropProject();
+            Ask("The project cannot be opened.\r" + where +
+                    "The tracks of its recording that could not be loaded cannot be set aside: " +
+                    kept + "\rIts folder is kept as it is and offered again at the next start.",
+                TRMessageBox::MB_OK, TRMessageBox::MB_ICONWARNING);
+            if (!FOfferingRecovery)
+                ShowIntroWhenIdle();
+            return;
+        }
         Ask(RecoveredProjectMessage(project->TempFolder, emptied), TRMessageBox::MB_OK,
             TRMessageBox::MB_ICONWARNING);
         // The folder is no package: saving goes through Save As.
         project->Path.clear();
         project->FileName.clear();
-        KeepUnloadedTracks(*project);
+        if (!kept.isEmpty())
+            Ask(kept, TRMessageBox::MB_OK, TRMessageBox::MB_ICONWARNING);
     }
     project->CheckObjectProperties();
     ClickProject(AddProject(std::move(project)));

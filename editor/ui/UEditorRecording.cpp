@@ -52,9 +52,9 @@ void Step(const TRProject* project, const QString& step) {
 enum class TracksAside { Copied, Moved };
 
 // Sets the recorded tracks of `from` aside into a folder of their own that the next start offers
-// to recover. Returns that folder, or `from` when none could be made.
-QString SetTracksAsideForRecovery(const QString& from, TracksAside how) {
-    const QString folder = NewProjectTempFolder();
+// to recover. Returns that folder, or `from` when none could be made (why in `error`).
+QString SetTracksAsideForRecovery(const QString& from, TracksAside how, QString* error = nullptr) {
+    const QString folder = NewProjectTempFolder(error);
     if (folder.isEmpty())
         return from;
     // Moved or linked between the two folders held, never onto anything at a name.
@@ -157,16 +157,23 @@ void TEditor::ComeBackFromRecording() {
     activateWindow();
 }
 
-void TEditor::KeepUnloadedTracks(const TRProject& project) {
+bool TEditor::KeepUnloadedTracks(const TRProject& project, QString& told) {
+    told.clear();
     if (!project.RecordedTracks().Any())
-        return;
+        return true;
     // The recovery has just tried these tracks: another start would fail on them again.
-    const QString folder = SetTracksAsideForRecovery(project.TempFolder, TracksAside::Moved);
+    QString why;
+    const QString folder = SetTracksAsideForRecovery(project.TempFolder, TracksAside::Moved, &why);
+    if (project.RecordedTracks().Any()) {
+        told = why.isEmpty() ? QStringLiteral("A track cannot be moved out of the project's "
+                                              "folder.")
+                             : why;
+        return false;
+    }
     const bool givenUp =
-        folder != project.TempFolder &&
         GiveUpRecoveryFolder(folder, QStringLiteral("tracks a recovered project could not load"));
-    Ask(TracksKeptMessage(folder, true, !givenUp), TRMessageBox::MB_OK,
-        TRMessageBox::MB_ICONWARNING);
+    told = TracksKeptMessage(folder, true, !givenUp);
+    return true;
 }
 
 bool TEditor::LoadRecording(TRProject& project, const TRRecordedSources& sources,

@@ -7,7 +7,9 @@
 // those beyond the free slots left for the next start, a folder holding a FIFO or a link given up
 // without a wait and without a change outside the root, a failed folder leaving the offer
 // whatever stands at its note's name, a killed recording's track that does not load kept aside, a
-// take killed while it loads coming back whole and media named like a track never taken for one, a
+// damaged take into a project told of and outliving the project's close, a project whose
+// unloaded take cannot be set aside left closed for the next start, a take killed while it
+// loads coming back whole and media named like a track never taken for one, a
 // take too short to keep removed with a word, Close All stopping at a cancel, the intro's
 // Projects page after the last close, the new project's name, and the File menu's rules.
 #include "core/URProject.h"
@@ -79,6 +81,8 @@ public:
     }
     bool Progress(const QString&, const std::function<void()>& work) override {
         work();
+        if (AfterWork)
+            AfterWork();
         return Cancel;
     }
     std::int64_t FreeDiskSpace(const QString&) override { return Free; }
@@ -91,6 +95,8 @@ public:
     }
 
     QStringList SaveOffered;
+    // What changes once the work under the progress form is done.
+    std::function<void()> AfterWork;
     QString OpenAnswer;
     QString SaveAnswer;
     bool Cancel = false;
@@ -606,6 +612,123 @@ TEST_F(EditorFiles, AKilledRecordingsTrackThatDoesNotLoadIsKeptAndNotOfferedAgai
     EXPECT_EQ(sound.readAll(), cut);
     EXPECT_FALSE(QFileInfo::exists(folder + "sound.m4a")) << "offered once, not with the project";
     DeleteTempFolder(QDir(kept).absolutePath() + '/');
+}
+
+// A project killed while a take went into it, the take's screen track damaged (cut short by the
+// kill or a full disk, empty, garbage), whether the take's load had renamed it and whether the
+// record of taken tracks can be read: the start tells the user what became of the track, and
+// closing the project unsaved takes nothing with it that the user was not shown. A track that
+// loads is in the project; one that does not is kept in a folder the message names; an empty
+// one held nothing, and its lost picture is told. A load notes its tracks' new names before it
+// renames them, so a record that cannot be read or written keeps every take from loading.
+TEST_F(EditorFiles, ADamagedTakeIntoAProjectIsToldAndOutlivesItsClose) {
+    RegisterDrawableKinds();
+    const QString recovered = "It seems that one project has closed unexpectedly. Please save it "
+                              "in another folder.";
+    const QString pictureLost = "\rThe recording's picture was lost: the program stopped before "
+                                "the first picture of the screen was saved.";
+    enum class Fate { Loaded, KeptAside, Empty };
+    const QByteArray whole = Written(true, 1500);
+    const struct {
+        const char* Name;
+        QByteArray Track;
+        Fate Expected;
+    } tracks[] = {
+        {"cut to half", whole.left(whole.size() / 2), Fate::KeptAside},
+        // The writer's header and its first picture.
+        {"cut to 4 KB", whole.left(4096), Fate::Loaded},
+        {"empty", {}, Fate::Empty},
+        {"garbage", ReadAll(DamagedScreen() + "screen.mp4"), Fate::KeptAside},
+    };
+    int run = 0;
+    for (const bool renamed : {false, true})
+        for (const bool recordReadable : {true, false})
+            for (const auto& track : tracks) {
+                SCOPED_TRACE(std::string(track.Name) + (renamed ? ", renamed" : "") +
+                             (recordReadable ? "" : ", its record a folder"));
+                TempRoot = dir_.filePath(QStringLiteral("damaged%1/QMBTemp/").arg(run++));
+                QDir().mkpath(TempRoot);
+                ResetTempFolderCounter();
+                const QString folder = CrashFolder("Crashed");
+                // The description was written before the take's load began.
+                WrittenAgo(folder, 60);
+                const QString name = renamed ? "m7_123_screen.mp4" : "screen.mp4";
+                if (!recordReadable)
+                    ASSERT_TRUE(QDir().mkdir(folder + TakenTracksFileName()));
+                else if (renamed)
+                    recording::WriteBytes(folder + TakenTracksFileName(), name.toUtf8() + '\n');
+                recording::WriteBytes(folder + name, track.Track);
+                editor_ = std::make_unique<TEditor>();
+                dialogs_.Messages.clear();
+
+                Start();
+                ASSERT_EQ(Filled(), 1);
+                const TRProject& project = *editor_->Project(1);
+                // A load notes the names it gives the tracks first: without a record to note
+                // them in, no track loads.
+                const Fate expected = track.Expected == Fate::Loaded && !recordReadable
+                                          ? Fate::KeptAside
+                                          : track.Expected;
+                switch (expected) {
+                case Fate::Loaded:
+                    ASSERT_EQ(project.Objects().size(), 1u);
+                    EXPECT_TRUE(ReadAll(folder + project.Objects()[0]->MediaName()) == track.Track);
+                    EXPECT_EQ(dialogs_.Messages, QStringList{recovered});
+                    break;
+                case Fate::Empty:
+                    EXPECT_TRUE(project.Objects().empty());
+                    EXPECT_EQ(dialogs_.Messages, QStringList{recovered + pictureLost});
+                    break;
+                case Fate::KeptAside: {
+                    EXPECT_TRUE(project.Objects().empty());
+                    ASSERT_EQ(dialogs_.Messages.size(), 2);
+                    const QStringList lines = dialogs_.Messages[1].split('\r');
+                    ASSERT_EQ(lines.size(), 4);
+                    EXPECT_EQ(lines[0], "Some tracks of the recording could not be loaded.");
+                    const QString kept = QDir(lines[2]).absolutePath() + '/';
+                    EXPECT_NE(QDir(kept).canonicalPath(), QDir(folder).canonicalPath());
+                    dialogs_.Answers = {MB::IDNO};
+                    EXPECT_EQ(editor_->CloseActiveProject(), 1);
+                    EXPECT_FALSE(QFileInfo::exists(folder)) << "the unsaved project is closed";
+                    EXPECT_TRUE(ReadAll(kept + "screen.mp4") == track.Track)
+                        << "the track outlives the close";
+                    break;
+                }
+                }
+                editor_.reset();
+            }
+}
+
+// A project killed while a take went into it, on a disk that fills up while the take's damaged
+// track is tried: the track cannot be set aside, and the project, whose close would delete it,
+// does not open. The user is told why, and the folder waits, whole, for the next start.
+TEST_F(EditorFiles, ATakeThatCannotBeSetAsideKeepsItsProjectClosed) {
+    RegisterDrawableKinds();
+    const QString folder = CrashFolder("Crashed");
+    const QByteArray track = ReadAll(DamagedScreen() + "screen.mp4");
+    recording::WriteBytes(folder + "screen.mp4", track);
+    const QStringList offered = FindRecoveryFolders();
+    ASSERT_TRUE(offered.contains(folder));
+    // No folder can be made in the root any more once the project has read its folder.
+    const QString root = TempRoot;
+    recording::WriteBytes(dir_.filePath("plain file"), "x");
+    dialogs_.AfterWork = [this] { TempRoot = dir_.filePath("plain file/QMBTemp/"); };
+    editor_->ProjectToOpen = folder;
+    editor_->OpenProject();
+    TempRoot = root;
+    dialogs_.AfterWork = nullptr;
+
+    EXPECT_EQ(Filled(), 0);
+    ASSERT_EQ(dialogs_.Messages.size(), 1);
+    const QStringList lines = dialogs_.Messages[0].split('\r');
+    EXPECT_EQ(lines.first(), "The project cannot be opened.");
+    EXPECT_TRUE(lines.filter("cannot be set aside: Cannot use the temporary folder").size() == 1)
+        << dialogs_.Messages[0].toStdString();
+    EXPECT_EQ(lines.last(), "Its folder is kept as it is and offered again at the next start.");
+    EXPECT_TRUE(ReadAll(folder + "screen.mp4") == track);
+    EXPECT_TRUE(QFileInfo::exists(folder + "project.xml"));
+    EXPECT_FALSE(GivenUp(folder));
+    EXPECT_TRUE(FindRecoveryFolders().contains(folder)) << "offered again";
 }
 
 // A saved project was open when a take into a new project was killed, a short take after it:

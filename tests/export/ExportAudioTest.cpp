@@ -6,13 +6,12 @@
 #include "media/UMFencoderAAC.h"
 #include "tests/export/ExportTestProject.h"
 #include "tests/support/AudioSignals.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ReadAll.h"
 #include "tests/support/audio/AudioFixtures.h"
 
 #include <QRegularExpression>
 #include <cmath>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -391,29 +390,6 @@ TEST_F(ExportAudio, AMixDownOrReversalThatCannotBeWrittenLeavesAVideoWithoutSoun
     }
 }
 
-// Keeps every file this process writes below `bytes` while it lives: a write past the limit
-// fails as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &FSaved);
-        FHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = FSaved;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &FSaved);
-        std::signal(SIGXFSZ, FHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit FSaved {};
-    void (*FHandler)(int) = SIG_DFL;
-};
-
 TEST_F(ExportAudio, ASoundFrameTheEncoderCannotWriteIsReported) {
     UseWav();
     project_->ExportOptions().ExportMode = 2;
@@ -427,7 +403,10 @@ TEST_F(ExportAudio, ASoundFrameTheEncoderCannotWriteIsReported) {
     EXPECT_TRUE(outcome.Error);
     EXPECT_FALSE(outcome.Delivered);
     // Ten frames fit; the eleventh, the backward pass's frame at 800 ms, does not.
-    EXPECT_EQ(ExportError, "Cannot encode the audio frame [9,65x49,80004005_0] at position 800");
+    // The encoder, whose file went with the frame, cannot be closed either.
+    EXPECT_EQ(ExportError.toStdString(),
+              "Cannot encode the audio frame [9,65x49,80004005_0] at position 800 Cannot close "
+              "the encoder [9,65x49,80004005]");
     EXPECT_FALSE(QFile::exists(Delivered(".wav")));
     EXPECT_TRUE(WorkFiles().isEmpty()) << WorkFiles().join(' ').toStdString();
 }
