@@ -11,16 +11,15 @@
 #include "tests/support/BusyLoops.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/RecordedPattern.h"
+#include "tests/support/SlowSettingsDisk.h"
 #include "tests/support/XPainter.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -36,26 +35,6 @@ int64_t CounterMs() {
     return platform::system::performanceCounter() * 1000 /
            std::max<int64_t>(platform::system::performanceFrequency(), 1);
 }
-
-// A disk whose every write of the settings takes 1.5 s, until the test ends it.
-struct SlowDisk {
-    static inline std::mutex lock;
-    static inline std::condition_variable ended;
-    static inline bool over = false;
-
-    static bool Write(const QByteArray&) {
-        std::unique_lock held(lock);
-        ended.wait_for(held, std::chrono::milliseconds(1500), [] { return over; });
-        return true;
-    }
-    static void End() {
-        {
-            std::lock_guard held(lock);
-            over = true;
-        }
-        ended.notify_all();
-    }
-};
 
 // Paints the counter's milliseconds since `base`, bit by bit from the left, every few ms.
 class PaintedClock {
@@ -98,14 +77,9 @@ int64_t ClockShown(const std::vector<uint8_t>& bgra, QSize size) {
 TEST(SlowDiskStart, TheTakeStartsWithItsEnginesAndNoPictureShowsALaterMoment) {
     const QByteArray display = qgetenv("DISPLAY");
     ASSERT_FALSE(display.isEmpty()) << "needs the X server of the test's own";
-    SetSettingsWrite(SlowDisk::Write);
+    const SlowSettingsDisk disk;
     InstallCaptureEngines();
-    const auto restore = qScopeGuard([] {
-        SlowDisk::End();
-        WaitForNotedSteps();
-        SetSettingsWrite(nullptr);
-        RemoveCaptureEngines();
-    });
+    const auto restore = qScopeGuard([] { RemoveCaptureEngines(); });
     TSettingsRecord settings{};
     SetDefaultSettings(settings);
     settings.CaptureMode = 1;
@@ -127,7 +101,8 @@ TEST(SlowDiskStart, TheTakeStartsWithItsEnginesAndNoPictureShowsALaterMoment) {
         const int64_t pressed = CounterMs();
         run.Start(true, ClockArea);
         started = run.StartTime() - base;
-        EXPECT_LT(started - (pressed - base), 1500) << "the start waited for a breadcrumb";
+        EXPECT_LT(started - (pressed - base), SlowSettingsDisk::WriteTime.count())
+            << "the start waited for a breadcrumb";
         Pump(1500);
         run.Pause();
         ASSERT_TRUE(run.Stop());
