@@ -3,6 +3,7 @@
 // stored whole in the value "Data" of the settings key "Tavrin". Every offset is part of the
 // stored format; the static_asserts in URSettings.cpp pin each field.
 
+#include <QByteArray>
 #include <QRect>
 #include <QString>
 #include <cstdint>

@@ -11,10 +11,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -231,6 +233,20 @@ TEST(ScreenOutput, Mp4StillScreenRepeatsItsPictureForAFragmentThenBecomesGapSlot
     EXPECT_EQ(run.calls, Calls({{"P10", 31}, {"G", 58}, {"P20", 2}}));
 }
 
+// A mode-1 output stage of W × H at `fps` whose results go to `run`; `stopping` tells it the
+// worker ends.
+TScreenOutput Mp4Output(
+    Mp4Run& run, int fps = 30, std::function<bool()> stopping = [] { return false; }) {
+    TScreenOutputParams params;
+    params.Width = W;
+    params.Height = H;
+    params.Mode = ScreenModeMP4;
+    params.FramePS = fps;
+    return TScreenOutput(
+        params, [&run](int32_t hr, int step) { run.results.emplace_back(hr, step); },
+        std::move(stopping));
+}
+
 // The worker stops while the take's last pictures still come: each picture goes into its own
 // slot, the slots it missed passing without one, rather than into the slot the track had reached.
 // 30 fps, slot n ending at (n + 1) × 33.3 ms; the stop, a slot after the last picture, shows that
@@ -258,14 +274,7 @@ TEST(ScreenOutput, Mp4PicturesThatComeOnceTheWorkerStopsKeepTheirOwnSlots) {
         SCOPED_TRACE(c.name);
         Mp4Run run;
         std::atomic<bool> stopping{false};
-        TScreenOutputParams params;
-        params.Width = W;
-        params.Height = H;
-        params.Mode = ScreenModeMP4;
-        params.FramePS = 30;
-        TScreenOutput output(
-            params, [&run](int32_t hr, int step) { run.results.emplace_back(hr, step); },
-            [&stopping] { return stopping.load(); });
+        TScreenOutput output = Mp4Output(run, 30, [&stopping] { return stopping.load(); });
         output.CreateEncoder = [&] { return std::make_unique<FakeEncoder>(&run, MF_S_OK); };
         output.Prepare();
         for (std::size_t i = 0; i < c.times.size(); ++i) {
@@ -276,18 +285,6 @@ TEST(ScreenOutput, Mp4PicturesThatComeOnceTheWorkerStopsKeepTheirOwnSlots) {
         output.Close(c.times.back() + 33);
         EXPECT_EQ(run.calls, c.calls);
     }
-}
-
-// A mode-1 output stage of W × H at `fps` whose results go to `run`.
-TScreenOutput Mp4Output(Mp4Run& run, int fps = 30) {
-    TScreenOutputParams params;
-    params.Width = W;
-    params.Height = H;
-    params.Mode = ScreenModeMP4;
-    params.FramePS = fps;
-    return TScreenOutput(
-        params, [&run](int32_t hr, int step) { run.results.emplace_back(hr, step); },
-        [] { return false; });
 }
 
 // A still screen after a picture: the slots pass without a picture, and every second of

@@ -16,6 +16,7 @@
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
