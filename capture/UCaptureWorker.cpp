@@ -102,7 +102,8 @@ void TCaptureWorker::SleepMs(int ms) const {
 }
 
 TBreadcrumbSink DefaultBreadcrumbSink() {
-    return [](const QString& step) { SaveLastStep(SettingsRecord, nullptr, step); };
+    // Written behind: a stop on a busy disk never waits for its breadcrumbs' syncs.
+    return [](const QString& step) { NoteLastStep(SettingsRecord, nullptr, step); };
 }
 
 namespace {
@@ -135,7 +136,7 @@ bool FinishWorker(std::unique_ptr<TCaptureWorker> worker, const QString& prefix,
             Abandoned.push_back(std::move(worker));
             return false;
         }
-        // Each breadcrumb writes the settings file: at most one per 100 ms.
+        // Each breadcrumb is a write of the settings file: at most one per 100 ms.
         if (now - lastCrumb >= std::chrono::milliseconds(100)) {
             breadcrumb(step + QStringLiteral("_wf_") + worker->GetStatus() + QLatin1Char('_') +
                        QString::number(count));

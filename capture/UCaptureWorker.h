@@ -118,7 +118,7 @@ private:
     QString FFailure;
 };
 
-// Stores one breadcrumb of a stop (by default the settings record's step, written to disk).
+// Stores one breadcrumb of a stop (by default the settings record's step, written behind).
 using TBreadcrumbSink = std::function<void(const QString& step)>;
 TBreadcrumbSink DefaultBreadcrumbSink();
 

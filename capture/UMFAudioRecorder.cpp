@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -32,6 +33,9 @@ constexpr int PollMs = 5;
 // Sound that arrives ahead of the clock (servers and devices may hand over seconds at once)
 // waits in a hold of this many seconds and goes out as the clock advances.
 constexpr int HoldSeconds = 4;
+// The sound a source gave before the recording's switch-on that is kept for the time from the
+// recording's start to it.
+constexpr int PrerollMs = 1000;
 // Besides a source that stalled (TSourceRhythm), silence stands in for sound once the track has
 // fallen this far behind the clock beyond the source's rhythm although sound flows (a device
 // clock slower than ours). Sound that is merely late must not be padded for: it would then wait
@@ -231,7 +235,31 @@ void TMFAudioRecorderThread::StartTrack() {
     const int64_t first = FFirstRecordingSince;
     const int64_t start = FStartTime > 0 ? std::min<int64_t>(FStartTime, first) : first;
     FRecordedMs = std::max<int64_t>(std::max(FLastClock, since) - start - (since - first), 0);
-    PadTo(FRecordedMs * FSamplesPerSecDest / 1000);
+    // The sound the source gave just before is the sound of that time: the stream runs on without
+    // a break into what comes after the switch-on, so it ends where that begins. Silence stands
+    // only for what of that time it does not reach back to.
+    const int64_t expected = FRecordedMs * FSamplesPerSecDest / 1000;
+    const int64_t sourceRate = std::max<int>(FSamplesPerSecSource, 1);
+    const int64_t channels = std::max<int>(FNumChannelsSource, 1);
+    const int64_t keptFrames = std::min<int64_t>(int64_t(FPreroll.size()) / channels,
+                                                 expected * sourceRate / FSamplesPerSecDest);
+    PadTo(expected - keptFrames * FSamplesPerSecDest / sourceRate);
+    if (keptFrames > 0) {
+        Deliver(FPreroll.data() + FPreroll.size() - size_t(keptFrames * channels),
+                uint32_t(keptFrames));
+        Release(expected);
+    }
+    FPreroll = {};
+}
+
+void TMFAudioRecorderThread::KeepBeforeTheTrack(uint32_t frames) {
+    const size_t channels = size_t(std::max<int>(FNumChannelsSource, 1));
+    const size_t most = size_t(FSamplesPerSecSource) * PrerollMs / 1000 * channels;
+    FPreroll.insert(FPreroll.end(), pBufferAudio.begin(),
+                    pBufferAudio.begin() + std::ptrdiff_t(frames * channels));
+    // Cut back only once twice as much is kept: the front is not moved at every hand-over.
+    if (FPreroll.size() > 2 * most)
+        FPreroll.erase(FPreroll.begin(), FPreroll.end() - std::ptrdiff_t(most));
 }
 
 void TMFAudioRecorderThread::CaptureLoop() {
@@ -280,6 +308,8 @@ bool TMFAudioRecorderThread::Drain(bool keep, int64_t expected) {
             // Released packet by packet, so that a long backlog never overfills the hold.
             Deliver(pBufferAudio.data(), frames);
             Release(expected);
+        } else if (!FTrackStarted) {
+            KeepBeforeTheTrack(frames);
         }
     }
 }

@@ -91,8 +91,11 @@ private:
     // Looks up the device, opens a stream on it; false (with the reason kept) when that fails.
     bool CreateRecorder();
     // The first switch-on seen: counts the time from the recording's start up to the last look
-    // (or the switch-on, if later), as silence.
+    // (or the switch-on, if later), as the sound the source gave before, silence where that
+    // does not reach back.
     void StartTrack();
+    // Keeps the `frames` just read, before the track started, for StartTrack.
+    void KeepBeforeTheTrack(uint32_t frames);
     void CaptureLoop();
     // Takes everything the stream holds now, into the track up to `expected` frames (and the
     // hold beyond) when `keep`, for the level either way; whether anything came.
@@ -147,6 +150,8 @@ private:
     std::vector<int16_t> pBufferAudioResampled; // converted frames of one packet
     std::vector<int16_t> FSilence;              // a buffer of zeros for padding
     std::vector<int16_t> FHold;                 // converted sound not yet due
+    // Source frames handed over before the track started, the newest up to PrerollMs of them.
+    std::vector<int16_t> FPreroll;
     int64_t FHeldFrames = 0;
 
     // The recording clock: ms recorded so far and the clock reading it was last advanced at.

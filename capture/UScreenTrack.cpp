@@ -136,9 +136,11 @@ void TScreenTrack::Take(Queued& queued) {
         // The slots a late picture missed repeat the one before, up to a second of them; while
         // the encoder is behind (more pictures wait) they pass without one, so that the catch-up
         // costs no encodes. At most ten minutes of slots per picture: a clock far ahead is caught
-        // up over the following pictures instead of holding the thread.
+        // up over the following pictures instead of holding the thread. Once the worker stops,
+        // the missed slots all pass without a picture, but they pass: the pictures still waiting
+        // then, the take's last, each go into their own slot, never into an earlier one.
         const int fps = FEncoder->VideoFramePS();
-        FillTo(queued.Mt, int64_t(fps) * 600, fps, true, 2, 3);
+        FillTo(queued.Mt, int64_t(fps) * 600, FStopping() ? 0 : fps, false, 2, 3);
         std::swap(FPicture, queued.Picture);
         EncodeNewPicture(4);
     }

@@ -52,8 +52,9 @@ public:
     static constexpr int64_t HandOverMs = 1000;
 
     // Takes an encoder that started, of width × height (even) and told the pictures' stride;
-    // pictures handed over are of the capture's size, `stride` bytes per row. `stopping` tells a
-    // catch-up to give up when the worker ends. With a `recorded` clock, the thread looks at it
+    // pictures handed over are of the capture's size, `stride` bytes per row. `stopping` tells the
+    // track that the worker ends: a still screen's catch-up gives up, and a picture's missed slots
+    // pass without repeats. With a `recorded` clock, the thread looks at it
     // once a hand-over is due and no picture came. Starts the thread.
     TScreenTrack(std::unique_ptr<TMFEncoder> encoder, int stride, ResultSink result,
                  std::function<bool()> stopping, SizeSink size, Clock recorded = {});

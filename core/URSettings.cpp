@@ -1,5 +1,6 @@
 #include "core/URSettings.h"
 
+#include "core/URRecordWriter.h"
 #include "core/URSettingsRange.h"
 #include "core/URStartup.h"
 #include "core/URUtils.h"
@@ -9,8 +10,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 
 TSettingsRecord SettingsRecord{};
 
@@ -294,7 +297,37 @@ void setTTSDefaults(TRTTSRecord& tts) {
 }
 
 bool settingsSaveEnabled = true;
+// Written by the thread of the noted steps as well.
+std::mutex lastSaveErrorLock;
 QString lastSaveError;
+std::atomic<TSettingsWrite> settingsWrite{nullptr};
+
+void noteSaveResult(bool written) {
+    const QString error =
+        written ? QString()
+                : "Cannot write the settings to " +
+                      platform::system::RegistryKey(SettingsKeyName).valuePath(SettingsValueName);
+    if (!written)
+        qWarning().noquote() << error;
+    std::lock_guard lock(lastSaveErrorLock);
+    lastSaveError = error;
+}
+
+bool writeRecord(const QByteArray& record) {
+    const TSettingsWrite write = settingsWrite.load();
+    const bool written = write ? write(record) : WriteSettingsValue(record);
+    noteSaveResult(written);
+    return written;
+}
+
+TRRecordWriter& notedSteps() {
+    static TRRecordWriter writer([](const QByteArray& record) { writeRecord(record); });
+    return writer;
+}
+
+QByteArray recordBytes(const TSettingsRecord& settings) {
+    return QByteArray(reinterpret_cast<const char*>(&settings), SettingsRecordSize);
+}
 
 } // namespace
 
@@ -363,15 +396,20 @@ bool LoadSettings(TSettingsRecord& settings) {
 bool SaveSettings(TSettingsRecord& settings) {
     if (!settingsSaveEnabled)
         return false;
-    const platform::system::RegistryKey key(SettingsKeyName);
-    const QByteArray data(reinterpret_cast<const char*>(&settings), SettingsRecordSize);
-    if (key.writeBinary(SettingsValueName, data)) {
-        lastSaveError.clear();
-        return true;
-    }
-    lastSaveError = "Cannot write the settings to " + key.valuePath(SettingsValueName);
-    qWarning().noquote() << lastSaveError;
-    return false;
+    WaitForNotedSteps();
+    return writeRecord(recordBytes(settings));
+}
+
+bool WriteSettingsValue(const QByteArray& record) {
+    return platform::system::RegistryKey(SettingsKeyName).writeBinary(SettingsValueName, record);
+}
+
+void SetSettingsWrite(TSettingsWrite write) {
+    settingsWrite = write;
+}
+
+void WaitForNotedSteps() {
+    notedSteps().Drain();
 }
 
 void SetSettingsSaveEnabled(bool enabled) {
@@ -383,6 +421,7 @@ bool SettingsSaveEnabled() {
 }
 
 QString LastSettingsSaveError() {
+    std::lock_guard lock(lastSaveErrorLock);
     return lastSaveError;
 }
 
@@ -392,6 +431,15 @@ void SaveLastStep(TSettingsRecord& settings, const TRProject* project, const QSt
     settings.LastStepProjectOpen = project ? 1 : 0;
     settings.LastStep.setText(step);
     SaveSettings(settings);
+}
+
+void NoteLastStep(TSettingsRecord& settings, const TRProject* project, const QString& step) {
+    if (!FirstInstance)
+        return;
+    settings.LastStepProjectOpen = project ? 1 : 0;
+    settings.LastStep.setText(step);
+    if (settingsSaveEnabled)
+        notedSteps().Post(recordBytes(settings));
 }
 
 // ---- most-recently-used lists ----

@@ -3,6 +3,7 @@
 // stored whole in the value "Data" of the settings key "Tavrin". Every offset is part of the
 // stored format; the static_asserts in URSettings.cpp pin each field.
 
+#include <QByteArray>
 #include <QRect>
 #include <QString>
 #include <cstdint>
@@ -270,6 +271,18 @@ void SetSettingsSaveEnabled(bool enabled);
 bool SettingsSaveEnabled();
 // The step breadcrumb: records the step and writes the whole record at once.
 void SaveLastStep(TSettingsRecord& settings, const TRProject* project, const QString& step);
+// The step breadcrumb for moments that must not wait for the disk (a recording's start and stop):
+// records the step and hands the whole record, as it now stands, to a thread that writes it
+// (TRRecordWriter: in order, an older record still waiting replaced by the newer). SaveSettings
+// writes only once that thread is done, so no older record ever lands over a newer one.
+void NoteLastStep(TSettingsRecord& settings, const TRProject* project, const QString& step);
+// Returns once the last record NoteLastStep handed over is written.
+void WaitForNotedSteps();
+// What writes a record's bytes: the settings key's value by default. Tests put a slow disk in its
+// place; null puts the default back.
+using TSettingsWrite = bool (*)(const QByteArray& record);
+void SetSettingsWrite(TSettingsWrite write);
+bool WriteSettingsValue(const QByteArray& record);
 // The last failure of SaveSettings, for the breadcrumb and the log; empty after a success.
 QString LastSettingsSaveError();
 

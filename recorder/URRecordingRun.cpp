@@ -28,7 +28,7 @@ QString digit(bool on) {
 TRRecordingRun::TRRecordingRun(TSettingsRecord& settings, TRRunSetup setup)
     : FSettings(settings), FSetup(std::move(setup)) {
     NowMs = counterMs;
-    Breadcrumb = [this](const QString& text) { SaveLastStep(FSettings, nullptr, text); };
+    Breadcrumb = [this](const QString& text) { NoteLastStep(FSettings, nullptr, text); };
 }
 
 TRRecordingRun::~TRRecordingRun() {
@@ -271,10 +271,12 @@ void TRRecordingRun::Start(bool AScreen, const QRect& AInput) {
     step("Recorder Start Record_Screen");
     if (AScreen)
         startScreen(AInput);
+    step("Recorder Start Record_Init");
+    // The recording's time starts as its engines are switched on, nothing between them: a take
+    // whose clock ran ahead of its engines would show its first picture over a moment before it.
     FStartTime = NowMs();
     FPausedTime = 0;
     FLastPauseTime = 0;
-    step("Recorder Start Record_Init");
     switchOn();
     FRecording = true;
     FPaused = false;

@@ -90,7 +90,8 @@ public:
     std::function<void(int level)> OnMicLevel, OnSoundLevel;
     std::function<void(int volume, bool mute)> OnMicVolume;
     std::function<void(int width, int height, const uint8_t* buffer)> OnCameraFrame;
-    // Breadcrumbs; by default the step is recorded in the settings.
+    // Breadcrumbs, on the UI thread; by default the step is recorded in the settings, which are
+    // written behind (NoteLastStep): the start and the stop never wait for the disk.
     std::function<void(const QString& step)> Breadcrumb;
     // The line the waiting form shows while an engine closes.
     std::function<void(const QString& info)> Info;

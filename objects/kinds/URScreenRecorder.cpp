@@ -5,6 +5,7 @@
 #include "core/URSettings.h"
 #include "core/URUtils.h"
 #include "media/UAudioPlayer.h"
+#include "media/UAudioReader.h"
 #include "media/UCursorReader.h"
 #include "media/URAudioExporter.h"
 #include "media/UTimeSearch.h"
@@ -12,6 +13,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -174,17 +176,21 @@ bool TRScreenRecorder::LoadMedia(const QString&, std::int32_t& width, std::int32
     const bool result = TakeRecordedTracks(tracks) && FMediaBitmap;
     if (result) {
         TakeMediaSize(width, height);
-        LengthenToCursorTrack();
+        LengthenToCursorTrack(screen == QStringLiteral("screen.tvf"));
     }
     Breadcrumb(FProject, QStringLiteral("OpenMedia_") + FMediaName + QStringLiteral("_End") +
                              QString::number(result ? 1 : 0));
     return result;
 }
 
-void TRScreenRecorder::LengthenToCursorTrack() {
+void TRScreenRecorder::LengthenToCursorTrack(bool stillStoresNothing) {
     if (!readerex || !readerex->IsUnfinished() || !CursorReader)
         return;
-    const std::int32_t recorded = CursorReader->FDurationMs;
+    std::int32_t recorded = CursorReader->FDurationMs;
+    if (!stillStoresNothing) {
+        const TAudioReader* sound = AudioTrack().Reader();
+        recorded = std::min<std::int64_t>(recorded, sound ? sound->Duration() : 0);
+    }
     if (recorded <= FMediaEnd)
         return;
     const std::int32_t length = HoldStartFor(recorded);

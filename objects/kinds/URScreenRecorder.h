@@ -68,9 +68,12 @@ protected:
 private:
     void OpenCursorTrack();
     // A killed recording's screen track ends with its last stored frame, and a still screen
-    // stores none after its first; the cursor track, sampled all along, tells how long the
-    // recording ran. The clip is lengthened to it, showing the last picture.
-    void LengthenToCursorTrack();
+    // stores none after its first in the program's own format (`stillStoresNothing`); the cursor
+    // track, sampled all along, tells how long the recording ran. The clip is lengthened to it,
+    // showing the last picture. An MP4 track shows a still screen's picture once a second, so
+    // what it lacks of that time was lost by the kill, not still: its clip is lengthened only as
+    // far as its sound reaches, never beyond every track it holds.
+    void LengthenToCursorTrack(bool stillStoresNothing);
     void PlayClick(float volume);
 
     std::unique_ptr<TAudioPlayer> FAudioPlayerClick;

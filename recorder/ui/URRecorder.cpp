@@ -113,7 +113,9 @@ TRRecorder::TRRecorder(QWidget* parent)
     setWindowModality(Qt::WindowModal);
     setFont(QFont("Segoe UI", 9));
     Devices = TRRecorderDevices::System();
-    Breadcrumb = [this](const QString& text) { SaveLastStep(SettingsRecord, ActiveProject, text); };
+    // Written behind: the user's moments (the start key, the countdown, the start, the stop)
+    // never wait for a busy disk's sync.
+    Breadcrumb = [this](const QString& text) { NoteLastStep(SettingsRecord, ActiveProject, text); };
     AskUser = [this](const QString& text, int buttons, int icon) {
         TRMessageBox box(this);
         return box.Execute(text, buttons, icon);

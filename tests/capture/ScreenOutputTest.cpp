@@ -8,12 +8,15 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -230,8 +233,10 @@ TEST(ScreenOutput, Mp4StillScreenRepeatsItsPictureForAFragmentThenBecomesGapSlot
     EXPECT_EQ(run.calls, Calls({{"P10", 31}, {"G", 58}, {"P20", 2}}));
 }
 
-// A mode-1 output stage of W × H at `fps` whose results go to `run`.
-TScreenOutput Mp4Output(Mp4Run& run, int fps = 30) {
+// A mode-1 output stage of W × H at `fps` whose results go to `run`; `stopping` tells it the
+// worker ends.
+TScreenOutput Mp4Output(
+    Mp4Run& run, int fps = 30, std::function<bool()> stopping = [] { return false; }) {
     TScreenOutputParams params;
     params.Width = W;
     params.Height = H;
@@ -239,7 +244,47 @@ TScreenOutput Mp4Output(Mp4Run& run, int fps = 30) {
     params.FramePS = fps;
     return TScreenOutput(
         params, [&run](int32_t hr, int step) { run.results.emplace_back(hr, step); },
-        [] { return false; });
+        std::move(stopping));
+}
+
+// The worker stops while the take's last pictures still come: each picture goes into its own
+// slot, the slots it missed passing without one, rather than into the slot the track had reached.
+// 30 fps, slot n ending at (n + 1) × 33.3 ms; the stop, a slot after the last picture, shows that
+// picture once more.
+TEST(ScreenOutput, Mp4PicturesThatComeOnceTheWorkerStopsKeepTheirOwnSlots) {
+    struct Case {
+        const char* name;
+        std::vector<int> times;
+        std::size_t stoppingFrom; // the picture the worker stops before
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        // The picture at 200 ms goes into slot 5, which ends then: slots 2..4 pass.
+        {"a picture 160 ms late",
+         {0, 40, 200},
+         2,
+         Calls({{"P10", 1}, {"P20", 1}, {"G", 3}, {"P30", 2}})},
+        // The one at 1500 ms into slot 44: slots 2..43 pass.
+        {"a picture over a second late",
+         {0, 40, 1500},
+         1,
+         Calls({{"P10", 1}, {"P20", 1}, {"G", 42}, {"P30", 2}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mp4Run run;
+        std::atomic<bool> stopping{false};
+        TScreenOutput output = Mp4Output(run, 30, [&stopping] { return stopping.load(); });
+        output.CreateEncoder = [&] { return std::make_unique<FakeEncoder>(&run, MF_S_OK); };
+        output.Prepare();
+        for (std::size_t i = 0; i < c.times.size(); ++i) {
+            stopping = i >= c.stoppingFrom;
+            output.AddLent(Lent(Flat(uint8_t(10 * (i + 1)))), c.times[i]);
+            output.Settle();
+        }
+        output.Close(c.times.back() + 33);
+        EXPECT_EQ(run.calls, c.calls);
+    }
 }
 
 // A still screen after a picture: the slots pass without a picture, and every second of

@@ -2,9 +2,13 @@
 #include "tests/support/BoundedRun.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <sys/stat.h>
 #include <variant>
 
@@ -354,6 +358,66 @@ TEST_F(SettingsTest, AFailedSaveIsReported) {
     blocker.close();
     EXPECT_FALSE(SaveSettings(SettingsRecord));
     EXPECT_FALSE(LastSettingsSaveError().isEmpty());
+}
+
+// A disk whose writes wait until the test lets them through, noting the breadcrumb of each
+// record it is given as its write begins and as it ends.
+struct HeldDisk {
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline bool open = false;
+    static inline QStringList begun, written;
+
+    static bool Write(const QByteArray& record) {
+        const QString step = shortStringAt(record, 15844);
+        std::unique_lock held(lock);
+        begun << step;
+        changed.notify_all();
+        changed.wait_for(held, std::chrono::seconds(10), [] { return open; });
+        written << step;
+        held.unlock();
+        return WriteSettingsValue(record);
+    }
+    static bool WaitUntilBegun(const QString& step) {
+        std::unique_lock held(lock);
+        return changed.wait_for(held, std::chrono::seconds(10),
+                                [&step] { return begun.contains(step); });
+    }
+    static void Open() {
+        {
+            std::lock_guard held(lock);
+            open = true;
+        }
+        changed.notify_all();
+    }
+};
+
+// The breadcrumbs of the moments that must not wait for the disk return before their record is
+// written. The records reach the disk in the order noted, one that waits behind a write replaced
+// by the newer, and a whole save after them is written last.
+TEST_F(SettingsTest, NotedStepsAreWrittenBehindInOrderAndASaveAfterThemStays) {
+    SetSettingsWrite(HeldDisk::Write);
+    const auto restore = qScopeGuard([] {
+        HeldDisk::Open();
+        WaitForNotedSteps();
+        SetSettingsWrite(nullptr);
+    });
+    NoteLastStep(SettingsRecord, nullptr, "Start A");
+    ASSERT_TRUE(HeldDisk::WaitUntilBegun("Start A"));
+    NoteLastStep(SettingsRecord, nullptr, "Start B");
+    NoteLastStep(SettingsRecord, nullptr, "Start C");
+    {
+        std::lock_guard held(HeldDisk::lock);
+        EXPECT_TRUE(HeldDisk::written.isEmpty()) << "a breadcrumb waited for its write";
+    }
+    HeldDisk::Open();
+    SettingsRecord.CountdownSeconds = 7;
+    SaveLastStep(SettingsRecord, nullptr, "Saved");
+    EXPECT_EQ(HeldDisk::written.join(", ").toStdString(), "Start A, Start C, Saved");
+    TSettingsRecord loaded{};
+    ASSERT_TRUE(LoadSettings(loaded));
+    EXPECT_EQ(loaded.LastStep.text(), "Saved");
+    EXPECT_EQ(loaded.CountdownSeconds, 7);
 }
 
 TEST(ShortStringTest, TextIsCutAt255BytesOnACharacterBoundary) {

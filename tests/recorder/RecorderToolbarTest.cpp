@@ -19,6 +19,7 @@
 #include "recorder/ui/URRecorderWidgets.h"
 #include "recorder/ui/URSettingsPages.h"
 #include "recorder/ui/URVideoRecorderSettings.h"
+#include "tests/support/SlowSettingsDisk.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,6 +39,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
@@ -798,6 +800,36 @@ TEST_F(RecorderToolbarTest, TheRecordingEndsAtTheStopHoweverLongItsBreadcrumbsTa
                                 }}));
         EXPECT_EQ(engines.factory.log.of("PauseTime").join(", ").toStdString(),
                   "screen.PauseTime " + std::to_string(stoppedAt));
+    }
+}
+
+// The start as the user meets it on a busy disk, where every breadcrumb's sync takes seconds:
+// from the start key to the engines' switch-on nothing waits for a write, so the recording
+// begins when the key or the countdown says, not seconds later.
+TEST_F(RecorderToolbarTest, TheStartKeySwitchesTheEnginesOnWithoutWaitingForTheDisk) {
+    using Clock = std::chrono::steady_clock;
+    SettingsRecord.RecordScreen = 1;
+    const SlowSettingsDisk disk;
+    for (const int countdownSeconds : {0, 1}) {
+        SCOPED_TRACE(countdownSeconds);
+        SettingsRecord.CountdownSeconds = countdownSeconds;
+        Clock::time_point pressed, switchedOn;
+        // Once the engines record, the take is stopped.
+        engines.factory.log.switched = [&](const QString& engine, bool on) {
+            if (engine != "screen" || !on || switchedOn != Clock::time_point())
+                return;
+            switchedOn = Clock::now();
+            QTimer::singleShot(0, recorder.get(), [this] { recorder->HotkeyPressed(0); });
+        };
+        EXPECT_TRUE(run(false, {[this] { recorder->OpenDevicesNow(); },
+                                [&] {
+                                    pressed = Clock::now();
+                                    recorder->HotkeyPressed(0);
+                                }}));
+        engines.factory.log.switched = nullptr;
+        ASSERT_NE(switchedOn, Clock::time_point()) << "the engines were never switched on";
+        EXPECT_LT(switchedOn - pressed,
+                  std::chrono::seconds(countdownSeconds) + SlowSettingsDisk::WriteTime);
     }
 }
 

@@ -241,6 +241,33 @@ TEST_F(RecordingRunTest, APauseEndsTheTracksWhenItIsToldNotWhenTheScreenHasSettl
     }
 }
 
+// Each breadcrumb of the start is a settings write, which a busy disk can hold for seconds: the
+// take's time starts when its engines are switched on, not at a moment a write then held back,
+// else its first picture would stand for a moment before it was taken.
+TEST_F(RecordingRunTest, TheTakesTimeStartsWhenItsEnginesAreSwitchedOn) {
+    for (const bool video : {false, true}) {
+        SCOPED_TRACE(video ? "video mode" : "project mode");
+        engines.factory.log.calls.clear();
+        auto run = makeRun(video);
+        ASSERT_TRUE(run->OpenMic());
+        ASSERT_TRUE(run->OpenSound());
+        run->Breadcrumb = [this](const QString&) { now += 1500; };
+        QStringList switchedOn;
+        engines.factory.log.switched = [&](const QString& engine, bool on) {
+            if (on)
+                switchedOn << engine + ".StartTime " + QString::number(now);
+        };
+        run->Start(true, QRect(0, 0, 64, 64));
+        engines.factory.log.switched = nullptr;
+        // Every engine's start time is the clock as it was switched on.
+        EXPECT_EQ(engines.factory.log.of("StartTime").join(", ").toStdString(),
+                  switchedOn.join(", ").toStdString());
+        ASSERT_FALSE(switchedOn.isEmpty());
+        EXPECT_EQ(engines.factory.log.of("StartTime").first(),
+                  "screen.StartTime " + QString::number(run->StartTime()));
+    }
+}
+
 TEST_F(RecordingRunTest, ACompositorThatWroteNoFileFailsTheStop) {
     engines.factory.log.videoWritesFile = false;
     auto run = makeRun(true);

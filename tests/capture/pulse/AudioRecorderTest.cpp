@@ -361,29 +361,37 @@ TEST_F(AudioRecorderTest, RecordingSwitchedOnBeforeTheDeviceOpensStartsWithSilen
 }
 
 // The engines of a recording are switched on one after another, on a busy machine hundreds of
-// ms after the recording's start: the track still starts at the start it was given, with
-// silence up to the switch-on, so that its sound stays with the picture and ends with it.
-TEST_F(AudioRecorderTest, ASwitchOnAfterTheRecordingsStartIsSilenceFromTheStart) {
+// ms after the recording's start: the track still starts at the start it was given, so that its
+// sound stays with the picture and ends with it, and the time up to the switch-on holds the
+// sound the source gave then (its stream open for the meters), not silence.
+TEST_F(AudioRecorderTest, ASwitchOnAfterTheRecordingsStartKeepsTheSoundOfTheTimeBefore) {
     SKIP_WITHOUT_SOUND_SERVER();
-    ToneRecording tone("tavrin_rec_start");
-    ASSERT_TRUE(tone.sink.Loaded());
-    // Opened for the meters before the recording, as the tool bar does.
-    tone.recorder.Start();
-    ASSERT_TRUE(PumpUntil([&] { return tone.recorder.SourceRate() > 0; }));
+    ToneSink sink("tavrin_rec_start", 1000, 0.5);
+    ASSERT_TRUE(sink.Loaded());
+    TMFAudioRecorder recorder;
+    recorder.SetParams(AudioDeviceSystemSound, Rate, 24000, 1000, dir.filePath("sound"), true,
+                       "tavrin_rec_start");
+    recorder.OnLevel = [this](int level) { levels.push_back(level); };
+    recorder.Breadcrumb = [](const QString&) {};
+    // Opened for the meters before the recording, as the tool bar does, until they show the tone.
+    recorder.Start(false);
+    ASSERT_TRUE(PumpUntil([this] { return !levels.empty() && levels.back() >= 40; }));
     constexpr int lateMs = 400;
     const int64_t start = CaptureClockMs();
-    tone.recorder.SetStartTime(start);
+    recorder.SetStartTime(start);
     Pump(lateMs);
-    tone.recorder.StartRecording();
-    int64_t stoppedAt = 0;
-    ASSERT_NO_FATAL_FAILURE(tone.UntilHeardThenEnd(stoppedAt));
-    const int64_t recorded = stoppedAt - start;
-    const std::vector<float>& left = tone.track.Left;
-    const int64_t duration = int64_t(left.size()) * 1000 / Rate;
+    recorder.SetRecording(true);
+    Pump(1000);
+    recorder.SetRecording(false);
+    const int64_t recorded = CaptureClockMs() - start;
+    recorder.Terminate();
+    recorder.Stop();
+    int64_t duration = 0;
+    const std::vector<float> track = ReadTrack(dir.filePath("sound.m4a"), duration);
+    ASSERT_FALSE(track.empty());
     EXPECT_NEAR(double(duration), double(recorded), 100.0);
-    EXPECT_LT(Analyse(left, 0, lateMs - 50).rms, 0.01);
-    const auto [from, to] = LoudPart(left, duration, 0.1);
-    EXPECT_GE(from, lateMs - 50);
+    const auto [from, to] = LoudPart(track, duration, 0.1);
+    EXPECT_EQ(from, 0) << "loud only from " << from << " ms";
     EXPECT_NEAR(double(to), double(duration), 100.0);
 }
 

@@ -3,7 +3,9 @@
 // its file layout (shapes, then 20-byte samples), so the reader is not checked by itself.
 #pragma once
 
+#include "capture/UScreenOutput.h"
 #include "capture/UVideoWriterTVC.h"
+#include "tests/support/media/EncoderChecks.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 namespace recording {
@@ -102,6 +105,33 @@ inline void WriteScreenTrack(const QString& base, int width, int height, int fra
     if (finished) {
         ASSERT_TRUE(writer.StopWrite(frames * frameMs));
     }
+}
+
+// `folder` + "screen.mp4" as a recording killed as its finish began leaves its MP4 screen track:
+// `frames` grey pictures 100 ms apart, every one of them in the file, which has no index.
+inline void WriteKilledMp4ScreenTrack(const QString& folder, int width, int height, int frames) {
+    TScreenOutputParams params;
+    params.Width = width;
+    params.Height = height;
+    params.FileName = folder + "writing";
+    params.Mode = ScreenModeMP4;
+    params.FramePS = 10;
+    TScreenOutput output(
+        params, [](int32_t, int) {}, [] { return false; });
+    output.Prepare();
+    ASSERT_TRUE(output.StartError().isEmpty()) << output.StartError().toStdString();
+    for (int f = 0; f < frames; ++f) {
+        const auto picture =
+            std::make_shared<std::vector<std::uint8_t>>(std::size_t(width) * height * 4, 20 + f);
+        output.AddLent(std::shared_ptr<const std::uint8_t>(picture, picture->data()), f * 100);
+        output.Settle();
+    }
+    {
+        encoderchecks::FinishSnapshot killed(folder + "writing.mp4", folder + "screen.mp4");
+        output.Close(frames * 100);
+        ASSERT_TRUE(killed.Taken());
+    }
+    ASSERT_TRUE(QFile::remove(folder + "writing.mp4"));
 }
 
 } // namespace recording

@@ -335,6 +335,40 @@ TEST_F(ScreenRecording, AKilledRecordingLastsAsLongAsItsCursorTrack) {
     }
 }
 
+// A killed recording's MP4 screen track shows a still screen's picture once a second, so the time
+// its pictures lack of the cursor track's was lost by the kill: the clip lasts as long as the
+// longest track it holds, its pictures or its sound, never up to a frozen picture beyond both.
+TEST_F(ScreenRecording, AKilledMp4RecordingLastsAsLongAsItsLongestTrack) {
+    const struct {
+        const char* why;
+        double soundSeconds; // 0: no sound track
+        std::int32_t length;
+    } cases[] = {
+        {"the sound reaches further than the pictures", 2.5, 2500},
+        {"without a sound track", 0, 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const QString& file : QDir(project_->TempFolder).entryList(QDir::Files))
+            QFile::remove(Inside(file));
+        recording::WriteKilledMp4ScreenTrack(project_->TempFolder, 64, 48, 20);
+        recording::WriteBytes(
+            Inside("screen.tcf.part"),
+            recording::UnfinishedCursorTrack({{0, 1, 1, 0, 0}, {3000, 2, 2, 0, 0}}));
+        QString sound;
+        if (c.soundSeconds > 0) {
+            sound = Inside("sound.m4a");
+            fixtures::writeTone(sound, {"ipod", "aac", 44100, 2, c.soundSeconds, 440, 0.5, false});
+        }
+        auto object = Make<TRScreenRecorder>(otScreenRecorder);
+        std::int32_t w = 0, h = 0;
+        ASSERT_TRUE(object->LoadMedia(QString(), w, h, sound));
+        // An AAC track may end up to a packet (23 ms) after the tone.
+        EXPECT_NEAR(object->TimeEnd() - object->TimeStart(), c.length, 30);
+        EXPECT_NEAR(object->MediaEnd(), c.length, 30);
+    }
+}
+
 // A later recording killed before it journaled its cursor: the unfinished cursor track in the
 // folder, an earlier killed recording's (1566 ms long), was last written a minute before the
 // screen track and is not its own. The recording is recovered without a pointer, as long as its
