@@ -5,8 +5,10 @@
 #include "media/UVideoReader.h"
 #include "platform/imaging/GifCodec.h"
 #include "platform/imaging/WebPCodec.h"
+#include "platform/media/MediaType.h"
 #include "tests/support/BoundedRun.h"
 #include "tests/support/FifoGuard.h"
+#include "tests/support/media/HostileAnimations.h"
 #include "tests/support/media/MediaFixtures.h"
 
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -37,16 +40,18 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 
 // "ok" when the reader took the file and gave a picture, "error: <text>" when it refused it
 // with a reason, "silent error" when it refused it without one.
+QString ShowHalfWay(const QString& path) {
+    TVideoReaderEx reader(path);
+    if (!reader.IsValid())
+        return reader.ErrorText().isEmpty() ? QStringLiteral("silent error")
+                                            : "error: " + reader.ErrorText();
+    std::vector<uint8_t> picture(size_t(reader.GetWidth()) * size_t(reader.GetHeight()) * 4);
+    reader.GetFrame(reader.GetDurationMs() / 2, picture.data());
+    return QStringLiteral("ok");
+}
+
 QString OpenAndShow(const QString& path) {
-    return bounded::Run(MemoryBudget, [&] {
-        TVideoReaderEx reader(path);
-        if (!reader.IsValid())
-            return reader.ErrorText().isEmpty() ? QStringLiteral("silent error")
-                                                : "error: " + reader.ErrorText();
-        std::vector<uint8_t> picture(size_t(reader.GetWidth()) * size_t(reader.GetHeight()) * 4);
-        reader.GetFrame(reader.GetDurationMs() / 2, picture.data());
-        return QStringLiteral("ok");
-    });
+    return bounded::Run(MemoryBudget, [&] { return ShowHalfWay(path); });
 }
 
 bool IsClearOutcome(const QString& outcome) {
@@ -103,13 +108,15 @@ TEST_F(HostileMedia, CutFilesGiveAClearErrorOrAPicture) {
 }
 
 // What the still-picture readers make of the file: "error: <text>" or "ok".
+QString ReadStill(const QString& path) {
+    QString error;
+    const QImage image = path.endsWith(".gif") ? platform::imaging::readGif(path, error)
+                                               : platform::imaging::readWebP(path, error);
+    return image.isNull() ? "error: " + error : QStringLiteral("ok");
+}
+
 QString ShowStill(const QString& path) {
-    return bounded::Run(MemoryBudget, [&] {
-        QString error;
-        const QImage image = path.endsWith(".gif") ? platform::imaging::readGif(path, error)
-                                                   : platform::imaging::readWebP(path, error);
-        return image.isNull() ? "error: " + error : QStringLiteral("ok");
-    });
+    return bounded::Run(MemoryBudget, [&] { return ReadStill(path); });
 }
 
 constexpr qint64 ThreeGigabytes = qint64(3) << 30;
@@ -288,6 +295,110 @@ TEST_P(HostileMediaForgery, GivesAClearErrorWithinBoundedMemory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forgeries, HostileMediaForgery, testing::ValuesIn(forgeries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Files of a few hundred kilobytes that cost gigabytes or minutes to a reader that keeps what
+// their frames decode to, reads chunks it has no use for, or walks its list of frames again for
+// each frame. Each is opened, shown half-way and read as a still picture in a child bounded in
+// memory and in processor time.
+struct CostlyFile {
+    const char* name;
+    const char* extension;
+    std::function<bool(const QString& path)> make;
+    const char* refusal; // the error's text, or nullptr when the file is taken
+};
+
+constexpr int CpuSeconds = 20;
+
+// A valid animation, then a chunk of another writer of `junkBytes` bytes that are a hole.
+bool WebPThenJunk(const QString& path, qint64 junkBytes) {
+    fixtures::writeWebP(path, {100, 100, 100});
+    QByteArray bytes = ReadAll(path);
+    const qint64 total = bytes.size() + 8 + junkBytes;
+    bytes.append(fixtures::riffChunk("JUNK", {}));
+    qToLittleEndian(quint32(junkBytes), bytes.data() + bytes.size() - 4);
+    qToLittleEndian(quint32(total - 8), bytes.data() + 4);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size() && file.resize(total);
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+// `count` chunks named `name` without data after a valid animation.
+bool WebPThenEmptyChunks(const QString& path, const char* name, int count) {
+    fixtures::writeWebP(path, {100, 100, 100});
+    QByteArray bytes = ReadAll(path);
+    const QByteArray empty = fixtures::riffChunk(name, {});
+    bytes.reserve(bytes.size() + qsizetype(count) * empty.size());
+    for (int i = 0; i < count; ++i)
+        bytes.append(empty);
+    fixtures::fixRiffSize(bytes);
+    return WriteBytes(path, bytes);
+}
+
+// A GIF of `count` frames of no pixels.
+QByteArray EmptyFramesGif(int count) {
+    QByteArray gif = TinyGif(16, 16, 0, 0);
+    gif.chop(1);
+    const QByteArray frame("\x2c\0\0\0\0\0\0\0\0\0\x02\0", 12);
+    gif.reserve(gif.size() + qsizetype(count) * frame.size());
+    for (int i = 1; i < count; ++i)
+        gif.append(frame);
+    return gif.append(';');
+}
+
+const CostlyFile costlyFiles[] = {
+    {"GifOfSixteenFramesOf8192By8192PixelsInAFewHundredKilobytes", ".gif",
+     [](const QString& path) { return WriteBytes(path, fixtures::deferredClearGif(8192, 16)); },
+     nullptr},
+    {"GifOfMoreFramesThanTheLongestRecording", ".gif",
+     [](const QString& path) {
+         return WriteBytes(path, EmptyFramesGif(platform::media::MaxAnimationFrames + 1));
+     },
+     "frames"},
+    {"WebPOfAHundredThousandFrames", ".webp",
+     [](const QString& path) { return WriteBytes(path, fixtures::onePixelFramesWebP(100000)); },
+     nullptr},
+    {"WebPOfMoreFramesThanTheLongestRecording", ".webp",
+     [](const QString& path) {
+         return WebPThenEmptyChunks(path, "ANMF", platform::media::MaxAnimationFrames);
+     },
+     "more chunks than a picture has"},
+    {"WebPThenAGigabyteOfJunk", ".webp",
+     [](const QString& path) { return WebPThenJunk(path, qint64(1) << 30); }, nullptr},
+    {"WebPThenFourGigabytesOfJunk", ".webp",
+     [](const QString& path) { return WebPThenJunk(path, 0xFFFFFF00); }, nullptr},
+    {"WebPThenSixtyFourMegabytesOfEmptyChunks", ".webp",
+     [](const QString& path) { return WebPThenEmptyChunks(path, "JUNK", 8 << 20); },
+     "more chunks than a picture has"},
+};
+
+class HostileMediaCost : public HostileMedia, public testing::WithParamInterface<CostlyFile> {};
+
+TEST_P(HostileMediaCost, IsReadWithinBoundedMemoryAndTime) {
+    const CostlyFile& c = GetParam();
+    const QString path = Path(QString(c.name) + c.extension);
+    ASSERT_TRUE(c.make(path));
+    for (const auto read : {ShowHalfWay, ReadStill}) {
+        const QString outcome = bounded::Run(MemoryBudget, [&] {
+            const rlimit seconds{CpuSeconds, CpuSeconds};
+            setrlimit(RLIMIT_CPU, &seconds);
+            return read(path);
+        });
+        if (c.refusal)
+            EXPECT_TRUE(outcome.startsWith("error: ") && outcome.contains(c.refusal))
+                << outcome.toStdString();
+        else
+            EXPECT_EQ(outcome, "ok");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileMediaCost, testing::ValuesIn(costlyFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The bounded run itself: work that allocates past the budget does not come back "ok", and work
