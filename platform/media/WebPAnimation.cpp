@@ -181,7 +181,6 @@ struct WebPAnimation::Impl {
     void markKeyFrames();
     bool isFull(const Frame& frame) const { return frame.width == width && frame.height == height; }
     bool decodeNext();
-    void blendOverDisposed(const Frame& frame, const Frame& previous);
     void blendRow(int y, int from, int to);
 };
 
@@ -277,26 +276,6 @@ void WebPAnimation::Impl::blendRow(int y, int from, int to) {
     }
 }
 
-// Where the frame before was cleared to the background, the canvas below is transparent and
-// blending changes nothing.
-void WebPAnimation::Impl::blendOverDisposed(const Frame& frame, const Frame& previous) {
-    const int right = frame.left + frame.width;
-    const int previousRight = previous.left + previous.width;
-    for (int y = frame.top; y < frame.top + frame.height; ++y) {
-        const bool cleared = previous.disposeToBackground && y >= previous.top &&
-                             y < previous.top + previous.height && frame.left < previousRight &&
-                             right > previous.left;
-        if (!cleared) {
-            blendRow(y, frame.left, right);
-            continue;
-        }
-        if (frame.left < previous.left)
-            blendRow(y, frame.left, previous.left);
-        if (right > previousRight)
-            blendRow(y, previousRight, right);
-    }
-}
-
 bool WebPAnimation::Impl::decodeNext() {
     const Frame& frame = frames[size_t(next)];
     const bool key = frame.key == next;
@@ -311,8 +290,11 @@ bool WebPAnimation::Impl::decodeNext() {
     out.size = stride * size_t(frame.height);
     if (WebPDecode(bytes.data() + frame.offset, frame.size, &config) != VP8_STATUS_OK)
         return false;
+    // A blended frame shows the canvas below through what it leaves uncovered (nothing where
+    // the frame before was cleared away).
     if (!key && frame.blend)
-        blendOverDisposed(frame, frames[size_t(next) - 1]);
+        for (int y = frame.top; y < frame.top + frame.height; ++y)
+            blendRow(y, frame.left, frame.left + frame.width);
     disposed = current;
     if (frame.disposeToBackground)
         for (int y = frame.top; y < frame.top + frame.height; ++y)

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <vector>
@@ -40,14 +41,22 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 
 // "ok" when the reader took the file and gave a picture, "error: <text>" when it refused it
 // with a reason, "silent error" when it refused it without one.
-QString ShowHalfWay(const QString& path) {
+// "ok" when the reader shows the picture half-way, followed by its last pixel (B G R A) when
+// `withLastPixel`.
+QString ShowHalfWay(const QString& path, bool withLastPixel = false) {
     TVideoReaderEx reader(path);
     if (!reader.IsValid())
         return reader.ErrorText().isEmpty() ? QStringLiteral("silent error")
                                             : "error: " + reader.ErrorText();
     std::vector<uint8_t> picture(size_t(reader.GetWidth()) * size_t(reader.GetHeight()) * 4);
+    // Video readers answer the first, the readers of transparent pictures the second.
     reader.GetFrame(reader.GetDurationMs() / 2, picture.data());
-    return QStringLiteral("ok");
+    reader.GetFrame(
+        reader.GetDurationMs() / 2,
+        TFrameTarget{picture.data(), reader.GetWidth() * 4, reader.GetWidth(), reader.GetHeight()});
+    if (!withLastPixel)
+        return QStringLiteral("ok");
+    return "ok " + QByteArray(reinterpret_cast<const char*>(&picture.back() - 3), 4).toHex();
 }
 
 QString OpenAndShow(const QString& path) {
@@ -108,11 +117,19 @@ TEST_F(HostileMedia, CutFilesGiveAClearErrorOrAPicture) {
 }
 
 // What the still-picture readers make of the file: "error: <text>" or "ok".
-QString ReadStill(const QString& path) {
+// "ok" when the still-picture reader gives a picture, as ShowHalfWay.
+QString ReadStill(const QString& path, bool withLastPixel = false) {
     QString error;
     const QImage image = path.endsWith(".gif") ? platform::imaging::readGif(path, error)
                                                : platform::imaging::readWebP(path, error);
-    return image.isNull() ? "error: " + error : QStringLiteral("ok");
+    if (image.isNull())
+        return "error: " + error;
+    if (!withLastPixel)
+        return QStringLiteral("ok");
+    const QRgb last = image.pixel(image.width() - 1, image.height() - 1);
+    const uint8_t bgra[4] = {uint8_t(qBlue(last)), uint8_t(qGreen(last)), uint8_t(qRed(last)),
+                             uint8_t(qAlpha(last))};
+    return "ok " + QByteArray(reinterpret_cast<const char*>(bgra), 4).toHex();
 }
 
 QString ShowStill(const QString& path) {
@@ -305,7 +322,8 @@ struct CostlyFile {
     const char* name;
     const char* extension;
     std::function<bool(const QString& path)> make;
-    const char* refusal; // the error's text, or nullptr when the file is taken
+    const char* refusal;   // the error's text, or nullptr when the file is taken
+    const char* lastPixel; // B G R A in hex of the picture shown, or nullptr: not checked
 };
 
 constexpr int CpuSeconds = 20;
@@ -355,7 +373,7 @@ QByteArray EmptyFramesGif(int count) {
 const CostlyFile costlyFiles[] = {
     {"GifOfSixteenFramesOf8192By8192PixelsInAFewHundredKilobytes", ".gif",
      [](const QString& path) { return WriteBytes(path, fixtures::deferredClearGif(8192, 16)); },
-     nullptr},
+     nullptr, "ffffffff"},
     {"GifOfMoreFramesThanTheLongestRecording", ".gif",
      [](const QString& path) {
          return WriteBytes(path, EmptyFramesGif(platform::media::MaxAnimationFrames + 1));
@@ -363,7 +381,7 @@ const CostlyFile costlyFiles[] = {
      "frames"},
     {"WebPOfAHundredThousandFrames", ".webp",
      [](const QString& path) { return WriteBytes(path, fixtures::onePixelFramesWebP(100000)); },
-     nullptr},
+     nullptr, "204060ff"},
     {"WebPOfMoreFramesThanTheLongestRecording", ".webp",
      [](const QString& path) {
          return WebPThenEmptyChunks(path, "ANMF", platform::media::MaxAnimationFrames);
@@ -378,23 +396,29 @@ const CostlyFile costlyFiles[] = {
      "more chunks than a picture has"},
 };
 
+void PrintTo(const CostlyFile& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class HostileMediaCost : public HostileMedia, public testing::WithParamInterface<CostlyFile> {};
 
 TEST_P(HostileMediaCost, IsReadWithinBoundedMemoryAndTime) {
     const CostlyFile& c = GetParam();
     const QString path = Path(QString(c.name) + c.extension);
     ASSERT_TRUE(c.make(path));
+    const bool withLastPixel = c.lastPixel != nullptr;
     for (const auto read : {ShowHalfWay, ReadStill}) {
         const QString outcome = bounded::Run(MemoryBudget, [&] {
             const rlimit seconds{CpuSeconds, CpuSeconds};
             setrlimit(RLIMIT_CPU, &seconds);
-            return read(path);
+            return read(path, withLastPixel);
         });
         if (c.refusal)
             EXPECT_TRUE(outcome.startsWith("error: ") && outcome.contains(c.refusal))
                 << outcome.toStdString();
         else
-            EXPECT_EQ(outcome, "ok");
+            EXPECT_EQ(outcome.toStdString(),
+                      withLastPixel ? std::string("ok ") + c.lastPixel : std::string("ok"));
     }
 }
 
