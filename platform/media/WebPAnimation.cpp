@@ -74,9 +74,9 @@ struct ChunkPlace {
 
 // The picture chunks of a WebP file, judged by its header and its list of chunks (a few bytes
 // each) before any data is read: a file that says it is larger than it is, whose chunks run
-// into bytes that are not a chunk, that holds too many chunks, or whose picture chunk is larger
-// than its canvas can use is refused without being read. A RIFF file states its size in 32
-// bits, so no WebP asks for more than 4 GB.
+// into bytes that are not a chunk, that holds too many chunks, whose frame holds no chunk, or
+// whose picture chunks are larger than their picture can use is refused without being read. A RIFF
+// file states its size in 32 bits, so no WebP asks for more than 4 GB.
 std::vector<ChunkPlace> pictureChunks(QFile& file, FileWindow& window) {
     char header[RiffHeaderBytes];
     if (window.read(header, RiffHeaderBytes) != RiffHeaderBytes || !named(header, "RIFF") ||
@@ -88,31 +88,44 @@ std::vector<ChunkPlace> pictureChunks(QFile& file, FileWindow& window) {
                          " bytes, the file has " + std::to_string(file.size()));
     std::vector<ChunkPlace> kept;
     qint64 canvasPixels = qint64(MaxCanvasSide) * MaxCanvasSide;
+    qint64 stillBytes = 0; // of the picture chunks outside frames: one picture and its alpha
     int frames = 0, others = 0;
     for (qint64 at = RiffHeaderBytes; at + ChunkHeaderBytes <= bytes;) {
-        char chunk[ChunkHeaderBytes + FrameHeaderBytes] = {};
+        char chunk[ChunkHeaderBytes + FrameHeaderBytes + ChunkHeaderBytes] = {};
         if (!window.seek(at) || window.read(chunk, ChunkHeaderBytes) != ChunkHeaderBytes ||
             !isChunkName(chunk))
             throw MediaError("The WebP file is damaged: there is no chunk at byte " +
                              std::to_string(at));
-        if (named(chunk, "ANMF") ? ++frames > MaxAnimationFrames : ++others > MaxOtherChunks)
+        const bool frame = named(chunk, "ANMF");
+        if (frame ? ++frames > MaxAnimationFrames : ++others > MaxOtherChunks)
             throw MediaError("The WebP file holds more chunks than a picture has");
         // Chunks are padded to an even length.
         const qint64 data = (littleEndian32(chunk + 4) + 1) & ~qint64(1);
         if (isPictureChunk(chunk)) {
-            const auto* head = reinterpret_cast<const uint8_t*>(chunk) + ChunkHeaderBytes;
-            const qint64 sizeBytes = named(chunk, "VP8X")   ? qint64(ExtendedHeaderBytes)
-                                     : named(chunk, "ANMF") ? qint64(FrameHeaderBytes)
-                                                            : 0;
-            if (window.read(chunk + ChunkHeaderBytes, sizeBytes) != sizeBytes)
-                throw MediaError("The WebP file is cut short");
-            // A frame's data is judged against its own size, the rest against the canvas.
-            const qint64 pixels = named(chunk, "ANMF") ? sidesAt(head + 6) : canvasPixels;
-            if (data > ChunkAllowance + MaxChunkBytesPerPixel * pixels)
+            // The headers of fixed size are read to judge the chunk: the canvas, or a frame's
+            // place and size and the name of the first chunk inside it.
+            const bool extended = named(chunk, "VP8X");
+            const qint64 headBytes = extended ? qint64(ExtendedHeaderBytes)
+                                     : frame  ? qint64(FrameHeaderBytes + ChunkHeaderBytes)
+                                              : 0;
+            char* head = chunk + ChunkHeaderBytes;
+            if (window.read(head, headBytes) != headBytes ||
+                (frame && !isChunkName(head + FrameHeaderBytes)))
+                throw MediaError("The WebP file is damaged: its chunk at byte " +
+                                 std::to_string(at) + " holds no picture");
+            const auto* sides = reinterpret_cast<const uint8_t*>(head);
+            const qint64 limit =
+                ChunkAllowance + MaxChunkBytesPerPixel * (frame ? sidesAt(sides + 6)
+                                                          : extended || named(chunk, "ANIM")
+                                                              ? 0
+                                                              : canvasPixels);
+            stillBytes += frame ? 0 : data;
+            if (data > limit ||
+                stillBytes > 2 * ChunkAllowance + MaxChunkBytesPerPixel * canvasPixels)
                 throw MediaError("The WebP file is damaged: its chunk at byte " +
                                  std::to_string(at) + " is larger than its picture");
-            if (named(chunk, "VP8X"))
-                canvasPixels = sidesAt(head + 4);
+            if (extended)
+                canvasPixels = sidesAt(sides + 4);
             kept.push_back({at, std::min(ChunkHeaderBytes + data, bytes - at)});
         }
         at += ChunkHeaderBytes + data;

@@ -341,6 +341,23 @@ bool WebPThenJunk(const QString& path, qint64 junkBytes) {
            file.write(bytes) == bytes.size() && file.resize(total);
 }
 
+// An animation on the largest canvas whose one frame, as large, is half a gigabyte of hole.
+bool WebPFrameOfAHole(const QString& path) {
+    constexpr qint64 HoleBytes = qint64(1) << 29;
+    QByteArray bytes("RIFF\0\0\0\0WEBP", 12);
+    bytes.append(fixtures::riffChunk("VP8X", QByteArray("\x02\0\0\0\xff\x1f\0\xff\x1f\0", 10)));
+    bytes.append(fixtures::riffChunk("ANIM", QByteArray(6, '\0')));
+    QByteArray frame = fixtures::riffChunk("ANMF", {});
+    qToLittleEndian(quint32(HoleBytes), frame.data() + 4);
+    frame.append(QByteArray("\0\0\0\0\0\0\xff\x1f\0\xff\x1f\0\x64\0\0\0", 16));
+    bytes.append(frame);
+    const qint64 total = bytes.size() - 16 + HoleBytes;
+    qToLittleEndian(quint32(total - 8), bytes.data() + 4);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size() && file.resize(total);
+}
+
 bool WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
@@ -391,6 +408,7 @@ const CostlyFile costlyFiles[] = {
      [](const QString& path) { return WebPThenJunk(path, qint64(1) << 30); }, nullptr},
     {"WebPThenFourGigabytesOfJunk", ".webp",
      [](const QString& path) { return WebPThenJunk(path, 0xFFFFFF00); }, nullptr},
+    {"WebPWhoseFrameIsHalfAGigabyteOfHole", ".webp", WebPFrameOfAHole, "holds no picture"},
     {"WebPThenSixtyFourMegabytesOfEmptyChunks", ".webp",
      [](const QString& path) { return WebPThenEmptyChunks(path, "JUNK", 8 << 20); },
      "more chunks than a picture has"},
