@@ -341,9 +341,9 @@ bool WebPThenJunk(const QString& path, qint64 junkBytes) {
            file.write(bytes) == bytes.size() && file.resize(total);
 }
 
-// An animation on the largest canvas whose one frame, as large, is half a gigabyte of hole.
+// An animation on the largest canvas whose one frame, as large, is a gigabyte of hole.
 bool WebPFrameOfAHole(const QString& path) {
-    constexpr qint64 HoleBytes = qint64(1) << 29;
+    constexpr qint64 HoleBytes = qint64(1) << 30;
     QByteArray bytes("RIFF\0\0\0\0WEBP", 12);
     bytes.append(fixtures::riffChunk("VP8X", QByteArray("\x02\0\0\0\xff\x1f\0\xff\x1f\0", 10)));
     bytes.append(fixtures::riffChunk("ANIM", QByteArray(6, '\0')));
@@ -408,7 +408,7 @@ const CostlyFile costlyFiles[] = {
      [](const QString& path) { return WebPThenJunk(path, qint64(1) << 30); }, nullptr},
     {"WebPThenFourGigabytesOfJunk", ".webp",
      [](const QString& path) { return WebPThenJunk(path, 0xFFFFFF00); }, nullptr},
-    {"WebPWhoseFrameIsHalfAGigabyteOfHole", ".webp", WebPFrameOfAHole, "holds no picture"},
+    {"WebPWhoseFrameIsAGigabyteOfHole", ".webp", WebPFrameOfAHole, "holds no picture"},
     {"WebPThenSixtyFourMegabytesOfEmptyChunks", ".webp",
      [](const QString& path) { return WebPThenEmptyChunks(path, "JUNK", 8 << 20); },
      "more chunks than a picture has"},
