@@ -41,13 +41,6 @@ std::vector<GifColorType> coloursOf(const ColorMapObject* map) {
 } // namespace
 
 struct GifAnimation::Impl {
-    // Where a frame's image descriptor starts in the file, and the transparent index its
-    // graphics control stated.
-    struct Place {
-        qint64 offset = 0;
-        int transparent = NO_TRANSPARENT_COLOR;
-    };
-
     QFile file;
     FileWindow window{file}; // giflib reads a few bytes at a time
     GifHandle gif;
@@ -57,7 +50,7 @@ struct GifAnimation::Impl {
     int64_t pixels = 0; // every frame's rectangle together
     std::vector<GifColorType> globalColours;
     std::vector<GifFrame> frames;
-    std::vector<Place> places;
+    std::vector<qint64> places;     // where each frame's image descriptor starts in the file
     std::vector<uint8_t> row;       // the indexes of the row being drawn
     GraphicsControlBlock control{}; // the first one stated for the next frame
     bool controlled = false;
@@ -70,8 +63,8 @@ struct GifAnimation::Impl {
     bool skipPixels();
     void resetControl();
     void drawFrame(int index, uint8_t* canvas, int pitch);
-    void drawRow(const GifFrame& frame, const Place& place,
-                 const std::vector<GifColorType>& colours, int y, uint8_t* canvas, int pitch) const;
+    void drawRow(const GifFrame& frame, const std::vector<GifColorType>& colours, int y,
+                 uint8_t* canvas, int pitch) const;
 };
 
 void GifAnimation::Impl::resetControl() {
@@ -121,9 +114,9 @@ bool GifAnimation::Impl::readImage() {
     const GifImageDesc& desc = gif->Image;
     pixels += int64_t(desc.Width) * desc.Height;
     checkDecodedSize(std::max(desc.Width, 1), std::max(desc.Height, 1), pixels, fileBytes);
-    frames.push_back(
-        {desc.Left, desc.Top, desc.Width, desc.Height, control.DelayTime, control.DisposalMode});
-    places.push_back({offset, control.TransparentColor});
+    frames.push_back({desc.Left, desc.Top, desc.Width, desc.Height, control.DelayTime,
+                      control.DisposalMode, control.TransparentColor});
+    places.push_back(offset);
     resetControl();
     // A frame cut short is kept: its rows are drawn as far as its data reaches.
     return skipPixels();
@@ -140,10 +133,9 @@ bool GifAnimation::Impl::skipPixels() {
 
 void GifAnimation::Impl::drawFrame(int index, uint8_t* canvas, int pitch) {
     const GifFrame& frame = frames[size_t(index)];
-    const Place& place = places[size_t(index)];
     if (frame.width <= 0 || frame.height <= 0)
         return;
-    bool readable = window.seek(place.offset) && DGifGetImageDesc(gif.get()) == GIF_OK;
+    bool readable = window.seek(places[size_t(index)]) && DGifGetImageDesc(gif.get()) == GIF_OK;
     GifFreeSavedImages(gif.get());
     gif->ImageCount = 0;
     const std::vector<GifColorType> local =
@@ -162,14 +154,13 @@ void GifAnimation::Impl::drawFrame(int index, uint8_t* canvas, int pitch) {
                 readable = false;
                 row.assign(size_t(frame.width), 0);
             }
-            drawRow(frame, place, colours, y, canvas, pitch);
+            drawRow(frame, colours, y, canvas, pitch);
         }
     }
 }
 
-void GifAnimation::Impl::drawRow(const GifFrame& frame, const Place& place,
-                                 const std::vector<GifColorType>& colours, int y, uint8_t* canvas,
-                                 int pitch) const {
+void GifAnimation::Impl::drawRow(const GifFrame& frame, const std::vector<GifColorType>& colours,
+                                 int y, uint8_t* canvas, int pitch) const {
     const int screenY = frame.top + y;
     if (screenY < 0 || screenY >= height)
         return;
@@ -178,7 +169,7 @@ void GifAnimation::Impl::drawRow(const GifFrame& frame, const Place& place,
     uint8_t* pixels = canvas + int64_t(screenY) * pitch;
     for (int x = x0; x < x1; ++x) {
         const int colour = row[size_t(x - frame.left)];
-        if (colour == place.transparent || colour >= int(colours.size()))
+        if (colour == frame.transparent || colour >= int(colours.size()))
             continue;
         const GifColorType& rgb = colours[size_t(colour)];
         uint8_t* pixel = pixels + x * 4;

@@ -15,8 +15,9 @@ struct GifFrame {
     int top = 0;
     int width = 0;
     int height = 0;
-    int delayCs = 0;  // hundredths of a second
-    int disposal = 0; // the GIF disposal method (2 = restore to background)
+    int delayCs = 0;      // hundredths of a second
+    int disposal = 0;     // the GIF disposal method (2 = restore to background)
+    int transparent = -1; // the palette index drawn transparent, -1 for none
 };
 
 class GifAnimation {

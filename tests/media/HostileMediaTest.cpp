@@ -391,6 +391,11 @@ const CostlyFile costlyFiles[] = {
     {"GifOfSixteenFramesOf8192By8192PixelsInAFewHundredKilobytes", ".gif",
      [](const QString& path) { return WriteBytes(path, fixtures::deferredClearGif(8192, 16)); },
      nullptr, "ffffffff"},
+    {"GifOfFortyEightFramesOf8192By8192PixelsLeftInPlace", ".gif",
+     [](const QString& path) {
+         return WriteBytes(path, fixtures::deferredClearGif(8192, 48, true));
+     },
+     nullptr, "ffffffff"},
     {"GifOfMoreFramesThanTheLongestRecording", ".gif",
      [](const QString& path) {
          return WriteBytes(path, EmptyFramesGif(platform::media::MaxAnimationFrames + 1));

@@ -96,7 +96,7 @@ QByteArray oneColourPixels(int64_t pixels) {
 
 } // namespace
 
-QByteArray deferredClearGif(int side, int frames) {
+QByteArray deferredClearGif(int side, int frames, bool leftInPlace) {
     QByteArray gif("GIF89a");
     put16(gif, side);
     put16(gif, side);
@@ -104,8 +104,10 @@ QByteArray deferredClearGif(int side, int frames) {
     gif.append(QByteArray("\0\0\0\xff\xff\xff\0\0\0\0\0\0", 12));
     const QByteArray pixels = oneColourPixels(int64_t(side) * side);
     for (int i = 0; i < frames; ++i) {
-        // Graphics control: restore to the background, 10 hundredths of a second.
-        gif.append(QByteArray("\x21\xf9\x04\x08\x0a\x00\x00\x00", 8));
+        // Graphics control: the disposal, 10 hundredths of a second.
+        gif.append(QByteArray("\x21\xf9\x04", 3))
+            .append(char(leftInPlace ? 0x04 : 0x08))
+            .append(QByteArray("\x0a\x00\x00\x00", 4));
         gif.append(QByteArray("\x2c\0\0\0\0", 5));
         put16(gif, side);
         put16(gif, side);

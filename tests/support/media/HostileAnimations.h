@@ -8,10 +8,10 @@
 namespace fixtures {
 
 // A GIF of `frames` frames of `side` × `side` pixels of one colour on a screen as large, each
-// restored to the background after it (so each one starts a picture of its own). Once the
+// restored to the background after it, or left in place when `leftInPlace`. Once the
 // compressor's table is full it is never cleared, and every code stands for about 4,000 pixels:
 // a frame of 8192 × 8192 pixels takes some 25 KB.
-QByteArray deferredClearGif(int side, int frames);
+QByteArray deferredClearGif(int side, int frames, bool leftInPlace = false);
 
 // A WebP animation on a canvas of one pixel: `frames` frames of one opaque pixel, 10 ms each.
 QByteArray onePixelFramesWebP(int frames);
