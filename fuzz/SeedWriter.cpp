@@ -1,7 +1,9 @@
 // Writes the seeds of the fuzz targets whose inputs only the program itself makes, with the
 // program's own writers: the screen video and its frame records, the cursor track, the settings
 // record, the drawing annotations, a project description, a package and a SubRip file; and MP4
-// files in the layout a killed recording leaves, written box by box.
+// files in the layout a killed recording leaves, written box by box; and, byte by byte, small
+// animations of the shapes that cost readers most: a GIF frame whose codes stand for thousands of
+// pixels each, and WebP files of many frames or many chunks that are no picture.
 //   tavrin_fuzz_seeds <seeds folder>
 // The seeds of media made by other programs come from ffmpeg's test sources (fuzz/README.md).
 #include "capture/UVideoWriterTVC.h"
@@ -17,6 +19,7 @@
 #include "objects/URPropInteractivity.h"
 #include "objects/URPropPlacement.h"
 #include "objects/URPropVideoAction.h"
+#include "tests/support/media/HostileAnimations.h"
 #include "tests/support/media/MP4Boxes.h"
 
 #include <QDir>
@@ -328,6 +331,17 @@ void writeKilledMP4Seeds() {
     writeSeed("mp4table", "killed-runs-short-edits.mp4", mp4::Write(movie));
 }
 
+void writeCostlyAnimationSeeds() {
+    // Large enough for the compressor's table to fill (some 8.4 million pixels), one frame.
+    writeSeed("gif", "deferred-clear.gif", fixtures::deferredClearGif(3072, 1));
+    writeSeed("webp", "one-pixel-frames.webp", fixtures::onePixelFramesWebP(100));
+    QByteArray junk = fixtures::onePixelFramesWebP(2);
+    for (int i = 0; i < 100; ++i)
+        junk.append(fixtures::riffChunk("JUNK", {}));
+    fixtures::fixRiffSize(junk);
+    writeSeed("webp", "empty-chunks.webp", junk);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -350,5 +364,6 @@ int main(int argc, char** argv) {
     writePackageSeed(scratch.path());
     writeSubRipSeed();
     writeKilledMP4Seeds();
+    writeCostlyAnimationSeeds();
     return 0;
 }

@@ -7,6 +7,13 @@ using platform::media::GifFrame;
 
 namespace {
 constexpr int RestoreToBackground = 2;
+
+// A frame that covers the whole screen without a transparent colour hides every frame before
+// it: the picture can be built from it, as after a clear.
+bool hidesWhatWasBefore(const GifFrame& frame, int width, int height) {
+    return frame.transparent < 0 && frame.left <= 0 && frame.top <= 0 &&
+           frame.left + frame.width >= width && frame.top + frame.height >= height;
+}
 } // namespace
 
 void TVideoReaderGIF::OpenFile(const QString& fileName, int64_t, uint32_t) {
@@ -29,7 +36,8 @@ void TVideoReaderGIF::OpenFile(const QString& fileName, int64_t, uint32_t) {
     for (int i = 1; i <= FNrFrames; ++i) {
         TFrameGIF& entry = FFrames[size_t(i)];
         const GifFrame& frame = frames[size_t(i) - 1];
-        entry.Keyframe = i == 1 || frames[size_t(i) - 2].disposal == RestoreToBackground;
+        entry.Keyframe = i == 1 || frames[size_t(i) - 2].disposal == RestoreToBackground ||
+                         hidesWhatWasBefore(frame, FWidth, FHeight);
         if (entry.Keyframe)
             key = i;
         entry.KeyFrameId = key;

@@ -1,6 +1,6 @@
 // Animated GIF pictures by time. Frames are drawn over each other in order; a frame that
-// follows one with restore-to-background disposal is a key frame, from which the picture is
-// rebuilt after a clear.
+// follows one with restore-to-background disposal, or that covers the whole screen without a
+// transparent colour, is a key frame, from which the picture is rebuilt after a clear.
 #pragma once
 
 #include "media/UVideoReaderAnimated.h"

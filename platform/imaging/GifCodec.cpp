@@ -138,7 +138,7 @@ QString writeGif(const QString& fileName, const QImage& image) {
 
 QImage readGif(const QString& fileName, QString& error) {
     try {
-        const media::GifAnimation gif(QFile::encodeName(fileName).toStdString());
+        media::GifAnimation gif(QFile::encodeName(fileName).toStdString());
         QImage image(gif.width(), gif.height(), QImage::Format_ARGB32_Premultiplied);
         if (image.isNull()) {
             error = QStringLiteral("out of memory");

@@ -1,5 +1,6 @@
 #include "platform/media/GifAnimation.h"
 
+#include "platform/media/FileWindow.h"
 #include "platform/media/GifError.h"
 #include "platform/media/MediaType.h"
 #include "platform/system/BoundedRead.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <gif_lib.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform::media {
@@ -18,9 +20,8 @@ namespace {
 // giflib reads the one descriptor the reader opened, never the name again: what was judged is
 // what is decoded.
 int readOpenFile(GifFileType* gif, GifByteType* bytes, int count) {
-    const qint64 got =
-        static_cast<QFile*>(gif->UserData)->read(reinterpret_cast<char*>(bytes), count);
-    return got < 0 ? 0 : int(got);
+    return int(
+        static_cast<FileWindow*>(gif->UserData)->read(reinterpret_cast<char*>(bytes), count));
 }
 
 struct CloseGif {
@@ -40,30 +41,30 @@ std::vector<GifColorType> coloursOf(const ColorMapObject* map) {
 } // namespace
 
 struct GifAnimation::Impl {
-    // A frame's pixels as palette indexes, with the palette and transparent index they use.
-    struct Picture {
-        std::vector<uint8_t> indexes;
-        std::vector<GifColorType> colours; // empty: the global palette
-        int transparent = NO_TRANSPARENT_COLOR;
-    };
-
+    QFile file;
+    FileWindow window{file}; // giflib reads a few bytes at a time
+    GifHandle gif;
     int width = 0;
     int height = 0;
     int64_t fileBytes = 0;
-    int64_t pixels = 0; // decoded so far, every frame together
+    int64_t pixels = 0; // every frame's rectangle together
     std::vector<GifColorType> globalColours;
     std::vector<GifFrame> frames;
-    std::vector<Picture> pictures;
+    std::vector<qint64> places;     // where each frame's image descriptor starts in the file
+    std::vector<uint8_t> row;       // the indexes of the row being drawn
     GraphicsControlBlock control{}; // the first one stated for the next frame
     bool controlled = false;
 
     // Reads the records after the logical screen one by one, keeping only what frames need: no
-    // extension's data is kept, and each frame's rectangle is judged before it is allocated.
-    void readRecords(GifFileType* gif);
-    bool readExtension(GifFileType* gif);
-    bool readImage(GifFileType* gif);
+    // extension's data is kept, each frame's rectangle is judged, and its pixels are passed over.
+    void readRecords();
+    bool readExtension();
+    bool readImage();
+    bool skipPixels();
     void resetControl();
-    static bool readIndexes(GifFileType* gif, Picture& picture, int width, int height);
+    void drawFrame(int index, uint8_t* canvas, int pitch);
+    void drawRow(const GifFrame& frame, const std::vector<GifColorType>& colours, int y,
+                 uint8_t* canvas, int pitch) const;
 };
 
 void GifAnimation::Impl::resetControl() {
@@ -72,86 +73,122 @@ void GifAnimation::Impl::resetControl() {
     controlled = false;
 }
 
-void GifAnimation::Impl::readRecords(GifFileType* gif) {
+void GifAnimation::Impl::readRecords() {
     resetControl();
     for (GifRecordType type = UNDEFINED_RECORD_TYPE;;) {
         // Whatever cannot be read ends the frames: those read so far are kept.
-        if (DGifGetRecordType(gif, &type) != GIF_OK || type == TERMINATE_RECORD_TYPE)
+        if (DGifGetRecordType(gif.get(), &type) != GIF_OK || type == TERMINATE_RECORD_TYPE)
             return;
-        if (type == EXTENSION_RECORD_TYPE ? !readExtension(gif)
-                                          : type != IMAGE_DESC_RECORD_TYPE || !readImage(gif))
+        if (type == EXTENSION_RECORD_TYPE ? !readExtension()
+                                          : type != IMAGE_DESC_RECORD_TYPE || !readImage())
             return;
     }
 }
 
-bool GifAnimation::Impl::readExtension(GifFileType* gif) {
+bool GifAnimation::Impl::readExtension() {
     int code = 0;
     GifByteType* block = nullptr;
-    if (DGifGetExtension(gif, &code, &block) != GIF_OK)
+    if (DGifGetExtension(gif.get(), &code, &block) != GIF_OK)
         return false;
     if (code == GRAPHICS_EXT_FUNC_CODE && block && !controlled) {
         DGifExtensionToGCB(block[0], block + 1, &control);
         controlled = true;
     }
     while (block)
-        if (DGifGetExtensionNext(gif, &block) != GIF_OK)
+        if (DGifGetExtensionNext(gif.get(), &block) != GIF_OK)
             return false;
     return true;
 }
 
-bool GifAnimation::Impl::readImage(GifFileType* gif) {
-    if (DGifGetImageDesc(gif) != GIF_OK)
+bool GifAnimation::Impl::readImage() {
+    if (frames.size() >= size_t(MaxAnimationFrames))
+        throw MediaError("The GIF file has more than " + std::to_string(MaxAnimationFrames) +
+                         " frames");
+    // The record type was read: the image descriptor starts here.
+    const qint64 offset = window.pos();
+    if (DGifGetImageDesc(gif.get()) != GIF_OK)
         return false;
     // giflib keeps a record of each frame read; these frames keep their own.
-    GifFreeSavedImages(gif);
+    GifFreeSavedImages(gif.get());
     gif->ImageCount = 0;
     const GifImageDesc& desc = gif->Image;
     pixels += int64_t(desc.Width) * desc.Height;
     checkDecodedSize(std::max(desc.Width, 1), std::max(desc.Height, 1), pixels, fileBytes);
-    frames.push_back(
-        {desc.Left, desc.Top, desc.Width, desc.Height, control.DelayTime, control.DisposalMode});
-    Picture& picture = pictures.emplace_back();
-    picture.colours = coloursOf(desc.ColorMap);
-    picture.transparent = control.TransparentColor;
+    frames.push_back({desc.Left, desc.Top, desc.Width, desc.Height, control.DelayTime,
+                      control.DisposalMode, control.TransparentColor});
+    places.push_back(offset);
     resetControl();
-    // A frame cut short keeps the rows it has; the rest stay colour 0.
-    return readIndexes(gif, picture, desc.Width, desc.Height);
+    // A frame cut short is kept: its rows are drawn as far as its data reaches.
+    return skipPixels();
 }
 
-bool GifAnimation::Impl::readIndexes(GifFileType* gif, Picture& picture, int width, int height) {
-    picture.indexes.assign(size_t(width) * size_t(height), 0);
-    if (picture.indexes.empty()) {
-        // Nothing to decode: the frame's code blocks are passed over.
-        int codeSize = 0;
-        GifByteType* block = nullptr;
-        int ok = DGifGetCode(gif, &codeSize, &block);
-        while (ok == GIF_OK && block)
-            ok = DGifGetCodeNext(gif, &block);
-        return ok == GIF_OK;
-    }
+bool GifAnimation::Impl::skipPixels() {
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    int ok = DGifGetCode(gif.get(), &codeSize, &block);
+    while (ok == GIF_OK && block)
+        ok = DGifGetCodeNext(gif.get(), &block);
+    return ok == GIF_OK;
+}
+
+void GifAnimation::Impl::drawFrame(int index, uint8_t* canvas, int pitch) {
+    const GifFrame& frame = frames[size_t(index)];
+    if (frame.width <= 0 || frame.height <= 0)
+        return;
+    bool readable = window.seek(places[size_t(index)]) && DGifGetImageDesc(gif.get()) == GIF_OK;
+    GifFreeSavedImages(gif.get());
+    gif->ImageCount = 0;
+    const std::vector<GifColorType> local =
+        readable ? coloursOf(gif->Image.ColorMap) : std::vector<GifColorType>{};
+    const std::vector<GifColorType>& colours = local.empty() ? globalColours : local;
     // Interlaced rows come in four passes: every 8th from 0, every 8th from 4, every 4th from 2,
     // every 2nd from 1.
     constexpr int Starts[] = {0, 4, 2, 1};
     constexpr int Steps[] = {8, 8, 4, 2};
-    const int passes = gif->Image.Interlace ? 4 : 1;
+    const int passes = readable && gif->Image.Interlace ? 4 : 1;
+    row.assign(size_t(frame.width), 0);
     for (int pass = 0; pass < passes; ++pass) {
         const int step = passes == 1 ? 1 : Steps[pass];
-        for (int y = passes == 1 ? 0 : Starts[pass]; y < height; y += step)
-            if (DGifGetLine(gif, picture.indexes.data() + size_t(y) * size_t(width), width) !=
-                GIF_OK)
-                return false;
+        for (int y = passes == 1 ? 0 : Starts[pass]; y < frame.height; y += step) {
+            if (readable && DGifGetLine(gif.get(), row.data(), frame.width) != GIF_OK) {
+                readable = false;
+                row.assign(size_t(frame.width), 0);
+            }
+            drawRow(frame, colours, y, canvas, pitch);
+        }
     }
-    return true;
+}
+
+void GifAnimation::Impl::drawRow(const GifFrame& frame, const std::vector<GifColorType>& colours,
+                                 int y, uint8_t* canvas, int pitch) const {
+    const int screenY = frame.top + y;
+    if (screenY < 0 || screenY >= height)
+        return;
+    const int x0 = std::max(0, frame.left);
+    const int x1 = std::min(width, frame.left + frame.width);
+    uint8_t* pixels = canvas + int64_t(screenY) * pitch;
+    for (int x = x0; x < x1; ++x) {
+        const int colour = row[size_t(x - frame.left)];
+        if (colour == frame.transparent || colour >= int(colours.size()))
+            continue;
+        const GifColorType& rgb = colours[size_t(colour)];
+        uint8_t* pixel = pixels + x * 4;
+        pixel[0] = rgb.Blue;
+        pixel[1] = rgb.Green;
+        pixel[2] = rgb.Red;
+        pixel[3] = 255;
+    }
 }
 
 GifAnimation::GifAnimation(const std::string& path) : impl_(std::make_unique<Impl>()) {
-    QFile file;
+    QFile& file = impl_->file;
     QString why;
     if (!system::openRegularFile(file, QFile::decodeName(path.c_str()),
                                  system::LinkAtRead::Followed, &why))
         throw MediaError("Cannot open the GIF file: " + why.toStdString());
     int error = 0;
-    const GifHandle gif(DGifOpen(&file, readOpenFile, &error));
+    impl_->gif.reset(DGifOpen(&impl_->window, readOpenFile, &error));
+    const GifHandle& gif = impl_->gif;
     if (!gif)
         throw MediaError(std::string("Cannot open the GIF file: ") + gifError(error));
     impl_->fileBytes = file.size();
@@ -159,7 +196,7 @@ GifAnimation::GifAnimation(const std::string& path) : impl_(std::make_unique<Imp
     impl_->width = gif->SWidth;
     impl_->height = gif->SHeight;
     impl_->globalColours = coloursOf(gif->SColorMap);
-    impl_->readRecords(gif.get());
+    impl_->readRecords();
     if (impl_->frames.empty())
         throw MediaError(std::string("Cannot read the GIF file: ") +
                          (gif->Error ? gifError(gif->Error) : "it has no frames"));
@@ -179,32 +216,9 @@ const std::vector<GifFrame>& GifAnimation::frames() const {
     return impl_->frames;
 }
 
-void GifAnimation::drawFrame(int index, uint8_t* canvas, int pitch) const {
-    if (index < 0 || index >= int(impl_->frames.size()))
-        return;
-    const GifFrame& frame = impl_->frames[size_t(index)];
-    const Impl::Picture& picture = impl_->pictures[size_t(index)];
-    const std::vector<GifColorType>& colours =
-        picture.colours.empty() ? impl_->globalColours : picture.colours;
-    const int x0 = std::max(0, frame.left);
-    const int x1 = std::min(width(), frame.left + frame.width);
-    const int y0 = std::max(0, frame.top);
-    const int y1 = std::min(height(), frame.top + frame.height);
-    for (int y = y0; y < y1; ++y) {
-        const uint8_t* source = picture.indexes.data() + int64_t(y - frame.top) * frame.width;
-        uint8_t* row = canvas + int64_t(y) * pitch;
-        for (int x = x0; x < x1; ++x) {
-            const int colour = source[x - frame.left];
-            if (colour == picture.transparent || colour >= int(colours.size()))
-                continue;
-            const GifColorType& rgb = colours[size_t(colour)];
-            uint8_t* pixel = row + x * 4;
-            pixel[0] = rgb.Blue;
-            pixel[1] = rgb.Green;
-            pixel[2] = rgb.Red;
-            pixel[3] = 255;
-        }
-    }
+void GifAnimation::drawFrame(int index, uint8_t* canvas, int pitch) {
+    if (index >= 0 && index < int(impl_->frames.size()))
+        impl_->drawFrame(index, canvas, pitch);
 }
 
 } // namespace platform::media

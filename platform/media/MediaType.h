@@ -51,6 +51,11 @@ constexpr int MaxCanvasSide = 8192;
 constexpr int64_t MaxFreePixels = 4096 * 4096;
 constexpr int64_t MaxPixelsPerFileByte = 4096;
 
+// Animations (GIF, WebP) are refused past this many frames: a few bytes of file make a frame,
+// and each costs the readers a record kept while the file is open. It is more than 38 hours at
+// 30 frames per second, the highest rate the program writes GIF and WebP at.
+constexpr int MaxAnimationFrames = 1 << 22;
+
 // Throws MediaError when a picture of `width` × `height`, or `totalPixels` pixels kept in all
 // (every frame a reader holds at once), is more than a file of `fileBytes` can sanely decode to.
 void checkDecodedSize(int width, int height, int64_t totalPixels, int64_t fileBytes);

@@ -217,7 +217,7 @@ TEST_F(EncoderGif, PicturesOfAtMost256ColoursComeBackExactlyAtQualityHundred) {
         ASSERT_EQ(gifEncoder.StartEncode(), MF_S_OK);
         gifEncoder.AddVideoFrame(frame.data());
         ASSERT_EQ(gifEncoder.StopEncode(), MF_S_OK) << gifEncoder.LastError().toStdString();
-        const GifAnimation gif(gifEncoder.FileName().toStdString());
+        GifAnimation gif(gifEncoder.FileName().toStdString());
         std::vector<uint8_t> canvas(frame.size(), 0);
         gif.drawFrame(0, canvas.data(), W * 4);
         for (int y = 0; y < H; ++y)

@@ -5,8 +5,10 @@
 #include "media/UVideoReader.h"
 #include "platform/imaging/GifCodec.h"
 #include "platform/imaging/WebPCodec.h"
+#include "platform/media/MediaType.h"
 #include "tests/support/BoundedRun.h"
 #include "tests/support/FifoGuard.h"
+#include "tests/support/media/HostileAnimations.h"
 #include "tests/support/media/MediaFixtures.h"
 
 #include <QDir>
@@ -16,7 +18,9 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -37,16 +41,26 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 
 // "ok" when the reader took the file and gave a picture, "error: <text>" when it refused it
 // with a reason, "silent error" when it refused it without one.
-QString OpenAndShow(const QString& path) {
-    return bounded::Run(MemoryBudget, [&] {
-        TVideoReaderEx reader(path);
-        if (!reader.IsValid())
-            return reader.ErrorText().isEmpty() ? QStringLiteral("silent error")
-                                                : "error: " + reader.ErrorText();
-        std::vector<uint8_t> picture(size_t(reader.GetWidth()) * size_t(reader.GetHeight()) * 4);
-        reader.GetFrame(reader.GetDurationMs() / 2, picture.data());
+// "ok" when the reader shows the picture half-way, followed by its last pixel (B G R A) when
+// `withLastPixel`.
+QString ShowHalfWay(const QString& path, bool withLastPixel = false) {
+    TVideoReaderEx reader(path);
+    if (!reader.IsValid())
+        return reader.ErrorText().isEmpty() ? QStringLiteral("silent error")
+                                            : "error: " + reader.ErrorText();
+    std::vector<uint8_t> picture(size_t(reader.GetWidth()) * size_t(reader.GetHeight()) * 4);
+    // Video readers answer the first, the readers of transparent pictures the second.
+    reader.GetFrame(reader.GetDurationMs() / 2, picture.data());
+    reader.GetFrame(
+        reader.GetDurationMs() / 2,
+        TFrameTarget{picture.data(), reader.GetWidth() * 4, reader.GetWidth(), reader.GetHeight()});
+    if (!withLastPixel)
         return QStringLiteral("ok");
-    });
+    return "ok " + QByteArray(reinterpret_cast<const char*>(&picture.back() - 3), 4).toHex();
+}
+
+QString OpenAndShow(const QString& path) {
+    return bounded::Run(MemoryBudget, [&] { return ShowHalfWay(path); });
 }
 
 bool IsClearOutcome(const QString& outcome) {
@@ -103,13 +117,23 @@ TEST_F(HostileMedia, CutFilesGiveAClearErrorOrAPicture) {
 }
 
 // What the still-picture readers make of the file: "error: <text>" or "ok".
+// "ok" when the still-picture reader gives a picture, as ShowHalfWay.
+QString ReadStill(const QString& path, bool withLastPixel = false) {
+    QString error;
+    const QImage image = path.endsWith(".gif") ? platform::imaging::readGif(path, error)
+                                               : platform::imaging::readWebP(path, error);
+    if (image.isNull())
+        return "error: " + error;
+    if (!withLastPixel)
+        return QStringLiteral("ok");
+    const QRgb last = image.pixel(image.width() - 1, image.height() - 1);
+    const uint8_t bgra[4] = {uint8_t(qBlue(last)), uint8_t(qGreen(last)), uint8_t(qRed(last)),
+                             uint8_t(qAlpha(last))};
+    return "ok " + QByteArray(reinterpret_cast<const char*>(bgra), 4).toHex();
+}
+
 QString ShowStill(const QString& path) {
-    return bounded::Run(MemoryBudget, [&] {
-        QString error;
-        const QImage image = path.endsWith(".gif") ? platform::imaging::readGif(path, error)
-                                                   : platform::imaging::readWebP(path, error);
-        return image.isNull() ? "error: " + error : QStringLiteral("ok");
-    });
+    return bounded::Run(MemoryBudget, [&] { return ReadStill(path); });
 }
 
 constexpr qint64 ThreeGigabytes = qint64(3) << 30;
@@ -288,6 +312,140 @@ TEST_P(HostileMediaForgery, GivesAClearErrorWithinBoundedMemory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forgeries, HostileMediaForgery, testing::ValuesIn(forgeries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Files of a few hundred kilobytes that cost gigabytes or minutes to a reader that keeps what
+// their frames decode to, reads chunks it has no use for, or walks its list of frames again for
+// each frame. Each is opened, shown half-way and read as a still picture in a child bounded in
+// memory and in processor time.
+struct CostlyFile {
+    const char* name;
+    const char* extension;
+    std::function<bool(const QString& path)> make;
+    const char* refusal;   // the error's text, or nullptr when the file is taken
+    const char* lastPixel; // B G R A in hex of the picture shown, or nullptr: not checked
+};
+
+constexpr int CpuSeconds = 20;
+
+// A valid animation, then a chunk of another writer of `junkBytes` bytes that are a hole.
+bool WebPThenJunk(const QString& path, qint64 junkBytes) {
+    fixtures::writeWebP(path, {100, 100, 100});
+    QByteArray bytes = ReadAll(path);
+    const qint64 total = bytes.size() + 8 + junkBytes;
+    bytes.append(fixtures::riffChunk("JUNK", {}));
+    qToLittleEndian(quint32(junkBytes), bytes.data() + bytes.size() - 4);
+    qToLittleEndian(quint32(total - 8), bytes.data() + 4);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size() && file.resize(total);
+}
+
+// An animation on the largest canvas whose one frame, as large, is a gigabyte of hole.
+bool WebPFrameOfAHole(const QString& path) {
+    constexpr qint64 HoleBytes = qint64(1) << 30;
+    QByteArray bytes("RIFF\0\0\0\0WEBP", 12);
+    bytes.append(fixtures::riffChunk("VP8X", QByteArray("\x02\0\0\0\xff\x1f\0\xff\x1f\0", 10)));
+    bytes.append(fixtures::riffChunk("ANIM", QByteArray(6, '\0')));
+    QByteArray frame = fixtures::riffChunk("ANMF", {});
+    qToLittleEndian(quint32(HoleBytes), frame.data() + 4);
+    frame.append(QByteArray("\0\0\0\0\0\0\xff\x1f\0\xff\x1f\0\x64\0\0\0", 16));
+    bytes.append(frame);
+    const qint64 total = bytes.size() - 16 + HoleBytes;
+    qToLittleEndian(quint32(total - 8), bytes.data() + 4);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size() && file.resize(total);
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+// `count` chunks named `name` without data after a valid animation.
+bool WebPThenEmptyChunks(const QString& path, const char* name, int count) {
+    fixtures::writeWebP(path, {100, 100, 100});
+    QByteArray bytes = ReadAll(path);
+    const QByteArray empty = fixtures::riffChunk(name, {});
+    bytes.reserve(bytes.size() + qsizetype(count) * empty.size());
+    for (int i = 0; i < count; ++i)
+        bytes.append(empty);
+    fixtures::fixRiffSize(bytes);
+    return WriteBytes(path, bytes);
+}
+
+// A GIF of `count` frames of no pixels.
+QByteArray EmptyFramesGif(int count) {
+    QByteArray gif = TinyGif(16, 16, 0, 0);
+    gif.chop(1);
+    const QByteArray frame("\x2c\0\0\0\0\0\0\0\0\0\x02\0", 12);
+    gif.reserve(gif.size() + qsizetype(count) * frame.size());
+    for (int i = 1; i < count; ++i)
+        gif.append(frame);
+    return gif.append(';');
+}
+
+const CostlyFile costlyFiles[] = {
+    {"GifOfSixteenFramesOf8192By8192PixelsInAFewHundredKilobytes", ".gif",
+     [](const QString& path) { return WriteBytes(path, fixtures::deferredClearGif(8192, 16)); },
+     nullptr, "ffffffff"},
+    {"GifOfFortyEightFramesOf8192By8192PixelsLeftInPlace", ".gif",
+     [](const QString& path) {
+         return WriteBytes(path, fixtures::deferredClearGif(8192, 48, true));
+     },
+     nullptr, "ffffffff"},
+    {"GifOfMoreFramesThanTheLongestRecording", ".gif",
+     [](const QString& path) {
+         return WriteBytes(path, EmptyFramesGif(platform::media::MaxAnimationFrames + 1));
+     },
+     "frames"},
+    {"WebPOfAHundredThousandFrames", ".webp",
+     [](const QString& path) { return WriteBytes(path, fixtures::onePixelFramesWebP(100000)); },
+     nullptr, "204060ff"},
+    {"WebPOfMoreFramesThanTheLongestRecording", ".webp",
+     [](const QString& path) {
+         return WebPThenEmptyChunks(path, "ANMF", platform::media::MaxAnimationFrames);
+     },
+     "more chunks than a picture has"},
+    {"WebPThenAGigabyteOfJunk", ".webp",
+     [](const QString& path) { return WebPThenJunk(path, qint64(1) << 30); }, nullptr},
+    {"WebPThenFourGigabytesOfJunk", ".webp",
+     [](const QString& path) { return WebPThenJunk(path, 0xFFFFFF00); }, nullptr},
+    {"WebPWhoseFrameIsAGigabyteOfHole", ".webp", WebPFrameOfAHole, "holds no picture"},
+    {"WebPThenSixtyFourMegabytesOfEmptyChunks", ".webp",
+     [](const QString& path) { return WebPThenEmptyChunks(path, "JUNK", 8 << 20); },
+     "more chunks than a picture has"},
+};
+
+void PrintTo(const CostlyFile& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HostileMediaCost : public HostileMedia, public testing::WithParamInterface<CostlyFile> {};
+
+TEST_P(HostileMediaCost, IsReadWithinBoundedMemoryAndTime) {
+    const CostlyFile& c = GetParam();
+    const QString path = Path(QString(c.name) + c.extension);
+    ASSERT_TRUE(c.make(path));
+    const bool withLastPixel = c.lastPixel != nullptr;
+    for (const auto read : {ShowHalfWay, ReadStill}) {
+        const QString outcome = bounded::Run(MemoryBudget, [&] {
+            const rlimit seconds{CpuSeconds, CpuSeconds};
+            setrlimit(RLIMIT_CPU, &seconds);
+            return read(path, withLastPixel);
+        });
+        if (c.refusal)
+            EXPECT_TRUE(outcome.startsWith("error: ") && outcome.contains(c.refusal))
+                << outcome.toStdString();
+        else
+            EXPECT_EQ(outcome.toStdString(),
+                      withLastPixel ? std::string("ok ") + c.lastPixel : std::string("ok"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileMediaCost, testing::ValuesIn(costlyFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The bounded run itself: work that allocates past the budget does not come back "ok", and work

@@ -1,0 +1,153 @@
+#include "tests/support/media/HostileAnimations.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <cstdint>
+#include <webp/encode.h>
+
+namespace fixtures {
+
+namespace {
+
+// Packs GIF compressor codes low bit first, widening them as a reader does: a reader widens the
+// codes it reads once it has read as many as the current width can number.
+class GifCodeStream {
+public:
+    explicit GifCodeStream(int minimumCodeSize)
+        : clear_(1 << minimumCodeSize), minimumCodeSize_(minimumCodeSize) {
+        reset();
+    }
+
+    void put(int code) {
+        bits_ |= uint64_t(code) << count_;
+        count_ += width_;
+        for (; count_ >= 8; count_ -= 8, bits_ >>= 8)
+            bytes_.append(char(bits_ & 0xFF));
+        if (code == clear_) {
+            reset();
+            return;
+        }
+        if (running_ < MaxCode + 2 && ++running_ > widthLimit_ && width_ < MaxWidth) {
+            widthLimit_ <<= 1;
+            ++width_;
+        }
+    }
+
+    // The stream as GIF data sub-blocks of at most 255 bytes, and the block that ends them.
+    QByteArray blocks() {
+        if (count_ > 0)
+            bytes_.append(char(bits_ & 0xFF));
+        QByteArray out;
+        for (qsizetype at = 0; at < bytes_.size(); at += 255) {
+            const QByteArray block = bytes_.mid(at, 255);
+            out.append(char(block.size())).append(block);
+        }
+        return out.append('\0');
+    }
+
+    int clear() const { return clear_; }
+
+    static constexpr int MaxCode = 4095;
+
+private:
+    static constexpr int MaxWidth = 12;
+
+    void reset() {
+        running_ = clear_ + 2;
+        width_ = minimumCodeSize_ + 1;
+        widthLimit_ = 1 << width_;
+    }
+
+    QByteArray bytes_;
+    uint64_t bits_ = 0;
+    int count_ = 0;
+    int clear_;
+    int minimumCodeSize_;
+    int running_ = 0;
+    int width_ = 0;
+    int widthLimit_ = 0;
+};
+
+void put16(QByteArray& bytes, int value) {
+    bytes.append(char(value & 0xFF)).append(char(value >> 8));
+}
+
+// The pixels of a frame of colour 1: the first pixel alone, then each code the one the table
+// takes at that moment (one pixel longer than the one before), then the longest for ever, the
+// last code as long as the pixels left.
+QByteArray oneColourPixels(int64_t pixels) {
+    constexpr int MinimumCodeSize = 2;
+    GifCodeStream codes(MinimumCodeSize);
+    const int clear = codes.clear();
+    codes.put(clear);
+    codes.put(1);
+    // A table entry e stands for e - clear pixels.
+    int next = clear + 2;
+    for (int64_t written = 1; written < pixels;) {
+        const int64_t left = pixels - written;
+        const int code = left == 1 ? 1 : int(std::min<int64_t>(left + clear, next));
+        codes.put(code);
+        written += code == 1 ? 1 : code - clear;
+        next = std::min(next + 1, GifCodeStream::MaxCode);
+    }
+    codes.put(clear + 1); // end of information
+    return QByteArray(1, char(MinimumCodeSize)).append(codes.blocks());
+}
+
+} // namespace
+
+QByteArray deferredClearGif(int side, int frames, bool leftInPlace) {
+    QByteArray gif("GIF89a");
+    put16(gif, side);
+    put16(gif, side);
+    gif.append(char(0x81)).append(2, '\0'); // a global table of four colours
+    gif.append(QByteArray("\0\0\0\xff\xff\xff\0\0\0\0\0\0", 12));
+    const QByteArray pixels = oneColourPixels(int64_t(side) * side);
+    for (int i = 0; i < frames; ++i) {
+        // Graphics control: the disposal, 10 hundredths of a second.
+        gif.append(QByteArray("\x21\xf9\x04", 3))
+            .append(char(leftInPlace ? 0x04 : 0x08))
+            .append(QByteArray("\x0a\x00\x00\x00", 4));
+        gif.append(QByteArray("\x2c\0\0\0\0", 5));
+        put16(gif, side);
+        put16(gif, side);
+        gif.append('\0').append(pixels);
+    }
+    return gif.append(';');
+}
+
+QByteArray riffChunk(const char* name, const QByteArray& data) {
+    QByteArray chunk(name, 4);
+    chunk.append(4, '\0');
+    qToLittleEndian(quint32(data.size()), chunk.data() + 4);
+    chunk.append(data);
+    if (data.size() % 2 != 0)
+        chunk.append('\0');
+    return chunk;
+}
+
+void fixRiffSize(QByteArray& bytes) {
+    qToLittleEndian(quint32(bytes.size() - 8), bytes.data() + 4);
+}
+
+QByteArray onePixelFramesWebP(int frames) {
+    const uint8_t pixel[4] = {0x20, 0x40, 0x60, 0xFF};
+    uint8_t* encoded = nullptr;
+    const size_t size = WebPEncodeLosslessBGRA(pixel, 1, 1, 4, &encoded);
+    // The encoder's file is a RIFF header and one chunk of the picture.
+    const QByteArray picture(reinterpret_cast<const char*>(encoded) + 12, qsizetype(size) - 12);
+    WebPFree(encoded);
+    QByteArray frame("\0\0\0\0\0\0\0\0\0\0\0\0\x0a\0\0\x02", 16); // at 0,0, 1 × 1, 10 ms
+    frame.append(picture);
+    const QByteArray frameChunk = riffChunk("ANMF", frame);
+    QByteArray webp("RIFF\0\0\0\0WEBP", 12);
+    webp.append(riffChunk("VP8X", QByteArray("\x02\0\0\0\0\0\0\0\0\0", 10)));
+    webp.append(riffChunk("ANIM", QByteArray(6, '\0')));
+    webp.reserve(webp.size() + qsizetype(frames) * frameChunk.size());
+    for (int i = 0; i < frames; ++i)
+        webp.append(frameChunk);
+    fixRiffSize(webp);
+    return webp;
+}
+
+} // namespace fixtures
