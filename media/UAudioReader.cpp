@@ -211,8 +211,8 @@ void TAudioReader::SetPosition(int64_t AMs) {
         // ones before only bring the decoder up to it.
         if (target <= start + result.sample.duration()) {
             FPosition = std::max<int64_t>(start / media::TicksPerMs, 0);
-            // Counted in the sample's own frames, to the exact sample frame: a speed change
-            // then starts at the time itself.
+            // The frames before the time, to the frame, dropped before the speed change: the
+            // changed sound then starts at the time itself.
             Convert(&result.sample, size_t(std::max<int64_t>(target - start, 0) *
                                            FDestinationSamplesPerSecond / media::TicksPerSecond));
             return;

@@ -334,7 +334,8 @@ struct AudioFormatCase {
 // to 47186 the export holds the source's own sound from that point on, at the tone's full level
 // (0.4 of full scale: an RMS of 0.4 / sqrt(2)) in every 5 ms, also where decoding a compressed
 // file builds on the blocks before the cut. Lossless and AAC sources also give the very samples
-// of the whole file decoded from its start (AAC to within rounding).
+// of the whole file decoded from its start (AAC to within rounding); an MP3 file's timestamps
+// after a seek leave out the encoder's delay, so only its level is checked.
 class SplitClipExport : public ExportAudio {
 protected:
     void SetUp() override {
@@ -382,7 +383,8 @@ TEST_F(SplitClipExport, TheRightPartPlaysOnFromTheCutAtItsOwnSpeed) {
             const std::vector<int16_t> decoded =
                 Decoded(("work/" + QByteArray(source.file)).constData(), int(windowEnd));
             int worst = 0;
-            // The first 100 ms of an AAC file decode as their own.
+            // From 100 ms on: the left part seeks to the file's start, where an AAC file's
+            // first block comes out otherwise than when decoding simply starts.
             for (size_t i = 4410 * 2; i < decoded.size(); ++i)
                 if (i < cut * 2 || i >= afterLeft * 2)
                     worst = std::max(worst, std::abs(exported[i] - decoded[i]));
