@@ -52,6 +52,8 @@ struct TRProjectExportOptions {
     bool AudioNormalizeLoudness = false;
     float AudioLoudness = 0;
     float AudioVolume = 1.0f;
+
+    bool operator==(const TRProjectExportOptions&) const = default;
 };
 
 // The export settings of a new project; the loudness fields come from the settings record.

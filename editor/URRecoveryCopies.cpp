@@ -5,9 +5,37 @@
 #include "core/URTempFolders.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QStringList>
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+// The reason as a clause inside the sentence, whatever stop the text it comes from ends with.
+QString ReasonClause(QString reason) {
+    while (reason.endsWith('.'))
+        reason.chop(1);
+    return reason;
+}
+
+// What the user can do about a copy that keeps failing: a project with a folder saves its
+// description into that same folder, so a save fails as the copy does until the folder is
+// usable again; a project without one makes a new folder when it is saved.
+QString FailedCopyNotice(const TRProject& project, const QString& error) {
+    const QString failed = QStringLiteral(
+        "The recovery copy of \"%1\" could not be written (%2); Tavrin keeps trying. ");
+    if (project.TempFolder.isEmpty())
+        return (failed +
+                QStringLiteral("Save the project to give it a folder and keep the latest changes."))
+            .arg(project.ObjectName(), ReasonClause(error));
+    return (failed + QStringLiteral("The project cannot be saved either until its temporary folder "
+                                    "%3 is back in place and writable."))
+        .arg(project.ObjectName(), ReasonClause(error),
+             QDir::toNativeSeparators(QDir::cleanPath(project.TempFolder)));
+}
+
+} // namespace
 
 TRRecoveryCopies::TBuild::~TBuild() = default;
 
@@ -177,12 +205,8 @@ void TRRecoveryCopies::Notify() {
     QStringList failing;
     for (const auto& [project, state] : FStates)
         if (state.Failures >= FailuresBeforeNotice)
-            failing += QStringLiteral("The recovery copy of \"%1\" could not be written (%2).")
-                           .arg(project->ObjectName(), state.Error);
-    QString text;
-    if (!failing.isEmpty())
-        text = failing.join(' ') + QStringLiteral(" Tavrin keeps trying; save the project to be "
-                                                  "sure the latest changes are kept.");
+            failing += FailedCopyNotice(*project, state.Error);
+    const QString text = failing.join(' ');
     if (text == FShown)
         return;
     FShown = text;

@@ -13,6 +13,10 @@ namespace {
 
 constexpr int VolumeLimit = 32700;
 constexpr uint32_t MaxChannels = 8;
+// How far before the time a seek starts decoding. Compressed sound builds each block on the
+// ones before it (the overlap of its transform, the bits an MP3 frame borrows), so a decoder
+// started at the block that holds the time gives silence or a fade in for that block.
+constexpr int64_t SeekPrerollTicks = 200 * media::TicksPerMs;
 
 } // namespace
 
@@ -97,7 +101,7 @@ void TAudioReader::SetSpeed(int ASpeed, bool APreservePitch) {
         uint16_t(FDestinationNumChannels), uint16_t(FDestinationNumChannels), FDestinationSpeed);
 }
 
-void TAudioReader::Convert(const media::Sample* sample) {
+void TAudioReader::Convert(const media::Sample* sample, size_t skip) {
     std::vector<int16_t> decoded;
     try {
         if (sample)
@@ -107,6 +111,9 @@ void TAudioReader::Convert(const media::Sample* sample) {
     } catch (const media::MediaError&) {
         decoded.clear();
     }
+    decoded.erase(decoded.begin(),
+                  decoded.begin() +
+                      std::ptrdiff_t(std::min(skip * FDestinationNumChannels, decoded.size())));
     const auto frames = uint32_t(decoded.size() / FDestinationNumChannels);
     if (!pResamplerSpeed) {
         FBlock = std::move(decoded);
@@ -188,8 +195,8 @@ void TAudioReader::SetPosition(int64_t AMs) {
     SetSpeed(FDestinationSpeed, FDestinationPreservePitch);
     FEnded = false;
     numFramesUsed = numFramesAvailable = 0;
-    AMs = std::max<int64_t>(AMs, 0);
-    if (!preader->seek(AMs * media::TicksPerMs)) {
+    const int64_t target = std::max<int64_t>(AMs, 0) * media::TicksPerMs;
+    if (!preader->seek(std::max<int64_t>(target - SeekPrerollTicks, 0))) {
         GoToEnd();
         return;
     }
@@ -199,18 +206,15 @@ void TAudioReader::SetPosition(int64_t AMs) {
             GoToEnd();
             return;
         }
-        const int64_t t = result.sample.time() / media::TicksPerMs;
-        const int64_t d = result.sample.duration() / media::TicksPerMs;
-        // A sample that holds the time, or the first one after it (a gap in the stream).
-        if (AMs <= t + d) {
-            FPosition = std::max<int64_t>(t, 0);
-            Convert(&result.sample);
-            const auto skip =
-                std::min<size_t>(size_t(std::trunc(std::max<int64_t>(AMs - t, 0) *
-                                                   FDestinationSamplesPerSecond / 1000.0)),
-                                 numFramesAvailable);
-            numFramesUsed = skip;
-            numFramesAvailable -= skip;
+        const int64_t start = result.sample.time();
+        // A sample that holds the time, or the first one after it (a gap in the stream); the
+        // ones before only bring the decoder up to it.
+        if (target <= start + result.sample.duration()) {
+            FPosition = std::max<int64_t>(start / media::TicksPerMs, 0);
+            // The frames before the time, to the frame, dropped before the speed change: the
+            // changed sound then starts at the time itself.
+            Convert(&result.sample, size_t(std::max<int64_t>(target - start, 0) *
+                                           FDestinationSamplesPerSecond / media::TicksPerSecond));
             return;
         }
     }

@@ -52,8 +52,9 @@ public:
     int64_t Duration() const { return FDuration; } // ms
     // The time (ms) of the block most recently decoded; the stream's duration at its end.
     int64_t Position() const { return FPosition.load(); }
-    // Seeks to a time in ms. When no sample holds that time the reader goes to the end of
-    // the stream.
+    // Seeks to a time in ms, to its sample frame also at another speed; decoding starts a little
+    // earlier, so that compressed sound is whole from that time on. When no sample holds that
+    // time the reader goes to the end of the stream.
     void SetPosition(int64_t AMs);
     // The gain of LoadData; may be changed from another thread while it reads.
     float Volume() const { return FDestinationVolume.load(); }
@@ -68,8 +69,9 @@ private:
     void Close();
     void ReadNextBlock(uint32_t& flags);
     // Makes the block of a decoded sample current (none: the end of the stream, where the
-    // filters hand out what they still hold).
-    void Convert(const platform::media::Sample* sample);
+    // filters hand out what they still hold), without its first `skip` frames, which are dropped
+    // before the speed changer.
+    void Convert(const platform::media::Sample* sample, size_t skip = 0);
     void ApplyVolume(int16_t* samples, size_t count) const;
     void GoToEnd();
 

@@ -590,6 +590,10 @@ void Trexport::Store() {
     tmpoptions = Collected();
     AddVideosFolder(SettingsRecord, tmpoptions.FilePath);
     EditorServices().ShowVideosFolder();
+    // The options are saved with the project: exporting again as before changes nothing in it,
+    // and a project just saved stays saved.
+    if (FProject->ExportOptions() == tmpoptions)
+        return;
     FProject->SetModified(true);
     FProject->ExportOptions() = tmpoptions;
 }

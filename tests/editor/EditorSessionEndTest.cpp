@@ -4,6 +4,7 @@
 // breadcrumb that tells the next start how it ended.
 
 #include "core/URSettings.h"
+#include "tests/support/ProgramEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,9 @@ QString ProjectXml(const QString& folder) {
 
 TEST(EditorSessionEnd, TerminateWritesEveryModifiedProjectIntoItsFolderAndEnds) {
     QTemporaryDir scratch;
+    const QTemporaryDir home;
     QProcess editor;
+    editor.setProcessEnvironment(OwnProgramEnvironment(home.path()));
     editor.start(SESSION_END_PROBE, {scratch.path()});
     ASSERT_TRUE(editor.waitForStarted(10000));
     QStringList folders;

@@ -7,6 +7,7 @@
 #include "objects/kinds/URKindsRegistry.h"
 #include "tests/editor/CommandTestSupport.h"
 #include "tests/support/OwnXServer.h"
+#include "tests/support/ProgramEnvironment.h"
 #include "tests/support/ReadAll.h"
 #include "tests/support/XKeyboard.h"
 
@@ -136,13 +137,10 @@ protected:
         return file;
     }
     void Start(const QStringList& arguments) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = OwnProgramEnvironment(home_);
         environment.insert("DISPLAY", server_.Display);
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.insert("HOME", home_ + "/home");
-        environment.insert("XDG_CONFIG_HOME", home_ + "/config");
-        environment.insert("XDG_CACHE_HOME", home_ + "/cache");
-        environment.insert("XDG_RUNTIME_DIR", home_ + "/run");
         program_.setProcessEnvironment(environment);
         program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program_.start(TAVRIN_PROGRAM, arguments);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -97,13 +98,17 @@ TEST_F(RecoveryCopies, NoCopyIsWrittenWhileTheEditorIsBusy) {
 }
 
 // A copy that cannot be written is tried again, with no new edit, until it is; the user is told
-// once when the tries keep failing, and told again (with nothing) once it is written. A folder of
-// the user's that a link at the folder's name leads to is never written.
+// once when the tries keep failing, why in one sentence and what would help (saving writes into
+// the same folder, so it waits for the folder too), and told again (with nothing) once it is
+// written. A folder of the user's that a link at the folder's name leads to is never written.
 TEST_F(RecoveryCopies, AFailedCopyIsTriedAgainUntilWrittenAndTheUserIsToldOnce) {
     const QString folder = QDir::cleanPath(projects_[0]->TempFolder);
     const QString aside = folder + "-aside";
     const QString copyName = folder + "/project.xml";
+    const QString held = projects_[0]->TempFolder;
     const QFileDevice::Permissions permissions = QFile::permissions(folder);
+    const QString saveWaits = "The project cannot be saved either until its temporary folder " +
+                              folder + " is back in place and writable.";
     const QString elsewhere = dir_.path() + "/elsewhere";
     const QByteArray elsewhereOwn = "the other folder's own description";
     ASSERT_TRUE(QDir().mkpath(elsewhere));
@@ -120,19 +125,30 @@ TEST_F(RecoveryCopies, AFailedCopyIsTriedAgainUntilWrittenAndTheUserIsToldOnce) 
         const char* name;
         bool asUserOnly; // the superuser writes into a read-only folder all the same
         std::function<bool()> fail, mend;
+        QString reason, advice;
     } cases[] = {
         {"the folder is read-only", true,
          [&] { return QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner); },
-         [&] { return QFile::setPermissions(folder, permissions); }},
+         [&] { return QFile::setPermissions(folder, permissions); }, "Permission denied",
+         saveWaits},
         {"the folder is gone", false, [&] { return QDir().rename(folder, aside); },
-         [&] { return QDir().rename(aside, folder); }},
+         [&] { return QDir().rename(aside, folder); }, "No such file or directory", saveWaits},
         {"a folder stands where the copy goes", false,
          [&] { return QFile::remove(copyName) && QDir().mkdir(copyName); },
-         [&] { return QDir().rmdir(copyName); }},
+         [&] { return QDir().rmdir(copyName); }, "it is not a regular file", saveWaits},
         {"the folder is moved and a link to another stands at its name", false,
          [&] { return QDir().rename(folder, aside) && QFile::link(elsewhere, folder); },
-         [&] { return QFile::remove(folder) && QDir().rename(aside, folder); }},
+         [&] { return QFile::remove(folder) && QDir().rename(aside, folder); },
+         "its folder is no longer the one it was", saveWaits},
+        // A save makes the folder anew.
+        {"the project has no folder", false,
+         [&] { return !std::exchange(projects_[0]->TempFolder, QString()).isEmpty(); },
+         [&] { return std::exchange(projects_[0]->TempFolder, held).isEmpty(); },
+         "the project has no folder",
+         "Save the project to give it a folder and keep the latest changes."},
     };
+    // A name that looks like a place holder stays as it is.
+    projects_[0]->SetObjectName("Demo %1 %3");
     QStringList notices;
     TRRecoveryCopies copies([this] { return Open(); }, {}, 20,
                             [&](const QString& text) { notices += text; });
@@ -150,7 +166,10 @@ TEST_F(RecoveryCopies, AFailedCopyIsTriedAgainUntilWrittenAndTheUserIsToldOnce) 
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !notices.isEmpty() || elsewhereBytes() != elsewhereOwn; }, 10000));
         ASSERT_EQ(elsewhereBytes().toStdString(), elsewhereOwn.toStdString());
-        EXPECT_TRUE(notices.back().contains("recovery copy")) << notices.back().toStdString();
+        EXPECT_EQ(notices.back().toStdString(),
+                  ("The recovery copy of \"Demo %1 %3\" could not be written (" + c.reason +
+                   "); Tavrin keeps trying. " + c.advice)
+                      .toStdString());
         EXPECT_TRUE(copies.Pending());
         ASSERT_TRUE(c.mend());
         ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 2; }, 10000));

@@ -1,9 +1,12 @@
 // The sound of an export: where each pass starts reading, the reversed mix-down, sample-exact
 // WAV exports (volume, selection, backwards, forwards then backwards), beeps against their
 // flashes at every speed, loudness normalising, the formats that carry sound and the failures.
+#include "core/URPropMediaSpeed.h"
 #include "export/URExportAudio.h"
 #include "media/UMFAudioResampler.h"
 #include "media/UMFencoderAAC.h"
+#include "objects/kinds/URAudio.h"
+#include "objects/kinds/URKindsRegistry.h"
 #include "tests/export/ExportTestProject.h"
 #include "tests/support/AudioSignals.h"
 #include "tests/support/FileSizeLimit.h"
@@ -323,6 +326,72 @@ struct AudioFormatCase {
     const char* codec; // of the sound; empty when the format has none
     int bitRate;       // of the sound by the settings' row, bits per second
 };
+
+// A clip cut in two whose right part plays twice as fast, keeping the pitch. The left part sounds
+// to the end of the grid frame the cut lies in (1000 to 1033 ms, frames 44100 to 45569), and the
+// tempo changer passes frames 529 to 3086 of its first window on as they come: from frame 45570
+// to 47186 the export holds the source's own sound from that point on, at the tone's full level
+// (0.4 of full scale: an RMS of 0.4 / sqrt(2)) in every 5 ms, also where decoding a compressed
+// file builds on the blocks before the cut. Lossless and AAC sources also give the very samples
+// of the whole file decoded from its start (AAC to within rounding); an MP3 file's timestamps
+// after a seek leave out the encoder's delay, so only its level is checked.
+class SplitClipExport : public ExportAudio {
+protected:
+    void SetUp() override {
+        RegisterDrawableKinds();
+        ExportAudio::SetUp();
+    }
+};
+
+TEST_F(SplitClipExport, TheRightPartPlaysOnFromTheCutAtItsOwnSpeed) {
+    constexpr size_t cut = 44100, afterLeft = cut + 1470, windowEnd = cut + 3087;
+    const struct {
+        const char* file;
+        fixtures::ToneSpec spec;
+        int tolerance; // of the samples against the whole file decoded; < 0: not compared
+    } sources[] = {
+        {"tone.wav", {"wav", "pcm_s16le", 44100, 2, 3.0, 997, 0.4}, 0},
+        {"tone.m4a", {"ipod", "aac", 44100, 2, 3.0, 997, 0.4}, 2},
+        {"tone.mp3", {"mp3", "libmp3lame", 44100, 2, 3.0, 997, 0.4}, -1},
+    };
+    project_->ExportOptions().FramePS = 30;
+    UseWav();
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.file);
+        fixtures::writeTone(project_->TempFolder + source.file, source.spec);
+        auto clip = std::make_unique<TRAudio>(project_.get(), otAudio);
+        clip->SetTimeStartField(0);
+        ASSERT_TRUE(clip->LoadMediaEx(source.file));
+        TRObject* left = project_->AddObject(std::move(clip));
+        project_->SetTimePosition(1000);
+        project_->SplitObject(left, false);
+        ASSERT_EQ(project_->Objects().size(), 2u);
+        TRObject* right = project_->Objects().back().get();
+        ASSERT_EQ(right->TimeStart(), 1000);
+        right->ChangeSpeedFromProperties(2000);
+        right->MediaSpeed()->SetSpeed(2000);
+        project_->SetTimeEnd(2000);
+        ExportExpectingFile();
+
+        const std::vector<int16_t> exported = WavSamples();
+        ASSERT_GE(exported.size(), windowEnd * 2);
+        for (size_t at = afterLeft; at + 220 <= windowEnd; at += 220)
+            EXPECT_NEAR(signals::rms(&exported[at * 2], 220, 2), 0.4 / std::sqrt(2.0), 0.02)
+                << "5 ms from frame " << at;
+        if (source.tolerance >= 0) {
+            const std::vector<int16_t> decoded =
+                Decoded(("work/" + QByteArray(source.file)).constData(), int(windowEnd));
+            int worst = 0;
+            // From 100 ms on: the left part seeks to the file's start, where an AAC file's
+            // first block comes out otherwise than when decoding simply starts.
+            for (size_t i = 4410 * 2; i < decoded.size(); ++i)
+                if (i < cut * 2 || i >= afterLeft * 2)
+                    worst = std::max(worst, std::abs(exported[i] - decoded[i]));
+            EXPECT_LE(worst, source.tolerance);
+        }
+        project_->DeleteObjects({left, right});
+    }
+}
 
 TEST_F(ExportAudio, EveryFormatThatCarriesSoundGetsTheProjectsSound) {
     project_->SetTimeEnd(2000);

@@ -419,4 +419,27 @@ TEST_F(ExportDialog, ExportWritesEveryFieldAndCancelNone) {
     EXPECT_FLOAT_EQ(o.AudioVolume, 0.5f);
 }
 
+// The options are part of the saved project: exporting again with the options of the last export
+// leaves a project saved since then unmodified; a changed option marks it.
+TEST_F(ExportDialog, OnlyChangedOptionsMarkTheProjectModified) {
+    const auto exportWith = [this](const std::function<void()>& change) {
+        Prepare();
+        change();
+        EXPECT_TRUE(PressExport().isEmpty());
+        ASSERT_EQ(dialog_.Tag, 1);
+        dialog_.Store();
+    };
+    exportWith([this] { dialog_.edVideoQuality->SetValue(60); });
+    EXPECT_TRUE(project_->Modified());
+    project_->SetModified(false); // saved
+
+    exportWith([] {});
+    EXPECT_FALSE(project_->Modified()) << "the same options again";
+    EXPECT_EQ(project_->ExportOptions().Quality, 60);
+
+    exportWith([this] { dialog_.edVideoQuality->SetValue(70); });
+    EXPECT_TRUE(project_->Modified());
+    EXPECT_EQ(project_->ExportOptions().Quality, 70);
+}
+
 } // namespace

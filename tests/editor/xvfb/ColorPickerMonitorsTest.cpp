@@ -4,6 +4,7 @@
 // second process on that server.
 #include "platform/capture/Screen.h"
 #include "tests/support/OwnXServer.h"
+#include "tests/support/ProgramEnvironment.h"
 #include "tests/support/XScreenLayout.h"
 
 #include <QImage>
@@ -45,7 +46,7 @@ TEST(ColorPickerMonitors, OnlyThePrimaryMonitorIsCapturedAndPicked) {
     QTemporaryDir dir;
     const QString shotFile = dir.filePath("shot.png");
     QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = OwnProgramEnvironment(dir.filePath("program"));
     env.insert("DISPLAY", QString::fromLatin1(server.Display));
     env.insert("QT_QPA_PLATFORM", "xcb");
     probe.setProcessEnvironment(env);

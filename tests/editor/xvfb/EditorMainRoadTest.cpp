@@ -17,7 +17,9 @@
 #include "platform/render/Bitmap.h"
 #include "tests/editor/CommandTestSupport.h"
 #include "tests/objects/SceneTestContext.h"
+#include "tests/support/EnvironmentScope.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/support/ProgramEnvironment.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -262,12 +264,9 @@ TEST_F(EditorMainRoad, FromANewProjectToTheReopenedFile) {
     const QString savedDescription = ReadFile(unpacked + "/project.xml");
     ASSERT_FALSE(savedDescription.isEmpty());
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString home = dir_.filePath("program");
-    environment.insert("XDG_CONFIG_HOME", home + "/config");
-    environment.insert("XDG_CACHE_HOME", home + "/cache");
     QProcess program;
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(OwnProgramEnvironment(home));
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(TAVRIN_PROGRAM, {dialogs_.SaveAs});
     ASSERT_TRUE(program.waitForStarted(10000));
@@ -287,7 +286,7 @@ TEST_F(EditorMainRoad, FromANewProjectToTheReopenedFile) {
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     const QString folder = QFileInfo(description).absolutePath();
     EXPECT_FALSE(QFileInfo::exists(folder)) << "nothing unsaved, nothing to recover";
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/config"));
+    const EnvironmentScope config("XDG_CONFIG_HOME", QFile::encodeName(home + "/config"));
     TSettingsRecord settings;
     ASSERT_TRUE(LoadSettings(settings));
     EXPECT_TRUE(settings.LastStep.text().startsWith("EndSession:"))

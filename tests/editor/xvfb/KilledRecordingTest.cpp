@@ -7,6 +7,7 @@
 #include "objects/kinds/URKindsRegistry.h"
 #include "objects/kinds/URScreenRecorder.h"
 #include "tests/support/ForeignWindow.h"
+#include "tests/support/ProgramEnvironment.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -49,7 +50,9 @@ TEST(KilledRecording, RecoveryLoadsTheScreenAndEveryClickButTheRecordersOwn) {
     // display: it takes the clicks' core events, and the recorder still tells its own apart.
     const ForeignWindow under(QRect(10, 30, 80, 50), "Under the clicks");
     QTemporaryDir folder;
+    QTemporaryDir home;
     QProcess probe;
+    probe.setProcessEnvironment(OwnProgramEnvironment(home.path()));
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     probe.start(QStringLiteral(CURSOR_RECORDING_PROBE), {folder.path()});
     ASSERT_TRUE(probe.waitForStarted());

@@ -17,6 +17,7 @@
 #include "objects/kinds/URVideo.h"
 #include "tests/platform/audio/SoundServer.h"
 #include "tests/support/BusyLoops.h"
+#include "tests/support/ProgramEnvironment.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -84,7 +85,9 @@ protected:
             arguments << QStringLiteral("stop=%1").arg(take.KillAfterMs);
         const QByteArray awaited = stops ? "stopped " : "recorded ";
         BusyLoops busy(take.Slow ? std::max(1u, std::thread::hardware_concurrency()) : 0);
+        const QTemporaryDir home;
         QProcess probe;
+        probe.setProcessEnvironment(OwnProgramEnvironment(home.path()));
         probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         probe.start(QStringLiteral(KILLED_RUN_PROBE), arguments);
         std::int64_t recorded = -1;

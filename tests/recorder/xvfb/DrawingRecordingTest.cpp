@@ -11,6 +11,7 @@
 #include "tests/support/BusyLoops.h"
 #include "tests/support/ManagedXServer.h"
 #include "tests/support/OwnXServer.h"
+#include "tests/support/ProgramEnvironment.h"
 #include "tests/support/RecordedPattern.h"
 
 #include <QDir>
@@ -44,8 +45,9 @@ struct ProbeRun {
 
 ProbeRun runProbe(const QProcessEnvironment& environment, const QStringList& args,
                   int limitMs = 300000) {
+    const QTemporaryDir home;
     QProcess probe;
-    probe.setProcessEnvironment(environment);
+    probe.setProcessEnvironment(OwnProgramEnvironment(home.path(), environment));
     probe.start(DRAW_RECORD_PROBE, args);
     const bool ended = probe.waitForFinished(limitMs);
     if (!ended)

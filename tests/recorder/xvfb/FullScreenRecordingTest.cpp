@@ -6,6 +6,7 @@
 
 #include "tests/support/ManagedXServer.h"
 #include "tests/support/OwnXServer.h"
+#include "tests/support/ProgramEnvironment.h"
 #include "tests/support/RecordedPattern.h"
 
 #include <QDir>
@@ -26,8 +27,9 @@ struct ProbeReport {
 };
 
 ProbeReport recordFullScreen(const QProcessEnvironment& environment, const QString& folder) {
+    const QTemporaryDir home;
     QProcess probe;
-    probe.setProcessEnvironment(environment);
+    probe.setProcessEnvironment(OwnProgramEnvironment(home.path(), environment));
     probe.start(FULL_SCREEN_RECORD_PROBE, {folder});
     if (!probe.waitForFinished(60000))
         probe.kill();
