@@ -1131,6 +1131,7 @@ void TRRecorder::stopRun() {
     }
     if (wasRecording && !FRun->Failures().isEmpty())
         inform(FRun->Failures().join(QLatin1Char('\n')));
+    tellHeldShotFailures();
 }
 
 QStringList TRRecorder::runFiles() const {
