@@ -8,6 +8,7 @@
 #include "core/URUtils.h"
 #include "core/ui/URDimmer.h"
 #include "core/ui/URGlyphs.h"
+#include "core/ui/URNameTypedIcons.h"
 #include "core/ui/URStyle.h"
 #include "platform/system/Shell.h"
 
@@ -409,6 +410,8 @@ void TRIntroPage::AttachModel(TRPage page, const QStringList& masks) {
     QFileSystemModel* former = folder.Model;
     QItemSelectionModel* formerSelection = folder.List->selectionModel();
     folder.Model = new QFileSystemModel(this);
+    // Types from names alone: the list reads no file, whatever the folder holds.
+    folder.Model->setIconProvider(&NameTypedIcons());
     folder.Model->setFilter(QDir::Files | QDir::NoDotAndDotDot);
     folder.Model->setNameFilters(masks);
     folder.Model->setNameFilterDisables(false);

@@ -1,6 +1,7 @@
-// The start page offscreen: what the folder lists show and in which order, double clicks and the
-// item buttons, the recent tiles from real package bytes (thumbnail, duration, missing files),
-// the folder menus, the page kept in the settings, the upload entry and the version notice.
+// The start page offscreen: what the folder lists show and in which order, that they read no file
+// to learn its type, double clicks and the item buttons, the recent tiles from real package bytes
+// (thumbnail, duration, missing files), the folder menus, the page kept in the settings, the
+// upload entry and the version notice.
 #include "core/URDriveUpload.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
@@ -8,9 +9,12 @@
 #include "editor/ui/UIntroPage.h"
 #include "platform/system/Shell.h"
 #include "tests/editor/IntroTestSupport.h"
+#include "tests/support/FifoGuard.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QMenu>
@@ -20,7 +24,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -108,6 +115,64 @@ TEST_F(IntroPageTest, FolderListsShowTheirMasksOnlySortedByName) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return ListedNames(*page, c.Which) == c.Expected; }));
         EXPECT_EQ(ListedNames(*page, c.Which), c.Expected);
     }
+}
+
+// A list learns its files' types from their names alone. A file whose name says nothing (PNG
+// bytes under "kmsg", as a kernel log in /proc whose read blocks) is not read to learn its type,
+// nor is a listed file, and a FIFO named as a listed file is never opened: the list reads nothing.
+TEST_F(IntroPageTest, FolderListsReadNoFile) {
+    const struct {
+        Page Which;
+        const char* Folder;
+        const char* Listed;
+        const char* Type;
+    } cases[] = {{TRIntroPage::pageRecordings, "rec", "clip.mp4", "MPEG-4 video"},
+                 {TRIntroPage::pageVideos, "vid", "clip.mp4", "MPEG-4 video"},
+                 {TRIntroPage::pageImages, "img", "shot.png", "PNG image"}};
+    const QByteArray pngSignature("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const QDateTime longAgo = QDateTime::currentDateTime().addDays(-30);
+    const auto lastRead = [](const QString& path) {
+        return QFileInfo(path).fileTime(QFileDevice::FileAccessTime);
+    };
+    QStringList files;
+    std::vector<std::unique_ptr<FifoGuard>> fifos;
+    for (const auto& c : cases) {
+        const QDir folder(Path(c.Folder));
+        for (const QString& name : {QStringLiteral("kmsg"), QString(c.Listed)}) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(pngSignature), pngSignature.size());
+            ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileAccessTime));
+            files << file.fileName();
+        }
+        const QString fifo = folder.filePath("pipe." + QFileInfo(c.Listed).suffix());
+        ASSERT_TRUE(FifoGuard::Make(fifo));
+        fifos.push_back(std::make_unique<FifoGuard>(fifo, std::chrono::seconds(30)));
+    }
+    for (const QString& file : files)
+        ASSERT_EQ(lastRead(file), longAgo);
+    auto page = MakePage(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        QFileSystemModel* model = page->Model(c.Which);
+        const QString listed = QDir(Path(c.Folder)).filePath(c.Listed);
+        // The model takes a folder's entries in one batch: once the listed file has its type,
+        // every entry of the folder has had its type asked.
+        constexpr int TypeColumn = 2;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return model->index(listed, TypeColumn).data().toString() == c.Type;
+        })) << model->index(listed, TypeColumn).data().toString().toStdString();
+    }
+    for (const QString& file : files)
+        EXPECT_EQ(lastRead(file), longAgo) << file.toStdString() << " was read";
+    for (const auto& fifo : fifos)
+        EXPECT_FALSE(fifo->Freed());
+    // The access time tells a read on this disk.
+    QFile read(files.first());
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(read.readAll().isEmpty());
+    read.close();
+    EXPECT_NE(lastRead(files.first()), longAgo);
 }
 
 // A recording that grew after the list first saw it shows its final size once the list is read
