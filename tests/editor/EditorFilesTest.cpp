@@ -807,7 +807,8 @@ TEST_F(EditorFiles, MediaNamedLikeATrackIsNoTake) {
                     << project.Objects()[0]->ObjectName().toStdString();
             } else {
                 EXPECT_EQ(Filled(), 0);
-                EXPECT_EQ(dialogs_.Messages, QStringList());
+                EXPECT_TRUE(dialogs_.Messages.isEmpty())
+                    << dialogs_.Messages.join(" | ").toStdString();
                 EXPECT_FALSE(GivenUp(folder));
             }
             EXPECT_FALSE(QFileInfo::exists(folder + import.Name));

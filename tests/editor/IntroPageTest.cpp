@@ -164,7 +164,9 @@ TEST_F(IntroPageTest, FolderListsReadNoFile) {
         })) << model->index(listed, TypeColumn).data().toString().toStdString();
     }
     for (const QString& file : files)
-        EXPECT_EQ(lastRead(file), longAgo) << file.toStdString() << " was read";
+        EXPECT_EQ(lastRead(file), longAgo)
+            << file.toStdString() << " was read at "
+            << lastRead(file).toString(Qt::ISODateWithMs).toStdString();
     for (const auto& fifo : fifos)
         EXPECT_FALSE(fifo->Freed());
     // The access time tells a read on this disk.
