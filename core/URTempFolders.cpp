@@ -123,7 +123,7 @@ FolderState folderState(const QString& path) {
         }
         if (recoverable.contains(name))
             noteWritten(name);
-        else if (!RecorderTrackName(name).isEmpty())
+        else if (recoverable.contains(RecorderTrackName(name)))
             renamed << name;
     }
     // A take killed while its load renamed its tracks holds them under either name; media taken
