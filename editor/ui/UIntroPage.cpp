@@ -18,8 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMetaMethod>
@@ -31,7 +33,10 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -91,6 +96,11 @@ QString DurationText(std::int32_t timeEnd) {
                                                                             : timeEnd);
 }
 
+TRRecentTile::TRThumbnailReader& ThumbnailReader() {
+    static TRRecentTile::TRThumbnailReader reader = ReadPackageThumbnail;
+    return reader;
+}
+
 QToolButton* GlyphButton(int glyph, const QString& hint, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setIcon(GlyphIcon(glyph, QColor(TRStyleColors::Text)));
@@ -104,6 +114,32 @@ QToolButton* GlyphButton(int glyph, const QString& hint, QWidget* parent) {
 } // namespace
 
 // ---- one recent tile ----
+
+// What a tile shows of its package: the thumbnail and the project's end (0: none shown).
+struct TRTileThumbnail {
+    QImage Picture;
+    std::int32_t TimeEnd = 0;
+};
+
+namespace {
+
+// Runs away from the UI thread: extracts the thumbnail into `file`, decodes it and removes the
+// file.
+TRTileThumbnail ReadThumbnail(const TRRecentTile::TRThumbnailReader& reader, const QString& package,
+                              const QString& file) {
+    TRTileThumbnail read;
+    std::int32_t timeEnd = 0;
+    if (!reader(package, file, timeEnd))
+        return read;
+    read.TimeEnd = timeEnd;
+    if (QFileInfo::exists(file)) {
+        read.Picture.load(file);
+        QFile::remove(file);
+    }
+    return read;
+}
+
+} // namespace
 
 TRRecentTile::TRRecentTile(QWidget* parent)
     : QWidget(parent), FImage(new QWidget(this)), FButton(new QPushButton(this)) {
@@ -133,6 +169,12 @@ void TRRecentTile::Load(const QString& path, int tag) {
     FTag = tag;
     FThumbnail = QPixmap();
     FDuration.clear();
+    // A read of the package shown before is no longer this tile's.
+    if (FReading) {
+        FReading->disconnect(this);
+        FReading->deleteLater();
+        FReading = nullptr;
+    }
     FButton->setToolTip(path);
     FMissing = !path.isEmpty() && !QFileInfo(path).isFile();
     setVisible(!path.isEmpty());
@@ -156,18 +198,29 @@ void TRRecentTile::Load(const QString& path, int tag) {
     FImage->update();
 }
 
+void TRRecentTile::SetThumbnailReader(TRThumbnailReader reader) {
+    ThumbnailReader() = reader ? std::move(reader) : TRThumbnailReader(ReadPackageThumbnail);
+}
+
 void TRRecentTile::LoadThumbnail(const QString& path) {
-    // A fresh name per tile: two tiles never share the extracted picture.
+    // A fresh name per read: two tiles never share the extracted picture.
     const QString file = QDir(TempRoot).filePath(
         QString("thumbnail%1.jpg").arg(QRandomGenerator::securelySeeded().bounded(123456789)));
-    std::int32_t duration = 0;
-    if (!ReadPackageThumbnail(path, file, duration))
-        return;
-    FDuration = DurationText(duration);
-    if (QFileInfo::exists(file)) {
-        FThumbnail.load(file);
-        QFile::remove(file);
-    }
+    FReading = new QFutureWatcher<TRTileThumbnail>(this);
+    connect(FReading, &QFutureWatcherBase::finished, this, [this, reading = FReading] {
+        if (reading == FReading) {
+            FReading = nullptr;
+            ShowThumbnail(reading->result());
+        }
+        reading->deleteLater();
+    });
+    FReading->setFuture(QtConcurrent::run(ReadThumbnail, ThumbnailReader(), path, file));
+}
+
+void TRRecentTile::ShowThumbnail(const TRTileThumbnail& read) {
+    FDuration = DurationText(read.TimeEnd);
+    FThumbnail = QPixmap::fromImage(read.Picture);
+    FImage->update();
 }
 
 bool TRRecentTile::eventFilter(QObject* watched, QEvent* event) {

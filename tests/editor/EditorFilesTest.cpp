@@ -383,6 +383,7 @@ TEST_F(EditorFiles, TheSamplesOpenFromTheProjectsListOnAFirstStart) {
         SCOPED_TRACE(tile);
         EXPECT_EQ(intro.Tile(tile)->Button()->text(), names[tile]);
         EXPECT_FALSE(intro.Tile(tile)->Missing());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !intro.Tile(tile)->Reading(); }));
         EXPECT_TRUE(intro.Tile(tile)->HasThumbnail());
         EXPECT_TRUE(QFileInfo::exists(ProjectFile(names[tile] + ".qmb")));
     }
@@ -436,6 +437,7 @@ TEST_F(EditorFiles, TheProjectsListShowsTheSavedProjectsFirstFrame) {
     // point (x, y) lands at (96 + 0.6 x, 54 + 0.6 y).
     const TRRecentTile& tile = *editor_->IntroPanel()->Tile(0);
     ASSERT_EQ(tile.Button()->text(), "frame");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tile.Reading(); }));
     ASSERT_TRUE(tile.HasThumbnail());
     const QImage shown = tile.Image()->grab().toImage();
     const auto at = [&](double x, double y) {
@@ -465,6 +467,7 @@ TEST_F(EditorFiles, TheProjectsListShowsATenSecondProjectAsTenSeconds) {
     ASSERT_TRUE(editor_->SaveCommand()) << dialogs_.Messages.join("|").toStdString();
     const TRRecentTile& tile = *editor_->IntroPanel()->Tile(0);
     ASSERT_EQ(tile.Button()->text(), "ten");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tile.Reading(); }));
     EXPECT_EQ(tile.Duration(), "00:00:10");
 }
 

@@ -11,20 +11,27 @@
 #include "tests/editor/IntroTestSupport.h"
 #include "tests/support/FifoGuard.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QTreeView>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -66,9 +73,10 @@ protected:
         TempRoot = savedTempRoot_;
         InstallDriveUploader(nullptr);
         platform::system::setUrlOpener({});
+        TRRecentTile::SetThumbnailReader({});
     }
 
-    // The page once its lists have read their folders.
+    // The page once its lists have read their folders and its tiles their packages.
     std::unique_ptr<TRIntroPage> MakePage(int expectedRecordings = 0) {
         auto page = std::make_unique<TRIntroPage>();
         page->resize(1200, 700);
@@ -76,7 +84,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] {
             return ListedNames(*page, TRIntroPage::pageRecordings).size() == expectedRecordings;
         }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return TilesRead(*page); }));
         return page;
+    }
+    static bool TilesRead(const TRIntroPage& page) {
+        for (int i = 0; i < TRIntroPage::TileCount; ++i)
+            if (page.Tile(i)->Reading())
+                return false;
+        return true;
     }
 
     QString Path(const QString& name) const { return dir_.filePath(name); }
@@ -312,6 +327,47 @@ TEST_F(IntroPageTest, RecentTilesShowThumbnailDurationAndMissingProjects) {
     const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 3);
     EXPECT_GT(centre.red(), 220);
     EXPECT_LT(centre.green(), 40);
+}
+
+// A tile reads its package away from the UI thread, so that a package on a slow or hung disk
+// never holds the page; a read that ends after the tile moved on to another package is not shown.
+TEST_F(IntroPageTest, RecentTilesReadTheirPackagesAwayFromTheUiThread) {
+    for (const char* name : {"slow.qmb", "quick.qmb"})
+        Touch(Path(name));
+    const QThread* ui = QThread::currentThread();
+    std::atomic<bool> readOnUi = false;
+    QSemaphore slowReleased;
+    TRRecentTile::SetThumbnailReader(
+        [&](const QString& package, const QString& picture, std::int32_t& timeEnd) {
+            readOnUi = readOnUi || QThread::currentThread() == ui;
+            const bool slow = package.endsWith("slow.qmb");
+            if (slow && !slowReleased.tryAcquire(1, 30000))
+                return false;
+            QImage image(32, 18, QImage::Format_RGB32);
+            image.fill(slow ? Qt::red : Qt::blue);
+            timeEnd = slow ? 1999 : 2999;
+            return image.save(picture, "JPG");
+        });
+    SettingsRecord.RecentProjects.Slots[1].setText(Path("slow.qmb"));
+    auto page = std::make_unique<TRIntroPage>();
+    TRRecentTile& tile = *page->Tile(0);
+    EXPECT_EQ(tile.Button()->text(), "slow") << "named before its package is read";
+    EXPECT_TRUE(tile.Reading());
+    // The tile moves on while the first read still runs; that read ends last.
+    SettingsRecord.RecentProjects.Slots[1].setText(Path("quick.qmb"));
+    page->UpdateRecentProjects();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tile.Reading(); }));
+    slowReleased.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(readOnUi);
+    EXPECT_EQ(tile.Button()->text(), "quick");
+    EXPECT_EQ(tile.Duration().toStdString(), "00:00:03");
+    ASSERT_TRUE(tile.HasThumbnail());
+    const QImage shown = tile.Image()->grab().toImage();
+    const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 3);
+    EXPECT_GT(centre.blue(), 200) << centre.name().toStdString();
+    EXPECT_LT(centre.red(), 60) << centre.name().toStdString();
 }
 
 TEST_F(IntroPageTest, TilesOpenTheirEntryOrRemoveAMissingOne) {
