@@ -124,18 +124,16 @@ struct TRTileThumbnail {
 namespace {
 
 // Runs away from the UI thread: extracts the thumbnail into `file`, decodes it and removes the
-// file.
+// file, also what a read that failed midway left of it.
 TRTileThumbnail ReadThumbnail(const TRRecentTile::TRThumbnailReader& reader, const QString& package,
                               const QString& file) {
     TRTileThumbnail read;
     std::int32_t timeEnd = 0;
-    if (!reader(package, file, timeEnd))
-        return read;
-    read.TimeEnd = timeEnd;
-    if (QFileInfo::exists(file)) {
+    if (reader(package, file, timeEnd)) {
+        read.TimeEnd = timeEnd;
         read.Picture.load(file);
-        QFile::remove(file);
     }
+    QFile::remove(file);
     return read;
 }
 
