@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -196,6 +197,16 @@ void TRRecentTile::Load(const QString& path, int tag) {
     FImage->update();
 }
 
+QThreadPool& TRRecentTile::Readers() {
+    // Never destroyed: the end of the program does not wait on a read that hangs.
+    static QThreadPool* const readers = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(TRIntroPage::TileCount);
+        return pool;
+    }();
+    return *readers;
+}
+
 void TRRecentTile::SetThumbnailReader(TRThumbnailReader reader) {
     ThumbnailReader() = reader ? std::move(reader) : TRThumbnailReader(ReadPackageThumbnail);
 }
@@ -212,7 +223,8 @@ void TRRecentTile::LoadThumbnail(const QString& path) {
         }
         reading->deleteLater();
     });
-    FReading->setFuture(QtConcurrent::run(ReadThumbnail, ThumbnailReader(), path, file));
+    FReading->setFuture(
+        QtConcurrent::run(&Readers(), ReadThumbnail, ThumbnailReader(), path, file));
 }
 
 void TRRecentTile::ShowThumbnail(const TRTileThumbnail& read) {

@@ -16,6 +16,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
+class QThreadPool;
 template <typename T> class QFutureWatcher;
 class QToolButton;
 class QTreeView;
@@ -42,6 +43,9 @@ public:
     // The thumbnails' reader: ReadPackageThumbnail, or another a test installs (an empty one
     // gives ReadPackageThumbnail back).
     static void SetThumbnailReader(TRThumbnailReader reader);
+    // The threads the reads run on, the tiles' own: a package on a hung disk holds its own
+    // thread, never another tile's read nor the program's other background work.
+    static QThreadPool& Readers();
 
     int Tag() const { return FTag; }
     bool Missing() const { return FMissing; }

@@ -358,7 +358,7 @@ TEST_F(IntroPageTest, RecentTilesReadTheirPackagesAwayFromTheUiThread) {
     page->UpdateRecentProjects();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tile.Reading(); }));
     slowReleased.release();
-    QThreadPool::globalInstance()->waitForDone();
+    TRRecentTile::Readers().waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(readOnUi);
     EXPECT_EQ(tile.Button()->text(), "quick");
