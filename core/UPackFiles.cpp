@@ -5,6 +5,7 @@
 #include "core/URSettings.h"
 #include "core/URTempFolders.h"
 #include "core/URUtils.h"
+#include "platform/system/BoundedRead.h"
 #include "platform/system/FileCopy.h"
 #include "platform/system/OpenFolder.h"
 #include "platform/system/ParallelCopy.h"
@@ -334,8 +335,11 @@ bool TPackFiles::extractEntries(QFile& package, const QString& targetDir) {
 bool ReadPackageThumbnail(const QString& packageFile, const QString& thumbnailFile,
                           std::int32_t& durationMs) {
     durationMs = 0;
-    QFile package(packageFile);
-    if (!package.open(QIODevice::ReadOnly) || !hasMagic(package))
+    // A recent project's name may stand for anything by now: a FIFO would hold the start page.
+    QFile package;
+    if (!platform::system::openRegularFile(package, packageFile,
+                                           platform::system::LinkAtRead::Followed) ||
+        !hasMagic(package))
         return false;
     const auto duration = readInt<std::int32_t>(package);
     if (!duration)

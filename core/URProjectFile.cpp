@@ -608,25 +608,29 @@ namespace {
 
 // Gives the tracks of a take whose load was cut short (the program killed while it renamed them,
 // before a description named them) their recorder names back, so that they load as the take
-// would have. With a description written at `described` (an earlier one, when the take went
-// into an open project) only the tracks a take's load noted, renamed after it, that no object
-// names are the take's: media imported since has names of the same form; without one (an
-// invalid moment) the folder never held a project to import into, and every renamed track is
-// the take's. A record that cannot be read tells nothing: every track renamed after the
-// description that no object names may then be the take's, and gets its recorder name back, so
-// that it is loaded or else set aside and told of, never left to go with the project unseen. The
-// caches computed beside a renamed sound go: they are made again from the track. A recorder name
-// already taken keeps its file and leaves the renamed track as it is.
+// would have. Only the tracks a take's load noted that no object names are the take's: media
+// taken into a project, a new one without a description as much as an open one, has names of
+// the same form. With a description written at `described` (an earlier one, when the take went
+// into an open project) they are also renamed after it; without one (an invalid moment) the
+// folder never held a description to compare with. A record that cannot be read tells nothing:
+// beside a description, every track renamed after it that no object names may then be the
+// take's, and gets its recorder name back, so that it is loaded or else set aside and told of,
+// never left to go with the project unseen; without a description nothing is taken back (the
+// folder is no take the recovery offers). The caches computed beside a renamed sound go: they
+// are made again from the track. A recorder name already taken keeps its file and leaves the
+// renamed track as it is.
 void TakeBackRecorderNames(const QString& folder, const QDateTime& described,
                            const QSet<QString>& named) {
     const QDir dir(folder);
-    const std::optional<QSet<QString>> taken =
-        described.isValid() ? TakenTrackNames(folder) : std::nullopt;
+    const std::optional<QSet<QString>> taken = TakenTrackNames(folder);
+    const auto noted = [&](const QString& name) {
+        return taken ? taken->contains(name) : described.isValid();
+    };
     // Renamed only within the folder the project holds, never onto anything at the name.
     const platform::system::OpenFolder held = OpenTempFolder(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QString recorded = RecorderTrackName(name);
-        if (recorded.isEmpty() || named.contains(name) || (taken && !taken->contains(name)) ||
+        if (recorded.isEmpty() || named.contains(name) || !noted(name) ||
             QFileInfo::exists(dir.filePath(recorded)))
             continue;
         // A rename changes the file's status time, and nothing else does to a track.
@@ -653,8 +657,8 @@ QSet<QString> NamedFiles(const TRProject& project) {
 } // namespace
 
 QString TRProject::LoadRecordedTracks() {
-    // Without a description the folder holds one take and nothing else: a track under a name of
-    // the project's is one its load had taken in when the program died.
+    // Without a description the folder holds no project's work: only a take whose load the
+    // program died in, its tracks noted before they were renamed.
     TakeBackRecorderNames(TempFolder, {}, {});
     std::int32_t width = 0;
     std::int32_t height = 0;

@@ -109,18 +109,32 @@ struct FolderState {
 FolderState folderState(const QString& path) {
     FolderState state;
     const QDir dir(path);
+    const auto noteWritten = [&](const QString& name) {
+        state.Written = std::max(state.Written.value_or(std::numeric_limits<qint64>::min()),
+                                 QFileInfo(dir.filePath(name)).lastModified().toMSecsSinceEpoch());
+    };
     const QStringList& recoverable = RecoverableFileNames();
+    QStringList renamed;
     for (const QString& name :
          dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
         if (IsNotRecoveredNote(name)) {
             state.GivenUp = true;
             return state;
         }
-        // A take killed while its load renamed its tracks holds them under either name.
-        if (recoverable.contains(name) || recoverable.contains(RecorderTrackName(name)))
-            state.Written =
-                std::max(state.Written.value_or(std::numeric_limits<qint64>::min()),
-                         QFileInfo(dir.filePath(name)).lastModified().toMSecsSinceEpoch());
+        if (recoverable.contains(name))
+            noteWritten(name);
+        else if (recoverable.contains(RecorderTrackName(name)))
+            renamed << name;
+    }
+    // A take killed while its load renamed its tracks holds them under either name; media taken
+    // into a project has names of the same form, and only the record of taken tracks tells them
+    // apart. It is read only for a folder holding such a name; a record that cannot be read
+    // tells nothing, and the folder is offered rather than a take lost unseen.
+    if (!renamed.isEmpty()) {
+        const std::optional<QSet<QString>> taken = TakenTrackNames(path);
+        for (const QString& name : renamed)
+            if (!taken || taken->contains(name))
+                noteWritten(name);
     }
     return state;
 }

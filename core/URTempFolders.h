@@ -90,7 +90,8 @@ void RemoveEmptyTempFolders();
 // The names of the subfolders of a folder, lower-cased and sorted as text.
 void ListSubfolders(const QString& path, QStringList& list);
 // The names whose presence makes a folder recoverable, in the order they are tested. A recorded
-// track also counts under the name a project's load gives it (see RecorderTrackName).
+// track also counts under the name a project's load gives it (see RecorderTrackName) when the
+// folder's record of taken tracks lists that name.
 const QStringList& RecoverableFileNames();
 // The recorder's own name of a recorded track (one of RecoverableFileNames but the description,
 // or its unfinished journal: that name and ".part") that a project's load took in under a name of

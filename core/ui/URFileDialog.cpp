@@ -1,5 +1,7 @@
 #include "core/ui/URFileDialog.h"
 
+#include "core/ui/URNameTypedIcons.h"
+
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -101,6 +103,8 @@ void FitFileDialogColumns(QFileDialog& dialog) {
     auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     if (!list)
         return;
+    // Types from names alone: browsing a folder reads none of its files.
+    dialog.setIconProvider(&NameTypedIcons());
     // A new model resets the header's sections: it comes first.
     dialog.setProxyModel(new FilterTypeNames(dialog.nameFilters(), &dialog));
     WidenForNames(dialog);

@@ -8,6 +8,7 @@
 #include "core/URUtils.h"
 #include "core/ui/URDimmer.h"
 #include "core/ui/URGlyphs.h"
+#include "core/ui/URNameTypedIcons.h"
 #include "core/ui/URStyle.h"
 #include "platform/system/Shell.h"
 
@@ -17,8 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMetaMethod>
@@ -27,10 +30,14 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -90,6 +97,11 @@ QString DurationText(std::int32_t timeEnd) {
                                                                             : timeEnd);
 }
 
+TRRecentTile::TRThumbnailReader& ThumbnailReader() {
+    static TRRecentTile::TRThumbnailReader reader = ReadPackageThumbnail;
+    return reader;
+}
+
 QToolButton* GlyphButton(int glyph, const QString& hint, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setIcon(GlyphIcon(glyph, QColor(TRStyleColors::Text)));
@@ -103,6 +115,30 @@ QToolButton* GlyphButton(int glyph, const QString& hint, QWidget* parent) {
 } // namespace
 
 // ---- one recent tile ----
+
+// What a tile shows of its package: the thumbnail and the project's end (0: none shown).
+struct TRTileThumbnail {
+    QImage Picture;
+    std::int32_t TimeEnd = 0;
+};
+
+namespace {
+
+// Runs away from the UI thread: extracts the thumbnail into `file`, decodes it and removes the
+// file, also what a read that failed midway left of it.
+TRTileThumbnail ReadThumbnail(const TRRecentTile::TRThumbnailReader& reader, const QString& package,
+                              const QString& file) {
+    TRTileThumbnail read;
+    std::int32_t timeEnd = 0;
+    if (reader(package, file, timeEnd)) {
+        read.TimeEnd = timeEnd;
+        read.Picture.load(file);
+    }
+    QFile::remove(file);
+    return read;
+}
+
+} // namespace
 
 TRRecentTile::TRRecentTile(QWidget* parent)
     : QWidget(parent), FImage(new QWidget(this)), FButton(new QPushButton(this)) {
@@ -132,6 +168,12 @@ void TRRecentTile::Load(const QString& path, int tag) {
     FTag = tag;
     FThumbnail = QPixmap();
     FDuration.clear();
+    // A read of the package shown before is no longer this tile's.
+    if (FReading) {
+        FReading->disconnect(this);
+        FReading->deleteLater();
+        FReading = nullptr;
+    }
     FButton->setToolTip(path);
     FMissing = !path.isEmpty() && !QFileInfo(path).isFile();
     setVisible(!path.isEmpty());
@@ -155,18 +197,40 @@ void TRRecentTile::Load(const QString& path, int tag) {
     FImage->update();
 }
 
+QThreadPool& TRRecentTile::Readers() {
+    // Never destroyed: the end of the program does not wait on a read that hangs.
+    static QThreadPool* const readers = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(TRIntroPage::TileCount);
+        return pool;
+    }();
+    return *readers;
+}
+
+void TRRecentTile::SetThumbnailReader(TRThumbnailReader reader) {
+    ThumbnailReader() = reader ? std::move(reader) : TRThumbnailReader(ReadPackageThumbnail);
+}
+
 void TRRecentTile::LoadThumbnail(const QString& path) {
-    // A fresh name per tile: two tiles never share the extracted picture.
+    // A fresh name per read: two tiles never share the extracted picture.
     const QString file = QDir(TempRoot).filePath(
         QString("thumbnail%1.jpg").arg(QRandomGenerator::securelySeeded().bounded(123456789)));
-    std::int32_t duration = 0;
-    if (!ReadPackageThumbnail(path, file, duration))
-        return;
-    FDuration = DurationText(duration);
-    if (QFileInfo::exists(file)) {
-        FThumbnail.load(file);
-        QFile::remove(file);
-    }
+    FReading = new QFutureWatcher<TRTileThumbnail>(this);
+    connect(FReading, &QFutureWatcherBase::finished, this, [this, reading = FReading] {
+        if (reading == FReading) {
+            FReading = nullptr;
+            ShowThumbnail(reading->result());
+        }
+        reading->deleteLater();
+    });
+    FReading->setFuture(
+        QtConcurrent::run(&Readers(), ReadThumbnail, ThumbnailReader(), path, file));
+}
+
+void TRRecentTile::ShowThumbnail(const TRTileThumbnail& read) {
+    FDuration = DurationText(read.TimeEnd);
+    FThumbnail = QPixmap::fromImage(read.Picture);
+    FImage->update();
 }
 
 bool TRRecentTile::eventFilter(QObject* watched, QEvent* event) {
@@ -409,6 +473,8 @@ void TRIntroPage::AttachModel(TRPage page, const QStringList& masks) {
     QFileSystemModel* former = folder.Model;
     QItemSelectionModel* formerSelection = folder.List->selectionModel();
     folder.Model = new QFileSystemModel(this);
+    // Types from names alone: the list reads no file, whatever the folder holds.
+    folder.Model->setIconProvider(&NameTypedIcons());
     folder.Model->setFilter(QDir::Files | QDir::NoDotAndDotDot);
     folder.Model->setNameFilters(masks);
     folder.Model->setNameFilterDisables(false);

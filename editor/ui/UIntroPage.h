@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <functional>
 
 class QAbstractButton;
@@ -15,24 +16,43 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
+class QThreadPool;
+template <typename T> class QFutureWatcher;
 class QToolButton;
 class QTreeView;
+
+struct TRTileThumbnail;
 
 // One recent-project tile: the package's thumbnail with its duration in the bottom-right
 // corner, and the project's name as a button beside it.
 class TRRecentTile : public QWidget {
     Q_OBJECT
 public:
+    // Extracts the thumbnail of `package` into the file `picture` and reads the project's end;
+    // false when the package cannot be read (ReadPackageThumbnail's contract).
+    using TRThumbnailReader =
+        std::function<bool(const QString& package, const QString& picture, std::int32_t& timeEnd)>;
+
     explicit TRRecentTile(QWidget* parent = nullptr);
 
     // Fills the tile from recent entry `tag` (1..10) at `path`: an existing package shows its
-    // thumbnail and name, a missing one the not-found text, a blank path hides the tile.
+    // name at once and its thumbnail and duration once they are read, away from the UI thread
+    // (a package on a slow or hung disk never holds the page); a missing one the not-found text,
+    // a blank path hides the tile.
     void Load(const QString& path, int tag);
+    // The thumbnails' reader: ReadPackageThumbnail, or another a test installs (an empty one
+    // gives ReadPackageThumbnail back).
+    static void SetThumbnailReader(TRThumbnailReader reader);
+    // The threads the reads run on, the tiles' own: a package on a hung disk holds its own
+    // thread, never another tile's read nor the program's other background work.
+    static QThreadPool& Readers();
 
     int Tag() const { return FTag; }
     bool Missing() const { return FMissing; }
     QString Duration() const { return FDuration; }
     bool HasThumbnail() const { return !FThumbnail.isNull(); }
+    // True while the package's thumbnail and duration are being read.
+    bool Reading() const { return FReading != nullptr; }
     QPushButton* Button() const { return FButton; }
     QWidget* Image() const { return FImage; }
 
@@ -44,12 +64,15 @@ Q_SIGNALS:
 
 private:
     void LoadThumbnail(const QString& path);
+    void ShowThumbnail(const TRTileThumbnail& read);
     void PaintImage(QWidget* image);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QWidget* FImage;
     QPushButton* FButton;
     QPixmap FThumbnail;
+    // The read of the package now shown, until it ends.
+    QFutureWatcher<TRTileThumbnail>* FReading = nullptr;
     QString FDuration;
     int FTag = 0;
     bool FMissing = false;

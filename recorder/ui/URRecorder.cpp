@@ -1135,6 +1135,7 @@ void TRRecorder::stopRun() {
     }
     if (wasRecording && !FRun->Failures().isEmpty())
         inform(FRun->Failures().join(QLatin1Char('\n')));
+    tellHeldShotFailures();
 }
 
 QStringList TRRecorder::runFiles() const {

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -223,6 +224,12 @@ private:
     void step(const QString& text) const;
     int ask(const QString& text, int buttons, int icon);
     void inform(const QString& text);
+    // Tells why a screenshot was not saved: at once before and after a recording, once it
+    // stops while one runs (a box over the recorded area would be recorded, and would hold
+    // the stop and pause keys while the recording runs on).
+    void tellShotFailure(const QString& text);
+    // Tells the failures held while the recording ran, in one box.
+    void tellHeldShotFailures();
 
     void openDevices();
     void screenToggled(bool down);
@@ -344,6 +351,8 @@ private:
     // The windows taken off the screen for the recording, until the restore.
     QList<QPointer<QWidget>> FWithdrawn;
     QImage FCameraBitmap;
+    // Why shots taken while the recording runs were not saved, in their order.
+    QStringList FShotFailures;
 };
 
 // The tool bar of the program; null before it is created.

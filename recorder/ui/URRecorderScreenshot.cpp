@@ -1,6 +1,6 @@
 // The tool bar's screenshot button and key: one shot of the recorded area (or of the webcam
 // preview when only the camera is on), listed with its recording time, and the optional
-// snapshot of the webcam beside it.
+// snapshot of the webcam beside it. A shot that cannot be saved is told outside the recording.
 
 #include "recorder/URRecordingRun.h"
 #include "recorder/URScreenCapture.h"
@@ -68,10 +68,26 @@ void TRRecorder::ScreenshotClicked() {
         frame->ForceRepaint();
     }
     if (!error.isEmpty())
-        inform(QStringLiteral("The screenshot could not be saved: %1").arg(error));
+        tellShotFailure(QStringLiteral("The screenshot could not be saved: %1").arg(error));
     if (SettingsRecord.ScreenshotCamera && !FCameraBitmap.isNull()) {
         shoot(FCameraBitmap.rect(), RecordToVideo, "Camera " + stamp, error, FCameraBitmap);
         if (!error.isEmpty())
-            inform(QStringLiteral("The camera snapshot could not be saved: %1").arg(error));
+            tellShotFailure(
+                QStringLiteral("The camera snapshot could not be saved: %1").arg(error));
     }
+}
+
+void TRRecorder::tellShotFailure(const QString& text) {
+    if (FRun && FRun->Recording())
+        FShotFailures << text;
+    else
+        inform(text);
+}
+
+void TRRecorder::tellHeldShotFailures() {
+    FShotFailures.removeDuplicates();
+    const QString text = FShotFailures.join(QLatin1Char('\n'));
+    FShotFailures.clear();
+    if (!text.isEmpty())
+        inform(text);
 }

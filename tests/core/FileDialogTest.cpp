@@ -1,10 +1,12 @@
 // The program's file dialogs list a file's name, size, type and date whole: once the folder is
 // read, each column is as wide as its heading and its texts, and the columns fit the list at the
-// dialog's first size. Also the open dialog's answer: the chosen file, or empty on Cancel.
+// dialog's first size; no file is read to learn its type. Also the open dialog's answer: the
+// chosen file, or empty on Cancel.
 
 #include "core/ui/URFileDialog.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -35,6 +37,14 @@ int UnelidedCellWidth(QTreeView& list, const QModelIndex& index) {
     option.initFrom(&list);
     option.font = list.font();
     return list.itemDelegateForIndex(index)->sizeHint(option, index).width();
+}
+
+// Qt's own dialog fitted and shown; its detail list.
+QTreeView* ShowFitted(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    FitFileDialogColumns(dialog);
+    dialog.show();
+    return dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
 }
 
 // The row of the file named `fileName` in the dialog's detail list, once the folder is read.
@@ -85,10 +95,7 @@ TEST_F(FileDialogColumns, ShowTheNameSizeTypeAndDateWhole) {
     QTemporaryDir folder;
     const QString project = WriteListedProject(folder);
     QFileDialog dialog(nullptr, QString(), folder.path(), QStringLiteral("Tavrin Project (*.qmb)"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    FitFileDialogColumns(dialog);
-    dialog.show();
-    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* list = ShowFitted(dialog);
     ASSERT_NE(list, nullptr);
     const QModelIndex name = ListedRow(*list, QFileInfo(project).fileName());
     ASSERT_TRUE(name.isValid());
@@ -132,10 +139,7 @@ TEST_F(FileDialogColumns, TheTypeOfAFileTheSystemDoesNotKnowIsItsFiltersName) {
         file.close();
         const QString filters = *c.filters ? QString::fromUtf8(c.filters) : openFilters;
         QFileDialog dialog(nullptr, QString(), folder.path(), filters);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        FitFileDialogColumns(dialog);
-        dialog.show();
-        auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* list = ShowFitted(dialog);
         ASSERT_NE(list, nullptr);
         const QModelIndex row = ListedRow(*list, QString::fromUtf8(c.file));
         ASSERT_TRUE(row.isValid());
@@ -143,6 +147,38 @@ TEST_F(FileDialogColumns, TheTypeOfAFileTheSystemDoesNotKnowIsItsFiltersName) {
         EXPECT_EQ(row.siblingAtColumn(2).data().toString(),
                   c.type ? QString::fromUtf8(c.type) : systemType);
     }
+}
+
+// Browsing a folder reads none of its files: the type of a file whose name says nothing (PNG
+// bytes under "kmsg", as a kernel log in /proc whose read blocks) is told by its name alone.
+TEST_F(FileDialogColumns, BrowsingAFolderReadsNoFile) {
+    QTemporaryDir folder;
+    const QByteArray pngSignature("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const QDateTime longAgo = QDateTime::currentDateTime().addDays(-30);
+    const auto lastRead = [](const QString& path) {
+        return QFileInfo(path).fileTime(QFileDevice::FileAccessTime);
+    };
+    const QString kmsg = folder.filePath(QStringLiteral("kmsg"));
+    {
+        QFile file(kmsg);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(pngSignature), pngSignature.size());
+        ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileAccessTime));
+    }
+    ASSERT_EQ(lastRead(kmsg), longAgo);
+    QFileDialog dialog(nullptr, QString(), folder.path(), QStringLiteral("All (*)"));
+    auto* list = ShowFitted(dialog);
+    ASSERT_NE(list, nullptr);
+    const QModelIndex row = ListedRow(*list, QStringLiteral("kmsg"));
+    ASSERT_TRUE(row.isValid());
+    QString type;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        type = row.siblingAtColumn(2).data().toString();
+        return !type.isEmpty();
+    }));
+    EXPECT_NE(type.toStdString(), "PNG image");
+    EXPECT_EQ(lastRead(kmsg), longAgo)
+        << "read at " << lastRead(kmsg).toString(Qt::ISODateWithMs).toStdString();
 }
 
 TEST_F(FileDialogColumns, TheOpenDialogAnswersTheChosenFileOrNothing) {

@@ -2,12 +2,14 @@
 #include "core/URFormHooks.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
+#include "tests/support/FifoGuard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -384,4 +386,10 @@ TEST_F(PackFiles, ThumbnailReader) {
     }
     EXPECT_FALSE(ReadPackageThumbnail(path("missing.qmb"), thumb, duration));
     EXPECT_EQ(duration, 0);
+    // A FIFO at a recent project's name is refused without a wait for a writer.
+    ASSERT_TRUE(FifoGuard::Make(path("pipe.qmb")));
+    const FifoGuard guard(path("pipe.qmb"), std::chrono::seconds(30));
+    EXPECT_FALSE(ReadPackageThumbnail(path("pipe.qmb"), thumb, duration));
+    EXPECT_FALSE(guard.Freed());
+    EXPECT_FALSE(QFile::exists(thumb));
 }

@@ -292,7 +292,9 @@ TEST_F(TempFolders, OnlyProjectsAndRecordedTracksMakeAFolderRecoverable) {
     makeFolder("1", {"project_thumbnail.jpg", "project.qmb", "tts.wav"});
     EXPECT_EQ(FindRecoveryFolder(), "");
     // A track the load of a take renamed ("m", the object, "_", a tick, "_", the recorder's
-    // name) is still the track; nothing else of that form is.
+    // name), noted in the record of taken tracks before the rename, is still the track; nothing
+    // else of that form is, nor media of that name the record does not list (a video opened
+    // into a new project and copied in under such a name).
     const struct {
         const char* Name;
         const char* Recorded;
@@ -315,6 +317,8 @@ TEST_F(TempFolders, OnlyProjectsAndRecordedTracksMakeAFolderRecoverable) {
         EXPECT_EQ(RecorderTrackName(c.Name), c.Recorded);
         QDir(TempRoot).removeRecursively();
         makeFolder("1", {c.Name});
+        EXPECT_EQ(FindRecoveryFolder(), "") << "not in the record";
+        ASSERT_TRUE(NoteTakenTrackNames(folder("1"), {c.Name}));
         EXPECT_EQ(FindRecoveryFolder(), c.Recoverable ? folder("1") : QString());
         DeleteTempFolder(folder("1"));
     }

@@ -431,6 +431,7 @@ TEST_F(EditorFiles, TheSamplesOpenFromTheProjectsListOnAFirstStart) {
         SCOPED_TRACE(tile);
         EXPECT_EQ(intro.Tile(tile)->Button()->text(), names[tile]);
         EXPECT_FALSE(intro.Tile(tile)->Missing());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !intro.Tile(tile)->Reading(); }));
         EXPECT_TRUE(intro.Tile(tile)->HasThumbnail());
         EXPECT_TRUE(QFileInfo::exists(ProjectFile(names[tile] + ".qmb")));
     }
@@ -484,6 +485,7 @@ TEST_F(EditorFiles, TheProjectsListShowsTheSavedProjectsFirstFrame) {
     // point (x, y) lands at (96 + 0.6 x, 54 + 0.6 y).
     const TRRecentTile& tile = *editor_->IntroPanel()->Tile(0);
     ASSERT_EQ(tile.Button()->text(), "frame");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tile.Reading(); }));
     ASSERT_TRUE(tile.HasThumbnail());
     const QImage shown = tile.Image()->grab().toImage();
     const auto at = [&](double x, double y) {
@@ -513,6 +515,7 @@ TEST_F(EditorFiles, TheProjectsListShowsATenSecondProjectAsTenSeconds) {
     ASSERT_TRUE(editor_->SaveCommand()) << dialogs_.Messages.join("|").toStdString();
     const TRRecentTile& tile = *editor_->IntroPanel()->Tile(0);
     ASSERT_EQ(tile.Button()->text(), "ten");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tile.Reading(); }));
     EXPECT_EQ(tile.Duration(), "00:00:10");
 }
 
@@ -863,8 +866,11 @@ TEST_F(EditorFiles, ATakeKilledWhileItsLoadRenamesItsTracksComesBackWhole) {
             TempRoot = dir_.filePath(QStringLiteral("take%1/QMBTemp/").arg(run++));
             QDir().mkpath(TempRoot);
             ResetTempFolderCounter();
-            // The load notes the names before it renames.
-            std::map<QString, QByteArray> left = {{TakenTracksFileName(), record}};
+            // The load notes the names before it renames. A video taken in before, named like
+            // a camera track, is no track of the take.
+            const QString imported = "m9_1_camera.mp4";
+            std::map<QString, QByteArray> left = {{TakenTracksFileName(), record},
+                                                  {imported, take.at("screen.mp4")}};
             if (!described && intoOpenProject)
                 left["project.xml"] = before;
             const QString folder = LeftFolder(left);
@@ -902,14 +908,17 @@ TEST_F(EditorFiles, ATakeKilledWhileItsLoadRenamesItsTracksComesBackWhole) {
             ASSERT_NE(recording, nullptr);
             EXPECT_NE(recording->CursorReader, nullptr) << "the pointer's track is open";
             EXPECT_GE(voice.TimeEnd() - voice.TimeStart(), 900);
+            EXPECT_TRUE(QFileInfo::exists(folder + imported)) << "the video keeps its name";
+            EXPECT_FALSE(QFileInfo::exists(folder + "camera.mp4"));
         }
     }
 }
 
 // Media taken into a project is named as a take's loaded tracks are, "m<id>_<tick>_" and its
 // own name. Killed before a description named it, a video or a sound named like a track
-// ("screen.mp4", "mic.m4a") stays as it was: the next start opens the project as it was
-// described and takes no import for a take.
+// ("screen.mp4", "mic.m4a") stays as it was and is taken for no take: the next start opens the
+// project as it was described, or, where the media went into a new project that was never
+// described (File > Open, the intro page's Edit), offers nothing and leaves the folder as it is.
 TEST_F(EditorFiles, MediaNamedLikeATrackIsNoTake) {
     RegisterDrawableKinds();
     const struct {
@@ -922,45 +931,57 @@ TEST_F(EditorFiles, MediaNamedLikeATrackIsNoTake) {
     const QString recovered = "It seems that one project has closed unexpectedly. Please save it "
                               "in another folder.";
     int run = 0;
-    for (const auto& import : imports) {
-        SCOPED_TRACE(import.Name);
-        TempRoot = dir_.filePath(QStringLiteral("import%1/QMBTemp/").arg(run));
-        QDir().mkpath(TempRoot);
-        ResetTempFolderCounter();
-        const QString source = dir_.filePath(QStringLiteral("media%1/").arg(run++) + import.Name);
-        QDir().mkpath(QFileInfo(source).path());
-        if (import.Type == otVideo)
-            fixtures::writeVideo(source, fixtures::VideoSpec{});
-        else
-            fixtures::writeTone(source, {"ipod", "aac", 44100, 2, 1.0, 440, 0.1, false});
-        QString folder, stored;
-        {
-            TRProject project;
-            ASSERT_TRUE(project.AutoSave());
-            folder = project.TempFolder;
-            // The description was written before the import.
-            WrittenAgo(folder, 60);
-            std::int32_t width = 0, height = 0;
-            const TRObject* object = project.AddMedia(import.Type, source, width, height);
-            ASSERT_NE(object, nullptr);
-            stored = object->MediaName();
-            ASSERT_FALSE(RecorderTrackName(stored).isEmpty()) << "named as a loaded track is";
-            // Killed: the folder stays as it is.
-            ReleaseTempFolder(folder);
-            project.TempFolder.clear();
+    for (const bool described : {true, false})
+        for (const auto& import : imports) {
+            SCOPED_TRACE(std::string(import.Name) + (described ? " described" : " undescribed"));
+            TempRoot = dir_.filePath(QStringLiteral("import%1/QMBTemp/").arg(run));
+            QDir().mkpath(TempRoot);
+            ResetTempFolderCounter();
+            const QString source =
+                dir_.filePath(QStringLiteral("media%1/").arg(run++) + import.Name);
+            QDir().mkpath(QFileInfo(source).path());
+            if (import.Type == otVideo)
+                fixtures::writeVideo(source, fixtures::VideoSpec{});
+            else
+                fixtures::writeTone(source, {"ipod", "aac", 44100, 2, 1.0, 440, 0.1, false});
+            QString folder, stored;
+            {
+                TRProject project;
+                folder = project.TempFolder;
+                if (described) {
+                    ASSERT_TRUE(project.AutoSave());
+                    // The description was written before the import.
+                    WrittenAgo(folder, 60);
+                }
+                std::int32_t width = 0, height = 0;
+                const TRObject* object = project.AddMedia(import.Type, source, width, height);
+                ASSERT_NE(object, nullptr);
+                stored = object->MediaName();
+                ASSERT_FALSE(RecorderTrackName(stored).isEmpty()) << "named as a loaded track is";
+                // Killed: the folder stays as it is.
+                ReleaseTempFolder(folder);
+                project.TempFolder.clear();
+            }
+            const QByteArray bytes = ReadAll(folder + stored);
+            editor_ = std::make_unique<TEditor>();
+            dialogs_.Messages.clear();
+            Start();
+            if (described) {
+                ASSERT_EQ(Filled(), 1);
+                const TRProject& project = *editor_->Project(1);
+                EXPECT_EQ(QDir(project.TempFolder).canonicalPath(), QDir(folder).canonicalPath());
+                EXPECT_EQ(dialogs_.Messages, QStringList{recovered});
+                EXPECT_TRUE(project.Objects().empty())
+                    << project.Objects()[0]->ObjectName().toStdString();
+            } else {
+                EXPECT_EQ(Filled(), 0);
+                EXPECT_TRUE(dialogs_.Messages.isEmpty())
+                    << dialogs_.Messages.join(" | ").toStdString();
+                EXPECT_FALSE(GivenUp(folder));
+            }
+            EXPECT_FALSE(QFileInfo::exists(folder + import.Name));
+            EXPECT_TRUE(ReadAll(folder + stored) == bytes) << "the import stays as it was";
         }
-        const QByteArray bytes = ReadAll(folder + stored);
-        editor_ = std::make_unique<TEditor>();
-        dialogs_.Messages.clear();
-        Start();
-        ASSERT_EQ(Filled(), 1);
-        const TRProject& project = *editor_->Project(1);
-        EXPECT_EQ(QDir(project.TempFolder).canonicalPath(), QDir(folder).canonicalPath());
-        EXPECT_EQ(dialogs_.Messages, QStringList{recovered});
-        EXPECT_TRUE(project.Objects().empty()) << project.Objects()[0]->ObjectName().toStdString();
-        EXPECT_FALSE(QFileInfo::exists(folder + import.Name));
-        EXPECT_TRUE(ReadAll(folder + stored) == bytes) << "the import stays as it was";
-    }
 }
 
 // Folders that can never load, newer than a good one: the start gives each up in one message,

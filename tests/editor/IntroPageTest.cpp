@@ -1,6 +1,7 @@
-// The start page offscreen: what the folder lists show and in which order, double clicks and the
-// item buttons, the recent tiles from real package bytes (thumbnail, duration, missing files),
-// the folder menus, the page kept in the settings, the upload entry and the version notice.
+// The start page offscreen: what the folder lists show and in which order, that they read no file
+// to learn its type, double clicks and the item buttons, the recent tiles from real package bytes
+// (thumbnail, duration, missing files), the folder menus, the page kept in the settings, the
+// upload entry and the version notice.
 #include "core/URDriveUpload.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
@@ -8,19 +9,32 @@
 #include "editor/ui/UIntroPage.h"
 #include "platform/system/Shell.h"
 #include "tests/editor/IntroTestSupport.h"
+#include "tests/support/FifoGuard.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QTreeView>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -59,9 +73,10 @@ protected:
         TempRoot = savedTempRoot_;
         InstallDriveUploader(nullptr);
         platform::system::setUrlOpener({});
+        TRRecentTile::SetThumbnailReader({});
     }
 
-    // The page once its lists have read their folders.
+    // The page once its lists have read their folders and its tiles their packages.
     std::unique_ptr<TRIntroPage> MakePage(int expectedRecordings = 0) {
         auto page = std::make_unique<TRIntroPage>();
         page->resize(1200, 700);
@@ -69,7 +84,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] {
             return ListedNames(*page, TRIntroPage::pageRecordings).size() == expectedRecordings;
         }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return TilesRead(*page); }));
         return page;
+    }
+    static bool TilesRead(const TRIntroPage& page) {
+        for (int i = 0; i < TRIntroPage::TileCount; ++i)
+            if (page.Tile(i)->Reading())
+                return false;
+        return true;
     }
 
     QString Path(const QString& name) const { return dir_.filePath(name); }
@@ -108,6 +130,66 @@ TEST_F(IntroPageTest, FolderListsShowTheirMasksOnlySortedByName) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return ListedNames(*page, c.Which) == c.Expected; }));
         EXPECT_EQ(ListedNames(*page, c.Which), c.Expected);
     }
+}
+
+// A list learns its files' types from their names alone. A file whose name says nothing (PNG
+// bytes under "kmsg", as a kernel log in /proc whose read blocks) is not read to learn its type,
+// nor is a listed file, and a FIFO named as a listed file is never opened: the list reads nothing.
+TEST_F(IntroPageTest, FolderListsReadNoFile) {
+    const struct {
+        Page Which;
+        const char* Folder;
+        const char* Listed;
+        const char* Type;
+    } cases[] = {{TRIntroPage::pageRecordings, "rec", "clip.mp4", "MPEG-4 video"},
+                 {TRIntroPage::pageVideos, "vid", "clip.mp4", "MPEG-4 video"},
+                 {TRIntroPage::pageImages, "img", "shot.png", "PNG image"}};
+    const QByteArray pngSignature("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const QDateTime longAgo = QDateTime::currentDateTime().addDays(-30);
+    const auto lastRead = [](const QString& path) {
+        return QFileInfo(path).fileTime(QFileDevice::FileAccessTime);
+    };
+    QStringList files;
+    std::vector<std::unique_ptr<FifoGuard>> fifos;
+    for (const auto& c : cases) {
+        const QDir folder(Path(c.Folder));
+        for (const QString& name : {QStringLiteral("kmsg"), QString(c.Listed)}) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(pngSignature), pngSignature.size());
+            ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileAccessTime));
+            files << file.fileName();
+        }
+        const QString fifo = folder.filePath("pipe." + QFileInfo(c.Listed).suffix());
+        ASSERT_TRUE(FifoGuard::Make(fifo));
+        fifos.push_back(std::make_unique<FifoGuard>(fifo, std::chrono::seconds(30)));
+    }
+    for (const QString& file : files)
+        ASSERT_EQ(lastRead(file), longAgo);
+    auto page = MakePage(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        QFileSystemModel* model = page->Model(c.Which);
+        const QString listed = QDir(Path(c.Folder)).filePath(c.Listed);
+        // The model takes a folder's entries in one batch: once the listed file has its type,
+        // every entry of the folder has had its type asked.
+        constexpr int TypeColumn = 2;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return model->index(listed, TypeColumn).data().toString() == c.Type;
+        })) << model->index(listed, TypeColumn).data().toString().toStdString();
+    }
+    for (const QString& file : files)
+        EXPECT_EQ(lastRead(file), longAgo)
+            << file.toStdString() << " was read at "
+            << lastRead(file).toString(Qt::ISODateWithMs).toStdString();
+    for (const auto& fifo : fifos)
+        EXPECT_FALSE(fifo->Freed());
+    // The access time tells a read on this disk.
+    QFile read(files.first());
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(read.readAll().isEmpty());
+    read.close();
+    EXPECT_NE(lastRead(files.first()), longAgo);
 }
 
 // A recording that grew after the list first saw it shows its final size once the list is read
@@ -245,6 +327,47 @@ TEST_F(IntroPageTest, RecentTilesShowThumbnailDurationAndMissingProjects) {
     const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 3);
     EXPECT_GT(centre.red(), 220);
     EXPECT_LT(centre.green(), 40);
+}
+
+// A tile reads its package away from the UI thread, so that a package on a slow or hung disk
+// never holds the page; a read that ends after the tile moved on to another package is not shown.
+TEST_F(IntroPageTest, RecentTilesReadTheirPackagesAwayFromTheUiThread) {
+    for (const char* name : {"slow.qmb", "quick.qmb"})
+        Touch(Path(name));
+    const QThread* ui = QThread::currentThread();
+    std::atomic<bool> readOnUi = false;
+    QSemaphore slowReleased;
+    TRRecentTile::SetThumbnailReader(
+        [&](const QString& package, const QString& picture, std::int32_t& timeEnd) {
+            readOnUi = readOnUi || QThread::currentThread() == ui;
+            const bool slow = package.endsWith("slow.qmb");
+            if (slow && !slowReleased.tryAcquire(1, 30000))
+                return false;
+            QImage image(32, 18, QImage::Format_RGB32);
+            image.fill(slow ? Qt::red : Qt::blue);
+            timeEnd = slow ? 1999 : 2999;
+            return image.save(picture, "JPG");
+        });
+    SettingsRecord.RecentProjects.Slots[1].setText(Path("slow.qmb"));
+    auto page = std::make_unique<TRIntroPage>();
+    TRRecentTile& tile = *page->Tile(0);
+    EXPECT_EQ(tile.Button()->text(), "slow") << "named before its package is read";
+    EXPECT_TRUE(tile.Reading());
+    // The tile moves on while the first read still runs; that read ends last.
+    SettingsRecord.RecentProjects.Slots[1].setText(Path("quick.qmb"));
+    page->UpdateRecentProjects();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tile.Reading(); }));
+    slowReleased.release();
+    TRRecentTile::Readers().waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(readOnUi);
+    EXPECT_EQ(tile.Button()->text(), "quick");
+    EXPECT_EQ(tile.Duration().toStdString(), "00:00:03");
+    ASSERT_TRUE(tile.HasThumbnail());
+    const QImage shown = tile.Image()->grab().toImage();
+    const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 3);
+    EXPECT_GT(centre.blue(), 200) << centre.name().toStdString();
+    EXPECT_LT(centre.red(), 60) << centre.name().toStdString();
 }
 
 TEST_F(IntroPageTest, TilesOpenTheirEntryOrRemoveAMissingOne) {

@@ -1,6 +1,7 @@
 // The tool bar's screenshot button on fake engines: each shot is written into the images folder
 // and listed with its recording time, a shot while paused with the time of the pause; a shot
-// before the recording shows the screen without the capture frame drawn over the area.
+// before the recording shows the screen without the capture frame drawn over the area; a shot
+// that cannot be written is told, while a recording runs only after its stop.
 
 #include "../FakeEngines.h"
 #include "core/URSettings.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -144,6 +146,43 @@ TEST_F(RecorderScreenshotTest, AShotThatCannotBeWrittenTellsWhy) {
     EXPECT_TRUE(messages[0].startsWith("The screenshot could not be saved: ") &&
                 messages[0].size() > 36)
         << messages[0].toStdString();
+}
+
+// While the recording runs, a box would be recorded over the area and would hold the stop and
+// pause keys: the shots that cannot be written, paused or not, are told in one box after the stop.
+TEST_F(RecorderScreenshotTest, AShotThatCannotBeWrittenWhileRecordingIsToldAfterTheStop) {
+    AddImagesFolder(SettingsRecord, QStringLiteral("/proc"));
+    ASSERT_EQ(GetImagesFolder(SettingsRecord), "/proc");
+    struct Asked {
+        QString Text;
+        bool WhileRecording;
+    };
+    std::vector<Asked> asked;
+    recorder.AskUser = [&](const QString& text, int, int) {
+        asked.push_back({text, recorder.Run() && recorder.Run()->Recording()});
+        return 1;
+    };
+    std::size_t askedBeforeStop = 0;
+    QTimer::singleShot(0, [&] {
+        recorder.OpenDevicesNow();
+        recorder.StartClicked();
+        recorder.ScreenshotButton()->click();
+        recorder.PauseButton()->click();
+        recorder.ScreenshotButton()->click();
+        askedBeforeStop = asked.size();
+        recorder.StopButton()->click();
+    });
+    bool screen = false, camera = false, mic = false, sound = false;
+    ASSERT_TRUE(recorder.Execute(false, screen, camera, mic, sound));
+    EXPECT_TRUE(recorder.screenshotslist.empty());
+    EXPECT_EQ(askedBeforeStop, 0u) << asked.front().Text.toStdString();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(asked[0].WhileRecording);
+    const QStringList lines = asked[0].Text.split('\n');
+    EXPECT_GE(lines.size(), 1);
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.startsWith("The screenshot could not be saved: ") && line.size() > 36)
+            << line.toStdString();
 }
 
 } // namespace
