@@ -106,6 +106,10 @@ void ReportRecording(benchmark::State& state, const std::vector<int>& timesMs, i
                      double cpu, double xcpu) {
     const int frames = int(timesMs.size());
     const int start = frames > 1 ? timesMs[1] : endMs;
+    // The screen changes every frame period: a file of less than a picture a second recorded
+    // next to nothing.
+    if (frames < std::max(1, endMs / 1000))
+        state.SkipWithError("the file holds less than a picture a second");
     state.counters["frames"] = frames;
     state.counters["start_ms"] = start;
     state.counters["dropped_slots"] = MissedPeriods(timesMs, endMs, fps);
@@ -583,7 +587,10 @@ TrackSink ReportCpu(benchmark::State& state) {
     return [&state](const QString& file, double cpu, double xcpu) {
         state.counters["cpu_s"] = cpu;
         state.counters["xserver_cpu_s"] = xcpu;
-        state.counters["frames"] = double(FrameTimesMs(file).size());
+        const std::size_t frames = FrameTimesMs(file).size();
+        if (frames == 0)
+            state.SkipWithError("the file holds no picture");
+        state.counters["frames"] = double(frames);
     };
 }
 

@@ -41,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -343,6 +344,22 @@ void BM_FirstUndoAfterOpen(benchmark::State& state, int objects) {
     state.counters["undo_ms"] = (seconds - editSeconds) * 1000 / runs;
 }
 
+// How often the system took this thread off its core for another before its time was up.
+long InvoluntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+}
+
+// The moves' times are wall-clock times: "preempted_per_move" tells how often another
+// process held the core meanwhile, whose time the figure then includes (a machine busy
+// elsewhere makes a move look several times longer than the same work on a free core).
+void ReportPreemption(benchmark::State& state, long switchesBefore) {
+    state.counters["preempted_per_move"] =
+        double(InvoluntarySwitches() - switchesBefore) /
+        double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
 // The play head moved a step of a frame at a time across the project.
 void BM_PlayHeadMove(benchmark::State& state, int objects) {
     LargeProject& f = Fixture(objects);
@@ -350,12 +367,20 @@ void BM_PlayHeadMove(benchmark::State& state, int objects) {
     const std::int32_t end = (objects / Tracks) * 1000 + 2000;
     std::int32_t time = 0;
     double seconds = 0;
+    const long switches = InvoluntarySwitches();
     for (auto _ : state) {
         const Stopwatch watch;
         time = (time + 40) % end;
         project.SetTimePosition(time);
         seconds += watch.seconds();
     }
+    ReportPreemption(state, switches);
+    // Every object follows the play head.
+    for (const auto& object : project.Objects())
+        if (object->TimePosition() != time) {
+            state.SkipWithError("an object did not follow the play head");
+            break;
+        }
     Report(state, f, 0, seconds, nullptr);
 }
 
@@ -368,6 +393,7 @@ void BM_AddAfterPlayHeadMove(benchmark::State& state, int objects) {
     std::int32_t time = 0;
     std::vector<TRObject*> added;
     double seconds = 0;
+    const long switches = InvoluntarySwitches();
     for (auto _ : state) {
         const Stopwatch watch;
         time += 40;
@@ -379,6 +405,10 @@ void BM_AddAfterPlayHeadMove(benchmark::State& state, int objects) {
         seconds += watch.seconds();
         added.push_back(shape);
     }
+    ReportPreemption(state, switches);
+    if (added.empty() || project.Objects().size() != std::size_t(objects) + added.size() ||
+        added.back()->TimeStart() != time)
+        state.SkipWithError("the shapes were not added at the play head");
     Report(state, f, 0, seconds, nullptr);
     state.counters["ms_per_add"] =
         seconds * 1000 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));

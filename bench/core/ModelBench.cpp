@@ -7,7 +7,9 @@
 #include "objects/URObjectsRegistry.h"
 #include "objects/URPropPlacement.h"
 
+#include <QPointF>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -21,6 +23,10 @@ void BM_Ease(benchmark::State& state) {
             sum += Ease(i / 1000.0, curve, 0.0, 1.0);
         benchmark::DoNotOptimize(sum);
     }
+    // Every curve runs from the start value to the end value (the exponential ones within the
+    // thousandth they are offset by).
+    if (std::abs(Ease(0, curve, 0.0, 1.0)) > 0.01 || std::abs(Ease(1, curve, 0.0, 1.0) - 1) > 0.01)
+        state.SkipWithError("the curve does not run from 0 to 1");
     state.SetItemsProcessed(state.iterations() * 1001);
 }
 BENCHMARK(BM_Ease)->DenseRange(0, EaseCurveCount - 1);
@@ -41,6 +47,7 @@ void BM_InterpolatedPlacementFrame(benchmark::State& state) {
         keyframe.Properties->Get<TRPropPlacement>(ptPlacement)->FPosition = QPointF(i, -i);
         objects.push_back(std::move(object));
     }
+    const QPointF from = objects.back()->Get<TRPropPlacement>(ptPlacement, true)->FPosition;
     std::int32_t time = 0;
     for (auto _ : state) {
         time = (time + 33) % 30000;
@@ -49,6 +56,13 @@ void BM_InterpolatedPlacementFrame(benchmark::State& state) {
             benchmark::DoNotOptimize(object->GetProperty(ptPlacement));
         }
     }
+    // The last object is on its way from its first placement to (count - 1, 1 - count), as far
+    // as the curve has come at the last time set.
+    const QPointF to(count - 1, 1 - count);
+    const QPointF expected = from + (to - from) * Ease(time / 30000.0, ecCubicInOut, 0.0, 1.0);
+    const QPointF got = objects.back()->Get<TRPropPlacement>(ptPlacement)->FPosition;
+    if (std::abs(got.x() - expected.x()) > 1e-3 || std::abs(got.y() - expected.y()) > 1e-3)
+        state.SkipWithError("the placement read is not the interpolated one");
     // The time column is microseconds per frame.
     state.counters["frames/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

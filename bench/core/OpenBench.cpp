@@ -132,6 +132,8 @@ void BM_OpenProject(benchmark::State& state, int objects) {
         if (!opened.OpenFromFile(f.package()).isEmpty())
             state.SkipWithError("open failed");
         state.PauseTiming();
+        if (opened.Objects().size() != f.project->Objects().size())
+            state.SkipWithError("the project opened without all its objects");
         DeleteTempFolder(opened.TempFolder);
         state.ResumeTiming();
     }

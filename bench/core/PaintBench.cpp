@@ -1,5 +1,6 @@
 // Painting a 1920 x 1080 project frame with 15 objects (filled shapes and pictures), in frames
 // per second, beside the same picture painted with plain QPainter.
+#include "bench/support/PixelCheck.h"
 #include "tests/core/PaintTestSupport.h"
 
 #include <QPainter>
@@ -36,6 +37,19 @@ QPointF Spot(int i) {
     return QPointF(-800 + (i % 5) * 400, -350 + (i / 5) * 350);
 }
 
+// The frame's pixel at the centre of object i.
+QRgb CentreOf(const QImage& frame, int i) {
+    const QPointF at = Spot(i) + QPointF(Width / 2, Height / 2);
+    return frame.pixel(int(at.x()), int(at.y()));
+}
+
+// Whether the frame shows the first shape in its colour and the first picture with the
+// photo's middle, (320, 180), scaled down by a quarter.
+bool ShowsTheObjects(const QImage& frame) {
+    return NearColour(CentreOf(frame, 0), qRgb(0xC0, 0x60, 0x30), 0) &&
+           NearColour(CentreOf(frame, 1), qRgb(320 % 256, 180, (320 + 180) % 256), 3);
+}
+
 BitmapPtr Photo() {
     QImage image(640, 360, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < image.height(); ++y)
@@ -65,6 +79,8 @@ void BM_ProjectFrame(benchmark::State& state) {
         dc->endDraw();
         benchmark::DoNotOptimize(target->image().constBits());
     }
+    if (!ShowsTheObjects(target->image()))
+        state.SkipWithError("the frame does not show the objects");
     state.counters["frames/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -90,6 +106,8 @@ void BM_QPainterFrame(benchmark::State& state) {
         p.end();
         benchmark::DoNotOptimize(target.constBits());
     }
+    if (!ShowsTheObjects(target))
+        state.SkipWithError("the frame does not show the objects");
     state.counters["frames/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -36,6 +36,10 @@ void BM_FindRecoveryFolders(benchmark::State& state) {
     qsizetype found = 0;
     for (auto _ : state)
         found = FindRecoveryFolders().size();
+    // Every folder but those an earlier start gave up, the numbers 1, 4, 7...
+    const int count = int(state.range(0));
+    if (found != count - (count + 2) / 3)
+        state.SkipWithError("the search found another number of folders");
     state.counters["folders found"] = double(found);
     state.SetComplexityN(state.range(0));
     TempRoot.clear();
@@ -52,13 +56,17 @@ void BM_NewProjectTempFolderPastOldFolders(benchmark::State& state) {
     TempRoot = dir.filePath("QMBTemp/");
     FirstInstance = true;
     fill(TempRoot, int(state.range(0)));
+    QString folder;
     for (auto _ : state) {
         ResetTempFolderCounter();
-        const QString folder = NewProjectTempFolder();
+        folder = NewProjectTempFolder();
         state.PauseTiming();
         DeleteTempFolder(folder);
         state.ResumeTiming();
     }
+    // The first number past the old folders.
+    if (folder != TempRoot + QString::number(state.range(0) + 1) + "/")
+        state.SkipWithError("the new folder is not the first free number");
     state.SetComplexityN(state.range(0));
     TempRoot.clear();
 }

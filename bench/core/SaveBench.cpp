@@ -75,6 +75,8 @@ void BM_OpenProject(benchmark::State& state) {
         if (!opened.OpenFromFile(f.package()).isEmpty())
             state.SkipWithError("open failed");
         state.PauseTiming();
+        if (opened.Objects().size() != f.project.Objects().size())
+            state.SkipWithError("the project opened without all its objects");
         DeleteTempFolder(opened.TempFolder);
         state.ResumeTiming();
     }
@@ -92,6 +94,8 @@ void BM_CopyFilesQFile(benchmark::State& state) {
             if (name != "project.qmb")
                 QFile::copy(f.project.TempFolder + name, copy + name);
         state.PauseTiming();
+        if (QDir(copy).entryList(QDir::Files).size() != names.size() - names.count("project.qmb"))
+            state.SkipWithError("a file was not copied");
         QDir(copy).removeRecursively();
         state.ResumeTiming();
     }

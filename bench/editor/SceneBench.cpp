@@ -5,6 +5,7 @@
 // whole paint: checkerboard, the project into the kept intermediate bitmap, hover outline,
 // handles, and the bitmap onto the control.
 #include "bench/editor/EditorBenchMain.h"
+#include "bench/support/PixelCheck.h"
 #include "core/URProject.h"
 #include "editor/ui/URScene.h"
 #include "objects/URObjectsRegistry.h"
@@ -45,6 +46,12 @@ std::unique_ptr<TRProject> BusyProject(int objects) {
     return project;
 }
 
+// The canvas's pixel at `at` in the project (its centre at the canvas's) shown at `scale`.
+QRgb ProjectPixel(const QImage& frame, QPointF at, float scale) {
+    const QPointF pixel = QPointF(frame.width(), frame.height()) / 2 + at * scale;
+    return frame.pixel(int(pixel.x()), int(pixel.y()));
+}
+
 void BM_CanvasPaint(benchmark::State& state) {
     const float scale = float(state.range(0)) / 100;
     auto project = BusyProject(int(state.range(1)));
@@ -58,6 +65,10 @@ void BM_CanvasPaint(benchmark::State& state) {
         canvas.render(&frame);
         benchmark::DoNotOptimize(frame.constBits());
     }
+    // The first shape's middle: its white fill, or the black project where there is none.
+    const QRgb middle = ProjectPixel(frame, QPointF(-760, -400), scale);
+    if (!NearColour(middle, project->Objects().empty() ? qRgb(0, 0, 0) : qRgb(255, 255, 255)))
+        state.SkipWithError("the canvas does not show the project");
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -78,6 +89,9 @@ void BM_CanvasViewChange(benchmark::State& state) {
         canvas.render(&frame);
         benchmark::DoNotOptimize(frame.constBits());
     }
+    // The empty project's black in the middle.
+    if (!NearColour(frame.pixel(frame.width() / 2, frame.height() / 2), qRgb(0, 0, 0)))
+        state.SkipWithError("the canvas does not show the project");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // One paint of the editor's timeline (1600 x 630, 20 tracks) with 500 clips, at the zoom
 // levels 1 (1 px/s: every clip in sight), 14 (120 px/s) and 20 (300 px/s), in paints per
 // second. The goal is under 8 ms a paint.
+#include "bench/support/PixelCheck.h"
 #include "core/URProject.h"
 #include "core/URScenePaint.h"
 #include "core/URSettings.h"
@@ -50,6 +51,18 @@ void BM_TimelinePaint(benchmark::State& state) {
         dc->endDraw();
         benchmark::DoNotOptimize(target->image().constBits());
     }
+    // The last clip (track 19, 72 to 74.5 s) laid out at the zoom, and the play head's line
+    // down to the bottom in about the colour of its marker at the top (their edges blend
+    // differently with what lies below), unlike the track beside it.
+    const QRectF last = project.Objects().back()->rectTimeline;
+    const int head = timeline.LeftSpace + 4 * timeline.PixelPS;
+    const QImage& picture = target->image();
+    const QRgb line = picture.pixel(head, picture.height() - 1);
+    if (last.left() != timeline.LeftSpace + 72 * timeline.PixelPS + 0.5 ||
+        last.width() != 2500 * timeline.PixelPS / 1000 ||
+        !NearColour(line, picture.pixel(head, 1), 24) ||
+        NearColour(line, picture.pixel(head + 6, picture.height() - 1), 24))
+        state.SkipWithError("the timeline does not show the clips and the play head");
     state.counters["paints/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel(QString("%1 px/s").arg(timeline.PixelPS).toStdString());

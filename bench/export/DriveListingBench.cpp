@@ -49,6 +49,14 @@ void BM_DriveListingNested(benchmark::State& state) {
         benchmark::DoNotOptimize(drive.GDrive()->Count());
     }
     SetCloudBaseAddress(TRCloudEndpoint::GoogleApi, {});
+    // The program's root folder holds the first folder, and every folder the next one.
+    int depth = 0;
+    for (const TRCloudItems* level = drive.GDrive(); level && level->Count() > 0;
+         level = level->Items(0)->Folder())
+        ++depth;
+    if (depth != total)
+        state.SkipWithError("the tree does not nest every folder listed");
+    state.counters["depth"] = depth;
     state.SetItemsProcessed(state.iterations() * total);
     state.SetLabel("folders/s");
 }

@@ -2,6 +2,7 @@
 // (only what lands on the target is computed), in frames per second; beside it the plain draw
 // of the picture and the draw of one Gaussian blur of standard deviation 20, the yardsticks a
 // group's cost is measured against.
+#include "bench/support/PixelCheck.h"
 #include "core/URScenePaint.h"
 #include "graphics/URCustomEffects.h"
 #include "graphics/URPropBlur.h"
@@ -49,7 +50,8 @@ BitmapPtr Picture() {
 
 using Chain = std::function<ImagePtr(const ImagePtr&)>;
 
-void Run(benchmark::State& state, const Chain& chain) {
+// `plain`: the chain draws the picture as it is.
+void Run(benchmark::State& state, const Chain& chain, bool plain) {
     static const BitmapPtr picture = Picture();
     static const BitmapPtr target =
         Bitmap::create({kWidth, kHeight}, {.options = BitmapOptions::Target});
@@ -62,6 +64,14 @@ void Run(benchmark::State& state, const Chain& chain) {
         benchmark::DoNotOptimize(dc.endDraw());
     }
     dc.setTarget(nullptr);
+    // Every chain gives a picture (a reflection's lies below the target); the plain draw shows
+    // the gradient as it is made at (961, 300).
+    const ImagePtr output = chain(picture);
+    if (!ShowsAnything(*output, output->bounds()))
+        state.SkipWithError("the chain gave no picture");
+    if (plain &&
+        target->image().pixel(961, 300) != qRgb(961 * 255 / kWidth, 300 * 255 / kHeight, 0))
+        state.SkipWithError("the picture drawn is not the picture made");
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -119,7 +129,8 @@ int main(int argc, char** argv) {
     SceneContextHook = [] { return Context(); };
     for (const auto& [name, chain] : Chains)
         benchmark::RegisterBenchmark((std::string("BM_EffectGroup/") + name).c_str(),
-                                     [&chain](benchmark::State& state) { Run(state, chain); })
+                                     [&chain, plain = name == std::string("PlainDraw")](
+                                         benchmark::State& state) { Run(state, chain, plain); })
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);

@@ -1,5 +1,6 @@
 // Every transition kind over a 1920 x 1080 picture at the middle of coming in, in frames per
 // second: the group's effect chain set up and its whole output rendered, on all cores.
+#include "bench/support/PixelCheck.h"
 #include "core/URPropTransition.h"
 #include "core/URScenePaint.h"
 #include "graphics/URCustomEffects.h"
@@ -43,11 +44,15 @@ void RunKind(benchmark::State& state, const char* name) {
     group.FName = QString::fromLatin1(name);
     const TRTransitionInput input{frame, 0, 0, kWidth, kHeight, kWidth, kHeight};
     const RectL whole{0, 0, kWidth, kHeight};
+    TRTransitionStep step;
     for (auto _ : state) {
-        TRTransitionStep step;
+        step = {};
         DrawTransition(group, ptTrIn, 0.5f, input, step);
         benchmark::DoNotOptimize(step.Output->render(whole));
     }
+    // Half-way in, every kind shows some of the picture.
+    if (!step.Output || !ShowsAnything(*step.Output, whole))
+        state.SkipWithError("the transition shows nothing of the picture");
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

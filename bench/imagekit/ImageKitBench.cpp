@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +24,15 @@ QImage testPattern() {
                      std::uint32_t((x ^ y) & 127);
     }
     return image;
+}
+
+// The pattern's pixel (100, 50) composed over black: its colours as they are, opaque.
+constexpr std::uint8_t kComposedBlue = (100 ^ 50) & 127, kComposedGreen = 50, kComposedRed = 100;
+
+// Whether the BGRA pixel at `bits` is the composed one, within a level of rounding.
+bool IsComposedPixel(const std::uint8_t* bits) {
+    return std::abs(bits[0] - kComposedBlue) <= 1 && std::abs(bits[1] - kComposedGreen) <= 1 &&
+           std::abs(bits[2] - kComposedRed) <= 1 && bits[3] >= 254;
 }
 
 void reportMegapixels(benchmark::State& state) {
@@ -53,6 +63,11 @@ void BM_ComposeRect_Kit(benchmark::State& state) {
         render.ComposeRect({0, 0, kWidth, kHeight}, *source);
         render.EndRender();
     }
+    // The buffer takes the whole texture; only the pixel is filled.
+    std::vector<std::uint8_t> bits(std::size_t(kWidth) * kHeight * 4);
+    target.ReadPixels(bits.data(), {100, 50, 101, 51}, false);
+    if (!IsComposedPixel(bits.data() + (std::size_t(50) * kWidth + 100) * 4))
+        state.SkipWithError("the target does not hold the composed pattern");
     reportMegapixels(state);
 }
 
@@ -69,16 +84,27 @@ void BM_ComposeRect_Engine(benchmark::State& state) {
         context->drawBitmap(*source);
         context->endDraw();
     }
+    const QRgb pixel = target->image().pixel(100, 50);
+    const std::uint8_t bgra[4] = {std::uint8_t(qBlue(pixel)), std::uint8_t(qGreen(pixel)),
+                                  std::uint8_t(qRed(pixel)), std::uint8_t(qAlpha(pixel))};
+    if (!IsComposedPixel(bgra))
+        state.SkipWithError("the target does not hold the composed pattern");
     reportMegapixels(state);
 }
 
 void BM_ReadPixels_Kit(benchmark::State& state) {
     TDXRenderTexture target({}, kWidth, kHeight, pfBGRA);
+    // Opaque black, so that the pixels read differ from the zeros the buffer starts with.
+    target.Render().BeginRender();
+    target.Render().Clear(IKBlackColor);
+    target.Render().EndRender();
     std::vector<std::uint8_t> bits(std::size_t(kWidth) * kHeight * 4);
     for (auto _ : state) {
         target.ReadPixels(bits.data(), {0, 0, kWidth, kHeight}, false);
         benchmark::DoNotOptimize(bits.data());
     }
+    if (bits.back() != 255)
+        state.SkipWithError("the last pixel read is not the target's opaque black");
     reportMegapixels(state);
 }
 
@@ -89,6 +115,8 @@ void BM_ReadPixels_Memcpy(benchmark::State& state) {
         std::memcpy(bits.data(), from.data(), bits.size());
         benchmark::DoNotOptimize(bits.data());
     }
+    if (bits.back() != 7)
+        state.SkipWithError("the last byte was not copied");
     reportMegapixels(state);
 }
 

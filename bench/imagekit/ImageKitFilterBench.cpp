@@ -67,6 +67,15 @@ void reportMegapixels(benchmark::State& state, double framesPerIteration = 1) {
                            benchmark::Counter::kIsRate);
 }
 
+// Whether some pixel of `picture`, looked at every 16th row and column, is not transparent.
+bool anyPixelShown(const QImage& picture) {
+    for (int y = 0; y < picture.height(); y += 16)
+        for (int x = 0; x < picture.width(); x += 16)
+            if (qAlpha(picture.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
 // ---- The kit ------------------------------------------------------------------------------
 
 using Values = std::vector<std::pair<const char*, TIKValue>>;
@@ -94,11 +103,19 @@ void runKit(benchmark::State& state, const char* name, const Values& values) {
     context.BeginDraw();
     show(1);
     int which = 0;
+    TIKImage* shown = nullptr;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(show(which));
+        shown = show(which);
+        benchmark::DoNotOptimize(shown);
         which ^= 1;
     }
     context.EndDraw();
+    // The filter rendered a picture that shows something.
+    QImage pixels;
+    if (shown && shown->Texture())
+        shown->Texture()->AssignTo(pixels);
+    if (!anyPixelShown(pixels))
+        state.SkipWithError("the filter rendered no picture");
     reportMegapixels(state);
 }
 
@@ -186,10 +203,14 @@ void runEngine(benchmark::State& state, QUuid id, const EngineValues& values, in
     };
     show(1);
     int which = 0;
+    ImageTile shown;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(show(which));
+        shown = show(which);
+        benchmark::DoNotOptimize(shown);
         which ^= 1;
     }
+    if (!anyPixelShown(shown.pixels))
+        state.SkipWithError("the effect rendered no picture");
     reportMegapixels(state);
 }
 
@@ -261,6 +282,9 @@ void BM_Loop_Checkerboard(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(out.bits());
     }
+    // Cells of 10 pixels, white first.
+    if (out.pixel(9, 0) != qRgb(255, 255, 255) || out.pixel(10, 0) != qRgb(0, 0, 0))
+        state.SkipWithError("the checkerboard is not made of 10-pixel cells");
     reportMegapixels(state);
 }
 BENCHMARK(BM_Loop_Checkerboard)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -281,6 +305,8 @@ void BM_Loop_Random(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(out.bits());
     }
+    if (qAlpha(out.pixel(kWidth - 1, kHeight - 1)) != 255 || out.pixel(0, 0) == out.pixel(1, 0))
+        state.SkipWithError("the noise was not written");
     reportMegapixels(state);
 }
 BENCHMARK(BM_Loop_Random)->Unit(benchmark::kMillisecond)->UseRealTime();

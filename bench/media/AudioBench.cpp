@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 
@@ -104,16 +105,25 @@ void BM_TempoChanger(benchmark::State& state) {
     const int tempo = int(state.range(0));
     const auto pcm = stereoTone(Rate * 10);
     std::vector<int16_t> out;
+    size_t samples = 0; // of the last run
     for (auto _ : state) {
         TMFAudioResampler r;
         r.SetParams(Rate, Rate, 2, 2, tempo);
+        samples = 0;
         for (size_t at = 0; at + 4096 * 2 <= pcm.size(); at += 4096 * 2) {
             out.clear();
             r.ResamplePreservePitch(pcm.data() + at, 4096, out);
+            samples += out.size();
         }
+        out.clear();
         r.Flush(out);
+        samples += out.size();
         benchmark::DoNotOptimize(out.data());
     }
+    // The sound played at the tempo lasts its length divided by it, within 2 %.
+    const double expected = double(pcm.size() / (4096 * 2) * 4096 * 2) * 1000 / tempo;
+    if (std::abs(double(samples) - expected) > expected * 0.02)
+        state.SkipWithError("the tempo changer gave another length");
     state.SetBytesProcessed(state.iterations() * int64_t(pcm.size()) * 2);
     reportRealTime(state, 10.0);
 }
@@ -125,6 +135,7 @@ void BM_WaveFormAndLoudnessHour(benchmark::State& state) {
     std::vector<int16_t> minute(size_t(48000) * 60 * 2);
     for (size_t i = 0; i < minute.size(); ++i)
         minute[i] = int16_t(12000 * std::sin(double(i) * 0.031));
+    size_t loudnessPoints = 0;
     for (auto _ : state) {
         TAudioAnalysis analysis(3600 * 1000);
         const int64_t perMinute = 60 * 60;
@@ -132,7 +143,10 @@ void BM_WaveFormAndLoudnessHour(benchmark::State& state) {
             analysis.AddChunk(i, minute.data() + size_t(i % perMinute) * 1600);
         analysis.Finish();
         benchmark::DoNotOptimize(analysis.Loudness().data());
+        loudnessPoints = analysis.Loudness().size();
     }
+    if (loudnessPoints == 0)
+        state.SkipWithError("the analysis gave no loudness");
     reportRealTime(state, 3600.0);
     state.SetBytesProcessed(state.iterations() * int64_t(3600) * 48000 * 4);
 }
@@ -141,8 +155,15 @@ BENCHMARK(BM_WaveFormAndLoudnessHour)->Unit(benchmark::kMillisecond)->UseRealTim
 // MeasureLoudness of a minute-long file (decode, resample to 48 kHz, K-weighting, gating).
 void BM_MeasureLoudness(benchmark::State& state) {
     const QString& path = aacTenMinutes();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(MeasureLoudness(path, 0, int(AacSeconds * 1000)));
+    float loudness = 0;
+    for (auto _ : state) {
+        loudness = MeasureLoudness(path, 0, int(AacSeconds * 1000));
+        benchmark::DoNotOptimize(loudness);
+    }
+    // A 440 Hz sine of half the full scale in both channels: -0.691 + 10 lg(2 x 0.125) LUFS,
+    // about -6.7 (the weighting is flat there), within the AAC's losses.
+    if (std::abs(loudness - -6.7f) > 2)
+        state.SkipWithError("the loudness measured is not the tone's");
     reportRealTime(state, 60.0);
 }
 BENCHMARK(BM_MeasureLoudness)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -165,7 +186,8 @@ void BM_MixDownEightTracks(benchmark::State& state) {
                               uint32_t(t * 30 + 60), frames - 90, 0.3f);
         }
         state.ResumeTiming();
-        exporter.Save();
+        if (!exporter.Save())
+            state.SkipWithError("the mix-down was not saved");
     }
     state.SetBytesProcessed(state.iterations() * int64_t(frames) * 1470 * 4 * 8);
     reportRealTime(state, 600.0 * 8);

@@ -3,8 +3,10 @@
 // all in a few neighbouring slots. Both should take about the same time.
 #include "platform/media/GifPalette.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -36,8 +38,18 @@ void BM_QuantiseFrame(benchmark::State& state) {
     }
     std::vector<uint8_t> indexes(size_t(Width) * Height);
     const GifPaletteSource source{Width, Height, bgra.data(), Width * 4, nullptr, 0};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(gifQuantise(source, 256, indexes.data()));
+    GifQuantised quantised;
+    for (auto _ : state) {
+        quantised = gifQuantise(source, 256, indexes.data());
+        benchmark::DoNotOptimize(quantised);
+    }
+    // Every entry used, and the first pixel's entry near its colour (a group of about 128
+    // colours averaged).
+    const uint8_t* entry = quantised.palette.data() + std::min<size_t>(indexes[0] * 3u, 765);
+    const bool near = quantised.palette.size() == 256 * 3 && std::abs(entry[0] - bgra[2]) <= 48 &&
+                      std::abs(entry[1] - bgra[1]) <= 48 && std::abs(entry[2] - bgra[0]) <= 48;
+    if (!near)
+        state.SkipWithError("the palette does not hold the picture's colours");
     state.SetLabel(state.range(0) != 0 ? "colliding colours" : "random colours");
 }
 BENCHMARK(BM_QuantiseFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

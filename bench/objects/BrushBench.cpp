@@ -1,6 +1,7 @@
 // The fill group's brushes: building a brush (stop collection included), and filling a
 // 1920 x 1080 picture with a four-stop linear gradient through the device context, beside
 // QPainter filling the same picture with a QLinearGradient, in pictures per second.
+#include "bench/support/PixelCheck.h"
 #include "objects/URPropBackgroundFill.h"
 #include "platform/render/Bitmap.h"
 #include "platform/render/DeviceContext.h"
@@ -36,11 +37,25 @@ void FourStops(TRPropBackgroundFill& fill) {
     fill.FColors.EndAddColors();
 }
 
+// Whether the picture's middle, half-way along the gradient, lies half-way between the two
+// middle stops: cyan at 0.8 and purple, (255, 255, 0) and (128, 0, 255) as red, green, blue
+// (within what mixing them premultiplied or not makes of it), at least 0.9 opaque (each fill
+// lies over the one before).
+bool MiddleIsHalfWay(const QImage& picture) {
+    const QColor middle = picture.pixelColor(kWidth / 2, kHeight / 2);
+    return NearColour(middle.rgb(), qRgb(191, 127, 127), 16) && middle.alpha() >= 218;
+}
+
 void BM_Brush(benchmark::State& state) {
     TRPropBackgroundFill fill;
     FourStops(fill);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(fill.Brush(kWidth, kHeight, false));
+    BrushPtr brush;
+    for (auto _ : state) {
+        brush = fill.Brush(kWidth, kHeight, false);
+        benchmark::DoNotOptimize(brush);
+    }
+    if (!brush)
+        state.SkipWithError("no brush was built");
     state.counters["brushes"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -58,6 +73,8 @@ void BM_GradientFill(benchmark::State& state) {
         dc.endDraw();
     }
     dc.setTarget(nullptr);
+    if (!MiddleIsHalfWay(target->image()))
+        state.SkipWithError("the gradient's middle is not half-way between its middle stops");
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -80,6 +97,8 @@ void BM_QPainterGradientFill(benchmark::State& state) {
         brush.setTransform(turn);
         painter.fillRect(image.rect(), brush);
     }
+    if (!MiddleIsHalfWay(image))
+        state.SkipWithError("the gradient's middle is not half-way between its middle stops");
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

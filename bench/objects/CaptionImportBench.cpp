@@ -17,15 +17,27 @@ QByteArray Cues(std::int64_t count) {
     return WriteSubRip(captions);
 }
 
+// Whether the project holds the n captions, the last one where its cue starts.
+bool HoldsEveryCue(const TRProject& project, std::int64_t count) {
+    return std::int64_t(project.Objects().size()) == count &&
+           project.Objects().back()->TimeStart() == (count - 1) * 2000;
+}
+
 void BM_ImportSubRip(benchmark::State& state) {
     RegisterEngineKinds();
     const QByteArray file = Cues(state.range(0));
+    bool imported = false;
     for (auto _ : state) {
         TRProject project;
         const TRSubRipRead read = ReadSubRip(file);
         AddProjectCaptions(project, read.Captions);
         benchmark::DoNotOptimize(project.Objects().size());
+        state.PauseTiming();
+        imported = HoldsEveryCue(project, state.range(0));
+        state.ResumeTiming();
     }
+    if (!imported)
+        state.SkipWithError("the import did not make a caption of every cue");
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetLabel("cues/s");
 }
@@ -44,6 +56,8 @@ void BM_UndoAndRedoImport(benchmark::State& state) {
         project.History_Redo();
         benchmark::DoNotOptimize(project.Objects().size());
     }
+    if (!HoldsEveryCue(project, state.range(0)))
+        state.SkipWithError("the redo did not bring every caption back");
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetLabel("cues/s");
 }
@@ -70,6 +84,8 @@ template <class Action> void ActOnAllAndUndo(benchmark::State& state, Action act
             object->SetMultiSelect(true);
         benchmark::DoNotOptimize(project.Objects().size());
     }
+    if (!HoldsEveryCue(project, state.range(0)))
+        state.SkipWithError("the undo did not bring every caption back where it was");
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetLabel("cues/s");
 }

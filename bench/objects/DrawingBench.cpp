@@ -8,6 +8,7 @@
 // A long free-hand stroke is covered segment by segment: the time and memory per point should
 // not grow with the points (compare 100,000 with 1,000,000).
 #include "bench/objects/KindsScene.h"
+#include "bench/support/PixelCheck.h"
 #include "bench/support/ResidentMemory.h"
 #include "core/URTempFolders.h"
 #include "core/URUtils.h"
@@ -42,6 +43,18 @@ TRDrawToolEditorArray Annotations() {
     return tools;
 }
 
+// Fails the run unless `out` holds something drawn over the plain picture it was given.
+void CheckSomethingDrawn(benchmark::State& state, const BitmapPtr& out) {
+    const QImage drawn = out ? out->image() : QImage();
+    const QRgb plain = qRgb(200, 210, 220);
+    bool changed = false;
+    for (int y = 0; y < drawn.height() && !changed; y += 2)
+        for (int x = 0; x < drawn.width() && !changed; x += 2)
+            changed = drawn.pixel(x, y) != plain;
+    if (!changed)
+        state.SkipWithError("nothing was drawn over the picture");
+}
+
 void Run(benchmark::State& state, bool half) {
     kindsbench::Scene scene;
     TRPropDrawing group;
@@ -53,6 +66,7 @@ void Run(benchmark::State& state, bool half) {
     BitmapPtr out;
     for (auto _ : state)
         group.DrawTo(frame, drawTime, out);
+    CheckSomethingDrawn(state, out);
     ReportFrames(state);
 }
 
@@ -91,6 +105,7 @@ void BM_PenOpenPaintSave(benchmark::State& state) {
         QDomDocument saved = XmlNewDocument(QStringLiteral("Root"), QChar('.'));
         group.SaveToXML(saved.documentElement());
     }
+    CheckSomethingDrawn(state, out);
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetLabel("points/s");
 }
@@ -181,6 +196,9 @@ void BM_KeyframedDrawingOpenPaint(benchmark::State& state) {
         cpu += clock.CpuSeconds();
         DeleteTempFolder(opened.TempFolder);
     }
+    // Both strokes start in the picture's middle, the frame's, in the pen's red.
+    if (!NearColour(scene.Target()->image().pixel(kWidth / 2, kHeight / 2), qRgb(255, 0, 0), 8))
+        state.SkipWithError("the strokes do not show on the picture");
     state.counters["peak_MB"] = StatusMB("VmHWM:") - resident;
     state.counters["open_s"] = openSeconds;
     state.counters["open_cpu_s"] = openCpu;

@@ -105,6 +105,7 @@ void BM_Frame_PictureAndTenShapes(benchmark::State& state) {
     scene.AddShapesAndTexts();
     for (auto _ : state)
         scene.Paint();
+    kindsbench::CheckEveryObjectShown(state, scene);
     ReportFrames(state);
 }
 
@@ -115,6 +116,7 @@ void BM_FitAndComposite_Engine(benchmark::State& state) {
         picture.GetProperty(off, true)->SetChecked(false);
     for (auto _ : state)
         scene.Paint();
+    kindsbench::CheckEveryObjectShown(state, scene);
     ReportFrames(state);
 }
 
@@ -143,6 +145,7 @@ void BM_Frame_ZoomAreaOverTwentyObjectsAndRegion(benchmark::State& state) {
     scene.AddZoomArea();
     for (auto _ : state)
         scene.Paint();
+    kindsbench::CheckEveryObjectShown(state, scene);
     ReportFrames(state);
 }
 

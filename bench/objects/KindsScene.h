@@ -9,11 +9,14 @@
 #include "graphics/URCustomEffects.h"
 #include "graphics/URDX12Base.h"
 #include "objects/URObjectsRegistry.h"
+#include "objects/URPropPlacement.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "platform/render/Bitmap.h"
 #include "platform/render/DeviceContext.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QRect>
 #include <benchmark/benchmark.h>
 
 namespace kindsbench {
@@ -57,6 +60,31 @@ private:
     TRProject project_;
     platform::render::BitmapPtr target_;
 };
+
+// Fails the run unless every object of the scene shows on its last frame: some pixel of the
+// object's placement rectangle, looked at every 4th row and column, differs from the frame's
+// corner, where no object lies.
+inline void CheckEveryObjectShown(benchmark::State& state, Scene& scene) {
+    const QImage& frame = scene.Target()->image();
+    const QRgb empty = frame.pixel(0, 0);
+    for (const auto& object : scene.Project().Objects()) {
+        const auto* placement = object->Get<TRPropPlacement>(ptPlacement, true);
+        const QSizeF size = placement->FSize;
+        const QRect area = QRectF(QPointF(kWidth / 2.0, kHeight / 2.0) + placement->FPosition -
+                                      QPointF(size.width() / 2, size.height() / 2),
+                                  size)
+                               .toRect() &
+                           frame.rect();
+        bool shown = false;
+        for (int y = area.top(); y <= area.bottom() && !shown; y += 4)
+            for (int x = area.left(); x <= area.right() && !shown; x += 4)
+                shown = frame.pixel(x, y) != empty;
+        if (!shown) {
+            state.SkipWithError("an object does not show on the frame");
+            return;
+        }
+    }
+}
 
 inline void ReportFrames(benchmark::State& state, int framesPerIteration = 1) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()) * framesPerIteration,

@@ -2,6 +2,7 @@
 // 2-D engine building every outline and drawing it, against plain single-threaded QPainter
 // filling and stroking the same paths (built once, so QPainter is spared the construction).
 // Reported in frames per second.
+#include "bench/support/PixelCheck.h"
 #include "objects/URPropShape.h"
 #include "objects/URShapeKinds.h"
 #include "platform/render/Brush.h"
@@ -32,10 +33,17 @@ GeometryPtr Outline(TRPropShape& shape, int row) {
     return shape.GetGeometry(CellRect(row), -1);
 }
 
+// Whether the first shape, a rectangle, shows the fill at 0.8 over black in its middle.
+bool ShowsTheFill(const QImage& frame) {
+    const QPoint middle = CellRect(0).center().toPoint();
+    return NearColour(frame.pixel(middle), qRgb(41, 82, 184));
+}
+
 void BM_Shapes_Engine(benchmark::State& state) {
     auto context = DeviceContext::create(Factory::create());
-    context->setTarget(Bitmap::create({kWidth, kHeight},
-                                      {AlphaMode::Premultiplied, 96, 96, BitmapOptions::Target}));
+    const BitmapPtr target = Bitmap::create(
+        {kWidth, kHeight}, {AlphaMode::Premultiplied, 96, 96, BitmapOptions::Target});
+    context->setTarget(target);
     const auto fill = SolidColorBrush::create({0.2f, 0.4f, 0.9f, 1}, 0.8f);
     const auto line = SolidColorBrush::create({1, 1, 1, 1});
     TRPropShape shape;
@@ -49,6 +57,8 @@ void BM_Shapes_Engine(benchmark::State& state) {
         }
         context->endDraw();
     }
+    if (!ShowsTheFill(target->image()))
+        state.SkipWithError("the frame does not show the shapes");
     state.counters["frames/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -71,6 +81,8 @@ void BM_Shapes_QPainter(benchmark::State& state) {
             p.strokePath(g->strokePath(), pen);
         }
     }
+    if (!ShowsTheFill(target))
+        state.SkipWithError("the frame does not show the shapes");
     state.counters["frames/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -57,6 +57,7 @@ void BM_Frame_TenSketches(benchmark::State& state) {
     }
     for (auto _ : state)
         scene.Paint();
+    kindsbench::CheckEveryObjectShown(state, scene);
     ReportFrames(state);
 }
 
@@ -70,6 +71,7 @@ void BM_Frame_TenKeystrokeBadges(benchmark::State& state) {
     }
     for (auto _ : state)
         scene.Paint();
+    kindsbench::CheckEveryObjectShown(state, scene);
     ReportFrames(state);
 }
 

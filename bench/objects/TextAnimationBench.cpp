@@ -2,6 +2,7 @@
 // half-way through "Reveal" with the circle (each letter cut by its own circle before it is
 // filled and outlined). The goal is 30 animated frames per second.
 #include "bench/support/OffscreenMain.h"
+#include "bench/support/PixelCheck.h"
 #include "graphics/URCustomText.h"
 #include "objects/URPropTextAnimation.h"
 #include "platform/render/DeviceContext.h"
@@ -54,6 +55,18 @@ void DrawFrames(benchmark::State& state, const TRTextAnimator* animation) {
         layout->draw(renderer, context.get(), {});
         context->endDraw();
     }
+    // The letters' white fill and their blue outline both landed.
+    int filled = 0, outlined = 0;
+    const QImage& frame = target->image();
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb pixel = frame.pixel(x, y);
+            filled += qAlpha(pixel) == 255 && NearColour(pixel, qRgb(255, 255, 255)) ? 1 : 0;
+            outlined += qAlpha(pixel) == 255 && NearColour(pixel, qRgb(0, 0, 255)) ? 1 : 0;
+        }
+    if (filled == 0 || outlined == 0)
+        state.SkipWithError("the letters were not filled and outlined");
+    state.counters["filled_px"] = filled;
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("frames/s");
 }

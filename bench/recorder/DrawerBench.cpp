@@ -57,6 +57,14 @@ void Repaint(benchmark::State& state, QRect part) {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         drawer.DrawTo(&painter, 0, 0);
     }
+    // The strokes cross the part: some of its pixels hold more than the nearly clear fill.
+    int drawn = 0;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x)
+            drawn += qAlpha(layer.pixel(x, y)) > 1 ? 1 : 0;
+    if (drawn == 0)
+        state.SkipWithError("nothing drawn landed in the part");
+    state.counters["drawn_px"] = drawn;
     state.counters["px/s"] = benchmark::Counter(double(part.width()) * part.height(),
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -15,6 +15,7 @@
 #include "tests/support/XPainter.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QRect>
 #include <QString>
 #include <QTemporaryDir>
@@ -38,8 +39,9 @@ void MovePanel(const QByteArray& display, const std::atomic<bool>& stop) {
     }
 }
 
-// One take of `ms` into a folder of its own, stopped and dropped as the tool bar does.
-void Take(TSettingsRecord& settings, int ms) {
+// One take of `ms` into a folder of its own, stopped and dropped as the tool bar does; whether
+// it recorded that long and left a screen track.
+bool Take(TSettingsRecord& settings, int ms) {
     QTemporaryDir folder;
     TRRunSetup setup;
     setup.RecordingsFolder = folder.path();
@@ -49,8 +51,10 @@ void Take(TSettingsRecord& settings, int ms) {
     run.Breadcrumb = [](const QString&) {};
     run.Start(true, QRect(0, 0, 1920, 1080));
     Pump(ms);
+    const bool longEnough = run.RecordedMs() >= ms;
     run.Pause();
     run.Stop();
+    return longEnough && QFileInfo(folder.filePath("screen.mp4")).size() > 0;
 }
 
 void BM_TakesInOneSession(benchmark::State& state) {
@@ -65,8 +69,9 @@ void BM_TakesInOneSession(benchmark::State& state) {
             [&server](const std::atomic<bool>& stop) { MovePanel(server.Display, stop); });
         const double before = ResetPeakMemory();
         double first = 0;
+        int recorded = 0;
         for (int i = 0; i < takes; ++i) {
-            Take(settings, 2000);
+            recorded += Take(settings, 2000) ? 1 : 0;
             if (i == 0)
                 first = StatusMB("VmRSS:");
         }
@@ -75,6 +80,9 @@ void BM_TakesInOneSession(benchmark::State& state) {
         state.counters["rss_mb_after_last_take"] = StatusMB("VmRSS:");
         state.counters["peak_rss_mb"] = StatusMB("VmHWM:");
         RemoveCaptureEngines();
+        if (recorded != takes)
+            state.SkipWithError("a take recorded no screen track of its length");
+        state.counters["takes_recorded"] = recorded;
     }
 }
 

@@ -11,6 +11,7 @@
 // program is found; its pixel-format conversion alone is measured too, so the filter's share
 // can be read off).
 #include "bench/support/FfmpegRawRun.h"
+#include "bench/support/PixelCheck.h"
 #include "bench/support/Stopwatch.h"
 #include "graphics/URCEChromakey.h"
 #include "graphics/URCECircular.h"
@@ -36,6 +37,7 @@
 #include <array>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -107,6 +109,7 @@ struct KernelCase {
     Values values;
     const char* wholeFrame = nullptr; ///< for a cursor effect: its whole-frame run
     Frames frames = Frames::Alternating;
+    bool hides = false; ///< set to hide the picture whole
 };
 
 // One effect rendering whole frames of `size` (input 1, where there is one, gets the
@@ -143,6 +146,9 @@ public:
         benchmark::DoNotOptimize(effect_->render(whole_));
         return clock.seconds();
     }
+
+    // Whether the effect's output for the last frame shows anything.
+    bool showsAnything() const { return ShowsAnything(*effect_, whole_); }
 
 private:
     const std::array<BitmapPtr, 2>& inputs_;
@@ -207,6 +213,9 @@ double runOnFrame(benchmark::State& state, const FrameSize& size, const KernelCa
             ++blurs;
         }
     }
+    if (run.showsAnything() == k.hides)
+        state.SkipWithError(k.hides ? "the effect left some of the picture it hides"
+                                    : "the effect gave no picture");
     const auto frames = double(state.iterations());
     state.counters["MP/s"] =
         benchmark::Counter(frames * size.width * size.height / 1e6, benchmark::Counter::kIsRate);
@@ -283,8 +292,15 @@ void BM_GaussianBlur_Engine(benchmark::State& state) {
 
 void BM_GaussianBlur_QImageReference(benchmark::State& state) {
     const QImage in = testPattern();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(referenceBlur(in, double(state.range(0))));
+    QImage out;
+    for (auto _ : state) {
+        out = referenceBlur(in, double(state.range(0)));
+        benchmark::DoNotOptimize(out.constBits());
+    }
+    // Within the frame a blur keeps the pattern as opaque as it was.
+    const int x = in.width() / 2, y = in.height() / 2;
+    if (out.isNull() || std::abs(qAlpha(out.pixel(x, y)) - qAlpha(in.pixel(x, y))) > 1)
+        state.SkipWithError("the blur lost the picture");
     reportMegapixels(state);
 }
 
@@ -364,7 +380,8 @@ std::vector<KernelCase> imageEffects(const FrameSize& size, float intensity) {
     return {
         {named("Pixelate"), CLSID_CEPixelate, {{0, i * 20}}},
         {named("Grayscale"), CLSID_CEGrayscale, {{0, i}}},
-        {named("Genie"), CLSID_CEGenie, {{0, i}, {1, 0.9f}}},
+        // At progress 1 the picture is gone into its point.
+        {named("Genie"), CLSID_CEGenie, {{0, i}, {1, 0.9f}}, nullptr, Frames::Alternating, i >= 1},
         {named("Dissolve"), CLSID_CEDissolve, {{0, 1 - i * 0.65f}}},
         {named("Magnify"), CLSID_CEMagnify, {{0, 1 / (i * 5 + 1)}, {1, c}, {2, 0.0f}}},
         {named("Swirl"), CLSID_CESwirl, {{0, i * 24}, {1, c}, {2, lens}, {3, 0.0f}}},

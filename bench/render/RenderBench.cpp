@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 
 using namespace platform::render;
 
@@ -44,6 +45,40 @@ GeometryPtr curvedPath() {
     return b.close();
 }
 
+// The pattern's pixel at (x, y).
+QRgb patternAt(int x, int y) {
+    return qRgb(x & 255, y & 255, (x ^ y) & 255);
+}
+
+// The middle of the scaled and turned picture is the pattern's middle, which the turn leaves in
+// place (its blue, x ^ y, jumps from one pixel to the next, so only red and green are compared
+// after the resampling).
+bool compositeShowsThePattern(const QImage& frame) {
+    const QRgb middle = frame.pixel(kWidth / 2, kHeight / 2);
+    return std::abs(qRed(middle) - int(kWidth / 2 & 255)) <= 2 &&
+           std::abs(qGreen(middle) - int(kHeight / 2 & 255)) <= 2;
+}
+
+// Inside the curve the gradient is at 45 % from red to half-clear blue, over black: more red
+// than blue, no green; outside it the black stays.
+bool pathIsFilled(const QImage& frame) {
+    const QRgb inside = frame.pixel(960, 300);
+    return qGreen(inside) <= 2 && qRed(inside) > qBlue(inside) && qBlue(inside) > 20 &&
+           frame.pixel(10, 10) == qRgb(0, 0, 0);
+}
+
+// The frame moved by (37, 21) over the mirrored background, both opaque.
+bool chainShowsBoth(const QImage& frame) {
+    return frame.pixel(500, 300) == patternAt(500 - 37, 300 - 21) &&
+           frame.pixel(10, 10) == patternAt(10, int(kHeight) - 1 - 10);
+}
+
+// Fails the run unless its last frame passes `check`.
+void checkFrame(benchmark::State& state, const QImage& frame, bool (*check)(const QImage&)) {
+    if (!check(frame))
+        state.SkipWithError("the frame does not show what was drawn");
+}
+
 void reportMegapixels(benchmark::State& state) {
     state.counters["MP/s"] = benchmark::Counter(double(state.iterations()) * kFrameMegapixels,
                                                 benchmark::Counter::kIsRate);
@@ -77,6 +112,7 @@ void BM_Composite_Engine(benchmark::State& state) {
         f.context->setTransform({});
         f.context->endDraw();
     }
+    checkFrame(state, f.target->image(), compositeShowsThePattern);
     reportMegapixels(state);
 }
 
@@ -89,6 +125,7 @@ void BM_Composite_QPainter(benchmark::State& state) {
         p.setTransform(scaledAndRotated().toQTransform());
         p.drawImage(QRectF(0, 0, kWidth, kHeight), f.source, QRectF(0, 0, kWidth, kHeight));
     }
+    checkFrame(state, f.target, compositeShowsThePattern);
     reportMegapixels(state);
 }
 
@@ -104,6 +141,7 @@ void BM_FillPath_Engine(benchmark::State& state) {
         f.context->fillGeometry(*path, *brush);
         f.context->endDraw();
     }
+    checkFrame(state, f.target->image(), pathIsFilled);
     reportMegapixels(state);
 }
 
@@ -119,6 +157,7 @@ void BM_FillPath_QPainter(benchmark::State& state) {
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(path, gradient);
     }
+    checkFrame(state, f.target, pathIsFilled);
     reportMegapixels(state);
 }
 
@@ -137,6 +176,7 @@ void BM_EffectChain_Engine(benchmark::State& state) {
         f.context->drawImage(*composite);
         f.context->endDraw();
     }
+    checkFrame(state, f.target->image(), chainShowsBoth);
     reportMegapixels(state);
 }
 
@@ -150,6 +190,7 @@ void BM_EffectChain_QPainter(benchmark::State& state) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.drawImage(37, 21, f.source);
     }
+    checkFrame(state, f.target, chainShowsBoth);
     reportMegapixels(state);
 }
 

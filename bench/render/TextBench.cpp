@@ -30,11 +30,34 @@ TextFormatPtr format() {
     return TextFormat::create({QStringLiteral("DejaVu Sans"), 400, FontStyle::Normal, kSize});
 }
 
+// Fails the run unless `layout` wrapped `text` into more than one line and lost none of it.
+void checkWrapped(benchmark::State& state, const TextLayoutBox& layout, const QString& text) {
+    const std::vector<LineMetrics> lines = layout.lineMetrics();
+    int characters = 0;
+    for (const LineMetrics& line : lines)
+        characters += line.length;
+    if (lines.size() < 2 || characters != text.size())
+        state.SkipWithError("the text was not wrapped whole into lines");
+}
+
+// Fails the run unless black ink covers part of `picture`, white elsewhere (a paragraph's
+// letters cover about a tenth of it).
+void checkInked(benchmark::State& state, const QImage& picture) {
+    int64_t inked = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            inked += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
+    const int64_t all = int64_t(picture.width()) * picture.height();
+    if (inked == 0 || inked > all / 2)
+        state.SkipWithError("the letters were not drawn");
+}
+
 void BM_LayOutParagraph(benchmark::State& state) {
     const QString text = paragraph();
     const TextFormatPtr f = format();
     for (auto _ : state)
         benchmark::DoNotOptimize(TextLayoutBox::create(text, f, kWidth, kHeight));
+    checkWrapped(state, *TextLayoutBox::create(text, f, kWidth, kHeight), text);
     state.SetItemsProcessed(state.iterations() * text.size());
     state.SetLabel("characters/s");
 }
@@ -47,14 +70,19 @@ void BM_LayOutLines(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i)
         text += QString::number(i) + QStringLiteral("\r\n"); // short: all within one layout
     const TextFormatPtr f = format();
+    std::size_t lines = 0;
     for (auto _ : state) {
         const auto layout = TextLayoutBox::create(text, f, kWidth, kHeight);
         int position = 0;
+        lines = 0;
         for (const LineMetrics& line : layout->lineMetrics()) {
             benchmark::DoNotOptimize(layout->hitTestTextPosition(position));
             position += line.length;
+            ++lines;
         }
     }
+    if (lines < std::size_t(state.range(0)))
+        state.SkipWithError("the layout has fewer lines than the text");
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetLabel("lines/s");
 }
@@ -65,6 +93,7 @@ void LayOutWrapped(benchmark::State& state, const QString& text) {
     const TextFormatPtr f = format();
     for (auto _ : state)
         benchmark::DoNotOptimize(TextLayoutBox::create(text, f, kWidth, kHeight));
+    checkWrapped(state, *TextLayoutBox::create(text, f, kWidth, kHeight), text);
     state.SetItemsProcessed(state.iterations() * text.size());
     state.SetLabel("characters/s");
 }
@@ -89,16 +118,26 @@ void BM_LayOutNoBreakSpaces(benchmark::State& state) {
 }
 BENCHMARK(BM_LayOutNoBreakSpaces)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The paragraph laid out by Qt into lines of the box's width.
+void qtLayOut(QTextLayout& layout) {
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(kWidth);
+    layout.endLayout();
+}
+
 void BM_QtLayOutParagraph(benchmark::State& state) {
     const QString text = paragraph();
     for (auto _ : state) {
         QTextLayout layout(text, format()->font());
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
-            line.setLineWidth(kWidth);
-        layout.endLayout();
+        qtLayOut(layout);
         benchmark::DoNotOptimize(layout.lineCount());
     }
+    QTextLayout layout(text, format()->font());
+    qtLayOut(layout);
+    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+    if (layout.lineCount() < 2 || last.textStart() + last.textLength() != text.size())
+        state.SkipWithError("the text was not wrapped whole into lines");
     state.SetItemsProcessed(state.iterations() * text.size());
     state.SetLabel("characters/s");
 }
@@ -116,6 +155,7 @@ void BM_DrawParagraph(benchmark::State& state) {
         context->drawTextLayout({0, 0}, *layout, *brush);
         context->endDraw();
     }
+    checkInked(state, target->image());
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("frames/s");
 }
@@ -131,6 +171,7 @@ void BM_QtDrawParagraph(benchmark::State& state) {
         painter.setFont(format()->font());
         painter.drawText(QRectF(0, 0, kWidth, kHeight), Qt::TextWordWrap, text);
     }
+    checkInked(state, image);
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("frames/s");
 }
@@ -154,16 +195,20 @@ void BM_GlyphOutlinesCached(benchmark::State& state) {
                 benchmark::DoNotOptimize(run.fontFace->glyphRunOutline(
                     run.emSize, std::span(run.glyphIndices).subspan(i, 1),
                     std::span(run.glyphAdvances).subspan(i, 1), {}, false));
+    // The first letter, a T, has an outline.
+    const GlyphRun& first = collect.runs.at(0);
+    const GeometryPtr t =
+        first.fontFace->glyphRunOutline(first.emSize, std::span(first.glyphIndices).subspan(0, 1),
+                                        std::span(first.glyphAdvances).subspan(0, 1), {}, false);
+    if (!t || t->path().isEmpty())
+        state.SkipWithError("the glyph outlines are empty");
     state.SetItemsProcessed(glyphs);
     state.SetLabel("glyph outlines/s");
 }
 
 void BM_QtGlyphOutlinesUncached(benchmark::State& state) {
     QTextLayout layout(paragraph(), format()->font());
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
-        line.setLineWidth(kWidth);
-    layout.endLayout();
+    qtLayOut(layout);
     const QList<QGlyphRun> runs = layout.glyphRuns();
     int64_t glyphs = 0;
     for (auto _ : state)
@@ -174,6 +219,9 @@ void BM_QtGlyphOutlinesUncached(benchmark::State& state) {
                 ++glyphs;
             }
         }
+    // The first letter, a T, has an outline.
+    if (runs.isEmpty() || runs[0].rawFont().pathForGlyph(runs[0].glyphIndexes().at(0)).isEmpty())
+        state.SkipWithError("the glyph outlines are empty");
     state.SetItemsProcessed(glyphs);
     state.SetLabel("glyph outlines/s");
 }
@@ -190,6 +238,7 @@ void runLetterRenderer(benchmark::State& state, bool erase) {
         text += QStringLiteral("The quick brown fox jumps over the lazy dog, then rests a while. ");
     text.truncate(222);
     auto layout = TextLayoutBox::create(text, format(), kWidth, kHeight);
+    GeometryPtr gathered;
     for (auto _ : state) {
         TRCustomTextRenderer renderer;
         renderer.FillBrush = SolidColorBrush::create({0, 0, 0, 1});
@@ -201,7 +250,13 @@ void runLetterRenderer(benchmark::State& state, bool erase) {
         layout->draw(renderer, context.get(), {});
         context->endDraw();
         benchmark::DoNotOptimize(renderer.m_Geometry);
+        gathered = renderer.m_Geometry;
     }
+    // Erasing gathers the letters' outlines; filling inks them.
+    if (erase && (!gathered || gathered->path().isEmpty()))
+        state.SkipWithError("no letter outline was gathered");
+    if (!erase)
+        checkInked(state, target->image());
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("paints/s");
 }
