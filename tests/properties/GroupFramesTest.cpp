@@ -12,6 +12,7 @@
 #include "core/ui/URDial.h"
 #include "core/ui/URGPEditEx.h"
 #include "core/ui/URGPPanelEx.h"
+#include "core/ui/URGlyphs.h"
 #include "core/ui/URGradientBar.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/URPropBackgroundBorder.h"
