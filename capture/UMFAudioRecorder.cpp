@@ -214,6 +214,8 @@ void TMFAudioRecorderThread::Execute() {
     CaptureLoop();
     SetStatus(6);
     Finish();
+    if (OnTrackWritten)
+        OnTrackWritten();
     EndFeed();
     SetStatus(8);
     {
@@ -533,8 +535,9 @@ void TMFAudioSaver::Execute() {
     auto lastSize = std::chrono::steady_clock::now();
     auto lastBlock = lastSize;
     bool handedOver = true;
-    while (!Terminated()) {
-        while (FAudioBuffer->CanReadCount() > BlockBytes() && !Terminated()) {
+    const auto ending = [this] { return Terminated() || *TrackWritten; };
+    while (!ending()) {
+        while (FAudioBuffer->CanReadCount() > BlockBytes() && !ending()) {
             EncodeBlock(BlockBytes());
             handedOver = false;
             const auto now = lastBlock = std::chrono::steady_clock::now();
@@ -637,6 +640,10 @@ void TMFAudioRecorder::Start(bool) {
     }
     FAudioRecorderThread = std::make_unique<TMFAudioRecorderThread>(
         FDeviceType, FAudioFramePS, FAudioBuffer, OnLevel ? FHWinLink : nullptr, FMicName, false);
+    if (FAudioSaver)
+        FAudioRecorderThread->OnTrackWritten = [written = FAudioSaver->TrackWritten] {
+            *written = true;
+        };
     FAudioRecorderThread->OnOpenFailed = [this, link = FHWinLink](const QString& error) {
         link->Invoke([this, error] {
             try {

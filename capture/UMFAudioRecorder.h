@@ -83,6 +83,9 @@ public:
     // read is left out, as if nothing had arrived yet. Tests leave the sound waiting so, as a busy
     // system leaves the connection's own thread unscheduled while the capture thread runs.
     std::function<bool()> ReadsHeld;
+    // Called on the capture thread once it has written the whole track, the sound of the stop's
+    // last moments included: nothing more goes into the ring.
+    std::function<void()> OnTrackWritten;
 
 protected:
     void Execute() override;
@@ -172,11 +175,19 @@ private:
 // The writer: takes the file ring in blocks of 1/30 s, encodes them to "<name>.m4a" and reports
 // the file's size (2027) at most every 500 ms. The encoder and the file are made at the first
 // block; once the ring has given no whole block for IdleMs, what was encoded is handed to the
-// file's writes (a kill then keeps it). After it is terminated it encodes what the ring still
-// holds, the last part padded to a whole block.
+// file's writes (a kill then keeps it). After it is terminated, or told that the capture thread
+// has written the whole track, it encodes what the ring still holds, the last part padded to a
+// whole block, and finishes the file.
 class TMFAudioSaver : public TCaptureWorker {
 public:
     static constexpr int IdleMs = 100;
+
+    // Set once the capture thread has written the whole track: the file is finished then, not
+    // when the stop gets to the writer after the other engines (a kill meanwhile loses nothing,
+    // not even the sound the encoder holds). Shared, so that a capture thread left running by
+    // its stop may still set it after the writer is gone.
+    const std::shared_ptr<std::atomic<bool>> TrackWritten =
+        std::make_shared<std::atomic<bool>>(false);
 
     TMFAudioSaver(std::shared_ptr<TCircleBufferThread> AAudioBuffer, const QString& AFileName,
                   int AAudioFramePS, int AAudioBytesPS, int ABackupTimeMs, bool AMp4aFile,

@@ -1,6 +1,6 @@
 // The audio track writer: blocks of 1/30 s from the ring, handed to the file once the ring gives
-// no more, and at its end everything the ring still holds, the last part padded with silence to
-// a whole block.
+// no more, and at its end (terminated, or told that the capture thread wrote the whole track)
+// everything the ring still holds, the last part padded with silence to a whole block.
 #include "capture/UMFAudioRecorder.h"
 #include "media/UCircleBuffer.h"
 #include "media/UMFencoder.h"
@@ -10,25 +10,47 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
 
 class CountingEncoder : public TMFEncoder {
 public:
-    explicit CountingEncoder(std::vector<std::vector<uint8_t>>& blocks) : blocks_(blocks) {}
+    CountingEncoder(std::vector<std::vector<uint8_t>>& blocks, bool& stopped)
+        : blocks_(blocks), stopped_(stopped) {}
     int32_t StartEncode() override { return MF_S_OK; }
     int32_t AddAudioFrame(const uint8_t* data) override {
         blocks_.emplace_back(data, data + AudioChunkBytes());
         return MF_S_OK;
     }
-    int32_t StopEncode() override { return MF_S_OK; }
+    int32_t StopEncode() override {
+        stopped_ = true;
+        return MF_S_OK;
+    }
 
 private:
     std::vector<std::vector<uint8_t>>& blocks_;
+    bool& stopped_;
 };
 
-TEST(AudioSaver, DrainsTheRingWhenItEnds) {
+// How the writer learns that only the drain is left.
+struct DrainCase {
+    const char* Name;
+    void (*End)(TMFAudioSaver& saver);
+    const char* Status; // started, terminated, finished, status 15
+};
+
+std::ostream& operator<<(std::ostream& out, const DrainCase& drain) {
+    return out << drain.Name;
+}
+
+class AudioSaverDrain : public testing::TestWithParam<DrainCase> {};
+
+// The capture thread has ended, or has written its last sound while the stop is still busy with
+// other engines: the writer finishes the file without waiting for its own stop.
+TEST_P(AudioSaverDrain, DrainsTheRingAndFinishesTheFile) {
     const auto ring = std::make_shared<TCircleBufferThread>(40 * 44100);
     // 2.5 blocks of 1470 frames, every byte telling its position.
     std::vector<uint8_t> sound(1470 * 4 * 5 / 2);
@@ -36,11 +58,13 @@ TEST(AudioSaver, DrainsTheRingWhenItEnds) {
         sound[i] = uint8_t(i % 251 + 1);
     ring->Write(sound.data(), int(sound.size()));
     std::vector<std::vector<uint8_t>> blocks;
+    bool stopped = false;
     TMFAudioSaver saver(ring, "unused", 44100, 24000, 1000, true, nullptr);
-    saver.CreateEncoder = [&] { return std::make_unique<CountingEncoder>(blocks); };
-    saver.Terminate(); // the capture thread has ended: only the drain is left
+    saver.CreateEncoder = [&] { return std::make_unique<CountingEncoder>(blocks, stopped); };
+    GetParam().End(saver);
     saver.Start();
-    ASSERT_TRUE(saver.WaitFor(5000));
+    ASSERT_TRUE(saver.WaitFor(5000)) << "the writer did not end on its own";
+    EXPECT_TRUE(stopped) << "the file was not finished";
     ASSERT_EQ(blocks.size(), 3u);
     std::vector<uint8_t> written;
     for (const auto& block : blocks) {
@@ -51,8 +75,16 @@ TEST(AudioSaver, DrainsTheRingWhenItEnds) {
     EXPECT_TRUE(std::all_of(written.begin() + ptrdiff_t(sound.size()), written.end(),
                             [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(ring->CanReadCount(), 0);
-    EXPECT_EQ(saver.GetStatus(), "11115"); // started, terminated, finished, status 15
+    EXPECT_EQ(saver.GetStatus(), GetParam().Status);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, AudioSaverDrain,
+    testing::Values(DrainCase{"Terminated", [](TMFAudioSaver& saver) { saver.Terminate(); },
+                              "11115"},
+                    DrainCase{"TrackWritten",
+                              [](TMFAudioSaver& saver) { *saver.TrackWritten = true; }, "10115"}),
+    [](const testing::TestParamInfo<DrainCase>& info) { return std::string(info.param.Name); });
 
 // Notes, for each fragment handed to the file, how many blocks it had been given by then.
 class HandOverLog {

@@ -9,6 +9,7 @@
 #include "media/UAudioReader.h"
 #include "media/UCircleBuffer.h"
 #include "media/UMFencoder.h"
+#include "media/UMFencoderAAC.h"
 #include "platform/audio/Connection.h"
 #include "platform/audio/Devices.h"
 #include "platform/audio/Stream.h"
@@ -890,6 +891,59 @@ TEST_F(AudioRecorderTest, TheStopWaitsForLateSoundAsleep) {
     EXPECT_LT(cpuMs, wallMs / 2 + 100) << "the stop took " << wallMs << " ms";
     int64_t duration = 0;
     EXPECT_FALSE(ReadTrack(dir.filePath("sound.m4a"), duration).empty());
+}
+
+// The AAC encoder, telling when it has finished its file.
+class FinishNotingEncoder : public TMFEncoderAAC {
+public:
+    explicit FinishNotingEncoder(std::atomic<bool>& finished) : finished_(finished) {}
+    int32_t StopEncode() override {
+        const int32_t result = TMFEncoderAAC::StopEncode();
+        finished_ = true;
+        return result;
+    }
+
+private:
+    std::atomic<bool>& finished_;
+};
+
+// The stop ends every engine's capture at once but gets to each writer only after the engines
+// before it have closed (the screen's, on a busy machine, for seconds): once its capture thread
+// has written the last sound, the track is whole in its file, the encoder's last sound included,
+// so that a kill then loses nothing the stop would have kept.
+TEST_F(AudioRecorderTest, ATrackIsWholeInItsFileOnceItsLastSoundIsWrittenBeforeItsStop) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    const QString name = soundserver::processSinkName("tavrin_rec_whole");
+    ToneSink sink(name, 1000, 0.5);
+    ASSERT_TRUE(sink.Loaded());
+    TMFAudioRecorder recorder;
+    recorder.SetParams(AudioDeviceSystemSound, Rate, 24000, 1000, dir.filePath("sound"), true,
+                       name);
+    std::atomic<bool> finished{false};
+    recorder.CreateEncoder = [&finished] {
+        return std::make_unique<FinishNotingEncoder>(finished);
+    };
+    recorder.OnLevel = [this](int level) { levels.push_back(level); };
+    recorder.Breadcrumb = [](const QString&) {};
+    recorder.Start(false);
+    WaitForSound();
+    RecordFor(recorder, 1000);
+    recorder.Terminate();
+    ASSERT_TRUE(PumpUntil([&] { return finished.load(); }))
+        << "the track waited for its stop to reach its file";
+    QFile file(dir.filePath("sound.m4a"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray beforeTheStop = file.readAll();
+    file.close();
+    recorder.Stop();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == beforeTheStop) << "the stop changed the finished file";
+    int64_t duration = 0;
+    const auto track = ReadTrack(dir.filePath("sound.m4a"), duration);
+    ASSERT_FALSE(track.empty());
+    EXPECT_NEAR(double(duration), double(recordedMs), 100.0);
+    EXPECT_NEAR(Analyse(track, duration - 150, duration - 50).rms, 0.5 / std::sqrt(2.0), 0.02)
+        << "the track's last sound is missing";
 }
 
 TEST_F(AudioRecorderTest, ASourceThatCannotBeOpenedIsReported) {
