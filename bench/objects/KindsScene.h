@@ -33,10 +33,15 @@ inline void RegisterKindsAndEffects() {
         r.registerEffect();
 }
 
-class Scene {
+// Registers before the scene's project is made: a project takes its groups (its size among
+// them) from the registry when it is constructed, and without them paints a 640 x 480 frame.
+struct KindsRegistered {
+    KindsRegistered() { RegisterKindsAndEffects(); }
+};
+
+class Scene : private KindsRegistered {
 public:
     Scene() {
-        RegisterKindsAndEffects();
         project_.SetProjectSize(kWidth, kHeight);
         target_ = platform::render::Bitmap::create({kWidth, kHeight},
                                                    {platform::render::AlphaMode::Premultiplied, 96,
