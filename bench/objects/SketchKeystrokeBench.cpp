@@ -11,6 +11,12 @@
 #include "objects/kinds/URKeystroke.h"
 #include "objects/kinds/URSketch.h"
 
+#include <QImage>
+#include <QPoint>
+#include <QPointF>
+#include <QRgb>
+#include <QSizeF>
+
 using namespace platform::render;
 
 namespace {
@@ -18,6 +24,11 @@ namespace {
 using kindsbench::ReportFrames;
 
 constexpr int kObjects = 10;
+
+// Object `index` in a grid of five columns and two rows, relative to the frame centre.
+QPointF Position(int index) {
+    return {-720.0 + (index % 5) * 360, -270.0 + (index / 5) * 540};
+}
 
 // An editor that plays, so sketches follow their timing.
 struct PlayingEditor : TREditorServices {
@@ -35,7 +46,7 @@ public:
         auto object = std::make_unique<Kind>(&Project(), type);
         object->SetTimeEnd(10000);
         auto* p = object->template Get<TRPropPlacement>(ptPlacement, true);
-        p->FPosition = QPointF(-720.0 + (index % 5) * 360, -270.0 + (index / 5) * 540);
+        p->FPosition = Position(index);
         p->FSize = size;
         // The drawing of the kind itself; shadows are measured with the other kinds.
         for (TRPropertyType off : {ptShadow, ptReflection})
@@ -47,17 +58,46 @@ private:
     PlayingEditor editor_;
 };
 
+constexpr QSizeF kSketchSize{320, 400};
+constexpr QRgb kSketchColor = qRgb(255, 128, 0);
+
+// Fails the run unless every sketch shows its first two brackets and not yet its last: four
+// brackets, each two arms of 0.25 x 320 = 80 px, drawn one after another, half of them at
+// 500 ms. Looked at mid-arm on the 12 px strokes: the top edge of the top-left bracket and the
+// right edge of the top-right one in the sketch's colour, the left edge of the bottom-left one
+// still the background of the frame's corner.
+void CheckHalfDrawnBrackets(benchmark::State& state, const kindsbench::Scene& scene) {
+    const QImage& frame = scene.Target()->image();
+    const QRgb empty = frame.pixel(0, 0);
+    for (int i = 0; i < kObjects; ++i) {
+        const QPoint corner = (QPointF(kindsbench::kWidth / 2.0, kindsbench::kHeight / 2.0) +
+                               Position(i) - QPointF(kSketchSize.width(), kSketchSize.height()) / 2)
+                                  .toPoint();
+        if (frame.pixel(corner + QPoint(40, 0)) != kSketchColor ||
+            frame.pixel(corner + QPoint(320, 40)) != kSketchColor) {
+            state.SkipWithError("a drawn bracket does not show in the sketch's colour");
+            return;
+        }
+        if (frame.pixel(corner + QPoint(0, 360)) != empty) {
+            state.SkipWithError("a bracket not yet drawn shows");
+            return;
+        }
+    }
+}
+
 void BM_Frame_TenSketches(benchmark::State& state) {
     Scene scene;
     for (int i = 0; i < kObjects; ++i) {
-        auto* k = scene.Add<TRSketch>(otSketch, i, {320, 400}).Get<TRPropSketch>(ptSketch, true);
+        auto* k = scene.Add<TRSketch>(otSketch, i, kSketchSize).Get<TRPropSketch>(ptSketch, true);
         k->FShapeName = "Rectangle CB";
+        k->FRoundness = 0.25f; // the arms' length, a quarter of the narrower side
         k->FThickness = 12;
-        k->FDrawTime = 1000; // half of it at 500 ms
+        k->FColors = {{TColor(0x0080FF), 0, 1}}; // kSketchColor, stored as 0x00BBGGRR
+        k->FDrawTime = 1000;                     // half of it at 500 ms
     }
     for (auto _ : state)
         scene.Paint();
-    kindsbench::CheckEveryObjectShown(state, scene);
+    CheckHalfDrawnBrackets(state, scene);
     ReportFrames(state);
 }
 
