@@ -168,7 +168,8 @@ TEST_F(ScreenVideoFile, ATakeNeverWritesThroughALinkAtItsName) {
     QTemporaryDir outside;
     ASSERT_TRUE(outside.isValid());
     const QString kept = outside.filePath("kept");
-    WriteAll(kept, {'k', 'e', 'p', 't'});
+    const std::vector<uint8_t> keptBytes = {'k', 'e', 'p', 't'};
+    WriteAll(kept, keptBytes);
     const QString nowhere = outside.filePath("nowhere");
     const auto plain = Sequential(Write("plain", 3), 3);
     const struct {
@@ -195,10 +196,13 @@ TEST_F(ScreenVideoFile, ATakeNeverWritesThroughALinkAtItsName) {
         EXPECT_EQ(status.st_nlink, 1u);
         EXPECT_EQ(Sequential(track, 3), plain);
     }
-    EXPECT_EQ(ReadAll(kept), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
+    EXPECT_TRUE(ReadAll(kept) == keptBytes) << "the file elsewhere was written";
     EXPECT_FALSE(QFileInfo::exists(nowhere));
-    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{"kept"});
+    EXPECT_EQ(QDir(outside.path())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                  .join(", ")
+                  .toStdString(),
+              "kept");
 }
 
 TEST_F(ScreenVideoFile, ReaderGivesTheFrameOfAnyTimeInAnyOrder) {

@@ -375,10 +375,11 @@ void ExpectEveryFolderFailureTold(SpeechStandIn& speech, const QString& folder,
         speech.AfterMade = nullptr;
         ASSERT_TRUE(failed);
         ASSERT_TRUE(c.mend());
-        EXPECT_EQ(errors.Shown(),
-                  QStringList{"The speech could not be made.\rCannot move tts.wav into the "
-                              "project's folder (" +
-                              c.reason + ")."});
+        EXPECT_EQ(errors.Shown().join("|").toStdString(),
+                  ("The speech could not be made.\rCannot move tts.wav into the project's "
+                   "folder (" +
+                   c.reason + ").")
+                      .toStdString());
         expectUnchanged();
     }
 }

@@ -165,7 +165,7 @@ TEST_F(SpeechClipTest, ASpeechThatCannotBeTakenLeavesTheClipAsItWas) {
         EXPECT_EQ(clip.TimeEnd(), 1500);
         EXPECT_EQ(clip.MediaEnd(), 1000);
         EXPECT_TRUE(clip.HasAudio());
-        EXPECT_EQ(shown, c.told.isEmpty() ? QStringList() : QStringList{c.told});
+        EXPECT_EQ(shown.join("|").toStdString(), c.told.toStdString());
     }
     EXPECT_TRUE(QFile::exists(noise)); // given back to its caller
 
