@@ -21,8 +21,8 @@ public:
     TVideoWriterTVC& operator=(const TVideoWriterTVC&) = delete;
 
     // Makes AFileName + ".tvf" anew in its folder (what stood at the name goes, a link is never
-    // followed); false (see LastError) when the file cannot be
-    // created or the size or QStep is not allowed.
+    // followed); false (see LastError) when the file cannot be created or the size or QStep is
+    // not allowed.
     bool StartWrite(int AWidth, int AHeight, int AQuality, int ABackupTimeMs,
                     const QString& AFileName, bool ADataIsARGB = true);
     // Encodes and stores one picture taken at media time TimeMs; returns the frame record's

@@ -26,13 +26,14 @@ bool SameFolder(const QString& a, const QString& b) {
            QDir::cleanPath(QFileInfo(b).absolutePath());
 }
 
-// Why a new speech could not be moved from one folder into the other, errno just set.
-QString MoveFailure(const OpenFolder& from, const OpenFolder& into) {
+// Why a new speech could not be moved from one folder into the other (`error`: the move's
+// errno).
+QString MoveFailure(const OpenFolder& from, const OpenFolder& into, int error) {
     if (!into.isOpen())
-        return QStringLiteral("the folder is no longer the project's own");
+        return QStringLiteral("it is gone or no longer the project's own");
     if (!from.isOpen())
-        return QStringLiteral("its folder cannot be opened");
-    return QString::fromLocal8Bit(std::strerror(errno));
+        return QStringLiteral("the speech's folder cannot be opened");
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // The editor's own words for a speech it could not make, then what went wrong.
@@ -105,8 +106,10 @@ bool TRAudio::UpdateMedia(const QString& fileName) {
     const OpenFolder into = OpenTempFolder(FProject->TempFolder);
     const QString name = ProjectMediaName(FObjectId, QFileInfo(fileName).fileName());
     if (!from.moveEntry(given, into, QFile::encodeName(name))) {
-        ShowSpeechNotTaken(QStringLiteral("Cannot move %1 into the project's folder (%2).")
-                               .arg(QFileInfo(fileName).fileName(), MoveFailure(from, into)));
+        const int error = errno;
+        ShowSpeechNotTaken(
+            QStringLiteral("Cannot move %1 into the project's folder (%2).")
+                .arg(QFileInfo(fileName).fileName(), MoveFailure(from, into, error)));
         return false;
     }
     FMediaName = name;

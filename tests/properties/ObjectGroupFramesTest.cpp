@@ -361,7 +361,7 @@ void ExpectEveryFolderFailureTold(SpeechStandIn& speech, const QString& folder,
         {"the folder is moved and a link to it stands at its name", false,
          [&] { return QDir().rename(folder, aside) && QFile::link(aside, folder); },
          [&] { return QFile::remove(folder) && QDir().rename(aside, folder); },
-         "the folder is no longer the project's own"},
+         "it is gone or no longer the project's own"},
     };
     ShownMediaErrors errors;
     for (const auto& c : cases) {
