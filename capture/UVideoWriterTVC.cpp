@@ -1,6 +1,12 @@
 #include "capture/UVideoWriterTVC.h"
 
+#include "platform/system/OpenFolder.h"
+
+#include <QByteArray>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 TVideoWriterTVC::~TVideoWriterTVC() {
     delete Encoder;
@@ -13,10 +19,28 @@ bool TVideoWriterTVC::Fail(const QString& Reason) {
 
 bool TVideoWriterTVC::WriteAll(const uint8_t* Data, int64_t Size) {
     if (fsout.write(reinterpret_cast<const char*>(Data), Size) != Size || !fsout.flush())
-        return Fail(
-            QStringLiteral("cannot write %1: %2").arg(fsout.fileName(), fsout.errorString()));
+        return Fail(QStringLiteral("cannot write %1: %2").arg(FilePath(), fsout.errorString()));
     fsoutsize += Size;
     return true;
+}
+
+QString TVideoWriterTVC::FilePath() const {
+    return FFileName + QStringLiteral(".tvf");
+}
+
+bool TVideoWriterTVC::CreateTrackFile() {
+    // A new file of the take's own in its folder: whatever stood at the name (a link to a file
+    // elsewhere, a second name of another file) goes and is never written through.
+    QByteArray name;
+    const platform::system::OpenFolder folder =
+        platform::system::OpenFolder::holding(FilePath(), name);
+    const int fd = folder.createFile(name);
+    if (fd >= 0 && fsout.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    if (fd >= 0)
+        ::close(fd);
+    return Fail(QStringLiteral("cannot create %1: %2").arg(FilePath(), reason));
 }
 
 bool TVideoWriterTVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABackupTimeMs,
@@ -39,12 +63,10 @@ bool TVideoWriterTVC::StartWrite(int AWidth, int AHeight, int AQuality, int ABac
                         .arg(AHeight)
                         .arg(AQuality));
     }
-    fsout.setFileName(AFileName + QStringLiteral(".tvf"));
-    if (!fsout.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!CreateTrackFile()) {
         delete Encoder;
         Encoder = nullptr;
-        return Fail(
-            QStringLiteral("cannot create %1: %2").arg(fsout.fileName(), fsout.errorString()));
+        return false;
     }
     fsoutsize = 0;
     const uint8_t head[kTvfHeadBytes] = {};
@@ -110,5 +132,5 @@ bool TVideoWriterTVC::StopWrite(int LastTimeMs) {
                     WriteAll(head, kTvfHeadBytes);
     fsout.close();
     Frames.clear();
-    return ok || Fail(QStringLiteral("cannot finish %1").arg(fsout.fileName()));
+    return ok || Fail(QStringLiteral("cannot finish %1").arg(FilePath()));
 }

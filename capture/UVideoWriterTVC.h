@@ -20,8 +20,9 @@ public:
     TVideoWriterTVC(const TVideoWriterTVC&) = delete;
     TVideoWriterTVC& operator=(const TVideoWriterTVC&) = delete;
 
-    // Creates (or replaces) AFileName + ".tvf"; false (see LastError) when the file cannot be
-    // created or the size or QStep is not allowed.
+    // Makes AFileName + ".tvf" anew in its folder (what stood at the name goes, a link is never
+    // followed); false (see LastError) when the file cannot be created or the size or QStep is
+    // not allowed.
     bool StartWrite(int AWidth, int AHeight, int AQuality, int ABackupTimeMs,
                     const QString& AFileName, bool ADataIsARGB = true);
     // Encodes and stores one picture taken at media time TimeMs; returns the frame record's
@@ -40,6 +41,8 @@ public:
 
 private:
     bool Fail(const QString& Reason);
+    QString FilePath() const;
+    bool CreateTrackFile();
     bool WriteAll(const uint8_t* Data, int64_t Size);
 
     int FWidth = 0, FHeight = 0;

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 
 using platform::system::OpenFolder;
 
@@ -22,6 +24,21 @@ namespace {
 bool SameFolder(const QString& a, const QString& b) {
     return QDir::cleanPath(QFileInfo(a).absolutePath()) ==
            QDir::cleanPath(QFileInfo(b).absolutePath());
+}
+
+// Why a new speech could not be moved from one folder into the other (`error`: the move's
+// errno).
+QString MoveFailure(const OpenFolder& from, const OpenFolder& into, int error) {
+    if (!into.isOpen())
+        return QStringLiteral("it is gone or no longer the project's own");
+    if (!from.isOpen())
+        return QStringLiteral("the speech's folder cannot be opened");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The editor's own words for a speech it could not make, then what went wrong.
+void ShowSpeechNotTaken(const QString& why) {
+    ShowMediaError(QStringLiteral("The speech could not be made.\r") + why);
 }
 
 } // namespace
@@ -80,28 +97,36 @@ void TRAudio::SpanWholeMedia() {
     FMediaEnd = duration;
 }
 
-void TRAudio::UpdateMedia(const QString& fileName) {
+bool TRAudio::UpdateMedia(const QString& fileName) {
     if (fileName.trimmed().isEmpty() || !FProject || FProject->TempFolder.isEmpty())
-        return;
+        return false;
     const QString previous = FMediaName;
     QByteArray given;
     const OpenFolder from = OpenFolder::holding(fileName, given);
     const OpenFolder into = OpenTempFolder(FProject->TempFolder);
     const QString name = ProjectMediaName(FObjectId, QFileInfo(fileName).fileName());
-    if (!from.moveEntry(given, into, QFile::encodeName(name)))
-        return;
+    if (!from.moveEntry(given, into, QFile::encodeName(name))) {
+        const int error = errno;
+        ShowSpeechNotTaken(
+            QStringLiteral("Cannot move %1 into the project's folder (%2).")
+                .arg(QFileInfo(fileName).fileName(), MoveFailure(from, into, error)));
+        return false;
+    }
     FMediaName = name;
     if (!OpenMedia() || !FAudioTrack.Reader()) {
         into.moveEntry(QFile::encodeName(name), from, given);
         FMediaName = previous;
         OpenMedia();
-        return;
+        ShowSpeechNotTaken(QStringLiteral("Cannot open ") + QFileInfo(fileName).fileName() +
+                           QStringLiteral(" file."));
+        return false;
     }
     const std::int32_t duration = HeldStoredTime(FAudioTrack.Reader()->Duration());
     const std::int32_t length = HoldStartFor(FMediaSpeed->ScaleDuration(duration));
     FTimeEnd = HeldStoredTime(std::int64_t(FTimeStart) + length);
     FMediaEnd = duration;
     FProject->UpdateTimeEnd();
+    return true;
 }
 
 bool TRAudio::LoadMedia(const QString& fileName, std::int32_t&, std::int32_t&, const QString&) {

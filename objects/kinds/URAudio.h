@@ -33,8 +33,9 @@ public:
     // Takes a newly made sound file (a speech) as the clip's sound: it is moved into the
     // project's folder under a new name and the clip then lasts as long as the sound at its
     // speed. Until the file is moved and opened the clip keeps its name, sound and times; a
-    // file that will not open is moved back.
-    void UpdateMedia(const QString& fileName);
+    // file that will not open is moved back. False when the sound was not taken: the user has
+    // been told why, except for a blank name or a project without a folder.
+    bool UpdateMedia(const QString& fileName);
 
     bool HasAudio() const override { return FAudioTrack.HasAudio(); }
     void PlayAudio() override { FAudioTrack.PlayAudio(); }

@@ -23,7 +23,6 @@ void TRAudioTTS::SetTextData(const QString& text, const TRTTSRecord& record) {
     group->FTTSRecord = SpeechSettingsFromRecord(record);
 }
 
-void TRAudioTTS::UpdateMedia(const QString& fileName) {
-    if (!FMediaName.trimmed().isEmpty())
-        TRAudio::UpdateMedia(fileName);
+bool TRAudioTTS::UpdateMedia(const QString& fileName) {
+    return !FMediaName.trimmed().isEmpty() && TRAudio::UpdateMedia(fileName);
 }

@@ -15,6 +15,6 @@ public:
     // Stores the trimmed text and the voice choices in the group; nothing without one.
     void SetTextData(const QString& text, const TRTTSRecord& record);
     // Takes a new speech of an already sounding clip (see TRAudio::UpdateMedia); a clip without
-    // a sound yet is left alone.
-    void UpdateMedia(const QString& fileName);
+    // a sound yet is left alone (False).
+    bool UpdateMedia(const QString& fileName);
 };

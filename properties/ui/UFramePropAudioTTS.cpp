@@ -41,11 +41,12 @@ void TFramePropAudioTTS::EditSpeechClick() {
     TRPropAudioTTS& group = Group();
     // The editor starts from the clip's current speech; the text may change too.
     const auto change = EditSpeech(*project, *clip, true, false, group.FText, group.FTTSRecord);
-    if (!change)
+    // The text and voice change only with the sound they speak; a speech the clip could not
+    // take (it has told the user why) changes nothing.
+    if (!change || !clip->UpdateMedia(change->WorkFile))
         return;
     group.FText = change->Text;
     group.FTTSRecord = change->Settings;
-    clip->UpdateMedia(change->WorkFile);
     project->SetModified(true);
     EditorServices().RepaintTimeline();
     EditorServices().UpdateNameProperties();

@@ -96,12 +96,13 @@ void TFramePropCaption::GenerateAudio() {
     TRPropCaption& group = Group();
     const auto change =
         EditSpeech(*project, *caption, group.FTTSAudioOk, true, group.FCaption, group.FTTSRecord);
-    if (!change)
+    // A speech the caption could not take (it has told the user why) leaves the group as it
+    // was: marked good only with the sound it was made for.
+    if (!change || !caption->UpdateMedia(change->WorkFile))
         return;
     group.FCaption = change->Text;
     group.FTTSRecord = change->Settings;
     group.FTTSAudioOk = true;
-    caption->UpdateMedia(change->WorkFile);
     SetGenerateButtonColor();
     project->SetModified(true);
     EditorServices().RepaintTimeline();

@@ -8,12 +8,17 @@
 #include "media/UVideoReaderTVC.h"
 #include "tests/capture/ScreenVideoContent.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -153,6 +158,51 @@ TEST_F(ScreenVideoFile, WriterReportsAFileItCannotCreate) {
     EXPECT_FALSE(writer.StartWrite(kWidth, kHeight, 0, 1000, Base("missing/folder/screen")));
     EXPECT_FALSE(writer.LastError().isEmpty());
     EXPECT_EQ(writer.AddFrame(FramePicture(0).data(), kWidth * 4, 0), 0);
+}
+
+// Whatever stands at the track's name before the take (a link to a file elsewhere, a link to a
+// name not yet taken, a second name of a file elsewhere) is replaced by a file of the take's
+// own: the file elsewhere keeps its bytes, nothing is made through the link, and the track reads
+// back whole.
+TEST_F(ScreenVideoFile, ATakeNeverWritesThroughALinkAtItsName) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString kept = outside.filePath("kept");
+    const std::vector<uint8_t> keptBytes = {'k', 'e', 'p', 't'};
+    WriteAll(kept, keptBytes);
+    const QString nowhere = outside.filePath("nowhere");
+    const auto plain = Sequential(Write("plain", 3), 3);
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> plant;
+    } cases[] = {
+        {"a link to a file", [&](const QString& at) { return QFile::link(kept, at); }},
+        {"a link to nothing", [&](const QString& at) { return QFile::link(nowhere, at); }},
+        {"a hard link",
+         [&](const QString& at) {
+             return ::link(QFile::encodeName(kept).constData(),
+                           QFile::encodeName(at).constData()) == 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString track = Base(c.name) + QStringLiteral(".tvf");
+        ASSERT_TRUE(c.plant(track));
+        Write(c.name, 3);
+        const QFileInfo info(track);
+        EXPECT_TRUE(info.isFile() && !info.isSymLink());
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(track).constData(), &status), 0);
+        EXPECT_EQ(status.st_nlink, 1u);
+        EXPECT_EQ(Sequential(track, 3), plain);
+    }
+    EXPECT_TRUE(ReadAll(kept) == keptBytes) << "the file elsewhere was written";
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    EXPECT_EQ(QDir(outside.path())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                  .join(", ")
+                  .toStdString(),
+              "kept");
 }
 
 TEST_F(ScreenVideoFile, ReaderGivesTheFrameOfAnyTimeInAnyOrder) {

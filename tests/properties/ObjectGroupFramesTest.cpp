@@ -22,6 +22,7 @@
 #include "objects/URSpeechEditor.h"
 #include "objects/kinds/URAudio.h"
 #include "objects/kinds/URKindsRegistry.h"
+#include "objects/kinds/URMediaHooks.h"
 #include "properties/ui/UFramePropAction.h"
 #include "properties/ui/UFramePropAudio.h"
 #include "properties/ui/UFramePropAudioTTS.h"
@@ -35,6 +36,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -47,6 +49,7 @@
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -294,6 +297,9 @@ public:
         WriteWavHeader(TWaveFormat::Pcm16(8000, 1), file);
         file.write(QByteArray(Milliseconds * 16, '\0'));
         WriteWavHeader(TWaveFormat::Pcm16(8000, 1), file);
+        file.close();
+        if (AfterMade)
+            AfterMade();
         if (!readOnly)
             text = NewText;
         settings.API = 1;
@@ -306,6 +312,8 @@ public:
     }
 
     int Milliseconds = 2000;
+    // Runs once the speech is in the work file.
+    std::function<void()> AfterMade;
     bool Cancel = false;
     bool Unreadable = false;
     QString NewText = "spoken";
@@ -313,6 +321,68 @@ public:
     bool ReadOnly = false;
     bool HadCurrent = false;
 };
+
+// The media error boxes shown while it lives.
+class ShownMediaErrors {
+public:
+    ShownMediaErrors() {
+        Shown().clear();
+        InstallMediaErrorBox([](const QString& text) { Shown() << text; });
+    }
+    ~ShownMediaErrors() { InstallMediaErrorBox(nullptr); }
+    ShownMediaErrors(const ShownMediaErrors&) = delete;
+    ShownMediaErrors& operator=(const ShownMediaErrors&) = delete;
+    static QStringList& Shown() {
+        static QStringList shown;
+        return shown;
+    }
+};
+
+// The project's folder (`folder`, no trailing '/') stops taking files once the speech editor
+// has made the speech in it, in every way of the table; each time `edit` runs the speech flow,
+// the user is told why the speech was not taken, and `expectUnchanged` checks the object.
+void ExpectEveryFolderFailureTold(SpeechStandIn& speech, const QString& folder,
+                                  const std::function<void()>& edit,
+                                  const std::function<void()>& expectUnchanged) {
+    const QString aside = folder + "-aside";
+    const struct {
+        const char* name;
+        bool asUserOnly; // the superuser writes into a read-only folder all the same
+        std::function<bool()> fail, mend;
+        QString reason;
+    } cases[] = {
+        {"the folder is read-only", true,
+         [&] { return QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner); },
+         [&] {
+             return QFile::setPermissions(folder,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+         },
+         "Permission denied"},
+        {"the folder is moved and a link to it stands at its name", false,
+         [&] { return QDir().rename(folder, aside) && QFile::link(aside, folder); },
+         [&] { return QFile::remove(folder) && QDir().rename(aside, folder); },
+         "it is gone or no longer the project's own"},
+    };
+    ShownMediaErrors errors;
+    for (const auto& c : cases) {
+        if (c.asUserOnly && geteuid() == 0)
+            continue;
+        SCOPED_TRACE(c.name);
+        errors.Shown().clear();
+        bool failed = false;
+        speech.AfterMade = [&] { failed = c.fail(); };
+        edit();
+        speech.AfterMade = nullptr;
+        ASSERT_TRUE(failed);
+        ASSERT_TRUE(c.mend());
+        EXPECT_EQ(errors.Shown().join("|").toStdString(),
+                  ("The speech could not be made.\rCannot move tts.wav into the project's "
+                   "folder (" +
+                   c.reason + ").")
+                      .toStdString());
+        expectUnchanged();
+    }
+}
 
 TEST_F(ObjectGroupFrames, CaptionTypingSilencesItTogglesDoNot) {
     TRObject* caption = project_.AddObjectOfType(otCaption);
@@ -436,6 +506,19 @@ TEST_F(CaptionSpeech, CancelOrAnUnreadableFileChangesNothing) {
     ExpectUnchanged();
     EXPECT_EQ(speech_.Calls, 2);
     EXPECT_TRUE(Warnings().isEmpty());
+}
+
+// A speech made but not taken into the project's folder leaves the caption silent, its settings
+// and times as they were, with no undo step, and the user is told why.
+TEST_F(CaptionSpeech, ASpeechTheFolderCannotTakeChangesNothingAndIsTold) {
+    const auto before = Records();
+    ExpectEveryFolderFailureTold(
+        speech_, folder_.path(), [&] { frame_.GenerateButton()->click(); },
+        [&] {
+            ExpectUnchanged();
+            EXPECT_TRUE(frame_.GenerateButton()->property("warning").toBool());
+            EXPECT_EQ(Records(), before);
+        });
 }
 
 TEST(MarkerListTest, ItemsShowMinutesAndSeconds) {
@@ -850,6 +933,18 @@ TEST_F(SpeechClip, CancelOrAnUnreadableFileChangesNothing) {
     EXPECT_EQ(speech_.Calls, 2);
     EXPECT_TRUE(Warnings().isEmpty());
     EXPECT_EQ(Records(), before);
+}
+
+// A speech made but not taken into the project's folder keeps the clip's text, voice, sound
+// and times, records no undo step, and the user is told why.
+TEST_F(SpeechClip, ASpeechTheFolderCannotTakeChangesNothingAndIsTold) {
+    const auto before = Records();
+    ExpectEveryFolderFailureTold(
+        speech_, folder_.path(), [&] { frame_.EditButton()->click(); },
+        [&] {
+            ExpectUnchanged();
+            EXPECT_EQ(Records(), before);
+        });
 }
 
 // ---- every frame, one table ----

@@ -14,6 +14,7 @@
 #include "tests/support/XPainter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -27,6 +28,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -187,6 +189,30 @@ TEST_F(ScreenRecording, ChangesByDamageGiveOneFramePerChangeAndTheRecordedDurati
     ExpectPanels(base + ".tvf", duration);
     EXPECT_TRUE(TakeReports().isEmpty());
     EXPECT_TRUE(QFile::exists(base + ".tcf"));
+}
+
+// A second name of a file elsewhere, put at the screen track's name before the take, is
+// replaced by the take's own track: the file elsewhere keeps its bytes.
+TEST_F(ScreenRecording, ATakeNeverWritesThroughAHardLinkAtItsTrackName) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    const QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString kept = outside.filePath("kept");
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("kept"), 4);
+    }
+    const QString base = Dir.filePath("screen");
+    ASSERT_EQ(
+        ::link(QFile::encodeName(kept).constData(), QFile::encodeName(base + ".tvf").constData()),
+        0);
+    const int64_t duration = Record(server, base, ScreenModeTVF, CaptureMethodChanges);
+    ExpectPanels(base + ".tvf", duration);
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == "kept") << "the file elsewhere was written";
 }
 
 TEST_F(ScreenRecording, WithoutSharedMemoryGetImageRecordsAndTheSetUpIsReported) {

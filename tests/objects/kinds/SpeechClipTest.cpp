@@ -5,12 +5,15 @@
 #include "objects/URPropAudioTTS.h"
 #include "objects/kinds/URAudioTTS.h"
 #include "objects/kinds/URCaption.h"
+#include "objects/kinds/URMediaHooks.h"
 #include "tests/objects/kinds/KindsTestSupport.h"
 #include "tests/support/audio/AudioFixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStringList>
 #include <cstring>
 
 namespace {
@@ -117,7 +120,7 @@ TEST_F(SpeechClipTest, ANewSpeechSetsTheLengthAtTheClipsSpeed) {
         TRAudioTTS& clip = AddSounding();
         clip.MediaSpeed()->SetSpeed(c.speed);
         const QString speech = Speech("tts.wav", 2.0);
-        clip.UpdateMedia(speech);
+        EXPECT_TRUE(clip.UpdateMedia(speech));
         EXPECT_FALSE(QFile::exists(speech)) << c.speed;
         const QRegularExpression name(QStringLiteral("m%1_\\d+_tts\\.wav").arg(clip.ObjectId()));
         EXPECT_TRUE(name.match(clip.MediaName()).hasMatch()) << clip.MediaName().toStdString();
@@ -130,9 +133,14 @@ TEST_F(SpeechClipTest, ANewSpeechSetsTheLengthAtTheClipsSpeed) {
     }
 }
 
-// Until a new speech is moved in and opened the clip keeps its sound, name and times: a file
-// that cannot be moved, one that is no sound (moved back), a blank name, a clip without sound.
+// Until a new speech is moved in and opened the clip keeps its sound, name and times, and says
+// it did not take it: a file that cannot be moved, one that is no sound (moved back), a blank
+// name, a clip without sound. The user is told why a speech that was made was not taken.
 TEST_F(SpeechClipTest, ASpeechThatCannotBeTakenLeavesTheClipAsItWas) {
+    static QStringList shown;
+    shown.clear();
+    InstallMediaErrorBox([](const QString& text) { shown << text; });
+    const auto uninstall = qScopeGuard([] { InstallMediaErrorBox(nullptr); });
     TRAudioTTS& clip = AddSounding();
     const QString before = clip.MediaName();
     const QString noise = folder_.path() + QStringLiteral("/in/noise.wav");
@@ -140,19 +148,30 @@ TEST_F(SpeechClipTest, ASpeechThatCannotBeTakenLeavesTheClipAsItWas) {
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not a sound at all");
     junk.close();
-    for (const QString& file :
-         {folder_.path() + QStringLiteral("/in/missing.wav"), noise, QStringLiteral("  ")}) {
-        clip.UpdateMedia(file);
-        EXPECT_EQ(clip.MediaName(), before) << file.toStdString();
+    const QString made = QStringLiteral("The speech could not be made.\r");
+    const struct {
+        QString file, told;
+    } cases[] = {
+        {folder_.path() + QStringLiteral("/in/missing.wav"),
+         made + "Cannot move missing.wav into the project's folder (No such file or directory)."},
+        {noise, made + "Cannot open noise.wav file."},
+        {QStringLiteral("  "), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        shown.clear();
+        EXPECT_FALSE(clip.UpdateMedia(c.file));
+        EXPECT_EQ(clip.MediaName(), before);
         EXPECT_EQ(clip.TimeEnd(), 1500);
         EXPECT_EQ(clip.MediaEnd(), 1000);
         EXPECT_TRUE(clip.HasAudio());
+        EXPECT_EQ(shown.join("|").toStdString(), c.told.toStdString());
     }
     EXPECT_TRUE(QFile::exists(noise)); // given back to its caller
 
     auto* silent = static_cast<TRAudioTTS*>(project_->AddObjectOfType(otAudioTTS));
     const QString speech = Speech("tts.wav", 2.0);
-    silent->UpdateMedia(speech);
+    EXPECT_FALSE(silent->UpdateMedia(speech));
     EXPECT_TRUE(silent->MediaName().isEmpty());
     EXPECT_TRUE(QFile::exists(speech));
 }
