@@ -238,10 +238,14 @@ void TRVideoRecorderThread::Mp4FirstPass(TMFEncoder& encoder) {
     AddFrame(encoder, FCompositor.OutputData(), 2);
     const int D = int(encoder.SampleVideoDuration() / 10'000);
     int64_t mt = UpdateMediaTime();
-    // The time between the start and the first picture is filled while it is short.
+    // In constant frame mode the time between the start and the first picture is filled with
+    // it while short. In variable mode the slots pass without a picture, so the next pass reads
+    // the newest one: composing the first again for each slot would, on a machine where an
+    // encode takes a slot's time, chase the clock and hold that picture over newer ones.
+    const bool constant = FData.OutputFrameMode != RecorderFrameModeVariable;
     for (int S = encoder.SampleVideoStartMS(); mt < 500 && S + D < mt;
          S = encoder.SampleVideoStartMS()) {
-        if (mt - S - D < 100) {
+        if (constant && mt - S - D < 100) {
             ComposeAt(S);
             AddFrame(encoder, FCompositor.OutputData(), 3);
         } else {

@@ -30,7 +30,8 @@ namespace {
 
 // What the encoder was given.
 struct EncoderLog {
-    std::string slots; // 'F' a frame, 'G' a gap, per slot in order
+    std::string slots;             // 'F' a frame, 'G' a gap, per slot in order
+    std::vector<uint8_t> pictures; // the first byte of every frame
     std::vector<int> chunkBytes;
     std::vector<int16_t> firstSamples; // the first sample of every chunk
     int64_t videoEndMs = 0, audioEndMs = 0;
@@ -49,6 +50,8 @@ public:
     }
     int32_t AddVideoFrame(const uint8_t* frame) override {
         FLog->slots += frame ? 'F' : 'G';
+        if (frame)
+            FLog->pictures.push_back(frame[0]);
         FLog->soundBehindMs =
             std::max<int64_t>(FLog->soundBehindMs, SampleVideoStartMS() - SampleaudioStartMS());
         if (FOnFrame)
@@ -175,6 +178,35 @@ TEST(VideoRecorderClock, ConstantModeComposesShortStallsAndTurnsToGapsAfterALong
     EXPECT_EQ(std::count(slots.begin(), slots.end(), 'G'), 5) << slots;
     // Every slot of the 5 s is in the file, frame or gap.
     EXPECT_NEAR(double(slots.size()), 150, 2);
+}
+
+// The worker reads its grey first picture 150 ms into the recording at 10 fps, each encode
+// takes a slot's time (a machine loaded from every side), and a darker picture is on the
+// screen once the first encode is done: it shows from the first slot the worker reaches after
+// that (200 ms), not once the clock has run half a second on the first picture.
+TEST(VideoRecorderClock, AFirstPictureReadLateGivesWayToTheNextAtTheNextSlotReached) {
+    auto clock = std::make_shared<TestClock>();
+    clock->FNow = 150;
+    const auto log = std::make_shared<EncoderLog>();
+    TRVideoRecorderThread thread(TinyScreen(10), nullptr, clock);
+    clock->End = 1000;
+    clock->Worker = &thread;
+    const std::vector<uint8_t> darker(16 * 8 * 4, 0x40);
+    thread.CreateEncoder = [&](int) {
+        return std::make_unique<LoggingEncoder>(log, [&](int frame) {
+            if (log->slots.back() != 'F')
+                return;
+            clock->FNow += 100;
+            if (frame == 1)
+                thread.SetScreenData(darker.data(), 16, 8, 64);
+        });
+    };
+    StartOnGreyScreen(thread);
+    ASSERT_TRUE(thread.WaitFor(60000));
+    EXPECT_EQ(log->slots.substr(0, 3), "FGF") << log->slots;
+    ASSERT_GE(log->pictures.size(), 2u) << log->slots;
+    EXPECT_EQ(log->pictures[0], 0x80);
+    EXPECT_EQ(log->pictures[1], 0x40) << "the first picture was shown again";
 }
 
 // The worker is left unscheduled right after its first picture, and the recording is stopped
