@@ -51,6 +51,25 @@ start_xvfb() {
     return 1
 }
 
+# A session bus of the programs' own, on a desktop that has none (Xvfb, the tests). Without one
+# the toolkit's bus library starts a bus itself, forking the program while its threads run; under
+# the address sanitizer that child can wait forever on an allocator lock another thread held at
+# the fork, and the program never shows its window. Needs XDG_RUNTIME_DIR; the bus ends with this
+# shell.
+start_session_bus() {
+    local socket="$XDG_RUNTIME_DIR/session-bus"
+    dbus-daemon --session --nofork --address="unix:path=$socket" >/dev/null 2>&1 &
+    BUS_PID=$!
+    trap 'kill ${XVFB_PID:-} ${PULSE_PID:-} $BUS_PID 2>/dev/null || true' EXIT
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$socket"
+    for _ in $(seq 50); do
+        [ -S "$socket" ] && return 0
+        sleep 0.1
+    done
+    echo "The session bus did not start" >&2
+    return 1
+}
+
 # A sound server of the tests' own with a null sink, for the tests labelled "pulseaudio". Its
 # clients send sound over the socket rather than shared memory: a test process that dies while
 # it holds a lock in a shared pool makes the server abort, failing every sound test after it.
@@ -62,7 +81,7 @@ start_pulseaudio() {
         --load="module-null-sink sink_name=tavrin_null" --load=module-native-protocol-unix \
         >"$XDG_RUNTIME_DIR/pulseaudio.log" 2>&1 &
     PULSE_PID=$!
-    trap 'kill ${XVFB_PID:-} $PULSE_PID 2>/dev/null || true' EXIT
+    trap 'kill ${XVFB_PID:-} ${BUS_PID:-} $PULSE_PID 2>/dev/null || true' EXIT
     for _ in $(seq 50); do
         if pactl info >/dev/null 2>&1; then
             # Named defaults stay put: otherwise a sine source a test loads becomes the default
