@@ -297,7 +297,11 @@ void TEditor::RecordAndEditCommand() {
                 project->InterfaceOptions.DesignScale = ComputeDesignScale(width, height);
                 project->ShrinkTimeEnd();
             }
-            ClickProject(AddProject(std::move(project)));
+            const int shown = AddProject(std::move(project));
+            ClickProject(shown);
+            // A track the load skipped would go with the project's close.
+            if (Project(shown) && Project(shown)->RecordedTracks().Any())
+                KeepTracksOfFailedTake(*Project(shown), true);
         } else {
             // The project goes, its folder with the tracks stays for the next start.
             const QString folder = project->TempFolder;
@@ -339,6 +343,9 @@ void TEditor::AddScreenRecordingCommand() {
                           selected)) {
             if (selected)
                 SetSelectedObject(selected, false);
+            // A track the load skipped would be lost to the project's next take or its close.
+            if (project.RecordedTracks().Any())
+                KeepTracksOfFailedTake(project, true);
         } else {
             // A load cut short by an exception may have made objects of some tracks first.
             KeepTracksOfFailedTake(project, project.Objects().size() != before);

@@ -298,6 +298,41 @@ TEST_F(EditorRecordingCommands, ARecordingThatCannotBeLoadedKeepsItsTracksAndSay
     }
 }
 
+// A take whose camera track loads and whose screen track does not: the project gets the camera
+// clip, and the screen track, which no clip holds, is kept where the project's close leaves it
+// and the user told where.
+TEST_F(EditorRecordingCommands, ATakeThatLoadsInPartKeepsWhatDidNotLoad) {
+    const QByteArray broken(600, 'x');
+    recorder_.Sources.Screen = recorder_.Sources.Camera = true;
+    recorder_.Run = [&](const QString& folder) {
+        WriteFile(folder + "screen.tvf", broken);
+        fixtures::writeVideo(folder + "camera.mp4", fixtures::VideoSpec{});
+        return true;
+    };
+    for (const char* command : {"actNewSR", "actaddScreenRecording"}) {
+        SCOPED_TRACE(command);
+        if (QLatin1String(command) == QLatin1String("actaddScreenRecording"))
+            OpenProject();
+        dialogs_.Messages.clear();
+        Run(command);
+        TRProject* project = editor_->ActiveProject;
+        ASSERT_NE(project, nullptr);
+        ASSERT_EQ(project->Objects().size(), 1u);
+        EXPECT_TRUE(project->Objects()[0]->ObjectName().startsWith("Camera "));
+        ASSERT_EQ(dialogs_.Messages.size(), 1);
+        const QStringList lines = dialogs_.Messages[0].split('\r');
+        ASSERT_EQ(lines.size(), 4) << dialogs_.Messages[0].toStdString();
+        EXPECT_EQ(lines[0], "Some tracks of the recording could not be loaded.");
+        EXPECT_EQ(lines[3], "and are offered again at the next start.");
+        EXPECT_FALSE(QFile::exists(project->TempFolder + "screen.tvf"));
+        dialogs_.Answers = {MB::IDNO};
+        editor_->CloseActiveProject();
+        dialogs_.Answers.clear();
+        EXPECT_TRUE(ReadAll(QDir(lines[2]).filePath("screen.tvf")) == broken)
+            << "outlives the close";
+    }
+}
+
 // The screen-video writer truncates the file at its name: a take into a project that records
 // over the names of tracks set aside after an earlier take leaves those tracks as they were.
 TEST_F(EditorRecordingCommands, ANextTakeLeavesTheTracksSetAsideAlone) {
