@@ -158,6 +158,12 @@ protected:
         editor_->ClickProject(editor_->AddProject(std::move(project)));
         return raw;
     }
+    // Closes the active project, answering No to the question whether to save it.
+    void CloseUnsaved() {
+        dialogs_.Answers = {MB::IDNO};
+        editor_->CloseActiveProject();
+        dialogs_.Answers.clear();
+    }
     QString Picture(const QString& name) {
         QImage image(32, 16, QImage::Format_RGB32);
         image.fill(Qt::red);
@@ -290,9 +296,7 @@ TEST_F(EditorRecordingCommands, ARecordingThatCannotBeLoadedKeepsItsTracksAndSay
             for (const char* usable : {"actSaveProject", "actExport", "actaddScreenRecording"})
                 EXPECT_EQ(editor_->Action(usable)->isEnabled(), open != nullptr) << usable;
             if (open) {
-                dialogs_.Answers = {MB::IDNO};
-                editor_->CloseActiveProject();
-                dialogs_.Answers.clear();
+                CloseUnsaved();
             }
         }
     }
@@ -325,9 +329,7 @@ TEST_F(EditorRecordingCommands, ATakeThatLoadsInPartKeepsWhatDidNotLoad) {
         EXPECT_EQ(lines[0], "Some tracks of the recording could not be loaded.");
         EXPECT_EQ(lines[3], "and are offered again at the next start.");
         EXPECT_FALSE(QFile::exists(project->TempFolder + "screen.tvf"));
-        dialogs_.Answers = {MB::IDNO};
-        editor_->CloseActiveProject();
-        dialogs_.Answers.clear();
+        CloseUnsaved();
         EXPECT_TRUE(ReadAll(QDir(lines[2]).filePath("screen.tvf")) == broken)
             << "outlives the close";
     }
@@ -415,9 +417,7 @@ TEST_F(EditorRecordingCommands, TracksThatCannotBeSetAsideOutliveTheProject) {
         TempRoot = root;
         dialogs_.Messages.clear();
         if (closed) {
-            dialogs_.Answers = {MB::IDNO};
-            editor_->CloseActiveProject();
-            dialogs_.Answers.clear();
+            CloseUnsaved();
             EXPECT_TRUE(ReadAll(folder + "screen.tvf") == screen) << "the close keeps them";
             EXPECT_TRUE(ReadAll(folder + "mic.m4a") == voice);
             EXPECT_TRUE(FindRecoveryFolders().contains(folder)) << "offered at the next start";
@@ -437,9 +437,7 @@ TEST_F(EditorRecordingCommands, TracksThatCannotBeSetAsideOutliveTheProject) {
         EXPECT_TRUE(ReadAll(QDir(moved[1]).filePath("screen.tvf")) == screen);
         EXPECT_TRUE(ReadAll(QDir(moved[1]).filePath("mic.m4a")) == voice);
         EXPECT_EQ(recorder_.Slots.size(), 2u) << "the take went ahead";
-        dialogs_.Answers = {MB::IDNO};
-        editor_->CloseActiveProject();
-        dialogs_.Answers.clear();
+        CloseUnsaved();
         EXPECT_FALSE(QFileInfo::exists(folder)) << "nothing left in it to keep";
     }
 }
