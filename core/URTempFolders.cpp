@@ -494,19 +494,21 @@ namespace {
 
 // A folder RemoveUnrecoverableTempFolders removes: one the program numbered, of the user's own,
 // holding files and no folder, link or other entry, none of which the recovery would offer.
+// The folders that stay, most of them, are told by the one listing the recovery search reads.
 bool UnrecoverableFolder(const QString& name, const QString& path) {
     bool numbered = false;
     name.toUInt(&numbered);
-    QString error;
-    if (!numbered || !platform::system::ensurePrivateFolder(path, error))
-        return false;
-    const QDir dir(path);
-    if (dir.isEmpty(QDir::Files | QDir::Hidden | QDir::System) ||
-        !dir.isEmpty(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) ||
-        !RecoveryFolderRefusal(path).isEmpty())
+    if (!numbered)
         return false;
     const FolderState state = folderState(path);
-    return !state.Written && !state.GivenUp;
+    if (state.Written || state.GivenUp)
+        return false;
+    QString error;
+    const QDir dir(path);
+    return platform::system::ensurePrivateFolder(path, error) &&
+           !dir.isEmpty(QDir::Files | QDir::Hidden | QDir::System) &&
+           dir.isEmpty(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) &&
+           RecoveryFolderRefusal(path).isEmpty();
 }
 
 } // namespace
