@@ -258,6 +258,7 @@ int main(int argc, char** argv) {
     splash.reset();
 
     Editor->OpenRequestedProjects();
+    RemoveUnrecoverableTempFolders();
     Editor->EnableProjectOpening(IsProjectArgument(arguments) ? arguments.first() : QString(),
                                  FindRecoveryFolders());
     SaveLastStep(SettingsRecord, nullptr, StartRunStep(arguments));

@@ -138,8 +138,8 @@ TRProject::~TRProject() {
 
 void TRProject::DropTempFolder() {
     // Only a numbered folder of the temporary root goes with the project, never a folder the
-    // project merely points at.
-    if (IsProjectTempFolder(TempFolder))
+    // project merely points at, nor tracks the user was told are kept.
+    if (IsProjectTempFolder(TempFolder) && !KeepsUnloadedTracks)
         DeleteTempFolder(TempFolder);
     else if (!TempFolder.isEmpty())
         ReleaseTempFolder(TempFolder);

@@ -183,8 +183,9 @@ public:
     // and a project without a folder, or whose folder was taken away (moved, or a link put at
     // its name), writes nothing (false).
     bool AutoSave() const;
-    // Deletes the project's own folder, as the project's end does (a folder it merely points at
-    // is only let go), and forgets it: nothing is left to recover. Nothing is written from here.
+    // Deletes the project's own folder, as the project's end does (a folder it merely points at,
+    // or one that keeps tracks for the next start, is only let go), and forgets it. Nothing is
+    // written from here.
     void DropTempFolder();
     // The whole description as a save writes it.
     QDomDocument ProjectDocument(QChar decimal) const;
@@ -364,6 +365,10 @@ public:
     // deleted with it; empty when none could be made (TempFolderError says why).
     QString TempFolder;
     const QString& TempFolderError() const { return FTempFolderError; }
+    // The folder holds the tracks of a recording the project could not load, which could not be
+    // set aside into a folder of their own: it outlives the project, whole, for the next start
+    // to offer them again.
+    bool KeepsUnloadedTracks = false;
     QString Path;
     QString FileName;
     bool Exporting = false;

@@ -490,6 +490,43 @@ void RemoveEmptyTempFolders() {
     }
 }
 
+namespace {
+
+// A folder RemoveUnrecoverableTempFolders removes: one the program numbered, of the user's own,
+// holding files and no folder, link or other entry, none of which the recovery would offer.
+// The folders that stay, most of them, are told by the one listing the recovery search reads.
+bool UnrecoverableFolder(const QString& name, const QString& path) {
+    bool numbered = false;
+    name.toUInt(&numbered);
+    if (!numbered)
+        return false;
+    const FolderState state = folderState(path);
+    if (state.Written || state.GivenUp)
+        return false;
+    QString error;
+    const QDir dir(path);
+    return platform::system::ensurePrivateFolder(path, error) &&
+           !dir.isEmpty(QDir::Files | QDir::Hidden | QDir::System) &&
+           dir.isEmpty(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) &&
+           RecoveryFolderRefusal(path).isEmpty();
+}
+
+} // namespace
+
+void RemoveUnrecoverableTempFolders() {
+    QString error;
+    if (!FirstInstance || !QFileInfo(TempRoot).isDir() || !UsableTempRoot(error))
+        return;
+    const QStringList folders =
+        QDir(TempRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString& folder : folders) {
+        const QString path = TempRoot + folder + "/";
+        // Held by a running Tavrin, this one included (its deletion would let go of its lock).
+        if (UnrecoverableFolder(folder, path) && !FileLock::isLocked(path))
+            DeleteTempFolder(path);
+    }
+}
+
 QString FilterFileNameChars(const QString& text) {
     QString result;
     for (const QChar c : text) {

@@ -86,6 +86,12 @@ bool LockTempFolder(const QString& path);
 void ReleaseTempFolder(const QString& path);
 // Removes the project folders that are empty and not in use (first instance only).
 void RemoveEmptyTempFolders();
+// Removes the project folders a run left holding files but nothing the recovery offers (no
+// description, no recorded track) and no note of a failed recovery: the copies of media taken
+// into a new project whose run ended before its first recovery copy. Only numbered folders of the
+// user's own that hold nothing but regular files and that no running Tavrin holds go; empty
+// folders are RemoveEmptyTempFolders' (first instance only).
+void RemoveUnrecoverableTempFolders();
 
 // The names of the subfolders of a folder, lower-cased and sorted as text.
 void ListSubfolders(const QString& path, QStringList& list);

@@ -413,6 +413,15 @@ private:
     // where. False, with the reason in `told`, when a track stays in the project's folder, which
     // the project's close would delete.
     bool KeepUnloadedTracks(const TRProject& project, QString& told);
+    // The tracks a take into the open project did not load (`some`: some did, or the load failed
+    // part-way) move to a folder of their own that the next start offers, and the user is told
+    // where. When none can be made, they stay in the project's folder, which then outlives the
+    // project.
+    void KeepTracksOfFailedTake(TRProject& project, bool some);
+    // Before anything is recorded into the project under the names of the tracks its folder
+    // keeps for the next start: they are set aside now, the user told where; false, with the
+    // user told why, when they still cannot be, and then nothing is to be recorded.
+    bool SetAsideTracksKeptInProject(TRProject& project);
     // Offers every recovery folder still waiting while a slot is free, then tells of the folders
     // that could not be opened and of those left for the next start.
     void OfferRecoveryFolders();

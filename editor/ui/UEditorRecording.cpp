@@ -47,14 +47,12 @@ void Step(const TRProject* project, const QString& step) {
     SaveLastStep(SettingsRecord, project, step);
 }
 
-// How the recorded tracks go to a folder of their own: copied, the originals staying where they
-// are, or moved out of a project that goes on without them.
-enum class TracksAside { Copied, Moved };
-
-// Sets the recorded tracks of `from` aside into a folder of their own that the next start offers
-// to recover. Returns that folder, or `from` when none could be made (why in `error`).
-QString SetTracksAsideForRecovery(const QString& from, TracksAside how, QString* error = nullptr) {
-    const QString folder = NewProjectTempFolder(error);
+// Moves the recorded tracks of `from` out of the way of the project's next take, voice-over and
+// close, into a folder of their own that the next start offers to recover. A track that cannot be
+// moved is linked or copied there and stays in `from` too. Returns that folder, or `from` when
+// none could be made (why in `error`).
+QString SetTracksAsideForRecovery(const QString& from, QString& error) {
+    const QString folder = NewProjectTempFolder(&error);
     if (folder.isEmpty())
         return from;
     // Moved or linked between the two folders held, never onto anything at a name.
@@ -67,7 +65,7 @@ QString SetTracksAsideForRecovery(const QString& from, TracksAside how, QString*
         const QByteArray entry = QFile::encodeName(name);
         if (name == QLatin1String("project.xml") || !QFileInfo::exists(from + name))
             continue;
-        if (how == TracksAside::Moved && source.moveEntry(entry, target, entry))
+        if (source.moveEntry(entry, target, entry))
             continue;
         if (!source.linkEntry(entry, target, entry) && errno != EEXIST)
             QFile::copy(from + name, folder + name);
@@ -76,16 +74,39 @@ QString SetTracksAsideForRecovery(const QString& from, TracksAside how, QString*
     return folder;
 }
 
-// What the user is told of a recording's tracks set aside in `folder`: all of them, or the ones
-// a recovered project could not load; whether the next start offers them again.
-QString TracksKeptMessage(const QString& folder, bool some, bool offeredAgain) {
+// What becomes of a folder holding a recording's tracks that could not be loaded.
+enum class KeptFolder { OfferedAgain, NotOfferedAgain, OutlivesTheProject };
+
+// What the user is told of where a recording's tracks are kept and what becomes of them.
+QString KeptFolderLines(const QString& folder, KeptFolder kept) {
+    const QString where = QDir::toNativeSeparators(folder) + QLatin1Char('\r');
+    switch (kept) {
+    case KeptFolder::OfferedAgain:
+        return where + QStringLiteral("and are offered again at the next start.");
+    case KeptFolder::NotOfferedAgain:
+        return where + QStringLiteral("which Tavrin does not offer again.");
+    case KeptFolder::OutlivesTheProject:
+        break;
+    }
+    return where + QStringLiteral("the project's own folder, which stays when the project closes "
+                                  "and is offered again at the next start.");
+}
+
+// What the user is told of a recording's tracks kept in `folder`: all of them, or the ones a
+// recovered project (or a load cut short) could not load.
+QString TracksKeptMessage(const QString& folder, bool some, KeptFolder kept) {
     return (some ? QStringLiteral("Some tracks of the recording could not be loaded.\r"
-                                  "They are kept in the folder\r%1\r")
+                                  "They are kept in the folder\r")
                  : QStringLiteral("The recording could not be loaded.\r"
-                                  "Its tracks are kept in the folder\r%1\r"))
-               .arg(QDir::toNativeSeparators(folder)) +
-           (offeredAgain ? QStringLiteral("and are offered again at the next start.")
-                         : QStringLiteral("which Tavrin does not offer again."));
+                                  "Its tracks are kept in the folder\r")) +
+           KeptFolderLines(folder, kept);
+}
+
+// Why tracks stay in the project's folder after SetTracksAsideForRecovery: no folder of their own
+// could be made (`why`), or a track could not be moved out.
+QString NotSetAsideReason(const QString& why) {
+    return why.isEmpty() ? QStringLiteral("A track cannot be moved out of the project's folder.")
+                         : why;
 }
 
 // The file a video-mode recording wrote: sound only gives an M4A file, otherwise the format
@@ -163,16 +184,50 @@ bool TEditor::KeepUnloadedTracks(const TRProject& project, QString& told) {
         return true;
     // The recovery has just tried these tracks: another start would fail on them again.
     QString why;
-    const QString folder = SetTracksAsideForRecovery(project.TempFolder, TracksAside::Moved, &why);
+    const QString folder = SetTracksAsideForRecovery(project.TempFolder, why);
     if (project.RecordedTracks().Any()) {
-        told = why.isEmpty() ? QStringLiteral("A track cannot be moved out of the project's "
-                                              "folder.")
-                             : why;
+        told = NotSetAsideReason(why);
         return false;
     }
     const bool givenUp =
         GiveUpRecoveryFolder(folder, QStringLiteral("tracks a recovered project could not load"));
-    told = TracksKeptMessage(folder, true, !givenUp);
+    told = TracksKeptMessage(folder, true,
+                             givenUp ? KeptFolder::NotOfferedAgain : KeptFolder::OfferedAgain);
+    return true;
+}
+
+void TEditor::KeepTracksOfFailedTake(TRProject& project, bool some) {
+    QString why;
+    const QString folder = SetTracksAsideForRecovery(project.TempFolder, why);
+    if (!project.RecordedTracks().Any()) {
+        Ask(TracksKeptMessage(folder, some, KeptFolder::OfferedAgain), TRMessageBox::MB_OK,
+            TRMessageBox::MB_ICONERROR);
+        return;
+    }
+    project.KeepsUnloadedTracks = true;
+    Ask(TracksKeptMessage(project.TempFolder, some, KeptFolder::OutlivesTheProject) +
+            QStringLiteral("\rThey cannot be set aside: ") + NotSetAsideReason(why),
+        TRMessageBox::MB_OK, TRMessageBox::MB_ICONERROR);
+}
+
+bool TEditor::SetAsideTracksKeptInProject(TRProject& project) {
+    if (!project.KeepsUnloadedTracks)
+        return true;
+    QString why;
+    const QString folder = SetTracksAsideForRecovery(project.TempFolder, why);
+    if (project.RecordedTracks().Any()) {
+        Ask(QStringLiteral("Nothing can be recorded into the project while its folder keeps the "
+                           "tracks of a recording that could not be loaded:\r") +
+                KeptFolderLines(project.TempFolder, KeptFolder::OutlivesTheProject) +
+                QStringLiteral("\rThey cannot be set aside: ") + NotSetAsideReason(why),
+            TRMessageBox::MB_OK, TRMessageBox::MB_ICONWARNING);
+        return false;
+    }
+    project.KeepsUnloadedTracks = false;
+    Ask(QStringLiteral("The tracks of the recording that could not be loaded are now kept in the "
+                       "folder\r") +
+            KeptFolderLines(folder, KeptFolder::OfferedAgain),
+        TRMessageBox::MB_OK, TRMessageBox::MB_ICONINFO);
     return true;
 }
 
@@ -242,7 +297,11 @@ void TEditor::RecordAndEditCommand() {
                 project->InterfaceOptions.DesignScale = ComputeDesignScale(width, height);
                 project->ShrinkTimeEnd();
             }
-            ClickProject(AddProject(std::move(project)));
+            const int shown = AddProject(std::move(project));
+            ClickProject(shown);
+            // A track the load skipped would go with the project's close.
+            if (Project(shown) && Project(shown)->RecordedTracks().Any())
+                KeepTracksOfFailedTake(*Project(shown), true);
         } else {
             // The project goes, its folder with the tracks stays for the next start.
             const QString folder = project->TempFolder;
@@ -250,7 +309,7 @@ void TEditor::RecordAndEditCommand() {
             project->TempFolder.clear();
             project.reset();
             UpdateInterface();
-            Ask(TracksKeptMessage(folder, false, true), TRMessageBox::MB_OK,
+            Ask(TracksKeptMessage(folder, false, KeptFolder::OfferedAgain), TRMessageBox::MB_OK,
                 TRMessageBox::MB_ICONERROR);
         }
     }
@@ -264,6 +323,8 @@ void TEditor::AddScreenRecordingCommand() {
         return;
     Stop();
     TRProject& project = *ActiveProject;
+    if (!SetAsideTracksKeptInProject(project))
+        return;
     recorder->SetWorking(true);
     // Whatever happens to the take, the editor is usable after it.
     const auto idle = qScopeGuard([recorder] { recorder->SetWorking(false); });
@@ -282,12 +343,12 @@ void TEditor::AddScreenRecordingCommand() {
                           selected)) {
             if (selected)
                 SetSelectedObject(selected, false);
+            // A track the load skipped would be lost to the project's next take or its close.
+            if (project.RecordedTracks().Any())
+                KeepTracksOfFailedTake(project, true);
         } else {
             // A load cut short by an exception may have made objects of some tracks first.
-            Ask(TracksKeptMessage(
-                    SetTracksAsideForRecovery(project.TempFolder, TracksAside::Copied),
-                    project.Objects().size() != before, true),
-                TRMessageBox::MB_OK, TRMessageBox::MB_ICONERROR);
+            KeepTracksOfFailedTake(project, project.Objects().size() != before);
         }
     } else if (!screenshots.isEmpty() &&
                Ask("Do you want to import the screenshots?", TRMessageBox::MB_YESNO,

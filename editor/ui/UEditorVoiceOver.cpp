@@ -52,6 +52,8 @@ void TEditor::VoiceOverCommand() {
     }
     // A playback already running would end the recording at once when it stops.
     Stop();
+    if (!SetAsideTracksKeptInProject(*ActiveProject))
+        return;
     FStartRecordPlayHead = Timeline.PlayHead;
     StartMic();
     Play();

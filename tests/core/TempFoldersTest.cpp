@@ -324,6 +324,49 @@ TEST_F(TempFolders, OnlyProjectsAndRecordedTracksMakeAFolderRecoverable) {
     }
 }
 
+// A run that ended before its new project's first recovery copy leaves a folder holding only
+// the media copied into it, which nothing ever offers: the start removes it, unless a running
+// Tavrin holds it. Whatever else a folder holds keeps it.
+TEST_F(TempFolders, TheStartRemovesFoldersHoldingNothingToRecover) {
+    const struct {
+        const char* Name;
+        QStringList Files;
+        bool Removed;
+    } cases[] = {
+        {"1", {"m1_9_photo.png", "m1_9_photo.waveform", "tts.wav"}, true},
+        {"2", {"m1_9_photo.png", "project.xml"}, false},
+        {"3", {"m1_9_photo.png", "sound.m4a"}, false},
+        {"4", {"m1_9_photo.png", "not recovered.txt"}, false},
+        {"5", {"m1_9_screen.mp4"}, false},    // a track its take's load renamed, in the record
+        {"6", {}, false},                     // empty: the clean close removes it
+        {"7", {"m1_9_photo.png"}, false},     // and a folder below it
+        {"8", {"m1_9_photo.png"}, false},     // and a link
+        {"media", {"m1_9_photo.png"}, false}, // never numbered by the program
+    };
+    for (const auto& c : cases)
+        makeFolder(c.Name, c.Files);
+    ASSERT_TRUE(NoteTakenTrackNames(folder("5"), {"m1_9_screen.mp4"}));
+    ASSERT_TRUE(QDir().mkpath(folder("7") + "inner"));
+    ASSERT_TRUE(QFile::link(dir.path(), folder("8") + "outside"));
+    const QString own = NewProjectTempFolder();
+    writeFile(own + "m1_9_photo.png");
+    OtherInstance live(TempRoot, QString("media"));
+    OtherInstance crashed(TempRoot, QString("media"));
+    crashed.crash();
+
+    RemoveUnrecoverableTempFolders();
+    for (const auto& c : cases)
+        EXPECT_EQ(QDir(folder(c.Name)).exists(), !c.Removed) << c.Name;
+    EXPECT_TRUE(QFile::exists(own + "m1_9_photo.png")) << "this run's own";
+    EXPECT_TRUE(QFile::exists(live.folder + "m1_9_photo.png")) << "another run's own";
+    EXPECT_FALSE(QDir(crashed.folder).exists());
+    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+    QStringList offered = FindRecoveryFolders();
+    offered.sort();
+    EXPECT_EQ(offered, QStringList({folder("2"), folder("3"), folder("5")}))
+        << "the search finds what it did before";
+}
+
 TEST_F(TempFolders, SecondInstanceNeitherRecoversNorRemoves) {
     makeFolder("1", {"project.xml"});
     makeFolder("2");
@@ -331,6 +374,9 @@ TEST_F(TempFolders, SecondInstanceNeitherRecoversNorRemoves) {
     EXPECT_EQ(FindRecoveryFolder(), "");
     RemoveEmptyTempFolders();
     EXPECT_TRUE(QDir(folder("2")).exists());
+    makeFolder("3", {"m1_9_photo.png"});
+    RemoveUnrecoverableTempFolders();
+    EXPECT_TRUE(QDir(folder("3")).exists());
 }
 
 TEST_F(TempFolders, DeleteRemovesReadOnlyFilesAndNestedFolders) {

@@ -2,14 +2,16 @@
 // recorder works and comes back after it; a cancelled Record && Edit leaves no project and
 // never asks about screenshots, a cancelled Screen Recording offers to import them; a
 // recording whose tracks cannot be loaded keeps them in a folder the next start recovers and
-// says so; Quick Record names the file by the format setting (sound only: M4A, an unknown code:
-// MP4) and shows the summary only for a file that is there. The quick setups run first when
-// switched on, and only a name the user changed in the video one reaches the recorder. The
-// waiting form tells each step of a take's load; closing a recording's project brings the intro
-// back on its Projects page.
+// says so (when no such folder can be made, in the project's folder, which outlives the project
+// and takes no take or voice-over over them), and a next take leaves them alone; Quick Record names
+// the file by the format setting (sound only: M4A, an unknown code: MP4) and shows the summary only
+// for a file that is there. The quick setups run first when switched on, and only a name the user
+// changed in the video one reaches the recorder. The waiting form tells each step of a take's load;
+// closing a recording's project brings the intro back on its Projects page.
 #include "core/URExportForms.h"
 #include "core/URFormHooks.h"
 #include "core/URProject.h"
+#include "core/URRecorderEngines.h"
 #include "core/URSettings.h"
 #include "core/URStartup.h"
 #include "core/URTempFolders.h"
@@ -22,6 +24,8 @@
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "tests/editor/CommandTestSupport.h"
+#include "tests/recorder/FakeEngines.h"
+#include "tests/support/ReadAll.h"
 #include "tests/support/audio/AudioFixtures.h"
 #include "tests/support/media/MediaFixtures.h"
 
@@ -31,6 +35,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -153,6 +158,12 @@ protected:
         editor_->ClickProject(editor_->AddProject(std::move(project)));
         return raw;
     }
+    // Closes the active project, answering No to the question whether to save it.
+    void CloseUnsaved() {
+        dialogs_.Answers = {MB::IDNO};
+        editor_->CloseActiveProject();
+        dialogs_.Answers.clear();
+    }
     QString Picture(const QString& name) {
         QImage image(32, 16, QImage::Format_RGB32);
         image.fill(Qt::red);
@@ -271,7 +282,8 @@ TEST_F(EditorRecordingCommands, ARecordingThatCannotBeLoadedKeepsItsTracksAndSay
             if (intoOpenProject) {
                 EXPECT_EQ(editor_->ActiveProject, open);
                 EXPECT_TRUE(open->Objects().empty());
-                EXPECT_TRUE(QFile::exists(open->TempFolder + "screen.tvf"));
+                EXPECT_FALSE(QFile::exists(open->TempFolder + "screen.tvf"))
+                    << "out of the way of the project's next take";
                 EXPECT_NE(QDir(folder), QDir(open->TempFolder));
             } else {
                 EXPECT_EQ(editor_->ActiveProject, nullptr);
@@ -284,11 +296,149 @@ TEST_F(EditorRecordingCommands, ARecordingThatCannotBeLoadedKeepsItsTracksAndSay
             for (const char* usable : {"actSaveProject", "actExport", "actaddScreenRecording"})
                 EXPECT_EQ(editor_->Action(usable)->isEnabled(), open != nullptr) << usable;
             if (open) {
-                dialogs_.Answers = {MB::IDNO};
-                editor_->CloseActiveProject();
-                dialogs_.Answers.clear();
+                CloseUnsaved();
             }
         }
+    }
+}
+
+// A take whose camera track loads and whose screen track does not: the project gets the camera
+// clip, and the screen track, which no clip holds, is kept where the project's close leaves it
+// and the user told where.
+TEST_F(EditorRecordingCommands, ATakeThatLoadsInPartKeepsWhatDidNotLoad) {
+    const QByteArray broken(600, 'x');
+    recorder_.Sources.Screen = recorder_.Sources.Camera = true;
+    recorder_.Run = [&](const QString& folder) {
+        WriteFile(folder + "screen.tvf", broken);
+        fixtures::writeVideo(folder + "camera.mp4", fixtures::VideoSpec{});
+        return true;
+    };
+    for (const char* command : {"actNewSR", "actaddScreenRecording"}) {
+        SCOPED_TRACE(command);
+        if (QLatin1String(command) == QLatin1String("actaddScreenRecording"))
+            OpenProject();
+        dialogs_.Messages.clear();
+        Run(command);
+        TRProject* project = editor_->ActiveProject;
+        ASSERT_NE(project, nullptr);
+        ASSERT_EQ(project->Objects().size(), 1u);
+        EXPECT_TRUE(project->Objects()[0]->ObjectName().startsWith("Camera "));
+        ASSERT_EQ(dialogs_.Messages.size(), 1);
+        const QStringList lines = dialogs_.Messages[0].split('\r');
+        ASSERT_EQ(lines.size(), 4) << dialogs_.Messages[0].toStdString();
+        EXPECT_EQ(lines[0], "Some tracks of the recording could not be loaded.");
+        EXPECT_EQ(lines[3], "and are offered again at the next start.");
+        EXPECT_FALSE(QFile::exists(project->TempFolder + "screen.tvf"));
+        CloseUnsaved();
+        EXPECT_TRUE(ReadAll(QDir(lines[2]).filePath("screen.tvf")) == broken)
+            << "outlives the close";
+    }
+}
+
+// The screen-video writer truncates the file at its name: a take into a project that records
+// over the names of tracks set aside after an earlier take leaves those tracks as they were.
+TEST_F(EditorRecordingCommands, ANextTakeLeavesTheTracksSetAsideAlone) {
+    OpenProject();
+    const QByteArray first(600, 'x'), second(700, 'y');
+    recorder_.Sources.Screen = true;
+    for (const QByteArray* take : {&first, &second}) {
+        recorder_.Run = [take](const QString& folder) {
+            WriteFile(folder + "screen.tvf", *take);
+            return true;
+        };
+        Run("actaddScreenRecording");
+    }
+    ASSERT_EQ(dialogs_.Messages.size(), 2);
+    const QString kept = dialogs_.Messages[0].section('\r', 2, 2);
+    EXPECT_TRUE(ReadAll(QDir(kept).filePath("screen.tvf")) == first);
+    EXPECT_TRUE(ReadAll(QDir(dialogs_.Messages[1].section('\r', 2, 2)).filePath("screen.tvf")) ==
+                second);
+}
+
+// A take into the open project that does not load, on a disk that filled up while it was being
+// recorded: no folder can be made for its tracks, so they stay in the project's folder, and the
+// user is told so and that the folder outlives the project. Until they can be set aside, neither
+// another take nor a voice-over records over them; closing the project leaves its folder, whole,
+// for the next start, and a take once the disk has room again first sets them aside.
+TEST_F(EditorRecordingCommands, TracksThatCannotBeSetAsideOutliveTheProject) {
+    FakeEngineFactory microphones;
+    InstallRecorderEngines(&microphones);
+    // A voice-over that started ends while its engine lives.
+    const auto uninstall = qScopeGuard([this] {
+        editor_->Stop();
+        InstallRecorderEngines(nullptr);
+    });
+    const QString root = TempRoot;
+    WriteFile(dir_.filePath("plain file"), "x");
+    const QString full = dir_.filePath("plain file/QMBTemp/");
+    const auto restore = qScopeGuard([root] { TempRoot = root; });
+    const QByteArray screen(600, 'x'), voice(300, 'v'), next(700, 'y');
+    recorder_.Sources.Screen = recorder_.Sources.Mic = true;
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "the project closed" : "a take once there is room");
+        TRProject* open = OpenProject();
+        const QString folder = open->TempFolder;
+        recorder_.Run = [&](const QString& into) {
+            WriteFile(into + "screen.tvf", screen);
+            WriteFile(into + "mic.m4a", voice);
+            TempRoot = full;
+            return true;
+        };
+        dialogs_.Messages.clear();
+        recorder_.Slots.clear();
+        Run("actaddScreenRecording");
+        ASSERT_EQ(dialogs_.Messages.size(), 1);
+        const QStringList lines = dialogs_.Messages[0].split('\r');
+        ASSERT_EQ(lines.size(), 5) << dialogs_.Messages[0].toStdString();
+        EXPECT_EQ(lines[0], "The recording could not be loaded.");
+        EXPECT_EQ(lines[1], "Its tracks are kept in the folder");
+        EXPECT_EQ(QDir(lines[2]), QDir(folder));
+        EXPECT_EQ(lines[3], "the project's own folder, which stays when the project closes and is "
+                            "offered again at the next start.");
+        EXPECT_TRUE(lines[4].startsWith("They cannot be set aside: Cannot use the temporary "
+                                        "folder"))
+            << lines[4].toStdString();
+
+        // The disk is still full.
+        const QString refusal = "Nothing can be recorded into the project while its folder keeps "
+                                "the tracks of a recording that could not be loaded:";
+        dialogs_.Messages.clear();
+        Run("actaddScreenRecording");
+        Run("actAddMicRecord");
+        EXPECT_EQ(dialogs_.Messages.size(), 2);
+        for (const QString& message : dialogs_.Messages)
+            EXPECT_TRUE(message.startsWith(refusal)) << message.toStdString();
+        EXPECT_EQ(recorder_.Slots.size(), 1u) << "no second take";
+        EXPECT_FALSE(editor_->VoiceOverRecording());
+        EXPECT_TRUE(microphones.log.calls.isEmpty()) << "no voice-over";
+        EXPECT_TRUE(ReadAll(folder + "screen.tvf") == screen);
+        EXPECT_TRUE(ReadAll(folder + "mic.m4a") == voice);
+
+        TempRoot = root;
+        dialogs_.Messages.clear();
+        if (closed) {
+            CloseUnsaved();
+            EXPECT_TRUE(ReadAll(folder + "screen.tvf") == screen) << "the close keeps them";
+            EXPECT_TRUE(ReadAll(folder + "mic.m4a") == voice);
+            EXPECT_TRUE(FindRecoveryFolders().contains(folder)) << "offered at the next start";
+            continue;
+        }
+        recorder_.Run = [&](const QString& into) {
+            WriteFile(into + "screen.tvf", next);
+            return true;
+        };
+        Run("actaddScreenRecording");
+        ASSERT_EQ(dialogs_.Messages.size(), 2);
+        const QStringList moved = dialogs_.Messages[0].split('\r');
+        ASSERT_EQ(moved.size(), 3) << dialogs_.Messages[0].toStdString();
+        EXPECT_EQ(moved[0], "The tracks of the recording that could not be loaded are now kept in "
+                            "the folder");
+        EXPECT_EQ(moved[2], "and are offered again at the next start.");
+        EXPECT_TRUE(ReadAll(QDir(moved[1]).filePath("screen.tvf")) == screen);
+        EXPECT_TRUE(ReadAll(QDir(moved[1]).filePath("mic.m4a")) == voice);
+        EXPECT_EQ(recorder_.Slots.size(), 2u) << "the take went ahead";
+        CloseUnsaved();
+        EXPECT_FALSE(QFileInfo::exists(folder)) << "nothing left in it to keep";
     }
 }
 

@@ -1,6 +1,7 @@
 // Works in a new project folder below the temporary root given as first argument, like a
 // running Tavrin, and holds it until its input closes. The second argument says how:
-// "project" writes "project.xml" into a bare folder, "empty" leaves it empty, and "editor"
+// "project" writes "project.xml" into a bare folder, "media" a copy of media taken into a project
+// that has no recovery copy yet, "empty" leaves it empty, and "editor"
 // makes the folder the way the editor does, with a new project that writes its recovery copy
 // and removes its folder when it is closed. Prints the folder, or "error: " with the reasons
 // the project and a save of it give when no folder could be made.
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
         return RunEditorProject();
     const QString folder = NewProjectTempFolder();
     if (mode != "empty") {
-        QFile project(folder + "project.xml");
+        QFile project(folder + (mode == "media" ? "m1_9_photo.png" : "project.xml"));
         if (!project.open(QIODevice::WriteOnly))
             return 1;
     }
