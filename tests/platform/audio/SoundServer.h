@@ -91,6 +91,26 @@ private:
     QString module_;
 };
 
+// A 48 kHz source of silence that lives as long as the object. It hands its sound over as time
+// passes, every few milliseconds at the latency a recording asks for: a track recorded from it
+// could hold, at any moment, the whole time recorded so far.
+class NullSource {
+public:
+    explicit NullSource(const QString& name)
+        : module_(
+              pactl({"load-module", "module-null-source", "source_name=" + name, "rate=48000"})) {}
+    ~NullSource() {
+        if (Loaded())
+            pactl({"unload-module", module_});
+    }
+    NullSource(const NullSource&) = delete;
+    NullSource& operator=(const NullSource&) = delete;
+    bool Loaded() const { return !module_.isEmpty(); }
+
+private:
+    QString module_;
+};
+
 // A 48 kHz mono source that hands over what the test plays into it, as it is played: a source of
 // whatever rhythm the test gives it, silent while nothing is played. The server makes the FIFO
 // `fifo` it reads; both live as long as the object.
