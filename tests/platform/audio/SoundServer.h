@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <cmath>
 #include <cstdint>
@@ -72,23 +73,39 @@ private:
     QString module_;
 };
 
-// A 48 kHz sine source of 440 Hz (amplitude 0.5) that lives as long as the object. The source
-// works with a fixed latency of 2 s: it hands over 2 s of sound at once every 2 s.
-class SineSource {
+// A module of the sound server loaded with `arguments` for as long as the object lives.
+class LoadedModule {
 public:
-    explicit SineSource(const QString& name)
-        : module_(pactl({"load-module", "module-sine-source", "source_name=" + name, "rate=48000",
-                         "frequency=440"})) {}
-    ~SineSource() {
+    explicit LoadedModule(const QStringList& arguments)
+        : module_(pactl(QStringList{"load-module"} + arguments)) {}
+    ~LoadedModule() {
         if (Loaded())
             pactl({"unload-module", module_});
     }
-    SineSource(const SineSource&) = delete;
-    SineSource& operator=(const SineSource&) = delete;
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
     bool Loaded() const { return !module_.isEmpty(); }
 
 private:
     QString module_;
+};
+
+// A 48 kHz sine source of 440 Hz (amplitude 0.5) that lives as long as the object. The source
+// works with a fixed latency of 2 s: it hands over 2 s of sound at once every 2 s.
+class SineSource : public LoadedModule {
+public:
+    explicit SineSource(const QString& name)
+        : LoadedModule(
+              {"module-sine-source", "source_name=" + name, "rate=48000", "frequency=440"}) {}
+};
+
+// A 48 kHz source of silence that lives as long as the object. It hands its sound over as time
+// passes, every few milliseconds at the latency a recording asks for: a track recorded from it
+// could hold, at any moment, the whole time recorded so far.
+class NullSource : public LoadedModule {
+public:
+    explicit NullSource(const QString& name)
+        : LoadedModule({"module-null-source", "source_name=" + name, "rate=48000"}) {}
 };
 
 // A 48 kHz mono source that hands over what the test plays into it, as it is played: a source of

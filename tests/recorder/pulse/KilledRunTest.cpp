@@ -1,12 +1,12 @@
 // A project-mode recording killed with SIGKILL while it records, in each screen format and with
 // a camera alone, a still or a moving screen, early and later in the take: the editor's recovery
 // of its folder loads every track the run left, each as long as the recording ran up to at most
-// two seconds before the kill, and in the objects a recording that ends well gives them. The
-// same holds for a screen whose encoder keeps pace with fewer pictures than the screen shows (a
-// machine loaded from every side, busy loops beside it), killed while it records and shortly
-// after the stop began. Killed soon after the stop, while the stop still waits for the late last
-// sound of a microphone that hands over seldom, each sound track keeps what its source handed
-// over before the stop.
+// two seconds before the kill (a microphone that hands its sound over as it records it), and in
+// the objects a recording that ends well gives them. The same holds for a screen whose encoder
+// keeps pace with fewer pictures than the screen shows (a machine loaded from every side, busy
+// loops beside it), killed while it records and shortly after the stop began. Killed soon after
+// the stop, while the stop still waits for the late last sound of a microphone that hands over
+// seldom, each sound track keeps what its source handed over before the stop.
 
 #include "core/URProject.h"
 #include "media/UAudioReader.h"
@@ -37,7 +37,9 @@ namespace {
 
 // What a kill may lose of a track: about the last two seconds (of the screen track, at most a
 // second not yet handed to the disk and a quarter second of pictures waiting for the encoder,
-// besides the encode under way and the time a loaded machine keeps the track's thread waiting).
+// besides the encode under way and the time a loaded machine keeps the track's thread waiting;
+// of a sound track, the second of sound its file's fragment in progress holds and the sound
+// waiting for its encoder).
 // Its recording ran on a little after the last length the probe reported.
 constexpr std::int64_t MostLostMs = 2000, ReportLateMs = 1000;
 
@@ -116,16 +118,22 @@ protected:
         KilledTake::SetUp();
         if (IsSkipped())
             return;
-        sine_ = std::make_unique<soundserver::SineSource>(sineName_);
-        ASSERT_TRUE(sine_->Loaded());
+        mic_ = std::make_unique<soundserver::NullSource>(micName_);
+        ASSERT_TRUE(mic_->Loaded());
     }
 
     std::int64_t RecordAndKill(const QString& folder, const Take& take) {
-        return KilledTake::RecordAndKill(folder, take, sineName_);
+        return KilledTake::RecordAndKill(folder, take, micName_);
     }
 
-    const QString sineName_ = soundserver::processSinkName("tavrin_killed_sine");
-    std::unique_ptr<soundserver::SineSource> sine_;
+    // The microphone hands its sound over as it records it, as the system sound does: the
+    // recording's length at the kill is then sound each track could have written. A source that
+    // hands over seldom holds back what no track can keep (the sine source gives 2 s at once,
+    // the sound of the 2 s before): a kill just before its hand-over loses those 2 s whatever
+    // the program does, beyond the bound. What such a track keeps is held to what its source
+    // handed over in the stop's case below.
+    const QString micName_ = soundserver::processSinkName("tavrin_killed_mic");
+    std::unique_ptr<soundserver::NullSource> mic_;
 };
 
 // The object whose name starts with `name`; null when there is none.
