@@ -117,7 +117,7 @@ void TScreenTrack::Run() {
             Take(picture);
         } else if (FPictured) {
             FillTo(stillUntil, int64_t(FEncoder->VideoFramePS()) * 600, 0, true, 2, 3);
-            HandOverEverySecond(stillUntil, true);
+            HandOverWhenDue(stillUntil, true);
         }
     }
 }
@@ -144,7 +144,7 @@ void TScreenTrack::Take(Queued& queued) {
         std::swap(FPicture, queued.Picture);
         EncodeNewPicture(4);
     }
-    HandOverEverySecond(queued.Mt, false);
+    HandOverWhenDue(queued.Mt, false);
     if (!FStopping())
         FSize(queued.Mt, FEncoder->GetVideoCompressedSize());
 }
@@ -197,7 +197,7 @@ void TScreenTrack::FillTo(int64_t untilMs, int64_t maxSlots, int64_t repeats, bo
     }
 }
 
-void TScreenTrack::HandOverEverySecond(int64_t nowMs, bool still) {
+void TScreenTrack::HandOverWhenDue(int64_t nowMs, bool still) {
     if (nowMs < FHandedOverMs + HandOverMs)
         return;
     if (still)

@@ -48,8 +48,11 @@ public:
     // How long a picture waits for the encoder at most, in recorded time behind the newest one
     // handed over: a quarter of a second, the queue's length at 30 frames a second.
     static constexpr int64_t MostHeldMs = 250;
-    // The recorded time between two hand-overs of the file's fragments, at most.
-    static constexpr int64_t HandOverMs = 1000;
+    // The recorded time between two hand-overs of the file's fragments, at most: what a kill
+    // loses of the pictures encoded but not yet handed over. Half a second leaves a loaded
+    // machine, whose starved encoder falls behind the clock, room within the two seconds a kill
+    // may cost.
+    static constexpr int64_t HandOverMs = 500;
 
     // Takes an encoder that started, of width × height (even) and told the pictures' stride;
     // pictures handed over are of the capture's size, `stride` bytes per row. `stopping` tells the
@@ -102,7 +105,7 @@ private:
     // Hands the encoded pictures to the file's writes once HandOverMs passed since the last
     // time, at the recorded time nowMs; a still screen (`still`) shows its picture in the slot
     // in progress first, so that the file reaches that time.
-    void HandOverEverySecond(int64_t nowMs, bool still);
+    void HandOverWhenDue(int64_t nowMs, bool still);
     int64_t SlotEndMs() const;
     void Encode(const uint8_t* picture, int step);
     // A recording that took no picture shows mid grey.

@@ -287,14 +287,15 @@ TEST(ScreenOutput, Mp4PicturesThatComeOnceTheWorkerStopsKeepTheirOwnSlots) {
     }
 }
 
-// A still screen after a picture: the slots pass without a picture, and every second of
+// A still screen after a picture: the slots pass without a picture, and every half second of
 // recorded time the picture is shown once more in the slot in progress and the fragment handed
 // to the disk, so the file keeps the picture and reaches that time long before the next change,
 // without an encode for every slot. 30 fps, a picture at 0, then the capture loop telling the
-// track every 17 ms that nothing changed, up to 2992 ms. Slot n ends at (n + 1) × 33.3 ms: at
-// 1003 ms slots 1..29 have passed, slot 30 shows the picture and the fragment goes; at 2006 slots
-// 31..59 have passed, slot 60 shows it and the fragment goes; by 2992 slots 61..88 have passed.
-TEST(ScreenOutput, Mp4StillScreenShowsItsPictureAndHandsTheFragmentOverEverySecond) {
+// track every 17 ms that nothing changed, up to 2992 ms. Slot n ends at (n + 1) × 33.3 ms; a
+// hand-over falls due at the first tell at least 500 ms after the last one: at 510 ms slot 15
+// shows the picture and the fragment goes, then at 1020 ms slot 30, 1530 ms slot 45, 2040 ms
+// slot 61 and 2550 ms slot 76; by 2992 slots 77..88 have passed.
+TEST(ScreenOutput, Mp4StillScreenShowsItsPictureAndHandsTheFragmentOverEveryHalfSecond) {
     Mp4Run run;
     TScreenOutput output = Mp4Output(run);
     output.CreateEncoder = [&] { return std::make_unique<FakeEncoder>(&run, MF_S_OK); };
@@ -305,9 +306,19 @@ TEST(ScreenOutput, Mp4StillScreenShowsItsPictureAndHandsTheFragmentOverEverySeco
         output.AddStill(mt);
         output.Settle();
     }
-    EXPECT_EQ(run.calls,
-              Calls({{"P10", 1}, {"G", 29}, {"P10", 1}, {"G", 29}, {"P10", 1}, {"G", 28}}));
-    EXPECT_EQ(run.handOvers, (std::vector<std::size_t>{31, 61}));
+    EXPECT_EQ(run.calls, Calls({{"P10", 1},
+                                {"G", 14},
+                                {"P10", 1},
+                                {"G", 14},
+                                {"P10", 1},
+                                {"G", 14},
+                                {"P10", 1},
+                                {"G", 15},
+                                {"P10", 1},
+                                {"G", 14},
+                                {"P10", 1},
+                                {"G", 12}}));
+    EXPECT_EQ(run.handOvers, (std::vector<std::size_t>{16, 31, 46, 62, 77}));
 }
 
 TEST(ScreenOutput, Mp4PictureBetweenSlotsIsWrittenInTheFirstLateSlot) {
@@ -529,7 +540,7 @@ TEST(ScreenOutput, Mp4EncoderSlowerThanTheScreenStaysWithinTheWaitOfTheNewestPic
     // The wait, the slot the picture falls in and the two pictures taken while it is encoded.
     constexpr int64_t MostLagMs = TScreenTrack::MostHeldMs + 3 * 34;
     EXPECT_LE(pace.worstLagMs, MostLagMs) << "the encoder's clock fell behind the newest picture";
-    // Hand-overs every second of the pictures' time, from the first second to the last, each
+    // Hand-overs every HandOverMs of the pictures' time, from the first to the last, each
     // after its picture's encode (two pictures more).
     ASSERT_FALSE(pace.handOverMs.empty());
     constexpr int64_t MostApartMs = TScreenTrack::HandOverMs + MostLagMs + 2 * 34;

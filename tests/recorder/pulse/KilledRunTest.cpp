@@ -36,7 +36,7 @@
 namespace {
 
 // What a kill may lose of a track: about the last two seconds (of the screen track, at most a
-// second not yet handed to the disk and a quarter second of pictures waiting for the encoder,
+// half second not yet handed to the disk and a quarter second of pictures waiting for the encoder,
 // besides the encode under way and the time a loaded machine keeps the track's thread waiting;
 // of a sound track, the second of sound its file's fragment in progress holds and the sound
 // waiting for its encoder).
