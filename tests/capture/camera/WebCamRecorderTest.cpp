@@ -532,3 +532,41 @@ TEST_F(WebCamRecorderTest, AWorkerLeftRunningByItsStopHandsNothingToAFreedLiveRe
 }
 
 } // namespace
+
+namespace {
+
+// An H.264 encoder that refuses to start with a result of its own.
+class RefusingEncoder : public TMFEncoder {
+public:
+    int32_t StartEncode() override { return int32_t(0xC00D36B4); }
+    int32_t AddVideoFrame(const uint8_t*) override { return MF_S_OK; }
+    int32_t StopEncode() override { return MF_S_OK; }
+};
+
+// The stop's report of a failing encoder call carries the worker's status text, which names the
+// call with "-" before its step.
+TEST_F(WebCamRecorderTest, TheStopsReportNamesAFailingCallWithADashBeforeItsStep) {
+    fakecam::Cameras cameras({Camera(YUYV, 16, 8, [](int k, auto& bytes, int64_t& due) {
+        bytes.assign(16 * 8 * 2, uint8_t(k));
+        due = k * 33;
+        return true;
+    })});
+    recorder.CreateEncoder = [](const TRGuid&) { return std::make_unique<RefusingEncoder>(); };
+    QTemporaryDir dir;
+    recorder.SetParams("Test Cam", Format(MFVideoFormat_YUY2, 16, 8), 0, dir.filePath("camera"),
+                       false);
+    recorder.Start(80, false);
+    recorder.SetStartTime(CaptureClockMs());
+    recorder.SetRecording(true);
+    ASSERT_TRUE(PumpUntil([this] { return recorder.WebCamThread()->m_hr() != 0; }));
+    recorder.Terminate();
+    recorder.Stop();
+    const auto report = std::find_if(reports.begin(), reports.end(), [](const QString& r) {
+        return r.contains(":CameraRecorderThread_wf_");
+    });
+    ASSERT_NE(report, reports.end());
+    EXPECT_TRUE(report->endsWith("C00D36B4-1")) << report->toStdString();
+    reports.clear();
+}
+
+} // namespace

@@ -14,6 +14,7 @@
 #include "platform/audio/Devices.h"
 #include "platform/audio/Stream.h"
 #include "tests/platform/audio/SoundServer.h"
+#include "tests/support/StatusTrail.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -973,6 +974,37 @@ TEST_F(AudioRecorderTest, ASourceThatCannotBeOpenedIsReported) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].startsWith("Error:")) << reports[0].toStdString();
     EXPECT_TRUE(reports[0].contains(":AudioRecorderThread_open_")) << reports[0].toStdString();
+}
+
+// The capture thread's statuses, each set where its step is done: 1 looking the device up,
+// 2 opening its stream (where a thread that cannot record stays to its end), 3 at its priority,
+// 4 capturing, 6 the loop left and the last sound taken, 7 past where a playback stream kept
+// beside a monitor source would stop (none is needed), 8 cleaning up, 9 done.
+TEST_F(AudioRecorderTest, EachStepOfTheCaptureThreadSetsItsStatus) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    const auto restore = qScopeGuard([&] {
+        if (saved.isNull())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", saved);
+    });
+    for (const bool reachable : {true, false}) {
+        SCOPED_TRACE(reachable ? "recording" : "the stream cannot be opened");
+        if (!reachable)
+            qputenv("PULSE_SERVER", "unix:/nonexistent/tavrin");
+        StatusTrail trail;
+        Trailed<TMFAudioRecorderThread> thread(trail, AudioDeviceMicrophone, Rate, nullptr, nullptr,
+                                               QString(), false);
+        thread.SetStartTime(CaptureClockMs());
+        thread.StartRecording();
+        thread.Start();
+        EXPECT_TRUE(
+            PumpUntil([&] { return reachable ? trail.Contains("4") : thread.OpenFailed(); }));
+        thread.Terminate();
+        ASSERT_TRUE(thread.WaitFor(10000));
+        EXPECT_EQ(trail.Text(), reachable ? "1 2 3 4 6 7 8 9" : "1 2");
+    }
 }
 
 // A stop gives up on a capture thread that makes no progress and frees what the recorder owns.
