@@ -217,7 +217,7 @@ TEST(AudioSaverStatus, AFailingCallIsNamedWithADashBeforeItsStep) {
     saver.Terminate();
     saver.Start();
     ASSERT_TRUE(saver.WaitFor(5000));
-    EXPECT_EQ(saver.GetStatus(), "11115C00D36B4-1");
+    EXPECT_EQ(saver.GetStatus().toStdString(), "11115C00D36B4-1");
 }
 
 } // namespace

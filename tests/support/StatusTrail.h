@@ -21,9 +21,9 @@ public:
         FEntries << entry;
     }
     // The entries separated by spaces.
-    QString Text() const {
+    std::string Text() const {
         std::lock_guard lock(FLock);
-        return FEntries.join(QLatin1Char(' '));
+        return FEntries.join(QLatin1Char(' ')).toStdString();
     }
     bool Contains(const QString& entry) const {
         std::lock_guard lock(FLock);

@@ -465,7 +465,7 @@ TEST(CursorRecording, EachStepSetsItsStatus) {
         cursor.StopRecording();
         cursor.Terminate();
         ASSERT_TRUE(cursor.WaitFor(10000));
-        EXPECT_TRUE(c.trail.match(trail.Text()).hasMatch()) << trail.Text().toStdString();
+        EXPECT_TRUE(c.trail.match(QString::fromStdString(trail.Text())).hasMatch()) << trail.Text();
     }
 }
 

@@ -561,7 +561,7 @@ TEST_F(ScreenRecording, EachClosingStepSetsItsStatus) {
         const char* name;
         uint8_t method, mode;
         QStringList server;
-        QString trail;
+        const char* trail;
     } cases[] = {
         {"changes, screen-video file", CaptureMethodChanges, ScreenModeTVF, {}, "1 2 3 7 8! 9!"},
         {"changes, H.264",
@@ -672,12 +672,19 @@ TEST_F(ScreenRecording, TheHangReportNamesTheClosingStepTheWorkerIsHeldIn) {
         recorder.SetRecording(false);
         recorder.SetPauseTime(CaptureClockMs());
         recorder.Terminate();
+        {
+            std::unique_lock lock(gate.lock);
+            EXPECT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(10), [&] {
+                return gate.held;
+            })) << "the worker was never held";
+        }
         recorder.StopRecord();
         gate.Release();
         TakeAbandonedWorkers();
-        EXPECT_TRUE(gate.held) << "the worker was never held";
-        EXPECT_EQ(TakeReports(), QStringList{"Error:" + SettingsRecord.LastStep.text() +
-                                             ":ScreenRecorderThread_hang_" + c.status});
+        EXPECT_EQ(
+            TakeReports().join('\n').toStdString(),
+            ("Error:" + SettingsRecord.LastStep.text() + ":ScreenRecorderThread_hang_" + c.status)
+                .toStdString());
     }
 }
 
