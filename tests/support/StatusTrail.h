@@ -76,3 +76,15 @@ inline int OpenSockets() {
     closedir(fds);
     return sockets;
 }
+
+// A mark for Trailed::Mark: the status's number, followed by "!" once the process holds fewer
+// sockets than it did when `connected` was set (the status at which the worker is connected to
+// the X server).
+inline std::function<QString(int status)> MarkClosedConnection(int connected) {
+    return [connected, sockets = -1](int status) mutable {
+        const int now = OpenSockets();
+        if (status == connected)
+            sockets = now;
+        return QString::number(status) + (now < sockets ? "!" : "");
+    };
+}

@@ -90,6 +90,14 @@ protected:
         ASSERT_TRUE(PumpUntil([this] { return !preview.empty(); }));
     }
 
+    // Starts recording a 16 × 8 YUY2 camera into `file`.
+    void RecordYuy2(const QString& file) {
+        recorder.SetParams("Test Cam", Format(MFVideoFormat_YUY2, 16, 8), 0, file, false);
+        recorder.Start(80, false);
+        recorder.SetStartTime(CaptureClockMs());
+        recorder.SetRecording(true);
+    }
+
     const uint8_t* Pixel(int x, int y) const {
         return &preview[(size_t(y) * size_t(previewWidth) + size_t(x)) * 4];
     }
@@ -330,11 +338,7 @@ TEST_F(WebCamRecorderTest, FramesLandInTheirSlotsOfTheFormatsRate) {
 TEST_F(WebCamRecorderTest, AStalledCameraNeverHoldsUpTheStop) {
     fakecam::Cameras cameras({Camera(YUYV, 16, 8, {})});
     QTemporaryDir dir;
-    recorder.SetParams("Test Cam", Format(MFVideoFormat_YUY2, 16, 8), 0, dir.filePath("camera"),
-                       false);
-    recorder.Start(80, false);
-    recorder.SetStartTime(CaptureClockMs());
-    recorder.SetRecording(true);
+    RecordYuy2(dir.filePath("camera"));
     Pump(100);
     QElapsedTimer timer;
     timer.start();
@@ -553,11 +557,7 @@ TEST_F(WebCamRecorderTest, TheStopsReportNamesAFailingCallWithADashBeforeItsStep
     })});
     recorder.CreateEncoder = [](const TRGuid&) { return std::make_unique<RefusingEncoder>(); };
     QTemporaryDir dir;
-    recorder.SetParams("Test Cam", Format(MFVideoFormat_YUY2, 16, 8), 0, dir.filePath("camera"),
-                       false);
-    recorder.Start(80, false);
-    recorder.SetStartTime(CaptureClockMs());
-    recorder.SetRecording(true);
+    RecordYuy2(dir.filePath("camera"));
     ASSERT_TRUE(PumpUntil([this] { return recorder.WebCamThread()->m_hr() != 0; }));
     recorder.Terminate();
     recorder.Stop();

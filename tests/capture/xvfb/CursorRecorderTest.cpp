@@ -453,13 +453,7 @@ TEST(CursorRecording, EachStepSetsItsStatus) {
         StatusTrail trail;
         Trailed<TCursorRecorderThread> cursor(trail, QPoint(), c.base, 30, 0, CaptureMethodChanges,
                                               server.Display);
-        int connected = -1;
-        cursor.Mark = [&connected](int status) {
-            const int sockets = OpenSockets();
-            if (status == 2)
-                connected = sockets;
-            return QString::number(status) + (sockets < connected ? "!" : "");
-        };
+        cursor.Mark = MarkClosedConnection(2);
         StartRecording(cursor);
         EXPECT_TRUE(WaitUntil([&] { return trail.Contains("3"); }));
         cursor.StopRecording();

@@ -594,13 +594,7 @@ TEST_F(ScreenRecording, EachClosingStepSetsItsStatus) {
         StatusTrail trail;
         Trailed<TMFScreenRecorderThread> worker(trail, Area, output, c.method, server.Display);
         worker.CreateEncoder = [&trail] { return std::make_unique<TrailEncoder>(trail); };
-        int connected = -1;
-        worker.Mark = [&connected](int status) {
-            const int sockets = OpenSockets();
-            if (status == 1)
-                connected = sockets;
-            return QString::number(status) + (sockets < connected ? "!" : "");
-        };
+        worker.Mark = MarkClosedConnection(1);
         worker.Start();
         worker.WaitUntilReady(10000);
         worker.SetStartTime(CaptureClockMs());
