@@ -89,8 +89,9 @@ bool TMFScreenRecorderThread::takePicture(ScreenGrabber& grabber, uint8_t* pictu
         return false;
     if (lent ? !(*lent = grabber.grabShared()) : !grabber.grab(picture))
         return false;
-    mt = MediaTime();
+    mt = TakenAt();
     FPictured = true;
+    FLastAsked = false;
     FPicturedSignal.notify_all();
     return true;
 }
@@ -99,8 +100,21 @@ bool TMFScreenRecorderThread::StampWhileRecording(int64_t& mt) {
     const std::lock_guard<std::mutex> taking(FTakeLock);
     if (!FRecording)
         return false;
-    mt = MediaTime();
+    mt = TakenAt();
     return true;
+}
+
+int64_t TMFScreenRecorderThread::TakenAt() {
+    // A worker that comes to the grab late stamps the moment it was asked for: the pause or the
+    // stop ends the recording there.
+    const int64_t mt = MediaTime();
+    return FLastAsked ? std::min(mt, FAskedMt) : mt;
+}
+
+void TMFScreenRecorderThread::AnswerWithoutPicture() {
+    const std::lock_guard<std::mutex> taking(FTakeLock);
+    FLastAsked = false;
+    FPicturedSignal.notify_all();
 }
 
 void TMFScreenRecorderThread::HandingOver() const {
@@ -114,6 +128,25 @@ void TMFScreenRecorderThread::WaitForFirstPicture(int limitMs) {
 
 void TMFScreenRecorderThread::WaitUntilReady(int limitMs) {
     WaitUnlessEnded(limitMs, [this] { return FReady; });
+}
+
+void TMFScreenRecorderThread::TakeLastPicture(int limitMs) {
+    {
+        const std::lock_guard<std::mutex> taking(FTakeLock);
+        if (!FRecording || !FPictured)
+            return;
+        FAskedMt = RecordedMediaTime();
+        // A pause time told for this switch-off (at or after the last switch-on) ends the
+        // recording there: a picture stamped past it would never be shown.
+        if (FPauseTime >= FRecordingSince)
+            FAskedMt = std::min(FAskedMt, EndTime());
+        FLastAsked = true;
+    }
+    FPicturedSignal.notify_all();
+    WaitUnlessEnded(limitMs, [this] { return !FLastAsked; });
+    // A worker that did not come in time takes nothing more for this ask.
+    const std::lock_guard<std::mutex> taking(FTakeLock);
+    FLastAsked = false;
 }
 
 void TMFScreenRecorderThread::WaitUnlessEnded(int limitMs, const std::function<bool()>& done) {
@@ -148,14 +181,19 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
         }
         if (grabber.lost() && !Regain(grabber))
             continue;
-        if (const int64_t early = nextGrab - CaptureClockMs(); early > 0) {
-            SleepMs(int(early));
+        // A pause or a stop that asks for the screen as it is gets it at once, off the grid of
+        // periods: a change since the last picture is grabbed, else that picture shows it.
+        const bool asked = FLastAsked;
+        if (const int64_t early = nextGrab - CaptureClockMs(); early > 0 && !asked) {
+            WaitUnlessEnded(int(early), [this] { return FLastAsked.load(); });
             continue;
         }
         // The wait paces the loop: a picture is taken only when the rectangle changed.
         int64_t mt = 0;
-        if (!grabber.waitForChange(17)) {
-            if (!first && StampWhileRecording(mt)) {
+        if (!grabber.waitForChange(asked ? 0 : 17)) {
+            if (asked)
+                AnswerWithoutPicture();
+            else if (!first && StampWhileRecording(mt)) {
                 HandingOver();
                 output.AddStill(mt);
             }
@@ -214,7 +252,9 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
             output.AddLent(lent, mt);
         else
             output.AddPaced(picture.data(), mt);
-        SleepMs(int(std::max<int64_t>(1, period + t0 - CaptureClockMs())));
+        // A pause or a stop that asks for the screen as it is gets it at once.
+        WaitUnlessEnded(int(std::max<int64_t>(1, period + t0 - CaptureClockMs())),
+                        [this] { return FLastAsked.load(); });
     }
     CloseOutput(output);
 }
@@ -309,8 +349,10 @@ void TMFScreenRecorder::SetRecording(bool value) {
         if (FCursorRecorderThread)
             FCursorRecorderThread->StartRecording();
     } else {
-        if (FScreenRecorderThread)
+        if (FScreenRecorderThread) {
             FScreenRecorderThread->WaitForFirstPicture(FirstPictureLimitMs);
+            FScreenRecorderThread->TakeLastPicture(FirstPictureLimitMs);
+        }
         if (FCursorRecorderThread)
             FCursorRecorderThread->StopRecording();
         if (FScreenRecorderThread)
