@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -29,6 +30,7 @@
 #include <random>
 #include <thread>
 #include <utility>
+#include <vector>
 #include <webp/demux.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
