@@ -72,9 +72,8 @@ bool ThisSystem::connectBus() {
         return false;
     if (FConnection.isEmpty()) {
         FConnection = QStringLiteral("tavrin-realtimekit-%1").arg(gettid());
-        const QString address =
-            qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS",
-                                 QStringLiteral("unix:path=/run/dbus/system_bus_socket"));
+        const QString address = qEnvironmentVariable(
+            "DBUS_SYSTEM_BUS_ADDRESS", QStringLiteral("unix:path=/run/dbus/system_bus_socket"));
         QDBusConnection::connectToBus(address, FConnection);
     }
     return QDBusConnection(FConnection).isConnected();

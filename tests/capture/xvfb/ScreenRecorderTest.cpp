@@ -6,6 +6,7 @@
 #include "capture/UScreenTrack.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
+#include "media/UMFEncoderH264.h"
 #include "media/UMFencoder.h"
 #include "media/UVideoCodec_obj.h"
 #include "media/UVideoReader.h"
@@ -504,13 +505,106 @@ TEST_F(ScreenRecording, Mp4WhoseEncoderCannotStartStopsAtOnceAndSaysWhichTrackFa
 class CountingMailbox : public TRBufferMailbox {
 public:
     void SetScreenData(const uint8_t* picture, int width, int height, int) override {
-        if (width == Area.width() && height == Area.height())
+        if (width == Area.width() && height == Area.height()) {
             Last.assign(picture, picture + std::size_t(width) * height * 4);
+            if (First.empty())
+                First = Last;
+        }
         ++Count;
     }
     std::atomic<int> Count{0};
-    std::vector<uint8_t> Last;
+    std::vector<uint8_t> First, Last;
 };
+
+// The colour of the top-left pixel of a BGRA picture.
+uint32_t TopLeft(const std::vector<uint8_t>& picture) {
+    return picture.empty() ? 0xFFFFFFFF : picture[0] | picture[1] << 8 | picture[2] << 16;
+}
+
+// A screen recorder whose worker is held at the switch-on until the gate opens, and tells the
+// gate of each picture it hands over.
+class HeldAtSwitchOn : public TMFScreenRecorder {
+public:
+    explicit HeldAtSwitchOn(HandOverGate& gate) : Gate(gate) {}
+    std::unique_ptr<TMFScreenRecorderThread> CreateScreenThread() override {
+        auto thread = TMFScreenRecorder::CreateScreenThread();
+        thread->CreateEncoder = OpenEncoder;
+        thread->WhenSwitchedOn = [this] {
+            std::unique_lock lock(Gate.lock);
+            Gate.held = true;
+            Gate.changed.notify_all();
+            Gate.changed.wait_for(lock, std::chrono::seconds(10), [this] { return Gate.released; });
+        };
+        thread->WhileHandingOver = [this] {
+            std::lock_guard lock(Gate.lock);
+            ++Gate.handedOver;
+            Gate.changed.notify_all();
+        };
+        return thread;
+    }
+    HandOverGate& Gate;
+    TScreenOutput::EncoderFactory OpenEncoder; // the H.264 track's encoder when set
+};
+
+// The worker is left unscheduled as recording is switched on (a busy machine) while the screen
+// changes: the recording's first picture is the screen at the switch-on, at time 0, and the
+// change comes after it, in each output mode.
+TEST_F(ScreenRecording, TheFirstPictureIsTheScreenAtTheSwitchOnHoweverLateTheWorkerRuns) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    const uint32_t panel0 = Panel(0)[0], panel1 = Panel(1)[0];
+    for (const uint8_t mode : {ScreenModeTVF, ScreenModeMP4, ScreenModeLive}) {
+        SCOPED_TRACE(int(mode));
+        HandOverGate gate;
+        CountingMailbox mailbox;
+        const QString base = Dir.filePath(QStringLiteral("held%1").arg(mode));
+        {
+            HeldAtSwitchOn recorder(gate);
+            recorder.SetParams(Area, mode == ScreenModeLive ? QString() : base, mode, false,
+                               CaptureMethodChanges, 30, 100, 0,
+                               mode == ScreenModeLive ? &mailbox : nullptr);
+            XPainter painter(server.Display);
+            StartOnPanel0(painter, server, recorder);
+            std::unique_lock lock(gate.lock);
+            ASSERT_TRUE(
+                gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.held; }));
+            painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(1));
+            gate.released = true;
+            gate.changed.notify_all();
+            // The worker takes the change once it runs.
+            const bool changeTaken = gate.changed.wait_for(lock, std::chrono::seconds(10),
+                                                           [&] { return gate.handedOver >= 2; });
+            lock.unlock();
+            recorder.SetRecording(false);
+            recorder.SetPauseTime(CaptureClockMs());
+            recorder.Terminate();
+            recorder.StopRecord();
+            ASSERT_TRUE(changeTaken) << "the change was never taken";
+        }
+        std::vector<uint8_t> first(std::size_t(Area.width()) * Area.height() * 4), last = first;
+        if (mode == ScreenModeTVF) {
+            TVideoReaderTVC reader;
+            ASSERT_TRUE(reader.OpenFile(base + ".tvf"));
+            ASSERT_EQ(reader.NrFrames(), 2);
+            EXPECT_EQ(reader.GetBeginTime(1), 0);
+            ASSERT_TRUE(reader.GetFrame(0, first.data()));
+            ASSERT_TRUE(reader.GetFrame(reader.GetBeginTime(2), last.data()));
+            EXPECT_TRUE(first == Expected(0)) << "the recording starts on a later picture";
+            EXPECT_TRUE(last == Expected(1));
+        } else if (mode == ScreenModeMP4) {
+            TVideoReaderEx reader(base + ".mp4");
+            ASSERT_TRUE(reader.IsValid()) << reader.ErrorText().toStdString();
+            reader.GetFrame(0, first.data());
+            reader.GetFrame(reader.GetDurationMs() - 1, last.data());
+            EXPECT_GT(Psnr(first, Expected(0)), 30.0) << "the recording starts on a later picture";
+            EXPECT_GT(Psnr(last, Expected(1)), 30.0);
+        } else {
+            EXPECT_EQ(TopLeft(mailbox.First), panel0) << "the recording starts on a later picture";
+            EXPECT_EQ(TopLeft(mailbox.Last), panel1);
+        }
+        TakeReports();
+    }
+}
 
 TEST_F(ScreenRecording, LiveModeFeedsTheMailboxAndWritesNoFile) {
     OwnXServer server;
@@ -528,6 +622,53 @@ TEST_F(ScreenRecording, LiveModeFeedsTheMailboxAndWritesNoFile) {
               0);
     EXPECT_EQ(mailbox.Last[63 * 4 + 3], 255);
     EXPECT_TRUE(QDir(Dir.path()).isEmpty());
+}
+
+// The switch-on finds the worker not yet ready to take a picture (its encoder opening on a busy
+// machine): the worker's own first picture, taken later, keeps its time, and the recording is
+// black until then rather than showing that later moment from its start.
+TEST_F(ScreenRecording, AFirstPictureTakenLateIsNotShownBeforeItsTime) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    HandOverGate gate;
+    const QString base = Dir.filePath("late");
+    int64_t start = 0;
+    {
+        HeldAtSwitchOn recorder(gate);
+        recorder.SetParams(Area, base, ScreenModeMP4, false, CaptureMethodChanges, 30, 100, 0,
+                           nullptr);
+        recorder.ReadyLimitMs = 0;
+        recorder.OpenEncoder = [&gate] {
+            std::unique_lock lock(gate.lock);
+            gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.released; });
+            return std::make_unique<TMFEncoderH264Ex>();
+        };
+        XPainter painter(server.Display);
+        StartOnPanel0(painter, server, recorder);
+        start = CaptureClockMs();
+        // Released once the recording has run past its first frame slots.
+        while (CaptureClockMs() < start + 200)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gate.Release();
+        std::unique_lock lock(gate.lock);
+        const bool taken = gate.changed.wait_for(lock, std::chrono::seconds(10),
+                                                 [&] { return gate.handedOver >= 1; });
+        lock.unlock();
+        recorder.SetRecording(false);
+        recorder.SetPauseTime(CaptureClockMs());
+        recorder.Terminate();
+        recorder.StopRecord();
+        ASSERT_TRUE(taken) << "no picture was taken";
+    }
+    TVideoReaderEx reader(base + ".mp4");
+    ASSERT_TRUE(reader.IsValid()) << reader.ErrorText().toStdString();
+    std::vector<uint8_t> picture(std::size_t(Area.width()) * Area.height() * 4);
+    const std::vector<uint8_t> black(picture.size(), 0);
+    reader.GetFrame(0, picture.data());
+    EXPECT_GT(Psnr(picture, black), 30.0) << "the later picture is shown from the start";
+    reader.GetFrame(reader.GetDurationMs() - 1, picture.data());
+    EXPECT_GT(Psnr(picture, Expected(0)), 30.0);
+    TakeReports();
 }
 
 } // namespace

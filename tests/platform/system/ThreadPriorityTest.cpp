@@ -1,6 +1,7 @@
 // Raising a time-critical thread: what it asks of the system in turn, what this system grants a
 // thread and the threads it starts, and RealtimeKit asked over a bus of the test's own.
 #include "platform/system/ThreadPriority.h"
+
 #include "tests/support/EnvironmentScope.h"
 
 #include <QDBusConnection>
@@ -95,35 +96,43 @@ TEST(ThreadPriorityTest, ATimeCriticalThreadTakesTheBestTheSystemGrantsInTurn) {
         RaisedPriority raised;
         std::vector<std::string> asked;
     } cases[] = {
-        {"privileged", [](FakeSystem& s, const auto&) { s.realtimeGranted = {2}; },
-         RaisedPriority::Realtime, {"realtime 2"}},
+        {"privileged",
+         [](FakeSystem& s, const auto&) { s.realtimeGranted = {2}; },
+         RaisedPriority::Realtime,
+         {"realtime 2"}},
         {"RLIMIT_RTPRIO 1",
          [](FakeSystem& s, const auto&) {
              s.rtprioLimit = 1;
              s.realtimeGranted = {1};
          },
-         RaisedPriority::Realtime, {"realtime 2", "realtime 1"}},
+         RaisedPriority::Realtime,
+         {"realtime 2", "realtime 1"}},
         {"RealtimeKit",
          [](FakeSystem& s, const auto& k) {
              s.kit = k;
              s.kitGrantsRealtime = true;
          },
-         RaisedPriority::RealtimeKit, {"realtime 2", "kit realtime 2 within 200000"}},
+         RaisedPriority::RealtimeKit,
+         {"realtime 2", "kit realtime 2 within 200000"}},
         {"RealtimeKit up to priority 1",
          [](FakeSystem& s, const auto& k) {
              s.kit = k;
              s.kit->maxRealtimePriority = 1;
              s.kitGrantsRealtime = true;
          },
-         RaisedPriority::RealtimeKit, {"realtime 2", "kit realtime 1 within 200000"}},
-        {"nice set by the process", [](FakeSystem& s, const auto&) { s.niceGranted = {-10}; },
-         RaisedPriority::Nice, {"realtime 2", "nice -10"}},
+         RaisedPriority::RealtimeKit,
+         {"realtime 2", "kit realtime 1 within 200000"}},
+        {"nice set by the process",
+         [](FakeSystem& s, const auto&) { s.niceGranted = {-10}; },
+         RaisedPriority::Nice,
+         {"realtime 2", "nice -10"}},
         {"RLIMIT_NICE 25",
          [](FakeSystem& s, const auto&) {
              s.niceLimit = 25;
              s.niceGranted = {-5};
          },
-         RaisedPriority::Nice, {"realtime 2", "nice -10", "nice -5"}},
+         RaisedPriority::Nice,
+         {"realtime 2", "nice -10", "nice -5"}},
         {"RealtimeKit's nice",
          [](FakeSystem& s, const auto& k) {
              s.kit = k;
@@ -138,11 +147,15 @@ TEST(ThreadPriorityTest, ATimeCriticalThreadTakesTheBestTheSystemGrantsInTurn) {
              s.kit->minNiceLevel = -5;
              s.kitGrantsNice = true;
          },
-         RaisedPriority::RealtimeKitNice, {"realtime 2", "nice -10", "kit nice -5"}},
-        {"nothing granted", [](FakeSystem&, const auto&) {}, RaisedPriority::Normal,
+         RaisedPriority::RealtimeKitNice,
+         {"realtime 2", "nice -10", "kit nice -5"}},
+        {"nothing granted",
+         [](FakeSystem&, const auto&) {},
+         RaisedPriority::Normal,
          {"realtime 2", "nice -10"}},
         {"RealtimeKit refusing everything",
-         [](FakeSystem& s, const auto& k) { s.kit = k; }, RaisedPriority::Normal,
+         [](FakeSystem& s, const auto& k) { s.kit = k; },
+         RaisedPriority::Normal,
          {"realtime 2", "kit realtime 2 within 200000", "nice -10", "kit nice -10"}},
     };
     for (const Case& c : cases) {
@@ -265,8 +278,8 @@ TEST(ThreadPriorityTest, RealtimeKitIsAskedForTheCallingThreadOverTheSystemBus) 
     EXPECT_EQ(heldRtTime.rlim_max, rlim_t(5'000'000));
     EXPECT_EQ(heldRtTime.rlim_cur, rlim_t(5'000'000));
     const std::string thread = std::to_string(asking);
-    EXPECT_EQ(kit.Asked(), (std::vector<std::string>{"realtime " + thread + " 3",
-                                                     "nice " + thread + " -8"}));
+    EXPECT_EQ(kit.Asked(),
+              (std::vector<std::string>{"realtime " + thread + " 3", "nice " + thread + " -8"}));
 }
 
 // Without a bus to reach, RealtimeKit grants nothing.
