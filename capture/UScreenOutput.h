@@ -106,13 +106,13 @@ public:
     // Mode 1 encodes on a thread of its own (TScreenTrack): returns once it has taken every
     // picture handed over so far. Nothing in other modes.
     void Settle();
-    // A new recording start: nothing is pending.
-    void ClearPending();
     // Writes what is left and closes the output; endMs is the recording's duration. Returns
     // what the user is told of a track cut short by a failed write; empty when none was.
     QString Close(int64_t endMs);
 
 private:
+    // Mode 0: no picture is pending any more.
+    void ClearPending();
     int Stride() const { return FParams.Width * 4; }
     // The picture as one of the file queue's own: the canvas itself, else a copy.
     uint8_t* Adopt(const uint8_t* picture);

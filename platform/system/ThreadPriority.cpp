@@ -104,24 +104,22 @@ std::optional<PrioritySystem::KitLimits> ThisSystem::kitLimits() {
     return KitLimits{int(*priority), int(*nice), *rtTime};
 }
 
-bool ThisSystem::kitRealtime(int priority, const KitLimits& limits) {
-    if (!connectBus() || !holdRealtimeTime(limits.rtTimeUSecMax))
-        return false;
+bool ThisSystem::askKit(const char* method, const QVariant& value) {
     QDBusMessage call = QDBusMessage::createMethodCall(KitService, KitPath, KitService,
-                                                       QStringLiteral("MakeThreadRealtime"));
-    call << QVariant::fromValue(qulonglong(gettid())) << QVariant::fromValue(uint(priority));
+                                                       QString::fromLatin1(method));
+    call << QVariant::fromValue(qulonglong(gettid())) << value;
     return QDBusConnection(FConnection).call(call, QDBus::Block, 1000).type() ==
            QDBusMessage::ReplyMessage;
 }
 
+bool ThisSystem::kitRealtime(int priority, const KitLimits& limits) {
+    return connectBus() && holdRealtimeTime(limits.rtTimeUSecMax) &&
+           askKit("MakeThreadRealtime", QVariant::fromValue(uint(priority)));
+}
+
 bool ThisSystem::kitNice(int nice) {
-    if (!connectBus() || !resetOnFork())
-        return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(KitService, KitPath, KitService,
-                                                       QStringLiteral("MakeThreadHighPriority"));
-    call << QVariant::fromValue(qulonglong(gettid())) << QVariant::fromValue(int(nice));
-    return QDBusConnection(FConnection).call(call, QDBus::Block, 1000).type() ==
-           QDBusMessage::ReplyMessage;
+    return connectBus() && resetOnFork() &&
+           askKit("MakeThreadHighPriority", QVariant::fromValue(int(nice)));
 }
 
 RaisedPriority raiseToMultimediaPriority(PrioritySystem& system) {

@@ -3,6 +3,7 @@
 // background work.
 
 #include <QString>
+#include <QVariant>
 #include <cstdint>
 #include <optional>
 
@@ -76,6 +77,8 @@ public:
 private:
     // Connects to the system bus once; false when it cannot be reached.
     bool connectBus();
+    // Asks RealtimeKit's `method` for the calling thread and `value`; true when it granted it.
+    bool askKit(const char* method, const QVariant& value);
     QString FConnection; // the connection's name, empty until one was made
 };
 

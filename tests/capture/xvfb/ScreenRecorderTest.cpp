@@ -172,6 +172,14 @@ protected:
         recorder.SetRecording(true);
     }
 
+    // Pauses `recorder` now, as the tool bar's stop does, and stops it.
+    static void StopNow(TMFScreenRecorder& recorder) {
+        recorder.SetRecording(false);
+        recorder.SetPauseTime(CaptureClockMs());
+        recorder.Terminate();
+        recorder.StopRecord();
+    }
+
     QStringList TakeReports() {
         std::lock_guard lock(ReportLock);
         return std::exchange(Reports, {});
@@ -421,10 +429,7 @@ TEST_F(ScreenRecording, Mp4TrackHandsItsFragmentsOverWhileTheWorkerIsHeldInAGrab
         });
     }
     gate.Release();
-    recorder.SetRecording(false);
-    recorder.SetPauseTime(CaptureClockMs());
-    recorder.Terminate();
-    recorder.StopRecord();
+    StopNow(recorder);
     EXPECT_TRUE(handedOver) << "no fragment reached a second of recorded time while the worker "
                                "was held";
     EXPECT_GE(gate.handedOver, 2) << "the worker was never held";
@@ -486,10 +491,7 @@ TEST_F(ScreenRecording, Mp4WhoseEncoderCannotStartStopsAtOnceAndSaysWhichTrackFa
             painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(k));
             std::this_thread::sleep_for(std::chrono::milliseconds(60));
         }
-        recorder.SetRecording(false);
-        recorder.SetPauseTime(CaptureClockMs());
-        recorder.Terminate();
-        recorder.StopRecord();
+        StopNow(recorder);
         EXPECT_TRUE(TakeAbandonedWorkers().empty());
         ASSERT_EQ(recorder.Failures().size(), 1);
         EXPECT_TRUE(recorder.Failures()[0].startsWith("The screen track could not be written: "))
@@ -575,10 +577,7 @@ TEST_F(ScreenRecording, TheFirstPictureIsTheScreenAtTheSwitchOnHoweverLateTheWor
             const bool changeTaken = gate.changed.wait_for(lock, std::chrono::seconds(10),
                                                            [&] { return gate.handedOver >= 2; });
             lock.unlock();
-            recorder.SetRecording(false);
-            recorder.SetPauseTime(CaptureClockMs());
-            recorder.Terminate();
-            recorder.StopRecord();
+            StopNow(recorder);
             ASSERT_TRUE(changeTaken) << "the change was never taken";
         }
         std::vector<uint8_t> first(std::size_t(Area.width()) * Area.height() * 4), last = first;
@@ -654,10 +653,7 @@ TEST_F(ScreenRecording, AFirstPictureTakenLateIsNotShownBeforeItsTime) {
         const bool taken = gate.changed.wait_for(lock, std::chrono::seconds(10),
                                                  [&] { return gate.handedOver >= 1; });
         lock.unlock();
-        recorder.SetRecording(false);
-        recorder.SetPauseTime(CaptureClockMs());
-        recorder.Terminate();
-        recorder.StopRecord();
+        StopNow(recorder);
         ASSERT_TRUE(taken) << "no picture was taken";
     }
     TVideoReaderEx reader(base + ".mp4");
