@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QThread>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <optional>
 #include <pthread.h>
