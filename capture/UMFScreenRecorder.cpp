@@ -166,9 +166,12 @@ void TMFScreenRecorderThread::HandingOver() const {
         WhileHandingOver();
 }
 
-void TMFScreenRecorderThread::SwitchedOn(bool& before) const {
-    if (std::exchange(before, false) && WhenSwitchedOn)
+bool TMFScreenRecorderThread::SwitchedOn(bool& before) const {
+    if (!std::exchange(before, false))
+        return false;
+    if (WhenSwitchedOn)
         WhenSwitchedOn();
+    return true;
 }
 
 void TMFScreenRecorderThread::WaitForFirstPicture(int limitMs) {
@@ -212,15 +215,18 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
     bool off = true;
     Ready(output, grabber);
     while (!Terminated()) {
-        if (!FRecording) {
-            SleepMs(first ? 1 : 5);
+        // Everything is looked at afresh once the worker first finds recording on.
+        if (FRecording && SwitchedOn(off))
             continue;
-        }
-        SwitchedOn(off);
-        // The switch-on's picture goes first, before anything else the worker does.
+        // The switch-on's picture goes first, before anything else the worker does, also when
+        // recording went off again before the worker ran.
         if (HandOverSwitchOnPicture(output)) {
             first = false;
             nextGrab = period > 0 ? FRecordingSince + period : 0;
+            continue;
+        }
+        if (!FRecording) {
+            SleepMs(first ? 1 : 5);
             continue;
         }
         if (grabber.lost() && !Regain(grabber))
@@ -258,6 +264,8 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
             output.AddChanged(picture, mt);
     }
     Retire();
+    // A stop that came before the worker ran still finds the switch-on's picture in the track.
+    HandOverSwitchOnPicture(output);
     SetStatus(2);
     CloseOutput(output);
     SetStatus(7);
@@ -273,18 +281,21 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
     FHasChanges = true;
     Ready(output, grabber);
     while (!Terminated()) {
-        if (!FRecording) {
-            SleepMs(period / 2);
+        // Everything is looked at afresh once the worker first finds recording on.
+        if (FRecording && SwitchedOn(off))
             continue;
-        }
-        SwitchedOn(off);
-        const int64_t t0 = CaptureClockMs();
-        // The switch-on's picture goes first, before anything else the worker does.
+        // The switch-on's picture goes first, before anything else the worker does, also when
+        // recording went off again before the worker ran.
         if (HandOverSwitchOnPicture(output)) {
             first = false;
             SleepMs(int(std::max<int64_t>(1, period + FRecordingSince - CaptureClockMs())));
             continue;
         }
+        if (!FRecording) {
+            SleepMs(period / 2);
+            continue;
+        }
+        const int64_t t0 = CaptureClockMs();
         if (grabber.lost() && !Regain(grabber))
             continue;
         // A failed grab leaves the previous picture, which is passed on; after a pause, nothing.
@@ -305,6 +316,8 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
         SleepMs(int(std::max<int64_t>(1, period + t0 - CaptureClockMs())));
     }
     Retire();
+    // A stop that came before the worker ran still finds the switch-on's picture in the track.
+    HandOverSwitchOnPicture(output);
     SetStatus(2);
     CloseOutput(output);
     SetStatus(7);

@@ -85,8 +85,8 @@ private:
     // shown from the recording's start.
     void BlankUntil(TScreenOutput& output, int64_t mt);
     void HandingOver() const;
-    // Runs WhenSwitchedOn the first time it is called.
-    void SwitchedOn(bool& before) const;
+    // Runs WhenSwitchedOn the first time it is called (`before` set); true then.
+    bool SwitchedOn(bool& before) const;
     // The output holds the grabber's own pictures (the H.264 track and the live recorder);
     // the screen-video file takes copies into pictures of its own queue.
     bool LendsPictures() const;

@@ -623,6 +623,48 @@ TEST_F(ScreenRecording, LiveModeFeedsTheMailboxAndWritesNoFile) {
     EXPECT_TRUE(QDir(Dir.path()).isEmpty());
 }
 
+// A take stopped at once, before a busy machine let the worker run: the picture the switch-on
+// took is the track's, in each file mode, not the grey of a track that got none.
+TEST_F(ScreenRecording, ATakeStoppedBeforeTheWorkerRanKeepsTheSwitchOnPicture) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    for (const uint8_t mode : {ScreenModeTVF, ScreenModeMP4}) {
+        SCOPED_TRACE(int(mode));
+        HandOverGate gate;
+        const QString base = Dir.filePath(QStringLiteral("stopped%1").arg(mode));
+        {
+            HeldAtSwitchOn recorder(gate);
+            recorder.SetParams(Area, base, mode, false, CaptureMethodChanges, 30, 100, 0, nullptr);
+            XPainter painter(server.Display);
+            StartOnPanel0(painter, server, recorder);
+            {
+                std::unique_lock lock(gate.lock);
+                ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(10),
+                                                  [&] { return gate.held; }));
+            }
+            recorder.SetRecording(false);
+            recorder.SetPauseTime(CaptureClockMs());
+            gate.Release();
+            recorder.Terminate();
+            recorder.StopRecord();
+        }
+        std::vector<uint8_t> first(std::size_t(Area.width()) * Area.height() * 4);
+        if (mode == ScreenModeTVF) {
+            TVideoReaderTVC reader;
+            ASSERT_TRUE(reader.OpenFile(base + ".tvf"));
+            ASSERT_EQ(reader.NrFrames(), 1) << "the switch-on's picture was lost";
+            ASSERT_TRUE(reader.GetFrame(0, first.data()));
+            EXPECT_TRUE(first == Expected(0));
+        } else {
+            TVideoReaderEx reader(base + ".mp4");
+            ASSERT_TRUE(reader.IsValid()) << reader.ErrorText().toStdString();
+            reader.GetFrame(0, first.data());
+            EXPECT_GT(Psnr(first, Expected(0)), 30.0) << "the switch-on's picture was lost";
+        }
+        TakeReports();
+    }
+}
+
 // The switch-on finds the worker not yet ready to take a picture (its encoder opening on a busy
 // machine): the worker's own first picture, taken later, keeps its time, and the recording is
 // black until then rather than showing that later moment from its start.
