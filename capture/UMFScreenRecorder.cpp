@@ -54,7 +54,10 @@ void TMFScreenRecorderThread::Execute() {
         output.CreateEncoder = CreateEncoder;
     if (grabber) {
         ExecuteChanges(*grabber, output);
+        grabber.reset();
+        SetStatus(8);
     } else {
+        // The paced grabber goes with this scope; the paced path has no status 8.
         ScreenGrabber paced(FCaptureRect, GrabMethod::GetImage, display);
         ExecutePaced(paced, output);
     }
@@ -66,8 +69,11 @@ bool TMFScreenRecorderThread::LendsPictures() const {
 }
 
 void TMFScreenRecorderThread::CloseOutput(TScreenOutput& output) {
-    if (const QString failure = output.Close(EndTime()); !failure.isEmpty())
+    SetStatus(2);
+    if (const QString failure = output.Close(EndTime(), [this](int status) { SetStatus(status); });
+        !failure.isEmpty())
         SetFailure(failure);
+    SetStatus(7);
 }
 
 void TMFScreenRecorderThread::Prepare(TScreenOutput& output) {
@@ -266,9 +272,7 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
     Retire();
     // A stop that came before the worker ran still finds the switch-on's picture in the track.
     HandOverSwitchOnPicture(output);
-    SetStatus(2);
     CloseOutput(output);
-    SetStatus(7);
 }
 
 void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput& output) {
@@ -318,9 +322,7 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
     Retire();
     // A stop that came before the worker ran still finds the switch-on's picture in the track.
     HandOverSwitchOnPicture(output);
-    SetStatus(2);
     CloseOutput(output);
-    SetStatus(7);
 }
 
 TMFScreenRecorder::TMFScreenRecorder() = default;
