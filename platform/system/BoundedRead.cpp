@@ -1,5 +1,7 @@
 #include "platform/system/BoundedRead.h"
 
+#include "platform/system/OpenFolder.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -15,18 +17,20 @@ constexpr qint64 PieceBytes = qint64(1) << 20;
 
 } // namespace
 
-bool openRegularFile(QFile& file, const QString& path, LinkAtRead links, QString* why) {
+namespace {
+
+// Opens the regular file `name` of the folder `folder` (AT_FDCWD for a path) as openRegularFile
+// does; `flags` are the open's own beyond reading without waiting.
+bool openRegularAt(QFile& file, int folder, const QByteArray& name, int flags, QString* why) {
     const auto fail = [why](const QString& reason) {
         if (why)
             *why = reason;
         return false;
     };
     // Opening a FIFO for reading waits for a writer unless told not to.
-    const int flags =
-        O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == LinkAtRead::Refused ? O_NOFOLLOW : 0);
-    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
     if (fd < 0)
-        return fail(errno == ELOOP && links == LinkAtRead::Refused
+        return fail(errno == ELOOP && (flags & O_NOFOLLOW)
                         ? QStringLiteral("it is not a regular file.")
                         : qt_error_string(errno));
     struct stat status {};
@@ -39,6 +43,17 @@ bool openRegularFile(QFile& file, const QString& path, LinkAtRead links, QString
         return fail(file.errorString());
     }
     return true;
+}
+
+} // namespace
+
+bool openRegularFile(QFile& file, const QString& path, LinkAtRead links, QString* why) {
+    return openRegularAt(file, AT_FDCWD, QFile::encodeName(path),
+                         links == LinkAtRead::Refused ? O_NOFOLLOW : 0, why);
+}
+
+bool openRegularFile(QFile& file, const OpenFolder& folder, const QByteArray& name, QString* why) {
+    return openRegularAt(file, folder.descriptor(), name, O_NOFOLLOW, why);
 }
 
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, QString* why) {
