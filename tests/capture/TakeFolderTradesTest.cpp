@@ -84,57 +84,65 @@ qint64 SizeIn(const OpenFolder& folder, const QString& name) {
                                                                                     : -1;
 }
 
+// Takes of the track `track` (made by `take` at base name `base`) while the take folder's name
+// trades places with a link to a folder of the user's holding a file of the track's name.
+void TakesWhileTheFolderTrades(
+    const QString& track, const QString& base,
+    const std::function<void(const QString&, const SharedFolder&)>& take) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString takePath = dir.filePath("take");
+    const QString outside = dir.filePath("outside");
+    const QString link = dir.filePath("link-to-outside");
+    ASSERT_TRUE(QDir().mkpath(takePath));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QByteArray users = "the user's own " + track.toUtf8();
+    {
+        QFile file(outside + "/" + track);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(users), users.size());
+    }
+    ASSERT_TRUE(QFile::link(outside, link));
+    // The take's folder, opened once as the project made it.
+    const auto held = std::make_shared<const OpenFolder>(OpenFolder::at(takePath));
+    ASSERT_TRUE(held->isOpen());
+    NameTrader trader(takePath, link, 30s);
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    int takes = 0;
+    for (; takes < 200 && std::chrono::steady_clock::now() < end; ++takes) {
+        held->removeEntry(QFile::encodeName(track));
+        take(takePath + "/" + base, held);
+        ASSERT_TRUE(ReadAll(outside + "/" + track) == users)
+            << "take " << takes << ": the user's file was replaced";
+        ASSERT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{track})
+            << "take " << takes;
+        ASSERT_GT(SizeIn(*held, track), 0)
+            << "take " << takes << ": the track is not in its folder";
+    }
+    trader.Stop();
+    EXPECT_GT(trader.Trades(), 0) << "the names were never traded";
+    EXPECT_GT(takes, 5);
+}
+
 TEST(TakeFolderTrades, EveryTrackIsMadeOnlyInTheTakesOwnFolder) {
-    const struct {
-        const char* track;
-        const char* base;
-        std::function<void(const QString&, const SharedFolder&)> take;
-    } cases[] = {
-        {"screen.tvf", "screen",
-         [](const QString& base, const SharedFolder& folder) {
-             ScreenTake(ScreenModeTVF, base, folder);
-         }},
-        {"screen.mp4", "screen",
-         [](const QString& base, const SharedFolder& folder) {
-             ScreenTake(ScreenModeMP4, base, folder);
-         }},
-        {"mic.m4a", "mic", SoundTake},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.track);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString takePath = dir.filePath("take");
-        const QString outside = dir.filePath("outside");
-        const QString link = dir.filePath("link-to-outside");
-        ASSERT_TRUE(QDir().mkpath(takePath));
-        ASSERT_TRUE(QDir().mkpath(outside));
-        const QByteArray users = QByteArray("the user's own ") + c.track;
-        {
-            QFile file(outside + "/" + c.track);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            ASSERT_EQ(file.write(users), users.size());
-        }
-        ASSERT_TRUE(QFile::link(outside, link));
-        // The take's folder, opened once as the project made it.
-        const auto held = std::make_shared<const OpenFolder>(OpenFolder::at(takePath));
-        ASSERT_TRUE(held->isOpen());
-        NameTrader trader(takePath, link, 30s);
-        const auto end = std::chrono::steady_clock::now() + 3s;
-        int takes = 0;
-        for (; takes < 200 && std::chrono::steady_clock::now() < end; ++takes) {
-            held->removeEntry(c.track);
-            c.take(takePath + "/" + c.base, held);
-            ASSERT_EQ(ReadAll(outside + "/" + c.track), users) << "take " << takes;
-            ASSERT_EQ(
-                QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                QStringList{c.track})
-                << "take " << takes;
-            ASSERT_GT(SizeIn(*held, c.track), 0) << "take " << takes;
-        }
-        trader.Stop();
-        EXPECT_GT(trader.Trades(), 0) << "the names were never traded";
-        EXPECT_GT(takes, 5);
+    {
+        SCOPED_TRACE("screen.tvf");
+        TakesWhileTheFolderTrades("screen.tvf", "screen",
+                                  [](const QString& base, const SharedFolder& folder) {
+                                      ScreenTake(ScreenModeTVF, base, folder);
+                                  });
+    }
+    {
+        SCOPED_TRACE("screen.mp4");
+        TakesWhileTheFolderTrades("screen.mp4", "screen",
+                                  [](const QString& base, const SharedFolder& folder) {
+                                      ScreenTake(ScreenModeMP4, base, folder);
+                                  });
+    }
+    {
+        SCOPED_TRACE("mic.m4a");
+        TakesWhileTheFolderTrades("mic.m4a", "mic", SoundTake);
     }
 }
 

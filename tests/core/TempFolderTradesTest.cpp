@@ -472,12 +472,15 @@ TEST_F(TempFolderTrades, ATooShortTakeTradedWithAFolderLeavesThatFolderWhole) {
             // load opens.
             ASSERT_EQ(::mkdir(aside.constData(), 0700), 0);
             take = OpenFolder::at(QFile::decodeName(aside));
-            for (const QString& track : tracks)
-                ::close(take.createFile(QFile::encodeName(track)));
             ASSERT_EQ(::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, folderName.constData(),
                                   RENAME_NOREPLACE),
                       0);
         }
+        // Its empty tracks (again, when a clean-up emptied it but found another folder at its
+        // name before it could remove it).
+        if (take.entries().empty())
+            for (const QString& track : tracks)
+                ::close(take.createFile(QFile::encodeName(track)));
         if (ClearTooShortTake(take, folder)) {
             take = {};
             ++cleared;
