@@ -31,13 +31,6 @@ using platform::system::SharedFolder;
 
 constexpr int W = 32, H = 16;
 
-std::vector<uint8_t> Grey(uint8_t value) {
-    std::vector<uint8_t> picture(std::size_t(W) * H * 4, value);
-    for (std::size_t i = 3; i < picture.size(); i += 4)
-        picture[i] = 255;
-    return picture;
-}
-
 // A screen track of two pictures in `mode`, made at `base` in `folder`.
 void ScreenTake(uint8_t mode, const QString& base, const SharedFolder& folder) {
     TScreenOutputParams params;
@@ -51,11 +44,12 @@ void ScreenTake(uint8_t mode, const QString& base, const SharedFolder& folder) {
         params, [](int32_t, int) {}, [] { return false; });
     output.Prepare();
     for (int picture = 0; picture < 2; ++picture) {
-        auto grey = std::make_shared<std::vector<uint8_t>>(Grey(uint8_t(40 + 80 * picture)));
+        const auto frame = std::make_shared<std::vector<uint8_t>>(std::size_t(W) * H * 4,
+                                                                  uint8_t(40 + 80 * picture));
         if (mode == ScreenModeTVF)
-            output.AddPaced(grey->data(), picture * 40);
+            output.AddPaced(frame->data(), picture * 40);
         else
-            output.AddLent(std::shared_ptr<const uint8_t>(grey, grey->data()), picture * 40);
+            output.AddLent(std::shared_ptr<const uint8_t>(frame, frame->data()), picture * 40);
     }
     output.Close(100);
 }
