@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <vector>
 
 using platform::system::FileIdentity;
 using platform::system::OpenFolder;
@@ -107,21 +106,17 @@ bool HoldsRegularFile(const OpenFolder& folder, const QString& name) {
 }
 
 bool ScreenTrackLeft(const OpenFolder& folder) {
-    const std::vector<OpenFolder::Entry> entries = folder.entries();
-    return std::any_of(entries.begin(), entries.end(), [](const OpenFolder::Entry& entry) {
-        return IsScreenTrack(QFile::decodeName(entry.name));
-    });
+    return folder.contains("screen.mp4") || folder.contains("screen.tvf");
 }
 
 // The root, opened, when the open folder `take` stands at `folder`, a name of the root, on the
-// root's own device (nothing is mounted there); closed otherwise. The take's name in the root
-// goes to `name`.
+// root's own mount (nothing is mounted there) and the user's; closed otherwise. The take's name
+// in the root goes to `name`.
 OpenFolder StandsInTheRoot(const OpenFolder& take, const QString& folder, QByteArray& name) {
     OpenFolder root = OpenFolder::holding(folder, name);
     const std::optional<FileIdentity> identity = take.identity();
-    const std::optional<FileIdentity> rootIdentity = root.identity();
-    if (!identity || !rootIdentity || !IsProjectTempFolder(folder) ||
-        root.folder(name).identity() != identity || identity->device != rootIdentity->device)
+    if (!identity || !IsProjectTempFolder(folder) || root.folder(name).identity() != identity ||
+        !take.onMountOf(root) || !take.ownedByUser())
         return {};
     return root;
 }

@@ -4,14 +4,14 @@
 // The file is opened without waiting and judged by what was opened, so a name swapped for a
 // FIFO between a look and the read cannot block either.
 
+#include "platform/system/OpenFolder.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <optional>
 
 namespace platform::system {
-
-class OpenFolder;
 
 // What an open does with a link at the name: reads the file it names, or refuses it (a folder
 // that holds only what the program wrote there holds no link, and one must not lead out of it).
@@ -31,5 +31,9 @@ bool openRegularFile(QFile& file, const OpenFolder& folder, const QByteArray& na
 // when it is missing, unreadable, not a regular file or longer than `maxBytes`.
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes,
                                           QString* why = nullptr);
+// The same for the entry `name` of an open folder, never through a link at the name (a link
+// there is "not a regular file").
+std::optional<QByteArray> readRegularFileIn(const OpenFolder& folder, const QByteArray& name,
+                                            qint64 maxBytes, QString* why = nullptr);
 
 } // namespace platform::system
