@@ -23,7 +23,6 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -88,7 +87,7 @@ protected:
         if (stops)
             arguments << QStringLiteral("stop=%1").arg(take.KillAfterMs);
         const QByteArray awaited = stops ? "stopped " : "recorded ";
-        BusyLoops busy(take.Slow ? std::max(1u, std::thread::hardware_concurrency()) : 0);
+        BusyLoops busy(take.Slow ? UsableCores() : 0);
         const QTemporaryDir home;
         QProcess probe;
         probe.setProcessEnvironment(OwnProgramEnvironment(home.path()));
