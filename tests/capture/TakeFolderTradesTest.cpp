@@ -101,9 +101,10 @@ void TakesWhileTheFolderTrades(
     const auto held = std::make_shared<const OpenFolder>(OpenFolder::at(takePath));
     ASSERT_TRUE(held->isOpen());
     NameTrader trader(takePath, link, 30s);
-    const auto end = std::chrono::steady_clock::now() + 3s;
-    int takes = 0;
-    for (; takes < 200 && std::chrono::steady_clock::now() < end; ++takes) {
+    // A few takes however slow the machine, more while time allows.
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    for (int takes = 0; takes < 200 && (takes < 5 || std::chrono::steady_clock::now() < end);
+         ++takes) {
         held->removeEntry(QFile::encodeName(track));
         take(takePath + "/" + base, held);
         ASSERT_TRUE(ReadAll(outside + "/" + track) == users)
@@ -116,7 +117,6 @@ void TakesWhileTheFolderTrades(
     }
     trader.Stop();
     EXPECT_GT(trader.Trades(), 0) << "the names were never traded";
-    EXPECT_GT(takes, 5);
 }
 
 TEST(TakeFolderTrades, EveryTrackIsMadeOnlyInTheTakesOwnFolder) {

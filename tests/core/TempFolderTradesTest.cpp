@@ -527,7 +527,9 @@ TEST_F(TempFolderTrades, ATooShortTakeTradedWithAFolderLeavesThatFolderWhole) {
     OpenFolder take;
     int cleared = 0;
     const auto end = std::chrono::steady_clock::now() + 3s;
-    for (int start = 0; start < 3000 && std::chrono::steady_clock::now() < end; ++start) {
+    // Until the time is up and a take was cleared, for a bounded number of starts.
+    for (int start = 0; start < 3000 && (cleared == 0 || std::chrono::steady_clock::now() < end);
+         ++start) {
         if (!take.isOpen()) {
             // A take killed at once, made aside and put at its free name whole: the folder its
             // load opens.
