@@ -100,6 +100,18 @@ protected:
         recorder.SetRecording(true);
     }
 
+    // Starts the camera set up with SetParams, waits for its first preview frame, records for
+    // about `ms` and finishes the track.
+    void RecordFor(int ms) {
+        recorder.Start(80, false);
+        ASSERT_TRUE(PumpUntil([this] { return !preview.empty(); }));
+        recorder.SetStartTime(CaptureClockMs());
+        recorder.SetRecording(true);
+        Pump(ms);
+        recorder.Terminate();
+        recorder.Stop();
+    }
+
     const uint8_t* Pixel(int x, int y) const {
         return &preview[(size_t(y) * size_t(previewWidth) + size_t(x)) * 4];
     }
@@ -417,13 +429,7 @@ TEST_F(WebCamRecorderTest, PlanarFramesAreCroppedPlaneByPlaneToTheEvenSize) {
     QTemporaryDir dir;
     recorder.SetParams("Test Cam", Format(MFVideoFormat_I420, w, h), 0, dir.filePath("camera"),
                        false);
-    recorder.Start(80, false);
-    ASSERT_TRUE(PumpUntil([this] { return !preview.empty(); }));
-    recorder.SetStartTime(CaptureClockMs());
-    recorder.SetRecording(true);
-    Pump(150);
-    recorder.Terminate();
-    recorder.Stop();
+    RecordFor(150);
     ASSERT_FALSE(kept.empty());
     const std::vector<uint8_t>& picture = kept.front();
     // 34 × 18 luma, then 17 × 9 of each chroma plane.
@@ -461,13 +467,7 @@ TEST_F(WebCamRecorderTest, TheTrackIsMadeInTheFolderTheTakeHolds) {
                        false,
                        std::make_shared<const platform::system::OpenFolder>(
                            platform::system::OpenFolder::at(take)));
-    recorder.Start(80, false);
-    ASSERT_TRUE(PumpUntil([this] { return !preview.empty(); }));
-    recorder.SetStartTime(CaptureClockMs());
-    recorder.SetRecording(true);
-    Pump(200);
-    recorder.Terminate();
-    recorder.Stop();
+    RecordFor(200);
     int width = 0, height = 0;
     EXPECT_FALSE(ReadSlots(take + "/camera.mp4", width, height).empty());
     ASSERT_TRUE(own.open(QIODevice::ReadOnly));
