@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 using platform::capture::GrabMethod;
 using platform::capture::ScreenGrabber;
@@ -102,6 +103,11 @@ void TMFScreenRecorderThread::HandingOver() const {
         WhileHandingOver();
 }
 
+void TMFScreenRecorderThread::TellSwitchOff(TScreenOutput& output, bool& wasOn) {
+    if (std::exchange(wasOn, false))
+        output.SwitchedOff(RecordedMediaTime());
+}
+
 void TMFScreenRecorderThread::WaitForFirstPicture(int limitMs) {
     WaitUnlessEnded(limitMs, [this] { return FPictured; });
 }
@@ -134,12 +140,15 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
     const bool lends = LendsPictures();
     const int period = lends ? 1000 / std::max(1, FOutput.FramePS) : 0;
     int64_t nextGrab = 0;
+    bool on = false;
     Ready(output);
     while (!Terminated()) {
         if (!FRecording) {
+            TellSwitchOff(output, on);
             SleepMs(first ? 1 : 5);
             continue;
         }
+        on = true;
         if (grabber.lost() && !Regain(grabber))
             continue;
         if (const int64_t early = nextGrab - CaptureClockMs(); early > 0) {
@@ -188,12 +197,15 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
                                  0);
     std::shared_ptr<const uint8_t> lent;
     FHasChanges = true;
+    bool on = false;
     Ready(output);
     while (!Terminated()) {
         if (!FRecording) {
+            TellSwitchOff(output, on);
             SleepMs(period / 2);
             continue;
         }
+        on = true;
         const int64_t t0 = CaptureClockMs();
         if (grabber.lost() && !Regain(grabber))
             continue;

@@ -69,6 +69,10 @@ private:
     // stamps.
     bool StampWhileRecording(int64_t& mt);
     void HandingOver() const;
+    // At a look that finds recording off: when it was on at the look before (`wasOn`, cleared
+    // here), tells the output the moment it went off, so that its pictures go to the file then
+    // rather than when the stop closes the output.
+    void TellSwitchOff(TScreenOutput& output, bool& wasOn);
     // The output holds the grabber's own pictures (the H.264 track and the live recorder);
     // the screen-video file takes copies into pictures of its own queue.
     bool LendsPictures() const;
