@@ -332,8 +332,8 @@ struct AudioFormatCase {
 // A clip cut in two whose right part plays twice as fast, keeping the pitch, exported to WAV and
 // to MP4. The left part sounds up to the cut and the right one from it, both at the cut's very
 // frame (44.1 frames a millisecond, rounded down), on the mix-down's grid of 30 frames a second
-// (1000 ms) or inside one of its frames (1010 ms, frame 44541): neither runs on past the cut nor
-// starts early. The tempo changer passes the first 3087 frames of its first window on as they
+// (1000 ms) or inside one of its frames (1033 ms, the timeline's frame 31 rounded, frame 45555 of
+// the mix-down's grid frame 30): neither runs on past the cut nor starts early. The tempo changer passes the first 3087 frames of its first window on as they
 // come. So from 50 ms before the cut to 3087 frames after it the export holds the source's own
 // sound, running on at the cut at the tone's full level (0.4 of full scale: an RMS of
 // 0.4 / sqrt(2)) in every 5 ms counted from the cut, also where decoding a compressed file builds
@@ -377,7 +377,7 @@ TEST_F(SplitClipExport, TheRightPartPlaysOnFromTheCutAtItsOwnSpeed) {
     project_->ExportOptions().FramePS = 30;
     for (const auto& source : sources) {
         fixtures::writeTone(project_->TempFolder + source.file, source.spec);
-        for (const std::int32_t cutMs : {1000, 1010}) {
+        for (const std::int32_t cutMs : {1000, 1033}) {
             SCOPED_TRACE(std::string(source.file) + " cut at " + std::to_string(cutMs));
             const size_t cut = size_t(cutMs) * 441 / 10, windowEnd = cut + 3087;
             auto clip = std::make_unique<TRAudio>(project_.get(), otAudio);
