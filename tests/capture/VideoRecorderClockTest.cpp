@@ -403,14 +403,19 @@ void ProduceTimed(const std::shared_ptr<TCircleBufferThread>& ring, int64_t from
 // first. Both sources are fed by their engines all the while, 100 ms at a time, their samples
 // telling their time (the microphone's, over the system sound's 10000). Every chunk of the file
 // holds the sound of its own moment from both, up to the very end: none is lost to a ring that
-// overflowed, and the end is not silence or later sound standing in for it.
+// overflowed, and the end is not silence or later sound standing in for it. Nor does the sound
+// trail the pictures into the file: each pass takes all the sound that came while an encode held
+// the worker, so at a picture it is behind by no more than the encode before it and a slot, or
+// than a quarter second once the one long encode is over.
 TEST(VideoRecorderClock, AMixerStarvedOfTheProcessorKeepsEverySoundToTheEnd) {
     struct Case {
         const char* name;
         int encodeMs;
-        int onlyPicture; // only this picture's encode takes that long; 0: every picture's
+        int onlyPicture;  // only this picture's encode takes that long; 0: every picture's
+        int64_t behindMs; // the most the sound may be behind the picture at a picture's encode
     };
-    const Case cases[] = {{"every encode 1.2 s", 1200, 0}, {"one encode 10 s", 10000, 3}};
+    const Case cases[] = {{"every encode 1.2 s", 1200, 0, 1200 + 1000 / 30 + 1},
+                          {"one encode 10 s", 10000, 3, 250}};
     constexpr int64_t RecordMs = 20000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -443,6 +448,7 @@ TEST(VideoRecorderClock, AMixerStarvedOfTheProcessorKeepsEverySoundToTheEnd) {
         EXPECT_GE(log->videoEndMs, RecordMs);
         EXPECT_LE(std::abs(log->videoEndMs - log->audioEndMs), 1000 / 30 + 1)
             << log->videoEndMs << " " << log->audioEndMs;
+        EXPECT_LE(log->soundBehindMs, c.behindMs);
         std::string wrong;
         int64_t frame = 0;
         for (size_t i = 0; i < log->firstSamples.size(); ++i) {
