@@ -333,14 +333,14 @@ struct AudioFormatCase {
 // to MP4. The left part sounds up to the cut and the right one from it, both at the cut's very
 // frame (44.1 frames a millisecond, rounded down), on the mix-down's grid of 30 frames a second
 // (1000 ms) or inside one of its frames (1033 ms, the timeline's frame 31 rounded, frame 45555 of
-// the mix-down's grid frame 30): neither runs on past the cut nor starts early. The tempo changer passes the first 3087 frames of its first window on as they
-// come. So from 50 ms before the cut to 3087 frames after it the export holds the source's own
-// sound, running on at the cut at the tone's full level (0.4 of full scale: an RMS of
-// 0.4 / sqrt(2)) in every 5 ms counted from the cut, also where decoding a compressed file builds
-// on the blocks before the cut. Lossless and AAC sources also give the very samples of the whole
-// file decoded from its start (AAC to within rounding); an MP3 file's timestamps after a seek leave
-// out the encoder's delay, so only its level is checked. The MP4's own sound (of the WAV source),
-// AAC again, is checked for its level.
+// the mix-down's grid frame 30): neither runs on past the cut nor starts early. The tempo changer
+// passes the first 3087 frames of its first window on as they come. So from 50 ms before the cut to
+// 3087 frames after it the export holds the source's own sound, running on at the cut at the tone's
+// full level (0.4 of full scale: an RMS of 0.4 / sqrt(2)) in every 5 ms counted from the cut, also
+// where decoding a compressed file builds on the blocks before the cut. Lossless and AAC sources
+// also give the very samples of the whole file decoded from its start (AAC to within rounding); an
+// MP3 file's timestamps after a seek leave out the encoder's delay, so only its level is checked.
+// The MP4's own sound (of the WAV source), AAC again, is checked for its level.
 class SplitClipExport : public ExportAudio {
 protected:
     void SetUp() override {
