@@ -47,7 +47,10 @@ void TScreenTrack::Add(std::shared_ptr<const uint8_t> picture, int64_t mt) {
     std::vector<std::shared_ptr<const uint8_t>> letGo; // back to their owner outside the lock
     {
         std::lock_guard lock(FLock);
-        while (!FQueue.empty() && FQueue.front().Mt < mt - MostHeldMs) {
+        // A picture at 0 is the recording's start (the black before a first picture taken
+        // late among them): it is never let go for a newer one, else that later moment would
+        // be shown from the start.
+        while (!FQueue.empty() && FQueue.front().Mt > 0 && FQueue.front().Mt < mt - MostHeldMs) {
             letGo.push_back(std::move(FQueue.front().Picture));
             FQueue.pop_front();
         }

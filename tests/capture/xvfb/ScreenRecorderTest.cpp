@@ -727,8 +727,9 @@ TEST_F(ScreenRecording, AFirstPictureTakenLateIsNotShownBeforeItsTime) {
         XPainter painter(server.Display);
         StartOnPanel0(painter, server, recorder);
         start = CaptureClockMs();
-        // Released once the recording has run past its first frame slots.
-        while (CaptureClockMs() < start + 200)
+        // Released once the recording has run past its first frame slots and past the time a
+        // waiting picture is held for a newer one (the track's MostHeldMs).
+        while (CaptureClockMs() < start + 400)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         gate.Release();
         std::unique_lock lock(gate.lock);
