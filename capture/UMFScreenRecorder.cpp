@@ -172,6 +172,11 @@ void TMFScreenRecorderThread::HandingOver() const {
         WhileHandingOver();
 }
 
+void TMFScreenRecorderThread::TellSwitchOff(TScreenOutput& output, bool& wasOn) {
+    if (std::exchange(wasOn, false))
+        output.SwitchedOff(RecordedMediaTime());
+}
+
 bool TMFScreenRecorderThread::SwitchedOn(bool& before) const {
     if (!std::exchange(before, false))
         return false;
@@ -218,11 +223,12 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
     const bool lends = LendsPictures();
     const int period = lends ? 1000 / std::max(1, FOutput.FramePS) : 0;
     int64_t nextGrab = 0;
-    bool off = true;
+    bool on = false;     // recording was on at the last look
+    bool neverOn = true; // recording not yet found on
     Ready(output, grabber);
     while (!Terminated()) {
         // Everything is looked at afresh once the worker first finds recording on.
-        if (FRecording && SwitchedOn(off))
+        if (FRecording && SwitchedOn(neverOn))
             continue;
         // The switch-on's picture goes first, before anything else the worker does, also when
         // recording went off again before the worker ran.
@@ -232,9 +238,11 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
             continue;
         }
         if (!FRecording) {
+            TellSwitchOff(output, on);
             SleepMs(first ? 1 : 5);
             continue;
         }
+        on = true;
         if (grabber.lost() && !Regain(grabber))
             continue;
         if (const int64_t early = nextGrab - CaptureClockMs(); early > 0) {
@@ -281,12 +289,13 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
     std::vector<uint8_t> picture(lends ? 0 : std::size_t(grabber.stride()) * FCaptureRect.height(),
                                  0);
     std::shared_ptr<const uint8_t> lent;
-    bool first = true, off = true;
+    bool first = true, neverOn = true;
     FHasChanges = true;
+    bool on = false;
     Ready(output, grabber);
     while (!Terminated()) {
         // Everything is looked at afresh once the worker first finds recording on.
-        if (FRecording && SwitchedOn(off))
+        if (FRecording && SwitchedOn(neverOn))
             continue;
         // The switch-on's picture goes first, before anything else the worker does, also when
         // recording went off again before the worker ran.
@@ -296,9 +305,11 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
             continue;
         }
         if (!FRecording) {
+            TellSwitchOff(output, on);
             SleepMs(period / 2);
             continue;
         }
+        on = true;
         const int64_t t0 = CaptureClockMs();
         if (grabber.lost() && !Regain(grabber))
             continue;

@@ -86,6 +86,10 @@ private:
     // shown from the recording's start.
     void BlankUntil(TScreenOutput& output, int64_t mt);
     void HandingOver() const;
+    // At a look that finds recording off: when it was on at the look before (`wasOn`, cleared
+    // here), tells the output the moment it went off, so that its pictures go to the file then
+    // rather than when the stop closes the output.
+    void TellSwitchOff(TScreenOutput& output, bool& wasOn);
     // Runs WhenSwitchedOn the first time it is called (`before` set); true then.
     bool SwitchedOn(bool& before) const;
     // The output holds the grabber's own pictures (the H.264 track and the live recorder);

@@ -158,6 +158,11 @@ void TScreenOutput::AddStill(int64_t mt) {
         FTrack->AddStill(mt);
 }
 
+void TScreenOutput::SwitchedOff(int64_t mt) {
+    if (FTrack)
+        FTrack->SwitchedOff(mt);
+}
+
 void TScreenOutput::Settle() {
     if (FTrack)
         FTrack->Settle();

@@ -106,6 +106,10 @@ public:
     // only as later ones follow it, so that a still screen's last picture is in the file should
     // the program die.
     void AddStill(int64_t mt);
+    // Recording went off at mt (a pause, the stop): mode 1 hands every picture taken to the
+    // file's writes now, without waiting for the close (TScreenTrack::SwitchedOff). Nothing in
+    // other modes.
+    void SwitchedOff(int64_t mt);
     // Mode 1 encodes on a thread of its own (TScreenTrack): returns once it has taken every
     // picture handed over so far. Nothing in other modes.
     void Settle();
