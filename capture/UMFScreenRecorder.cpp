@@ -346,9 +346,11 @@ TMFScreenRecorder::~TMFScreenRecorder() {
 void TMFScreenRecorder::SetParams(const QRect& InputRect, const QString& OutputFileName,
                                   uint8_t ACompressMode, bool ACompressHA, uint8_t ACaptureMethod,
                                   int FramePs, int Quality, int ABackupTimeMs,
-                                  TRBufferMailbox* AVideoRecorderThread) {
+                                  TRBufferMailbox* AVideoRecorderThread,
+                                  platform::system::SharedFolder AFolder) {
     FCaptureRect = InputRect;
     FOutputFileName = OutputFileName;
+    FFolder = std::move(AFolder);
     FCompressMode = ACompressMode;
     FCompressHA = ACompressHA;
     FCaptureMethod = ACaptureMethod;
@@ -363,6 +365,7 @@ std::unique_ptr<TMFScreenRecorderThread> TMFScreenRecorder::CreateScreenThread()
     output.Width = FCaptureRect.width();
     output.Height = FCaptureRect.height();
     output.FileName = FOutputFileName;
+    output.Folder = FFolder;
     output.Mode = FCompressMode;
     output.UseHardware = FCompressHA;
     output.FramePS = FFramePS;
@@ -376,7 +379,7 @@ std::unique_ptr<TCursorRecorderThread> TMFScreenRecorder::CreateCursorThread() {
     // In video mode the base name is empty, so no track file is written.
     const QString base = FCompressMode == ScreenModeLive ? QString() : FOutputFileName;
     return std::make_unique<TCursorRecorderThread>(FCaptureRect.topLeft(), base, FFramePS,
-                                                   FBackupTimeMs, FCaptureMethod, Display);
+                                                   FBackupTimeMs, FCaptureMethod, Display, FFolder);
 }
 
 void TMFScreenRecorder::StartRecord() {

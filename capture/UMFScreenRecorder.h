@@ -8,6 +8,7 @@
 #include "capture/UCaptureWorker.h"
 #include "capture/UCursorRecorder.h"
 #include "capture/UScreenOutput.h"
+#include "platform/system/OpenFolder.h"
 
 #include <QByteArray>
 #include <QRect>
@@ -134,9 +135,12 @@ public:
     TMFScreenRecorder(const TMFScreenRecorder&) = delete;
     TMFScreenRecorder& operator=(const TMFScreenRecorder&) = delete;
 
+    // The track files go into AFolder when one is given (the take's own folder, held open:
+    // whatever OutputFileName's folder leads to meanwhile), else into OutputFileName's folder.
     void SetParams(const QRect& InputRect, const QString& OutputFileName, uint8_t ACompressMode,
                    bool ACompressHA, uint8_t ACaptureMethod, int FramePs, int Quality,
-                   int ABackupTimeMs, TRBufferMailbox* AVideoRecorderThread);
+                   int ABackupTimeMs, TRBufferMailbox* AVideoRecorderThread,
+                   platform::system::SharedFolder AFolder = {});
     // Creates and starts the workers; they stay idle until Recording is set.
     void StartRecord();
     void SetStartTime(int64_t value);
@@ -179,6 +183,7 @@ protected:
 
     QRect FCaptureRect;
     QString FOutputFileName;
+    platform::system::SharedFolder FFolder;
     int FFramePS = 30;
     uint8_t FCompressMode = ScreenModeTVF;
     bool FCompressHA = false;

@@ -7,6 +7,7 @@
 #include "capture/UScreenTrack.h"
 #include "capture/UScreenVideoQueue.h"
 #include "media/UMFencoder.h"
+#include "platform/system/OpenFolder.h"
 
 #include <QObject>
 #include <QString>
@@ -54,6 +55,8 @@ struct TScreenOutputParams {
     int Width = 0;
     int Height = 0;
     QString FileName; // base name, without extension
+    // The folder the file is made in, held open (a take's own); none: FileName's folder.
+    platform::system::SharedFolder Folder;
     uint8_t Mode = ScreenModeTVF;
     bool UseHardware = false;
     int FramePS = 30;

@@ -6,11 +6,13 @@
 #include "capture/UScreenTrack.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
+#include "media/UCursorReader.h"
 #include "media/UMFEncoderH264.h"
 #include "media/UMFencoder.h"
 #include "media/UVideoCodec_obj.h"
 #include "media/UVideoReader.h"
 #include "media/UVideoReaderTVC.h"
+#include "platform/system/OpenFolder.h"
 #include "tests/support/OwnXServer.h"
 #include "tests/support/StatusTrail.h"
 #include "tests/support/XPainter.h"
@@ -223,6 +225,51 @@ TEST_F(ScreenRecording, ATakeNeverWritesThroughAHardLinkAtItsTrackName) {
     QFile file(kept);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == "kept") << "the file elsewhere was written";
+}
+
+// A take given its folder held open makes every screen track there (the picture in either
+// mode, the cursor track), even while the tracks' names lead through a link to a folder of the
+// user's that holds files of those names: that folder is left as it was.
+TEST_F(ScreenRecording, EveryTrackIsMadeInTheFolderTheTakeHolds) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    const QString take = Dir.filePath("take");
+    const QString users = Dir.filePath("users");
+    const QString link = Dir.filePath("link");
+    ASSERT_TRUE(QDir().mkpath(take));
+    ASSERT_TRUE(QDir().mkpath(users));
+    ASSERT_TRUE(QFile::link(users, link));
+    const QStringList names{"screen.mp4", "screen.tcf", "screen.tvf"};
+    for (const QString& name : names) {
+        QFile file(users + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("the user's"), 10);
+    }
+    const auto held = std::make_shared<const platform::system::OpenFolder>(
+        platform::system::OpenFolder::at(take));
+    for (const uint8_t mode : {ScreenModeTVF, ScreenModeMP4}) {
+        SCOPED_TRACE(int(mode));
+        TMFScreenRecorder recorder;
+        recorder.SetParams(Area, link + "/screen", mode, false, CaptureMethodChanges, 30, 100, 0,
+                           nullptr, held);
+        const int64_t duration = Record(server, recorder);
+        if (mode == ScreenModeTVF) {
+            ExpectPanels(take + "/screen.tvf", duration);
+        } else {
+            TVideoReaderEx reader(take + "/screen.mp4");
+            EXPECT_TRUE(reader.IsValid()) << reader.ErrorText().toStdString();
+        }
+        TCursorReader cursor;
+        EXPECT_TRUE(cursor.OpenFile(take + "/screen.tcf")) << cursor.ErrorText().toStdString();
+        EXPECT_FALSE(QFile::exists(take + "/screen.tcf.part"));
+        for (const QString& name : names) {
+            QFile file(users + "/" + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), "the user's") << name.toStdString();
+        }
+        EXPECT_EQ(QDir(users).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  names);
+    }
 }
 
 TEST_F(ScreenRecording, WithoutSharedMemoryGetImageRecordsAndTheSetUpIsReported) {
