@@ -4,6 +4,7 @@
 #pragma once
 
 #include "media/UVideoReader.h"
+#include "platform/media/ComposedCheckpoints.h"
 
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
 
     std::vector<TFrameAnimated> FFrames; // entries 0..FNrFrames
     int LastFrameId = 0;
+    // How many composed pictures the reader keeps to seek from, and how far apart; set before
+    // the open (tests and fuzzing keep them close together to have them used).
+    platform::media::CheckpointLimits FCheckpointLimits;
 
 protected:
     // Sizes the table for these frame delays (ms), lays out their ranges back to back from 0,

@@ -1,0 +1,182 @@
+#include "platform/media/ComposedCheckpoints.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <iterator>
+
+namespace platform::media {
+
+namespace {
+
+// A frame costs this many pixels' worth besides its own pixels: finding it in the file and
+// starting its decoder. Thousands of one-pixel frames cost as much as a picture.
+constexpr int64_t FrameOverhead = 4096;
+// What a kept picture takes besides its pixels: its place in the map.
+constexpr int64_t PictureOverhead = 64;
+// A picture alone takes at most this part of the budget, so that coding one never holds more
+// than that beside the pictures kept.
+constexpr int64_t LargestPicturePart = 2;
+
+// The coding: a word that counts pixels, then, when its top bit is set, the one pixel repeated
+// that many times, else that many pixels as they are.
+constexpr uint32_t RunFlag = 0x80000000u;
+constexpr int64_t MaxCount = RunFlag - 1;
+// Shorter repeats are left among the pixels as they are: a run takes two words.
+constexpr int64_t ShortestRun = 3;
+
+uint32_t pixelAt(const uint8_t* canvas, int64_t index) {
+    uint32_t pixel;
+    std::memcpy(&pixel, canvas + index * 4, 4);
+    return pixel;
+}
+
+// Walks the coding of the `pixels` pixels of `canvas`, handing each run (count, pixel) and each
+// stretch of pixels as they are (count, first pixel's index) to `out`.
+template <class Out> void code(const uint8_t* canvas, int64_t pixels, Out& out) {
+    const auto asTheyAre = [&](int64_t from, int64_t to) {
+        for (int64_t count; from < to; from += count) {
+            count = std::min(to - from, MaxCount);
+            out.asTheyAre(count, from);
+        }
+    };
+    int64_t pending = 0; // the first pixel not yet coded
+    for (int64_t at = 0; at < pixels;) {
+        const uint32_t pixel = pixelAt(canvas, at);
+        int64_t end = at + 1;
+        while (end < pixels && end - at < MaxCount && pixelAt(canvas, end) == pixel)
+            ++end;
+        if (end - at >= ShortestRun) {
+            asTheyAre(pending, at);
+            out.run(end - at, pixel);
+            pending = end;
+        }
+        at = end;
+    }
+    asTheyAre(pending, pixels);
+}
+
+struct CountWords {
+    int64_t words = 0;
+    void run(int64_t, uint32_t) { words += 2; }
+    void asTheyAre(int64_t count, int64_t) { words += 1 + count; }
+};
+
+struct WriteWords {
+    const uint8_t* canvas;
+    uint32_t* to;
+    void run(int64_t count, uint32_t pixel) {
+        *to++ = RunFlag | uint32_t(count);
+        *to++ = pixel;
+    }
+    void asTheyAre(int64_t count, int64_t from) {
+        *to++ = uint32_t(count);
+        std::memcpy(to, canvas + from * 4, size_t(count) * 4);
+        to += count;
+    }
+};
+
+void fill(uint8_t* to, uint32_t pixel, int64_t count) {
+    if (pixel == 0) {
+        std::memset(to, 0, size_t(count) * 4);
+        return;
+    }
+    for (int64_t i = 0; i < count; ++i, to += 4)
+        std::memcpy(to, &pixel, 4);
+}
+
+} // namespace
+
+ComposedCheckpoints::ComposedCheckpoints(int frames, int width, int height, CheckpointLimits limits)
+    : pixels_(int64_t(width) * height), budget_(limits.bytes),
+      interval_(std::max({limits.minimumWork, limits.canvasesBetween * pixels_, int64_t(1)})),
+      covering_((size_t(std::max(frames, 0)) + 63) / 64, 0) {}
+
+bool ComposedCheckpoints::isCovering(int frame) const {
+    return (covering_[size_t(frame) / 64] >> (frame % 64)) & 1;
+}
+
+ComposedCheckpoints::Start ComposedCheckpoints::nearest(int first, int index) const {
+    Start start;
+    const auto after = pictures_.upper_bound(index);
+    if (after != pictures_.begin() && std::prev(after)->first >= first)
+        start.frame = std::prev(after)->first;
+    // The covering frames after that picture, last first: 64 frames a word.
+    for (int frame = index; frame > std::max(start.frame, first - 1);) {
+        const uint64_t word = covering_[size_t(frame) / 64] & (~uint64_t(0) >> (63 - frame % 64));
+        if (word != 0) {
+            const int found = frame - frame % 64 + (int(std::bit_width(word)) - 1);
+            if (found > start.frame && found >= first)
+                return {found, true};
+            break;
+        }
+        frame -= frame % 64 + 1;
+    }
+    return start;
+}
+
+void ComposedCheckpoints::restore(int frame, uint8_t* canvas) const {
+    const std::vector<uint32_t>& words = pictures_.at(frame);
+    uint8_t* to = canvas;
+    for (size_t at = 0; at < words.size();) {
+        const uint32_t head = words[at++];
+        const int64_t count = head & ~RunFlag;
+        if (head & RunFlag) {
+            fill(to, words[at++], count);
+        } else {
+            std::memcpy(to, &words[at], size_t(count) * 4);
+            at += size_t(count);
+        }
+        to += count * 4;
+    }
+}
+
+void ComposedCheckpoints::drawn(int frame, int64_t pixels, bool covering, const uint8_t* canvas) {
+    if (covering) {
+        covering_[size_t(frame) / 64] |= uint64_t(1) << (frame % 64);
+        work_ = 0;
+        return;
+    }
+    if (pictures_.count(frame) != 0 || isCovering(frame)) {
+        work_ = 0;
+        return;
+    }
+    work_ += pixels + FrameOverhead;
+    if (work_ >= interval_)
+        keep(frame, canvas);
+}
+
+void ComposedCheckpoints::keep(int frame, const uint8_t* canvas) {
+    work_ = 0;
+    CountWords count;
+    code(canvas, pixels_, count);
+    const int64_t bytes = count.words * 4 + PictureOverhead;
+    if (bytes > budget_ / LargestPicturePart) {
+        // Pictures this large are kept further apart, if at all.
+        interval_ = std::min(interval_ * 2, INT64_MAX / 4);
+        return;
+    }
+    std::vector<uint32_t> words(size_t(count.words));
+    WriteWords write{canvas, words.data()};
+    code(canvas, pixels_, write);
+    pictures_[frame] = std::move(words);
+    bytes_ += bytes;
+    thin();
+}
+
+void ComposedCheckpoints::thin() {
+    while (bytes_ > budget_ && !pictures_.empty()) {
+        bool drop = pictures_.size() == 1;
+        for (auto it = pictures_.begin(); it != pictures_.end(); drop = !drop) {
+            if (!drop) {
+                ++it;
+                continue;
+            }
+            bytes_ -= int64_t(it->second.size()) * 4 + PictureOverhead;
+            it = pictures_.erase(it);
+        }
+        interval_ = std::min(interval_ * 2, INT64_MAX / 4);
+    }
+}
+
+} // namespace platform::media
