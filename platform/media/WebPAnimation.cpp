@@ -7,9 +7,7 @@
 #include <QFile>
 #include <QString>
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,7 +186,6 @@ struct WebPAnimation::Impl {
     std::vector<uint8_t> disposed; // the same after that frame's disposal
     int next = 0;                  // the frame decoded next
     WebPDecoderConfig config{};
-    std::optional<ComposedCheckpoints> checkpoints;
 
     // Walks the chunks once, taking the canvas, the loop and every frame's place and settings.
     void readChunks();
@@ -197,10 +194,6 @@ struct WebPAnimation::Impl {
     void markKeyFrames();
     bool isFull(const Frame& frame) const { return frame.width == width && frame.height == height; }
     bool decodeNext();
-    // `disposed` is the canvas after `frame`, the one just composed, was disposed of.
-    void dispose(const Frame& frame);
-    // Brings the canvas to `index` for drawing on to it: kept, held or cleared at its key frame.
-    void seek(int index);
     void blendRow(int y, int from, int to);
 };
 
@@ -315,41 +308,19 @@ bool WebPAnimation::Impl::decodeNext() {
     if (!key && frame.blend)
         for (int y = frame.top; y < frame.top + frame.height; ++y)
             blendRow(y, frame.left, frame.left + frame.width);
-    dispose(frame);
+    disposed = current;
+    if (frame.disposeToBackground)
+        for (int y = frame.top; y < frame.top + frame.height; ++y)
+            std::fill_n(disposed.begin() +
+                            std::ptrdiff_t(size_t(y) * stride + size_t(frame.left) * 4),
+                        size_t(frame.width) * 4, uint8_t(0));
     ++next;
     return true;
 }
 
-void WebPAnimation::Impl::dispose(const Frame& frame) {
-    disposed = current;
-    if (!frame.disposeToBackground)
-        return;
-    const size_t stride = size_t(width) * 4;
-    for (int y = frame.top; y < frame.top + frame.height; ++y)
-        std::fill_n(disposed.begin() + std::ptrdiff_t(size_t(y) * stride + size_t(frame.left) * 4),
-                    size_t(frame.width) * 4, uint8_t(0));
-}
+WebPAnimation::WebPAnimation(const std::string& path) : WebPAnimation(readWebPFile(path)) {}
 
-void WebPAnimation::Impl::seek(int index) {
-    const int key = frames[size_t(index)].key;
-    const ComposedCheckpoints::Start start = checkpoints->nearest(key, index);
-    const int held = next - 1;
-    if (held >= std::max(key, start.frame) && held <= index)
-        return;
-    checkpoints->restart();
-    next = key;
-    if (start.frame < 0)
-        return;
-    checkpoints->restore(start.frame, current.data());
-    dispose(frames[size_t(start.frame)]);
-    next = start.frame + 1;
-}
-
-WebPAnimation::WebPAnimation(const std::string& path, CheckpointLimits limits)
-    : WebPAnimation(readWebPFile(path), limits) {}
-
-WebPAnimation::WebPAnimation(std::vector<uint8_t> bytes, CheckpointLimits limits)
-    : impl_(std::make_unique<Impl>()) {
+WebPAnimation::WebPAnimation(std::vector<uint8_t> bytes) : impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     d.bytes = std::move(bytes);
     if (d.bytes.size() < size_t(RiffHeaderBytes) ||
@@ -362,7 +333,6 @@ WebPAnimation::WebPAnimation(std::vector<uint8_t> bytes, CheckpointLimits limits
     if (d.frames.empty())
         throw MediaError("The WebP animation has no frames");
     d.markKeyFrames();
-    d.checkpoints.emplace(int(d.frames.size()), d.width, d.height, limits);
     d.current.assign(size_t(d.width) * size_t(d.height) * 4, 0);
     d.disposed = d.current;
     if (!WebPInitDecoderConfig(&d.config))
@@ -398,16 +368,16 @@ bool WebPAnimation::decodeFrame(int index, uint8_t* canvas, int pitch) {
     Impl& d = *impl_;
     if (index < 0 || index >= int(d.frames.size()))
         return false;
-    d.seek(index);
-    while (d.next <= index) {
+    // Going on from the frame held when no clear canvas lies between, else from the clear
+    // canvas at or before the frame.
+    const int key = d.frames[size_t(index)].key;
+    if (index < d.next - 1 || key >= d.next)
+        d.next = key;
+    while (d.next <= index)
         if (!d.decodeNext()) {
             d.next = 0;
             return false;
         }
-        const Impl::Frame& drawn = d.frames[size_t(d.next - 1)];
-        d.checkpoints->drawn(d.next - 1, int64_t(drawn.width) * drawn.height, false,
-                             d.current.data());
-    }
     const size_t rowBytes = size_t(d.width) * 4;
     for (int y = 0; y < d.height; ++y)
         std::memcpy(canvas + int64_t(y) * pitch, d.current.data() + size_t(y) * rowBytes, rowBytes);

@@ -2,8 +2,6 @@
 // premultiplied BGRA.
 #pragma once
 
-#include "platform/media/ComposedCheckpoints.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,11 +21,10 @@ class WebPAnimation {
 public:
     // Reads the file (readWebPFile) and walks its chunks once. Throws MediaError when it is not a
     // readable WebP file, is a still picture, has no frames, or a frame's picture is not the size
-    // its frame states or does not lie on the canvas. Composed canvases are kept within
-    // `limits` to seek from.
-    explicit WebPAnimation(const std::string& path, CheckpointLimits limits = {});
+    // its frame states or does not lie on the canvas.
+    explicit WebPAnimation(const std::string& path);
     // The same for the bytes of a WebP file already read.
-    explicit WebPAnimation(std::vector<uint8_t> bytes, CheckpointLimits limits = {});
+    explicit WebPAnimation(std::vector<uint8_t> bytes);
     ~WebPAnimation();
     WebPAnimation(const WebPAnimation&) = delete;
     WebPAnimation& operator=(const WebPAnimation&) = delete;
@@ -40,8 +37,8 @@ public:
     const std::vector<int>& durations() const;
 
     // The composed canvas of frame `index` (width() × height(), `pitch` bytes per row), composed
-    // on from the nearest at or before it of: the frame held, a canvas kept on the way, the last
-    // frame drawn on a clear canvas. False when the frame cannot be decoded.
+    // from the last frame at or before it that is drawn on a clear canvas, or on from the frame
+    // held when that one is later. False when the frame cannot be decoded.
     bool decodeFrame(int index, uint8_t* canvas, int pitch);
 
 private:
