@@ -24,5 +24,6 @@ void TVideoReaderWEBP::OpenFile(const QString& fileName, int64_t, uint32_t) {
 }
 
 void TVideoReaderWEBP::Compose(int index) {
-    pdecoder->decodeFrame(index - 1, pbuffer.data(), FWidth * 4);
+    // The composed picture holds frame LastFrameId (0: none), numbered from 1.
+    pdecoder->decodeFrame(index - 1, LastFrameId - 1, pbuffer.data(), FWidth * 4);
 }

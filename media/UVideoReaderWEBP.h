@@ -1,4 +1,4 @@
-// Animated WebP pictures by time; every frame is decoded as the whole composed canvas.
+// Animated WebP pictures by time: each frame is composed on the picture of the frame before it.
 #pragma once
 
 #include "media/UVideoReaderAnimated.h"

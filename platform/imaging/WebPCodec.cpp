@@ -6,7 +6,6 @@
 #include <QFile>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 #include <webp/decode.h>
 #include <webp/encode.h>
@@ -19,8 +18,8 @@ std::string localPath(const QString& fileName) {
     return QFile::encodeName(fileName).toStdString();
 }
 
-// The file's bytes, read once as the animation reader reads them; empty with the reason in
-// `error` when they cannot be.
+// The still picture's chunks of the file (only the extended header of an animation); empty with
+// the reason in `error` when they cannot be read.
 std::vector<uint8_t> readAll(const QString& fileName, QString& error) {
     try {
         return media::readWebPFile(localPath(fileName));
@@ -57,11 +56,12 @@ QImage decodeStill(const std::vector<uint8_t>& data, const WebPBitstreamFeatures
     return image;
 }
 
-QImage firstFrame(std::vector<uint8_t> data, QString& error) {
+QImage firstFrame(const QString& fileName, QString& error) {
     try {
-        media::WebPAnimation animation(std::move(data));
+        media::WebPAnimation animation(localPath(fileName));
         QImage image(animation.width(), animation.height(), QImage::Format_ARGB32_Premultiplied);
-        if (!image.isNull() && animation.decodeFrame(0, image.bits(), int(image.bytesPerLine())))
+        if (!image.isNull() &&
+            animation.decodeFrame(0, -1, image.bits(), int(image.bytesPerLine())))
             return image;
         error = QStringLiteral("damaged WebP animation");
     } catch (const media::MediaError& e) {
@@ -93,27 +93,27 @@ QString writeWebP(const QString& fileName, const QImage& image, int quality) {
 }
 
 QImage readWebP(const QString& fileName, QString& error) {
-    std::vector<uint8_t> data = readAll(fileName, error);
+    const std::vector<uint8_t> data = readAll(fileName, error);
     WebPBitstreamFeatures features;
     if (!error.isEmpty() || !readFeatures(data, features)) {
         if (error.isEmpty())
             error = QStringLiteral("not a WebP picture");
         return {};
     }
-    return features.has_animation ? firstFrame(std::move(data), error)
+    return features.has_animation ? firstFrame(fileName, error)
                                   : decodeStill(data, features, error);
 }
 
 int webPFrameCount(const QString& fileName) {
     QString error;
-    std::vector<uint8_t> data = readAll(fileName, error);
+    const std::vector<uint8_t> data = readAll(fileName, error);
     WebPBitstreamFeatures features;
     if (!readFeatures(data, features))
         return 0;
     if (!features.has_animation)
         return 1;
     try {
-        return int(media::WebPAnimation(std::move(data)).durations().size());
+        return int(media::WebPAnimation(localPath(fileName)).durations().size());
     } catch (const media::MediaError&) {
         return 0;
     }

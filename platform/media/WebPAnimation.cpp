@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 #include <webp/decode.h>
 
@@ -20,16 +19,20 @@ namespace {
 constexpr qint64 RiffHeaderBytes = 12;
 constexpr qint64 ChunkHeaderBytes = 8;
 // An animation frame's chunk starts with its place, size, duration and flags.
-constexpr size_t FrameHeaderBytes = 16;
-constexpr size_t ExtendedHeaderBytes = 10;
-constexpr size_t AnimationHeaderBytes = 6;
+constexpr qint64 FrameHeaderBytes = 16;
+constexpr qint64 ExtendedHeaderBytes = 10;
+constexpr qint64 AnimationHeaderBytes = 6;
+// The first bytes of a picture chunk's data state the picture's size (a lossy one needs ten, a
+// lossless one five).
+constexpr qint64 PictureHeadBytes = 10;
 constexpr uint8_t AnimationFlag = 0x02;
+constexpr uint8_t ColourProfileFlag = 0x20;
 constexpr uint8_t DisposeToBackground = 0x01;
 constexpr uint8_t DoNotBlend = 0x02;
 // Chunks besides the frames: the extended header, the animation header, metadata and chunks of
 // other writers. A file of thousands of them is no picture.
 constexpr int MaxOtherChunks = 64;
-// A chunk of picture data holds at most this many bytes per pixel of its canvas (lossless at
+// A chunk of picture data holds at most this many bytes per pixel of its picture (lossless at
 // its worst is under 8), plus room for its headers and code tables.
 constexpr qint64 MaxChunkBytesPerPixel = 8;
 constexpr qint64 ChunkAllowance = 64 * 1024;
@@ -54,10 +57,13 @@ bool isChunkName(const char* name) {
     return std::all_of(name, name + 4, [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
-// The chunks that make the pictures; metadata and chunks of other writers are never read.
-bool isPictureChunk(const char* name) {
-    return named(name, "VP8X") || named(name, "ANIM") || named(name, "ANMF") ||
-           named(name, "ALPH") || named(name, "VP8 ") || named(name, "VP8L");
+bool isPictureData(const char* name) {
+    return named(name, "VP8 ") || named(name, "VP8L");
+}
+
+// Chunks are padded to an even length.
+qint64 padded(qint64 size) {
+    return (size + 1) & ~qint64(1);
 }
 
 // The pixels of a size stored as two sides of 24 bits, each minus one, capped at the largest
@@ -67,199 +73,312 @@ qint64 sidesAt(const uint8_t* sides) {
     return side(littleEndian(sides, 3)) * side(littleEndian(sides + 3, 3));
 }
 
-struct ChunkPlace {
+qint64 mostChunkBytes(qint64 pixels) {
+    return ChunkAllowance + MaxChunkBytesPerPixel * pixels;
+}
+
+[[noreturn]] void damaged(const std::string& why = {}) {
+    throw MediaError(why.empty() ? std::string("The WebP file is damaged")
+                                 : "The WebP file is damaged: " + why);
+}
+
+[[noreturn]] void holdsNoPicture(qint64 chunk) {
+    damaged("its chunk at byte " + std::to_string(chunk) + " holds no picture");
+}
+
+[[noreturn]] void largerThanItsPicture(qint64 chunk) {
+    damaged("its chunk at byte " + std::to_string(chunk) + " is larger than its picture");
+}
+
+void openWebP(QFile& file, const std::string& path) {
+    QString why;
+    if (!system::openRegularFile(file, QFile::decodeName(path.c_str()),
+                                 system::LinkAtRead::Followed, &why))
+        throw MediaError("Cannot open the WebP file: " + why.toStdString());
+}
+
+struct Chunk {
+    char name[4] = {};
     qint64 offset = 0; // of its header
-    qint64 bytes = 0;  // header and data, padding included, within the file's declared size
+    qint64 size = 0;   // of its data, as it states
+    qint64 data() const { return offset + ChunkHeaderBytes; }
+    bool is(const char* other) const { return named(name, other); }
 };
 
-// The picture chunks of a WebP file, judged by its header and its list of chunks (a few bytes
-// each) before any data is read: a file that says it is larger than it is, whose chunks run
-// into bytes that are not a chunk, that holds too many chunks, whose frame holds no chunk, or
-// whose picture chunks are larger than their picture can use is refused without being read. A RIFF
-// file states its size in 32 bits, so no WebP asks for more than 4 GB.
-std::vector<ChunkPlace> pictureChunks(QFile& file, FileWindow& window) {
-    char header[RiffHeaderBytes];
-    if (window.read(header, RiffHeaderBytes) != RiffHeaderBytes || !named(header, "RIFF") ||
-        !named(header + 8, "WEBP"))
-        throw MediaError("The file is not a WebP file");
-    const qint64 bytes = littleEndian32(header + 4) + 8;
-    if (bytes > file.size())
-        throw MediaError("The WebP file is cut short: it says it holds " + std::to_string(bytes) +
-                         " bytes, the file has " + std::to_string(file.size()));
-    std::vector<ChunkPlace> kept;
-    qint64 canvasPixels = qint64(MaxCanvasSide) * MaxCanvasSide;
-    qint64 stillBytes = 0; // of the picture chunks outside frames: one picture and its alpha
-    int frames = 0, others = 0;
-    for (qint64 at = RiffHeaderBytes; at + ChunkHeaderBytes <= bytes;) {
-        char chunk[ChunkHeaderBytes + FrameHeaderBytes + ChunkHeaderBytes] = {};
-        if (!window.seek(at) || window.read(chunk, ChunkHeaderBytes) != ChunkHeaderBytes ||
-            !isChunkName(chunk))
-            throw MediaError("The WebP file is damaged: there is no chunk at byte " +
-                             std::to_string(at));
-        const bool frame = named(chunk, "ANMF");
-        if (frame ? ++frames > MaxAnimationFrames : ++others > MaxOtherChunks)
-            throw MediaError("The WebP file holds more chunks than a picture has");
-        // Chunks are padded to an even length.
-        const qint64 data = (littleEndian32(chunk + 4) + 1) & ~qint64(1);
-        if (isPictureChunk(chunk)) {
-            // The headers of fixed size are read to judge the chunk: the canvas, or a frame's
-            // place and size and the name of the first chunk inside it.
-            const bool extended = named(chunk, "VP8X");
-            const qint64 headBytes = extended ? qint64(ExtendedHeaderBytes)
-                                     : frame  ? qint64(FrameHeaderBytes + ChunkHeaderBytes)
-                                              : 0;
-            char* head = chunk + ChunkHeaderBytes;
-            if (window.read(head, headBytes) != headBytes ||
-                (frame && !isChunkName(head + FrameHeaderBytes)))
-                throw MediaError("The WebP file is damaged: its chunk at byte " +
-                                 std::to_string(at) + " holds no picture");
-            const auto* sides = reinterpret_cast<const uint8_t*>(head);
-            const qint64 limit =
-                ChunkAllowance + MaxChunkBytesPerPixel * (frame ? sidesAt(sides + 6)
-                                                          : extended || named(chunk, "ANIM")
-                                                              ? 0
-                                                              : canvasPixels);
-            stillBytes += frame ? 0 : data;
-            if (data > limit ||
-                stillBytes > 2 * ChunkAllowance + MaxChunkBytesPerPixel * canvasPixels)
-                throw MediaError("The WebP file is damaged: its chunk at byte " +
-                                 std::to_string(at) + " is larger than its picture");
-            if (extended)
-                canvasPixels = sidesAt(sides + 4);
-            kept.push_back({at, std::min(ChunkHeaderBytes + data, bytes - at)});
-        }
-        at += ChunkHeaderBytes + data;
+// The chunks of a WebP file in order, by their headers alone (8 bytes each) until the caller
+// reads more: a file that says it is larger than it is, whose chunks run into bytes that are not
+// a chunk, or that holds too many chunks is refused without being read. A RIFF file states its
+// size in 32 bits, so no WebP asks for more than 4 GB.
+class ChunkWalk {
+public:
+    ChunkWalk(QFile& file, FileWindow& window) : file_(file), window_(window) {
+        char header[RiffHeaderBytes];
+        if (window.read(header, RiffHeaderBytes) != RiffHeaderBytes || !named(header, "RIFF") ||
+            !named(header + 8, "WEBP"))
+            throw MediaError("The file is not a WebP file");
+        end_ = littleEndian32(header + 4) + 8;
+        if (end_ > file.size())
+            throw MediaError("The WebP file is cut short: it says it holds " +
+                             std::to_string(end_) + " bytes, the file has " +
+                             std::to_string(file.size()));
     }
-    return kept;
+
+    // The file's size as it states it.
+    qint64 end() const { return end_; }
+
+    // The next chunk's header; false after the last.
+    bool next(Chunk& chunk) {
+        if (at_ + ChunkHeaderBytes > end_)
+            return false;
+        char header[ChunkHeaderBytes];
+        if (!read(at_, header, ChunkHeaderBytes) || !isChunkName(header))
+            damaged("there is no chunk at byte " + std::to_string(at_));
+        if (named(header, "ANMF") ? ++frames_ > MaxAnimationFrames : ++others_ > MaxOtherChunks)
+            throw MediaError("The WebP file holds more chunks than a picture has");
+        std::memcpy(chunk.name, header, 4);
+        chunk.offset = at_;
+        chunk.size = littleEndian32(header + 4);
+        at_ = chunk.data() + padded(chunk.size);
+        return true;
+    }
+
+    // Whether the chunk's data lies within the file's stated size.
+    bool holds(const Chunk& chunk) const { return chunk.data() + chunk.size <= end_; }
+
+    // Reads `count` bytes at `offset`; false when the file has fewer there.
+    bool read(qint64 offset, void* into, qint64 count) {
+        return window_.seek(offset) && window_.read(static_cast<char*>(into), count) == count;
+    }
+
+    // A WebP file of these chunks read whole, each with its padding (a chunk that runs past the
+    // file's stated size is cut there).
+    std::vector<uint8_t> wholeChunks(const std::vector<Chunk>& chunks) {
+        qint64 total = RiffHeaderBytes;
+        for (const Chunk& chunk : chunks)
+            total += bytesOf(chunk);
+        std::vector<uint8_t> bytes(static_cast<size_t>(total));
+        std::memcpy(bytes.data(), "RIFF\0\0\0\0WEBP", RiffHeaderBytes);
+        const uint32_t riffSize = uint32_t(total - 8);
+        for (int i = 0; i < 4; ++i)
+            bytes[size_t(4 + i)] = uint8_t(riffSize >> (8 * i));
+        uint8_t* into = bytes.data() + RiffHeaderBytes;
+        for (const Chunk& chunk : chunks) {
+            if (!read(chunk.offset, into, bytesOf(chunk)))
+                throw MediaError("Cannot read the WebP file: " + file_.errorString().toStdString());
+            into += bytesOf(chunk);
+        }
+        return bytes;
+    }
+
+private:
+    qint64 bytesOf(const Chunk& chunk) const {
+        return std::min(ChunkHeaderBytes + padded(chunk.size), end_ - chunk.offset);
+    }
+
+    QFile& file_;
+    FileWindow& window_;
+    qint64 end_ = 0;
+    qint64 at_ = RiffHeaderBytes;
+    int frames_ = 0;
+    int others_ = 0;
+};
+
+// Premultiplied "over", as libwebp's animation decoder makes it: what a pixel of the frame leaves
+// uncovered shows the canvas below, each of its channels scaled by 256 less the frame's alpha.
+void blendRow(const uint8_t* frame, uint8_t* canvas, int pixels) {
+    for (int x = 0; x < pixels; ++x, frame += 4, canvas += 4) {
+        uint32_t over = 0;
+        std::memcpy(&over, frame, 4);
+        if (const uint32_t alpha = over >> 24; alpha != 0xFF) {
+            uint32_t below = 0;
+            std::memcpy(&below, canvas, 4);
+            const uint32_t scale = 256 - alpha;
+            const uint32_t blueRed = (((below & 0x00FF00FFu) * scale) >> 8) & 0x00FF00FFu;
+            const uint32_t greenAlpha = (((below >> 8) & 0x00FF00FFu) * scale) & 0xFF00FF00u;
+            over += blueRed | greenAlpha;
+        }
+        std::memcpy(canvas, &over, 4);
+    }
 }
 
 } // namespace
 
 std::vector<uint8_t> readWebPFile(const std::string& path) {
     QFile file;
-    QString why;
-    if (!system::openRegularFile(file, QFile::decodeName(path.c_str()),
-                                 system::LinkAtRead::Followed, &why))
-        throw MediaError("Cannot open the WebP file: " + why.toStdString());
+    openWebP(file, path);
     FileWindow window(file);
-    const std::vector<ChunkPlace> chunks = pictureChunks(file, window);
-    qint64 total = RiffHeaderBytes;
-    for (const ChunkPlace& chunk : chunks)
-        total += chunk.bytes;
-    std::vector<uint8_t> bytes(static_cast<size_t>(total));
-    std::memcpy(bytes.data(), "RIFF\0\0\0\0WEBP", RiffHeaderBytes);
-    const uint32_t riffSize = uint32_t(total - 8);
-    for (int i = 0; i < 4; ++i)
-        bytes[size_t(4 + i)] = uint8_t(riffSize >> (8 * i));
-    char* into = reinterpret_cast<char*>(bytes.data()) + RiffHeaderBytes;
-    for (const ChunkPlace& chunk : chunks) {
-        if (!window.seek(chunk.offset) || window.read(into, chunk.bytes) != chunk.bytes)
-            throw MediaError("Cannot read the WebP file: " + file.errorString().toStdString());
-        into += chunk.bytes;
+    ChunkWalk walk(file, window);
+    std::vector<Chunk> kept;
+    qint64 canvasPixels = qint64(MaxCanvasSide) * MaxCanvasSide;
+    qint64 pictureBytes = 0; // of the alpha and picture chunks
+    for (Chunk chunk; walk.next(chunk);) {
+        if (chunk.is("VP8X")) {
+            uint8_t header[ExtendedHeaderBytes];
+            if (chunk.size > ChunkAllowance || chunk.size < ExtendedHeaderBytes ||
+                !walk.read(chunk.data(), header, ExtendedHeaderBytes))
+                damaged("its chunk at byte " + std::to_string(chunk.offset) +
+                        " is no extended header");
+            // An animation's frames are its reader's to read.
+            if (header[0] & AnimationFlag)
+                return walk.wholeChunks({chunk});
+            canvasPixels = sidesAt(header + 4);
+        } else if (chunk.is("ALPH") || isPictureData(chunk.name)) {
+            pictureBytes += padded(chunk.size);
+            if (pictureBytes > 2 * ChunkAllowance + MaxChunkBytesPerPixel * canvasPixels)
+                largerThanItsPicture(chunk.offset);
+        } else {
+            continue;
+        }
+        kept.push_back(chunk);
     }
-    return bytes;
+    return walk.wholeChunks(kept);
 }
 
 struct WebPAnimation::Impl {
     struct Frame {
-        size_t offset = 0; // of its picture data in `bytes`
-        size_t size = 0;
+        qint64 offset = 0; // of its picture data (its alpha chunk, then its picture chunk)
+        qint64 size = 0;
         int left = 0;
         int top = 0;
         int width = 0;
         int height = 0;
         bool blend = true;
         bool disposeToBackground = false;
-        bool hasAlpha = false;
+        bool hasAlpha = false;   // as its chunks say
+        bool seeThrough = false; // whether its decoded pixels can be other than opaque
         int key = 0; // the nearest frame at or before it that is drawn on a clear canvas
     };
 
-    std::vector<uint8_t> bytes;
+    QFile file;
+    FileWindow window{file}; // the headers are small reads
     int width = 0;
     int height = 0;
     uint32_t background = 0;
     int loops = 0;
-    bool animated = false;
     std::vector<Frame> frames;
     std::vector<int> durations;
-    std::vector<uint8_t> current;  // the canvas of frame next - 1
-    std::vector<uint8_t> disposed; // the same after that frame's disposal
-    int next = 0;                  // the frame decoded next
+    std::vector<uint8_t> data;   // the picture data of the frame being drawn
+    std::vector<uint8_t> pixels; // a blended frame's pixels before they go over the canvas
     WebPDecoderConfig config{};
 
-    // Walks the chunks once, taking the canvas, the loop and every frame's place and settings.
     void readChunks();
-    void readExtendedHeader(const uint8_t* data, size_t size);
-    void readFrame(size_t offset, size_t size);
+    void readExtendedHeader(ChunkWalk& walk, const Chunk& chunk, bool& colourProfile);
+    void readAnimationHeader(ChunkWalk& walk, const Chunk& chunk);
+    void readFrame(ChunkWalk& walk, Frame& frame);
     void markKeyFrames();
     bool isFull(const Frame& frame) const { return frame.width == width && frame.height == height; }
-    bool decodeNext();
-    void blendRow(int y, int from, int to);
+    bool draw(int index, uint8_t* canvas, int pitch);
+    bool decode(const Frame& frame, uint8_t* pixels, int stride);
 };
 
-namespace {
-
-[[noreturn]] void damaged() {
-    throw MediaError("The WebP file is damaged");
-}
-
-} // namespace
-
+// Walks the chunks once, taking the canvas, the loop and every frame's place and settings from
+// their headers.
 void WebPAnimation::Impl::readChunks() {
-    if (bytes.size() < size_t(RiffHeaderBytes))
+    ChunkWalk walk(file, window);
+    Chunk chunk;
+    bool colourProfile = false;
+    if (!walk.next(chunk))
         damaged();
-    for (size_t at = RiffHeaderBytes; at + ChunkHeaderBytes <= bytes.size();) {
-        const char* name = reinterpret_cast<const char*>(bytes.data() + at);
-        const size_t size = littleEndian(bytes.data() + at + 4, 4);
-        const size_t data = at + ChunkHeaderBytes;
-        if (size > bytes.size() - data)
-            damaged();
-        if (named(name, "VP8X"))
-            readExtendedHeader(bytes.data() + data, size);
-        else if (named(name, "ANIM") && animated && size >= AnimationHeaderBytes) {
-            background = littleEndian(bytes.data() + data, 4);
-            loops = int(littleEndian(bytes.data() + data + 4, 2));
-        } else if (named(name, "ANMF")) {
-            if (!animated || width == 0)
-                damaged();
-            readFrame(data, size);
+    readExtendedHeader(walk, chunk, colourProfile);
+    // The animation header comes right after the extended header, or after the colour profile
+    // that the extended header announces; frames before it have no canvas to go on.
+    bool more = walk.next(chunk);
+    if (more && colourProfile && chunk.is("ICCP"))
+        more = walk.next(chunk);
+    if (!more || !chunk.is("ANIM"))
+        damaged();
+    readAnimationHeader(walk, chunk);
+    qint64 frameBytes = 0;
+    while (walk.next(chunk))
+        if (chunk.is("ANMF")) {
+            frames.push_back({chunk.data(), chunk.size});
+            frameBytes += ChunkHeaderBytes + chunk.size;
         }
-        at = data + size + (size & 1);
-    }
+    // What the canvas and the picture it is shown in take must come from a file that large.
+    checkDecodedSize(width, height, int64_t(width) * height * 2, frameBytes);
+    durations.reserve(frames.size());
+    for (Frame& frame : frames)
+        readFrame(walk, frame);
 }
 
-void WebPAnimation::Impl::readExtendedHeader(const uint8_t* data, size_t size) {
-    if (size < ExtendedHeaderBytes || width != 0)
+void WebPAnimation::Impl::readExtendedHeader(ChunkWalk& walk, const Chunk& chunk,
+                                             bool& colourProfile) {
+    if (isPictureData(chunk.name))
+        throw MediaError("The WebP file is a still picture");
+    uint8_t header[ExtendedHeaderBytes];
+    if (!chunk.is("VP8X") || chunk.size < ExtendedHeaderBytes || !walk.holds(chunk) ||
+        !walk.read(chunk.data(), header, ExtendedHeaderBytes))
         damaged();
-    animated = data[0] & AnimationFlag;
-    width = int(littleEndian(data + 4, 3) + 1);
-    height = int(littleEndian(data + 7, 3) + 1);
-    // Decoding keeps two canvases; refuse them before they are allocated.
-    checkDecodedSize(width, height, int64_t(width) * height * 2, int64_t(bytes.size()));
+    if (!(header[0] & AnimationFlag))
+        throw MediaError("The WebP file is a still picture");
+    colourProfile = header[0] & ColourProfileFlag;
+    width = int(littleEndian(header + 4, 3) + 1);
+    height = int(littleEndian(header + 7, 3) + 1);
+    checkDecodedSize(width, height, 0, 0);
 }
 
-void WebPAnimation::Impl::readFrame(size_t offset, size_t size) {
-    if (size < FrameHeaderBytes || frames.size() >= size_t(MaxAnimationFrames))
+void WebPAnimation::Impl::readAnimationHeader(ChunkWalk& walk, const Chunk& chunk) {
+    uint8_t header[AnimationHeaderBytes];
+    if (chunk.size < AnimationHeaderBytes || !walk.holds(chunk) ||
+        !walk.read(chunk.data(), header, AnimationHeaderBytes))
         damaged();
-    const uint8_t* header = bytes.data() + offset;
-    Frame frame;
-    frame.offset = offset + FrameHeaderBytes;
-    frame.size = size - FrameHeaderBytes;
+    background = littleEndian(header, 4);
+    loops = int(littleEndian(header + 4, 2));
+}
+
+// `frame` holds its chunk's data place and size; they become those of its picture data, read
+// when the frame is drawn. The frame must lie on the canvas, hold a picture of the size it
+// states, and its chunk no more than that picture can use.
+void WebPAnimation::Impl::readFrame(ChunkWalk& walk, Frame& frame) {
+    const qint64 chunkAt = frame.offset - ChunkHeaderBytes;
+    const qint64 end = frame.offset + frame.size;
+    uint8_t header[FrameHeaderBytes];
+    if (frame.size < FrameHeaderBytes || end > walk.end() ||
+        !walk.read(frame.offset, header, FrameHeaderBytes))
+        damaged();
     frame.left = int(littleEndian(header, 3)) * 2;
     frame.top = int(littleEndian(header + 3, 3)) * 2;
     frame.width = int(littleEndian(header + 6, 3)) + 1;
     frame.height = int(littleEndian(header + 9, 3)) + 1;
     frame.blend = !(header[15] & DoNotBlend);
     frame.disposeToBackground = header[15] & DisposeToBackground;
-    // The frame's picture must be as large as the frame says and lie on the canvas.
-    WebPBitstreamFeatures features;
-    if (WebPGetFeatures(bytes.data() + frame.offset, frame.size, &features) != VP8_STATUS_OK ||
-        features.width != frame.width || features.height != frame.height ||
-        frame.left + frame.width > width || frame.top + frame.height > height)
-        damaged();
-    frame.hasAlpha = features.has_alpha;
-    frames.push_back(frame);
     durations.push_back(int(littleEndian(header + 12, 3)));
+    if (frame.left + frame.width > width || frame.top + frame.height > height)
+        damaged();
+    // The picture: an alpha chunk for a lossy one, then the picture chunk, whose first bytes
+    // state its size. Whatever follows in the frame's chunk is never read.
+    const qint64 start = frame.offset + FrameHeaderBytes;
+    bool alpha = false;
+    for (qint64 at = start;;) {
+        char picture[ChunkHeaderBytes + PictureHeadBytes] = {};
+        if (at + ChunkHeaderBytes > end || !walk.read(at, picture, ChunkHeaderBytes) ||
+            !isChunkName(picture))
+            holdsNoPicture(chunkAt);
+        const qint64 size = littleEndian32(picture + 4);
+        if (at + ChunkHeaderBytes + size > end)
+            damaged();
+        if (!alpha && at == start && named(picture, "ALPH")) {
+            alpha = true;
+            at += ChunkHeaderBytes + padded(size);
+            continue;
+        }
+        if (!isPictureData(picture))
+            holdsNoPicture(chunkAt);
+        const qint64 headBytes = std::min(size, PictureHeadBytes);
+        WebPBitstreamFeatures features;
+        if (!walk.read(at + ChunkHeaderBytes, picture + ChunkHeaderBytes, headBytes) ||
+            WebPGetFeatures(reinterpret_cast<const uint8_t*>(picture),
+                            size_t(ChunkHeaderBytes + headBytes), &features) != VP8_STATUS_OK ||
+            features.width != frame.width || features.height != frame.height)
+            damaged();
+        if (frame.size > mostChunkBytes(qint64(frame.width) * frame.height))
+            largerThanItsPicture(chunkAt);
+        frame.hasAlpha = alpha || features.has_alpha;
+        frame.seeThrough = alpha || named(picture, "VP8L");
+        frame.offset = start;
+        frame.size = at + ChunkHeaderBytes + size - start;
+        return;
+    }
 }
 
 // A frame starts from a clear canvas when it covers the canvas without letting any of it show
@@ -275,66 +394,67 @@ void WebPAnimation::Impl::markKeyFrames() {
     }
 }
 
-void WebPAnimation::Impl::blendRow(int y, int from, int to) {
-    const size_t start = (size_t(y) * size_t(width) + size_t(from)) * 4;
-    uint8_t* source = current.data() + start;
-    const uint8_t* below = disposed.data() + start;
-    for (int x = from; x < to; ++x, source += 4, below += 4) {
-        // Premultiplied "over": what the frame leaves uncovered shows the canvas below.
-        const int cover = source[3];
-        if (cover == 255)
-            continue;
-        for (int c = 0; c < 4; ++c)
-            source[c] = uint8_t(source[c] + ((below[c] * (256 - cover)) >> 8));
-    }
+namespace {
+
+void clearRectangle(uint8_t* canvas, int pitch, int left, int top, int width, int height) {
+    for (int y = top; y < top + height; ++y)
+        std::memset(canvas + int64_t(y) * pitch + int64_t(left) * 4, 0, size_t(width) * 4);
 }
 
-bool WebPAnimation::Impl::decodeNext() {
-    const Frame& frame = frames[size_t(next)];
-    const bool key = frame.key == next;
+} // namespace
+
+// Draws frame `index` over the canvas holding the frame before it (any canvas for a frame drawn
+// on a clear one): only the frame's rectangle, and that of the frame before when it is cleared
+// away, are touched.
+bool WebPAnimation::Impl::draw(int index, uint8_t* canvas, int pitch) {
+    const Frame& frame = frames[size_t(index)];
+    const bool key = frame.key == index;
     if (key)
-        std::fill(current.begin(), current.end(), 0);
-    else
-        current = disposed;
-    const size_t stride = size_t(width) * 4;
-    WebPRGBABuffer& out = config.output.u.RGBA;
-    out.rgba = current.data() + size_t(frame.top) * stride + size_t(frame.left) * 4;
-    out.stride = int(stride);
-    out.size = stride * size_t(frame.height);
-    if (WebPDecode(bytes.data() + frame.offset, frame.size, &config) != VP8_STATUS_OK)
-        return false;
+        clearRectangle(canvas, pitch, 0, 0, width, height);
+    else if (const Frame& previous = frames[size_t(index) - 1]; previous.disposeToBackground)
+        clearRectangle(canvas, pitch, previous.left, previous.top, previous.width, previous.height);
+    uint8_t* place = canvas + int64_t(frame.top) * pitch + int64_t(frame.left) * 4;
+    data.resize(size_t(frame.size));
+    bool drawn = window.seek(frame.offset) &&
+                 window.read(reinterpret_cast<char*>(data.data()), frame.size) == frame.size;
     // A blended frame shows the canvas below through what it leaves uncovered (nothing where
-    // the frame before was cleared away).
-    if (!key && frame.blend)
-        for (int y = frame.top; y < frame.top + frame.height; ++y)
-            blendRow(y, frame.left, frame.left + frame.width);
-    disposed = current;
-    if (frame.disposeToBackground)
-        for (int y = frame.top; y < frame.top + frame.height; ++y)
-            std::fill_n(disposed.begin() +
-                            std::ptrdiff_t(size_t(y) * stride + size_t(frame.left) * 4),
-                        size_t(frame.width) * 4, uint8_t(0));
-    ++next;
-    return true;
+    // the frame before was cleared away); one that cannot leave anything uncovered, or replaces
+    // what is below, is decoded straight onto the canvas.
+    if (drawn && !key && frame.blend && frame.seeThrough) {
+        const int rowBytes = frame.width * 4;
+        pixels.resize(size_t(rowBytes) * size_t(frame.height));
+        drawn = decode(frame, pixels.data(), rowBytes);
+        for (int y = 0; drawn && y < frame.height; ++y)
+            blendRow(pixels.data() + size_t(y) * size_t(rowBytes), place + int64_t(y) * pitch,
+                     frame.width);
+    } else if (drawn) {
+        drawn = decode(frame, place, pitch);
+    }
+    if (!drawn)
+        clearRectangle(canvas, pitch, frame.left, frame.top, frame.width, frame.height);
+    return drawn;
 }
 
-WebPAnimation::WebPAnimation(const std::string& path) : WebPAnimation(readWebPFile(path)) {}
+// Decodes the frame's data, as read, into `pixels`: only a picture of the frame's size (the file
+// may have changed since it was opened).
+bool WebPAnimation::Impl::decode(const Frame& frame, uint8_t* pixels, int stride) {
+    if (WebPGetFeatures(data.data(), data.size(), &config.input) != VP8_STATUS_OK ||
+        config.input.width != frame.width || config.input.height != frame.height)
+        return false;
+    WebPRGBABuffer& out = config.output.u.RGBA;
+    out.rgba = pixels;
+    out.stride = stride;
+    out.size = size_t(stride) * size_t(frame.height - 1) + size_t(frame.width) * 4;
+    return WebPDecode(data.data(), data.size(), &config) == VP8_STATUS_OK;
+}
 
-WebPAnimation::WebPAnimation(std::vector<uint8_t> bytes) : impl_(std::make_unique<Impl>()) {
+WebPAnimation::WebPAnimation(const std::string& path) : impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
-    d.bytes = std::move(bytes);
-    if (d.bytes.size() < size_t(RiffHeaderBytes) ||
-        !named(reinterpret_cast<const char*>(d.bytes.data()), "RIFF") ||
-        !named(reinterpret_cast<const char*>(d.bytes.data()) + 8, "WEBP"))
-        throw MediaError("The file is not a WebP file");
+    openWebP(d.file, path);
     d.readChunks();
-    if (!d.animated)
-        throw MediaError("The WebP file is a still picture");
     if (d.frames.empty())
         throw MediaError("The WebP animation has no frames");
     d.markKeyFrames();
-    d.current.assign(size_t(d.width) * size_t(d.height) * 4, 0);
-    d.disposed = d.current;
     if (!WebPInitDecoderConfig(&d.config))
         throw MediaError("The WebP animation cannot be decoded");
     d.config.options.use_threads = 1;
@@ -364,24 +484,17 @@ const std::vector<int>& WebPAnimation::durations() const {
     return impl_->durations;
 }
 
-bool WebPAnimation::decodeFrame(int index, uint8_t* canvas, int pitch) {
+bool WebPAnimation::decodeFrame(int index, int held, uint8_t* canvas, int pitch) {
     Impl& d = *impl_;
     if (index < 0 || index >= int(d.frames.size()))
         return false;
     // Going on from the frame held when no clear canvas lies between, else from the clear
     // canvas at or before the frame.
     const int key = d.frames[size_t(index)].key;
-    if (index < d.next - 1 || key >= d.next)
-        d.next = key;
-    while (d.next <= index)
-        if (!d.decodeNext()) {
-            d.next = 0;
-            return false;
-        }
-    const size_t rowBytes = size_t(d.width) * 4;
-    for (int y = 0; y < d.height; ++y)
-        std::memcpy(canvas + int64_t(y) * pitch, d.current.data() + size_t(y) * rowBytes, rowBytes);
-    return true;
+    bool drawn = true;
+    for (int i = held >= key && held <= index ? held + 1 : key; i <= index; ++i)
+        drawn = d.draw(i, canvas, pitch);
+    return drawn;
 }
 
 } // namespace platform::media

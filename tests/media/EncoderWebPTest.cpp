@@ -117,7 +117,7 @@ TEST_F(EncoderWebP, TwoFrameAnimationMatchesTheLayout) {
     WebPAnimation decoded(encoder.FileName().toStdString());
     EXPECT_EQ(decoded.durations(), (std::vector<int>{100, 100}));
     std::vector<uint8_t> picture(size_t(640) * 480 * 4);
-    ASSERT_TRUE(decoded.decodeFrame(1, picture.data(), 640 * 4));
+    ASSERT_TRUE(decoded.decodeFrame(1, -1, picture.data(), 640 * 4));
     const uint8_t* changed = &picture[(size_t(7) * 640 + 5) * 4];
     EXPECT_GT(changed[0] + changed[1] + changed[2], 3 * 200);
 }
@@ -146,7 +146,7 @@ TEST_P(EncoderWebPRects, ChangedRectangleIsClampedWithEvenOffsets) {
     EXPECT_TRUE(in.atEnd());
     WebPAnimation decoded(encoder.FileName().toStdString());
     std::vector<uint8_t> picture(size_t(c.width) * size_t(c.height) * 4);
-    EXPECT_TRUE(decoded.decodeFrame(1, picture.data(), c.width * 4));
+    EXPECT_TRUE(decoded.decodeFrame(1, -1, picture.data(), c.width * 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rects, EncoderWebPRects,

@@ -364,6 +364,50 @@ bool WriteBytes(const QString& path, const QByteArray& bytes) {
            file.write(bytes) == bytes.size();
 }
 
+// The colour of the pictures made by hand (B G R A in hex: 204060ff).
+constexpr uint32_t MadeColour = 0xFF604020;
+
+QByteArray Sides24(int width, int height) {
+    QByteArray sides(6, '\0');
+    Put24(sides, 0, width - 1);
+    Put24(sides, 3, height - 1);
+    return sides;
+}
+
+// The start of an animation on a canvas of `side` × `side` pixels, up to its first frame.
+QByteArray AnimationStart(int side) {
+    return QByteArray("RIFF\0\0\0\0WEBP", 12)
+        .append(fixtures::riffChunk("VP8X", QByteArray("\x02\0\0\0", 4) + Sides24(side, side)))
+        .append(fixtures::riffChunk("ANIM", QByteArray(6, '\0')));
+}
+
+// A frame at (0, 0) of `side` × `side` pixels, 100 ms, not blended, whose picture is one colour
+// in a chunk that states `pictureBytes` bytes (0: its own size), the rest of them a hole.
+QByteArray OneColourFrame(int side, qint64 pictureBytes = 0) {
+    QByteArray picture = fixtures::oneColourLosslessChunk(side, side, MadeColour);
+    if (pictureBytes > 0)
+        qToLittleEndian(quint32(pictureBytes), picture.data() + 4);
+    return QByteArray(6, '\0').append(Sides24(side, side)).append("\x64\0\0\x02", 4) + picture;
+}
+
+// `start`, then `count` frame chunks that each hold `frame` and state `frameBytes` bytes, the
+// rest of them a hole: a file of gigabytes of which a few bytes are stored.
+bool SparseFramesWebP(const QString& path, const QByteArray& start, const QByteArray& frame,
+                      qint64 frameBytes, int count) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(start) != start.size())
+        return false;
+    QByteArray chunk = fixtures::riffChunk("ANMF", {}) + frame;
+    qToLittleEndian(quint32(frameBytes), chunk.data() + 4);
+    qint64 at = start.size();
+    for (int i = 0; i < count; ++i, at += 8 + frameBytes)
+        if (!file.seek(at) || file.write(chunk) != chunk.size())
+            return false;
+    QByteArray riffSize(4, '\0');
+    qToLittleEndian(quint32(at - 8), riffSize.data());
+    return file.resize(at) && file.seek(4) && file.write(riffSize) == 4;
+}
+
 // `count` chunks named `name` without data after a valid animation.
 bool WebPThenEmptyChunks(const QString& path, const char* name, int count) {
     fixtures::writeWebP(path, {100, 100, 100});
@@ -415,6 +459,40 @@ const CostlyFile costlyFiles[] = {
     {"WebPThenFourGigabytesOfJunk", ".webp",
      [](const QString& path) { return WebPThenJunk(path, 0xFFFFFF00); }, nullptr},
     {"WebPWhoseFrameIsAGigabyteOfHole", ".webp", WebPFrameOfAHole, "holds no picture"},
+    // A frame lies on the canvas: eight frames that each state 8192 × 8192 pixels on a canvas
+    // of 16 × 16, each in a chunk of 512 MB of hole, are refused before any is read.
+    {"WebPOfSixteenBySixteenPixelsWhoseFramesStateTheLargestSize", ".webp",
+     [](const QString& path) {
+         return SparseFramesWebP(path, AnimationStart(16), OneColourFrame(8192), qint64(512) << 20,
+                                 7);
+     },
+     "The WebP file is damaged", nullptr},
+    // Only a frame's picture is read, not the rest of its chunk: a frame as large as its canvas
+    // (the largest whose lossless decoding, a picture as large, fits in the budget beside the
+    // canvas and the picture shown) in a chunk of as many bytes as such a frame may take.
+    {"WebPOfAFrameOfTheCanvasThenAHoleInItsChunk", ".webp",
+     [](const QString& path) {
+         constexpr int Side = 6144;
+         return SparseFramesWebP(path, AnimationStart(Side), OneColourFrame(Side),
+                                 64 * 1024 + 8 * qint64(Side) * Side, 1);
+     },
+     nullptr, "204060ff"},
+    // A frame's picture is read when the frame is drawn: 32 frames of 32 MB each (pictures that
+    // state that size, a hole after their first bytes), of which a player shows one.
+    {"WebPOfThirtyTwoFramesOfThirtyTwoMegabytesEach", ".webp",
+     [](const QString& path) {
+         constexpr qint64 FrameBytes = qint64(32) << 20;
+         return SparseFramesWebP(path, AnimationStart(2048),
+                                 OneColourFrame(2048, FrameBytes - 16 - 8), FrameBytes, 32);
+     },
+     nullptr, "204060ff"},
+    // A step to the next frame touches only the frame's rectangle, not the whole canvas.
+    {"WebPOfOnePixelFramesOnTheLargestCanvas", ".webp",
+     [](const QString& path) { return WriteBytes(path, fixtures::onePixelFramesWebP(1000, 8191)); },
+     nullptr, "204060ff"},
+    {"WebPOfFourThousandOnePixelFramesOnALargeCanvas", ".webp",
+     [](const QString& path) { return WriteBytes(path, fixtures::onePixelFramesWebP(4000, 4095)); },
+     nullptr, "204060ff"},
     {"WebPThenSixtyFourMegabytesOfEmptyChunks", ".webp",
      [](const QString& path) { return WebPThenEmptyChunks(path, "JUNK", 8 << 20); },
      "more chunks than a picture has"},

@@ -72,6 +72,42 @@ void put16(QByteArray& bytes, int value) {
     bytes.append(char(value & 0xFF)).append(char(value >> 8));
 }
 
+void put24(QByteArray& bytes, int value) {
+    for (int i = 0; i < 3; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// Packs a lossless WebP bit stream, low bit first.
+class LosslessBits {
+public:
+    void put(uint32_t value, int count) {
+        bits_ |= uint64_t(value) << count_;
+        for (count_ += count; count_ >= 8; count_ -= 8, bits_ >>= 8)
+            bytes_.append(char(bits_ & 0xFF));
+    }
+
+    // A prefix code of the one symbol `symbol`: simple, one symbol, of 1 or 8 bits.
+    void putSingleSymbolCode(int symbol) {
+        put(1, 1);
+        put(0, 1);
+        const bool wide = symbol > 1;
+        put(wide ? 1 : 0, 1);
+        put(uint32_t(symbol), wide ? 8 : 1);
+    }
+
+    QByteArray bytes() {
+        QByteArray out = bytes_;
+        if (count_ > 0)
+            out.append(char(bits_ & 0xFF));
+        return out;
+    }
+
+private:
+    QByteArray bytes_;
+    uint64_t bits_ = 0;
+    int count_ = 0;
+};
+
 // The pixels of a frame of colour 1: the first pixel alone, then each code the one the table
 // takes at that moment (one pixel longer than the one before), then the longest for ever, the
 // last code as long as the pixels left.
@@ -135,24 +171,49 @@ void fixRiffSize(QByteArray& bytes) {
     qToLittleEndian(quint32(bytes.size() - 8), bytes.data() + 4);
 }
 
-QByteArray onePixelFramesWebP(int frames) {
+QByteArray onePixelFramesWebP(int frames, int canvasSide) {
     const uint8_t pixel[4] = {0x20, 0x40, 0x60, 0xFF};
     uint8_t* encoded = nullptr;
     const size_t size = WebPEncodeLosslessBGRA(pixel, 1, 1, 4, &encoded);
     // The encoder's file is a RIFF header and one chunk of the picture.
     const QByteArray picture(reinterpret_cast<const char*>(encoded) + 12, qsizetype(size) - 12);
     WebPFree(encoded);
-    QByteArray frame("\0\0\0\0\0\0\0\0\0\0\0\0\x0a\0\0\x02", 16); // at 0,0, 1 × 1, 10 ms
+    QByteArray frame;
+    // At the last pixel, 1 × 1, 10 ms, not blended.
+    put24(frame, (canvasSide - 1) / 2);
+    put24(frame, (canvasSide - 1) / 2);
+    frame.append(QByteArray("\0\0\0\0\0\0\x0a\0\0\x02", 10));
     frame.append(picture);
     const QByteArray frameChunk = riffChunk("ANMF", frame);
     QByteArray webp("RIFF\0\0\0\0WEBP", 12);
-    webp.append(riffChunk("VP8X", QByteArray("\x02\0\0\0\0\0\0\0\0\0", 10)));
+    QByteArray canvas("\x02\0\0\0", 4);
+    put24(canvas, canvasSide - 1);
+    put24(canvas, canvasSide - 1);
+    webp.append(riffChunk("VP8X", canvas));
     webp.append(riffChunk("ANIM", QByteArray(6, '\0')));
     webp.reserve(webp.size() + qsizetype(frames) * frameChunk.size());
     for (int i = 0; i < frames; ++i)
         webp.append(frameChunk);
     fixRiffSize(webp);
     return webp;
+}
+
+QByteArray oneColourLosslessChunk(int width, int height, uint32_t argb) {
+    LosslessBits bits;
+    bits.put(0x2F, 8); // the signature
+    bits.put(uint32_t(width - 1), 14);
+    bits.put(uint32_t(height - 1), 14);
+    bits.put(0, 1); // no alpha
+    bits.put(0, 3); // version 0
+    bits.put(0, 1); // no transform
+    bits.put(0, 1); // no colour cache
+    bits.put(0, 1); // one group of codes for the whole picture
+    // Green, red, blue, alpha, then the distance code.
+    for (int shift : {8, 16, 0, 24})
+        bits.putSingleSymbolCode(int((argb >> shift) & 0xFF));
+    bits.putSingleSymbolCode(0);
+    // Room for the reader's look-ahead past the last code.
+    return riffChunk("VP8L", bits.bytes().append(8, '\0'));
 }
 
 } // namespace fixtures

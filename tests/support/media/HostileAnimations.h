@@ -1,9 +1,11 @@
 // Animated pictures that cost a reader far more than their size, made byte by byte: GIF frames
-// whose compressed pixels repeat the longest string the compressor's table holds, and WebP
-// animations of thousands of one-pixel frames.
+// whose compressed pixels repeat the longest string the compressor's table holds, WebP
+// animations of thousands of one-pixel frames, and WebP pictures of one colour that take a few
+// bytes whatever their size.
 #pragma once
 
 #include <QByteArray>
+#include <cstdint>
 
 namespace fixtures {
 
@@ -22,8 +24,15 @@ enum class GifFrameEnd {
 QByteArray deferredClearGif(int side, int frames,
                             GifFrameEnd end = GifFrameEnd::RestoredToBackground);
 
-// A WebP animation on a canvas of one pixel: `frames` frames of one opaque pixel, 10 ms each.
-QByteArray onePixelFramesWebP(int frames);
+// A WebP animation of `frames` frames of one opaque pixel (B 0x20, G 0x40, R 0x60), 10 ms each,
+// drawn over each other without blending at the last pixel of a canvas of `canvasSide` ×
+// `canvasSide` pixels (an odd side: a frame's place is stored halved).
+QByteArray onePixelFramesWebP(int frames, int canvasSide = 1);
+
+// The "VP8L" chunk of a lossless picture of `width` × `height` pixels all of colour `argb`
+// (opaque: the picture says it has no alpha), made by hand: each of its five codes has a single
+// symbol, so its pixels take no bits and the chunk about 20 bytes.
+QByteArray oneColourLosslessChunk(int width, int height, uint32_t argb);
 
 // The bytes of a RIFF chunk: its name, its size and its data padded to an even length.
 QByteArray riffChunk(const char* name, const QByteArray& data);
