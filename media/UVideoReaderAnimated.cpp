@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 bool TVideoReaderAnimated::LayOutFrames(const std::vector<int>& delaysMs) {
@@ -29,11 +30,34 @@ bool TVideoReaderAnimated::LayOutFrames(const std::vector<int>& delaysMs) {
     FFrames[0].KeyFrameId = -1;
     LastFrameId = 0;
     pbuffer.assign(size_t(FWidth) * size_t(FHeight) * 4, 0);
+    FCheckpoints.emplace(FNrFrames + 1, FWidth, FHeight, FCheckpointLimits);
     return true;
 }
 
 void TVideoReaderAnimated::Clear() {
     std::fill(pbuffer.begin(), pbuffer.end(), 0);
+}
+
+void TVideoReaderAnimated::Compose(int index) {
+    const int key = FFrames[size_t(index)].KeyFrameId;
+    const platform::media::ComposedCheckpoints::Start start = FCheckpoints->nearest(key, index);
+    int first = LastFrameId + 1;
+    if (LastFrameId < std::max(key, start.frame) || LastFrameId > index) {
+        FCheckpoints->restart();
+        if (start.frame < 0) {
+            first = key;
+        } else if (start.covering) {
+            first = start.frame;
+        } else {
+            FCheckpoints->restore(start.frame, pbuffer.data());
+            first = start.frame + 1;
+        }
+    }
+    for (int i = first; i <= index; ++i) {
+        const TFrameAnimated& frame = FFrames[size_t(i)];
+        const bool covering = DrawFrame(i);
+        FCheckpoints->drawn(i, int64_t(frame.Width) * frame.Height, covering, pbuffer.data());
+    }
 }
 
 void TVideoReaderAnimated::GetFrame(int timeMs, const TFrameTarget& target) {

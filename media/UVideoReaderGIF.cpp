@@ -2,11 +2,8 @@
 
 #include "platform/media/MediaType.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <vector>
 
-using platform::media::ComposedCheckpoints;
 using platform::media::GifAnimation;
 using platform::media::GifFrame;
 
@@ -52,29 +49,11 @@ void TVideoReaderGIF::OpenFile(const QString& fileName, int64_t, uint32_t) {
         entry.Height = frame.height;
         entry.Disposal = frame.disposal;
     }
-    FCheckpoints.emplace(FNrFrames + 1, FWidth, FHeight, FCheckpointLimits);
     FIsValid = true;
 }
 
-void TVideoReaderGIF::Compose(int index) {
-    const int key = FFrames[size_t(index)].KeyFrameId;
-    const ComposedCheckpoints::Start start = FCheckpoints->nearest(key, index);
-    int first = LastFrameId + 1;
-    if (LastFrameId < std::max(key, start.frame) || LastFrameId > index) {
-        FCheckpoints->restart();
-        if (start.frame < 0) {
-            Clear();
-            first = key;
-        } else if (start.covering) {
-            first = start.frame;
-        } else {
-            FCheckpoints->restore(start.frame, pbuffer.data());
-            first = start.frame + 1;
-        }
-    }
-    for (int i = first; i <= index; ++i) {
-        const TFrameGIF& frame = FFrames[size_t(i)];
-        const bool covering = pdecoder->drawFrame(i - 1, pbuffer.data(), FWidth * 4);
-        FCheckpoints->drawn(i, int64_t(frame.Width) * frame.Height, covering, pbuffer.data());
-    }
+bool TVideoReaderGIF::DrawFrame(int index) {
+    if (FFrames[size_t(index)].Keyframe)
+        Clear();
+    return pdecoder->drawFrame(index - 1, pbuffer.data(), FWidth * 4);
 }

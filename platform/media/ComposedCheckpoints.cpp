@@ -31,6 +31,24 @@ uint32_t pixelAt(const uint8_t* canvas, int64_t index) {
     return pixel;
 }
 
+// Where the run of the pixel at `at` ends, at `limit` at the latest. Long runs (cleared areas
+// above all) are compared a block of pixels at a time.
+int64_t runEnd(const uint8_t* canvas, int64_t at, int64_t limit) {
+    constexpr int64_t Block = 16;
+    const uint32_t pixel = pixelAt(canvas, at);
+    int64_t end = at + 1;
+    for (; end < at + Block; ++end)
+        if (end == limit || pixelAt(canvas, end) != pixel)
+            return end;
+    uint8_t block[Block * 4];
+    std::memcpy(block, canvas + at * 4, sizeof block);
+    while (end + Block <= limit && std::memcmp(canvas + end * 4, block, sizeof block) == 0)
+        end += Block;
+    while (end < limit && pixelAt(canvas, end) == pixel)
+        ++end;
+    return end;
+}
+
 // Walks the coding of the `pixels` pixels of `canvas`, handing each run (count, pixel) and each
 // stretch of pixels as they are (count, first pixel's index) to `out`.
 template <class Out> void code(const uint8_t* canvas, int64_t pixels, Out& out) {
@@ -42,13 +60,10 @@ template <class Out> void code(const uint8_t* canvas, int64_t pixels, Out& out) 
     };
     int64_t pending = 0; // the first pixel not yet coded
     for (int64_t at = 0; at < pixels;) {
-        const uint32_t pixel = pixelAt(canvas, at);
-        int64_t end = at + 1;
-        while (end < pixels && end - at < MaxCount && pixelAt(canvas, end) == pixel)
-            ++end;
+        const int64_t end = runEnd(canvas, at, std::min(pixels, at + MaxCount));
         if (end - at >= ShortestRun) {
             asTheyAre(pending, at);
-            out.run(end - at, pixel);
+            out.run(end - at, pixelAt(canvas, at));
             pending = end;
         }
         at = end;
@@ -76,13 +91,16 @@ struct WriteWords {
     }
 };
 
+// `count` pixels of one colour: the first, then what is filled copied after itself.
 void fill(uint8_t* to, uint32_t pixel, int64_t count) {
+    const size_t bytes = size_t(count) * 4;
     if (pixel == 0) {
-        std::memset(to, 0, size_t(count) * 4);
+        std::memset(to, 0, bytes);
         return;
     }
-    for (int64_t i = 0; i < count; ++i, to += 4)
-        std::memcpy(to, &pixel, 4);
+    std::memcpy(to, &pixel, 4);
+    for (size_t filled = 4; filled < bytes; filled *= 2)
+        std::memcpy(to + filled, to, std::min(filled, bytes - filled));
 }
 
 } // namespace

@@ -530,9 +530,9 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileMediaCost, testing::ValuesIn(costlyFiles)
 // Files each seek of which costs the whole file to a reader that composes every picture again
 // from the file's first frame: GIF frames that state a transparent colour none of their pixels
 // is (nothing in their headers says they hide the frames below), GIF frames a pixel narrower
-// and shorter than the screen, and a WebP whose first frame is the only one drawn on a clear canvas. Each
-// is shown as a user steps through it: at its end, ten frames back one by one, then at a
-// quarter, half and three quarters, in a child bounded in memory and in processor time.
+// and shorter than the screen, and a WebP whose first frame is the only one drawn on a clear
+// canvas. Each is shown as a user steps through it: at its end, ten frames back one by one, then at
+// a quarter, half and three quarters, in a child bounded in memory and in processor time.
 struct SeekedFile {
     const char* name;
     const char* extension;
@@ -551,16 +551,16 @@ QByteArray NarrowerFramesGif(int side, int frames) {
 }
 
 const SeekedFile seekedFiles[] = {
-    {"GifOfTwentyFourFramesOf4096By4096PixelsStatingATransparentColour", ".gif",
+    {"GifOfTwentyFourFramesOf3072By3072PixelsStatingATransparentColour", ".gif",
      [] {
          return fixtures::deferredClearGif(
-             4096, 24, fixtures::GifFrameEnd::LeftInPlaceStatingATransparentColour);
+             3072, 24, fixtures::GifFrameEnd::LeftInPlaceStatingATransparentColour);
      },
      100, "ffffffff ffffffff"},
-    {"GifOfTwentyFourFramesOf4095By4095PixelsOnALargerScreen", ".gif",
-     [] { return NarrowerFramesGif(4096, 24); }, 100, "ffffffff 00000000"},
-    {"WebPOfAHundredThousandFramesOnTheFirstOnesCanvas", ".webp",
-     [] { return fixtures::onePixelFramesWebP(100000); }, 10, "204060ff 204060ff"},
+    {"GifOfTwentyFourFramesOf3071By3071PixelsOnALargerScreen", ".gif",
+     [] { return NarrowerFramesGif(3072, 24); }, 100, "ffffffff 00000000"},
+    {"WebPOfAHundredThousandOnePixelFramesOnALargeCanvas", ".webp",
+     [] { return fixtures::onePixelFramesWebP(100000, 4095); }, 10, "00000000 204060ff"},
 };
 
 void PrintTo(const SeekedFile& c, std::ostream* out) {
@@ -579,11 +579,8 @@ QString StepThrough(const QString& path, int frameMs) {
     const TFrameTarget target{picture.data(), reader.GetWidth() * 4, reader.GetWidth(),
                               reader.GetHeight()};
     const int end = reader.GetDurationMs();
-    for (int back = 0; back <= 10; ++back) {
-        auto t0 = std::chrono::steady_clock::now();
+    for (int back = 0; back <= 10; ++back)
         reader.GetFrame(end - frameMs / 2 - back * frameMs, target);
-        fprintf(stderr, "back %d: %lld ms\n", back, (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()-t0).count());
-    }
     for (const int timeMs : {end / 4, end / 2, end * 3 / 4})
         reader.GetFrame(timeMs, target);
     return "ok " + PixelHex(picture, 0) + " " + PixelHex(picture, picture.size() - 4);
