@@ -1,5 +1,9 @@
 // What the fuzz targets of the animated picture readers check: a file that opens shows each
 // frame's picture the same whether it is reached frame after frame or by seeking back to it.
+//
+// Pictures are drawn on a large canvas by the same code as on a small one, only at a cost (under
+// the fuzzer's instrumentation, seconds per frame) that would leave no time to try other inputs:
+// a file whose pictures are larger is only opened, as an animation and as a still picture.
 #pragma once
 #include "fuzz/ScratchFile.h"
 #include "media/UVideoReaderAnimated.h"
@@ -10,6 +14,9 @@
 #include <vector>
 
 namespace fuzz {
+
+// The pixels drawn at most for one picture of a file that is drawn.
+constexpr std::int64_t MaxDrawnPixels = 1 << 20;
 
 // Pictures of the first frames at their begin times, in the order given.
 inline std::vector<std::vector<std::uint8_t>> PicturesAt(TVideoReaderAnimated& reader,
@@ -24,24 +31,35 @@ inline std::vector<std::vector<std::uint8_t>> PicturesAt(TVideoReaderAnimated& r
     return pictures;
 }
 
+// Whether the canvas and the rectangles of `frames` frames from the first are small enough to
+// draw.
+inline bool Drawable(const TVideoReaderAnimated& reader, int frames) {
+    if (std::int64_t(reader.FWidth) * reader.FHeight > MaxDrawnPixels)
+        return false;
+    for (int frame = 1; frame <= reader.FNrFrames && frame <= frames; ++frame) {
+        const TFrameAnimated& entry = reader.FFrames[std::size_t(frame)];
+        if (std::int64_t(entry.Width) * entry.Height > MaxDrawnPixels)
+            return false;
+    }
+    return true;
+}
+
 // Opens the file with two readers of the kind and compares the pictures of up to `maxFrames`
-// frames fetched forward with those fetched backward; aborts when they differ.
+// frames fetched forward with those fetched backward; aborts when they differ. The one that seeks
+// back keeps a composed picture after every frame, in room for three, so that pictures are kept,
+// let go and composed on from.
 template <class Reader> void CheckForwardAndBack(const QString& path, int maxFrames) {
     Reader ahead;
     ahead.OpenFile(path, 0, 0);
-    if (!ahead.FIsValid)
-        return;
-    // Frames are drawn on a large canvas by the same code as on a small one, only at a cost
-    // (under the fuzzer's instrumentation, seconds per frame) that would leave no time to try
-    // other inputs: only what the canvas is sized by is checked for those.
-    constexpr std::int64_t MaxDrawnPixels = 1 << 20;
-    if (std::int64_t(ahead.FWidth) * ahead.FHeight > MaxDrawnPixels)
+    if (!ahead.FIsValid || !Drawable(ahead, maxFrames))
         return;
     std::vector<int> forward;
     for (int frame = 1; frame <= ahead.FNrFrames && frame <= maxFrames; ++frame)
         forward.push_back(frame);
     const auto inOrder = PicturesAt(ahead, forward);
     Reader back;
+    const std::int64_t canvasBytes = std::int64_t(ahead.FWidth) * ahead.FHeight * 4;
+    back.FCheckpointLimits = {3 * (canvasBytes + 64), 0, 1};
     back.OpenFile(path, 0, 0);
     if (!back.FIsValid)
         std::abort();
@@ -52,15 +70,16 @@ template <class Reader> void CheckForwardAndBack(const QString& path, int maxFra
 }
 
 // The bytes as a picture file read both ways: as a still picture (`readStill(path, error)` gives
-// a picture or an error, never both; `frameCount(path)` is asked too) and as an animation.
-template <class Reader, class ReadStill, class FrameCount>
+// a picture or an error, never both; `frameCount(path)` is asked too) when `stillPixels(path)`,
+// what reading it draws, is small enough, and as an animation.
+template <class Reader, class ReadStill, class FrameCount, class StillPixels>
 void CheckPictureFile(const char* name, const std::uint8_t* data, std::size_t size,
-                      ReadStill readStill, FrameCount frameCount) {
+                      ReadStill readStill, FrameCount frameCount, StillPixels stillPixels) {
     const QString path = WriteScratchFile(name, data, size);
     if (path.isEmpty())
         return;
     QString error;
-    if (readStill(path, error).isNull() == error.isEmpty())
+    if (stillPixels(path) <= MaxDrawnPixels && readStill(path, error).isNull() == error.isEmpty())
         std::abort();
     frameCount(path);
     CheckForwardAndBack<Reader>(path, 16);

@@ -38,6 +38,10 @@ void TVideoReaderAnimated::Clear() {
     std::fill(pbuffer.begin(), pbuffer.end(), 0);
 }
 
+int TVideoReaderAnimated::GetBeginTime(int index) const {
+    return index >= 1 && index <= FNrFrames ? FFrames[size_t(index)].BeginTimeMs : 0;
+}
+
 void TVideoReaderAnimated::Compose(int index) {
     const int key = FFrames[size_t(index)].KeyFrameId;
     const platform::media::ComposedCheckpoints::Start start = FCheckpoints->nearest(key, index);

@@ -34,6 +34,7 @@ using TFrameWEBP = TFrameAnimated;
 class TVideoReaderAnimated : public TVideoReader {
 public:
     void GetFrame(int timeMs, const TFrameTarget& target) override;
+    int GetBeginTime(int index) const override;
 
     std::vector<TFrameAnimated> FFrames; // entries 0..FNrFrames
     int LastFrameId = 0;

@@ -165,13 +165,15 @@ void ComposedCheckpoints::drawn(int frame, int64_t pixels, bool covering, const 
 }
 
 void ComposedCheckpoints::keep(int frame, const uint8_t* canvas) {
+    // What was drawn since the picture before, at least the interval: the pictures' spacing.
+    const int64_t spacing = work_;
     work_ = 0;
     CountWords count;
     code(canvas, pixels_, count);
     const int64_t bytes = count.words * 4 + PictureOverhead;
     if (bytes > budget_ / LargestPicturePart) {
         // Pictures this large are kept further apart, if at all.
-        interval_ = std::min(interval_ * 2, INT64_MAX / 4);
+        widen(spacing);
         return;
     }
     std::vector<uint32_t> words(size_t(count.words));
@@ -179,22 +181,25 @@ void ComposedCheckpoints::keep(int frame, const uint8_t* canvas) {
     code(canvas, pixels_, write);
     pictures_[frame] = std::move(words);
     bytes_ += bytes;
-    thin();
+    while (bytes_ > budget_)
+        thin(spacing);
 }
 
-void ComposedCheckpoints::thin() {
-    while (bytes_ > budget_ && !pictures_.empty()) {
-        bool drop = pictures_.size() == 1;
-        for (auto it = pictures_.begin(); it != pictures_.end(); drop = !drop) {
-            if (!drop) {
-                ++it;
-                continue;
-            }
-            bytes_ -= int64_t(it->second.size()) * 4 + PictureOverhead;
-            it = pictures_.erase(it);
+void ComposedCheckpoints::widen(int64_t spacing) {
+    interval_ = std::min(std::max(interval_, spacing) * 2, INT64_MAX / 4);
+}
+
+void ComposedCheckpoints::thin(int64_t spacing) {
+    bool drop = pictures_.size() == 1;
+    for (auto it = pictures_.begin(); it != pictures_.end(); drop = !drop) {
+        if (!drop) {
+            ++it;
+            continue;
         }
-        interval_ = std::min(interval_ * 2, INT64_MAX / 4);
+        bytes_ -= int64_t(it->second.size()) * 4 + PictureOverhead;
+        it = pictures_.erase(it);
     }
+    widen(spacing);
 }
 
 } // namespace platform::media

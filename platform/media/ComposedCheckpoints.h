@@ -58,9 +58,11 @@ public:
 private:
     bool isCovering(int frame) const;
     void keep(int frame, const uint8_t* canvas);
-    // Lets every other picture go (all of them when one alone is over the budget) and doubles
-    // the interval, until the pictures kept are within the budget.
-    void thin();
+    // Lets every other picture go (the one picture when it is alone) and widens the interval.
+    void thin(int64_t spacing);
+    // Doubles the interval, from the `spacing` of the pictures kept when that is wider: new
+    // pictures are kept as far apart as the ones left.
+    void widen(int64_t spacing);
 
     int64_t pixels_;
     int64_t budget_;
