@@ -9,9 +9,13 @@ namespace platform::media {
 
 namespace {
 
-// A frame costs this many pixels' worth besides its own pixels: finding it in the file and
-// starting its decoder. Thousands of one-pixel frames cost as much as a picture.
-constexpr int64_t FrameOverhead = 4096;
+// Drawing a pixel of a frame (decoding it, looking up or blending its colour) costs as much as
+// coding or restoring this many pixels of a kept picture.
+constexpr int64_t DrawnPixelWork = 4;
+// A frame costs this much besides its pixels: finding it in the file and starting its decoder
+// (some tens of microseconds, the time to copy as many pixels). Frames of a few pixels each
+// cost as much as a picture.
+constexpr int64_t FrameOverhead = 1 << 16;
 // What a kept picture takes besides its pixels: its place in the map.
 constexpr int64_t PictureOverhead = 64;
 // A picture alone takes at most this part of the budget, so that coding one never holds more
@@ -159,7 +163,7 @@ void ComposedCheckpoints::drawn(int frame, int64_t pixels, bool covering, const 
         work_ = 0;
         return;
     }
-    work_ += pixels + FrameOverhead;
+    work_ += pixels * DrawnPixelWork + FrameOverhead;
     if (work_ >= interval_)
         keep(frame, canvas);
 }

@@ -20,10 +20,14 @@
 
 namespace platform::media {
 
+// How many composed pictures are kept and how far apart. Work is counted in pixels coded or
+// restored (drawing a pixel of a frame costs a few, and each frame some more): a picture is kept
+// once the frames drawn since the last one cost as much as coding `canvasesBetween` canvases,
+// or `minimumWork`, whichever is more.
 struct CheckpointLimits {
     int64_t bytes = int64_t(128) << 20; // what the pictures kept take at most
-    int64_t canvasesBetween = 2;        // a picture is kept after drawing this many canvases
-    int64_t minimumWork = 1 << 20;      // or this many pixels, whichever is more
+    int64_t canvasesBetween = 2;
+    int64_t minimumWork = 1 << 20;
 };
 
 class ComposedCheckpoints {
