@@ -2,8 +2,9 @@
 // frame's picture the same whether it is reached frame after frame or by seeking back to it.
 //
 // Pictures are drawn on a large canvas by the same code as on a small one, only at a cost (under
-// the fuzzer's instrumentation, seconds per frame) that would leave no time to try other inputs:
-// a file whose pictures are larger is only opened, as an animation and as a still picture.
+// the fuzzer's instrumentation, a second or more per picture, its memory included) that would
+// leave no time to try other inputs: a file whose pictures are larger is only judged by its
+// headers.
 #pragma once
 #include "fuzz/ScratchFile.h"
 #include "media/UVideoReaderAnimated.h"
@@ -31,19 +32,6 @@ inline std::vector<std::vector<std::uint8_t>> PicturesAt(TVideoReaderAnimated& r
     return pictures;
 }
 
-// Whether the canvas and the rectangles of `frames` frames from the first are small enough to
-// draw.
-inline bool Drawable(const TVideoReaderAnimated& reader, int frames) {
-    if (std::int64_t(reader.FWidth) * reader.FHeight > MaxDrawnPixels)
-        return false;
-    for (int frame = 1; frame <= reader.FNrFrames && frame <= frames; ++frame) {
-        const TFrameAnimated& entry = reader.FFrames[std::size_t(frame)];
-        if (std::int64_t(entry.Width) * entry.Height > MaxDrawnPixels)
-            return false;
-    }
-    return true;
-}
-
 // Opens the file with two readers of the kind and compares the pictures of up to `maxFrames`
 // frames fetched forward with those fetched backward; aborts when they differ. The one that seeks
 // back keeps a composed picture after every frame, in room for three, so that pictures are kept,
@@ -51,7 +39,7 @@ inline bool Drawable(const TVideoReaderAnimated& reader, int frames) {
 template <class Reader> void CheckForwardAndBack(const QString& path, int maxFrames) {
     Reader ahead;
     ahead.OpenFile(path, 0, 0);
-    if (!ahead.FIsValid || !Drawable(ahead, maxFrames))
+    if (!ahead.FIsValid)
         return;
     std::vector<int> forward;
     for (int frame = 1; frame <= ahead.FNrFrames && frame <= maxFrames; ++frame)
@@ -69,20 +57,24 @@ template <class Reader> void CheckForwardAndBack(const QString& path, int maxFra
             std::abort();
 }
 
-// The bytes as a picture file read both ways: as a still picture (`readStill(path, error)` gives
-// a picture or an error, never both; `frameCount(path)` is asked too) when `stillPixels(path)`,
-// what reading it draws, is small enough, and as an animation.
-template <class Reader, class ReadStill, class FrameCount, class StillPixels>
+// The bytes as a picture file: its frames are counted (`frameCount(path)`) and, when
+// `largestPicture(path, frames)`, the most pixels its canvas or one of its first `frames` frames
+// takes, is small enough, it is read as a still picture (`readStill(path, error)` gives a picture
+// or an error, never both) and as an animation.
+template <class Reader, class ReadStill, class FrameCount, class LargestPicture>
 void CheckPictureFile(const char* name, const std::uint8_t* data, std::size_t size,
-                      ReadStill readStill, FrameCount frameCount, StillPixels stillPixels) {
+                      ReadStill readStill, FrameCount frameCount, LargestPicture largestPicture) {
+    constexpr int Frames = 16;
     const QString path = WriteScratchFile(name, data, size);
     if (path.isEmpty())
         return;
-    QString error;
-    if (stillPixels(path) <= MaxDrawnPixels && readStill(path, error).isNull() == error.isEmpty())
-        std::abort();
     frameCount(path);
-    CheckForwardAndBack<Reader>(path, 16);
+    if (largestPicture(path, Frames) > MaxDrawnPixels)
+        return;
+    QString error;
+    if (readStill(path, error).isNull() == error.isEmpty())
+        std::abort();
+    CheckForwardAndBack<Reader>(path, Frames);
 }
 
 } // namespace fuzz

@@ -12,14 +12,17 @@
 
 namespace {
 
-// What the still picture's read draws: the screen, and the first frame's rectangle, decoded
-// whole wherever it lies. Nothing when the file does not open.
-std::int64_t StillPixels(const QString& path) {
+// The most pixels of the screen or of one of the first `frames` frames, each decoded whole
+// wherever it lies. Nothing when the file does not open.
+std::int64_t LargestPicture(const QString& path, int frames) {
     try {
         const platform::media::GifAnimation gif(QFile::encodeName(path).toStdString());
-        const platform::media::GifFrame& first = gif.frames().front();
-        return std::max(std::int64_t(gif.width()) * gif.height(),
-                        std::int64_t(first.width) * first.height);
+        std::int64_t largest = std::int64_t(gif.width()) * gif.height();
+        for (int i = 0; i < int(gif.frames().size()) && i < frames; ++i) {
+            const platform::media::GifFrame& frame = gif.frames()[std::size_t(i)];
+            largest = std::max(largest, std::int64_t(frame.width) * frame.height);
+        }
+        return largest;
     } catch (const platform::media::MediaError&) {
         return 0;
     }
@@ -29,6 +32,6 @@ std::int64_t StillPixels(const QString& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::CheckPictureFile<TVideoReaderGIF>("in.gif", data, size, platform::imaging::readGif,
-                                            platform::imaging::gifFrameCount, StillPixels);
+                                            platform::imaging::gifFrameCount, LargestPicture);
     return 0;
 }

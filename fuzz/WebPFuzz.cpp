@@ -11,9 +11,9 @@
 
 namespace {
 
-// What the still picture's read draws: the picture, or an animation's canvas. Nothing when the
-// file's headers say neither.
-std::int64_t StillPixels(const QString& path) {
+// The pixels of the picture, or of an animation's canvas, on which its frames lie. Nothing when
+// the file's headers say neither.
+std::int64_t LargestPicture(const QString& path, int) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
@@ -29,6 +29,6 @@ std::int64_t StillPixels(const QString& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::CheckPictureFile<TVideoReaderWEBP>("in.webp", data, size, platform::imaging::readWebP,
-                                             platform::imaging::webPFrameCount, StillPixels);
+                                             platform::imaging::webPFrameCount, LargestPicture);
     return 0;
 }
