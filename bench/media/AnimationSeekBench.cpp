@@ -130,35 +130,24 @@ void stepInAnimation(benchmark::State& state, const QString& (*file)(), Step ste
     state.counters["frames wrong"] = wrong;
 }
 
-void GifStepForward720p(benchmark::State& state) {
-    stepInAnimation(state, gifAnimation, Step::Forward);
-}
-BENCHMARK(GifStepForward720p)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void GifStepBack720p(benchmark::State& state) {
-    stepInAnimation(state, gifAnimation, Step::Back);
-}
-BENCHMARK(GifStepBack720p)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void GifRandomSeek720p(benchmark::State& state) {
-    stepInAnimation(state, gifAnimation, Step::Random);
-}
-BENCHMARK(GifRandomSeek720p)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void WebPStepForward720p(benchmark::State& state) {
-    stepInAnimation(state, webPAnimation, Step::Forward);
-}
-BENCHMARK(WebPStepForward720p)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void WebPStepBack720p(benchmark::State& state) {
-    stepInAnimation(state, webPAnimation, Step::Back);
-}
-BENCHMARK(WebPStepBack720p)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void WebPRandomSeek720p(benchmark::State& state) {
-    stepInAnimation(state, webPAnimation, Step::Random);
-}
-BENCHMARK(WebPRandomSeek720p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(stepInAnimation, GifForward720p, gifAnimation, Step::Forward)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(stepInAnimation, GifBack720p, gifAnimation, Step::Back)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(stepInAnimation, GifRandom720p, gifAnimation, Step::Random)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(stepInAnimation, WebPForward720p, webPAnimation, Step::Forward)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(stepInAnimation, WebPBack720p, webPAnimation, Step::Back)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(stepInAnimation, WebPRandom720p, webPAnimation, Step::Random)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
