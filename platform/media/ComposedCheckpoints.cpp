@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace platform::media {
 
@@ -53,47 +54,36 @@ int64_t runEnd(const uint8_t* canvas, int64_t at, int64_t limit) {
     return end;
 }
 
-// Walks the coding of the `pixels` pixels of `canvas`, handing each run (count, pixel) and each
-// stretch of pixels as they are (count, first pixel's index) to `out`.
-template <class Out> void code(const uint8_t* canvas, int64_t pixels, Out& out) {
+// Codes the `pixels` pixels of `canvas` into `words`, as long as they take at most `limit`
+// words: false, with `words` incomplete, when they take more.
+bool code(const uint8_t* canvas, int64_t pixels, std::vector<uint32_t>& words, size_t limit) {
+    words.clear();
     const auto asTheyAre = [&](int64_t from, int64_t to) {
         for (int64_t count; from < to; from += count) {
             count = std::min(to - from, MaxCount);
-            out.asTheyAre(count, from);
+            const size_t at = words.size() + 1;
+            if (at + size_t(count) > limit)
+                return false;
+            words.resize(at + size_t(count));
+            words[at - 1] = uint32_t(count);
+            std::memcpy(&words[at], canvas + from * 4, size_t(count) * 4);
         }
+        return true;
     };
     int64_t pending = 0; // the first pixel not yet coded
     for (int64_t at = 0; at < pixels;) {
         const int64_t end = runEnd(canvas, at, std::min(pixels, at + MaxCount));
         if (end - at >= ShortestRun) {
-            asTheyAre(pending, at);
-            out.run(end - at, pixelAt(canvas, at));
+            if (!asTheyAre(pending, at) || words.size() + 2 > limit)
+                return false;
+            words.push_back(RunFlag | uint32_t(end - at));
+            words.push_back(pixelAt(canvas, at));
             pending = end;
         }
         at = end;
     }
-    asTheyAre(pending, pixels);
+    return asTheyAre(pending, pixels);
 }
-
-struct CountWords {
-    int64_t words = 0;
-    void run(int64_t, uint32_t) { words += 2; }
-    void asTheyAre(int64_t count, int64_t) { words += 1 + count; }
-};
-
-struct WriteWords {
-    const uint8_t* canvas;
-    uint32_t* to;
-    void run(int64_t count, uint32_t pixel) {
-        *to++ = RunFlag | uint32_t(count);
-        *to++ = pixel;
-    }
-    void asTheyAre(int64_t count, int64_t from) {
-        *to++ = uint32_t(count);
-        std::memcpy(to, canvas + from * 4, size_t(count) * 4);
-        to += count;
-    }
-};
 
 // `count` pixels of one colour: the first, then what is filled copied after itself.
 void fill(uint8_t* to, uint32_t pixel, int64_t count) {
@@ -172,19 +162,15 @@ void ComposedCheckpoints::keep(int frame, const uint8_t* canvas) {
     // What was drawn since the picture before, at least the interval: the pictures' spacing.
     const int64_t spacing = work_;
     work_ = 0;
-    CountWords count;
-    code(canvas, pixels_, count);
-    const int64_t bytes = count.words * 4 + PictureOverhead;
-    if (bytes > budget_ / LargestPicturePart) {
+    const size_t limit =
+        size_t(std::max<int64_t>(budget_ / LargestPicturePart - PictureOverhead, 0)) / 4;
+    if (!code(canvas, pixels_, coded_, limit)) {
         // Pictures this large are kept further apart, if at all.
         widen(spacing);
         return;
     }
-    std::vector<uint32_t> words(size_t(count.words));
-    WriteWords write{canvas, words.data()};
-    code(canvas, pixels_, write);
-    pictures_[frame] = std::move(words);
-    bytes_ += bytes;
+    bytes_ += int64_t(coded_.size()) * 4 + PictureOverhead;
+    pictures_[frame].assign(coded_.begin(), coded_.end());
     while (bytes_ > budget_)
         thin(spacing);
 }

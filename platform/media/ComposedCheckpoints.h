@@ -74,6 +74,7 @@ private:
     int64_t work_ = 0;
     int64_t bytes_ = 0;
     std::map<int, std::vector<uint32_t>> pictures_;
+    std::vector<uint32_t> coded_;    // the picture being coded, at most half the budget
     std::vector<uint64_t> covering_; // one bit per frame
 };
 
