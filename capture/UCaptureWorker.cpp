@@ -20,7 +20,7 @@ int64_t CaptureClockMs() {
 }
 
 QString CaptureStatusText(bool started, bool terminated, bool finished, bool recording, int status,
-                          int32_t hr, int step) {
+                          int32_t hr, int step, QChar separator) {
     QString text = QStringLiteral("%1%2%3%4%5")
                        .arg(int(started))
                        .arg(int(terminated))
@@ -28,8 +28,8 @@ QString CaptureStatusText(bool started, bool terminated, bool finished, bool rec
                        .arg(int(recording))
                        .arg(status);
     if (hr != 0)
-        text +=
-            QStringLiteral("%1_%2").arg(uint32_t(hr), 8, 16, QLatin1Char('0')).toUpper().arg(step);
+        text += QString::number(uint32_t(hr), 16).rightJustified(8, QLatin1Char('0')).toUpper() +
+                separator + QString::number(step);
     return text;
 }
 

@@ -4,6 +4,7 @@
 // media time in milliseconds that leaves out the paused spans. The facade writes the clock
 // values and flags; the workers read them without a lock, so they are atomics.
 
+#include <QChar>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -20,9 +21,10 @@
 int64_t CaptureClockMs();
 
 // "<started><terminated><finished><recording><status>", then, when hr is not 0, its eight
-// upper-case hexadecimal digits, "_" and the step.
+// upper-case hexadecimal digits, the separator and the step. The screen and live video workers
+// separate with "_", the camera worker and the audio writer with "-".
 QString CaptureStatusText(bool started, bool terminated, bool finished, bool recording, int status,
-                          int32_t hr, int step);
+                          int32_t hr, int step, QChar separator = QLatin1Char('_'));
 
 class TCaptureWorker {
 public:
@@ -72,7 +74,8 @@ public:
 
 protected:
     virtual void Execute() = 0;
-    void SetStatus(int status) { FStatus = status; }
+    // Virtual so that tests can follow every status a worker passes through.
+    virtual void SetStatus(int status) { FStatus = status; }
     // Keeps the first failing result and its call site; later ones are ignored.
     void SetResult(int32_t hr, int step);
     // Keeps the first failure of the worker's track.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 using platform::capture::PointerImage;
 using platform::capture::PointerWatcher;
@@ -46,17 +47,18 @@ int TCursorRecorderThread::SampleInterval(int framePS) {
 void TCursorRecorderThread::Execute() {
     SetStatus(1);
     OpenJournal();
-    PointerWatcher watcher(FDisplay.isEmpty() ? nullptr : FDisplay.constData());
+    auto watcher =
+        std::make_unique<PointerWatcher>(FDisplay.isEmpty() ? nullptr : FDisplay.constData());
     SetStatus(2);
     const auto interval = std::chrono::milliseconds(SampleInterval(FFramePS));
     SetStatus(3);
-    UpdatePointer(watcher);
+    UpdatePointer(*watcher);
     auto next = std::chrono::steady_clock::now();
     while (!Terminated()) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= next) {
             if (FRecording)
-                SampleCursor(0, watcher.position());
+                SampleCursor(0, watcher->position());
             next = std::max(next + interval, now);
             continue;
         }
@@ -64,16 +66,18 @@ void TCursorRecorderThread::Execute() {
         // that Terminate goes unnoticed.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now);
         const platform::capture::PointerEvents events =
-            watcher.wait(int(std::clamp<int64_t>(left.count(), 1, 50)));
+            watcher->wait(int(std::clamp<int64_t>(left.count(), 1, 50)));
         if (events.shapeChanged)
-            UpdatePointer(watcher);
+            UpdatePointer(*watcher);
         for (const platform::capture::PointerButton& button : events.buttons)
             if (FRecording)
-                SampleCursor(button.flag, watcher.position(), button.time);
+                SampleCursor(button.flag, watcher->position(), button.time);
     }
     SetStatus(4);
     SaveCursorFile();
     SetStatus(8);
+    // The pointer's buttons and shapes are no longer watched from here on.
+    watcher.reset();
     SetStatus(9);
 }
 

@@ -185,13 +185,14 @@ bool TMFAudioRecorderThread::CreateRecorder() {
 void TMFAudioRecorderThread::Execute() {
     SetStatus(1);
     if (!CreateRecorder()) {
+        // A thread that could not record stays at 2 to its end, whichever step failed.
+        SetStatus(2);
         EndFeed();
         FOpenFailed = true;
         if (OnOpenFailed)
             OnOpenFailed(OpenError());
         while (!Terminated())
             SleepMs(10);
-        SetStatus(9);
         return;
     }
     platform::system::raiseToMultimediaPriority();
@@ -214,6 +215,8 @@ void TMFAudioRecorderThread::Execute() {
     CaptureLoop();
     SetStatus(6);
     Finish();
+    // A monitor source needs no playback stream kept running beside it: there is none to stop.
+    SetStatus(7);
     if (OnTrackWritten)
         OnTrackWritten();
     EndFeed();
@@ -493,9 +496,9 @@ TMFAudioSaver::~TMFAudioSaver() {
 }
 
 QString TMFAudioSaver::GetStatus() const {
-    // The writer's text has no recording digit.
-    QString text =
-        CaptureStatusText(Started(), Terminated(), Finished(), false, m_status(), m_hr(), m_step());
+    // The writer's text has no recording digit, and "-" before the failing step.
+    QString text = CaptureStatusText(Started(), Terminated(), Finished(), false, m_status(), m_hr(),
+                                     m_step(), QLatin1Char('-'));
     return text.remove(3, 1);
 }
 
@@ -525,12 +528,15 @@ void TMFAudioSaver::EncodeBlock(int bytes) {
     FBlock.assign(size_t(block), 0);
     SetStatus(4);
     FAudioBuffer->Read(FBlock.data(), std::min(bytes, block));
+    SetStatus(5);
     SetStatus(6);
     SetResult(FEncoder->AddAudioFrame(FBlock.data()), 2);
-    SetStatus(9);
+    SetStatus(7);
 }
 
 void TMFAudioSaver::Execute() {
+    SetStatus(1);
+    // Nothing to start for the encoder library here.
     SetStatus(2);
     auto lastSize = std::chrono::steady_clock::now();
     auto lastBlock = lastSize;
@@ -547,6 +553,7 @@ void TMFAudioSaver::Execute() {
                 FSizeSent = true;
                 lastSize = now;
             }
+            SetStatus(9);
         }
         // Sound stops coming at a pause, at the stop (while the capture thread still waits for
         // the last sound of a source that hands over seldom) and between the hand-overs of such a
@@ -561,10 +568,14 @@ void TMFAudioSaver::Execute() {
     }
     SetStatus(10);
     // What the capture thread wrote before it ended goes into the file too.
-    while (FAudioBuffer->CanReadCount() >= BlockBytes())
+    while (FAudioBuffer->CanReadCount() >= BlockBytes()) {
         EncodeBlock(BlockBytes());
-    if (const int rest = FAudioBuffer->CanReadCount(); rest > 0)
+        SetStatus(9);
+    }
+    if (const int rest = FAudioBuffer->CanReadCount(); rest > 0) {
         EncodeBlock(rest);
+        SetStatus(9);
+    }
     if (FEncoder) {
         SetStatus(11);
         SetResult(FEncoder->StopEncode(), 3);
@@ -572,6 +583,8 @@ void TMFAudioSaver::Execute() {
         FEncoder.reset();
         SetStatus(13);
     }
+    FBlock = {};
+    SetStatus(14);
     SetStatus(15);
 }
 

@@ -46,7 +46,10 @@ void TMFScreenRecorderThread::Execute() {
         output.CreateEncoder = CreateEncoder;
     if (grabber) {
         ExecuteChanges(*grabber, output);
+        grabber.reset();
+        SetStatus(8);
     } else {
+        // The paced grabber goes with this scope; the paced path has no status 8.
         ScreenGrabber paced(FCaptureRect, GrabMethod::GetImage, display);
         ExecutePaced(paced, output);
     }
@@ -58,8 +61,11 @@ bool TMFScreenRecorderThread::LendsPictures() const {
 }
 
 void TMFScreenRecorderThread::CloseOutput(TScreenOutput& output) {
-    if (const QString failure = output.Close(EndTime()); !failure.isEmpty())
+    SetStatus(2);
+    if (const QString failure = output.Close(EndTime(), [this](int status) { SetStatus(status); });
+        !failure.isEmpty())
         SetFailure(failure);
+    SetStatus(7);
 }
 
 void TMFScreenRecorderThread::Prepare(TScreenOutput& output) {
@@ -176,9 +182,7 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
         else
             output.AddChanged(picture, mt);
     }
-    SetStatus(2);
     CloseOutput(output);
-    SetStatus(7);
 }
 
 void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput& output) {
@@ -212,9 +216,7 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
             output.AddPaced(picture.data(), mt);
         SleepMs(int(std::max<int64_t>(1, period + t0 - CaptureClockMs())));
     }
-    SetStatus(2);
     CloseOutput(output);
-    SetStatus(7);
 }
 
 TMFScreenRecorder::TMFScreenRecorder() = default;

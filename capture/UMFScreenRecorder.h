@@ -73,7 +73,8 @@ private:
     // the screen-video file takes copies into pictures of its own queue.
     bool LendsPictures() const;
     void Prepare(TScreenOutput& output);
-    // Closes the output; a track cut short by a failed write is the worker's failure.
+    // Closes the output (statuses 2 to 7); a track cut short by a failed write is the worker's
+    // failure.
     void CloseOutput(TScreenOutput& output);
     // Waits until `done` (under FTakeLock), at most limitMs or until the worker ends.
     void WaitUnlessEnded(int limitMs, const std::function<bool()>& done);

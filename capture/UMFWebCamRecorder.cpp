@@ -52,6 +52,11 @@ TMFWebCamRecorderThread::~TMFWebCamRecorderThread() {
     WaitFor(60000);
 }
 
+QString TMFWebCamRecorderThread::GetStatus() const {
+    return CaptureStatusText(Started(), Terminated(), Finished(), Recording(), m_status(), m_hr(),
+                             m_step(), QLatin1Char('-'));
+}
+
 QString TMFWebCamRecorderThread::OpenError() const {
     std::lock_guard lock(FErrorLock);
     return FOpenError;

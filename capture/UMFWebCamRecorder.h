@@ -51,6 +51,8 @@ public:
                             bool ARecording);
     ~TMFWebCamRecorderThread() override;
 
+    // The status text with "-" before the failing step.
+    QString GetStatus() const override;
     void SetQuality(int value) { FQuality = value; }
     // Renames the file of a worker that writes one, before its first recorded frame.
     void SetFileName(const QString& FileName);

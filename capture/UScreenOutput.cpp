@@ -161,18 +161,20 @@ void TScreenOutput::Settle() {
         FTrack->Settle();
 }
 
-QString TScreenOutput::Close(int64_t endMs) {
+QString TScreenOutput::Close(int64_t endMs, const std::function<void(int status)>& status) {
     if (FQueue) {
         if (FPending)
             FQueue->Write(std::exchange(FPending, nullptr), FPendingTime);
         FQueue->Stop(endMs);
         FQueue.reset();
         FCanvas = nullptr;
+        status(3);
     }
     QString failure;
     if (FTrack) {
-        failure = FTrack->Close(endMs);
+        failure = FTrack->Close(endMs, status);
         FTrack.reset();
+        status(6);
     }
     return failure;
 }

@@ -110,7 +110,11 @@ public:
     void ClearPending();
     // Writes what is left and closes the output; endMs is the recording's duration. Returns
     // what the user is told of a track cut short by a failed write; empty when none was.
-    QString Close(int64_t endMs);
+    // `status` is told each step of the closing: 3 once the screen-video file is closed; for
+    // the H.264 track 4 before its finish, 5 once it is finished and 6 once its encoder and
+    // pictures are freed.
+    QString Close(
+        int64_t endMs, const std::function<void(int status)>& status = [](int) {});
 
 private:
     int Stride() const { return FParams.Width * 4; }

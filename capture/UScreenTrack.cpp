@@ -206,7 +206,7 @@ void TScreenTrack::HandOverWhenDue(int64_t nowMs, bool still) {
     FHandedOverMs = nowMs;
 }
 
-QString TScreenTrack::Close(int64_t endMs) {
+QString TScreenTrack::Close(int64_t endMs, const std::function<void(int status)>& status) {
     {
         std::lock_guard lock(FLock);
         FClosing = true;
@@ -222,12 +222,14 @@ QString TScreenTrack::Close(int64_t endMs) {
     // then the last picture once more.
     FillTo(endMs, INT64_MAX, 0, false, 5, 6);
     Encode(FPicture.get(), 7);
+    status(4);
     // After a write failed the writer writes nothing more: what it stored so far is what the
     // file keeps, a slot a picture.
     const int64_t keptMs =
         FEncoder->GetVideoStatistics().samplesStored * 1000 / std::max(FEncoder->VideoFramePS(), 1);
     const int32_t finished = FEncoder->StopEncode();
     FResult(finished, 8);
+    status(5);
     const bool failed = FFailed || finished == E_MF_ENCODER;
     const QString reason = FEncoder->LastError();
     FEncoder.reset();

@@ -75,8 +75,9 @@ public:
     // Encodes what waits, ends the thread, then fills the slots up to endMs and finishes the
     // file. Returns what the user is told when the file could not be written whole (a full
     // disk): that the recording was cut short, why, and how much of it the file keeps; empty
-    // otherwise.
-    QString Close(int64_t endMs);
+    // otherwise. `status` is told 4 once the last picture is in, before the finish, and 5 once
+    // the file is finished, before the encoder goes.
+    QString Close(int64_t endMs, const std::function<void(int status)>& status);
 
 private:
     struct Queued {

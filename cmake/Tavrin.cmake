@@ -124,11 +124,12 @@ function(tavrin_test name)
     endif()
     # Sanitizer options of each run. A test alone skips the leak check at exit (a scan of the
     # whole executable's data that costs more than most tests, ~2000 times a run): the same test
-    # runs again inside its whole executable, where leaks are checked. A test alone also keeps 10
-    # frames of each allocation's stack rather than 30: finding every new stack among the stored
-    # ones takes a fifth of the time of the heaviest tests, and the finding is the same; a fault
-    # found alone is found again in the whole run, whose report gives the full stacks.
-    # RSS_LIMIT_MB appends its bound to both.
+    # runs again inside its whole executable, where leaks are checked. A test alone also keeps no
+    # stack of where each block was allocated and freed: storing them costs a fifth of a typical
+    # test's processor time and nearly half of one that allocates much (a parser's), and what is
+    # found is the same, as the checks of each access do not use them. A fault found alone still
+    # names the access that made it; its whole run, with the full stacks, tells where the memory
+    # came from. RSS_LIMIT_MB appends its bound to both.
     set(alone_environment)
     set(whole_environment)
     if(TAVRIN_SANITIZE)
@@ -137,7 +138,7 @@ function(tavrin_test name)
             set(memory_option ":hard_rss_limit_mb=${ARG_RSS_LIMIT_MB}")
         endif()
         set(alone_environment ENVIRONMENT_MODIFICATION
-                              "ASAN_OPTIONS=string_append::detect_leaks=0:malloc_context_size=10${memory_option}")
+                              "ASAN_OPTIONS=string_append::detect_leaks=0:malloc_context_size=0${memory_option}")
         set(whole_environment ENVIRONMENT_MODIFICATION
                               "ASAN_OPTIONS=string_append::detect_leaks=1${memory_option}")
     endif()

@@ -332,9 +332,10 @@ bool TPackFiles::extractEntries(QFile& package, const QString& targetDir) {
     return true;
 }
 
-bool ReadPackageThumbnail(const QString& packageFile, const QString& thumbnailFile,
+bool ReadPackageThumbnail(const QString& packageFile, QByteArray& thumbnail,
                           std::int32_t& durationMs) {
     durationMs = 0;
+    thumbnail.clear();
     // A recent project's name may stand for anything by now: a FIFO would hold the start page.
     QFile package;
     if (!platform::system::openRegularFile(package, packageFile,
@@ -357,12 +358,14 @@ bool ReadPackageThumbnail(const QString& packageFile, const QString& thumbnailFi
     const auto entry = readEntryHeader(package, MaxThumbnailNameLength);
     if (!entry)
         return false;
-    if (entry->name.compare(ThumbnailName, Qt::CaseInsensitive) != 0)
+    // Only the size the entry states bounds it otherwise: a sparse package states gigabytes
+    // from a few kilobytes on the disk.
+    if (entry->name.compare(ThumbnailName, Qt::CaseInsensitive) != 0 ||
+        entry->size > MaxThumbnailBytes)
         return true;
-    QFile thumbnail(thumbnailFile);
-    if (!thumbnail.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return copyBytes(package, thumbnail, entry->size, [](qint64) { return true; }) ==
-               CopyResult::Done &&
-           thumbnail.flush();
+    thumbnail = package.read(entry->size);
+    if (thumbnail.size() == entry->size)
+        return true;
+    thumbnail.clear();
+    return false;
 }

@@ -8,6 +8,7 @@
 // never writes outside its target folder: a name that is not a plain file name, or a size the
 // package cannot hold, is damaged input.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -57,7 +58,13 @@ private:
     TRProgressReporter* FProgress;
 };
 
-// Reads the duration and, when the first entry is "project_thumbnail.jpg", writes its bytes to
-// `thumbnailFile`. True when the file is a package (the duration is then valid).
-bool ReadPackageThumbnail(const QString& packageFile, const QString& thumbnailFile,
+// The most bytes a package's thumbnail may hold to be read. The program writes a JPEG of at
+// most 240 x 135 pixels: under 70 KB at its best quality even for a picture of noise.
+constexpr qint64 MaxThumbnailBytes = qint64(1) << 20;
+
+// Reads the duration and, when the first entry is "project_thumbnail.jpg" of at most
+// MaxThumbnailBytes, its bytes into `thumbnail` (else it is left empty: a larger entry is no
+// thumbnail the program wrote, and nothing of it is read). True when the file is a package
+// (the duration is then valid).
+bool ReadPackageThumbnail(const QString& packageFile, QByteArray& thumbnail,
                           std::int32_t& durationMs);

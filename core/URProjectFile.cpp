@@ -662,8 +662,11 @@ QString TRProject::LoadRecordedTracks() {
     TakeBackRecorderNames(TempFolder, {}, {});
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (!RecordedTracksLoader || !RecordedTracksLoader(*this, RecordedTracks(), width, height))
-        return QStringLiteral("Recovering error!");
+    if (!RecordedTracksLoader || !RecordedTracksLoader(*this, RecordedTracks(), width, height)) {
+        // A record the tracks' new names cannot be noted in keeps every track from loading.
+        const QString refusal = TakenTracksRecordRefusal(TempFolder);
+        return QStringLiteral("Recovering error!") + (refusal.isEmpty() ? "" : "\r" + refusal);
+    }
     // A recording of sound alone keeps the new project's size, as it does when it ends well.
     if (width != 0 && height != 0) {
         SetProjectSize(width, height);

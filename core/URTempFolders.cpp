@@ -99,44 +99,55 @@ bool isTempRoot(const QString& path) {
 
 // What the recovery search reads of a folder: when the newest of its recoverable files was last
 // written (milliseconds since the epoch; nothing for a folder that holds none of them) and
-// whether a failed recovery gave it up. One listing of the folder, and a look at the few files
-// that count.
+// whether a failed recovery gave it up. Read from the folder's listing through its descriptor,
+// with a look at the few files that count.
 struct FolderState {
     std::optional<qint64> Written;
     bool GivenUp = false;
 };
 
-FolderState folderState(const QString& path) {
+std::optional<QSet<QString>> takenTrackNames(const OpenFolder& folder);
+
+FolderState folderState(const OpenFolder& folder, const std::vector<OpenFolder::Entry>& entries) {
     FolderState state;
-    const QDir dir(path);
-    const auto noteWritten = [&](const QString& name) {
-        state.Written = std::max(state.Written.value_or(std::numeric_limits<qint64>::min()),
-                                 QFileInfo(dir.filePath(name)).lastModified().toMSecsSinceEpoch());
+    const auto noteWritten = [&](const QByteArray& name) {
+        if (const std::optional<qint64> written = folder.writtenAt(name))
+            state.Written =
+                std::max(state.Written.value_or(std::numeric_limits<qint64>::min()), *written);
     };
     const QStringList& recoverable = RecoverableFileNames();
-    QStringList renamed;
-    for (const QString& name :
-         dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+    std::vector<const OpenFolder::Entry*> renamed;
+    for (const OpenFolder::Entry& entry : entries) {
+        if (entry.folder)
+            continue;
+        const QString name = QFile::decodeName(entry.name);
         if (IsNotRecoveredNote(name)) {
             state.GivenUp = true;
             return state;
         }
         if (recoverable.contains(name))
-            noteWritten(name);
+            noteWritten(entry.name);
         else if (recoverable.contains(RecorderTrackName(name)))
-            renamed << name;
+            renamed.push_back(&entry);
     }
     // A take killed while its load renamed its tracks holds them under either name; media taken
     // into a project has names of the same form, and only the record of taken tracks tells them
     // apart. It is read only for a folder holding such a name; a record that cannot be read
     // tells nothing, and the folder is offered rather than a take lost unseen.
-    if (!renamed.isEmpty()) {
-        const std::optional<QSet<QString>> taken = TakenTrackNames(path);
-        for (const QString& name : renamed)
-            if (!taken || taken->contains(name))
-                noteWritten(name);
+    if (!renamed.empty()) {
+        const std::optional<QSet<QString>> taken = takenTrackNames(folder);
+        for (const OpenFolder::Entry* entry : renamed)
+            if (!taken || taken->contains(QFile::decodeName(entry->name)))
+                noteWritten(entry->name);
     }
     return state;
+}
+
+// Whether the folder, opened at a name of the root, can be one a run of the program left: a
+// folder of the user's own on the root's very mount. Another user's folder, or a folder (of the
+// user's too) mounted at the name, never is.
+bool CouldBeLeftByARun(const OpenFolder& root, const OpenFolder& folder) {
+    return folder.isOpen() && folder.ownedByUser() && folder.onMountOf(root);
 }
 
 } // namespace
@@ -349,18 +360,37 @@ bool NoteTakenTrackNames(const QString& folder, const QStringList& names) {
     return OpenTempFolder(folder).appendTo(QFile::encodeName(TakenTracksFileName()), lines);
 }
 
-std::optional<QSet<QString>> TakenTrackNames(const QString& folder) {
-    const QString record = folder + TakenTracksFileName();
+QString TakenTracksRecordRefusal(const QString& folder) {
+    const int refusal =
+        OpenTempFolder(folder).appendRefusal(QFile::encodeName(TakenTracksFileName()));
+    if (refusal == 0)
+        return {};
+    return QStringLiteral("The folder holds %1, which is %2: the names of the take's tracks "
+                          "cannot be noted in it.")
+        .arg(TakenTracksFileName(), refusal == EMLINK
+                                        ? QStringLiteral("also a file elsewhere (a hard link)")
+                                        : QStringLiteral("not a file of its own"));
+}
+
+namespace {
+
+std::optional<QSet<QString>> takenTrackNames(const OpenFolder& folder) {
+    const QByteArray record = QFile::encodeName(TakenTracksFileName());
     const std::optional<QByteArray> bytes =
-        platform::system::readRegularFile(record, MaxTakenTracksBytes);
+        platform::system::readRegularFileIn(folder, record, MaxTakenTracksBytes);
     if (!bytes) {
-        const QFileInfo entry(record);
-        if (entry.exists() || entry.isSymLink())
+        if (folder.contains(record))
             return std::nullopt;
         return QSet<QString>();
     }
     const QStringList names = QString::fromUtf8(*bytes).split('\n', Qt::SkipEmptyParts);
     return QSet<QString>(names.begin(), names.end());
+}
+
+} // namespace
+
+std::optional<QSet<QString>> TakenTrackNames(const QString& folder) {
+    return takenTrackNames(OpenTempFolder(folder));
 }
 
 const QString& NotRecoveredFileName() {
@@ -374,25 +404,33 @@ QStringList FindRecoveryFolders() {
         return {};
     struct Found {
         qint64 Written;
-        QString Path;
+        QString Name;
     };
     std::vector<Found> found;
-    const QStringList folders = QDir(TempRoot).entryList(
-        QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
-    for (const QString& folder : folders) {
-        const QString path = TempRoot + folder + "/";
-        const FolderState state = folderState(path);
-        // A folder someone else put there is never taken for this user's work.
-        if (state.Written && !state.GivenUp && !FileLock::isLocked(path) &&
-            platform::system::ensurePrivateFolder(path, error))
-            found.push_back({*state.Written, path});
+    const OpenFolder root = OpenFolder::at(TempRoot);
+    for (const OpenFolder::Entry& entry : root.entries()) {
+        if (!entry.folder)
+            continue;
+        // Judged, and closed to others, through one descriptor: whatever is traded in at the
+        // name meanwhile, only the folder that holds the work is closed.
+        const OpenFolder folder = root.folder(entry.name);
+        if (!CouldBeLeftByARun(root, folder))
+            continue;
+        const FolderState state = folderState(folder, folder.entries());
+        if (state.Written && !state.GivenUp &&
+            !FileLock::isLockedAt(folder.descriptor(), QByteArrayLiteral(".")) &&
+            platform::system::ensurePrivateFolder(folder, error))
+            found.push_back({*state.Written, QFile::decodeName(entry.name)});
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Found& a, const Found& b) { return a.Written > b.Written; });
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.Written != b.Written)
+            return a.Written > b.Written;
+        return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
+    });
     QStringList result;
     result.reserve(qsizetype(found.size()));
     for (const Found& each : found)
-        result << each.Path;
+        result << TempRoot + each.Name + "/";
     return result;
 }
 
@@ -492,23 +530,70 @@ void RemoveEmptyTempFolders() {
 
 namespace {
 
-// A folder RemoveUnrecoverableTempFolders removes: one the program numbered, of the user's own,
-// holding files and no folder, link or other entry, none of which the recovery would offer.
-// The folders that stay, most of them, are told by the one listing the recovery search reads.
-bool UnrecoverableFolder(const QString& name, const QString& path) {
+// Whether the program itself writes a file of this name into a project's folder: the
+// description, the recorder's tracks, its cursor journal and the sound caches computed beside
+// them, the record of taken tracks and the note of a failed recovery, the package's thumbnail
+// and the package itself, the speech and export sound work files, and the copies of media
+// taken into the project ("m", the object, "_", a tick, "_", a name) with their caches.
+bool IsNameOfTheProgram(const QString& name) {
+    static const QSet<QString> names = [] {
+        QSet<QString> fixed(RecoverableFileNames().begin(), RecoverableFileNames().end());
+        fixed << QStringLiteral("screen.tcf.part") << TakenTracksFileName()
+              << QStringLiteral("project_thumbnail.jpg") << QStringLiteral("project.qmb")
+              << QStringLiteral("tts.wav");
+        for (const char* work : {"ntmp.wav", "nrtmp.wav", "nstmp.wav", "nrstmp.wav"})
+            fixed << QLatin1String(work);
+        for (const char* track : {"screen", "camera", "mic", "sound"})
+            for (const char* cache : {".waveform", ".loudness"})
+                fixed << QLatin1String(track) + QLatin1String(cache);
+        return fixed;
+    }();
+    static const QRegularExpression media(QStringLiteral("^m[0-9]+_[0-9]+_."));
+    return names.contains(name) || IsNotRecoveredNote(name) || media.match(name).hasMatch();
+}
+
+// The same for a name that may be the work file of one of those a write left behind: a dot,
+// the name, a dot, a random part and ".part" (the picture writer adds the picture's extension).
+bool IsWrittenByTheProgram(const QString& name) {
+    static const QRegularExpression work(
+        QStringLiteral("^\\.(.+)\\.[0-9a-z]+\\.part(\\.[0-9a-z]+)?$"));
+    const QRegularExpressionMatch match = work.match(name);
+    return IsNameOfTheProgram(name) || (match.hasMatch() && IsNameOfTheProgram(match.captured(1)));
+}
+
+// The names a run numbers its folders with: a decimal number as the program writes it.
+bool IsNumberedName(const QByteArray& name) {
     bool numbered = false;
-    name.toUInt(&numbered);
-    if (!numbered)
-        return false;
-    const FolderState state = folderState(path);
+    const uint number = name.toUInt(&numbered);
+    return numbered && QByteArray::number(number) == name;
+}
+
+// Removes the numbered folder `name` of the root when it is one a run left holding files but
+// nothing to recover. It is opened once and judged, emptied and locked through that descriptor
+// (another instance never adopts it meanwhile): what was traded in at its name afterwards is
+// never touched, and the folder itself goes only while its name still holds it. A folder that
+// holds anything the program never writes there (a note of the user's, a folder, a link) is
+// left whole.
+void RemoveIfUnrecoverable(const OpenFolder& root, const QByteArray& name) {
+    const OpenFolder folder = root.folder(name);
+    // Held by a running Tavrin (this one included) when the lock cannot be had.
+    if (!CouldBeLeftByARun(root, folder) || !FileLock::lockWhileOpen(folder))
+        return;
+    const std::vector<OpenFolder::Entry> entries = folder.entries();
+    const bool onlyTheProgramsFiles =
+        std::all_of(entries.begin(), entries.end(), [](const OpenFolder::Entry& entry) {
+            return entry.file && IsWrittenByTheProgram(QFile::decodeName(entry.name));
+        });
+    // An empty folder is RemoveEmptyTempFolders'.
+    if (entries.empty() || !onlyTheProgramsFiles)
+        return;
+    const FolderState state = folderState(folder, entries);
     if (state.Written || state.GivenUp)
-        return false;
-    QString error;
-    const QDir dir(path);
-    return platform::system::ensurePrivateFolder(path, error) &&
-           !dir.isEmpty(QDir::Files | QDir::Hidden | QDir::System) &&
-           dir.isEmpty(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) &&
-           RecoveryFolderRefusal(path).isEmpty();
+        return;
+    for (const OpenFolder::Entry& entry : entries)
+        folder.removeEntry(entry.name);
+    if (const std::optional<FileIdentity> identity = folder.identity())
+        root.removeFolder(name, *identity);
 }
 
 } // namespace
@@ -517,14 +602,10 @@ void RemoveUnrecoverableTempFolders() {
     QString error;
     if (!FirstInstance || !QFileInfo(TempRoot).isDir() || !UsableTempRoot(error))
         return;
-    const QStringList folders =
-        QDir(TempRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QString& folder : folders) {
-        const QString path = TempRoot + folder + "/";
-        // Held by a running Tavrin, this one included (its deletion would let go of its lock).
-        if (UnrecoverableFolder(folder, path) && !FileLock::isLocked(path))
-            DeleteTempFolder(path);
-    }
+    const OpenFolder root = OpenFolder::at(TempRoot);
+    for (const OpenFolder::Entry& entry : root.entries())
+        if (entry.folder && IsNumberedName(entry.name))
+            RemoveIfUnrecoverable(root, entry.name);
 }
 
 QString FilterFileNameChars(const QString& text) {

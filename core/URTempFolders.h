@@ -61,7 +61,9 @@ bool IsFileLocked(const QString& fileName);
 // Every project folder below TempRoot that holds a project description or a recorded track, is
 // not in use by a running Tavrin and was never given up by a failed recovery: the one written
 // last first (folders written at the same moment in text order). Empty in a second instance.
-// Nothing is opened or locked: the search reads only a few entries of each folder.
+// Only a folder of the user's own on the root's mount counts (never one mounted at its name);
+// each is opened once, judged and closed to others (mode 0700) through that descriptor, and
+// never locked: the search reads only a few entries of each folder.
 QStringList FindRecoveryFolders();
 // The first of FindRecoveryFolders that this process can lock, locked; empty when there is none.
 QString FindRecoveryFolder();
@@ -89,8 +91,11 @@ void RemoveEmptyTempFolders();
 // Removes the project folders a run left holding files but nothing the recovery offers (no
 // description, no recorded track) and no note of a failed recovery: the copies of media taken
 // into a new project whose run ended before its first recovery copy. Only numbered folders of the
-// user's own that hold nothing but regular files and that no running Tavrin holds go; empty
-// folders are RemoveEmptyTempFolders' (first instance only).
+// user's own on the root's mount (never a folder mounted at a numbered name) that hold nothing
+// but regular files of names the program writes there, and that no running Tavrin holds, go;
+// each is opened once and judged, locked and emptied through that descriptor, and removed only
+// while its name still holds it. Empty folders are RemoveEmptyTempFolders' (first instance
+// only).
 void RemoveUnrecoverableTempFolders();
 
 // The names of the subfolders of a folder, lower-cased and sorted as text.
@@ -114,6 +119,10 @@ bool NoteTakenTrackNames(const QString& folder, const QStringList& names);
 std::optional<QSet<QString>> TakenTrackNames(const QString& folder);
 // The record's name in a project folder.
 const QString& TakenTracksFileName();
+// Why the names of a take's tracks cannot be added to the folder's record of them, told to the
+// user: what stands at the record's name is no file of the folder's own (a second name of a
+// file elsewhere, a folder); empty when they can, or no record stands there yet.
+QString TakenTracksRecordRefusal(const QString& folder);
 // The text with only '.', digits and ASCII letters kept, in their order.
 QString FilterFileNameChars(const QString& text);
 // "_F" and the number of folders below TempRoot when there are any, else empty.

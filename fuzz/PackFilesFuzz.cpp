@@ -5,6 +5,7 @@
 #include "core/URSettings.h"
 #include "core/URStartup.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -41,18 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool extracted = unpack.Extract(package.fileName(), scratch.path("out/target"));
     require(extracted == unpack.LastError().isEmpty());
     std::int32_t duration = 0;
-    ReadPackageThumbnail(package.fileName(), scratch.path("thumb.jpg"), duration);
+    QByteArray thumbnail;
+    ReadPackageThumbnail(package.fileName(), thumbnail, duration);
+    require(thumbnail.size() <= MaxThumbnailBytes);
 
     const QStringList top =
         QDir(scratch.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString& name : top)
-        require(name == "package.qmb" || name == "out" || name == "thumb.jpg");
+        require(name == "package.qmb" || name == "out");
     require(QDir(scratch.path("out"))
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) ==
             QStringList{"target"});
     require(
         QDir(scratch.path("out/target")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     QDir(scratch.path("out")).removeRecursively();
-    QFile::remove(scratch.path("thumb.jpg"));
     return 0;
 }

@@ -77,12 +77,17 @@ QRect DockOnSide(const TRDockPlace& p, int side) {
     }
     // Room is measured on the settings' full-screen monitor, which need not be the area's: a
     // place wholly on it stands. Any other place hangs off a monitor and moves wholly onto the
-    // area's monitor; a side that fits has the room across it, so the tool bar moves only along
-    // the area's edge and stays clear of the area.
+    // area's monitor.
     const QRect placed(left, top, w, h);
     if (p.monitor.contains(placed))
         return placed;
-    return within(placed, p.areaMonitor);
+    const QRect onAreaMonitor = within(placed, p.areaMonitor);
+    if (side == DockInside || !onAreaMonitor.intersects(p.capture))
+        return onAreaMonitor;
+    // A place hanging across the edge between the two monitors would be pushed over the area:
+    // it moves onto the monitor where the room was found instead. A side that fits has the room
+    // between the area and that monitor's edge, so the tool bar only moves away from the area.
+    return within(placed, p.monitor);
 }
 
 QRect KeepToolbarOnScreen(const TRDockPlace& p, const QRect& toolbar) {
@@ -101,7 +106,7 @@ QRect TryRePosition(const TRDockPlace& p, int alignment, TRDockState& state) {
         state.reposition = true;
         return DockOnSide(p, side);
     };
-    // A docked tool bar is wholly on the area's monitor already.
+    // A docked tool bar is wholly on a monitor already.
     if (alignment == taAuto && (p.toolbar.intersects(p.capture) || state.reposition)) {
         if (DockFitsOnSide(p, state.lastreposition))
             return place(state.lastreposition);

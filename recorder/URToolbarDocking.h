@@ -1,8 +1,8 @@
 #pragma once
 // Where the recorder tool bar docks so that it does not cover what is recorded: beside the
 // capture area on a side where it fits (Auto) or on the side the user chose, else inside the
-// area; and never, not even in part, off a monitor. Pure geometry on screen
-// rectangles.
+// area; never, not even in part, off a monitor, and beside the area never on it. Pure geometry
+// on screen rectangles.
 
 #include <QList>
 #include <QRect>
@@ -26,7 +26,8 @@ struct TRDockPlace {
 
 bool DockFitsOnSide(const TRDockPlace& place, int side);
 // The tool bar's bounds on that side (or inside the area): wholly on the monitor where room was
-// measured, or else moved wholly onto the monitor that holds the area.
+// measured, or else moved wholly onto the monitor that holds the area; beside the area, moved
+// back onto the monitor where room was measured where that move would cover the area.
 QRect DockOnSide(const TRDockPlace& place, int side);
 // The bounds moved to (1, 1) when they meet no work area, or else wholly onto the work area
 // they are most on.

@@ -3,8 +3,11 @@
 // to BGRA beside the ffmpeg command line decoding the same clip to raw BGRA into nothing with
 // as many threads as our reader's decoder, the two alternated TAVRIN_BENCH_RUNS times (5 by
 // default) and compared by their medians; random seeks; opening a one-hour file; and opening and
-// playing the program's own 720p animated GIF and WebP. The clips are made by the ffmpeg command
-// line, the animations by the program's encoders, once per run in a temporary folder.
+// playing the program's own 720p animated GIF and WebP; and opening and playing 720p WebP
+// animations of 60 and 600 frames, opaque (the program's own) and with alpha (libwebp's
+// animation encoder), beside libwebp's own animation decoder on the same files. The clips are
+// made by the ffmpeg command line, the animations by the encoders, once per run in a temporary
+// folder.
 #include "bench/support/Alternation.h"
 #include "bench/support/DesktopContent.h"
 #include "media/UMFEncoderGif.h"
@@ -12,14 +15,25 @@
 #include "media/UMFencoderWEBP.h"
 #include "media/UVideoReader.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
 #include <random>
 #include <thread>
+#include <utility>
+#include <vector>
+#include <webp/demux.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
 
 namespace {
 
@@ -158,18 +172,26 @@ constexpr int AnimationHeight = 720;
 constexpr int AnimationFramePS = 10;
 constexpr int AnimationFrames = 60;
 
+// Frame `index` of an animation as BGRA, rows of AnimationWidth × 4 bytes.
+using FrameSource = std::function<std::vector<uint8_t>(int index)>;
+
 // A typical animation as an export writes it: desktop-like frames at 10 fps, each frame only the
 // rectangle that changed. Empty when it could not be made.
-QString makeAnimation(TMFEncoderHeld& encoder, const QString& name) {
+QString makeAnimation(TMFEncoderHeld& encoder, const QString& name, int frames,
+                      const FrameSource& frameAt) {
     encoder.UseChanges = true;
     encoder.SetParams(AnimationWidth, AnimationHeight, AnimationFramePS, 80, false, 44100, 16000,
                       folder().filePath(name));
     if (encoder.StartEncode() != MF_S_OK)
         return {};
-    const DesktopContent content(AnimationWidth, AnimationHeight);
-    for (int k = 0; k < AnimationFrames; ++k)
-        encoder.AddVideoFrame(content.frame(k).data());
+    for (int k = 0; k < frames; ++k)
+        encoder.AddVideoFrame(frameAt(k).data());
     return encoder.StopEncode() == MF_S_OK ? encoder.FileName() : QString();
+}
+
+QString makeAnimation(TMFEncoderHeld& encoder, const QString& name) {
+    const DesktopContent content(AnimationWidth, AnimationHeight);
+    return makeAnimation(encoder, name, AnimationFrames, [&](int k) { return content.frame(k); });
 }
 
 const QString& gifAnimation() {
@@ -233,6 +255,195 @@ void OpenAndPlayWebP720p(benchmark::State& state) {
     playAnimation(state, webPAnimation());
 }
 BENCHMARK(OpenAndPlayWebP720p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The changes of an animation's frames: the desktop scrolls its text and a window is dragged
+// across it (half the picture changes), or only a pointer moves over the still desktop.
+enum class Motion { Desktop, Pointer };
+
+// Frame `index` of the motion: a pointer is a dark square with a light edge, 40 pixels a side,
+// that moves a few pixels a frame along a path over the whole picture.
+std::vector<uint8_t> motionFrame(const DesktopContent& content, Motion motion, int index) {
+    if (motion == Motion::Desktop)
+        return content.frame(index);
+    std::vector<uint8_t> frame = content.frame(0);
+    constexpr int Side = 40;
+    const int x = (index * 9) % (AnimationWidth - Side);
+    const int y = (index * 5) % (AnimationHeight - Side);
+    for (int row = 0; row < Side; ++row)
+        for (int column = 0; column < Side; ++column) {
+            const bool edge = row < 2 || column < 2 || row >= Side - 2 || column >= Side - 2;
+            const uint32_t colour = edge ? 0xFFF0F0F0u : 0xFF202028u;
+            std::memcpy(&frame[(size_t(y + row) * AnimationWidth + size_t(x + column)) * 4],
+                        &colour, 4);
+        }
+    return frame;
+}
+
+// A see-through band over the top quarter of a frame: alpha 0x80 there, in straight alpha as
+// libwebp's encoder takes it, or premultiplied as a reader gives it.
+void seeThroughBand(std::vector<uint8_t>& frame, bool premultiplied) {
+    for (size_t i = 0; i < frame.size() / 4; i += 4) {
+        if (premultiplied)
+            for (size_t c = 0; c < 3; ++c)
+                frame[i + c] = uint8_t(frame[i + c] * 0x80 / 255);
+        frame[i + 3] = 0x80;
+    }
+}
+
+// The frames with alpha, written by libwebp's animation encoder (lossy, with an alpha chunk; each
+// frame the rectangle that changed, blended over the one before or not, as it finds smaller).
+// Empty when it could not be made.
+QString makeSeeThroughAnimation(const QString& name, int frames, const FrameSource& frameAt) {
+    WebPAnimEncoderOptions options;
+    WebPConfig config;
+    if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config))
+        return {};
+    config.quality = 80;
+    config.method = 2;
+    const std::unique_ptr<WebPAnimEncoder, void (*)(WebPAnimEncoder*)> encoder(
+        WebPAnimEncoderNew(AnimationWidth, AnimationHeight, &options), WebPAnimEncoderDelete);
+    bool added = encoder != nullptr;
+    for (int k = 0; added && k < frames; ++k) {
+        WebPPicture picture;
+        WebPPictureInit(&picture);
+        picture.use_argb = 1;
+        picture.width = AnimationWidth;
+        picture.height = AnimationHeight;
+        std::vector<uint8_t> pixels = frameAt(k);
+        seeThroughBand(pixels, false);
+        added = WebPPictureImportBGRA(&picture, pixels.data(), AnimationWidth * 4) &&
+                WebPAnimEncoderAdd(encoder.get(), &picture, k * 1000 / AnimationFramePS, &config);
+        WebPPictureFree(&picture);
+    }
+    WebPData data;
+    WebPDataInit(&data);
+    added = added &&
+            WebPAnimEncoderAdd(encoder.get(), nullptr, frames * 1000 / AnimationFramePS, nullptr) &&
+            WebPAnimEncoderAssemble(encoder.get(), &data);
+    const QString path = folder().filePath(name);
+    QFile file(path);
+    added = added && file.open(QIODevice::WriteOnly) &&
+            file.write(reinterpret_cast<const char*>(data.bytes), qint64(data.size)) ==
+                qint64(data.size);
+    WebPDataClear(&data);
+    return added ? path : QString();
+}
+
+struct WebPKind {
+    int frames;
+    bool seeThrough;
+    Motion motion;
+    auto operator<=>(const WebPKind&) const = default;
+};
+
+// The 720p WebP of this kind, made once: opaque by the program's encoder, with alpha by
+// libwebp's.
+const QString& webPOf(const WebPKind& kind) {
+    static std::map<WebPKind, QString> made;
+    if (!made.count(kind)) {
+        const DesktopContent content(AnimationWidth, AnimationHeight);
+        const FrameSource frameAt = [&](int k) { return motionFrame(content, kind.motion, k); };
+        // The program's encoder gives its file the extension.
+        const QString name =
+            QStringLiteral("%1-%2-%3").arg(kind.frames).arg(kind.seeThrough).arg(int(kind.motion));
+        if (kind.seeThrough) {
+            made[kind] = makeSeeThroughAnimation(name + ".webp", kind.frames, frameAt);
+        } else {
+            TMFEncoderWEBP webp;
+            webp.Animation = true;
+            made[kind] = makeAnimation(webp, name, kind.frames, frameAt);
+        }
+    }
+    return made[kind];
+}
+
+// Our reader opens the file and shows each frame in order into the premultiplied target a
+// player hands it; `picture` ends as the last frame.
+bool playWithReader(const QString& file, int frames, std::vector<uint8_t>& picture) {
+    picture.assign(size_t(AnimationWidth) * AnimationHeight * 4, 0);
+    const TFrameTarget target{picture.data(), AnimationWidth * 4, AnimationWidth, AnimationHeight};
+    TVideoReaderEx reader(file);
+    if (!reader.IsValid() || reader.GetDurationMs() != frames * 1000 / AnimationFramePS)
+        return false;
+    for (int k = 0; k < frames; ++k)
+        reader.GetFrame((k * 1000 + 500) / AnimationFramePS, target);
+    benchmark::DoNotOptimize(picture.data());
+    return true;
+}
+
+// libwebp's animation decoder reads the file whole (as it must) and composes each frame in
+// order on its own canvas, with threads as our reader's decoder; `picture` ends as the last.
+bool playWithLibwebp(const QString& file, int frames, std::vector<uint8_t>& picture) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    const WebPData data{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
+    WebPAnimDecoderOptions options;
+    WebPAnimDecoderOptionsInit(&options);
+    options.color_mode = MODE_bgrA;
+    options.use_threads = 1;
+    const std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> decoder(
+        WebPAnimDecoderNew(&data, &options), WebPAnimDecoderDelete);
+    uint8_t* canvas = nullptr;
+    int timestamp = 0;
+    int decoded = 0;
+    while (decoder && WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp))
+        ++decoded;
+    if (decoded != frames)
+        return false;
+    benchmark::DoNotOptimize(canvas);
+    picture.assign(canvas, canvas + size_t(AnimationWidth) * AnimationHeight * 4);
+    return true;
+}
+
+// Opening and playing a 720p WebP of change frames, our reader beside libwebp's animation
+// decoder, alternately. Arguments: the frames; whether they have alpha; whether the desktop
+// scrolls and a window is dragged (half the picture changes a frame) or a pointer moves (a
+// rectangle of some 50 pixels a side changes). Both must end on the same picture, byte for
+// byte, and that picture must be the last frame made.
+void OpenAndPlayWebPBesideLibwebp(benchmark::State& state) {
+    const WebPKind kind{int(state.range(0)), state.range(1) != 0,
+                        state.range(2) != 0 ? Motion::Desktop : Motion::Pointer};
+    const QString& file = webPOf(kind);
+    if (file.isEmpty()) {
+        state.SkipWithError("the animation could not be made");
+        return;
+    }
+    std::vector<uint8_t> ours, theirs;
+    if (!CompareAlternately(
+            state,
+            {{"tavrin",
+              [&](Measure& m) {
+                  return TimeInProcess([&] { return playWithReader(file, kind.frames, ours); }, m);
+              }},
+             {"libwebp",
+              [&](Measure& m) {
+                  return TimeInProcess([&] { return playWithLibwebp(file, kind.frames, theirs); },
+                                       m);
+              }}},
+            BenchRuns(5), {double(kind.frames), "frames/s"}))
+        return;
+    if (ours != theirs) {
+        state.SkipWithError("our last picture is not libwebp's");
+        return;
+    }
+    // Within the lossy formats' losses.
+    std::vector<uint8_t> made =
+        motionFrame(DesktopContent(AnimationWidth, AnimationHeight), kind.motion, kind.frames - 1);
+    if (kind.seeThrough)
+        seeThroughBand(made, true);
+    const double difference = meanDifference(ours, made);
+    if (difference > 12)
+        state.SkipWithError("the frames shown are not the frames made");
+    state.counters["difference"] = difference;
+}
+BENCHMARK(OpenAndPlayWebPBesideLibwebp)
+    ->ArgsProduct({{60, 600}, {0, 1}, {0, 1}})
+    ->ArgNames({"frames", "alpha", "desktop"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -4,7 +4,6 @@
 #include "core/URDriveUpload.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
-#include "core/URTempFolders.h"
 #include "core/URUtils.h"
 #include "core/ui/URDimmer.h"
 #include "core/ui/URGlyphs.h"
@@ -12,23 +11,24 @@
 #include "core/ui/URStyle.h"
 #include "platform/system/Shell.h"
 
+#include <QBuffer>
 #include <QButtonGroup>
+#include <QByteArray>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QStackedWidget>
 #include <QThreadPool>
 #include <QToolButton>
@@ -124,17 +124,35 @@ struct TRTileThumbnail {
 
 namespace {
 
-// Runs away from the UI thread: extracts the thumbnail into `file`, decodes it and removes the
-// file, also what a read that failed midway left of it.
-TRTileThumbnail ReadThumbnail(const TRRecentTile::TRThumbnailReader& reader, const QString& package,
-                              const QString& file) {
+// The longest side of a thumbnail that is decoded: the program writes none larger than
+// 240 x 135 pixels, and a tile shows it at about that size.
+constexpr int MaxThumbnailSide = 2048;
+
+// The picture of a thumbnail's bytes; none when they hold no picture or state one larger than
+// any thumbnail (a few bytes may state a picture of gigabytes).
+QImage DecodeThumbnail(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > MaxThumbnailSide || size.height() > MaxThumbnailSide)
+        return {};
+    return reader.read();
+}
+
+// Runs away from the UI thread: reads the thumbnail's bytes, bounded, and decodes them, all in
+// memory.
+TRTileThumbnail ReadThumbnail(const TRRecentTile::TRThumbnailReader& reader,
+                              const QString& package) {
     TRTileThumbnail read;
     std::int32_t timeEnd = 0;
-    if (reader(package, file, timeEnd)) {
+    QByteArray picture;
+    if (reader(package, picture, timeEnd)) {
         read.TimeEnd = timeEnd;
-        read.Picture.load(file);
+        if (!picture.isEmpty())
+            read.Picture = DecodeThumbnail(picture);
     }
-    QFile::remove(file);
     return read;
 }
 
@@ -212,9 +230,6 @@ void TRRecentTile::SetThumbnailReader(TRThumbnailReader reader) {
 }
 
 void TRRecentTile::LoadThumbnail(const QString& path) {
-    // A fresh name per read: two tiles never share the extracted picture.
-    const QString file = QDir(TempRoot).filePath(
-        QString("thumbnail%1.jpg").arg(QRandomGenerator::securelySeeded().bounded(123456789)));
     FReading = new QFutureWatcher<TRTileThumbnail>(this);
     connect(FReading, &QFutureWatcherBase::finished, this, [this, reading = FReading] {
         if (reading == FReading) {
@@ -223,8 +238,7 @@ void TRRecentTile::LoadThumbnail(const QString& path) {
         }
         reading->deleteLater();
     });
-    FReading->setFuture(
-        QtConcurrent::run(&Readers(), ReadThumbnail, ThumbnailReader(), path, file));
+    FReading->setFuture(QtConcurrent::run(&Readers(), ReadThumbnail, ThumbnailReader(), path));
 }
 
 void TRRecentTile::ShowThumbnail(const TRTileThumbnail& read) {

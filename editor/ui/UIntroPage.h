@@ -10,6 +10,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QByteArray;
 class QButtonGroup;
 class QFileSystemModel;
 class QLabel;
@@ -28,10 +29,10 @@ struct TRTileThumbnail;
 class TRRecentTile : public QWidget {
     Q_OBJECT
 public:
-    // Extracts the thumbnail of `package` into the file `picture` and reads the project's end;
-    // false when the package cannot be read (ReadPackageThumbnail's contract).
+    // Reads the thumbnail of `package` into `picture` (its bytes, empty for none) and the
+    // project's end; false when the package cannot be read (ReadPackageThumbnail's contract).
     using TRThumbnailReader =
-        std::function<bool(const QString& package, const QString& picture, std::int32_t& timeEnd)>;
+        std::function<bool(const QString& package, QByteArray& picture, std::int32_t& timeEnd)>;
 
     explicit TRRecentTile(QWidget* parent = nullptr);
 

@@ -13,47 +13,43 @@ namespace {
 
 constexpr qint64 PieceBytes = qint64(1) << 20;
 
-} // namespace
+bool failWith(QString* why, const QString& reason) {
+    if (why)
+        *why = reason;
+    return false;
+}
 
-bool openRegularFile(QFile& file, const QString& path, LinkAtRead links, QString* why) {
-    const auto fail = [why](const QString& reason) {
-        if (why)
-            *why = reason;
-        return false;
-    };
+// Opens the regular file `name` of the folder `folder` (or AT_FDCWD) read-only into `file`.
+bool openRegularAt(QFile& file, int folder, const QByteArray& name, LinkAtRead links,
+                   QString* why) {
     // Opening a FIFO for reading waits for a writer unless told not to.
     const int flags =
         O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == LinkAtRead::Refused ? O_NOFOLLOW : 0);
-    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    const int fd = ::openat(folder, name.constData(), flags);
     if (fd < 0)
-        return fail(errno == ELOOP && links == LinkAtRead::Refused
-                        ? QStringLiteral("it is not a regular file.")
-                        : qt_error_string(errno));
+        return failWith(why, errno == ELOOP && links == LinkAtRead::Refused
+                                 ? QStringLiteral("it is not a regular file.")
+                                 : qt_error_string(errno));
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        return fail(QStringLiteral("it is not a regular file."));
+        return failWith(why, QStringLiteral("it is not a regular file."));
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return fail(file.errorString());
+        return failWith(why, file.errorString());
     }
     return true;
 }
 
-std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, QString* why) {
-    const auto fail = [why](const QString& reason) -> std::optional<QByteArray> {
-        if (why)
-            *why = reason;
-        return std::nullopt;
-    };
+// The bytes of the open file, at most `maxBytes` of them.
+std::optional<QByteArray> readBounded(QFile& file, qint64 maxBytes, QString* why) {
     const QString tooLarge = QStringLiteral("it is larger than %1 MB.").arg(maxBytes >> 20);
-    QFile file;
-    if (!openRegularFile(file, path, LinkAtRead::Followed, why))
-        return std::nullopt;
     const qint64 size = file.size();
-    if (size > maxBytes)
-        return fail(tooLarge);
+    if (size > maxBytes) {
+        failWith(why, tooLarge);
+        return std::nullopt;
+    }
     // Read in pieces, as far as one byte more than allowed, which tells a file that grew since
     // without reading it whole: asked for the limit at once, the device would set aside the
     // limit's memory before reading a byte.
@@ -66,11 +62,33 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, 
             break;
         data += piece;
     }
-    if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
-    if (data.size() > maxBytes)
-        return fail(tooLarge);
+    if (file.error() != QFileDevice::NoError || data.size() > maxBytes) {
+        failWith(why, file.error() != QFileDevice::NoError ? file.errorString() : tooLarge);
+        return std::nullopt;
+    }
     return data;
+}
+
+} // namespace
+
+bool openRegularFile(QFile& file, const QString& path, LinkAtRead links, QString* why) {
+    return openRegularAt(file, AT_FDCWD, QFile::encodeName(path), links, why);
+}
+
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, QString* why) {
+    QFile file;
+    if (!openRegularFile(file, path, LinkAtRead::Followed, why))
+        return std::nullopt;
+    return readBounded(file, maxBytes, why);
+}
+
+std::optional<QByteArray> readRegularFileIn(const OpenFolder& folder, const QByteArray& name,
+                                            qint64 maxBytes, QString* why) {
+    QFile file;
+    if (!openRegularAt(file, folder.isOpen() ? folder.descriptor() : -1, name, LinkAtRead::Refused,
+                       why))
+        return std::nullopt;
+    return readBounded(file, maxBytes, why);
 }
 
 } // namespace platform::system

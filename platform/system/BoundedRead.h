@@ -4,6 +4,8 @@
 // The file is opened without waiting and judged by what was opened, so a name swapped for a
 // FIFO between a look and the read cannot block either.
 
+#include "platform/system/OpenFolder.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -25,5 +27,9 @@ bool openRegularFile(QFile& file, const QString& path, LinkAtRead links, QString
 // when it is missing, unreadable, not a regular file or longer than `maxBytes`.
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes,
                                           QString* why = nullptr);
+// The same for the entry `name` of an open folder, never through a link at the name (a link
+// there is "not a regular file").
+std::optional<QByteArray> readRegularFileIn(const OpenFolder& folder, const QByteArray& name,
+                                            qint64 maxBytes, QString* why = nullptr);
 
 } // namespace platform::system

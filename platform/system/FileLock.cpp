@@ -73,4 +73,8 @@ bool FileLock::isLockedAt(int folder, const QByteArray& name) {
     return probeAndClose(openForLock(folder, name));
 }
 
+bool FileLock::lockWhileOpen(const OpenFolder& folder) {
+    return folder.isOpen() && lockNow(folder.descriptor()) == 0;
+}
+
 } // namespace platform::system

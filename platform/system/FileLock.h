@@ -35,6 +35,9 @@ public:
     // The same for the entry `name` of an open folder ("." for the folder itself), never through
     // a link at the name.
     static bool isLockedAt(int folder, const QByteArray& name);
+    // Takes the lock on the open folder through its own descriptor, held until that folder is
+    // closed; false when another holder (another lock of this process too) has it.
+    static bool lockWhileOpen(const OpenFolder& folder);
 
 private:
     int fd_ = -1;

@@ -26,12 +26,31 @@ QByteArray withoutTrailingSlash(const QString& path) {
     return name;
 }
 
-bool isFolderEntry(int folder, const dirent& entry) {
+// The kind of a listed entry as the listing tells it, or else as the entry itself is (never
+// what a link there names): DT_DIR, DT_REG, or another.
+unsigned char entryKind(int folder, const dirent& entry) {
     if (entry.d_type != DT_UNKNOWN)
-        return entry.d_type == DT_DIR;
+        return entry.d_type;
     struct stat info {};
-    return ::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(info.st_mode);
+    if (::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return DT_UNKNOWN;
+    return S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+}
+
+// Why an entry of this status takes no bytes added (an errno), or 0: only a regular file that
+// has no other name, which could lie outside the folder, does.
+int appendRefusalOf(const struct stat& entry) {
+    if (S_ISREG(entry.st_mode))
+        return entry.st_nlink == 1 ? 0 : EMLINK;
+    return S_ISLNK(entry.st_mode) ? ELOOP : S_ISDIR(entry.st_mode) ? EISDIR : EINVAL;
+}
+
+// The mount the descriptor's file lies on, where the system tells it.
+std::optional<std::uint64_t> mountOf(int fd) {
+    struct statx info {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &info) != 0 || !(info.stx_mask & STATX_MNT_ID))
+        return std::nullopt;
+    return info.stx_mnt_id;
 }
 
 } // namespace
@@ -101,11 +120,40 @@ std::vector<OpenFolder::Entry> OpenFolder::entries() const {
     }
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            result.push_back({name, isFolderEntry(fd_, *entry)});
+        if (name == "." || name == "..")
+            continue;
+        const unsigned char kind = entryKind(fd_, *entry);
+        result.push_back({name, kind == DT_DIR, kind == DT_REG});
     }
     ::closedir(dir);
     return result;
+}
+
+bool OpenFolder::contains(const QByteArray& name) const {
+    struct stat info {};
+    return fd_ >= 0 && ::fstatat(fd_, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::optional<qint64> OpenFolder::writtenAt(const QByteArray& name) const {
+    struct stat info {};
+    if (fd_ < 0 || ::fstatat(fd_, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
+}
+
+bool OpenFolder::ownedByUser() const {
+    struct stat info {};
+    return fd_ >= 0 && ::fstat(fd_, &info) == 0 && info.st_uid == ::geteuid();
+}
+
+bool OpenFolder::onMountOf(const OpenFolder& other) const {
+    const std::optional<FileIdentity> mine = identity();
+    const std::optional<FileIdentity> theirs = other.identity();
+    if (!mine || !theirs || mine->device != theirs->device)
+        return false;
+    const std::optional<std::uint64_t> mount = mountOf(fd_);
+    const std::optional<std::uint64_t> otherMount = mountOf(other.fd_);
+    return !mount || !otherMount || *mount == *otherMount;
 }
 
 bool OpenFolder::removeEntry(const QByteArray& name) const {
@@ -159,9 +207,10 @@ bool OpenFolder::appendTo(const QByteArray& name, const QByteArray& bytes) const
     if (file < 0)
         return false;
     struct stat info {};
-    bool written = ::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+    const int refusal = ::fstat(file, &info) == 0 ? appendRefusalOf(info) : EINVAL;
+    bool written = refusal == 0;
     if (!written)
-        errno = S_ISREG(info.st_mode) ? EMLINK : EINVAL;
+        errno = refusal;
     for (qsizetype done = 0; written && done < bytes.size();) {
         const ssize_t count = ::write(file, bytes.constData() + done, size_t(bytes.size() - done));
         if (count < 0 && errno == EINTR)
@@ -171,6 +220,15 @@ bool OpenFolder::appendTo(const QByteArray& name, const QByteArray& bytes) const
     }
     ::close(file);
     return written;
+}
+
+int OpenFolder::appendRefusal(const QByteArray& name) const {
+    struct stat info {};
+    if (fd_ < 0)
+        return EBADF;
+    if (::fstatat(fd_, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    return appendRefusalOf(info);
 }
 
 int OpenFolder::createFile(const QByteArray& name) const {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -27,6 +28,7 @@ public:
     struct Entry {
         QByteArray name;
         bool folder = false; // a folder itself, not a link to one
+        bool file = false;   // a regular file itself, not a link to one
     };
 
     // Closed.
@@ -56,6 +58,18 @@ public:
     OpenFolder folder(const QByteArray& name) const;
     // The entries without "." and "..", as they are when listed.
     std::vector<Entry> entries() const;
+    // Whether anything (a link too) stands at the name `name`.
+    bool contains(const QByteArray& name) const;
+    // When the entry `name` (itself, never what a link there names) was last written, in
+    // milliseconds since the epoch; nothing when the name holds nothing.
+    std::optional<qint64> writtenAt(const QByteArray& name) const;
+    // Whether the user this process runs as owns the folder.
+    bool ownedByUser() const;
+    // Whether this folder lies on the very mount `other` lies on: false for a folder of another
+    // file system, and for one that is itself where something is mounted (a bind mount of a
+    // folder of the same file system too). Where the system tells no mount (Linux before 5.8),
+    // only the file system is compared.
+    bool onMountOf(const OpenFolder& other) const;
     // Removes the entry `name` when it is no folder (a link goes itself, never what it names).
     bool removeEntry(const QByteArray& name) const;
     // Removes the sub-folder `name`, empty, while the name still holds `expected`.
@@ -72,6 +86,10 @@ public:
     // when the name holds anything else (a link is never followed), a file with a second name
     // (a hard link could name a file outside the folder: EMLINK), or the write fails.
     bool appendTo(const QByteArray& name, const QByteArray& bytes) const;
+    // Why appendTo refuses the entry `name` as it stands now, as the errno it sets (EMLINK for a
+    // file with a second name, ELOOP for a link, EISDIR for a folder, EINVAL for anything else
+    // but a regular file); 0 when it takes it or the name holds nothing.
+    int appendRefusal(const QByteArray& name) const;
     // A new file `name` of this folder opened for writing, in place of what stood at the name
     // when that was no folder (a link goes itself, never what it names): the file is made
     // exclusively and never through a link, so nothing outside the folder is written even when

@@ -33,7 +33,10 @@ bool isFolderItself(const QString& path) {
 bool ensurePrivateFolder(const QString& path, QString& error) {
     // Judged and closed through one descriptor: a folder traded in at the name afterwards keeps
     // its mode.
-    const OpenFolder folder = OpenFolder::at(path);
+    return ensurePrivateFolder(OpenFolder::at(path), error);
+}
+
+bool ensurePrivateFolder(const OpenFolder& folder, QString& error) {
     struct stat info {};
     if (!folder.isOpen() || ::fstat(folder.descriptor(), &info) != 0) {
         error = errno == ELOOP || errno == ENOTDIR ? QStringLiteral("not a folder")

@@ -2,6 +2,8 @@
 // Folders only their owner may enter: created with mode 0700 and trusted only when the current
 // user owns them and no one else can write into them.
 
+#include "platform/system/OpenFolder.h"
+
 #include <QString>
 
 namespace platform::system {
@@ -15,6 +17,8 @@ FolderCreation makePrivateFolder(const QString& path, QString& error);
 // the current user; a folder that others may enter is closed to them (mode 0700). False with the
 // reason in `error` otherwise.
 bool ensurePrivateFolder(const QString& path, QString& error);
+// The same for a folder already open: judged and closed through its descriptor.
+bool ensurePrivateFolder(const OpenFolder& folder, QString& error);
 // True when the path names a folder itself: false for a link to one, also when the path ends
 // with '/' (which would have the system follow the link).
 bool isFolderItself(const QString& path);

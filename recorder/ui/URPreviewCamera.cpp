@@ -155,6 +155,11 @@ void TpreviewCamera::mousePressEvent(QMouseEvent* event) {
     FDownP = event->globalPosition().toPoint();
 }
 
+void TpreviewCamera::mouseDoubleClickEvent(QMouseEvent*) {
+    // The second press of a double click starts no drag (the toolkit's default would take it
+    // as a plain press).
+}
+
 void TpreviewCamera::mouseMoveEvent(QMouseEvent* event) {
     if (!FDown || !PreviewCanMove(State()))
         return;

@@ -332,8 +332,11 @@ void TrecordWindow::CancelEditTexttMode() {
         edMemo->hide();
         drawer->UpdateLastText(edMemo->toPlainText(), box.left(), box.top(),
                                box.left() + box.width(), box.top() + box.height());
-        drawer->MouseUp();
     }
+    // A drag the drawing key, Undo, Redo or Clear cuts off never sees its release: it ends here,
+    // or the next move over the frame would go on drawing with no button held.
+    if (drawer)
+        drawer->MouseUp();
     textOpen = false;
     textDragging = false;
     edMemo->hide();

@@ -4,6 +4,7 @@
 #include "capture/UMFAudioRecorder.h"
 #include "media/UCircleBuffer.h"
 #include "media/UMFencoder.h"
+#include "tests/support/StatusTrail.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -153,6 +155,69 @@ TEST(AudioSaver, HandsWhatItEncodedToTheFileOnceTheRingGivesNoMore) {
     EXPECT_EQ(log.HandOvers(2), (std::vector<int>{3, 5}));
     saver.Terminate();
     ASSERT_TRUE(saver.WaitFor(5000));
+}
+
+// An AAC encoder that notes its calls in a trail; its start gives `startResult`.
+class TrailAudioEncoder : public TMFEncoder {
+public:
+    TrailAudioEncoder(StatusTrail& trail, int32_t startResult)
+        : trail_(trail), startResult_(startResult) {}
+    ~TrailAudioEncoder() override { trail_.Note("freed"); }
+    int32_t StartEncode() override {
+        trail_.Note("StartEncode");
+        return startResult_;
+    }
+    int32_t AddAudioFrame(const uint8_t*) override {
+        trail_.Note("AddAudioFrame");
+        return MF_S_OK;
+    }
+    int32_t StopEncode() override {
+        trail_.Note("StopEncode");
+        return MF_S_OK;
+    }
+
+private:
+    StatusTrail& trail_;
+    const int32_t startResult_;
+};
+
+// The writer's statuses, each set where its step is done: 1 at its start, 2 ready, 3 making the
+// encoder, 4 reading a block, 5 the block read, 6 encoding, 7 encoded, 8 posting the size, 9 the
+// block done, 10 the loop left, 11 finishing the file, 12 finished, 13 the encoder freed, 14 the
+// block freed, 15 done. A block and a half: one is taken while the capture runs (its size posted
+// as the first), the half in the drain at the end.
+TEST(AudioSaverStatus, EachStepSetsItsStatus) {
+    const auto ring = std::make_shared<TCircleBufferThread>(40 * 44100);
+    const std::vector<uint8_t> sound(1470 * 4 * 3 / 2, 7);
+    ring->Write(sound.data(), int(sound.size()));
+    StatusTrail trail;
+    Trailed<TMFAudioSaver> saver(trail, ring, "unused", 44100, 24000, 1000, true,
+                                 std::make_shared<TReceiverLink>(nullptr));
+    saver.CreateEncoder = [&] { return std::make_unique<TrailAudioEncoder>(trail, MF_S_OK); };
+    saver.Start();
+    for (int i = 0; i < 2000 && !trail.Contains("9"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    saver.Terminate();
+    ASSERT_TRUE(saver.WaitFor(5000));
+    EXPECT_EQ(trail.Text(), "1 2 3 StartEncode 4 5 6 AddAudioFrame 7 8 9 10 4 5 6 AddAudioFrame 7 "
+                            "9 11 StopEncode 12 freed 13 14 15");
+}
+
+// The writer's status text names a failing encoder call with "-" before its step; that is what
+// the stop's breadcrumbs and report carry.
+TEST(AudioSaverStatus, AFailingCallIsNamedWithADashBeforeItsStep) {
+    const auto ring = std::make_shared<TCircleBufferThread>(40 * 44100);
+    const std::vector<uint8_t> sound(1470 * 4, 7);
+    ring->Write(sound.data(), int(sound.size()));
+    StatusTrail trail;
+    TMFAudioSaver saver(ring, "unused", 44100, 24000, 1000, true, nullptr);
+    saver.CreateEncoder = [&] {
+        return std::make_unique<TrailAudioEncoder>(trail, int32_t(0xC00D36B4));
+    };
+    saver.Terminate();
+    saver.Start();
+    ASSERT_TRUE(saver.WaitFor(5000));
+    EXPECT_EQ(saver.GetStatus().toStdString(), "11115C00D36B4-1");
 }
 
 } // namespace

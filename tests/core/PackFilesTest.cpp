@@ -2,15 +2,20 @@
 #include "core/URFormHooks.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
+#include "platform/imaging/ImageFile.h"
+#include "tests/support/BoundedRun.h"
 #include "tests/support/FifoGuard.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <chrono>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -350,31 +355,29 @@ TEST_F(PackFiles, InstalledProgressFormIsTheDefault) {
 
 TEST_F(PackFiles, ThumbnailReader) {
     std::int32_t duration = -1;
-    const QString thumb = path("thumb.jpg");
+    QByteArray thumb = "stale";
 
     write(path("package.qmb"),
           Header + entry("project_thumbnail.jpg", "JPEG") + entry("project.xml", "<p/>"));
     EXPECT_TRUE(ReadPackageThumbnail(path("package.qmb"), thumb, duration));
     EXPECT_EQ(duration, 1234567);
-    EXPECT_EQ(read(thumb), "JPEG");
-    QFile::remove(thumb);
+    EXPECT_EQ(thumb, "JPEG");
 
     write(path("package.qmb"), Header + entry("PROJECT_Thumbnail.JPG", "UP"));
     EXPECT_TRUE(ReadPackageThumbnail(path("package.qmb"), thumb, duration));
-    EXPECT_EQ(read(thumb), "UP");
-    QFile::remove(thumb);
+    EXPECT_EQ(thumb, "UP");
 
     write(path("package.qmb"), Header + entry("project.xml", "<p/>"));
     EXPECT_TRUE(ReadPackageThumbnail(path("package.qmb"), thumb, duration));
     EXPECT_EQ(duration, 1234567);
-    EXPECT_FALSE(QFile::exists(thumb));
+    EXPECT_TRUE(thumb.isEmpty());
 
     write(path("package.qmb"), Header);
     EXPECT_TRUE(ReadPackageThumbnail(path("package.qmb"), thumb, duration));
 
     write(path("package.qmb"), Header + entry(QByteArray(100, 'a'), "x"));
     EXPECT_TRUE(ReadPackageThumbnail(path("package.qmb"), thumb, duration));
-    EXPECT_FALSE(QFile::exists(thumb));
+    EXPECT_TRUE(thumb.isEmpty());
 
     const QByteArray damaged[] = {"QMB01", "QMBxx12345",
                                   Header + entry("project_thumbnail.jpg", 50, "short"),
@@ -382,7 +385,7 @@ TEST_F(PackFiles, ThumbnailReader) {
     for (const QByteArray& bytes : damaged) {
         write(path("package.qmb"), bytes);
         EXPECT_FALSE(ReadPackageThumbnail(path("package.qmb"), thumb, duration));
-        EXPECT_FALSE(QFile::exists(thumb));
+        EXPECT_TRUE(thumb.isEmpty());
     }
     EXPECT_FALSE(ReadPackageThumbnail(path("missing.qmb"), thumb, duration));
     EXPECT_EQ(duration, 0);
@@ -391,5 +394,59 @@ TEST_F(PackFiles, ThumbnailReader) {
     const FifoGuard guard(path("pipe.qmb"), std::chrono::seconds(30));
     EXPECT_FALSE(ReadPackageThumbnail(path("pipe.qmb"), thumb, duration));
     EXPECT_FALSE(guard.Freed());
-    EXPECT_FALSE(QFile::exists(thumb));
+    EXPECT_TRUE(thumb.isEmpty());
+}
+
+// A thumbnail entry is read into memory only up to a bound far above any thumbnail the program
+// writes (a JPEG of 240 x 135 pixels at its best quality, noise included, under 70 KB); beyond
+// it the entry is passed over, whatever size it states: a sparse package of a few kilobytes on
+// the disk that states gigabytes costs neither memory, time nor disk (no file is written).
+TEST_F(PackFiles, ThumbnailReaderIsBoundedWhateverTheEntryStates) {
+    QImage noise(240, 135, QImage::Format_RGB32);
+    QRandomGenerator generator(7);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, generator.generate() | 0xff000000u);
+    ASSERT_EQ(platform::imaging::writeImage(path("noise.jpg"), noise), "");
+    const QByteArray largest = read(path("noise.jpg"));
+    ASSERT_GT(largest.size(), 30'000) << "not the program's largest thumbnail";
+    const QString package = path("package.qmb");
+    struct Case {
+        const char* name;
+        qint64 stated;        // the entry's stated size
+        QByteArray bytes;     // what is written of it (the rest is a hole)
+        const char* expected; // the reader's outcome: true/false, then the bytes read
+    };
+    const QByteArray atBound = randomBytes(qsizetype(MaxThumbnailBytes));
+    const Case cases[] = {
+        {"the largest the program writes", largest.size(), largest, "true read"},
+        {"at the bound", MaxThumbnailBytes, atBound, "true read"},
+        {"a byte over the bound", MaxThumbnailBytes + 1, atBound + "x", "true none"},
+        {"4 GB stated over a hole", qint64(4) << 30, "\xff\xd8\xff", "true none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(package,
+              Header + int64le(21) + "project_thumbnail.jpg" + int64le(c.stated) + c.bytes);
+        // The hole: the package holds every byte its entry states.
+        ASSERT_TRUE(QFile::resize(package, 9 + 8 + 21 + 8 + c.stated));
+        const QString outcome = bounded::Run(std::int64_t(256) << 20, [&] {
+            const rlimit seconds{5, 5};
+            setrlimit(RLIMIT_CPU, &seconds);
+            // Nothing is written: a write to the disk of a single megabyte ends the child.
+            const rlimit written{1 << 20, 1 << 20};
+            setrlimit(RLIMIT_FSIZE, &written);
+            QByteArray thumbnail;
+            std::int32_t duration = 0;
+            const bool read = ReadPackageThumbnail(package, thumbnail, duration);
+            if (duration != 1234567)
+                return QStringLiteral("duration %1").arg(duration);
+            return QString(read ? "true " : "false ") +
+                   (thumbnail.isEmpty() ? "none"
+                    : thumbnail == c.bytes.left(thumbnail.size()) && thumbnail.size() == c.stated
+                        ? "read"
+                        : "other bytes");
+        });
+        EXPECT_EQ(outcome.toStdString(), c.expected);
+    }
 }

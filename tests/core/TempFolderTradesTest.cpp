@@ -178,6 +178,64 @@ TEST_F(TempFolderTrades, TheRecoverySearchClosesOnlyItsOwnFolder) {
     EXPECT_GT(searches, 100);
 }
 
+// At a start, two numbered folders of the root trade places again and again with folders of the
+// user's elsewhere (three files, one of a name the program writes too, and a folder, open to
+// others): one a killed run left holding only a media copy, which the start removes, and one
+// holding a description, which the start offers and closes to others. Every folder is judged,
+// closed and emptied through the one descriptor it was opened with: the user's folders keep what
+// they hold and their modes.
+TEST_F(TempFolderTrades, TheStartTouchesNoFolderTradedInAtANumberedName) {
+    const QString users[] = {dir.path() + "/user-a", dir.path() + "/user-b"};
+    std::vector<std::string> usersBefore;
+    for (const QString& user : users) {
+        ASSERT_TRUE(QDir().mkpath(user + "/photos"));
+        WriteFile(user + "/notes.txt", "the user's notes");
+        WriteFile(user + "/m1_9_photo.png", "the user's photo");
+        WriteFile(user + "/tts.wav", "the user's voice");
+        WriteFile(user + "/photos/keep.png", "kept deeper");
+        ASSERT_EQ(::chmod(QFile::encodeName(user).constData(), 0755), 0);
+        usersBefore.push_back(Snapshot(user));
+    }
+    // A crashed run's description, whose folder the search finds open to others every time.
+    const QString described = TempRoot + "6";
+    ASSERT_TRUE(QDir().mkpath(described));
+    WriteFile(described + "/project.xml", "<Project/>");
+    const int own = ::open(QFile::encodeName(described).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(own, 0);
+    const QString left = TempRoot + "5";
+    const QString stage = TempRoot + "stage";
+    long trades[2] = {0, 0};
+    int removed = 0;
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    for (int start = 0; start < 500 && std::chrono::steady_clock::now() < end; ++start) {
+        // A folder a start emptied while it stood elsewhere stays, empty, for the close to remove.
+        ::rmdir(QFile::encodeName(left).constData());
+        // The killed run's folder, made aside and put at its numbered name once that is free.
+        ::mkdir(QFile::encodeName(stage).constData(), 0700);
+        WriteFile(stage + "/m1_9_photo.png", "the run's copy");
+        const bool placed = ::renameat2(AT_FDCWD, QFile::encodeName(stage).constData(), AT_FDCWD,
+                                        QFile::encodeName(left).constData(), RENAME_NOREPLACE) == 0;
+        ASSERT_EQ(::fchmod(own, 0755), 0);
+        {
+            NameTrader leftTrader(left, users[0], 20s);
+            NameTrader describedTrader(described, users[1], 20s);
+            RemoveUnrecoverableTempFolders();
+            FindRecoveryFolders();
+            leftTrader.Stop();
+            describedTrader.Stop();
+            trades[0] += leftTrader.Trades();
+            trades[1] += describedTrader.Trades();
+        }
+        removed += placed && !QFileInfo::exists(left);
+        ASSERT_EQ(Snapshot(users[0]), usersBefore[0]) << "start " << start;
+        ASSERT_EQ(Snapshot(users[1]), usersBefore[1]) << "start " << start;
+    }
+    ::close(own);
+    EXPECT_GT(trades[0], 0) << "the names were never traded";
+    EXPECT_GT(trades[1], 0) << "the names were never traded";
+    EXPECT_GT(removed, 0) << "the start never removed the run's folder";
+}
+
 // AutoSave writes the description into the folder the project made, wherever its name leads
 // meanwhile; once that folder is gone from its name it writes nothing and says why.
 TEST_F(TempFolderTrades, AutoSaveWritesOnlyIntoTheProjectsOwnFolder) {
@@ -341,6 +399,9 @@ TEST_F(TempFolderTrades, TheTakenTracksRecordIsNeverWrittenThroughAHardLink) {
                      QFile::encodeName(folder + TakenTracksFileName()).constData()),
               0);
     EXPECT_FALSE(NoteTakenTrackNames(folder, {"m1_5_screen.mp4"}));
+    QFile linked(outside + "/keep.txt");
+    ASSERT_TRUE(linked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(linked.readAll(), "kept");
     ASSERT_TRUE(QFile::remove(folder + TakenTracksFileName()));
     EXPECT_TRUE(NoteTakenTrackNames(folder, {"m1_5_screen.mp4"}));
 }

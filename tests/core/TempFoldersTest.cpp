@@ -3,6 +3,7 @@
 #include "core/URTempFolders.h"
 #include "core/URUtils.h"
 #include "platform/system/FileLock.h"
+#include "tests/support/BoundedRun.h"
 #include "tests/support/FifoGuard.h"
 #include "tests/support/ReadAll.h"
 
@@ -12,11 +13,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -109,6 +114,36 @@ private:
     QString folder_;
     bool mounted_ = false;
 };
+
+// Makes this process (a child of the test's) one of a mount namespace of its own, where what it
+// mounts is seen by it alone and goes with it: as root at once, else as the user in a user
+// namespace of its own. Empty when that took, else why not.
+QString EnterMountNamespace() {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const QByteArray uid = QByteArray::number(::geteuid());
+        const QByteArray gid = QByteArray::number(::getegid());
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return QStringLiteral("no mount namespace: ") + qt_error_string(errno);
+        const auto writeAll = [](const char* file, const QByteArray& text) {
+            QFile map(file);
+            return map.open(QIODevice::WriteOnly) && map.write(text) == text.size();
+        };
+        if (!writeAll("/proc/self/setgroups", "deny") ||
+            !writeAll("/proc/self/uid_map", uid + ' ' + uid + " 1") ||
+            !writeAll("/proc/self/gid_map", gid + ' ' + gid + " 1"))
+            return QStringLiteral("no user namespace");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return QStringLiteral("mounts not private: ") + qt_error_string(errno);
+    return {};
+}
+
+// The names in a folder, sorted, with ", " between them.
+QString Names(const QString& folder) {
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+        .join(", ");
+}
 
 } // namespace
 
@@ -342,6 +377,21 @@ TEST_F(TempFolders, TheStartRemovesFoldersHoldingNothingToRecover) {
         {"7", {"m1_9_photo.png"}, false},     // and a folder below it
         {"8", {"m1_9_photo.png"}, false},     // and a link
         {"media", {"m1_9_photo.png"}, false}, // never numbered by the program
+        {"007", {"m1_9_photo.png"}, false},   // nor so
+        // Every other name the program writes into a project's folder: the thumbnail and the
+        // package of a save, the speech and export sound work files, the recorder's cursor
+        // journal and sound caches, the record of taken tracks, media copies with their caches
+        // and the work files of an interrupted write.
+        {"9",
+         {"project_thumbnail.jpg", "project.qmb", "tts.wav", "ntmp.wav", "nrtmp.wav", "nstmp.wav",
+          "nrstmp.wav", "screen.tcf.part", "mic.waveform", "sound.loudness", "taken tracks.txt",
+          "m2_77_clip.mp4", "m2_77_clip.waveform", "m2_77_clip.loudness", ".project.xml.k2x9.part",
+          ".project_thumbnail.jpg.a1.part.jpg", ".m1_9_photo.png.zz.part"},
+         true},
+        // A name the program never writes there keeps the folder whole: a note of the user's.
+        {"10", {"notes.txt"}, false},
+        {"11", {"m1_9_photo.png", "notes.txt"}, false},
+        {"12", {"m1_9_photo.png", ".notes.txt.k2.part"}, false},
     };
     for (const auto& c : cases)
         makeFolder(c.Name, c.Files);
@@ -355,8 +405,12 @@ TEST_F(TempFolders, TheStartRemovesFoldersHoldingNothingToRecover) {
     crashed.crash();
 
     RemoveUnrecoverableTempFolders();
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(QDir(folder(c.Name)).exists(), !c.Removed) << c.Name;
+        for (const QString& file : c.Files)
+            EXPECT_TRUE(c.Removed || QFileInfo::exists(folder(c.Name) + file))
+                << c.Name << ": nothing of a folder that stays goes";
+    }
     EXPECT_TRUE(QFile::exists(own + "m1_9_photo.png")) << "this run's own";
     EXPECT_TRUE(QFile::exists(live.folder + "m1_9_photo.png")) << "another run's own";
     EXPECT_FALSE(QDir(crashed.folder).exists());
@@ -365,6 +419,51 @@ TEST_F(TempFolders, TheStartRemovesFoldersHoldingNothingToRecover) {
     offered.sort();
     EXPECT_EQ(offered, QStringList({folder("2"), folder("3"), folder("5")}))
         << "the search finds what it did before";
+}
+
+// A folder mounted at a numbered name is no folder a run left, whatever it holds: a folder of
+// the user's bound there (on the root's own file system), or another file system. The start
+// neither empties it nor closes it to others nor offers it.
+TEST_F(TempFolders, TheStartLeavesAFolderMountedAtANumberedName) {
+    // The user's folders elsewhere, open to others: one holding only names the program writes
+    // into its folders, one holding a description.
+    const QString media = dir.path() + "/media/";
+    const QString described = dir.path() + "/described/";
+    ASSERT_TRUE(QDir().mkpath(media));
+    ASSERT_TRUE(QDir().mkpath(described));
+    writeFile(media + "m1_9_photo.png");
+    writeFile(media + "tts.wav");
+    writeFile(described + "project.xml");
+    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                      QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                      QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(described, open));
+    for (const char* name : {"7", "8", "9"})
+        makeFolder(name);
+    const QString outcome = bounded::Run(std::int64_t(1) << 30, [&] {
+        if (const QString why = EnterMountNamespace(); !why.isEmpty())
+            return why;
+        const auto bind = [&](const QString& from, const QString& at) {
+            return ::mount(QFile::encodeName(from).constData(), QFile::encodeName(at).constData(),
+                           nullptr, MS_BIND, nullptr) == 0;
+        };
+        if (!bind(media, folder("7")) || !bind(described, folder("9")) ||
+            ::mount("tmpfs", QFile::encodeName(folder("8")).constData(), "tmpfs", 0,
+                    "size=1m,mode=0700") != 0)
+            return QStringLiteral("not mounted: ") + qt_error_string(errno);
+        QFile copy(folder("8") + "m1_9_photo.png");
+        if (!copy.open(QIODevice::WriteOnly) || copy.write("x") != 1)
+            return QStringLiteral("the other file system takes no file");
+        copy.close();
+        RemoveUnrecoverableTempFolders();
+        const QStringList offered = FindRecoveryFolders();
+        return QStringLiteral("7: %1 | 8: %2 | 9: %3 | offered: %4")
+            .arg(Names(folder("7")), Names(folder("8")), Names(folder("9")), offered.join(", "));
+    });
+    EXPECT_EQ(outcome.toStdString(),
+              "7: m1_9_photo.png, tts.wav | 8: m1_9_photo.png | 9: project.xml | offered: ");
+    EXPECT_EQ(Names(media).toStdString(), "m1_9_photo.png, tts.wav");
+    EXPECT_EQ(QFileInfo(described).permissions() & 0x7077, open) << "closed to others";
 }
 
 TEST_F(TempFolders, SecondInstanceNeitherRecoversNorRemoves) {

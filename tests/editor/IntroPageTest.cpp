@@ -11,6 +11,7 @@
 #include "tests/editor/IntroTestSupport.h"
 #include "tests/support/FifoGuard.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -338,15 +340,14 @@ TEST_F(IntroPageTest, RecentTilesReadTheirPackagesAwayFromTheUiThread) {
     std::atomic<bool> readOnUi = false;
     QSemaphore slowReleased;
     TRRecentTile::SetThumbnailReader(
-        [&](const QString& package, const QString& picture, std::int32_t& timeEnd) {
+        [&](const QString& package, QByteArray& picture, std::int32_t& timeEnd) {
             readOnUi = readOnUi || QThread::currentThread() == ui;
             const bool slow = package.endsWith("slow.qmb");
             if (slow && !slowReleased.tryAcquire(1, 30000))
                 return false;
-            QImage image(32, 18, QImage::Format_RGB32);
-            image.fill(slow ? Qt::red : Qt::blue);
             timeEnd = slow ? 1999 : 2999;
-            return image.save(picture, "JPG");
+            picture = SolidJpeg(slow ? Qt::red : Qt::blue);
+            return true;
         });
     SettingsRecord.RecentProjects.Slots[1].setText(Path("slow.qmb"));
     auto page = std::make_unique<TRIntroPage>();
@@ -368,6 +369,29 @@ TEST_F(IntroPageTest, RecentTilesReadTheirPackagesAwayFromTheUiThread) {
     const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 3);
     EXPECT_GT(centre.blue(), 200) << centre.name().toStdString();
     EXPECT_LT(centre.red(), 60) << centre.name().toStdString();
+}
+
+// A thumbnail's few bytes may state a picture far larger than any thumbnail (the program writes
+// none above 240 x 135): it is not decoded, and the tile shows the project's duration without
+// it.
+TEST_F(IntroPageTest, ATileDecodesNoPictureLargerThanAnyThumbnail) {
+    QByteArray huge = SolidJpeg(QColor(255, 0, 0));
+    // The frame header: its length, precision, then height and width.
+    const qsizetype frame = huge.indexOf(QByteArray("\xff\xc0", 2));
+    ASSERT_GT(frame, 0);
+    for (const auto& [offset, side] : {std::pair{5, 4000}, std::pair{7, 8000}}) {
+        huge[frame + offset] = char(side >> 8);
+        huge[frame + offset + 1] = char(side & 0xFF);
+    }
+    ASSERT_TRUE(WriteTestPackage(Path("huge.qmb"), 1999, "project_thumbnail.jpg", huge));
+    ASSERT_TRUE(WriteTestPackage(Path("fine.qmb"), 1999, "project_thumbnail.jpg",
+                                 SolidJpeg(QColor(255, 0, 0))));
+    SettingsRecord.RecentProjects.Slots[1].setText(Path("huge.qmb"));
+    SettingsRecord.RecentProjects.Slots[2].setText(Path("fine.qmb"));
+    auto page = MakePage();
+    EXPECT_EQ(page->Tile(0)->Duration(), "00:00:02");
+    EXPECT_FALSE(page->Tile(0)->HasThumbnail());
+    EXPECT_TRUE(page->Tile(1)->HasThumbnail());
 }
 
 TEST_F(IntroPageTest, TilesOpenTheirEntryOrRemoveAMissingOne) {

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -459,7 +460,7 @@ const CostlyFile costlyFiles[] = {
     {"WebPThenFourGigabytesOfJunk", ".webp",
      [](const QString& path) { return WebPThenJunk(path, 0xFFFFFF00); }, nullptr},
     {"WebPWhoseFrameIsAGigabyteOfHole", ".webp", WebPFrameOfAHole, "holds no picture"},
-    // A frame lies on the canvas: eight frames that each state 8192 × 8192 pixels on a canvas
+    // A frame lies on the canvas: seven frames that each state 8192 × 8192 pixels on a canvas
     // of 16 × 16, each in a chunk of 512 MB of hole, are refused before any is read.
     {"WebPOfSixteenBySixteenPixelsWhoseFramesStateTheLargestSize", ".webp",
      [](const QString& path) {

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -184,6 +185,54 @@ TEST_F(DrawingToolbarTest, TextBoxGrowsNeverNarrowsAndHandsItsTextToTheDrawing) 
     EXPECT_EQ(drawer.Objects()[0].Points[0], QPoint(101, 101));
     EXPECT_FALSE(drawer.Dragging());
     frame.SetDrawMode(false);
+}
+
+// The drawing key (drawing off and on again) or Undo, Redo or Clear pressed while a line is
+// dragged end the drag: moves with the button still held, its release (which drawing off hides
+// from the drawing) and a later move over the frame's border with no button held leave every
+// object as the key or operation left it.
+TEST_F(DrawingToolbarTest, TheDrawingKeyOrAnOperationDuringADragEndsIt) {
+    struct Case {
+        const char* what;
+        std::function<void(TrecordWindow&)> cut;
+    };
+    const Case cases[] = {
+        {"drawing off and on", [](TrecordWindow& f) { f.SetDrawMode(false); }},
+        {"undo", [](TrecordWindow& f) { f.UpdateDrawerTool(1); }},
+        {"redo", [](TrecordWindow& f) { f.UpdateDrawerTool(2); }},
+        {"clear", [](TrecordWindow& f) { f.UpdateDrawerTool(3); }},
+    };
+    const auto move = [this](QPoint at, Qt::MouseButtons held) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), frame.mapToGlobal(QPointF(at)),
+                          Qt::NoButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&frame, &event);
+    };
+    const auto points = [this] {
+        std::vector<std::vector<QPoint>> all;
+        for (const TRDrawObject& o : drawer.Objects())
+            all.push_back(o.Points);
+        return all;
+    };
+    SettingsRecord.DrawTool = dtLine;
+    frame.setGeometry(100, 100, 602, 402);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drawer.ClearObjects();
+        frame.SetDrawMode(true);
+        QTest::mousePress(&frame, Qt::LeftButton, {}, QPoint(100, 100));
+        move({200, 150}, Qt::LeftButton);
+        ASSERT_TRUE(drawer.Dragging());
+        c.cut(frame);
+        const auto cut = points();
+        EXPECT_FALSE(drawer.Dragging());
+        move({250, 200}, Qt::LeftButton);
+        QTest::mouseRelease(&frame, Qt::LeftButton, {}, QPoint(250, 200));
+        frame.SetDrawMode(true);
+        move({300, 1}, Qt::NoButton);
+        EXPECT_EQ(points(), cut);
+        EXPECT_EQ(drawer.Objects().front().Points[1], QPoint(200, 150));
+        frame.SetDrawMode(false);
+    }
 }
 
 // Opens the text box at (100, 100) of a 602 x 402 frame with `text` typed into it.

@@ -5,6 +5,8 @@
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorder.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -80,6 +82,41 @@ TEST_F(PreviewCameraTest, ProjectModeShowsThePlainCameraShrunk) {
     EXPECT_EQ(preview.size(), QSize(320, 180));
     EXPECT_EQ(at(1, 1), QColor(0, 0, 255)); // no mask, no border
     EXPECT_EQ(at(318, 178), QColor(0, 255, 0));
+}
+
+// Where the user may drag the preview, a press and a move drag it; the second press of a double
+// click does not, so a move with the button still held after it leaves the preview in place.
+TEST_F(PreviewCameraTest, APressDragsThePreviewTheSecondPressOfADoubleClickDoesNot) {
+    recorder.RecordToVideo = false; // project mode: always draggable
+    preview.UpdateState();
+    const QPoint grip(10, 10);
+    const auto send = [&](QEvent::Type type, QPoint by, Qt::MouseButton button,
+                          Qt::MouseButtons held) {
+        const QPoint global = QPoint(200, 100) + grip + by;
+        QMouseEvent event(type, QPointF(grip), QPointF(global), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&preview, &event);
+    };
+    struct Case {
+        const char* what;
+        bool doubleClick;
+        QPoint lands;
+    };
+    const Case cases[] = {
+        {"a press and a move", false, {230, 120}},
+        {"a double click and a move", true, {200, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        preview.move(200, 100);
+        send(QEvent::MouseButtonPress, {}, Qt::LeftButton, Qt::LeftButton);
+        if (c.doubleClick) { // the toolkit's order: press, release, double click
+            send(QEvent::MouseButtonRelease, {}, Qt::LeftButton, Qt::NoButton);
+            send(QEvent::MouseButtonDblClick, {}, Qt::LeftButton, Qt::LeftButton);
+        }
+        send(QEvent::MouseMove, {30, 20}, Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(preview.pos(), c.lands);
+        send(QEvent::MouseButtonRelease, {30, 20}, Qt::LeftButton, Qt::NoButton);
+    }
 }
 
 // The video recorder settings dialog as the preview sees it.

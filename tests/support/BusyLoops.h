@@ -2,9 +2,23 @@
 // its process may use, and stops it before it ends.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <sched.h>
 #include <thread>
 #include <vector>
+
+// The cores this process may run on, at least one. A process pinned to two cores of eight (a CI
+// machine's) loads those two with a loop each, as the program's own threads would meet on a
+// machine of two cores; hardware_concurrency() counts all eight, and eight loops on two cores
+// starve the program far past what the test means and every test running beside it.
+inline unsigned UsableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return std::max(1u, std::thread::hardware_concurrency());
+    return unsigned(std::max(1, CPU_COUNT(&cores)));
+}
 
 class BusyLoops {
 public:

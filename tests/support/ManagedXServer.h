@@ -27,13 +27,14 @@ public:
             return;
         Manager.setProcessEnvironment(Environment());
         Manager.start(openbox, {"--sm-disable"});
-        Up = Manager.waitForStarted() && announced("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+        Up = Manager.waitForStarted() &&
+             announced(Manager, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
         if (!Up || !compositing)
             return;
         Compositor.setProcessEnvironment(Environment());
         Compositor.start(xcompmgr, {});
         const QByteArray selection = "_NET_WM_CM_S0";
-        Up = Compositor.waitForStarted() && owned(selection.constData());
+        Up = Compositor.waitForStarted() && owned(Compositor, selection.constData());
     }
     ~ManagedXServer() {
         for (QProcess* p : {&Compositor, &Manager}) {
@@ -58,15 +59,15 @@ public:
     }
 
 private:
-    static constexpr int LimitMs = 10000;
-
-    // Polls `ready` on a connection of its own until it holds, at most LimitMs.
-    template <class Ready> bool waitFor(Ready ready) {
+    // Polls `ready` on a connection of its own until it holds, for as long as `program` runs (a
+    // loaded machine can take many seconds to start one), at most the server's start limit.
+    template <class Ready> bool waitFor(const QProcess& program, Ready ready) {
         xcb_connection_t* c = xcb_connect(Display(), nullptr);
         bool up = false;
         QElapsedTimer timer;
         timer.start();
-        while (!xcb_connection_has_error(c) && !(up = ready(c)) && timer.elapsed() < LimitMs)
+        while (!xcb_connection_has_error(c) && !(up = ready(c)) &&
+               program.state() == QProcess::Running && timer.elapsed() < OwnXServer::StartLimitMs)
             QThread::msleep(20);
         xcb_disconnect(c);
         return up;
@@ -79,8 +80,8 @@ private:
         return a;
     }
     // A window manager announces itself by a property of the root window.
-    bool announced(const char* name, xcb_atom_t type) {
-        return waitFor([&](xcb_connection_t* c) {
+    bool announced(const QProcess& manager, const char* name, xcb_atom_t type) {
+        return waitFor(manager, [&](xcb_connection_t* c) {
             const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
             xcb_get_property_reply_t* p = xcb_get_property_reply(
                 c, xcb_get_property(c, 0, root, atom(c, name), type, 0, 1), nullptr);
@@ -90,8 +91,8 @@ private:
         });
     }
     // A compositing manager owns the screen's compositing selection.
-    bool owned(const char* selection) {
-        return waitFor([&](xcb_connection_t* c) {
+    bool owned(const QProcess& compositor, const char* selection) {
+        return waitFor(compositor, [&](xcb_connection_t* c) {
             xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(
                 c, xcb_get_selection_owner(c, atom(c, selection)), nullptr);
             const bool owner = r && r->owner != XCB_WINDOW_NONE;

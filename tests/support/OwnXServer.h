@@ -18,8 +18,10 @@ public:
                                  // leaves, and a connection made during the reset is refused.
                                  QStringLiteral("-noreset")} +
                          extra);
+        // A loaded machine can take well over ten seconds to start one; a server that could not
+        // start ends, which ends the wait at once.
         QByteArray number;
-        while (!number.endsWith('\n') && Server.waitForReadyRead(10000))
+        while (!number.endsWith('\n') && Server.waitForReadyRead(StartLimitMs))
             number += Server.readAllStandardOutput();
         if (number.trimmed().toInt() > 0 || number.trimmed() == "0")
             Display = ":" + number.trimmed();
@@ -32,6 +34,9 @@ public:
     OwnXServer& operator=(const OwnXServer&) = delete;
 
     bool Ok() const { return !Display.isEmpty(); }
+    // How long a start may take at most, for a server or a program on it that does not end when it
+    // fails: far longer than a start takes on any machine that still runs the tests in time.
+    static constexpr int StartLimitMs = 120000;
     qint64 Pid() const { return Server.processId(); }
     QByteArray Display;
 

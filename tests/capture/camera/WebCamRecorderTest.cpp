@@ -90,6 +90,14 @@ protected:
         ASSERT_TRUE(PumpUntil([this] { return !preview.empty(); }));
     }
 
+    // Starts recording a 16 × 8 YUY2 camera into `file`.
+    void RecordYuy2(const QString& file) {
+        recorder.SetParams("Test Cam", Format(MFVideoFormat_YUY2, 16, 8), 0, file, false);
+        recorder.Start(80, false);
+        recorder.SetStartTime(CaptureClockMs());
+        recorder.SetRecording(true);
+    }
+
     const uint8_t* Pixel(int x, int y) const {
         return &preview[(size_t(y) * size_t(previewWidth) + size_t(x)) * 4];
     }
@@ -330,11 +338,7 @@ TEST_F(WebCamRecorderTest, FramesLandInTheirSlotsOfTheFormatsRate) {
 TEST_F(WebCamRecorderTest, AStalledCameraNeverHoldsUpTheStop) {
     fakecam::Cameras cameras({Camera(YUYV, 16, 8, {})});
     QTemporaryDir dir;
-    recorder.SetParams("Test Cam", Format(MFVideoFormat_YUY2, 16, 8), 0, dir.filePath("camera"),
-                       false);
-    recorder.Start(80, false);
-    recorder.SetStartTime(CaptureClockMs());
-    recorder.SetRecording(true);
+    RecordYuy2(dir.filePath("camera"));
     Pump(100);
     QElapsedTimer timer;
     timer.start();
@@ -528,6 +532,40 @@ TEST_F(WebCamRecorderTest, AWorkerLeftRunningByItsStopHandsNothingToAFreedLiveRe
     EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const QString& r) {
         return r.contains(":CameraRecorderThread_hang_");
     }));
+    reports.clear();
+}
+
+} // namespace
+
+namespace {
+
+// An H.264 encoder that refuses to start with a result of its own.
+class RefusingEncoder : public TMFEncoder {
+public:
+    int32_t StartEncode() override { return int32_t(0xC00D36B4); }
+    int32_t AddVideoFrame(const uint8_t*) override { return MF_S_OK; }
+    int32_t StopEncode() override { return MF_S_OK; }
+};
+
+// The stop's report of a failing encoder call carries the worker's status text, which names the
+// call with "-" before its step.
+TEST_F(WebCamRecorderTest, TheStopsReportNamesAFailingCallWithADashBeforeItsStep) {
+    fakecam::Cameras cameras({Camera(YUYV, 16, 8, [](int k, auto& bytes, int64_t& due) {
+        bytes.assign(16 * 8 * 2, uint8_t(k));
+        due = k * 33;
+        return true;
+    })});
+    recorder.CreateEncoder = [](const TRGuid&) { return std::make_unique<RefusingEncoder>(); };
+    QTemporaryDir dir;
+    RecordYuy2(dir.filePath("camera"));
+    ASSERT_TRUE(PumpUntil([this] { return recorder.WebCamThread()->m_hr() != 0; }));
+    recorder.Terminate();
+    recorder.Stop();
+    const auto report = std::find_if(reports.begin(), reports.end(), [](const QString& r) {
+        return r.contains(":CameraRecorderThread_wf_");
+    });
+    ASSERT_NE(report, reports.end());
+    EXPECT_TRUE(report->endsWith("C00D36B4-1")) << report->toStdString();
     reports.clear();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/audio/Devices.h"
 #include "platform/audio/Stream.h"
 #include "tests/platform/audio/SoundServer.h"
+#include "tests/support/StatusTrail.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -149,16 +150,17 @@ private:
 // latency short before the tone starts, so the monitor hands over sound every 10 ms.
 class ToneSink {
 public:
-    ToneSink(const QString& name, double hz, double level) : sink_(name) {
+    ToneSink(const QString& base, double hz, double level) : sink_(base) {
         if (!sink_.loaded())
             return;
         keeper_ = std::make_unique<audio::CaptureStream>(audio::StreamFormat{Rate, 2},
-                                                         (name + ".monitor").toStdString(), 10);
-        tone_ = std::make_unique<TonePlayer>(name.toStdString(), hz, level);
+                                                         (Name() + ".monitor").toStdString(), 10);
+        tone_ = std::make_unique<TonePlayer>(Name().toStdString(), hz, level);
         Pump(300);
     }
     ~ToneSink() { Unload(); }
     bool Loaded() const { return sink_.loaded(); }
+    const QString& Name() const { return sink_.Name(); }
     void Unload() {
         keeper_.reset();
         sink_.unload();
@@ -274,7 +276,7 @@ TEST_F(AudioRecorderTest, SystemSoundIsTheSinkMonitorAndFollowsTheRecordedTime) 
     ASSERT_TRUE(sink.Loaded());
     TMFAudioRecorder recorder;
     recorder.SetParams(AudioDeviceSystemSound, Rate, 24000, 1000, dir.filePath("sound"), true,
-                       "tavrin_rec_sound");
+                       sink.Name());
     Record(recorder, 700, 500, 500);
     int64_t duration = 0;
     const auto track = ReadTrack(dir.filePath("sound.m4a"), duration);
@@ -296,7 +298,7 @@ TEST_F(AudioRecorderTest, MicrophoneAt48kHzIsResampledTo44100) {
     ASSERT_TRUE(sine.Loaded());
     TMFAudioRecorder recorder;
     recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000, dir.filePath("mic"), true,
-                       "tavrin_rec_sine");
+                       sine.Name());
     // The source hands over 2 s at a time: a recording of 2.5 s takes at least one delivery,
     // which goes into the track at the clock's pace; the time before it is silence.
     Record(recorder, 2500, 0, 0);
@@ -315,9 +317,9 @@ TEST_F(AudioRecorderTest, MicrophoneAt48kHzIsResampledTo44100) {
 // A 1000 Hz tone on a sink of the test's own, and a recorder thread on its monitor that writes
 // into a ring.
 struct ToneRecording {
-    explicit ToneRecording(const QString& name)
-        : sink(name, 1000, 0.5),
-          recorder(AudioDeviceSystemSound, Rate, track.Ring, nullptr, name, false) {}
+    explicit ToneRecording(const QString& base)
+        : sink(base, 1000, 0.5),
+          recorder(AudioDeviceSystemSound, Rate, track.Ring, nullptr, sink.Name(), false) {}
 
     // Records until the tone is heard and 300 ms more, switches the recording off (its capture
     // clock's moment to `stoppedAt`) and then `switchOff`, ends the thread and takes what the ring
@@ -371,7 +373,7 @@ TEST_F(AudioRecorderTest, ASwitchOnAfterTheRecordingsStartKeepsTheSoundOfTheTime
     ASSERT_TRUE(sink.Loaded());
     TMFAudioRecorder recorder;
     recorder.SetParams(AudioDeviceSystemSound, Rate, 24000, 1000, dir.filePath("sound"), true,
-                       "tavrin_rec_start");
+                       sink.Name());
     recorder.OnLevel = [this](int level) { levels.push_back(level); };
     recorder.Breadcrumb = [](const QString&) {};
     // Opened for the meters before the recording, as the tool bar does, until they show the tone.
@@ -499,9 +501,9 @@ INSTANTIATE_TEST_SUITE_P(Holds, HeldCaptureThreadTest, testing::Values(500, 1000
 // the server; the tone does not play early, to be cut by silence later in its middle.
 TEST_F(AudioRecorderTest, SoundThatStartsWhileTheThreadIsHeldPlaysAtItsTime) {
     SKIP_WITHOUT_SOUND_SERVER();
-    const QString name = QStringLiteral("tavrin_rec_resume");
-    ToneRecording tone(name);
+    ToneRecording tone("tavrin_rec_resume");
     ASSERT_TRUE(tone.sink.Loaded());
+    const QString name = tone.sink.Name();
     // Shared with the capture thread, which may outlive the test's steps when one fails.
     struct Hold {
         std::atomic<bool> armed{false}, begun{false}, released{false};
@@ -711,7 +713,7 @@ TEST_F(AudioRecorderTest, LevelsArriveWithoutRecordingAndStopLeavesNoFile) {
     ASSERT_TRUE(sink.Loaded());
     TMFAudioRecorder recorder;
     recorder.SetParams(AudioDeviceSystemSound, Rate, 24000, 1000, dir.filePath("sound"), true,
-                       "tavrin_rec_levels");
+                       sink.Name());
     recorder.OnLevel = [this](int level) { levels.push_back(level); };
     recorder.Breadcrumb = [](const QString&) {};
     recorder.Start(false);
@@ -762,12 +764,11 @@ TEST_F(AudioRecorderTest, VolumeAndMuteChangeOnlyTheRecordingsOwnStream) {
     SKIP_WITHOUT_SOUND_SERVER();
     soundserver::SineSource sine("tavrin_rec_sine3");
     ASSERT_TRUE(sine.Loaded());
-    const PactlView before = ViewSource("tavrin_rec_sine3");
+    const PactlView before = ViewSource(sine.Name());
     ASSERT_FALSE(before.sourceVolume.isEmpty());
     ASSERT_TRUE(before.streams.isEmpty());
     TMFAudioRecorder recorder;
-    recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000, QString(), true,
-                       "tavrin_rec_sine3");
+    recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000, QString(), true, sine.Name());
     std::vector<std::pair<int, int>> volumes;
     recorder.OnLevel = [](int) {};
     recorder.OnVolume = [&](int volume, int mute) { volumes.emplace_back(volume, mute); };
@@ -776,24 +777,24 @@ TEST_F(AudioRecorderTest, VolumeAndMuteChangeOnlyTheRecordingsOwnStream) {
     // The stream's state at open arrives first.
     ASSERT_TRUE(PumpUntil([&] { return !volumes.empty(); }));
     EXPECT_EQ(volumes.front(), std::make_pair(100, 0));
-    EXPECT_EQ(ViewSource("tavrin_rec_sine3").streams, QStringList{"no|100%"});
+    EXPECT_EQ(ViewSource(sine.Name()).streams, QStringList{"no|100%"});
 
     recorder.SetVolume(40);
     EXPECT_EQ(recorder.Volume(), 40);
     EXPECT_TRUE(PumpUntil([&] { return volumes.back() == std::make_pair(40, 0); }));
     recorder.ToggleMute();
     EXPECT_TRUE(PumpUntil([&] { return volumes.back() == std::make_pair(40, 1); }));
-    PactlView during = ViewSource("tavrin_rec_sine3");
+    PactlView during = ViewSource(sine.Name());
     EXPECT_EQ(during.streams, QStringList{"yes|40%"});
     EXPECT_EQ(during.sourceVolume, before.sourceVolume);
     EXPECT_EQ(during.sourceMute, before.sourceMute);
     // A second toggle undoes the first.
     recorder.ToggleMute();
     EXPECT_TRUE(PumpUntil([&] { return volumes.back() == std::make_pair(40, 0); }));
-    EXPECT_EQ(ViewSource("tavrin_rec_sine3").streams, QStringList{"no|40%"});
+    EXPECT_EQ(ViewSource(sine.Name()).streams, QStringList{"no|40%"});
     recorder.Terminate();
     recorder.Stop();
-    const PactlView after = ViewSource("tavrin_rec_sine3");
+    const PactlView after = ViewSource(sine.Name());
     EXPECT_EQ(after.sourceVolume, before.sourceVolume);
     EXPECT_EQ(after.sourceMute, before.sourceMute);
     EXPECT_TRUE(after.streams.isEmpty());
@@ -826,7 +827,7 @@ TEST_F(AudioRecorderTest, ASourceThatGoesAwayGivesSilenceToTheEnd) {
     TMFAudioRecorder recorder;
     // A monitor recorded as a microphone, named by its id.
     recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000, dir.filePath("mic"), true,
-                       "tavrin_rec_gone.monitor");
+                       sink.Name() + ".monitor");
     recorder.OnLevel = [this](int level) { levels.push_back(level); };
     recorder.Breadcrumb = [](const QString&) {};
     recorder.Start(false);
@@ -861,9 +862,9 @@ double ProcessCpuMs() {
 // it waits rather than keeping a core, and the sound server's lock, busy.
 TEST_F(AudioRecorderTest, TheStopWaitsForLateSoundAsleep) {
     SKIP_WITHOUT_SOUND_SERVER();
-    const QString name = soundserver::processSinkName("tavrin_rec_late");
-    soundserver::NullSink sink(name);
+    soundserver::NullSink sink("tavrin_rec_late");
     ASSERT_TRUE(sink.loaded());
+    const QString name = sink.Name();
     TonePlayer tone(name.toStdString(), 1000, 0.5);
     TMFAudioRecorder recorder;
     recorder.SetParams(AudioDeviceSystemSound, Rate, 24000, 1000, dir.filePath("sound"), true,
@@ -913,9 +914,9 @@ private:
 // so that a kill then loses nothing the stop would have kept.
 TEST_F(AudioRecorderTest, ATrackIsWholeInItsFileOnceItsLastSoundIsWrittenBeforeItsStop) {
     SKIP_WITHOUT_SOUND_SERVER();
-    const QString name = soundserver::processSinkName("tavrin_rec_whole");
-    ToneSink sink(name, 1000, 0.5);
+    ToneSink sink("tavrin_rec_whole", 1000, 0.5);
     ASSERT_TRUE(sink.Loaded());
+    const QString name = sink.Name();
     TMFAudioRecorder recorder;
     recorder.SetParams(AudioDeviceSystemSound, Rate, 24000, 1000, dir.filePath("sound"), true,
                        name);
@@ -973,6 +974,37 @@ TEST_F(AudioRecorderTest, ASourceThatCannotBeOpenedIsReported) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].startsWith("Error:")) << reports[0].toStdString();
     EXPECT_TRUE(reports[0].contains(":AudioRecorderThread_open_")) << reports[0].toStdString();
+}
+
+// The capture thread's statuses, each set where its step is done: 1 looking the device up,
+// 2 opening its stream (where a thread that cannot record stays to its end), 3 at its priority,
+// 4 capturing, 6 the loop left and the last sound taken, 7 past where a playback stream kept
+// beside a monitor source would stop (none is needed), 8 cleaning up, 9 done.
+TEST_F(AudioRecorderTest, EachStepOfTheCaptureThreadSetsItsStatus) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    const auto restore = qScopeGuard([&] {
+        if (saved.isNull())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", saved);
+    });
+    for (const bool reachable : {true, false}) {
+        SCOPED_TRACE(reachable ? "recording" : "the stream cannot be opened");
+        if (!reachable)
+            qputenv("PULSE_SERVER", "unix:/nonexistent/tavrin");
+        StatusTrail trail;
+        Trailed<TMFAudioRecorderThread> thread(trail, AudioDeviceMicrophone, Rate, nullptr, nullptr,
+                                               QString(), false);
+        thread.SetStartTime(CaptureClockMs());
+        thread.StartRecording();
+        thread.Start();
+        EXPECT_TRUE(
+            PumpUntil([&] { return reachable ? trail.Contains("4") : thread.OpenFailed(); }));
+        thread.Terminate();
+        ASSERT_TRUE(thread.WaitFor(10000));
+        EXPECT_EQ(trail.Text(), reachable ? "1 2 3 4 6 7 8 9" : "1 2");
+    }
 }
 
 // A stop gives up on a capture thread that makes no progress and frees what the recorder owns.

@@ -5,9 +5,11 @@
 #include "tests/support/ButtonTimes.h"
 #include "tests/support/OwnXServer.h"
 #include "tests/support/ReadAll.h"
+#include "tests/support/StatusTrail.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -428,6 +430,37 @@ TEST(CursorRecording, ThePausingClickIsNoClickButTheClicksAfterItStay) {
         {1, QPoint(40, 30)}, {2, QPoint(40, 30)}, {1, QPoint(220, 160)}, {2, QPoint(220, 160)}};
     EXPECT_EQ(ButtonSamples(reader), userClicks);
     EXPECT_EQ(reader.FNrClicks, 2);
+}
+
+// The cursor worker's statuses as it records and ends: 1 connecting, 2 watching the pointer,
+// 3 sampling, 4 terminating, 5 writing the track and then its sample count, 7 the track
+// written, 8 the track closed (or none written), 9 finished once it no longer watches the
+// pointer. "!" marks a status set once the worker's connection to the X server is closed.
+TEST(CursorRecording, EachStepSetsItsStatus) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QString base;
+        QRegularExpression trail;
+    } cases[] = {
+        {"no track", QString(), QRegularExpression("^1 2 3 4 8 9!$")},
+        {"a track", dir.filePath("screen"), QRegularExpression("^1 2 3 4 5( \\d+)? 7 8 9!$")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatusTrail trail;
+        Trailed<TCursorRecorderThread> cursor(trail, QPoint(), c.base, 30, 0, CaptureMethodChanges,
+                                              server.Display);
+        cursor.Mark = MarkClosedConnection(2);
+        StartRecording(cursor);
+        EXPECT_TRUE(WaitUntil([&] { return trail.Contains("3"); }));
+        cursor.StopRecording();
+        cursor.Terminate();
+        ASSERT_TRUE(cursor.WaitFor(10000));
+        EXPECT_TRUE(c.trail.match(QString::fromStdString(trail.Text())).hasMatch()) << trail.Text();
+    }
 }
 
 } // namespace

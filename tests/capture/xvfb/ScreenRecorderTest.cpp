@@ -11,6 +11,7 @@
 #include "media/UVideoReader.h"
 #include "media/UVideoReaderTVC.h"
 #include "tests/support/OwnXServer.h"
+#include "tests/support/StatusTrail.h"
 #include "tests/support/XPainter.h"
 
 #include <QDir>
@@ -528,6 +529,157 @@ TEST_F(ScreenRecording, LiveModeFeedsTheMailboxAndWritesNoFile) {
               0);
     EXPECT_EQ(mailbox.Last[63 * 4 + 3], 255);
     EXPECT_TRUE(QDir(Dir.path()).isEmpty());
+}
+
+// An H.264 encoder that notes its finish and its end in a trail.
+class TrailEncoder : public TMFEncoder {
+public:
+    explicit TrailEncoder(StatusTrail& trail) : Trail(trail) {}
+    ~TrailEncoder() override { Trail.Note("freed"); }
+    int32_t StartEncode() override {
+        FSampleVideoDuration = SlotTime(1, FVideoFramePS);
+        return MF_S_OK;
+    }
+    int32_t AddVideoFrame(const uint8_t*) override {
+        PassSlots(1);
+        return MF_S_OK;
+    }
+    int32_t StopEncode() override {
+        Trail.Note("StopEncode");
+        return MF_S_OK;
+    }
+    StatusTrail& Trail;
+};
+
+// The screen worker's statuses as it records and ends, each set where its step is done:
+// 1 capturing, 2 terminating, 3 the screen-video file closed, 4 the H.264 track's last picture
+// in, 5 its file finished, 6 its encoder freed, 7 the outputs closed, 8 the change-driven
+// grabber released, 9 finished. The paced path (GetImage, chosen or the fallback) has no 8. "!"
+// marks a status set once the worker's connection to the X server is closed.
+TEST_F(ScreenRecording, EachClosingStepSetsItsStatus) {
+    const struct {
+        const char* name;
+        uint8_t method, mode;
+        QStringList server;
+        const char* trail;
+    } cases[] = {
+        {"changes, screen-video file", CaptureMethodChanges, ScreenModeTVF, {}, "1 2 3 7 8! 9!"},
+        {"changes, H.264",
+         CaptureMethodChanges,
+         ScreenModeMP4,
+         {},
+         "1 2 4 StopEncode 5 freed 6 7 8! 9!"},
+        {"changes, live", CaptureMethodChanges, ScreenModeLive, {}, "1 2 7 8! 9!"},
+        {"paced, screen-video file", CaptureMethodGetImage, ScreenModeTVF, {}, "1 2 3 7 9!"},
+        {"paced, H.264",
+         CaptureMethodGetImage,
+         ScreenModeMP4,
+         {},
+         "1 2 4 StopEncode 5 freed 6 7 9!"},
+        {"without shared memory",
+         CaptureMethodChanges,
+         ScreenModeTVF,
+         {"-extension", "MIT-SHM"},
+         "1 2 3 7 9!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnXServer server(c.server);
+        ASSERT_TRUE(server.Ok());
+        TScreenOutputParams output;
+        output.Width = Area.width();
+        output.Height = Area.height();
+        output.FileName = Dir.filePath(QString::fromLatin1(c.name).replace(' ', '_'));
+        output.Mode = c.mode;
+        StatusTrail trail;
+        Trailed<TMFScreenRecorderThread> worker(trail, Area, output, c.method, server.Display);
+        worker.CreateEncoder = [&trail] { return std::make_unique<TrailEncoder>(trail); };
+        worker.Mark = MarkClosedConnection(1);
+        worker.Start();
+        worker.WaitUntilReady(10000);
+        worker.SetStartTime(CaptureClockMs());
+        worker.StartRecording();
+        worker.WaitForFirstPicture(10000);
+        worker.StopRecording();
+        worker.SetPauseTime(CaptureClockMs());
+        worker.Terminate();
+        ASSERT_TRUE(worker.WaitFor(20000));
+        EXPECT_EQ(trail.Text(), c.trail);
+    }
+}
+
+// An H.264 encoder whose finish or end holds the worker until the gate opens.
+class HeldEncoder : public TrailEncoder {
+public:
+    HeldEncoder(StatusTrail& trail, HandOverGate& gate, bool holdsFinish)
+        : TrailEncoder(trail), Gate(gate), HoldsFinish(holdsFinish) {}
+    ~HeldEncoder() override {
+        if (!HoldsFinish)
+            Hold();
+    }
+    int32_t StopEncode() override {
+        if (HoldsFinish)
+            Hold();
+        return MF_S_OK;
+    }
+    void Hold() {
+        std::unique_lock lock(Gate.lock);
+        Gate.held = true;
+        Gate.changed.notify_all();
+        Gate.changed.wait_for(lock, std::chrono::seconds(30), [this] { return Gate.released; });
+    }
+    HandOverGate& Gate;
+    bool HoldsFinish;
+};
+
+// A worker held while it finishes its H.264 file, or while its encoder goes: the stop's hang
+// report names that step by its status.
+TEST_F(ScreenRecording, TheHangReportNamesTheClosingStepTheWorkerIsHeldIn) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    const struct {
+        const char* name;
+        bool holdsFinish;
+        const char* status;
+    } cases[] = {{"finishing the file", true, "11004"}, {"freeing the encoder", false, "11005"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatusTrail trail;
+        HandOverGate gate;
+        class HeldRecorder : public TMFScreenRecorder {
+        public:
+            std::function<std::unique_ptr<TMFEncoder>()> Encoder;
+            std::unique_ptr<TMFScreenRecorderThread> CreateScreenThread() override {
+                auto thread = TMFScreenRecorder::CreateScreenThread();
+                thread->CreateEncoder = Encoder;
+                return thread;
+            }
+        } recorder;
+        recorder.Encoder = [&] {
+            return std::make_unique<HeldEncoder>(trail, gate, c.holdsFinish);
+        };
+        recorder.SetParams(Area, Dir.filePath(c.name), ScreenModeMP4, false, CaptureMethodChanges,
+                           30, 100, 0, nullptr);
+        recorder.StopLimitMs = 300;
+        XPainter painter(server.Display);
+        StartOnPanel0(painter, server, recorder);
+        recorder.SetRecording(false);
+        recorder.SetPauseTime(CaptureClockMs());
+        recorder.Terminate();
+        {
+            std::unique_lock lock(gate.lock);
+            EXPECT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(10), [&] {
+                return gate.held;
+            })) << "the worker was never held";
+        }
+        recorder.StopRecord();
+        gate.Release();
+        TakeAbandonedWorkers();
+        EXPECT_EQ(
+            TakeReports().join('\n').toStdString(),
+            ("Error:" + SettingsRecord.LastStep.text() + ":ScreenRecorderThread_hang_" + c.status)
+                .toStdString());
+    }
 }
 
 } // namespace

@@ -57,7 +57,8 @@ bool WriteSteppedTone(const QString& path) {
 
 class PlayheadSound : public testing::Test {
 protected:
-    static QString SinkName() { return soundserver::processSinkName("tavrin_playhead_sound"); }
+    static constexpr const char* SinkBase = "tavrin_playhead_sound";
+    static QString SinkName() { return soundserver::processSinkName(SinkBase); }
     static void SetUpTestSuite() {
         RegisterEngineKinds();
         RegisterDrawableKinds();
@@ -66,8 +67,8 @@ protected:
         SKIP_WITHOUT_SOUND_SERVER();
         // A sink of the test's own, the default one of this process; it mixes a stream in whole
         // even when it starts while the sink plays.
-        sink_ = std::make_unique<soundserver::NullSink>(SinkName(),
-                                                        soundserver::NullSink::Rewinds::Off);
+        sink_ =
+            std::make_unique<soundserver::NullSink>(SinkBase, soundserver::NullSink::Rewinds::Off);
         ASSERT_TRUE(sink_->loaded());
         qputenv("PULSE_SINK", SinkName().toUtf8());
     }

@@ -83,7 +83,7 @@ protected:
     }
     void SetUp() override {
         InstallCaptureEngines();
-        SettingsRecord.MicDevice.setText(sineName_);
+        SettingsRecord.MicDevice.setText(sine_.Name());
     }
     void TearDown() override { RemoveCaptureEngines(); }
 
@@ -91,8 +91,7 @@ protected:
     SettingsTestScope settings_{dir_};
     // A name of this process's own: the same test runs alone and inside its whole executable at
     // the same time, each with a microphone of its own.
-    const QString sineName_ = soundserver::processSinkName("tavrin_voice_over_sine");
-    soundserver::SineSource sine_{sineName_};
+    soundserver::SineSource sine_{"tavrin_voice_over_sine"};
 };
 
 TEST_F(VoiceOverSound, TheMicrophoneBecomesAClipAtTheStartPlayhead) {

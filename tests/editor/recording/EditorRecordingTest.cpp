@@ -35,6 +35,7 @@
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -57,10 +58,8 @@ protected:
         InstallCaptureEngines();
         InstallEditorDialogs(&messages_);
         InstallExportForms({{}, [this](const QString& file) { summaries_ << file; }});
-        sineName_ = soundserver::processSinkName("tavrin_editor_sine");
-        sineModule_ = soundserver::pactl(
-            {"load-module", "module-sine-source", "source_name=" + sineName_, "rate=48000"});
-        ASSERT_FALSE(sineModule_.isEmpty());
+        sine_ = std::make_unique<soundserver::SineSource>("tavrin_editor_sine");
+        ASSERT_TRUE(sine_->Loaded());
         TSettingsRecord& s = SettingsRecord;
         s.CaptureRate = 10;
         s.RecordScreen = s.RecordMic = 1;
@@ -74,7 +73,7 @@ protected:
             QString("Tavrin_Recorder_Editor_Test_%1").arg(QCoreApplication::applicationPid());
         recorder_->Devices.Cameras = [] { return QStringList(); };
         recorder_->Devices.AudioDevices = [this](int flow) {
-            return flow == 1 ? QStringList{sineName_} : QStringList{"tavrin_null"};
+            return flow == 1 ? QStringList{sine_->Name()} : QStringList{"tavrin_null"};
         };
         // Hot keys that cannot be taken are reported; that is no concern of these tests.
         recorder_->AskUser = [](const QString&, int, int) { return int(TRMessageBox::IDOK); };
@@ -92,7 +91,7 @@ protected:
         editor_.reset();
         link_.reset();
         recorder_.reset();
-        soundserver::pactl({"unload-module", sineModule_});
+        sine_.reset();
         InstallExportForms({});
         InstallEditorDialogs(nullptr);
         RemoveCaptureEngines();
@@ -125,7 +124,7 @@ protected:
     QString savedRoot_;
     TestAnswers messages_;
     QStringList summaries_;
-    QString sineName_, sineModule_;
+    std::unique_ptr<soundserver::SineSource> sine_;
     std::unique_ptr<TRRecorder> recorder_;
     std::unique_ptr<TRRecorderToolbarLink> link_;
     std::unique_ptr<TEditor> editor_;

@@ -56,13 +56,14 @@ std::vector<int> ClickOnsetsMs(const std::vector<int16_t>& heard) {
 
 class ClickPreview : public RecordingFolderTest {
 protected:
-    static QString SinkName() { return soundserver::processSinkName("tavrin_clicks"); }
+    static constexpr const char* SinkBase = "tavrin_clicks";
+    static QString SinkName() { return soundserver::processSinkName(SinkBase); }
     void SetUp() override {
         // Tests run side by side: this one plays into a sink of its own, named before the
         // process's connection to the server is made (it reads the name once).
         qputenv("PULSE_SINK", SinkName().toUtf8());
-        sink_ = std::make_unique<soundserver::NullSink>(SinkName(),
-                                                        soundserver::NullSink::Rewinds::Off);
+        sink_ =
+            std::make_unique<soundserver::NullSink>(SinkBase, soundserver::NullSink::Rewinds::Off);
         SKIP_WITHOUT_SOUND_SERVER();
         ASSERT_TRUE(sink_->loaded());
         RecordingFolderTest::SetUp();

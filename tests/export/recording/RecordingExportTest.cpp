@@ -3,7 +3,9 @@
 // reopen), and the export carries the picture, the pointer and a click at the frame of each
 // release. A folder without a cursor track gives a recording without a pointer; a screen track
 // that cannot be opened leaves its tracks under their recorder names while the sound loads.
+#include "core/URProject.h"
 #include "core/URPropTransition.h"
+#include "core/URTempFolders.h"
 #include "export/URExportRun.h"
 #include "objects/kinds/URScreenRecorder.h"
 #include "tests/export/ExportTestProject.h"
@@ -12,7 +14,10 @@
 #include "tests/support/AudioSignals.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -125,6 +130,29 @@ TEST_F(RecordingExport, WithoutACursorTrackTheRecordingHasNoPointer) {
     ASSERT_TRUE(recording);
     EXPECT_TRUE(recording->CursorName().isEmpty());
     ExpectPictureAndPointer(Frame(*project, 100), Frame(*project, 600), false);
+}
+
+// A take whose record of taken tracks is a second name of a file elsewhere (a hard link) does
+// not load: its tracks cannot be noted under the names a load gives them. The recovery says why,
+// the file elsewhere keeps its bytes and the track stays as the recorder left it.
+TEST_F(RecordingExport, ATakeWhoseRecordIsAHardLinkSaysWhyItDoesNotLoad) {
+    const QString folder = NewProjectTempFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const fixtures::ToneSpec tone{"ipod", "aac", 44100, 2, 1.0, 300, 0.1, false};
+    fixtures::writeTone(folder + "mic.m4a", tone);
+    const QString elsewhere = dir_.filePath("elsewhere.txt");
+    recording::WriteBytes(elsewhere, "the user's file");
+    ASSERT_EQ(::link(QFile::encodeName(elsewhere).constData(),
+                     QFile::encodeName(folder + TakenTracksFileName()).constData()),
+              0);
+    auto project = std::make_unique<TRProject>();
+    EXPECT_EQ(project->OpenFromFile(folder).toStdString(),
+              "Recovering error!\rThe folder holds taken tracks.txt, which is also a file "
+              "elsewhere (a hard link): the names of the take's tracks cannot be noted in it.");
+    QFile file(elsewhere);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "the user's file");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"mic.m4a", "taken tracks.txt"}));
 }
 
 // A killed recording's screen track may not open while its sound does: the sound comes back as

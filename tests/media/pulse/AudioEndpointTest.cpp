@@ -30,28 +30,31 @@ TEST(AudioEndpoints, DevicesLoopbackAndDefault) {
     MFAvailable = false; // without the media layer no device is usable
     EXPECT_FALSE(IsDefaultAudioDeviceUsable(eRender));
     MFAvailable = true;
+    QString listedName;
     {
         soundserver::NullSink sink("tavrin_listed_sink");
         ASSERT_TRUE(sink.loaded());
-        EXPECT_TRUE(hasDevice(GetAudioDevices(eRender), "tavrin_listed_sink"));
+        listedName = sink.Name();
+        EXPECT_TRUE(hasDevice(GetAudioDevices(eRender), listedName));
     }
-    EXPECT_FALSE(hasDevice(GetAudioDevices(eRender), "tavrin_listed_sink"));
+    EXPECT_FALSE(hasDevice(GetAudioDevices(eRender), listedName));
 }
 
 TEST(AudioEndpoints, VolumeByIdOrNameAndTheDefaultForAnUnknownName) {
     SKIP_WITHOUT_SOUND_SERVER();
     soundserver::NullSink first("tavrin_twin_a"), second("tavrin_twin_b");
     ASSERT_TRUE(first.loaded() && second.loaded());
+    const QString nameA = first.Name(), nameB = second.Name();
     // Both carry their own id as their name; a name shared by two goes to the first.
-    EXPECT_EQ(GetAudioDeviceId(eRender, "tavrin_twin_b"), "tavrin_twin_b");
-    ASSERT_EQ(SetAudioDeviceVolume(eRender, "tavrin_twin_a", 0.25f), AudioDeviceOk);
-    ASSERT_EQ(SetAudioDeviceVolume(eRender, "tavrin_twin_b", 0.75f), AudioDeviceOk);
+    EXPECT_EQ(GetAudioDeviceId(eRender, nameB), nameB);
+    ASSERT_EQ(SetAudioDeviceVolume(eRender, nameA, 0.25f), AudioDeviceOk);
+    ASSERT_EQ(SetAudioDeviceVolume(eRender, nameB, 0.75f), AudioDeviceOk);
     float volume = -1;
     int mute = -1;
-    ASSERT_EQ(GetAudioDeviceVolume(eRender, "tavrin_twin_a", volume, mute), AudioDeviceOk);
+    ASSERT_EQ(GetAudioDeviceVolume(eRender, nameA, volume, mute), AudioDeviceOk);
     EXPECT_NEAR(volume, 0.25f, 1e-4);
     EXPECT_EQ(mute, 0);
-    ASSERT_EQ(GetAudioDeviceVolume(eRender, "tavrin_twin_b", volume, mute), AudioDeviceOk);
+    ASSERT_EQ(GetAudioDeviceVolume(eRender, nameB, volume, mute), AudioDeviceOk);
     EXPECT_NEAR(volume, 0.75f, 1e-4);
 
     // A name that matches nothing (a stored device that is gone) reads and sets the default
@@ -87,11 +90,12 @@ TEST(AudioEndpoints, VolumeChangesArePosted) {
     SKIP_WITHOUT_SOUND_SERVER();
     soundserver::NullSink sink("tavrin_notify_sink");
     ASSERT_TRUE(sink.loaded());
+    const QString name = sink.Name();
     platform::system::MessageReceiver window;
     std::vector<std::pair<int64_t, int64_t>> posted;
     window.on(platform::system::msg::EndpointVolumeChange,
               [&](int64_t w, int64_t l) { posted.emplace_back(w, l); });
-    TMFVolumeCallback callback(eRender, "tavrin_notify_sink", &window);
+    TMFVolumeCallback callback(eRender, name, &window);
     auto waitFor = [&](std::pair<int64_t, int64_t> wanted) {
         QElapsedTimer timer;
         timer.start();
@@ -102,11 +106,11 @@ TEST(AudioEndpoints, VolumeChangesArePosted) {
         }
         return false;
     };
-    ASSERT_EQ(SetAudioDeviceVolume(eRender, "tavrin_notify_sink", 0.125f), AudioDeviceOk);
+    ASSERT_EQ(SetAudioDeviceVolume(eRender, name, 0.125f), AudioDeviceOk);
     EXPECT_TRUE(waitFor({12, 0})); // 12.5 rounds to even
-    ASSERT_EQ(SetAudioDeviceVolume(eRender, "tavrin_notify_sink", 0.5f), AudioDeviceOk);
+    ASSERT_EQ(SetAudioDeviceVolume(eRender, name, 0.5f), AudioDeviceOk);
     EXPECT_TRUE(waitFor({50, 0}));
-    soundserver::pactl({"set-sink-mute", "tavrin_notify_sink", "1"});
+    soundserver::pactl({"set-sink-mute", name, "1"});
     EXPECT_TRUE(waitFor({50, 1}));
     callback.OnNotify(0.125f, true);
     EXPECT_TRUE(waitFor({12, 1}));

@@ -21,11 +21,11 @@ protected:
         SKIP_WITHOUT_SOUND_SERVER();
         // Tests run side by side: each plays into a sink of its own, made the default one of
         // this process's connections.
-        sinkName_ = soundserver::processSinkName(
+        sink_ = std::make_unique<soundserver::NullSink>(
             QString("tavrin_player_") +
             testing::UnitTest::GetInstance()->current_test_info()->name());
-        sink_ = std::make_unique<soundserver::NullSink>(sinkName_);
         ASSERT_TRUE(sink_->loaded());
+        sinkName_ = sink_->Name();
         qputenv("PULSE_SINK", sinkName_.toUtf8());
         path_ = dir_.filePath("tone.m4a");
         fixtures::writeTone(path_, {"ipod", "aac", 48000, 2, 3.0, 440, 0.5, false});

@@ -116,13 +116,14 @@ TEST(AudioDevices, VolumeIsSetAndReadBack) {
     SKIP_WITHOUT_SOUND_SERVER();
     soundserver::NullSink sink("tavrin_volume_sink");
     ASSERT_TRUE(sink.loaded());
+    const std::string name = sink.Name().toStdString();
     const struct {
         float set;
         float expected;
     } cases[] = {{0.5f, 0.5f}, {0.125f, 0.125f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {1.7f, 1.0f}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(setDeviceVolume(Flow::Render, "tavrin_volume_sink", c.set));
-        const auto volume = deviceVolume(Flow::Render, "tavrin_volume_sink");
+        ASSERT_TRUE(setDeviceVolume(Flow::Render, name, c.set));
+        const auto volume = deviceVolume(Flow::Render, name);
         ASSERT_TRUE(volume.has_value());
         EXPECT_NEAR(volume->scalar, c.expected, 1e-4) << c.set;
         ASSERT_FALSE(volume->channels.empty());
@@ -141,26 +142,28 @@ TEST(AudioDeviceEvents, ReportAddedChangedAndRemovedDevices) {
     EventLog log;
     soundserver::NullSink sink("tavrin_event_sink");
     ASSERT_TRUE(sink.loaded());
-    EXPECT_TRUE(log.waitFor(DeviceEvent::Kind::Added, "tavrin_event_sink"));
-    EXPECT_TRUE(listed(listDevices(Flow::Render), "tavrin_event_sink"));
+    const std::string name = sink.Name().toStdString();
+    EXPECT_TRUE(log.waitFor(DeviceEvent::Kind::Added, name));
+    EXPECT_TRUE(listed(listDevices(Flow::Render), name));
 
-    ASSERT_TRUE(setDeviceVolume(Flow::Render, "tavrin_event_sink", 0.25f));
+    ASSERT_TRUE(setDeviceVolume(Flow::Render, name, 0.25f));
     DeviceEvent changed;
-    ASSERT_TRUE(log.waitFor(DeviceEvent::Kind::Changed, "tavrin_event_sink", &changed));
+    ASSERT_TRUE(log.waitFor(DeviceEvent::Kind::Changed, name, &changed));
 
     sink.unload();
-    EXPECT_TRUE(log.waitFor(DeviceEvent::Kind::Removed, "tavrin_event_sink"));
-    EXPECT_FALSE(listed(listDevices(Flow::Render), "tavrin_event_sink"));
+    EXPECT_TRUE(log.waitFor(DeviceEvent::Kind::Removed, name));
+    EXPECT_FALSE(listed(listDevices(Flow::Render), name));
 }
 
 TEST(AudioStreams, ToneOnASinkIsHeardOnItsMonitor) {
     SKIP_WITHOUT_SOUND_SERVER();
     soundserver::NullSink sink("tavrin_tone_sink");
     ASSERT_TRUE(sink.loaded());
+    const std::string name = sink.Name().toStdString();
     const StreamFormat format{48000, 2};
-    CaptureStream monitor(format, "tavrin_tone_sink.monitor");
-    PlaybackStream playback(format, "tavrin_tone_sink", 500);
-    EXPECT_EQ(playback.deviceId(), "tavrin_tone_sink");
+    CaptureStream monitor(format, name + ".monitor");
+    PlaybackStream playback(format, name, 500);
+    EXPECT_EQ(playback.deviceId(), name);
     const auto tone = signals::sine(1000, 48000, 2, 48000, 0.5);
     size_t queued = 0;
     playback.start();
@@ -191,8 +194,9 @@ TEST(AudioStreams, PlayedTimeCountsWhatWasPlayedNotWallTime) {
     SKIP_WITHOUT_SOUND_SERVER();
     soundserver::NullSink sink("tavrin_played_sink");
     ASSERT_TRUE(sink.loaded());
+    const std::string name = sink.Name().toStdString();
     const StreamFormat format{48000, 2};
-    PlaybackStream playback(format, "tavrin_played_sink", 500);
+    PlaybackStream playback(format, name, 500);
     const auto tone = signals::sine(1000, 48000, 2, 48000 / 5, 0.5); // 200 ms
     ASSERT_TRUE(playback.write(tone.data(), tone.size() * 2));
     QThread::msleep(300);

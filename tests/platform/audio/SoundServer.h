@@ -44,25 +44,31 @@ inline QString pactl(const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// A null sink that lives as long as the object. A sink mixes a stream that starts while it plays
-// by rewriting what it had already rendered ahead, but its monitor has already passed that on:
-// a short sound there is heard cut, or not at all. `Rewinds::Off` mixes new streams in after
-// what was rendered instead, so the monitor hears every sound whole, a little later.
-// A sink name of this process's own: the same test runs alone and inside its whole executable at
-// the same time, and two players in one sink would be heard summed.
+// A name of this process's own for a sink or source a test loads: the same test runs alone and
+// inside its whole executable at the same time, and two tests' objects of one name would be one
+// device, its sound heard summed and its unload taking it from the other. Every object below is
+// named this way from the base its test gives.
 inline QString processSinkName(const QString& base) {
     return base + "_" + QString::number(QCoreApplication::applicationPid());
 }
 
+// A null sink that lives as long as the object. A sink mixes a stream that starts while it plays
+// by rewriting what it had already rendered ahead, but its monitor has already passed that on:
+// a short sound there is heard cut, or not at all. `Rewinds::Off` mixes new streams in after
+// what was rendered instead, so the monitor hears every sound whole, a little later.
 class NullSink {
 public:
     enum class Rewinds { On, Off };
-    explicit NullSink(const QString& name, Rewinds rewinds = Rewinds::On)
-        : module_(pactl({"load-module", "module-null-sink", "sink_name=" + name,
-                         "sink_properties=device.description=" + name,
+    explicit NullSink(const QString& base, Rewinds rewinds = Rewinds::On)
+        : name_(processSinkName(base)),
+          module_(pactl({"load-module", "module-null-sink", "sink_name=" + name_,
+                         "sink_properties=device.description=" + name_,
                          rewinds == Rewinds::Off ? "norewinds=1" : "norewinds=0"})) {}
     ~NullSink() { unload(); }
+    NullSink(const NullSink&) = delete;
+    NullSink& operator=(const NullSink&) = delete;
     bool loaded() const { return !module_.isEmpty(); }
+    const QString& Name() const { return name_; }
     void unload() {
         if (loaded())
             pactl({"unload-module", module_});
@@ -70,14 +76,17 @@ public:
     }
 
 private:
+    QString name_;
     QString module_;
 };
 
-// A module of the sound server loaded with `arguments` for as long as the object lives.
+// A source module of the sound server, loaded with `arguments` and the source name made from
+// `base`, for as long as the object lives.
 class LoadedModule {
 public:
-    explicit LoadedModule(const QStringList& arguments)
-        : module_(pactl(QStringList{"load-module"} + arguments)) {}
+    LoadedModule(const QString& module, const QString& base, const QStringList& arguments)
+        : name_(processSinkName(base)),
+          module_(pactl(QStringList{"load-module", module, "source_name=" + name_} + arguments)) {}
     ~LoadedModule() {
         if (Loaded())
             pactl({"unload-module", module_});
@@ -85,8 +94,10 @@ public:
     LoadedModule(const LoadedModule&) = delete;
     LoadedModule& operator=(const LoadedModule&) = delete;
     bool Loaded() const { return !module_.isEmpty(); }
+    const QString& Name() const { return name_; }
 
 private:
+    QString name_;
     QString module_;
 };
 
@@ -94,9 +105,8 @@ private:
 // works with a fixed latency of 2 s: it hands over 2 s of sound at once every 2 s.
 class SineSource : public LoadedModule {
 public:
-    explicit SineSource(const QString& name)
-        : LoadedModule(
-              {"module-sine-source", "source_name=" + name, "rate=48000", "frequency=440"}) {}
+    explicit SineSource(const QString& base)
+        : LoadedModule("module-sine-source", base, {"rate=48000", "frequency=440"}) {}
 };
 
 // A 48 kHz source of silence that lives as long as the object. It hands its sound over as time
@@ -104,8 +114,8 @@ public:
 // could hold, at any moment, the whole time recorded so far.
 class NullSource : public LoadedModule {
 public:
-    explicit NullSource(const QString& name)
-        : LoadedModule({"module-null-source", "source_name=" + name, "rate=48000"}) {}
+    explicit NullSource(const QString& base)
+        : LoadedModule("module-null-source", base, {"rate=48000"}) {}
 };
 
 // A 48 kHz mono source that hands over what the test plays into it, as it is played: a source of
@@ -115,23 +125,22 @@ class PipeSource {
 public:
     static constexpr int Rate = 48000;
 
-    PipeSource(const QString& name, const QString& fifo)
-        : module_(pactl({"load-module", "module-pipe-source", "source_name=" + name, "file=" + fifo,
-                         "format=s16le", "rate=48000", "channels=1"})) {
+    PipeSource(const QString& base, const QString& fifo)
+        : module_("module-pipe-source", base,
+                  {"file=" + fifo, "format=s16le", "rate=48000", "channels=1"}) {
         // The server keeps its end open for reading: the open does not wait, and neither do the
         // writes while the pipe has room.
-        if (!module_.isEmpty())
+        if (module_.Loaded())
             fd_ = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     }
     ~PipeSource() {
         if (fd_ >= 0)
             ::close(fd_);
-        if (!module_.isEmpty())
-            pactl({"unload-module", module_});
     }
     PipeSource(const PipeSource&) = delete;
     PipeSource& operator=(const PipeSource&) = delete;
     bool Loaded() const { return fd_ >= 0; }
+    const QString& Name() const { return module_.Name(); }
 
     // Plays the next `frames` frames of a 440 Hz tone (amplitude 0.5); what the pipe has no room
     // for is lost, as a device's overrun.
@@ -145,7 +154,7 @@ public:
     }
 
 private:
-    QString module_;
+    LoadedModule module_;
     int fd_ = -1;
     int64_t played_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -127,11 +128,21 @@ std::vector<std::vector<uint8_t>> libwebpCanvases(const QByteArray& file, Canvas
 
 class WebPFile {
 public:
-    explicit WebPFile(const QByteArray& bytes) {
+    explicit WebPFile(const QByteArray& bytes) { Write(bytes); }
+    std::string path() const { return path_.toStdString(); }
+    // Writes over the file in place, as another program may while it is open.
+    void Write(const QByteArray& bytes) {
         QFile file(path_);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     }
-    std::string path() const { return path_.toStdString(); }
+    // Puts another file at its name.
+    void Replace(const QByteArray& bytes) {
+        const QString other = dir_.filePath("other.webp");
+        QFile file(other);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        EXPECT_EQ(std::rename(other.toLocal8Bit().constData(), path_.toLocal8Bit().constData()), 0);
+    }
 
 private:
     QTemporaryDir dir_;
@@ -215,6 +226,46 @@ TEST(WebPAnimationCanvas, EveryFrameIsLibwebpsInAnyOrder) {
             EXPECT_EQ(canvas.Picture(), expected[size_t(index)])
                 << "frame " << index << (fresh ? " on rubbish" : "");
         }
+}
+
+// Each frame's picture is read from the open file when the frame is drawn: a frame whose data is
+// cut away leaves its rectangle clear, bytes of nothing give no fault, and once the data is
+// whole again the frame is drawn again; a file put at the name does not change the one the
+// reader holds open. The second frame is noise, far larger than the reads of headers.
+TEST(WebPAnimationCanvas, AFileChangedWhileOpenGivesClearRectanglesOrItsFrames) {
+    constexpr Canvas Large{256, 192};
+    const FrameSpec whole{0, 0, Large.width, Large.height, 0xFF3366CC, false, false};
+    const FrameSpec noisy{16, 16, 200, 150, 0, true, false};
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(size_t(noisy.width) * noisy.height * 4);
+    for (uint8_t& byte : noise)
+        byte = uint8_t(random());
+    const QByteArray bytes =
+        riff(extendedHeader(Large) + animationHeader + frameChunk(whole, encodeFrame(whole)) +
+             frameChunk(noisy, encode(noise, noisy.width, noisy.height, false)));
+    const std::vector<std::vector<uint8_t>> expected = libwebpCanvases(bytes, Large);
+    ASSERT_EQ(expected.size(), 2u);
+    WebPFile file(bytes);
+    WebPAnimation reader(file.path());
+    HeldCanvas canvas(Large);
+    ASSERT_TRUE(canvas.Show(reader, 0, false));
+    file.Write(bytes.left(bytes.size() - 20));
+    EXPECT_FALSE(canvas.Show(reader, 1, false));
+    std::vector<uint8_t> cleared = expected[0];
+    for (int y = noisy.top; y < noisy.top + noisy.height; ++y)
+        std::fill_n(cleared.begin() + (y * Large.width + noisy.left) * 4, noisy.width * 4, 0);
+    EXPECT_EQ(canvas.Picture(), cleared);
+    file.Write(QByteArray(bytes.size(), '\x5a').replace(0, 12, bytes.left(12)));
+    for (int index : {1, 0, 1}) {
+        canvas.Show(reader, index, index == 0);
+        EXPECT_FALSE(canvas.Picture().empty()) << "a row's end was written, frame " << index;
+    }
+    file.Write(bytes);
+    file.Replace(animation(Small, frames));
+    for (int index : {0, 1, 1, 0}) {
+        ASSERT_TRUE(canvas.Show(reader, index, false)) << index;
+        EXPECT_EQ(canvas.Picture(), expected[size_t(index)]) << "frame " << index;
+    }
 }
 
 // Random animations: frames of random places and sizes (whole ones among them), blended or

@@ -130,9 +130,9 @@ protected:
         SKIP_WITHOUT_SOUND_SERVER();
         const QByteArray display = qgetenv("DISPLAY");
         ASSERT_FALSE(display.isEmpty()) << "needs the X server of the test's own";
-        soundserver::SineSource sine(mic);
+        soundserver::SineSource sine(MicBase);
         ASSERT_TRUE(sine.Loaded());
-        soundserver::NullSink nullSink(sink);
+        soundserver::NullSink nullSink(SinkBase);
         ASSERT_TRUE(nullSink.loaded());
         MovingPanel panel(display);
         BusyLoops load(BusyThreads);
@@ -151,8 +151,10 @@ protected:
     }
 
     TSettingsRecord settings{};
-    const QString mic = soundserver::processSinkName("tavrin_path_sine");
-    const QString sink = soundserver::processSinkName("tavrin_path_sink");
+    static constexpr const char* MicBase = "tavrin_path_sine";
+    static constexpr const char* SinkBase = "tavrin_path_sink";
+    const QString mic = soundserver::processSinkName(MicBase);
+    const QString sink = soundserver::processSinkName(SinkBase);
 };
 
 TEST_F(RecordingPathTest, VideoTakesOnBusyCoresEndEveryThreadAndLeaveTheirFiles) {

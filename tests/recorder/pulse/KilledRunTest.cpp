@@ -23,7 +23,6 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -42,6 +41,8 @@ namespace {
 // waiting for its encoder).
 // Its recording ran on a little after the last length the probe reported.
 constexpr std::int64_t MostLostMs = 2000, ReportLateMs = 1000;
+// How long the probe may print nothing before the test gives up on it: a backstop only.
+constexpr int QuietProbeLimitMs = 120000;
 
 struct Take {
     const char* Mode; // the probe's: tvf, mp4 or camera
@@ -86,16 +87,20 @@ protected:
         if (stops)
             arguments << QStringLiteral("stop=%1").arg(take.KillAfterMs);
         const QByteArray awaited = stops ? "stopped " : "recorded ";
-        BusyLoops busy(take.Slow ? std::max(1u, std::thread::hardware_concurrency()) : 0);
+        BusyLoops busy(take.Slow ? UsableCores() : 0);
         const QTemporaryDir home;
         QProcess probe;
         probe.setProcessEnvironment(OwnProgramEnvironment(home.path()));
         probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         probe.start(QStringLiteral(KILLED_RUN_PROBE), arguments);
         std::int64_t recorded = -1;
+        // The probe prints a line every 50 ms once it records; before, it opens the sound
+        // devices and waits for their first sound, which on a machine loaded from every side
+        // (its own busy loops, other tests, other builds) has taken over 20 s. A probe that
+        // cannot record ends by itself, which ends the wait.
         if (probe.waitForStarted())
             while (recorded < take.KillAfterMs &&
-                   (probe.canReadLine() || probe.waitForReadyRead(20000)))
+                   (probe.canReadLine() || probe.waitForReadyRead(QuietProbeLimitMs)))
                 while (probe.canReadLine()) {
                     const QByteArray line = probe.readLine().trimmed();
                     if (line.startsWith(awaited))
@@ -118,12 +123,12 @@ protected:
         KilledTake::SetUp();
         if (IsSkipped())
             return;
-        mic_ = std::make_unique<soundserver::NullSource>(micName_);
+        mic_ = std::make_unique<soundserver::NullSource>("tavrin_killed_mic");
         ASSERT_TRUE(mic_->Loaded());
     }
 
     std::int64_t RecordAndKill(const QString& folder, const Take& take) {
-        return KilledTake::RecordAndKill(folder, take, micName_);
+        return KilledTake::RecordAndKill(folder, take, mic_->Name());
     }
 
     // The microphone hands its sound over as it records it, as the system sound does: the
@@ -132,7 +137,6 @@ protected:
     // the sound of the 2 s before): a kill just before its hand-over loses those 2 s whatever
     // the program does, beyond the bound. What such a track keeps is held to what its source
     // handed over in the stop's case below.
-    const QString micName_ = soundserver::processSinkName("tavrin_killed_mic");
     std::unique_ptr<soundserver::NullSource> mic_;
 };
 
@@ -260,9 +264,9 @@ private:
 TEST_F(KilledTake, EachSoundTrackKeepsWhatItsSourceHandedOverBeforeTheStop) {
     constexpr std::int64_t FirstSoundMs = 1500, LastSoundBeforeStopMs = 150, SoundLostMs = 500;
     QTemporaryDir pipeFolder;
-    const QString micName = soundserver::processSinkName("tavrin_killed_pipe");
-    soundserver::PipeSource mic(micName, pipeFolder.filePath("mic"));
+    soundserver::PipeSource mic("tavrin_killed_pipe", pipeFolder.filePath("mic"));
     ASSERT_TRUE(mic.Loaded());
+    const QString micName = mic.Name();
     TonePlayer player(mic);
     const Take take{"mp4", true, 10000, false, 500};
     std::int64_t lastSound = -1;

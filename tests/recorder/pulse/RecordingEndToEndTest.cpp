@@ -40,6 +40,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -62,10 +63,9 @@ protected:
     // A sine source as the microphone, the null sink's monitor as the system sound, and the
     // screen: the recorder is set up to record them into `folder`, unasked.
     void Prepare(TRRecorder& recorder, const QString& folder) {
-        sineName = "tavrin_e2e_sine_" + QString::number(GetParam());
-        sineModule = soundserver::pactl({"load-module", "module-sine-source",
-                                         "source_name=" + sineName, "rate=48000", "frequency=440"});
-        ASSERT_FALSE(sineModule.isEmpty());
+        sine = std::make_unique<soundserver::SineSource>("tavrin_e2e_sine_" +
+                                                         QString::number(GetParam()));
+        ASSERT_TRUE(sine->Loaded());
         TSettingsRecord& s = SettingsRecord;
         s.CaptureMode = uint8_t(GetParam());
         s.CaptureRate = 10;
@@ -76,7 +76,7 @@ protected:
         recorder.MutexName =
             QString("Tavrin_Recorder_Test_%1").arg(QCoreApplication::applicationPid());
         recorder.Devices.Cameras = [] { return QStringList(); };
-        recorder.Devices.AudioDevices = [name = sineName](int flow) {
+        recorder.Devices.AudioDevices = [name = sine->Name()](int flow) {
             return flow == 1 ? QStringList{name} : QStringList{"tavrin_null"};
         };
         recorder.AskUser = [](const QString& text, int, int) {
@@ -135,14 +135,10 @@ protected:
         UnloadSine();
         return taken;
     }
-    void UnloadSine() {
-        if (!sineModule.isEmpty())
-            soundserver::pactl({"unload-module", sineModule});
-        sineModule.clear();
-    }
+    void UnloadSine() { sine.reset(); }
 
     TSettingsRecord saved{};
-    QString sineName, sineModule;
+    std::unique_ptr<soundserver::SineSource> sine;
 };
 
 bool OnTheTestsXServer() {

@@ -162,12 +162,11 @@ protected:
     // the system sound for RecordMs into `folder`, in video mode or in project mode, with the
     // process on `Cores` busy cores.
     void Record(bool videoMode, const QString& folder) {
-        const QString micName = soundserver::processSinkName("tavrin_load_sine");
-        const QString sinkName = soundserver::processSinkName("tavrin_load_sink");
-        soundserver::SineSource mic(micName);
+        soundserver::SineSource mic("tavrin_load_sine");
         ASSERT_TRUE(mic.Loaded());
-        soundserver::NullSink sink(sinkName);
+        soundserver::NullSink sink("tavrin_load_sink");
         ASSERT_TRUE(sink.loaded());
+        const QString micName = mic.Name(), sinkName = sink.Name();
         const QString tone = soundserver::pactl(
             {"load-module", "module-sine", "sink=" + sinkName, "frequency=1000"});
         ASSERT_FALSE(tone.isEmpty());

@@ -25,7 +25,6 @@
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -138,7 +137,7 @@ TEST(DrawingRecording, FiveRecordingsInARowUnderLoadShowOnlyTheScreen) {
     const QStringList modes = {"instant", "short", "instant", "short", "instant"};
     ProbeRun run;
     {
-        BusyLoops load(std::max(1u, std::thread::hardware_concurrency()));
+        BusyLoops load(UsableCores());
         run = runProbe(desktop, QStringList{folder.path()} + modes);
     }
     EXPECT_EQ(run.out.toStdString(), QString("recorded 1\n").repeated(modes.size()).toStdString())

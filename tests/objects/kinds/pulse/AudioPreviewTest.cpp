@@ -28,12 +28,12 @@ protected:
         SKIP_WITHOUT_SOUND_SERVER();
         // Each test plays into a sink of its own, the default one of this process; the sink
         // mixes a stream in whole even when it starts while the sink plays.
-        sinkName_ = soundserver::processSinkName(
+        sink_ = std::make_unique<soundserver::NullSink>(
             QString("tavrin_preview_") +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-        sink_ =
-            std::make_unique<soundserver::NullSink>(sinkName_, soundserver::NullSink::Rewinds::Off);
+                testing::UnitTest::GetInstance()->current_test_info()->name(),
+            soundserver::NullSink::Rewinds::Off);
         ASSERT_TRUE(sink_->loaded());
+        sinkName_ = sink_->Name();
         qputenv("PULSE_SINK", sinkName_.toUtf8());
         RegisterEngineKinds();
         RegisterDrawableKinds();

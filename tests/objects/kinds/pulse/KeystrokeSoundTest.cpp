@@ -148,8 +148,8 @@ TEST_F(KeystrokeSound, ClickInTheMix) {
 TEST_F(KeystrokeSound, PreviewClickWaitsForTheTransitionIn) {
     SKIP_WITHOUT_SOUND_SERVER();
     // The click plays into a sink of this test's own, made the default of this process.
-    const QString sink = soundserver::processSinkName("tavrin_keystroke_click");
-    soundserver::NullSink nullSink(sink);
+    soundserver::NullSink nullSink("tavrin_keystroke_click");
+    const QString sink = nullSink.Name();
     ASSERT_TRUE(nullSink.loaded());
     qputenv("PULSE_SINK", sink.toUtf8());
     WriteClick();
