@@ -5,12 +5,13 @@
 // whole file.
 //
 // A picture is kept once the frames drawn since the last one kept (or since a clear start) have
-// cost as much as drawing a few whole canvases, so keeping pictures costs a fraction of the
-// drawing, and a seek to a frame composed before redraws a bounded number of pixels. Pictures
-// are kept run-length coded (animations hold large areas of one colour, cleared areas above
-// all), within a memory budget: when the budget is full, every other picture is let go and the
-// interval doubles. Frames that drew every pixel of the picture themselves are noted too: the
-// picture is composed from them on any canvas, at no memory.
+// cost about four times what coding it costs (about a canvas of drawn pixels), so keeping
+// pictures costs a fraction of the drawing, and a seek to a frame composed before redraws a
+// bounded amount. Pictures are kept run-length
+// coded (animations hold large areas of one colour, cleared areas above all), within a memory
+// budget: when the budget is full, every other picture is let go and the interval doubles.
+// Frames that drew every pixel of the picture themselves are noted too: the picture is composed
+// from them on any canvas, at no memory.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +27,7 @@ namespace platform::media {
 // or `minimumWork`, whichever is more.
 struct CheckpointLimits {
     int64_t bytes = int64_t(128) << 20; // what the pictures kept take at most
-    int64_t canvasesBetween = 2;
+    int64_t canvasesBetween = 4;
     int64_t minimumWork = 1 << 20;
 };
 
@@ -54,7 +55,7 @@ public:
     // enough was drawn since the last one.
     void drawn(int frame, int64_t pixels, bool covering, const uint8_t* canvas);
 
-    // For tests and benchmarks: pictures kept, the bytes they take, and the work between two.
+    // For tests: the pictures kept, the bytes they take, and the work between two.
     size_t kept() const { return pictures_.size(); }
     int64_t keptBytes() const { return bytes_; }
     int64_t interval() const { return interval_; }
