@@ -5,7 +5,7 @@
 // Each frame is drawn over the picture of the frame before it, except a key frame, drawn on a
 // clear picture. A picture is composed on from the nearest frame at or before it, and not before
 // its key frame, of: the frame held, a composed picture kept on the way (ComposedCheckpoints:
-// about every canvas' worth of drawing, within a memory budget), a frame seen to draw every
+// about every two canvases' worth of drawing, within a memory budget), a frame seen to draw every
 // pixel opaque; else from its key frame. A seek to a frame composed before thus draws a bounded
 // number of pixels, whatever the file.
 #pragma once

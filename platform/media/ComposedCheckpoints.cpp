@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 namespace platform::media {
@@ -54,19 +56,27 @@ int64_t runEnd(const uint8_t* canvas, int64_t at, int64_t limit) {
     return end;
 }
 
-// Codes the `pixels` pixels of `canvas` into `words`, as long as they take at most `limit`
-// words: false, with `words` incomplete, when they take more.
-bool code(const uint8_t* canvas, int64_t pixels, std::vector<uint32_t>& words, size_t limit) {
-    words.clear();
+// Codes the `pixels` pixels of `canvas` into the first words of `words`, as long as they take at
+// most `limit` words: how many they take, or nothing when they take more. `words` only grows: a
+// buffer used again needs no clearing.
+std::optional<size_t> code(const uint8_t* canvas, int64_t pixels, std::vector<uint32_t>& words,
+                           size_t limit) {
+    size_t size = 0;
+    const auto room = [&](size_t count) {
+        if (size + count > limit)
+            return false;
+        if (size + count > words.size())
+            words.resize(std::min(std::max(size + count, words.size() * 2), limit));
+        return true;
+    };
     const auto asTheyAre = [&](int64_t from, int64_t to) {
         for (int64_t count; from < to; from += count) {
             count = std::min(to - from, MaxCount);
-            const size_t at = words.size() + 1;
-            if (at + size_t(count) > limit)
+            if (!room(1 + size_t(count)))
                 return false;
-            words.resize(at + size_t(count));
-            words[at - 1] = uint32_t(count);
-            std::memcpy(&words[at], canvas + from * 4, size_t(count) * 4);
+            words[size] = uint32_t(count);
+            std::memcpy(&words[size + 1], canvas + from * 4, size_t(count) * 4);
+            size += 1 + size_t(count);
         }
         return true;
     };
@@ -74,15 +84,17 @@ bool code(const uint8_t* canvas, int64_t pixels, std::vector<uint32_t>& words, s
     for (int64_t at = 0; at < pixels;) {
         const int64_t end = runEnd(canvas, at, std::min(pixels, at + MaxCount));
         if (end - at >= ShortestRun) {
-            if (!asTheyAre(pending, at) || words.size() + 2 > limit)
-                return false;
-            words.push_back(RunFlag | uint32_t(end - at));
-            words.push_back(pixelAt(canvas, at));
+            if (!asTheyAre(pending, at) || !room(2))
+                return std::nullopt;
+            words[size++] = RunFlag | uint32_t(end - at);
+            words[size++] = pixelAt(canvas, at);
             pending = end;
         }
         at = end;
     }
-    return asTheyAre(pending, pixels);
+    if (!asTheyAre(pending, pixels))
+        return std::nullopt;
+    return size;
 }
 
 // `count` pixels of one colour: the first, then what is filled copied after itself.
@@ -164,13 +176,14 @@ void ComposedCheckpoints::keep(int frame, const uint8_t* canvas) {
     work_ = 0;
     const size_t limit =
         size_t(std::max<int64_t>(budget_ / LargestPicturePart - PictureOverhead, 0)) / 4;
-    if (!code(canvas, pixels_, coded_, limit)) {
+    const std::optional<size_t> words = code(canvas, pixels_, coded_, limit);
+    if (!words) {
         // Pictures this large are kept further apart, if at all.
         widen(spacing);
         return;
     }
-    bytes_ += int64_t(coded_.size()) * 4 + PictureOverhead;
-    pictures_[frame].assign(coded_.begin(), coded_.end());
+    bytes_ += int64_t(*words) * 4 + PictureOverhead;
+    pictures_[frame].assign(coded_.begin(), coded_.begin() + std::ptrdiff_t(*words));
     while (bytes_ > budget_)
         thin(spacing);
 }

@@ -5,8 +5,8 @@
 // whole file.
 //
 // A picture is kept once the frames drawn since the last one kept (or since a clear start) have
-// cost about four times what coding it costs (about a canvas of drawn pixels), so keeping
-// pictures costs a fraction of the drawing, and a seek to a frame composed before redraws a
+// cost about eight times what coding it costs (about two canvases of drawn pixels), so keeping
+// pictures costs a small part of the drawing, and a seek to a frame composed before redraws a
 // bounded amount. Pictures are kept run-length
 // coded (animations hold large areas of one colour, cleared areas above all), within a memory
 // budget: when the budget is full, every other picture is let go and the interval doubles.
@@ -27,7 +27,7 @@ namespace platform::media {
 // or `minimumWork`, whichever is more.
 struct CheckpointLimits {
     int64_t bytes = int64_t(128) << 20; // what the pictures kept take at most
-    int64_t canvasesBetween = 4;
+    int64_t canvasesBetween = 8;
     int64_t minimumWork = 1 << 20;
 };
 
@@ -75,7 +75,7 @@ private:
     int64_t work_ = 0;
     int64_t bytes_ = 0;
     std::map<int, std::vector<uint32_t>> pictures_;
-    std::vector<uint32_t> coded_;    // the picture being coded, at most half the budget
+    std::vector<uint32_t> coded_;    // the picture being coded: at most half the budget
     std::vector<uint64_t> covering_; // one bit per frame
 };
 
