@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 bool TVideoReaderAnimated::LayOutFrames(const std::vector<int>& delaysMs) {
     if (FWidth <= 0 || FHeight <= 0 || FWidth >= MaxPictureSide || FHeight >= MaxPictureSide) {
@@ -34,8 +35,8 @@ bool TVideoReaderAnimated::LayOutFrames(const std::vector<int>& delaysMs) {
     return true;
 }
 
-void TVideoReaderAnimated::Clear() {
-    std::fill(pbuffer.begin(), pbuffer.end(), 0);
+void TVideoReaderAnimated::Clear(uint8_t* canvas) const {
+    std::memset(canvas, 0, size_t(FWidth) * size_t(FHeight) * 4);
 }
 
 int TVideoReaderAnimated::GetBeginTime(int index) const {
@@ -47,7 +48,7 @@ void TVideoReaderAnimated::Compose(int index) {
     const platform::media::ComposedCheckpoints::Start start = FCheckpoints->nearest(key, index);
     int first = LastFrameId + 1;
     if (LastFrameId < std::max(key, start.frame) || LastFrameId > index) {
-        FCheckpoints->restart();
+        FWork = 0;
         if (start.frame < 0) {
             first = key;
         } else if (start.covering) {
@@ -57,16 +58,33 @@ void TVideoReaderAnimated::Compose(int index) {
             first = start.frame + 1;
         }
     }
-    for (int i = first; i <= index; ++i) {
-        const TFrameAnimated& frame = FFrames[size_t(i)];
-        const bool covering = DrawFrame(i);
-        FCheckpoints->drawn(i, int64_t(frame.Width) * frame.Height, covering, pbuffer.data());
-    }
+    for (int i = first; i <= index; ++i)
+        Draw(i, pbuffer.data(), FWork);
+    FFramesDrawn += std::max(index - first + 1, 0);
+}
+
+void TVideoReaderAnimated::Draw(int index, uint8_t* canvas, int64_t& work) {
+    const TFrameAnimated& frame = FFrames[size_t(index)];
+    const bool covering = DrawFrame(index, canvas);
+    FCheckpoints->drawn(index, int64_t(frame.Width) * frame.Height, covering, canvas, work);
+}
+
+bool TVideoReaderAnimated::SurveyStep() {
+    const std::lock_guard lock(FLock);
+    if (!FIsValid || FSurveyed >= FNrFrames)
+        return false;
+    if (FSurveyed++ == 0)
+        FSurveyCanvas.assign(pbuffer.size(), 0);
+    Draw(FSurveyed, FSurveyCanvas.data(), FSurveyWork);
+    if (FSurveyed == FNrFrames)
+        FSurveyCanvas = {};
+    return true;
 }
 
 void TVideoReaderAnimated::GetFrame(int timeMs, const TFrameTarget& target) {
     if (!FIsValid || FNrFrames <= 0 || !target.Bits)
         return;
+    const std::lock_guard lock(FLock);
     const int t = ClampTime(timeMs, FFrames[1].BeginTimeMs, FFrames.back().EndTimeMs);
     const TFrameAnimated& held = FFrames[size_t(LastFrameId)];
     if (!(held.BeginTimeMs <= t && t <= held.EndTimeMs)) {

@@ -52,8 +52,8 @@ void TVideoReaderGIF::OpenFile(const QString& fileName, int64_t, uint32_t) {
     FIsValid = true;
 }
 
-bool TVideoReaderGIF::DrawFrame(int index) {
+bool TVideoReaderGIF::DrawFrame(int index, uint8_t* canvas) {
     if (FFrames[size_t(index)].Keyframe)
-        Clear();
-    return pdecoder->drawFrame(index - 1, pbuffer.data(), FWidth * 4);
+        Clear(canvas);
+    return pdecoder->drawFrame(index - 1, canvas, FWidth * 4);
 }

@@ -30,8 +30,8 @@ void TVideoReaderWEBP::OpenFile(const QString& fileName, int64_t, uint32_t) {
     FIsValid = true;
 }
 
-bool TVideoReaderWEBP::DrawFrame(int index) {
+bool TVideoReaderWEBP::DrawFrame(int index, uint8_t* canvas) {
     // The decoder draws the frame alone over the picture of the one before, or on a clear one.
-    pdecoder->decodeFrame(index - 1, index - 2, pbuffer.data(), FWidth * 4);
+    pdecoder->decodeFrame(index - 1, index - 2, canvas, FWidth * 4);
     return false;
 }

@@ -15,7 +15,7 @@ public:
     int FLoopCount = 0;
 
 protected:
-    bool DrawFrame(int index) override;
+    bool DrawFrame(int index, uint8_t* canvas) override;
 
 private:
     std::unique_ptr<platform::media::WebPAnimation> pdecoder;

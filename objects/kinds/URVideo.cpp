@@ -6,12 +6,14 @@
 #include "core/URScenePaint.h"
 #include "core/URTempFolders.h"
 #include "media/UAudioWaveForm.h"
+#include "media/UVideoReaderAnimated.h"
 #include "objects/URPropAudio.h"
 #include "objects/URPropPlacement.h"
 #include "objects/kinds/URAudio.h"
 #include "objects/kinds/URMediaHooks.h"
 #include "platform/system/Clock.h"
 #include "platform/system/OpenFolder.h"
+#include "platform/system/ThreadPriority.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -20,6 +22,8 @@
 #include <QStringList>
 #include <cmath>
 #include <exception>
+#include <stop_token>
+#include <thread>
 
 using namespace platform::render;
 
@@ -100,12 +104,26 @@ void TRVideo::UpdateMediaFrame() {
 
 void TRVideo::CloseMedia() {
     CloseAndFreeMediaAudio();
+    FSurvey = {};
     readerex.reset();
     FMediaBitmap.reset();
     FLastFrameTime = -1;
 }
 
+void TRVideo::StartSurvey() {
+    auto* animation = dynamic_cast<TVideoReaderAnimated*>(readerex->Reader());
+    if (!animation)
+        return;
+    FSurvey = std::jthread([animation](std::stop_token stop) {
+        // No picture waits for it: playback and painting go first.
+        platform::system::lowerToBackgroundPriority();
+        while (!stop.stop_requested() && animation->SurveyStep()) {
+        }
+    });
+}
+
 bool TRVideo::OpenMedia() {
+    FSurvey = {};
     FMediaBitmap.reset();
     FLastFrameTime = -1;
     if (!FProject)
@@ -126,6 +144,7 @@ bool TRVideo::OpenMedia() {
             LoopAnimation = true;
         if (FMediaBitmap)
             FetchFrame(0);
+        StartSurvey();
         OpenMediaAudio();
         return true;
     } catch (const std::exception&) {

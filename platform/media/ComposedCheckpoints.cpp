@@ -155,25 +155,23 @@ void ComposedCheckpoints::restore(int frame, uint8_t* canvas) const {
     }
 }
 
-void ComposedCheckpoints::drawn(int frame, int64_t pixels, bool covering, const uint8_t* canvas) {
-    if (covering) {
+void ComposedCheckpoints::drawn(int frame, int64_t pixels, bool covering, const uint8_t* canvas,
+                                int64_t& work) {
+    if (covering)
         covering_[size_t(frame) / 64] |= uint64_t(1) << (frame % 64);
-        work_ = 0;
+    if (covering || pictures_.count(frame) != 0 || isCovering(frame)) {
+        work = 0;
         return;
     }
-    if (pictures_.count(frame) != 0 || isCovering(frame)) {
-        work_ = 0;
-        return;
+    work += pixels * DrawnPixelWork + FrameOverhead;
+    if (work >= interval_) {
+        // What was drawn since the picture before, at least the interval: the pictures' spacing.
+        keep(frame, canvas, work);
+        work = 0;
     }
-    work_ += pixels * DrawnPixelWork + FrameOverhead;
-    if (work_ >= interval_)
-        keep(frame, canvas);
 }
 
-void ComposedCheckpoints::keep(int frame, const uint8_t* canvas) {
-    // What was drawn since the picture before, at least the interval: the pictures' spacing.
-    const int64_t spacing = work_;
-    work_ = 0;
+void ComposedCheckpoints::keep(int frame, const uint8_t* canvas, int64_t spacing) {
     const size_t limit =
         size_t(std::max<int64_t>(budget_ / LargestPicturePart - PictureOverhead, 0)) / 4;
     const std::optional<size_t> words = code(canvas, pixels_, coded_, limit);

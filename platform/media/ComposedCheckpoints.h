@@ -47,13 +47,13 @@ public:
     // Brings `canvas` to the kept picture of `frame` (nearest() gave it, not covering).
     void restore(int frame, uint8_t* canvas) const;
 
-    // The picture is composed again from a clear canvas, a kept picture or a covering frame: the
-    // work since the last picture kept starts from nothing.
-    void restart() { work_ = 0; }
     // Frame `frame` was drawn over `canvas` (the picture now composed up to it), drawing
     // `pixels` pixels; `covering` when it drew every pixel of the canvas. Keeps the picture when
-    // enough was drawn since the last one.
-    void drawn(int frame, int64_t pixels, bool covering, const uint8_t* canvas);
+    // enough was drawn since the last one. `work` is what the composition going on (the
+    // caller's) drew since its last picture kept, covering frame or start: zero when it starts
+    // again from a clear canvas, a kept picture or a covering frame. Compositions on several
+    // canvases each keep their own.
+    void drawn(int frame, int64_t pixels, bool covering, const uint8_t* canvas, int64_t& work);
 
     // For tests: the pictures kept, the bytes they take, and the work between two.
     size_t kept() const { return pictures_.size(); }
@@ -62,7 +62,8 @@ public:
 
 private:
     bool isCovering(int frame) const;
-    void keep(int frame, const uint8_t* canvas);
+    // Keeps the picture of `frame`, `spacing` drawn since the one before.
+    void keep(int frame, const uint8_t* canvas, int64_t spacing);
     // Lets every other picture go (the one picture when it is alone) and widens the interval.
     void thin(int64_t spacing);
     // Doubles the interval, from the `spacing` of the pictures kept when that is wider: new
@@ -72,7 +73,6 @@ private:
     int64_t pixels_;
     int64_t budget_;
     int64_t interval_;
-    int64_t work_ = 0;
     int64_t bytes_ = 0;
     std::map<int, std::vector<uint32_t>> pictures_;
     std::vector<uint32_t> coded_;    // the picture being coded: at most half the budget

@@ -12,6 +12,7 @@
 #include <memory>
 #include <ostream>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -238,6 +239,68 @@ TEST_P(AnimationSeeks, ShowEachFrameAsPlayingThroughDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, AnimationSeeks, testing::ValuesIn(seekCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A survey of the animation, run on another thread while pictures are asked for, bounds every
+// seek after it: a picture is kept at the latest every four frames drawn (each frame counts at
+// least 65,536), so no seek draws more than four frames, not even the first one far from its
+// key frame.
+class AnimationSurveys : public AnimationSeeks {};
+
+constexpr int64_t MostFramesDrawn = 4;
+
+const SeekCase surveyCases[] = {
+    {"Gif", true, {int64_t(1) << 30, 0, MostFramesDrawn << 16}},
+    {"WebP", false, {int64_t(1) << 30, 0, MostFramesDrawn << 16}},
+};
+
+TEST_P(AnimationSurveys, BoundEverySeekAfterThem) {
+    for (const uint32_t seed : Seeds) {
+        const QString path = PathOf(GetParam().gif, seed);
+        const std::unique_ptr<TVideoReaderAnimated> played = Open(path, {});
+        ASSERT_TRUE(played->FIsValid) << played->FErrorText.toStdString();
+        std::vector<std::vector<uint8_t>> expected(SeekFrames + 1);
+        for (int frame = 1; frame <= SeekFrames; ++frame)
+            expected[size_t(frame)] = PictureOf(*played, frame);
+        // Without a survey, the first seek to the frame furthest from its key frame draws more:
+        // the file needs one.
+        const std::unique_ptr<TVideoReaderAnimated> unsurveyed = Open(path, GetParam().limits);
+        int furthest = 1;
+        for (int frame = 1; frame <= SeekFrames; ++frame)
+            if (frame - unsurveyed->FFrames[size_t(frame)].KeyFrameId >
+                furthest - unsurveyed->FFrames[size_t(furthest)].KeyFrameId)
+                furthest = frame;
+        PictureOf(*unsurveyed, furthest);
+        ASSERT_GT(unsurveyed->FramesDrawn(), MostFramesDrawn) << "seed " << seed;
+
+        std::vector<int> order;
+        for (int frame = SeekFrames; frame >= 1; --frame)
+            order.push_back(frame);
+        std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+        const std::unique_ptr<TVideoReaderAnimated> surveyed = Open(path, GetParam().limits);
+        int steps = 0;
+        std::thread survey([&] {
+            while (surveyed->SurveyStep())
+                ++steps;
+        });
+        // While it runs, every picture asked for is right.
+        for (const int frame : order)
+            ASSERT_EQ(PictureOf(*surveyed, frame), expected[size_t(frame)])
+                << "frame " << frame << ", seed " << seed << ", while surveyed";
+        survey.join();
+        EXPECT_EQ(steps, SeekFrames) << "seed " << seed;
+        EXPECT_FALSE(surveyed->SurveyStep());
+        for (const int frame : order) {
+            const int64_t before = surveyed->FramesDrawn();
+            ASSERT_EQ(PictureOf(*surveyed, frame), expected[size_t(frame)])
+                << "frame " << frame << ", seed " << seed;
+            EXPECT_LE(surveyed->FramesDrawn() - before, MostFramesDrawn)
+                << "frame " << frame << ", seed " << seed;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, AnimationSurveys, testing::ValuesIn(surveyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -58,8 +58,9 @@ TEST(ComposedCheckpoints, KeptPicturesComeBackByteForByte) {
     const std::vector<Canvas> canvases = {Canvas(CanvasBytes, 0), Canvas(CanvasBytes, 0xFF),
                                           noise(1), runsOfEveryLength(), oneColourEndingShort()};
     ComposedCheckpoints checkpoints(int(canvases.size()), Width, Height, KeepEvery);
+    int64_t work = 0;
     for (size_t i = 0; i < canvases.size(); ++i)
-        checkpoints.drawn(int(i), Width * Height, false, canvases[i].data());
+        checkpoints.drawn(int(i), Width * Height, false, canvases[i].data(), work);
     ASSERT_EQ(checkpoints.kept(), canvases.size());
     for (size_t i = 0; i < canvases.size(); ++i) {
         const ComposedCheckpoints::Start start = checkpoints.nearest(0, int(i));
@@ -77,9 +78,10 @@ TEST(ComposedCheckpoints, StaysWithinItsBudgetSpreadOverTheFrames) {
     constexpr int Frames = 1000;
     constexpr int64_t Budget = 10 * int64_t(CanvasBytes + 100);
     ComposedCheckpoints checkpoints(Frames, Width, Height, {Budget, 0, 1});
+    int64_t work = 0;
     const int64_t firstInterval = checkpoints.interval();
     for (int frame = 0; frame < Frames; ++frame) {
-        checkpoints.drawn(frame, Width * Height, false, noise(uint32_t(frame)).data());
+        checkpoints.drawn(frame, Width * Height, false, noise(uint32_t(frame)).data(), work);
         ASSERT_LE(checkpoints.keptBytes(), Budget) << "after frame " << frame;
     }
     EXPECT_GE(checkpoints.kept(), 4u);
@@ -104,15 +106,16 @@ TEST(ComposedCheckpoints, StaysWithinItsBudgetSpreadOverTheFrames) {
 
 TEST(ComposedCheckpoints, APictureOverHalfTheBudgetIsNotKept) {
     ComposedCheckpoints checkpoints(5, Width, Height, {int64_t(CanvasBytes), 0, 1});
+    int64_t work = 0;
     const int64_t interval = checkpoints.interval();
-    checkpoints.drawn(0, Width * Height, false, noise(7).data());
+    checkpoints.drawn(0, Width * Height, false, noise(7).data(), work);
     EXPECT_EQ(checkpoints.kept(), 0u);
     EXPECT_EQ(checkpoints.keptBytes(), 0);
     EXPECT_EQ(checkpoints.nearest(0, 4).frame, -1);
     EXPECT_GT(checkpoints.interval(), interval);
     // Pictures that code small still are, further apart.
     for (int frame = 1; frame < 5; ++frame)
-        checkpoints.drawn(frame, Width * Height, false, Canvas(CanvasBytes, 0).data());
+        checkpoints.drawn(frame, Width * Height, false, Canvas(CanvasBytes, 0).data(), work);
     EXPECT_GE(checkpoints.kept(), 1u);
     EXPECT_LT(checkpoints.kept(), 4u);
     EXPECT_GE(checkpoints.nearest(0, 4).frame, 1);
@@ -122,11 +125,12 @@ TEST(ComposedCheckpoints, APictureOverHalfTheBudgetIsNotKept) {
 // the record, and a picture kept after one of them.
 TEST(ComposedCheckpoints, FramesThatCoverThePictureAreFoundWithoutMemory) {
     ComposedCheckpoints checkpoints(200, Width, Height, KeepEvery);
+    int64_t work = 0;
     for (const int frame : {5, 63, 64, 130})
-        checkpoints.drawn(frame, Width * Height, true, noise(uint32_t(frame)).data());
+        checkpoints.drawn(frame, Width * Height, true, noise(uint32_t(frame)).data(), work);
     EXPECT_EQ(checkpoints.kept(), 0u);
     EXPECT_EQ(checkpoints.keptBytes(), 0);
-    checkpoints.drawn(140, Width * Height, false, noise(140).data());
+    checkpoints.drawn(140, Width * Height, false, noise(140).data(), work);
     ASSERT_EQ(checkpoints.kept(), 1u);
     struct Case {
         int first, index, frame;
