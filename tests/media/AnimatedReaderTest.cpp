@@ -277,19 +277,24 @@ TEST_P(AnimationSurveys, BoundEverySeekAfterThem) {
         for (int frame = SeekFrames; frame >= 1; --frame)
             order.push_back(frame);
         std::shuffle(order.begin(), order.end(), std::mt19937(seed));
-        const std::unique_ptr<TVideoReaderAnimated> surveyed = Open(path, GetParam().limits);
+        // Surveyed on another thread while pictures are asked for: every picture is right.
+        const std::unique_ptr<TVideoReaderAnimated> busy = Open(path, GetParam().limits);
         int steps = 0;
         std::thread survey([&] {
-            while (surveyed->SurveyStep())
+            while (busy->SurveyStep())
                 ++steps;
         });
-        // While it runs, every picture asked for is right.
         for (const int frame : order)
-            ASSERT_EQ(PictureOf(*surveyed, frame), expected[size_t(frame)])
+            ASSERT_EQ(PictureOf(*busy, frame), expected[size_t(frame)])
                 << "frame " << frame << ", seed " << seed << ", while surveyed";
         survey.join();
         EXPECT_EQ(steps, SeekFrames) << "seed " << seed;
-        EXPECT_FALSE(surveyed->SurveyStep());
+        EXPECT_FALSE(busy->SurveyStep());
+
+        // Surveyed before any picture is asked for: every seek is bounded.
+        const std::unique_ptr<TVideoReaderAnimated> surveyed = Open(path, GetParam().limits);
+        while (surveyed->SurveyStep()) {
+        }
         for (const int frame : order) {
             const int64_t before = surveyed->FramesDrawn();
             ASSERT_EQ(PictureOf(*surveyed, frame), expected[size_t(frame)])
