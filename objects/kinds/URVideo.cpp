@@ -13,7 +13,6 @@
 #include "objects/kinds/URMediaHooks.h"
 #include "platform/system/Clock.h"
 #include "platform/system/OpenFolder.h"
-#include "platform/system/ThreadPriority.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -114,9 +113,9 @@ void TRVideo::StartSurvey() {
     auto* animation = dynamic_cast<TVideoReaderAnimated*>(readerex->Reader());
     if (!animation)
         return;
+    // At the program's own priority: the seeks the user makes next wait for it, and on a busy
+    // machine a lowered thread would still be surveying when they come.
     FSurvey = std::jthread([animation](std::stop_token stop) {
-        // No picture waits for it: playback and painting go first.
-        platform::system::lowerToBackgroundPriority();
         while (!stop.stop_requested() && animation->SurveyStep()) {
         }
     });
