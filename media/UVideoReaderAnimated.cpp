@@ -81,6 +81,11 @@ bool TVideoReaderAnimated::SurveyStep() {
     return true;
 }
 
+bool TVideoReaderAnimated::Surveyed() const {
+    const std::lock_guard lock(FLock);
+    return FIsValid && FSurveyed >= FNrFrames;
+}
+
 void TVideoReaderAnimated::GetFrame(int timeMs, const TFrameTarget& target) {
     if (!FIsValid || FNrFrames <= 0 || !target.Bits)
         return;

@@ -46,6 +46,8 @@ public:
     // frame being drawn. False once the survey is done (its picture let go), or when the reader
     // is not valid.
     bool SurveyStep();
+    // Whether the survey went through every frame.
+    bool Surveyed() const;
     // The frames drawn to bring the picture to the times asked (the survey's not counted).
     int64_t FramesDrawn() const { return FFramesDrawn; }
 
@@ -83,5 +85,5 @@ private:
     int FSurveyed = 0;
     int64_t FSurveyWork = 0;
     // Held by the survey while it draws a frame, and by every other call.
-    std::mutex FLock;
+    mutable std::mutex FLock;
 };
