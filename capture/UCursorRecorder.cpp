@@ -3,6 +3,7 @@
 #include "media/ULittleEndianWriter.h"
 #include "platform/capture/Pointer.h"
 #include "platform/system/SaveFile.h"
+#include "platform/system/ThreadPriority.h"
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +46,8 @@ int TCursorRecorderThread::SampleInterval(int framePS) {
 }
 
 void TCursorRecorderThread::Execute() {
+    // The user's work must not keep the pointer's moves and clicks from being taken.
+    platform::system::raiseToMultimediaPriority();
     SetStatus(1);
     OpenJournal();
     auto watcher =

@@ -3,9 +3,14 @@
 #include "core/URSettings.h"
 #include "platform/capture/Screen.h"
 #include "platform/system/Messages.h"
+#include "platform/system/ThreadPriority.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
 
 using platform::capture::GrabMethod;
 using platform::capture::ScreenGrabber;
@@ -29,6 +34,9 @@ void TMFScreenRecorderThread::SetLastStrError(const QString& text) {
 }
 
 void TMFScreenRecorderThread::Execute() {
+    // The user's work must not keep the screen from being taken; the encoders this thread starts
+    // run at the normal priority.
+    platform::system::raiseToMultimediaPriority();
     const char* display = FDisplay.isEmpty() ? nullptr : FDisplay.constData();
     std::unique_ptr<ScreenGrabber> grabber;
     if (FCaptureMethod != CaptureMethodGetImage) {
@@ -89,7 +97,9 @@ bool TMFScreenRecorderThread::takePicture(ScreenGrabber& grabber, uint8_t* pictu
         return false;
     if (lent ? !(*lent = grabber.grabShared()) : !grabber.grab(picture))
         return false;
-    mt = MediaTime();
+    // Only the switch-on's picture is the recording's start; one the worker took is stamped with
+    // the moment it was taken.
+    mt = RecordedMediaTime();
     FPictured = true;
     FPicturedSignal.notify_all();
     return true;
@@ -99,13 +109,75 @@ bool TMFScreenRecorderThread::StampWhileRecording(int64_t& mt) {
     const std::lock_guard<std::mutex> taking(FTakeLock);
     if (!FRecording)
         return false;
-    mt = MediaTime();
+    mt = RecordedMediaTime();
     return true;
+}
+
+void TMFScreenRecorderThread::SwitchOn() {
+    {
+        const std::lock_guard<std::mutex> taking(FTakeLock);
+        // The worker leaves its grabber alone until recording is on, so it is this thread's now.
+        if (ScreenGrabber* grabber = std::exchange(FSwitchOnGrabber, nullptr)) {
+            // The changes reported so far are taken in: the picture holds them, and the worker
+            // takes no second picture of them.
+            grabber->waitForChange(0);
+            if (LendsPictures()) {
+                FSwitchOnLent = grabber->grabShared();
+                FSwitchOnWaits = FSwitchOnLent != nullptr;
+            } else {
+                FSwitchOnCopy.resize(std::size_t(grabber->stride()) * FCaptureRect.height());
+                FSwitchOnWaits = grabber->grab(FSwitchOnCopy.data());
+            }
+            if (FSwitchOnWaits) {
+                FHasChanges = true;
+                FPictured = true;
+                FPicturedSignal.notify_all();
+            }
+        }
+    }
+    StartRecording();
+}
+
+bool TMFScreenRecorderThread::HandOverSwitchOnPicture(TScreenOutput& output) {
+    std::shared_ptr<const uint8_t> lent;
+    std::vector<uint8_t> copy;
+    {
+        const std::lock_guard<std::mutex> taking(FTakeLock);
+        if (!std::exchange(FSwitchOnWaits, false))
+            return false;
+        lent = std::move(FSwitchOnLent);
+        copy = std::move(FSwitchOnCopy);
+    }
+    HandingOver();
+    if (lent)
+        output.AddLent(std::move(lent), 0);
+    else
+        output.AddChanged(copy.data(), 0);
+    return true;
+}
+
+void TMFScreenRecorderThread::BlankUntil(TScreenOutput& output, int64_t mt) {
+    if (FrameSlot(mt, std::max(1, FOutput.FramePS)) == 0)
+        return;
+    const std::size_t bytes = std::size_t(FCaptureRect.width()) * 4 * FCaptureRect.height();
+    const std::shared_ptr<uint8_t[]> black(new uint8_t[bytes]());
+    if (LendsPictures())
+        output.AddLent(std::shared_ptr<const uint8_t>(black, black.get()), 0);
+    else
+        output.AddChanged(black.get(), 0);
 }
 
 void TMFScreenRecorderThread::HandingOver() const {
     if (WhileHandingOver)
         WhileHandingOver();
+}
+
+bool TMFScreenRecorderThread::SwitchedOn(bool& before) const {
+    if (!std::exchange(before, false))
+        return false;
+    if (WhenSwitchedOn)
+        WhenSwitchedOn();
+    return true;
 }
 
 void TMFScreenRecorderThread::WaitForFirstPicture(int limitMs) {
@@ -124,12 +196,18 @@ void TMFScreenRecorderThread::WaitUnlessEnded(int limitMs, const std::function<b
         FPicturedSignal.wait_for(lock, std::chrono::milliseconds(10));
 }
 
-void TMFScreenRecorderThread::Ready(TScreenOutput& output) {
+void TMFScreenRecorderThread::Ready(TScreenOutput& output, ScreenGrabber& grabber) {
     Prepare(output);
     SetStatus(1);
     const std::lock_guard<std::mutex> taking(FTakeLock);
+    FSwitchOnGrabber = &grabber;
     FReady = true;
     FPicturedSignal.notify_all();
+}
+
+void TMFScreenRecorderThread::Retire() {
+    const std::lock_guard<std::mutex> taking(FTakeLock);
+    FSwitchOnGrabber = nullptr;
 }
 
 void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutput& output) {
@@ -140,8 +218,19 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
     const bool lends = LendsPictures();
     const int period = lends ? 1000 / std::max(1, FOutput.FramePS) : 0;
     int64_t nextGrab = 0;
-    Ready(output);
+    bool off = true;
+    Ready(output, grabber);
     while (!Terminated()) {
+        // Everything is looked at afresh once the worker first finds recording on.
+        if (FRecording && SwitchedOn(off))
+            continue;
+        // The switch-on's picture goes first, before anything else the worker does, also when
+        // recording went off again before the worker ran.
+        if (HandOverSwitchOnPicture(output)) {
+            first = false;
+            nextGrab = period > 0 ? FRecordingSince + period : 0;
+            continue;
+        }
         if (!FRecording) {
             SleepMs(first ? 1 : 5);
             continue;
@@ -173,15 +262,16 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
         nextGrab = period > 0 ? std::max(nextGrab + period, CaptureClockMs()) : 0;
         FHasChanges = true;
         HandingOver();
-        if (first) {
-            first = false;
-            output.ClearPending();
-        }
+        if (std::exchange(first, false))
+            BlankUntil(output, mt);
         if (lends)
             output.AddLent(std::move(lent), mt);
         else
             output.AddChanged(picture, mt);
     }
+    Retire();
+    // A stop that came before the worker ran still finds the switch-on's picture in the track.
+    HandOverSwitchOnPicture(output);
     CloseOutput(output);
 }
 
@@ -191,9 +281,20 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
     std::vector<uint8_t> picture(lends ? 0 : std::size_t(grabber.stride()) * FCaptureRect.height(),
                                  0);
     std::shared_ptr<const uint8_t> lent;
+    bool first = true, off = true;
     FHasChanges = true;
-    Ready(output);
+    Ready(output, grabber);
     while (!Terminated()) {
+        // Everything is looked at afresh once the worker first finds recording on.
+        if (FRecording && SwitchedOn(off))
+            continue;
+        // The switch-on's picture goes first, before anything else the worker does, also when
+        // recording went off again before the worker ran.
+        if (HandOverSwitchOnPicture(output)) {
+            first = false;
+            SleepMs(int(std::max<int64_t>(1, period + FRecordingSince - CaptureClockMs())));
+            continue;
+        }
         if (!FRecording) {
             SleepMs(period / 2);
             continue;
@@ -210,12 +311,17 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
         if (taken)
             lent = std::move(taken);
         HandingOver();
+        if (std::exchange(first, false))
+            BlankUntil(output, mt);
         if (lends)
             output.AddLent(lent, mt);
         else
             output.AddPaced(picture.data(), mt);
         SleepMs(int(std::max<int64_t>(1, period + t0 - CaptureClockMs())));
     }
+    Retire();
+    // A stop that came before the worker ran still finds the switch-on's picture in the track.
+    HandOverSwitchOnPicture(output);
     CloseOutput(output);
 }
 
@@ -305,7 +411,7 @@ void TMFScreenRecorder::SetRecording(bool value) {
     // span of the pictures.
     if (value) {
         if (FScreenRecorderThread)
-            FScreenRecorderThread->StartRecording();
+            FScreenRecorderThread->SwitchOn();
         if (FCursorRecorderThread)
             FCursorRecorderThread->StartRecording();
     } else {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace platform::capture {
 class ScreenGrabber;
@@ -33,6 +34,11 @@ public:
                             uint8_t captureMethod, const QByteArray& display = {});
     ~TMFScreenRecorderThread() override;
 
+    // Switches recording on. The first time, the picture of the screen at this moment is grabbed
+    // here, on the caller's thread, and becomes the recording's first picture at media time 0,
+    // however long the worker then takes to hand it on: a busy machine can leave the worker
+    // unscheduled for seconds, and a first picture it grabbed itself would show a later moment.
+    void SwitchOn();
     // A picture was taken since the loop began.
     bool HasChanges() const { return FHasChanges; }
     // Waits until the first picture of the recording is taken, at most limitMs or until the
@@ -50,6 +56,9 @@ public:
     // Runs between a picture's (or a still screen's) time stamp and its hand-over to the
     // output, where a busy machine may hold the worker for a while: tests hold it here.
     std::function<void()> WhileHandingOver;
+    // Runs on the worker when it first finds recording on, before it does anything for it, where
+    // a busy machine may leave it unscheduled for seconds: tests hold it here.
+    std::function<void()> WhenSwitchedOn;
 
 protected:
     void Execute() override;
@@ -68,7 +77,16 @@ private:
     // The media time now into mt, unless recording has stopped (false), stamped as takePicture
     // stamps.
     bool StampWhileRecording(int64_t& mt);
+    // Hands the picture the switch-on grabbed to the output, at media time 0; false when none
+    // waits.
+    bool HandOverSwitchOnPicture(TScreenOutput& output);
+    // Before a first picture the worker took itself at mt past the first frame slot (the
+    // switch-on could not grab one): a black picture at 0, so that the later moment is not
+    // shown from the recording's start.
+    void BlankUntil(TScreenOutput& output, int64_t mt);
     void HandingOver() const;
+    // Runs WhenSwitchedOn the first time it is called (`before` set); true then.
+    bool SwitchedOn(bool& before) const;
     // The output holds the grabber's own pictures (the H.264 track and the live recorder);
     // the screen-video file takes copies into pictures of its own queue.
     bool LendsPictures() const;
@@ -78,8 +96,11 @@ private:
     void CloseOutput(TScreenOutput& output);
     // Waits until `done` (under FTakeLock), at most limitMs or until the worker ends.
     void WaitUnlessEnded(int limitMs, const std::function<bool()>& done);
-    // Prepares the output and tells WaitUntilReady.
-    void Ready(TScreenOutput& output);
+    // Prepares the output and tells WaitUntilReady; the first switch-on may grab with `grabber`
+    // until the worker ends.
+    void Ready(TScreenOutput& output, platform::capture::ScreenGrabber& grabber);
+    // The worker ends: no switch-on grabs with its grabber any more.
+    void Retire();
     void SetLastStrError(const QString& text);
 
     QRect FCaptureRect;
@@ -91,6 +112,12 @@ private:
     // either.
     bool FPictured = false;
     bool FReady = false;
+    // Under FTakeLock: the grabber the first switch-on grabs with (the worker uses it only once
+    // recording is on), and what it grabbed, waiting for the worker.
+    platform::capture::ScreenGrabber* FSwitchOnGrabber = nullptr;
+    std::shared_ptr<const uint8_t> FSwitchOnLent;
+    std::vector<uint8_t> FSwitchOnCopy;
+    bool FSwitchOnWaits = false;
     std::condition_variable FPicturedSignal;
     mutable std::mutex FErrorLock;
     QString FLastStrError;

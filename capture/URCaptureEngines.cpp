@@ -54,6 +54,7 @@ public:
     CaptureVideoEngine() { forwardSize(); }
     void SetParams(const TRVideoRecorderOptions& AOptions) override { engine.SetParams(AOptions); }
     void Start() override { engine.Start(false); }
+    void WaitUntilReady() override { engine.WaitUntilReady(); }
     void SetCursorSource(TRRecorderScreenEngine* AScreen) override {
         auto* screen = dynamic_cast<CaptureScreenEngine*>(AScreen);
         engine.SetCursorRecorderThread(screen ? screen->engine.CursorRecorderThread() : nullptr);

@@ -196,7 +196,7 @@ bool TRVideoCompositor::LensReadsScreen() const {
     return FData.CursorEffect && (FData.CEId == 1 || FData.CEId == 2);
 }
 
-void TRVideoCompositor::ReadSourceFrames(const TRScreenSlot* screen, const TRBufferThread* camera) {
+void TRVideoCompositor::ReadSourceFrames(TRScreenSlot* screen, const TRBufferThread* camera) {
     if (screen)
         if (std::shared_ptr<const uint8_t> picture = screen->TakeNewer(FScreenSeen))
             HoldScreenPicture(std::move(picture));

@@ -55,9 +55,9 @@ public:
     bool Ready() const { return FContext != nullptr; }
     const TRVideoLayout& Layout() const { return FLayout; }
 
-    // Takes the newest screen picture (held, not copied) and copies the newest camera picture
-    // (either source may be null).
-    void ReadSourceFrames(const TRScreenSlot* screen, const TRBufferThread* camera);
+    // Takes the newest screen picture (held, not copied; the first time, the recording's first
+    // picture) and copies the newest camera picture (either source may be null).
+    void ReadSourceFrames(TRScreenSlot* screen, const TRBufferThread* camera);
     // The same from memory: a BGRA picture of the screen or camera size, top row first.
     void SetScreenPicture(const uint8_t* picture);
     // A screen picture held as it is until the next one: packed rows of the screen size, its

@@ -128,6 +128,20 @@ int64_t TRVideoRecorderThread::UpdateMediaTime() const {
     return RecordedUntil(FClock->NowMs()) - FStartTime - FTotalPause;
 }
 
+void TRVideoRecorderThread::Ready() {
+    const std::lock_guard lock(FReadyLock);
+    FReady = true;
+    FReadySignal.notify_all();
+}
+
+void TRVideoRecorderThread::WaitUntilReady(int limitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    std::unique_lock lock(FReadyLock);
+    // The worker's end is not signalled: it is looked at every few milliseconds.
+    while (!FReady && !Finished() && std::chrono::steady_clock::now() < deadline)
+        FReadySignal.wait_for(lock, std::chrono::milliseconds(10));
+}
+
 void TRVideoRecorderThread::WaitForFirstFrame() {
     const auto hasData = [this] {
         return FScreenBuffer ? FScreenBuffer->HasData()
@@ -157,6 +171,7 @@ void TRVideoRecorderThread::Execute() {
     const bool video = FCompositor.Layout().Video;
     if (video && !FCompositor.InitGraphics()) {
         SetResult(E_VR_GRAPHICS, StepGraphics);
+        Ready();
         while (!Terminated())
             FClock->SleepMs(5);
     } else {
@@ -186,6 +201,7 @@ void TRVideoRecorderThread::RunMp4() {
         encoder.reset();
     }
     SetStatus(3);
+    Ready();
     bool first = true, lag = false;
     while (!Terminated()) {
         if (!Recording() || !encoder) {
@@ -412,6 +428,7 @@ void TRVideoRecorderThread::RunQueue() {
     queue.Start();
     int sleep = 10;
     SetStatus(2);
+    Ready();
     bool first = true;
     while (!Terminated()) {
         if (Recording()) {
@@ -479,6 +496,11 @@ int32_t TRVideoRecorder::Start(bool) {
     FVideoRecorderThread = CreateThread(FHWinSizeLink);
     FVideoRecorderThread->Start();
     return 0;
+}
+
+void TRVideoRecorder::WaitUntilReady() {
+    if (FVideoRecorderThread)
+        FVideoRecorderThread->WaitUntilReady(ReadyLimitMs);
 }
 
 bool TRVideoRecorder::Stop() {

@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -98,6 +99,9 @@ public:
 
     const TRVideoLayout& Layout() const { return FCompositor.Layout(); }
     std::shared_ptr<const TRVideoRecordingResult> Result() const { return FResult; }
+    // Waits until the worker is ready to compose its first frame (its graphics and encoder set
+    // up, or found unable to be), at most limitMs or until the worker ends.
+    void WaitUntilReady(int limitMs);
 
     // Makes the MP4 encoder of a format; tests give their own.
     std::function<std::unique_ptr<TMFEncoder>(int format)> CreateEncoder = CreateRecorderEncoder;
@@ -141,6 +145,8 @@ private:
     void FinishAudio(TMFEncoder& encoder, int64_t end);
     void PostSize(int64_t mt, uint64_t bytes);
     void RunQueue();
+    // Tells WaitUntilReady.
+    void Ready();
 
     TRVideoRecorderOptions FData;
     std::shared_ptr<TReceiverLink> FHWinSize;
@@ -156,6 +162,9 @@ private:
     std::shared_ptr<TRVideoRecordingResult> FResult;
     int64_t FLastMessage = 0;
     bool m_audio = false;
+    std::mutex FReadyLock;
+    std::condition_variable FReadySignal;
+    bool FReady = false;
 };
 
 class TRVideoRecorder {
@@ -182,6 +191,8 @@ public:
     void SetTotalPause(int64_t value);
     void SetRecording(bool value);
     TRVideoRecorderThread* VideoRecorderThread() const { return FVideoRecorderThread.get(); }
+    // Waits until the worker is ready to compose its first frame, at most ReadyLimitMs.
+    void WaitUntilReady();
     // The file the last recording wrote; empty when none.
     QString FileName() const { return FFileName; }
     // What went wrong with the last recording's output, for the user (valid after the stop).
@@ -190,6 +201,7 @@ public:
     std::function<void(int sizeKB)> OnReceiveSize;
     TBreadcrumbSink Breadcrumb = DefaultBreadcrumbSink();
     int StopLimitMs = 30000; // how long a stop waits for the worker (the queue drains first)
+    int ReadyLimitMs = 3000; // how long WaitUntilReady waits for the worker
 
 protected:
     virtual std::unique_ptr<TRVideoRecorderThread>

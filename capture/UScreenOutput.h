@@ -106,8 +106,6 @@ public:
     // Mode 1 encodes on a thread of its own (TScreenTrack): returns once it has taken every
     // picture handed over so far. Nothing in other modes.
     void Settle();
-    // A new recording start: nothing is pending.
-    void ClearPending();
     // Writes what is left and closes the output; endMs is the recording's duration. Returns
     // what the user is told of a track cut short by a failed write; empty when none was.
     // `status` is told each step of the closing: 3 once the screen-video file is closed; for
@@ -117,6 +115,8 @@ public:
         int64_t endMs, const std::function<void(int status)>& status = [](int) {});
 
 private:
+    // Mode 0: no picture is pending any more.
+    void ClearPending();
     int Stride() const { return FParams.Width * 4; }
     // The picture as one of the file queue's own: the canvas itself, else a copy.
     uint8_t* Adopt(const uint8_t* picture);

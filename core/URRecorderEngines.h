@@ -111,6 +111,9 @@ class TRRecorderVideoEngine : public TRRecorderEngine {
 public:
     virtual void SetParams(const TRVideoRecorderOptions& AOptions) = 0;
     virtual void Start() = 0;
+    // Returns once the compositor is ready to compose its first frame (its encoder open), at
+    // most a few seconds after Start.
+    virtual void WaitUntilReady() = 0;
     // The pointer comes from the screen engine's cursor worker; null detaches.
     virtual void SetCursorSource(TRRecorderScreenEngine* AScreen) = 0;
     // Waits and writes the output; false when no file was written.

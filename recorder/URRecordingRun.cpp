@@ -271,6 +271,11 @@ void TRRecordingRun::Start(bool AScreen, const QRect& AInput) {
     step("Recorder Start Record_Screen");
     if (AScreen)
         startScreen(AInput);
+    // The compositor sets itself up (its encoder opening) beside the screen engine: the take's
+    // time starts once it is done, so that its first frame is composed as the take starts, not a
+    // set-up later with the first picture held until then.
+    if (FVideo)
+        FVideo->WaitUntilReady();
     step("Recorder Start Record_Init");
     // The recording's time starts as its engines are switched on, nothing between them: a take
     // whose clock ran ahead of its engines would show its first picture over a moment before it.

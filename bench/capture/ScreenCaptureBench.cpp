@@ -27,6 +27,17 @@
 // same pixels, so that the server works and reports changes while the picture stays the same).
 // They count the new pictures each file keeps, not its frames, and how long before the end its
 // last new picture came.
+//
+// The priority rows (BM_ScreenWorkerBesideBusySession) time the screen worker itself, at the live
+// recorder's 30 pictures a second, while four busy loops per core of the benchmark's cores run in
+// sessions of their own, two busy threads per core stand in the process for the program's
+// encoders at work, and the screen changes every 5 ms (its painter and the X server at real time,
+// so that the screen keeps changing and answering): when the switch-on's picture reached the
+// recorder, the longest stretch without a new picture handed over, and the pictures handed over
+// a second.
+// With 1 the worker's thread is raised as the system grants; with 0 the row first takes from its
+// own thread the privilege to change priorities, which the recorder's threads inherit, as a user
+// without real-time rights has none: the priority the program had before it asked for one.
 #include "bench/support/DesktopContent.h"
 #include "bench/support/LoadThread.h"
 #include "capture/UMFScreenRecorder.h"
@@ -34,6 +45,7 @@
 #include "media/UMFencoder.h"
 #include "media/UVideoReaderTVC.h"
 #include "platform/media/SinkWriter.h"
+#include "platform/system/ThreadPriority.h"
 #include "tests/support/BusyLoops.h"
 #include "tests/support/OwnXServer.h"
 #include "tests/support/XPainter.h"
@@ -47,14 +59,21 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <linux/capability.h>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -645,9 +664,168 @@ void BM_FfmpegX11grabH264MixedLoad(benchmark::State& state) {
                           ReportMixedLoad(state, seconds), true);
 }
 
+// Busy loops in a session of their own: `perCore` processes on each core this process may use,
+// ended (and waited for) with the object.
+unsigned CoresOfThisProcess() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    sched_getaffinity(0, sizeof cores, &cores);
+    return unsigned(CPU_COUNT(&cores));
+}
+
+class BusySession {
+public:
+    explicit BusySession(int perCore) {
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        sched_getaffinity(0, sizeof cores, &cores);
+        for (int i = 0; i < perCore * CPU_COUNT(&cores); ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                // Only calls that are safe in the child of a process with threads.
+                setsid();
+                sched_setaffinity(0, sizeof cores, &cores);
+                volatile unsigned spin = 0;
+                for (;;)
+                    spin = spin + 1;
+            }
+            if (child > 0)
+                Children.push_back(child);
+        }
+    }
+    ~BusySession() {
+        for (const pid_t child : Children)
+            kill(child, SIGKILL);
+        for (const pid_t child : Children)
+            waitpid(child, nullptr, 0);
+    }
+    BusySession(const BusySession&) = delete;
+    BusySession& operator=(const BusySession&) = delete;
+
+private:
+    std::vector<pid_t> Children;
+};
+
+// Without CAP_SYS_NICE in the calling thread's effective set while it lives: the threads it
+// starts meanwhile inherit the lack. Put back at the end.
+class NoPriorityPrivilege {
+public:
+    NoPriorityPrivilege() {
+        Header.version = _LINUX_CAPABILITY_VERSION_3;
+        syscall(SYS_capget, &Header, Saved);
+        __user_cap_data_struct lowered[2] = {Saved[0], Saved[1]};
+        lowered[CAP_TO_INDEX(CAP_SYS_NICE)].effective &= ~CAP_TO_MASK(CAP_SYS_NICE);
+        syscall(SYS_capset, &Header, lowered);
+    }
+    ~NoPriorityPrivilege() { syscall(SYS_capset, &Header, Saved); }
+    NoPriorityPrivilege(const NoPriorityPrivilege&) = delete;
+    NoPriorityPrivilege& operator=(const NoPriorityPrivilege&) = delete;
+
+private:
+    __user_cap_header_struct Header{};
+    __user_cap_data_struct Saved[2]{};
+};
+
+// The live recorder's mailbox that notes when each picture arrives, on the shared clock.
+class TimedMailbox : public TRBufferMailbox {
+public:
+    void SetScreenData(const uint8_t*, int, int, int) override {
+        const std::lock_guard lock(Lock);
+        Times.push_back(CaptureClockMs());
+    }
+    void SetScreenPicture(std::shared_ptr<const uint8_t>, int, int, int) override {
+        SetScreenData(nullptr, 0, 0, 0);
+    }
+    std::vector<int64_t> Taken() {
+        const std::lock_guard lock(Lock);
+        return Times;
+    }
+
+private:
+    std::mutex Lock;
+    std::vector<int64_t> Times;
+};
+
+// What the thread priority the recorder's threads would get now is.
+platform::system::RaisedPriority PriorityGranted() {
+    platform::system::RaisedPriority raised{};
+    std::thread([&] { raised = platform::system::raiseToMultimediaPriority(); }).join();
+    return raised;
+}
+
+void BM_ScreenWorkerBesideBusySession(benchmark::State& state) {
+    const int seconds = int(state.range(0));
+    for (auto _ : state) {
+        OwnXServer server({}, "1920x1080x24");
+        // The X server and the painter stay out of the contest (at real time where the system
+        // grants it): the screen keeps changing and answers at once, as a desktop's would.
+        sched_param serverPriority{};
+        serverPriority.sched_priority = 10;
+        state.counters["xserver_realtime"] =
+            sched_setscheduler(pid_t(server.Pid()), SCHED_RR, &serverPriority) == 0;
+        // The screen changes every 5 ms, whatever the load.
+        std::atomic<int> painted{0};
+        const LoadThread painter([&](const std::atomic<bool>& stop) {
+            platform::system::raiseToMultimediaPriority();
+            XPainter paint(server.Display);
+            for (uint32_t f = 0; !stop; ++f, ++painted) {
+                paint.PaintBlocks(0, 0, 16, std::vector<uint32_t>(256, 0x010101u * (f % 200)));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        while (painted < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const BusySession busy(4);
+        // The program's own work beside the worker, as its encoders busy on a loaded machine.
+        const BusyLoops encoders(2 * std::max(1u, CoresOfThisProcess()));
+        std::optional<NoPriorityPrivilege> refused;
+        if (state.range(1) == 0)
+            refused.emplace();
+        state.counters["raised_as"] = double(PriorityGranted());
+        TimedMailbox mailbox;
+        TMFScreenRecorder recorder;
+        recorder.Display = server.Display;
+        recorder.Breadcrumb = [](const QString&) {};
+        recorder.SetParams(QRect(0, 0, 640, 360), QString(), ScreenModeLive, false,
+                           CaptureMethodChanges, 30, 80, 0, &mailbox);
+        recorder.StartRecord();
+        const int64_t on = CaptureClockMs();
+        recorder.SetStartTime(on);
+        recorder.SetRecording(true);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        recorder.SetRecording(false);
+        const int64_t off = CaptureClockMs();
+        recorder.SetPauseTime(off);
+        recorder.Terminate();
+        recorder.StopRecord();
+        const std::vector<int64_t> times = mailbox.Taken();
+        if (times.empty()) {
+            state.SkipWithError("no picture was handed over");
+            continue;
+        }
+        int64_t longest = times.front() - on;
+        for (std::size_t i = 1; i < times.size(); ++i)
+            longest = std::max(longest, times[i] - times[i - 1]);
+        longest = std::max(longest, off - times.back());
+        state.counters["first_picture_handed_over_ms"] = double(times.front() - on);
+        state.counters["longest_without_new_picture_ms"] = double(longest);
+        state.counters["pictures_per_second"] = double(times.size()) * 1000 / double(off - on);
+    }
+}
+
 // Each kind of change has its rows side by side, ours first: the arguments are the seconds and
 // 0 for the moving panel, 1 for the whole screen.
 void RegisterRows() {
+    // Ten seconds of the screen worker beside a busy session, its priority refused (0) and
+    // granted (1), twice.
+    for (int round = 0; round < 2; ++round)
+        for (const int raised : {0, 1})
+            benchmark::RegisterBenchmark("BM_ScreenWorkerBesideBusySession",
+                                         BM_ScreenWorkerBesideBusySession)
+                ->Args({10, raised})
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond)
+                ->UseRealTime();
     // A minute of recording holds sixty fragment cuts: enough for a stall locked to them to
     // stand out of the spread. Quiet (0) and busy (1), ours first.
     const std::pair<const char*, void (*)(benchmark::State&)> stalls[] = {

@@ -47,4 +47,25 @@ TEST(ScreenSlot, TheReaderTakesEachNewPictureOnceAndReplacedOnesGoBack) {
     EXPECT_EQ(slot.TakeNewer(other).get()[0], 3);
 }
 
+// The compositor comes to its first frame after the worker posted three pictures (an encoder
+// left unscheduled on a busy machine): that frame, the recording's start, takes the first
+// picture, the next one the newest, and the picture between went back at once.
+TEST(ScreenSlot, TheFirstTakeIsTheFirstPictureHoweverLateItComes) {
+    int returned = 0;
+    TRScreenSlot slot;
+    slot.Post(Lent(1, returned));
+    slot.Post(Lent(2, returned));
+    slot.Post(Lent(3, returned));
+    EXPECT_EQ(returned, 1);
+    uint64_t seen = 0;
+    std::shared_ptr<const uint8_t> held = slot.TakeNewer(seen);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held.get()[0], 1) << "the recording starts on a later picture";
+    held = slot.TakeNewer(seen);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held.get()[0], 3);
+    EXPECT_EQ(returned, 2) << "the first picture is held after its take";
+    EXPECT_FALSE(slot.TakeNewer(seen));
+}
+
 } // namespace

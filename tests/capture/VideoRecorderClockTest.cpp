@@ -613,6 +613,55 @@ protected:
     }
 };
 
+// A facade whose worker's encoder opens only once the gate is open, as on a busy machine.
+class SlowOpeningRecorder : public TRVideoRecorder {
+public:
+    std::mutex lock;
+    std::condition_variable changed;
+    bool opening = false, open = false;
+
+protected:
+    std::unique_ptr<TRVideoRecorderThread>
+    CreateThread(std::shared_ptr<TReceiverLink> receiver) override {
+        auto thread = std::make_unique<TRVideoRecorderThread>(FData, std::move(receiver));
+        thread->CreateEncoder = [this](int) {
+            std::unique_lock held(lock);
+            opening = true;
+            changed.notify_all();
+            changed.wait_for(held, std::chrono::seconds(10), [this] { return open; });
+            return std::make_unique<LoggingEncoder>(std::make_shared<EncoderLog>(), nullptr);
+        };
+        return thread;
+    }
+};
+
+// The take's time starts once the compositor can compose: its readiness is waited for until its
+// encoder is open, however long that takes.
+TEST(VideoRecorderClock, TheCompositorIsReadyOnceItsEncoderIsOpen) {
+    SlowOpeningRecorder recorder;
+    recorder.Breadcrumb = [](const QString&) {};
+    recorder.ReadyLimitMs = 10000;
+    recorder.SetParams(TinyScreen(10));
+    recorder.Start(false);
+    std::atomic<bool> ready{false};
+    std::thread waiter([&] {
+        recorder.WaitUntilReady();
+        ready = true;
+    });
+    {
+        std::unique_lock held(recorder.lock);
+        ASSERT_TRUE(recorder.changed.wait_for(held, std::chrono::seconds(10),
+                                              [&] { return recorder.opening; }));
+        EXPECT_FALSE(ready) << "ready while the encoder was still opening";
+        recorder.open = true;
+        recorder.changed.notify_all();
+    }
+    waiter.join();
+    EXPECT_GE(recorder.VideoRecorderThread()->m_status(), 3);
+    recorder.Terminate();
+    recorder.Stop();
+}
+
 TEST(VideoRecorderClock, AStopWithoutAFileSaysSo) {
     QTemporaryDir dir;
     std::vector<QString> crumbs, reports;

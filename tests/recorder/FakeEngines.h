@@ -122,6 +122,7 @@ public:
         log.add(name, "SetParams");
     }
     void Start() override { log.add(name, "Start"); }
+    void WaitUntilReady() override { log.add(name, "WaitUntilReady"); }
     void SetCursorSource(TRRecorderScreenEngine* s) override {
         log.add(name, "SetCursorRecorderThread", s ? "screen" : "none");
     }

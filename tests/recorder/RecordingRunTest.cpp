@@ -51,6 +51,7 @@ TEST_F(RecordingRunTest, VideoModeStartsTheCompositorFirstAndSwitchesOnInTheFixe
                                "screen.SetParams compositor",
                                "screen.StartRecord",
                                "video.SetCursorRecorderThread screen",
+                               "video.WaitUntilReady",
                                "screen.StartTime 5000",
                                "screen.Recording true",
                                "camera.StartTime 5000",

@@ -6,6 +6,7 @@
 #include "capture/UScreenTrack.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
+#include "media/UMFEncoderH264.h"
 #include "media/UMFencoder.h"
 #include "media/UVideoCodec_obj.h"
 #include "media/UVideoReader.h"
@@ -170,6 +171,14 @@ protected:
         recorder.StartRecord();
         recorder.SetStartTime(CaptureClockMs());
         recorder.SetRecording(true);
+    }
+
+    // Pauses `recorder` now, as the tool bar's stop does, and stops it.
+    static void StopNow(TMFScreenRecorder& recorder) {
+        recorder.SetRecording(false);
+        recorder.SetPauseTime(CaptureClockMs());
+        recorder.Terminate();
+        recorder.StopRecord();
     }
 
     QStringList TakeReports() {
@@ -421,10 +430,7 @@ TEST_F(ScreenRecording, Mp4TrackHandsItsFragmentsOverWhileTheWorkerIsHeldInAGrab
         });
     }
     gate.Release();
-    recorder.SetRecording(false);
-    recorder.SetPauseTime(CaptureClockMs());
-    recorder.Terminate();
-    recorder.StopRecord();
+    StopNow(recorder);
     EXPECT_TRUE(handedOver) << "no fragment reached a second of recorded time while the worker "
                                "was held";
     EXPECT_GE(gate.handedOver, 2) << "the worker was never held";
@@ -486,10 +492,7 @@ TEST_F(ScreenRecording, Mp4WhoseEncoderCannotStartStopsAtOnceAndSaysWhichTrackFa
             painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(k));
             std::this_thread::sleep_for(std::chrono::milliseconds(60));
         }
-        recorder.SetRecording(false);
-        recorder.SetPauseTime(CaptureClockMs());
-        recorder.Terminate();
-        recorder.StopRecord();
+        StopNow(recorder);
         EXPECT_TRUE(TakeAbandonedWorkers().empty());
         ASSERT_EQ(recorder.Failures().size(), 1);
         EXPECT_TRUE(recorder.Failures()[0].startsWith("The screen track could not be written: "))
@@ -505,13 +508,103 @@ TEST_F(ScreenRecording, Mp4WhoseEncoderCannotStartStopsAtOnceAndSaysWhichTrackFa
 class CountingMailbox : public TRBufferMailbox {
 public:
     void SetScreenData(const uint8_t* picture, int width, int height, int) override {
-        if (width == Area.width() && height == Area.height())
+        if (width == Area.width() && height == Area.height()) {
             Last.assign(picture, picture + std::size_t(width) * height * 4);
+            if (First.empty())
+                First = Last;
+        }
         ++Count;
     }
     std::atomic<int> Count{0};
-    std::vector<uint8_t> Last;
+    std::vector<uint8_t> First, Last;
 };
+
+// The colour of the top-left pixel of a BGRA picture.
+uint32_t TopLeft(const std::vector<uint8_t>& picture) {
+    return picture.empty() ? 0xFFFFFFFF : picture[0] | picture[1] << 8 | picture[2] << 16;
+}
+
+// A screen recorder whose worker is held at the switch-on until the gate opens, and tells the
+// gate of each picture it hands over.
+class HeldAtSwitchOn : public TMFScreenRecorder {
+public:
+    explicit HeldAtSwitchOn(HandOverGate& gate) : Gate(gate) {}
+    std::unique_ptr<TMFScreenRecorderThread> CreateScreenThread() override {
+        auto thread = TMFScreenRecorder::CreateScreenThread();
+        thread->CreateEncoder = OpenEncoder;
+        thread->WhenSwitchedOn = [this] {
+            std::unique_lock lock(Gate.lock);
+            Gate.held = true;
+            Gate.changed.notify_all();
+            Gate.changed.wait_for(lock, std::chrono::seconds(10), [this] { return Gate.released; });
+        };
+        thread->WhileHandingOver = [this] {
+            std::lock_guard lock(Gate.lock);
+            ++Gate.handedOver;
+            Gate.changed.notify_all();
+        };
+        return thread;
+    }
+    HandOverGate& Gate;
+    TScreenOutput::EncoderFactory OpenEncoder; // the H.264 track's encoder when set
+};
+
+// The worker is left unscheduled as recording is switched on (a busy machine) while the screen
+// changes: the recording's first picture is the screen at the switch-on, at time 0, and the
+// change comes after it, in each output mode.
+TEST_F(ScreenRecording, TheFirstPictureIsTheScreenAtTheSwitchOnHoweverLateTheWorkerRuns) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    const uint32_t panel0 = Panel(0)[0], panel1 = Panel(1)[0];
+    for (const uint8_t mode : {ScreenModeTVF, ScreenModeMP4, ScreenModeLive}) {
+        SCOPED_TRACE(int(mode));
+        HandOverGate gate;
+        CountingMailbox mailbox;
+        const QString base = Dir.filePath(QStringLiteral("held%1").arg(mode));
+        {
+            HeldAtSwitchOn recorder(gate);
+            recorder.SetParams(Area, mode == ScreenModeLive ? QString() : base, mode, false,
+                               CaptureMethodChanges, 30, 100, 0,
+                               mode == ScreenModeLive ? &mailbox : nullptr);
+            XPainter painter(server.Display);
+            StartOnPanel0(painter, server, recorder);
+            std::unique_lock lock(gate.lock);
+            ASSERT_TRUE(
+                gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.held; }));
+            painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(1));
+            gate.released = true;
+            gate.changed.notify_all();
+            // The worker takes the change once it runs.
+            const bool changeTaken = gate.changed.wait_for(lock, std::chrono::seconds(10),
+                                                           [&] { return gate.handedOver >= 2; });
+            lock.unlock();
+            StopNow(recorder);
+            ASSERT_TRUE(changeTaken) << "the change was never taken";
+        }
+        std::vector<uint8_t> first(std::size_t(Area.width()) * Area.height() * 4), last = first;
+        if (mode == ScreenModeTVF) {
+            TVideoReaderTVC reader;
+            ASSERT_TRUE(reader.OpenFile(base + ".tvf"));
+            ASSERT_EQ(reader.NrFrames(), 2);
+            EXPECT_EQ(reader.GetBeginTime(1), 0);
+            ASSERT_TRUE(reader.GetFrame(0, first.data()));
+            ASSERT_TRUE(reader.GetFrame(reader.GetBeginTime(2), last.data()));
+            EXPECT_TRUE(first == Expected(0)) << "the recording starts on a later picture";
+            EXPECT_TRUE(last == Expected(1));
+        } else if (mode == ScreenModeMP4) {
+            TVideoReaderEx reader(base + ".mp4");
+            ASSERT_TRUE(reader.IsValid()) << reader.ErrorText().toStdString();
+            reader.GetFrame(0, first.data());
+            reader.GetFrame(reader.GetDurationMs() - 1, last.data());
+            EXPECT_GT(Psnr(first, Expected(0)), 30.0) << "the recording starts on a later picture";
+            EXPECT_GT(Psnr(last, Expected(1)), 30.0);
+        } else {
+            EXPECT_EQ(TopLeft(mailbox.First), panel0) << "the recording starts on a later picture";
+            EXPECT_EQ(TopLeft(mailbox.Last), panel1);
+        }
+        TakeReports();
+    }
+}
 
 TEST_F(ScreenRecording, LiveModeFeedsTheMailboxAndWritesNoFile) {
     OwnXServer server;
@@ -529,6 +622,92 @@ TEST_F(ScreenRecording, LiveModeFeedsTheMailboxAndWritesNoFile) {
               0);
     EXPECT_EQ(mailbox.Last[63 * 4 + 3], 255);
     EXPECT_TRUE(QDir(Dir.path()).isEmpty());
+}
+
+// A take stopped at once, before a busy machine let the worker run: the picture the switch-on
+// took is the track's, in each file mode, not the grey of a track that got none.
+TEST_F(ScreenRecording, ATakeStoppedBeforeTheWorkerRanKeepsTheSwitchOnPicture) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    for (const uint8_t mode : {ScreenModeTVF, ScreenModeMP4}) {
+        SCOPED_TRACE(int(mode));
+        HandOverGate gate;
+        const QString base = Dir.filePath(QStringLiteral("stopped%1").arg(mode));
+        {
+            HeldAtSwitchOn recorder(gate);
+            recorder.SetParams(Area, base, mode, false, CaptureMethodChanges, 30, 100, 0, nullptr);
+            XPainter painter(server.Display);
+            StartOnPanel0(painter, server, recorder);
+            {
+                std::unique_lock lock(gate.lock);
+                ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(10),
+                                                  [&] { return gate.held; }));
+            }
+            recorder.SetRecording(false);
+            recorder.SetPauseTime(CaptureClockMs());
+            gate.Release();
+            recorder.Terminate();
+            recorder.StopRecord();
+        }
+        std::vector<uint8_t> first(std::size_t(Area.width()) * Area.height() * 4);
+        if (mode == ScreenModeTVF) {
+            TVideoReaderTVC reader;
+            ASSERT_TRUE(reader.OpenFile(base + ".tvf"));
+            ASSERT_EQ(reader.NrFrames(), 1) << "the switch-on's picture was lost";
+            ASSERT_TRUE(reader.GetFrame(0, first.data()));
+            EXPECT_TRUE(first == Expected(0));
+        } else {
+            TVideoReaderEx reader(base + ".mp4");
+            ASSERT_TRUE(reader.IsValid()) << reader.ErrorText().toStdString();
+            reader.GetFrame(0, first.data());
+            EXPECT_GT(Psnr(first, Expected(0)), 30.0) << "the switch-on's picture was lost";
+        }
+        TakeReports();
+    }
+}
+
+// The switch-on finds the worker not yet ready to take a picture (its encoder opening on a busy
+// machine): the worker's own first picture, taken later, keeps its time, and the recording is
+// black until then rather than showing that later moment from its start.
+TEST_F(ScreenRecording, AFirstPictureTakenLateIsNotShownBeforeItsTime) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    HandOverGate gate;
+    const QString base = Dir.filePath("late");
+    int64_t start = 0;
+    {
+        HeldAtSwitchOn recorder(gate);
+        recorder.SetParams(Area, base, ScreenModeMP4, false, CaptureMethodChanges, 30, 100, 0,
+                           nullptr);
+        recorder.ReadyLimitMs = 0;
+        recorder.OpenEncoder = [&gate] {
+            std::unique_lock lock(gate.lock);
+            gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.released; });
+            return std::make_unique<TMFEncoderH264Ex>();
+        };
+        XPainter painter(server.Display);
+        StartOnPanel0(painter, server, recorder);
+        start = CaptureClockMs();
+        // Released once the recording has run past its first frame slots.
+        while (CaptureClockMs() < start + 200)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gate.Release();
+        std::unique_lock lock(gate.lock);
+        const bool taken = gate.changed.wait_for(lock, std::chrono::seconds(10),
+                                                 [&] { return gate.handedOver >= 1; });
+        lock.unlock();
+        StopNow(recorder);
+        ASSERT_TRUE(taken) << "no picture was taken";
+    }
+    TVideoReaderEx reader(base + ".mp4");
+    ASSERT_TRUE(reader.IsValid()) << reader.ErrorText().toStdString();
+    std::vector<uint8_t> picture(std::size_t(Area.width()) * Area.height() * 4);
+    const std::vector<uint8_t> black(picture.size(), 0);
+    reader.GetFrame(0, picture.data());
+    EXPECT_GT(Psnr(picture, black), 30.0) << "the later picture is shown from the start";
+    reader.GetFrame(reader.GetDurationMs() - 1, picture.data());
+    EXPECT_GT(Psnr(picture, Expected(0)), 30.0);
+    TakeReports();
 }
 
 // An H.264 encoder that notes its finish and its end in a trail.
