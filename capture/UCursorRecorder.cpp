@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 using platform::capture::PointerImage;
 using platform::capture::PointerWatcher;
@@ -33,8 +34,10 @@ void PutSample(TLittleEndianWriter& out, const TCursorRecord& c) {
 } // namespace
 
 TCursorRecorderThread::TCursorRecorderThread(QPoint origin, const QString& outputFileName,
-                                             int framePS, int, uint8_t, const QByteArray& display)
-    : FOrigin(origin), FOutputFileName(outputFileName), FFramePS(framePS), FDisplay(display) {
+                                             int framePS, int, uint8_t, const QByteArray& display,
+                                             platform::system::SharedFolder folder)
+    : FOrigin(origin), FOutputFileName(outputFileName), FFramePS(framePS), FDisplay(display),
+      FFolder(std::move(folder)) {
     FCursors.reserve(1000);
     ClearLastClicks();
 }
@@ -248,8 +251,8 @@ void TCursorRecorderThread::OpenJournal() {
     // between is never written through; then the track reaches the disk at the end alone).
     const QString journal = TCursorReader::UnfinishedName(FOutputFileName + QStringLiteral(".tcf"));
     FJournal.setFileName(journal);
-    FJournalFolder = platform::system::OpenFolder::holding(journal, FJournalName);
-    const int fd = FJournalFolder.createFile(FJournalName);
+    FJournalFolder = platform::system::folderOfFile(FFolder, journal, FJournalName);
+    const int fd = FJournalFolder->createFile(FJournalName);
     if (fd < 0 || !FJournal.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
         return;
     TLittleEndianWriter head;
@@ -296,7 +299,10 @@ void TCursorRecorderThread::SaveCursorFile() {
     }
     if (FAbandoned)
         return;
-    platform::system::SaveFile file(FOutputFileName + QStringLiteral(".tcf"));
+    // Written into the take's folder, never through a link at the name.
+    platform::system::SaveFile file(
+        FOutputFileName + QStringLiteral(".tcf"),
+        {.links = platform::system::LinkAtName::Replaced, .in = FFolder});
     if (!file.open(QIODevice::WriteOnly))
         return;
     SetStatus(5);
@@ -306,5 +312,6 @@ void TCursorRecorderThread::SaveCursorFile() {
         return;
     SetStatus(7);
     // The finished track supersedes any unfinished one of its name, this recording's or not.
-    FJournalFolder.removeEntry(FJournalName);
+    if (FJournalFolder)
+        FJournalFolder->removeEntry(FJournalName);
 }

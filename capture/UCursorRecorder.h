@@ -34,9 +34,12 @@ inline constexpr uint32_t PointerShapeColour = 82;
 
 class TCursorRecorderThread : public TCaptureWorker, public TRCursorSource {
 public:
-    // `display` names the X display (empty: $DISPLAY).
+    // `display` names the X display (empty: $DISPLAY). The track files are made in `folder`
+    // when one is given (a take's own, held open: whatever the file name's folder leads to
+    // meanwhile), else in the file name's folder.
     TCursorRecorderThread(QPoint origin, const QString& outputFileName, int framePS,
-                          int backupTimeMs, uint8_t captureMethod, const QByteArray& display = {});
+                          int backupTimeMs, uint8_t captureMethod, const QByteArray& display = {},
+                          platform::system::SharedFolder folder = {});
     ~TCursorRecorderThread() override;
 
     // The cursor at ATimeMs (position interpolated between samples), its shape (width and
@@ -110,9 +113,10 @@ private:
     std::vector<ButtonSample> FButtonSamples;
     std::vector<ForgottenSpan> FForgotten;
     QFile FJournal;
+    platform::system::SharedFolder FFolder;
     // The folder the journal stands in, opened once: the journal is made and removed there,
     // whatever is put at the folder's name meanwhile.
-    platform::system::OpenFolder FJournalFolder;
+    platform::system::SharedFolder FJournalFolder;
     QByteArray FJournalName;
     std::atomic<bool> FAbandoned{false};
 };

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace audio = platform::audio;
 namespace msg = platform::system::msg;
@@ -521,6 +522,7 @@ void TMFAudioSaver::EncodeBlock(int bytes) {
         SetStatus(3);
         FEncoder = CreateEncoder ? CreateEncoder() : std::make_unique<TMFEncoderAAC>();
         FEncoder->Recoverable = true;
+        FEncoder->Folder = Folder;
         FEncoder->SetParams(0, 0, 30, 0, true, FAudioFramePS, FAudioBytesPS, FileName());
         SetResult(FEncoder->StartEncode(), 1);
     }
@@ -597,7 +599,7 @@ TMFAudioRecorder::~TMFAudioRecorder() {
 
 void TMFAudioRecorder::SetParams(uint32_t ADeviceType, int AAudioFramePS, int AAudioBytesPS,
                                  int ABackupTimeMs, const QString& AFileName, bool AMp4aFile,
-                                 const QString& AMicName) {
+                                 const QString& AMicName, platform::system::SharedFolder AFolder) {
     FDeviceType = ADeviceType;
     FAudioFramePS = AAudioFramePS;
     FAudioBytesPS = AAudioBytesPS;
@@ -605,6 +607,7 @@ void TMFAudioRecorder::SetParams(uint32_t ADeviceType, int AAudioFramePS, int AA
     FFileName = AFileName;
     FMp4aFile = AMp4aFile;
     FMicName = AMicName;
+    FFolder = std::move(AFolder);
 }
 
 void TMFAudioRecorder::MakeWindows() {
@@ -649,6 +652,7 @@ void TMFAudioRecorder::Start(bool) {
             std::make_unique<TMFAudioSaver>(FAudioBuffer, FFileName, FAudioFramePS, FAudioBytesPS,
                                             FBackupTimeMs, FMp4aFile, FHWinSizeLink);
         FAudioSaver->CreateEncoder = CreateEncoder;
+        FAudioSaver->Folder = FFolder;
         FAudioSaver->Start();
     }
     FAudioRecorderThread = std::make_unique<TMFAudioRecorderThread>(

@@ -15,6 +15,7 @@
 
 #include "capture/UCaptureWorker.h"
 #include "capture/USourceRhythm.h"
+#include "platform/system/OpenFolder.h"
 
 #include <QObject>
 #include <QString>
@@ -201,6 +202,8 @@ public:
 
     // Makes the AAC encoder; tests give their own.
     std::function<std::unique_ptr<TMFEncoder>()> CreateEncoder;
+    // The folder the file is made in (see TMFEncoder::Folder); set before Start.
+    platform::system::SharedFolder Folder;
 
 protected:
     void Execute() override;
@@ -232,8 +235,11 @@ public:
     // AFileName without extension; empty: no file and no writer. AMicName: the device's name
     // (recording device for the microphone, playback device for system sound); empty or not
     // found: the server's default device. AMp4aFile and ABackupTimeMs are kept for the callers.
+    // The file goes into AFolder when one is given (the take's own folder, held open: whatever
+    // AFileName's folder leads to meanwhile), else into AFileName's folder.
     void SetParams(uint32_t ADeviceType, int AAudioFramePS, int AAudioBytesPS, int ABackupTimeMs,
-                   const QString& AFileName, bool AMp4aFile, const QString& AMicName);
+                   const QString& AFileName, bool AMp4aFile, const QString& AMicName,
+                   platform::system::SharedFolder AFolder = {});
     // The recording's start on the shared clock (CaptureClockMs), given before recording is
     // switched on: the track starts there.
     void SetStartTime(int64_t value);
@@ -274,6 +280,7 @@ private:
 
     uint32_t FDeviceType = AudioDeviceMicrophone;
     QString FFileName;
+    platform::system::SharedFolder FFolder;
     bool FMp4aFile = true;
     QString FMicName;
     int FAudioFramePS = 44100;

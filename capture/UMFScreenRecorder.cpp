@@ -186,6 +186,11 @@ void TMFScreenRecorderThread::HandingOver() const {
         WhileHandingOver();
 }
 
+void TMFScreenRecorderThread::TellSwitchOff(TScreenOutput& output, bool& wasOn) {
+    if (std::exchange(wasOn, false))
+        output.SwitchedOff(RecordedMediaTime());
+}
+
 bool TMFScreenRecorderThread::SwitchedOn(bool& before) const {
     if (!std::exchange(before, false))
         return false;
@@ -251,11 +256,12 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
     const bool lends = LendsPictures();
     const int period = lends ? 1000 / std::max(1, FOutput.FramePS) : 0;
     int64_t nextGrab = 0;
-    bool off = true;
+    bool on = false;     // recording was on at the last look
+    bool neverOn = true; // recording not yet found on
     Ready(output, grabber);
     while (!Terminated()) {
         // Everything is looked at afresh once the worker first finds recording on.
-        if (FRecording && SwitchedOn(off))
+        if (FRecording && SwitchedOn(neverOn))
             continue;
         // The switch-on's picture goes first, before anything else the worker does, also when
         // recording went off again before the worker ran.
@@ -265,9 +271,11 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
             continue;
         }
         if (!FRecording) {
+            TellSwitchOff(output, on);
             SleepMs(first ? 1 : 5);
             continue;
         }
+        on = true;
         if (grabber.lost() && !Regain(grabber))
             continue;
         // A pause or a stop that asks for the screen as it is gets it at once, off the grid of
@@ -319,12 +327,13 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
     std::vector<uint8_t> picture(lends ? 0 : std::size_t(grabber.stride()) * FCaptureRect.height(),
                                  0);
     std::shared_ptr<const uint8_t> lent;
-    bool first = true, off = true;
+    bool first = true, neverOn = true;
     FHasChanges = true;
+    bool on = false;
     Ready(output, grabber);
     while (!Terminated()) {
         // Everything is looked at afresh once the worker first finds recording on.
-        if (FRecording && SwitchedOn(off))
+        if (FRecording && SwitchedOn(neverOn))
             continue;
         // The switch-on's picture goes first, before anything else the worker does, also when
         // recording went off again before the worker ran.
@@ -335,9 +344,11 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
             continue;
         }
         if (!FRecording) {
+            TellSwitchOff(output, on);
             SleepMs(period / 2);
             continue;
         }
+        on = true;
         const int64_t t0 = CaptureClockMs();
         if (grabber.lost() && !Regain(grabber))
             continue;
@@ -376,9 +387,11 @@ TMFScreenRecorder::~TMFScreenRecorder() {
 void TMFScreenRecorder::SetParams(const QRect& InputRect, const QString& OutputFileName,
                                   uint8_t ACompressMode, bool ACompressHA, uint8_t ACaptureMethod,
                                   int FramePs, int Quality, int ABackupTimeMs,
-                                  TRBufferMailbox* AVideoRecorderThread) {
+                                  TRBufferMailbox* AVideoRecorderThread,
+                                  platform::system::SharedFolder AFolder) {
     FCaptureRect = InputRect;
     FOutputFileName = OutputFileName;
+    FFolder = std::move(AFolder);
     FCompressMode = ACompressMode;
     FCompressHA = ACompressHA;
     FCaptureMethod = ACaptureMethod;
@@ -393,6 +406,7 @@ std::unique_ptr<TMFScreenRecorderThread> TMFScreenRecorder::CreateScreenThread()
     output.Width = FCaptureRect.width();
     output.Height = FCaptureRect.height();
     output.FileName = FOutputFileName;
+    output.Folder = FFolder;
     output.Mode = FCompressMode;
     output.UseHardware = FCompressHA;
     output.FramePS = FFramePS;
@@ -406,7 +420,7 @@ std::unique_ptr<TCursorRecorderThread> TMFScreenRecorder::CreateCursorThread() {
     // In video mode the base name is empty, so no track file is written.
     const QString base = FCompressMode == ScreenModeLive ? QString() : FOutputFileName;
     return std::make_unique<TCursorRecorderThread>(FCaptureRect.topLeft(), base, FFramePS,
-                                                   FBackupTimeMs, FCaptureMethod, Display);
+                                                   FBackupTimeMs, FCaptureMethod, Display, FFolder);
 }
 
 void TMFScreenRecorder::StartRecord() {

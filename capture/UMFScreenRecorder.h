@@ -8,6 +8,7 @@
 #include "capture/UCaptureWorker.h"
 #include "capture/UCursorRecorder.h"
 #include "capture/UScreenOutput.h"
+#include "platform/system/OpenFolder.h"
 
 #include <QByteArray>
 #include <QRect>
@@ -99,6 +100,10 @@ private:
     // shown from the recording's start.
     void BlankUntil(TScreenOutput& output, int64_t mt);
     void HandingOver() const;
+    // At a look that finds recording off: when it was on at the look before (`wasOn`, cleared
+    // here), tells the output the moment it went off, so that its pictures go to the file then
+    // rather than when the stop closes the output.
+    void TellSwitchOff(TScreenOutput& output, bool& wasOn);
     // Runs WhenSwitchedOn the first time it is called (`before` set); true then.
     bool SwitchedOn(bool& before) const;
     // The output holds the grabber's own pictures (the H.264 track and the live recorder);
@@ -147,9 +152,12 @@ public:
     TMFScreenRecorder(const TMFScreenRecorder&) = delete;
     TMFScreenRecorder& operator=(const TMFScreenRecorder&) = delete;
 
+    // The track files go into AFolder when one is given (the take's own folder, held open:
+    // whatever OutputFileName's folder leads to meanwhile), else into OutputFileName's folder.
     void SetParams(const QRect& InputRect, const QString& OutputFileName, uint8_t ACompressMode,
                    bool ACompressHA, uint8_t ACaptureMethod, int FramePs, int Quality,
-                   int ABackupTimeMs, TRBufferMailbox* AVideoRecorderThread);
+                   int ABackupTimeMs, TRBufferMailbox* AVideoRecorderThread,
+                   platform::system::SharedFolder AFolder = {});
     // Creates and starts the workers; they stay idle until Recording is set.
     void StartRecord();
     void SetStartTime(int64_t value);
@@ -193,6 +201,7 @@ protected:
 
     QRect FCaptureRect;
     QString FOutputFileName;
+    platform::system::SharedFolder FFolder;
     int FFramePS = 30;
     uint8_t FCompressMode = ScreenModeTVF;
     bool FCompressHA = false;

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace camera = platform::camera;
 namespace msg = platform::system::msg;
@@ -192,6 +193,7 @@ void TMFWebCamRecorderThread::StartEncoder() {
     FEncoder->UseHardware = FCompressHA;
     FEncoder->UseVFR = false;
     FEncoder->Recoverable = true;
+    FEncoder->Folder = Folder;
     FEncoder->SetParams(EW, EH, std::max(FWebCamFormat.FPS, 1), FQuality, false, 44100, 96,
                         FileName());
     if (const int32_t hr = FEncoder->StartEncode(); hr != MF_S_OK) {
@@ -290,12 +292,14 @@ TMFWebCamRecorder::~TMFWebCamRecorder() {
 
 void TMFWebCamRecorder::SetParams(const QString& InputWebCamName,
                                   const TWebCamFormat& InputWebCamFormat, int ABackupTimeMs,
-                                  const QString& FileName, bool ACompressHA) {
+                                  const QString& FileName, bool ACompressHA,
+                                  platform::system::SharedFolder AFolder) {
     FWebCamName = InputWebCamName;
     FWebCamFormat = InputWebCamFormat;
     FBackupTimeMs = ABackupTimeMs;
     FFileName = FileName;
     FCompressHA = ACompressHA;
+    FFolder = std::move(AFolder);
 }
 
 void TMFWebCamRecorder::ShowPreview() {
@@ -338,6 +342,7 @@ int32_t TMFWebCamRecorder::Start(int AQuality, bool ARecording) {
         FWebCamName, FWebCamFormat, FBackupTimeMs, FFileName, FCompressHA, FHWinLink, FHWinSizeLink,
         FCircleBufferCapture, FQuality, ARecording);
     FWebCamThread->CreateEncoder = CreateEncoder;
+    FWebCamThread->Folder = FFolder;
     FWebCamThread->Start();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "capture/UCaptureWorker.h"
 #include "capture/UWebCamFrameConverter.h"
 #include "media/UWebCamApi.h"
+#include "platform/system/OpenFolder.h"
 
 #include <QObject>
 #include <QString>
@@ -70,6 +71,8 @@ public:
 
     // Makes the H.264 encoder for the layout handed to it; tests give their own.
     std::function<std::unique_ptr<TMFEncoder>(const TRGuid& subType)> CreateEncoder;
+    // The folder the file is made in (see TMFEncoder::Folder); set before Start.
+    platform::system::SharedFolder Folder;
 
 protected:
     void Execute() override;
@@ -124,8 +127,11 @@ public:
     TMFWebCamRecorder(const TMFWebCamRecorder&) = delete;
     TMFWebCamRecorder& operator=(const TMFWebCamRecorder&) = delete;
 
+    // The file goes into AFolder when one is given (the take's own folder, held open: whatever
+    // FileName's folder leads to meanwhile), else into FileName's folder.
     void SetParams(const QString& InputWebCamName, const TWebCamFormat& InputWebCamFormat,
-                   int ABackupTimeMs, const QString& FileName, bool ACompressHA);
+                   int ABackupTimeMs, const QString& FileName, bool ACompressHA,
+                   platform::system::SharedFolder AFolder = {});
     // Stops a running worker, then starts a new one (recording off unless ARecording); 0.
     int32_t Start(int AQuality, bool ARecording = false);
     void SetRecording(bool value);
@@ -160,6 +166,7 @@ private:
     TWebCamFormat FWebCamFormat;
     bool FCompressHA = false;
     QString FFileName;
+    platform::system::SharedFolder FFolder;
     int FQuality = 80;
     int FBackupTimeMs = 0;
     std::unique_ptr<platform::system::MessageReceiver> FHWin, FHWinSize;

@@ -6,6 +6,7 @@
 #include "capture/URVideoRecorder.h"
 #include "core/URRecorderEngines.h"
 #include "media/UWebCamApi.h"
+#include "platform/system/OpenFolder.h"
 
 #include <algorithm>
 
@@ -39,7 +40,8 @@ public:
     CaptureScreenEngine() { forwardSize(); }
     void SetParams(const QRect& AInputRect, const QString& AFileBase, uint8_t ACompressMode,
                    bool AHardware, uint8_t ACaptureMethod, int AFramePS, int AQuality,
-                   int ABackupMs, TRRecorderVideoEngine* ACompositor) override;
+                   int ABackupMs, TRRecorderVideoEngine* ACompositor,
+                   const platform::system::SharedFolder& AFolder) override;
     void StartRecord() override { engine.StartRecord(); }
     void StopRecord() override { engine.StopRecord(); }
     void Abandon() override { engine.Abandon(); }
@@ -71,10 +73,11 @@ TRVideoRecorder* videoOf(TRRecorderVideoEngine* compositor) {
 void CaptureScreenEngine::SetParams(const QRect& AInputRect, const QString& AFileBase,
                                     uint8_t ACompressMode, bool AHardware, uint8_t ACaptureMethod,
                                     int AFramePS, int AQuality, int ABackupMs,
-                                    TRRecorderVideoEngine* ACompositor) {
+                                    TRRecorderVideoEngine* ACompositor,
+                                    const platform::system::SharedFolder& AFolder) {
     TRVideoRecorder* video = videoOf(ACompositor);
     engine.SetParams(AInputRect, AFileBase, ACompressMode, AHardware, ACaptureMethod, AFramePS,
-                     AQuality, ABackupMs, video ? video->VideoRecorderThread() : nullptr);
+                     AQuality, ABackupMs, video ? video->VideoRecorderThread() : nullptr, AFolder);
 }
 
 // The camera's own format of the stored choice, with its exact rate; the stored values when
@@ -104,8 +107,8 @@ public:
         };
     }
     void SetParams(const TRCameraChoice& ACamera, int ABackupMs, const QString& AFileBase,
-                   bool AHardware) override {
-        engine.SetParams(ACamera.Name, formatOf(ACamera), ABackupMs, AFileBase, AHardware);
+                   bool AHardware, const platform::system::SharedFolder& AFolder) override {
+        engine.SetParams(ACamera.Name, formatOf(ACamera), ABackupMs, AFileBase, AHardware, AFolder);
     }
     int32_t Start(int AQuality) override { return engine.Start(AQuality, false); }
     void SetQuality(int value) override { engine.SetQuality(value); }
@@ -139,9 +142,10 @@ public:
     void SetRecording(bool value) override { engine.SetRecording(value); }
     void Terminate() override { engine.Terminate(); }
     void SetParams(uint32_t ADeviceType, int ASamplesPerSec, int ABytesPerSec, int ABackupMs,
-                   const QString& AFileBase, const QString& ADevice) override {
+                   const QString& AFileBase, const QString& ADevice,
+                   const platform::system::SharedFolder& AFolder) override {
         engine.SetParams(ADeviceType, ASamplesPerSec, ABytesPerSec, ABackupMs, AFileBase, true,
-                         ADevice);
+                         ADevice, AFolder);
     }
     void Start() override { engine.Start(false); }
     void SetFileBase(const QString& AFileBase) override { engine.SetFileName(AFileBase); }

@@ -318,7 +318,11 @@ void TRVideoRecorderThread::PostSize(int64_t mt, uint64_t bytes) {
 }
 
 void TRVideoRecorderThread::FeedAudio(TMFEncoder& encoder, int64_t mt) {
-    for (int i = 0; i < 10 && FeedAudioChunk(encoder, mt); ++i) {
+    // Every chunk the rings hold is taken. A pass that took only some would leave the sound
+    // behind whenever passes come further apart than those chunks last (a busy machine starving
+    // this thread between its encodes), ever further, until the rings overflowed and lost the
+    // sound the take ended without.
+    while (FeedAudioChunk(encoder, mt)) {
     }
 }
 

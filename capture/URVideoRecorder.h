@@ -57,9 +57,10 @@ struct TRVideoRecordingResult {
 
 class TRVideoRecorderThread : public TCaptureWorker, public TRBufferMailbox {
 public:
-    // Rings of 8 s of 44.1 kHz 16-bit stereo: sound waited for up to FedLateLimitMs behind the
-    // picture and the engine's largest hand-over (a second) fit, and the other source's sound
-    // gathers meanwhile.
+    // Rings of 8 s of 44.1 kHz 16-bit stereo to begin with: sound waited for up to
+    // FedLateLimitMs behind the picture and the engine's largest hand-over (a second) fit, and
+    // the other source's sound gathers meanwhile. A ring grows while this worker is left
+    // unscheduled for longer (TRSoundRing).
     static constexpr int RingBytes = 1411200;
     // Silence stands in for a stalled source only while the sound is this far behind the
     // picture.

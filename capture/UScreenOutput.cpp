@@ -56,13 +56,15 @@ TScreenOutput::~TScreenOutput() {
 void TScreenOutput::Prepare() {
     if (FParams.Mode == ScreenModeTVF) {
         FQueue = std::make_unique<TScreenVideoQueue>(FParams.Width, FParams.Height);
-        FQueue->Start(ScreenQStep(FParams.Quality), FParams.BackupTimeMs, FParams.FileName);
+        FQueue->Start(ScreenQStep(FParams.Quality), FParams.BackupTimeMs, FParams.FileName,
+                      FParams.Folder);
     } else if (FParams.Mode == ScreenModeMP4) {
         std::unique_ptr<TMFEncoder> encoder = CreateEncoder();
         encoder->UseHardware = FParams.UseHardware;
         encoder->UseVFR = false;
         encoder->Recoverable = true;
         encoder->InputStride = Stride();
+        encoder->Folder = FParams.Folder;
         encoder->SetParams(FParams.Width - FParams.Width % 2, FParams.Height - FParams.Height % 2,
                            FParams.FramePS, FParams.Quality, false, 44100, 96, FParams.FileName);
         if (const int32_t hr = encoder->StartEncode(); hr != MF_S_OK) {
@@ -154,6 +156,11 @@ void TScreenOutput::AddSlotted(const uint8_t* picture, int64_t mt) {
 void TScreenOutput::AddStill(int64_t mt) {
     if (FTrack)
         FTrack->AddStill(mt);
+}
+
+void TScreenOutput::SwitchedOff(int64_t mt) {
+    if (FTrack)
+        FTrack->SwitchedOff(mt);
 }
 
 void TScreenOutput::Settle() {

@@ -7,6 +7,7 @@
 #include "capture/UScreenTrack.h"
 #include "capture/UScreenVideoQueue.h"
 #include "media/UMFencoder.h"
+#include "platform/system/OpenFolder.h"
 
 #include <QObject>
 #include <QString>
@@ -54,6 +55,8 @@ struct TScreenOutputParams {
     int Width = 0;
     int Height = 0;
     QString FileName; // base name, without extension
+    // The folder the file is made in, held open (a take's own); none: FileName's folder.
+    platform::system::SharedFolder Folder;
     uint8_t Mode = ScreenModeTVF;
     bool UseHardware = false;
     int FramePS = 30;
@@ -103,6 +106,10 @@ public:
     // only as later ones follow it, so that a still screen's last picture is in the file should
     // the program die.
     void AddStill(int64_t mt);
+    // Recording went off at mt (a pause, the stop): mode 1 hands every picture taken to the
+    // file's writes now, without waiting for the close (TScreenTrack::SwitchedOff). Nothing in
+    // other modes.
+    void SwitchedOff(int64_t mt);
     // Mode 1 encodes on a thread of its own (TScreenTrack): returns once it has taken every
     // picture handed over so far. Nothing in other modes.
     void Settle();

@@ -47,7 +47,10 @@ void TScreenTrack::Add(std::shared_ptr<const uint8_t> picture, int64_t mt) {
     std::vector<std::shared_ptr<const uint8_t>> letGo; // back to their owner outside the lock
     {
         std::lock_guard lock(FLock);
-        while (!FQueue.empty() && FQueue.front().Mt < mt - MostHeldMs) {
+        // A picture at 0 is the recording's start (the black before a first picture taken
+        // late among them): it is never let go for a newer one, else that later moment would
+        // be shown from the start.
+        while (!FQueue.empty() && FQueue.front().Mt > 0 && FQueue.front().Mt < mt - MostHeldMs) {
             letGo.push_back(std::move(FQueue.front().Picture));
             FQueue.pop_front();
         }
@@ -70,25 +73,36 @@ void TScreenTrack::AddStill(int64_t mt) {
     FChanged.notify_all();
 }
 
-void TScreenTrack::Settle() {
-    std::unique_lock lock(FLock);
-    FChanged.wait(lock, [this] { return FQueue.empty() && FStillUntil < 0 && !FBusy; });
+void TScreenTrack::SwitchedOff(int64_t mt) {
+    {
+        std::lock_guard lock(FLock);
+        FOffAt = std::max(FOffAt, mt);
+    }
+    FChanged.notify_all();
 }
 
-bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil) {
+void TScreenTrack::Settle() {
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock,
+                  [this] { return FQueue.empty() && FStillUntil < 0 && FOffAt < 0 && !FBusy; });
+}
+
+bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, bool& off) {
     // The picture done with goes back to its owner before the next is taken.
     picture.Picture.reset();
     std::unique_lock lock(FLock);
     FBusy = false;
     FChanged.notify_all();
-    while (FQueue.empty() && FStillUntil < 0 && !FClosing)
+    while (FQueue.empty() && FStillUntil < 0 && FOffAt < 0 && !FClosing)
         WaitForWork(lock);
     hasPicture = !FQueue.empty();
+    off = FOffAt >= 0;
     if (hasPicture) {
         picture = std::move(FQueue.front());
         FQueue.pop_front();
-    } else if (FStillUntil >= 0) {
-        stillUntil = std::exchange(FStillUntil, -1);
+    } else if (FStillUntil >= 0 || off) {
+        // The switch-off comes once the pictures taken before it are encoded.
+        stillUntil = std::max(std::exchange(FStillUntil, -1), std::exchange(FOffAt, -1));
     } else {
         return false;
     }
@@ -110,19 +124,22 @@ void TScreenTrack::WaitForWork(std::unique_lock<std::mutex>& lock) {
 
 void TScreenTrack::Run() {
     Queued picture;
-    bool hasPicture = false;
+    bool hasPicture = false, off = false;
     int64_t stillUntil = 0;
-    while (Next(picture, hasPicture, stillUntil)) {
+    while (Next(picture, hasPicture, stillUntil, off)) {
         if (hasPicture) {
-            Take(picture);
+            Take(picture, off);
         } else if (FPictured) {
             FillTo(stillUntil, int64_t(FEncoder->VideoFramePS()) * 600, 0, true, 2, 3);
-            HandOverWhenDue(stillUntil, true);
+            if (off)
+                HandOverAtSwitchOff(stillUntil);
+            else
+                HandOverWhenDue(stillUntil, true, false);
         }
     }
 }
 
-void TScreenTrack::Take(Queued& queued) {
+void TScreenTrack::Take(Queued& queued, bool off) {
     // The slots before the first picture (the capture starting late on a busy machine) hold
     // it: nothing the screen never showed is recorded.
     if (!FPictured) {
@@ -144,7 +161,7 @@ void TScreenTrack::Take(Queued& queued) {
         std::swap(FPicture, queued.Picture);
         EncodeNewPicture(4);
     }
-    HandOverWhenDue(queued.Mt, false);
+    HandOverWhenDue(queued.Mt, false, off);
     if (!FStopping())
         FSize(queued.Mt, FEncoder->GetVideoCompressedSize());
 }
@@ -154,6 +171,8 @@ int64_t TScreenTrack::SlotEndMs() const {
 }
 
 void TScreenTrack::Encode(const uint8_t* picture, int step) {
+    FShownToOffMs = -1;
+    FEndsInGap = !picture;
     const int32_t result = FEncoder->AddVideoFrame(picture);
     FFailed = FFailed || result == E_MF_ENCODER;
     FResult(result, step);
@@ -197,11 +216,27 @@ void TScreenTrack::FillTo(int64_t untilMs, int64_t maxSlots, int64_t repeats, bo
     }
 }
 
-void TScreenTrack::HandOverWhenDue(int64_t nowMs, bool still) {
-    if (nowMs < FHandedOverMs + HandOverMs)
+void TScreenTrack::HandOverWhenDue(int64_t nowMs, bool still, bool off) {
+    if (nowMs < FHandedOverMs + HandOverMs && !off)
         return;
     if (still)
         FillSlot(2, 3, true);
+    HandOver(nowMs);
+}
+
+void TScreenTrack::HandOverAtSwitchOff(int64_t offMs) {
+    // The pictures go first: showing the last one once more is an encode, which they need not
+    // wait for.
+    HandOver(offMs);
+    // Slots without a picture count only once a picture follows them.
+    if (FEndsInGap || FEncoder->SampleVideoStart() / 10000 < offMs) {
+        FillSlot(2, 3, true);
+        HandOver(offMs);
+    }
+    FShownToOffMs = FEncoder->SampleVideoStart() / 10000;
+}
+
+void TScreenTrack::HandOver(int64_t nowMs) {
     FFailed = FEncoder->HandOverFragment() == E_MF_ENCODER || FFailed;
     FHandedOverMs = nowMs;
 }
@@ -219,9 +254,11 @@ QString TScreenTrack::Close(int64_t endMs, const std::function<void(int status)>
     FFailed = FEncoder->CutFragment() == E_MF_ENCODER || FFailed;
     ShowGreyUnlessPictured();
     // The tail reaches the recording's end, so the video is never shorter than its sound: gaps,
-    // then the last picture once more.
-    FillTo(endMs, INT64_MAX, 0, false, 5, 6);
-    Encode(FPicture.get(), 7);
+    // then the last picture once more, unless the switch-off showed it up to there.
+    if (FShownToOffMs < endMs) {
+        FillTo(endMs, INT64_MAX, 0, false, 5, 6);
+        Encode(FPicture.get(), 7);
+    }
     status(4);
     // After a write failed the writer writes nothing more: what it stored so far is what the
     // file keeps, a slot a picture.

@@ -11,12 +11,15 @@
 // Pictures wait in a queue of a few, for at most MostHeldMs of recorded time behind the newest
 // one: should the encoder fall that far behind, the oldest waiting pictures are let go (and the
 // newest waiting one is replaced by the next when the queue is full), their slots showing the
-// picture before. Every second of recorded time the track hands what it encoded to the file's
-// writes as a fragment (SinkWriter::handOverFragment), a still screen's picture shown once more
-// at that moment, so a kill loses at most the second being filled, the pictures waiting and the
-// fragments the disk has not yet taken. The track keeps that time by the recording's clock even
-// while the capture hands it nothing (a grab waiting for an X server that answers late, or not
-// at all): the screen then showed nothing new, so its last picture is shown once more.
+// picture before. Every HandOverMs of recorded time the track hands what it encoded to the
+// file's writes as a fragment (SinkWriter::handOverFragment), a still screen's picture shown once
+// more at that moment, so a kill loses at most the half second being filled, the pictures waiting
+// and the fragments the disk has not yet taken. The track keeps that time by the recording's
+// clock even while the capture hands it nothing (a grab waiting for an X server that answers
+// late, or not at all): the screen then showed nothing new, so its last picture is shown once
+// more. When recording goes off (a pause, the stop) the track hands over at once, and every
+// picture still waiting once it is encoded: the pictures taken are in the file's writes long
+// before the stop closes the track.
 //
 // The pictures are the grabber's own, never copied: the track holds each one while it waits or
 // while the slots may show it, and lets it go (back to the grabber's pool) once a newer picture
@@ -70,6 +73,11 @@ public:
     void Add(std::shared_ptr<const uint8_t> picture, int64_t mt);
     // The screen has not changed up to mt.
     void AddStill(int64_t mt);
+    // Recording went off at mt (a pause, or the stop, whose close of the track a busy machine
+    // may hold up long after): what was encoded goes to the file's writes at once, then so does
+    // every picture still waiting as soon as it is encoded, and the last one is shown up to mt,
+    // so that a kill meanwhile loses none of the pictures taken before the switch-off.
+    void SwitchedOff(int64_t mt);
     // Returns once the thread has taken everything handed over so far.
     void Settle();
     // Encodes what waits, ends the thread, then fills the slots up to endMs and finishes the
@@ -86,12 +94,13 @@ private:
     };
 
     void Run();
-    // The next piece of work, or false once closing and nothing is left.
-    bool Next(Queued& picture, bool& hasPicture, int64_t& stillUntil);
+    // The next piece of work, or false once closing and nothing is left; `off` tells that
+    // recording went off, its hand-over not yet made.
+    bool Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, bool& off);
     // Under FLock, nothing handed over: waits for work, or until a hand-over falls due by the
     // clock, which then makes the screen still up to now.
     void WaitForWork(std::unique_lock<std::mutex>& lock);
-    void Take(Queued& queued);
+    void Take(Queued& queued, bool off);
     // Adds the encoder picture once (step `pictureStep`), again when `repeat` asks, else a gap
     // (step `gapStep`).
     void FillSlot(int pictureStep, int gapStep, bool repeat);
@@ -104,9 +113,13 @@ private:
     void FillTo(int64_t untilMs, int64_t maxSlots, int64_t repeats, bool stoppable, int pictureStep,
                 int gapStep);
     // Hands the encoded pictures to the file's writes once HandOverMs passed since the last
-    // time, at the recorded time nowMs; a still screen (`still`) shows its picture in the slot
-    // in progress first, so that the file reaches that time.
-    void HandOverWhenDue(int64_t nowMs, bool still);
+    // time, or at once when `off`, at the recorded time nowMs; a still screen (`still`) shows its
+    // picture in the slot in progress first, so that the file reaches that time.
+    void HandOverWhenDue(int64_t nowMs, bool still, bool off);
+    // The switch-off at offMs: the pictures encoded go at once, then the last one is shown up to
+    // offMs and goes too.
+    void HandOverAtSwitchOff(int64_t offMs);
+    void HandOver(int64_t nowMs);
     int64_t SlotEndMs() const;
     void Encode(const uint8_t* picture, int step);
     // A recording that took no picture shows mid grey.
@@ -126,6 +139,7 @@ private:
     std::condition_variable FChanged;
     std::deque<Queued> FQueue;
     int64_t FStillUntil = -1;
+    int64_t FOffAt = -1; // recording went off then, its hand-over not yet made
     bool FClosing = false;
     bool FBusy = false; // the thread works on what it took
 
@@ -133,6 +147,10 @@ private:
     std::shared_ptr<const uint8_t> FPicture; // the picture the slots show
     bool FPictured = false;                  // a picture came
     bool FWritten = false;                   // the encoder took FPicture as a new picture
+    bool FEndsInGap = false;                 // the last slot passed without a picture
     int64_t FHandedOverMs = 0; // the recorded time of the last hand-over of a fragment
+    // The time up to which the switch-off showed the last picture, nothing encoded since; -1
+    // otherwise.
+    int64_t FShownToOffMs = -1;
     std::thread FThread;
 };

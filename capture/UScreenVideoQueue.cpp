@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 TScreenVideoQueue::TScreenVideoQueue(int width, int height)
     : FWidth(width), FHeight(height), FPictureBytes(std::size_t(width) * std::size_t(height) * 4) {}
@@ -10,7 +11,9 @@ TScreenVideoQueue::~TScreenVideoQueue() {
     Join();
 }
 
-bool TScreenVideoQueue::Start(int qstep, int backupTimeMs, const QString& fileName) {
+bool TScreenVideoQueue::Start(int qstep, int backupTimeMs, const QString& fileName,
+                              platform::system::SharedFolder folder) {
+    FWriter.Folder = std::move(folder);
     if (!FWriter.StartWrite(FWidth, FHeight, qstep, backupTimeMs, fileName, true))
         return false;
     FThread = std::thread([this] { Run(); });

@@ -6,6 +6,7 @@
 // grows while every picture is in use, up to a limit; then Canvas waits for the encoder.
 
 #include "capture/UVideoWriterTVC.h"
+#include "platform/system/OpenFolder.h"
 
 #include <QString>
 #include <atomic>
@@ -25,9 +26,11 @@ public:
     TScreenVideoQueue(const TScreenVideoQueue&) = delete;
     TScreenVideoQueue& operator=(const TScreenVideoQueue&) = delete;
 
-    // Creates fileName + ".tvf" and starts the writer; false when the file cannot be written,
-    // after which every picture handed over is dropped.
-    bool Start(int qstep, int backupTimeMs, const QString& fileName);
+    // Creates fileName + ".tvf" (in `folder` when one is given: see TVideoWriterTVC::Folder) and
+    // starts the writer; false when the file cannot be written, after which every picture handed
+    // over is dropped.
+    bool Start(int qstep, int backupTimeMs, const QString& fileName,
+               platform::system::SharedFolder folder = {});
     // A picture of the pool to fill (width × 4 bytes per row); its contents are undefined.
     uint8_t* Canvas();
     // Queues a picture from Canvas for encoding with its media time.

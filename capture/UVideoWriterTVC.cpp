@@ -32,9 +32,7 @@ bool TVideoWriterTVC::CreateTrackFile() {
     // A new file of the take's own in its folder: whatever stood at the name (a link to a file
     // elsewhere, a second name of another file) goes and is never written through.
     QByteArray name;
-    const platform::system::OpenFolder folder =
-        platform::system::OpenFolder::holding(FilePath(), name);
-    const int fd = folder.createFile(name);
+    const int fd = platform::system::folderOfFile(Folder, FilePath(), name)->createFile(name);
     if (fd >= 0 && fsout.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
         return true;
     const QString reason = QString::fromLocal8Bit(std::strerror(errno));

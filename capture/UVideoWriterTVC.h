@@ -7,6 +7,7 @@
 #include "capture/UVideoEncoder.h"
 #include "media/UCodecSupport.h"
 #include "media/UVideoFormatTVC.h"
+#include "platform/system/OpenFolder.h"
 
 #include <QFile>
 #include <QString>
@@ -20,9 +21,9 @@ public:
     TVideoWriterTVC(const TVideoWriterTVC&) = delete;
     TVideoWriterTVC& operator=(const TVideoWriterTVC&) = delete;
 
-    // Makes AFileName + ".tvf" anew in its folder (what stood at the name goes, a link is never
-    // followed); false (see LastError) when the file cannot be created or the size or QStep is
-    // not allowed.
+    // Makes AFileName + ".tvf" anew in its folder, or in Folder when one is given (what stood
+    // at the name goes, a link is never followed); false (see LastError) when the file cannot be
+    // created or the size or QStep is not allowed.
     bool StartWrite(int AWidth, int AHeight, int AQuality, int ABackupTimeMs,
                     const QString& AFileName, bool ADataIsARGB = true);
     // Encodes and stores one picture taken at media time TimeMs; returns the frame record's
@@ -38,6 +39,9 @@ public:
     int MaxBytes = 5000000;
     // Logical processors the encoder's band split plans for (tests fix it).
     int ProcessorCount = CodecProcessorCount();
+    // The folder the file is made in, held open (a take's own folder): the file takes the
+    // name's last part there, whatever the name's folder leads to meanwhile.
+    platform::system::SharedFolder Folder;
 
 private:
     bool Fail(const QString& Reason);

@@ -6,6 +6,7 @@
 
 #include "core/URObject.h"
 #include "core/URUndo.h"
+#include "platform/system/OpenFolder.h"
 
 #include <QColor>
 #include <QDomDocument>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 struct TRProjectExportOptions {
     std::int32_t Format = 1;
@@ -177,6 +179,10 @@ public:
     // else the error text. A failed recovery open never deletes the recovery folder. After an
     // error the project holds what was read before the damage was found: discard it.
     QString OpenFromFile(const QString& fileName) override;
+    // After a recovery open that failed: the recovery folder it loaded from, opened through the
+    // lock it held (closed when there is none), for whatever the caller then does with that
+    // folder to act on the very folder the load judged, never on one found again by its name.
+    platform::system::OpenFolder TakeFailedRecoveryFolder() { return std::move(FFailedRecovery); }
     // Reads the children of the "Project" element.
     void ReadXml(const TRXmlNode& element) override;
     // Writes the recovery copy TempFolder + "project.xml"; a failed write keeps the earlier one,
@@ -457,6 +463,7 @@ private:
     TRProjectExportOptions FExportOptions;
     bool m_Modified = false;
     QString FTempFolderError;
+    platform::system::OpenFolder FFailedRecovery;
     TRUndoHistory FHistory{*this};
 };
 

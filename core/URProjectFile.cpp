@@ -790,6 +790,7 @@ QString TRProject::OpenFromFile(const QString& fileName) {
     // The project's folder is removed with the project: a recovery that did not load must not
     // take the crashed run's files with it.
     if (recovery && (!result.isEmpty() || Canceled())) {
+        FFailedRecovery = OpenTempFolder(TempFolder);
         ReleaseTempFolder(TempFolder);
         TempFolder = NewProjectTempFolder(&FTempFolderError);
     }

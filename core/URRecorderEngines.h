@@ -3,9 +3,13 @@
 // video engines behind small interfaces, made by one factory the capture folder installs
 // (InstallCaptureEngines) and tests replace with recording fakes. Every engine is a facade on
 // the UI thread; its events arrive on that thread. Times are milliseconds of the shared clock.
+// The engines that write files get, beside each file's base name, the folder it is made in
+// when that folder is held open (a take's own folder): the file is made in that very folder,
+// whatever the base name's folder leads to meanwhile; null: in the base name's folder.
 
 #include "core/URSettings.h"
 #include "core/URVideoRecorderOptions.h"
+#include "platform/system/OpenFolder.h"
 
 #include <QRect>
 #include <QString>
@@ -39,7 +43,8 @@ public:
     // 1 H.264, 255 the compositor only; ACaptureMethod 0 plain copy, 1 shared memory.
     virtual void SetParams(const QRect& AInputRect, const QString& AFileBase, uint8_t ACompressMode,
                            bool AHardware, uint8_t ACaptureMethod, int AFramePS, int AQuality,
-                           int ABackupMs, TRRecorderVideoEngine* ACompositor) = 0;
+                           int ABackupMs, TRRecorderVideoEngine* ACompositor,
+                           const platform::system::SharedFolder& AFolder) = 0;
     virtual void StartRecord() = 0;
     // Waits for the workers and finishes the track files.
     virtual void StopRecord() = 0;
@@ -70,7 +75,7 @@ struct TRCameraChoice {
 class TRRecorderCameraEngine : public TRRecorderEngine {
 public:
     virtual void SetParams(const TRCameraChoice& ACamera, int ABackupMs, const QString& AFileBase,
-                           bool AHardware) = 0;
+                           bool AHardware, const platform::system::SharedFolder& AFolder) = 0;
     // Opens the camera (preview frames flow, nothing written); 0 on success, else the
     // camera layer's error code.
     virtual int32_t Start(int AQuality) = 0;
@@ -92,7 +97,8 @@ inline constexpr uint32_t RecorderAudioMicrophone = 1;  // a recording device
 class TRRecorderAudioEngine : public TRRecorderEngine {
 public:
     virtual void SetParams(uint32_t ADeviceType, int ASamplesPerSec, int ABytesPerSec,
-                           int ABackupMs, const QString& AFileBase, const QString& ADevice) = 0;
+                           int ABackupMs, const QString& AFileBase, const QString& ADevice,
+                           const platform::system::SharedFolder& AFolder) = 0;
     virtual void Start() = 0;
     // Renames the file of an engine opened with one, before it records: the file is made when
     // recording first starts.

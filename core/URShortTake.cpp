@@ -2,6 +2,7 @@
 
 #include "core/URTempFolders.h"
 #include "platform/system/BoundedRead.h"
+#include "platform/system/FileLock.h"
 #include "platform/system/OpenFolder.h"
 
 #include <QDir>
@@ -11,6 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+
+using platform::system::FileIdentity;
+using platform::system::OpenFolder;
 
 namespace {
 
@@ -87,6 +91,50 @@ bool ScreenVideoHoldsNothing(QFile& file) {
     return head.size() == file.size() && head.count('\0') == head.size();
 }
 
+// The judgement of an open track file; `name` is its name in the take.
+bool OpenTrackHoldsNothing(QFile& file, const QString& name) {
+    if (file.size() == 0)
+        return true;
+    return name.endsWith(QLatin1String(".tvf")) ? ScreenVideoHoldsNothing(file)
+                                                : Mp4HoldsNothing(file);
+}
+
+// Whether the open folder holds a regular file (not a link) at `name`.
+bool HoldsRegularFile(const OpenFolder& folder, const QString& name) {
+    QFile file;
+    return platform::system::openRegularFile(file, folder, QFile::encodeName(name));
+}
+
+bool ScreenTrackLeft(const OpenFolder& folder) {
+    return folder.contains("screen.mp4") || folder.contains("screen.tvf");
+}
+
+// The root, opened, when the open folder `take` stands at `folder`, a name of the root, on the
+// root's own mount (nothing is mounted there) and the user's; closed otherwise. The take's name
+// in the root goes to `name`.
+OpenFolder StandsInTheRoot(const OpenFolder& take, const QString& folder, QByteArray& name) {
+    OpenFolder root = OpenFolder::holding(folder, name);
+    const std::optional<FileIdentity> identity = take.identity();
+    if (!identity || !IsProjectTempFolder(folder) || root.folder(name).identity() != identity ||
+        !take.onMountOf(root) || !take.ownedByUser())
+        return {};
+    return root;
+}
+
+// What TakeTooShortToKeep judges of the take's entries.
+bool HoldsOnlyEmptyTracks(const OpenFolder& take) {
+    bool tracks = false;
+    for (const OpenFolder::Entry& entry : take.entries()) {
+        const QString name = QFile::decodeName(entry.name);
+        if (name == CursorJournalName() && HoldsRegularFile(take, name))
+            continue;
+        if (!TrackHoldsNothing(take, name))
+            return false;
+        tracks = true;
+    }
+    return tracks;
+}
+
 } // namespace
 
 const QStringList& RecordableTrackNames() {
@@ -98,30 +146,24 @@ const QStringList& RecordableTrackNames() {
 bool TrackHoldsNothing(const QString& fileName) {
     const QString name = QFileInfo(fileName).fileName();
     QFile file;
-    if (!RecordableTrackNames().contains(name) ||
-        !platform::system::openRegularFile(file, fileName, platform::system::LinkAtRead::Refused))
-        return false;
-    if (file.size() == 0)
-        return true;
-    return name.endsWith(QLatin1String(".tvf")) ? ScreenVideoHoldsNothing(file)
-                                                : Mp4HoldsNothing(file);
+    return RecordableTrackNames().contains(name) &&
+           platform::system::openRegularFile(file, fileName,
+                                             platform::system::LinkAtRead::Refused) &&
+           OpenTrackHoldsNothing(file, name);
 }
 
-bool TakeTooShortToKeep(const QString& folder) {
-    if (!IsProjectTempFolder(folder) || !QFileInfo(folder).isDir() || IsFileLocked(folder))
-        return false;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden |
-                                                             QDir::System | QDir::NoDotAndDotDot);
-    bool tracks = false;
-    for (const QFileInfo& entry : entries) {
-        const QString name = entry.fileName();
-        if (name == CursorJournalName() && entry.isFile() && !entry.isSymLink())
-            continue;
-        if (!TrackHoldsNothing(entry.absoluteFilePath()))
-            return false;
-        tracks = true;
-    }
-    return tracks;
+bool TrackHoldsNothing(const OpenFolder& folder, const QString& name) {
+    QFile file;
+    return RecordableTrackNames().contains(name) &&
+           platform::system::openRegularFile(file, folder, QFile::encodeName(name)) &&
+           OpenTrackHoldsNothing(file, name);
+}
+
+bool TakeTooShortToKeep(const OpenFolder& take, const QString& folder) {
+    QByteArray name;
+    return StandsInTheRoot(take, folder, name).isOpen() &&
+           !platform::system::FileLock::isLockedAt(take.descriptor(), ".") &&
+           HoldsOnlyEmptyTracks(take);
 }
 
 QDateTime TakeStartTime(const QString& folder) {
@@ -142,39 +184,38 @@ QDateTime TakeStartTime(const QString& folder) {
     return start;
 }
 
-bool ClearTooShortTake(const QString& folder) {
-    if (!TakeTooShortToKeep(folder) || !LockTempFolder(folder))
+bool ClearTooShortTake(const OpenFolder& take, const QString& folder) {
+    QByteArray name;
+    const OpenFolder root = StandsInTheRoot(take, folder, name);
+    // Judged and emptied through the folder the recovery opened, whatever stands at its name
+    // meanwhile; no other holder takes it up in between.
+    const platform::system::FileLock lock(take);
+    if (!root.isOpen() || !lock.owned() || !HoldsOnlyEmptyTracks(take))
         return false;
-    // Removed only from the folder locked here, whatever stands at its name meanwhile.
-    const platform::system::OpenFolder held = OpenTempFolder(folder);
-    const std::optional<platform::system::FileIdentity> identity = held.identity();
     QStringList names = RecordableTrackNames();
     names << CursorJournalName();
-    for (const QString& name : names)
-        held.removeEntry(QFile::encodeName(name));
-    ReleaseTempFolder(folder);
+    for (const QString& track : names)
+        take.removeEntry(QFile::encodeName(track));
     // Fails, keeping it, when anything else came into the folder meanwhile or its name now
     // holds another folder.
-    QByteArray name;
-    const platform::system::OpenFolder parent = platform::system::OpenFolder::holding(folder, name);
-    return identity && parent.removeFolder(name, *identity);
+    return root.removeFolder(name, *take.identity());
 }
 
 QStringList RemoveTracksHoldingNothing(const QString& folder) {
-    const QDir dir(folder);
-    // Removed only from the folder the project holds, whatever stands at its name meanwhile.
-    const platform::system::OpenFolder held = OpenTempFolder(folder);
+    // Judged and removed only in the folder the project holds, whatever stands at its name
+    // meanwhile.
+    const OpenFolder held = OpenTempFolder(folder);
     const auto remove = [&held](const QString& name) {
         return held.removeEntry(QFile::encodeName(name));
     };
     QStringList removed;
     bool screen = false;
     for (const QString& name : RecordableTrackNames())
-        if (TrackHoldsNothing(dir.filePath(name)) && remove(name)) {
+        if (TrackHoldsNothing(held, name) && remove(name)) {
             removed << name;
             screen = screen || IsScreenTrack(name);
         }
-    if (screen && !ScreenTrackLeft(dir) && remove(CursorJournalName()))
+    if (screen && !ScreenTrackLeft(held) && remove(CursorJournalName()))
         removed << CursorJournalName();
     return removed;
 }

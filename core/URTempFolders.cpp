@@ -20,10 +20,12 @@
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 using platform::system::FileIdentity;
@@ -43,6 +45,14 @@ std::map<QString, std::unique_ptr<FileLock>>& heldFolders() {
 
 QString lockKey(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Keeps the lock on the folder at `path` for this process; false when it is not owned.
+bool holdFolder(const QString& path, std::unique_ptr<FileLock> lock) {
+    if (!lock->owned())
+        return false;
+    heldFolders().emplace(lockKey(path), std::move(lock));
+    return true;
 }
 
 bool deleteFolder(const OpenFolder& parent, const QByteArray& name);
@@ -228,16 +238,20 @@ QString NewProjectTempFolder(QString* error) {
     // listing of the root, which holds thousands of folders after many crashes) and keeps two
     // instances from sharing a number; any other failure (no room, no right to write) ends the
     // search.
+    // The folder is made, opened and locked through the root's descriptor, and locked through
+    // its own: the project holds the very folder it made, whatever is traded in at its name.
+    const OpenFolder root = OpenFolder::at(TempRoot);
     for (int number = folderCounter; number > 0; ++number) {
         const QString name = QString::number(number);
-        const auto made = platform::system::makePrivateFolder(TempRoot + name, reason);
-        if (made == platform::system::FolderCreation::Exists)
-            continue;
-        if (made == platform::system::FolderCreation::Failed)
+        const OpenFolder made = root.makeFolder(QFile::encodeName(name), S_IRWXU);
+        if (!made.isOpen() && errno != EEXIST) {
+            reason = QString::fromLocal8Bit(std::strerror(errno));
             break;
-        folderCounter = number + 1;
+        }
         const QString folder = TempRoot + name + "/";
-        LockTempFolder(folder);
+        if (!made.isOpen() || !holdFolder(folder, std::make_unique<FileLock>(made)))
+            continue;
+        folderCounter = number + 1;
         return folder;
     }
     if (error)
@@ -251,15 +265,7 @@ void ReleaseTempFolder(const QString& path) {
 }
 
 bool LockTempFolder(const QString& path) {
-    const QString key = lockKey(path);
-    auto& held = heldFolders();
-    if (held.count(key))
-        return true;
-    auto lock = std::make_unique<FileLock>(path);
-    if (!lock->owned())
-        return false;
-    held.emplace(key, std::move(lock));
-    return true;
+    return heldFolders().count(lockKey(path)) || holdFolder(path, std::make_unique<FileLock>(path));
 }
 
 void DeleteTempFolder(const QString& path) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -115,6 +116,7 @@ void TMFAudioResampler::SetParams(uint32_t ASourceSPS, uint32_t ADestSPS,
     fTempoMidBuffer.assign(size_t(FTempoCrossFade) * FNumChannelsSource, 0);
     fTempoInputBuffer.clear();
     fTempoInputReal = 0;
+    fTempoRunning = false;
 
     // Without the library's resampler the linear engine converts.
     presampler.reset();
@@ -231,6 +233,11 @@ void TMFAudioResampler::ProcessTempoWindow(std::vector<int16_t>& Out) {
     if (fTempoInputBuffer.size() < windowSamples)
         fTempoInputBuffer.resize(windowSamples, 0);
     const int16_t* in = fTempoInputBuffer.data();
+    // The stream's first window has nothing before it to fade from: its sound goes out as it
+    // comes, so that a stream begun after a seek (the part of a clip after a cut) runs on from
+    // the sound before it instead of fading in from silence.
+    if (!std::exchange(fTempoRunning, true))
+        std::copy(in, in + size_t(X) * channels, fTempoMidBuffer.begin());
     for (int i = 0; i < X; ++i)
         for (int c = 0; c < channels; ++c) {
             const size_t k = size_t(i) * channels + c;
@@ -244,7 +251,7 @@ void TMFAudioResampler::ProcessTempoWindow(std::vector<int16_t>& Out) {
 }
 
 uint32_t TMFAudioResampler::Flush(std::vector<int16_t>& Out) {
-    if (fTempoInputReal > 0)
+    if (fTempoInputReal > 0 || fTempoRunning)
         return FlushTempo(Out);
     if (!presampler)
         return 0;
@@ -270,5 +277,6 @@ uint32_t TMFAudioResampler::FlushTempo(std::vector<int16_t>& Out) {
     }
     fTempoInputBuffer.clear();
     std::fill(fTempoMidBuffer.begin(), fTempoMidBuffer.end(), 0);
+    fTempoRunning = false;
     return uint32_t((Out.size() - before) / channels);
 }

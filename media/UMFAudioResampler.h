@@ -111,6 +111,7 @@ private:
     std::vector<int16_t> fTempoMidBuffer;   // the previous window's tail, faded into the next
     std::vector<int16_t> fTempoInputBuffer; // input frames not yet consumed
     int64_t fTempoInputReal = 0;            // of those, frames that came from the caller
+    bool fTempoRunning = false;             // a window of the stream went out
 
     // The library's resampler (none on the linear engine) and its input not yet a whole chunk.
     std::unique_ptr<platform::media::Resampler> presampler;

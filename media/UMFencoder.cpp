@@ -2,10 +2,13 @@
 
 #include "platform/media/SinkWriter.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
 
 using namespace platform::media;
 
@@ -186,13 +189,40 @@ void TMFEncoder::PassSlots(int64_t slots) {
     FSampleVideoStart = SlotTime(FNrVideoFrames, FVideoFramePS);
 }
 
+namespace {
+
+// The output's name in its folder.
+QByteArray NameIn(const QString& fileName) {
+    return QFile::encodeName(QFileInfo(fileName).fileName());
+}
+
+} // namespace
+
+std::unique_ptr<SinkWriter> TMFEncoder::MakeWriter(SinkWriter::Durability durability) const {
+    if (Folder)
+        return std::make_unique<SinkWriter>(*Folder, NameIn(FileName()).toStdString(), durability);
+    return std::make_unique<SinkWriter>(FileName().toStdString(), durability);
+}
+
 void TMFEncoder::RemoveOutput() const {
-    QFile::remove(FileName());
+    if (Folder)
+        Folder->removeEntry(NameIn(FileName()));
+    else
+        QFile::remove(FileName());
 }
 
 bool TMFEncoder::OpenOwnOutput(QFile& file) const {
-    file.setFileName(FileName());
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    if (!Folder) {
+        file.setFileName(FileName());
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    }
+    const int fd = Folder->createFile(NameIn(FileName()));
+    if (fd >= 0 &&
+        file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return true;
+    if (fd >= 0)
+        ::close(fd);
+    return false;
 }
 
 // The system may write less than it was asked to, when the disk fills up in the middle of a
@@ -225,8 +255,7 @@ int32_t TMFEncoder::TestEncode() {
         if (settings.encoder.empty()) {
             result = E_MF_NO_ENCODER;
         } else {
-            SinkWriter writer(FileName().toStdString());
-            writer.addVideoStream(settings);
+            MakeWriter(SinkWriter::Durability::AtFinish)->addVideoStream(settings);
         }
     } catch (const std::exception& error) {
         result = Fail(error);
@@ -241,9 +270,8 @@ int32_t TMFEncoder::StartEncode() {
     if (FVideoFramePS <= 0 || (FAudio && FAudioFramePS <= 0))
         return Fail(QStringLiteral("the frame or sample rate is not positive"));
     try {
-        auto writer = std::make_unique<SinkWriter>(FileName().toStdString(),
-                                                   Recoverable ? SinkWriter::Durability::Continuous
-                                                               : SinkWriter::Durability::AtFinish);
+        std::unique_ptr<SinkWriter> writer = MakeWriter(
+            Recoverable ? SinkWriter::Durability::Continuous : SinkWriter::Durability::AtFinish);
         if (FVideo) {
             const VideoEncoderSettings settings = CreateVideoOutputType();
             if (settings.encoder.empty()) {

@@ -11,7 +11,9 @@
 #include "platform/media/EncoderSettings.h"
 #include "platform/media/MediaType.h"
 #include "platform/media/Sample.h"
+#include "platform/media/SinkWriter.h"
 #include "platform/media/VideoConverter.h"
+#include "platform/system/OpenFolder.h"
 
 #include <QByteArrayView>
 #include <QFile>
@@ -19,10 +21,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-namespace platform::media {
-class SinkWriter;
-}
 
 // Results of the encoder operations: 0 success, 1 nothing was done (not started, no file),
 // anything else a failure whose reason LastError() gives.
@@ -139,6 +137,10 @@ public:
                                    // should the program die
     int InputStride = 0;           // bytes per row of the BGRA frames handed over, where a row
                                    // is longer than Width × 4 (a picture wider than the stream)
+    // The folder the file is made and removed in, held open (a take's own folder): the file
+    // takes FileName()'s last name there, whatever FileName()'s folder leads to meanwhile. None:
+    // the file is made at FileName().
+    platform::system::SharedFolder Folder;
 
 protected:
     // The encoded video stream: encoder, size, rate, bit rate, colour encoding.
@@ -165,6 +167,9 @@ protected:
     template <class Write> int32_t WriteSlot(Write&& write);
     // `call` on the writer of a recording's track (Recoverable); a failure is recorded.
     template <class Call> int32_t CallRecordingWriter(Call&& call);
+    // A writer of the output file (in Folder when one is given).
+    std::unique_ptr<platform::media::SinkWriter>
+    MakeWriter(platform::media::SinkWriter::Durability durability) const;
     // Removes a file left by a failed or empty encode.
     void RemoveOutput() const;
     // Opens FileName() for an encoder that lays its file out itself: unbuffered, so that each

@@ -50,13 +50,33 @@ void TRAudioExporter::AddSound(TAudioReader* AReader, uint32_t AFrameBegin, uint
                                uint32_t AFrameFIn, uint32_t AFrameFOut, float AVolume) {
     if (!AReader || AFrameEnd < AFrameBegin)
         return;
-    FList.push_back({AFrameBegin, AFrameEnd, AFrameFIn, AFrameFOut, AVolume, AReader, {}});
+    FList.push_back({AFrameBegin,
+                     AFrameEnd,
+                     AFrameFIn,
+                     AFrameFOut,
+                     AVolume,
+                     AReader,
+                     {},
+                     FGrid.FrameStart(AFrameBegin),
+                     FGrid.FrameStart(int64_t(AFrameEnd) + 1)});
+}
+
+void TRAudioExporter::AddSoundSpan(TAudioReader* AReader, int64_t AFirst, int64_t AEnd,
+                                   uint32_t AFadeInFrames, uint32_t AFadeOutFrames, float AVolume) {
+    if (!AReader || AFirst < 0 || AEnd <= AFirst)
+        return;
+    const auto begin = uint32_t(FGrid.FrameOf(AFirst));
+    const auto end = uint32_t(FGrid.FrameOf(AEnd - 1));
+    const uint32_t fadeIn = begin + std::min(AFadeInFrames, end - begin);
+    const uint32_t fadeOut = end - std::min(AFadeOutFrames, end - begin);
+    FList.push_back({begin, end, fadeIn, fadeOut, AVolume, AReader, {}, AFirst, AEnd});
 }
 
 void TRAudioExporter::AddMouseClickSound(uint32_t AFrameBegin, float AVolume) {
     const int64_t clickFrames = int64_t(FClickSoundData.size()) / Channels;
     const auto end = uint32_t(AFrameBegin + FGrid.FrameOf(clickFrames));
-    FList.push_back({AFrameBegin, end, AFrameBegin, end, AVolume, nullptr, ClickName});
+    FList.push_back({AFrameBegin, end, AFrameBegin, end, AVolume, nullptr, ClickName,
+                     FGrid.FrameStart(AFrameBegin), FGrid.FrameStart(int64_t(end) + 1)});
 }
 
 QString TRAudioExporter::FileName() const {
@@ -143,20 +163,21 @@ void TRAudioExporter::MixClick(const TAudioExportItem& item, int64_t offset,
 void TRAudioExporter::MixSound(const TAudioExportItem& item, int64_t groupStart,
                                SMALLINT_ARRAY& mix) {
     SMALLINT_ARRAY block;
-    for (uint32_t k = item.BeginFrame; k <= item.EndFrame; ++k) {
-        const int64_t frames = FGrid.FrameLength(k);
+    // Grid frame by grid frame, each with its gain; the first and the last may be in part.
+    for (int64_t at = item.First; at < item.End;) {
+        const int64_t k = FGrid.FrameOf(at);
+        const int64_t frames = std::min(item.End, FGrid.FrameStart(k + 1)) - at;
         block.assign(size_t(frames) * Channels, 0);
         uint32_t flags = 0;
         item.Reader->LoadData(uint32_t(frames), reinterpret_cast<uint8_t*>(block.data()), flags);
-        const float gain = gainAt(item, k);
-        int16_t* target = mix.data() + (FGrid.FrameStart(k) - groupStart) * Channels;
+        const float gain = gainAt(item, uint32_t(k));
+        int16_t* target = mix.data() + (at - groupStart) * Channels;
         for (int16_t sample : block) {
             *target = saturate(std::trunc(double(sample) * gain) + *target);
             ++target;
         }
         if (k % 30 == 0 && OnProgress)
             OnProgress();
-        if (k == UINT32_MAX)
-            break;
+        at += frames;
     }
 }

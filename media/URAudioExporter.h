@@ -21,6 +21,10 @@ struct TAudioExportItem {
     float Volume = 1.0f;
     TAudioReader* Reader = nullptr; // not owned; none for a click
     QString Name;                   // "mouse_click_sound" for a click
+    // The stereo frames of the file the sound fills, from First up to End (not included): the
+    // whole of its grid frames, or the very frames of its time.
+    int64_t First = 0;
+    int64_t End = 0;
 };
 
 struct TAudioExportGroup {
@@ -47,6 +51,13 @@ public:
     // without a reader or when it ends before it begins.
     void AddSound(TAudioReader* AReader, uint32_t AFrameBegin, uint32_t AFrameEnd,
                   uint32_t AFrameFIn, uint32_t AFrameFOut, float AVolume);
+    // The same sounding in the stereo frames AFirst up to AEnd (not included) of the file, not
+    // in whole grid frames: a sound that ends or begins within a grid frame (the two parts of a
+    // clip cut there) neither sounds on past its end nor starts early. It fades in over its first
+    // AFadeInFrames grid frames and out over its last AFadeOutFrames, as AddSound's fades do.
+    // Ignored without a reader or when it holds no frame.
+    void AddSoundSpan(TAudioReader* AReader, int64_t AFirst, int64_t AEnd, uint32_t AFadeInFrames,
+                      uint32_t AFadeOutFrames, float AVolume);
     void AddMouseClickSound(uint32_t AFrameBegin, float AVolume);
     // Groups the sounds and writes TempPath + "ntmp.wav"; False when it cannot be written.
     bool Save();

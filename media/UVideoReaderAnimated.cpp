@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 
 bool TVideoReaderAnimated::LayOutFrames(const std::vector<int>& delaysMs) {
     if (FWidth <= 0 || FHeight <= 0 || FWidth >= MaxPictureSide || FHeight >= MaxPictureSide) {
@@ -29,16 +31,65 @@ bool TVideoReaderAnimated::LayOutFrames(const std::vector<int>& delaysMs) {
     FFrames[0].KeyFrameId = -1;
     LastFrameId = 0;
     pbuffer.assign(size_t(FWidth) * size_t(FHeight) * 4, 0);
+    FCheckpoints.emplace(FNrFrames + 1, FWidth, FHeight, FCheckpointLimits);
     return true;
 }
 
-void TVideoReaderAnimated::Clear() {
-    std::fill(pbuffer.begin(), pbuffer.end(), 0);
+void TVideoReaderAnimated::Clear(uint8_t* canvas) const {
+    std::memset(canvas, 0, size_t(FWidth) * size_t(FHeight) * 4);
+}
+
+int TVideoReaderAnimated::GetBeginTime(int index) const {
+    return index >= 1 && index <= FNrFrames ? FFrames[size_t(index)].BeginTimeMs : 0;
+}
+
+void TVideoReaderAnimated::Compose(int index) {
+    const int key = FFrames[size_t(index)].KeyFrameId;
+    const platform::media::ComposedCheckpoints::Start start = FCheckpoints->nearest(key, index);
+    int first = LastFrameId + 1;
+    if (LastFrameId < std::max(key, start.frame) || LastFrameId > index) {
+        FWork = 0;
+        if (start.frame < 0) {
+            first = key;
+        } else if (start.covering) {
+            first = start.frame;
+        } else {
+            FCheckpoints->restore(start.frame, pbuffer.data());
+            first = start.frame + 1;
+        }
+    }
+    for (int i = first; i <= index; ++i)
+        Draw(i, pbuffer.data(), FWork);
+    FFramesDrawn += std::max(index - first + 1, 0);
+}
+
+void TVideoReaderAnimated::Draw(int index, uint8_t* canvas, int64_t& work) {
+    const TFrameAnimated& frame = FFrames[size_t(index)];
+    const bool covering = DrawFrame(index, canvas);
+    FCheckpoints->drawn(index, int64_t(frame.Width) * frame.Height, covering, canvas, work);
+}
+
+bool TVideoReaderAnimated::SurveyStep() {
+    const std::lock_guard lock(FLock);
+    if (!FIsValid || FSurveyed >= FNrFrames)
+        return false;
+    if (FSurveyed++ == 0)
+        FSurveyCanvas.assign(pbuffer.size(), 0);
+    Draw(FSurveyed, FSurveyCanvas.data(), FSurveyWork);
+    if (FSurveyed == FNrFrames)
+        FSurveyCanvas = {};
+    return true;
+}
+
+bool TVideoReaderAnimated::Surveyed() const {
+    const std::lock_guard lock(FLock);
+    return FIsValid && FSurveyed >= FNrFrames;
 }
 
 void TVideoReaderAnimated::GetFrame(int timeMs, const TFrameTarget& target) {
     if (!FIsValid || FNrFrames <= 0 || !target.Bits)
         return;
+    const std::lock_guard lock(FLock);
     const int t = ClampTime(timeMs, FFrames[1].BeginTimeMs, FFrames.back().EndTimeMs);
     const TFrameAnimated& held = FFrames[size_t(LastFrameId)];
     if (!(held.BeginTimeMs <= t && t <= held.EndTimeMs)) {

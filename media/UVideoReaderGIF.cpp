@@ -2,6 +2,8 @@
 
 #include "platform/media/MediaType.h"
 
+#include <vector>
+
 using platform::media::GifAnimation;
 using platform::media::GifFrame;
 
@@ -50,16 +52,8 @@ void TVideoReaderGIF::OpenFile(const QString& fileName, int64_t, uint32_t) {
     FIsValid = true;
 }
 
-void TVideoReaderGIF::Compose(int index) {
-    const TFrameGIF& wanted = FFrames[size_t(index)];
-    int first = index;
-    if (!wanted.Keyframe) {
-        const bool sameGroup = LastFrameId > 0 && index >= LastFrameId &&
-                               wanted.KeyFrameId == FFrames[size_t(LastFrameId)].KeyFrameId;
-        first = sameGroup ? LastFrameId + 1 : wanted.KeyFrameId;
-    }
-    if (first == wanted.KeyFrameId)
-        Clear();
-    for (int i = first; i <= index; ++i)
-        pdecoder->drawFrame(i - 1, pbuffer.data(), FWidth * 4);
+bool TVideoReaderGIF::DrawFrame(int index, uint8_t* canvas) {
+    if (FFrames[size_t(index)].Keyframe)
+        Clear(canvas);
+    return pdecoder->drawFrame(index - 1, canvas, FWidth * 4);
 }

@@ -13,7 +13,7 @@ public:
     void OpenFile(const QString& fileName, int64_t fileOffset, uint32_t index) override;
 
 protected:
-    void Compose(int index) override;
+    bool DrawFrame(int index, uint8_t* canvas) override;
 
 private:
     std::unique_ptr<platform::media::GifAnimation> pdecoder;

@@ -16,14 +16,22 @@ void TVideoReaderWEBP::OpenFile(const QString& fileName, int64_t, uint32_t) {
     FLoopCount = pdecoder->loopCount();
     if (!LayOutFrames(pdecoder->durations()))
         return;
+    // The decoder numbers frames from 0.
     for (int i = 1; i <= FNrFrames; ++i) {
-        FFrames[size_t(i)].Width = FWidth;
-        FFrames[size_t(i)].Height = FHeight;
+        const platform::media::WebPFrameLayout layout = pdecoder->frameLayout(i - 1);
+        TFrameWEBP& frame = FFrames[size_t(i)];
+        frame.Left = layout.left;
+        frame.Top = layout.top;
+        frame.Width = layout.width;
+        frame.Height = layout.height;
+        frame.KeyFrameId = layout.key + 1;
+        frame.Keyframe = frame.KeyFrameId == i;
     }
     FIsValid = true;
 }
 
-void TVideoReaderWEBP::Compose(int index) {
-    // The composed picture holds frame LastFrameId (0: none), numbered from 1.
-    pdecoder->decodeFrame(index - 1, LastFrameId - 1, pbuffer.data(), FWidth * 4);
+bool TVideoReaderWEBP::DrawFrame(int index, uint8_t* canvas) {
+    // The decoder draws the frame alone over the picture of the one before, or on a clear one.
+    pdecoder->decodeFrame(index - 1, index - 2, canvas, FWidth * 4);
+    return false;
 }

@@ -1,4 +1,5 @@
-// Animated WebP pictures by time: each frame is composed on the picture of the frame before it.
+// Animated WebP pictures by time: each frame is composed on the picture of the frame before it,
+// or on a clear picture.
 #pragma once
 
 #include "media/UVideoReaderAnimated.h"
@@ -14,7 +15,7 @@ public:
     int FLoopCount = 0;
 
 protected:
-    void Compose(int index) override;
+    bool DrawFrame(int index, uint8_t* canvas) override;
 
 private:
     std::unique_ptr<platform::media::WebPAnimation> pdecoder;

@@ -1,11 +1,13 @@
 #include "recorder/URRecordingRun.h"
 
+#include "core/URTempFolders.h"
 #include "platform/system/Allocator.h"
 #include "platform/system/Clock.h"
 #include "recorder/URRecorderOptions.h"
 
 #include <QDir>
 #include <QScopedValueRollback>
+#include <memory>
 
 namespace {
 
@@ -27,6 +29,9 @@ QString digit(bool on) {
 
 TRRecordingRun::TRRecordingRun(TSettingsRecord& settings, TRRunSetup setup)
     : FSettings(settings), FSetup(std::move(setup)) {
+    if (!FSetup.VideoMode)
+        FTakeFolder =
+            std::make_shared<const platform::system::OpenFolder>(OpenTempFolder(FSetup.DirTemp));
     NowMs = counterMs;
     Breadcrumb = [this](const QString& text) { NoteLastStep(FSettings, nullptr, text); };
 }
@@ -76,7 +81,7 @@ int32_t TRRecordingRun::OpenCamera() {
     const QString file = FSetup.VideoMode ? sideFile(s.CameraFile != 0, FSetup.Names.Camera)
                                           : QDir(FSetup.DirTemp).filePath("camera");
     const bool hardware = !FSetup.VideoMode && FSetup.HardwareH264 && s.CameraHA != 0;
-    camera->SetParams(choice, 0, file, hardware);
+    camera->SetParams(choice, 0, file, hardware, FTakeFolder);
     const int32_t result = camera->Start(s.CameraQuality);
     if (result == 0) {
         FCamera = std::move(camera);
@@ -115,7 +120,7 @@ TRRecordingRun::openAudio(uint32_t type, const QString& file, const QString& dev
     if (!factory())
         return nullptr;
     auto audio = factory()->CreateAudio();
-    audio->SetParams(type, SamplesPerSecond, bytesPS, MicBackupMs, file, device);
+    audio->SetParams(type, SamplesPerSecond, bytesPS, MicBackupMs, file, device, FTakeFolder);
     return audio;
 }
 
@@ -205,11 +210,11 @@ void TRRecordingRun::startScreen(const QRect& AInput) {
     FScreen = factory()->CreateScreen();
     if (FSetup.VideoMode)
         FScreen->SetParams(AInput, QString(), CompositorOnly, false, s.CaptureMethod,
-                           s.OutputFramePS, s.OutputVideoQuality, 0, FVideo.get());
+                           s.OutputFramePS, s.OutputVideoQuality, 0, FVideo.get(), nullptr);
     else
         FScreen->SetParams(AInput, QDir(FSetup.DirTemp).filePath("screen"), s.CaptureMode,
                            FSetup.HardwareH264 && s.CaptureModeHA != 0, s.CaptureMethod,
-                           s.CaptureRate, s.CaptureQuality, 0, nullptr);
+                           s.CaptureRate, s.CaptureQuality, 0, nullptr, FTakeFolder);
     bindSize(*FScreen, TRSizeSource::Screen);
     FScreen->StartRecord();
     if (FVideo)

@@ -7,6 +7,7 @@
 
 #include "core/URRecorderEngines.h"
 #include "core/URSettings.h"
+#include "platform/system/OpenFolder.h"
 #include "recorder/URRecorderCaption.h"
 
 #include <QRect>
@@ -17,7 +18,10 @@
 
 struct TRRunSetup {
     bool VideoMode = false;
-    QString DirTemp;          // project mode: where the tracks go
+    // Project mode: where the tracks go. The run holds this folder open from its start (the
+    // project's own, through the lock the project holds on it) and every track is made in that
+    // very folder, whatever the name leads to meanwhile.
+    QString DirTemp;
     QString RecordingsFolder; // video mode: where the output and side files go
     TRRunNames Names;
     bool HardwareH264 = false;
@@ -74,6 +78,9 @@ public:
     uint32_t WrittenKB() const;
     uint32_t SizeOf(TRSizeSource source) const { return FSizes[size_t(source)]; }
     QString OutputFile() const { return FOutputFile; }
+    // Project mode: the take's folder the run holds open, where every track is made; null in
+    // video mode.
+    const platform::system::SharedFolder& TakeFolder() const { return FTakeFolder; }
     // Where the output and side files of a recording still to start go.
     void SetOutput(const QString& recordingsFolder, const TRRunNames& names) {
         FSetup.RecordingsFolder = recordingsFolder;
@@ -114,6 +121,8 @@ private:
 
     TSettingsRecord& FSettings;
     TRRunSetup FSetup;
+    // Project mode: DirTemp, held open; null in video mode.
+    platform::system::SharedFolder FTakeFolder;
     std::unique_ptr<TRRecorderVideoEngine> FVideo;
     std::unique_ptr<TRRecorderScreenEngine> FScreen;
     std::unique_ptr<TRRecorderCameraEngine> FCamera;

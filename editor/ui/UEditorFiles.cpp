@@ -19,6 +19,7 @@
 #include "editor/ui/URCommandGuard.h"
 #include "editor/ui/UREditorDialogs.h"
 #include "platform/system/Allocator.h"
+#include "platform/system/OpenFolder.h"
 #include "platform/system/SessionEnd.h"
 #include "properties/ui/URPropertiesPages.h"
 
@@ -131,9 +132,13 @@ void TEditor::OpenProject() {
         }
     });
     failed = failed || !error.isEmpty();
-    // A folder left by a crash stays whole for the next start, whatever went wrong.
+    // A folder left by a crash stays whole for the next start, whatever went wrong. What is
+    // done with it next is done with the folder the load locked.
+    platform::system::OpenFolder loaded;
     const auto dropProject = [&] {
+        loaded = project->TakeFailedRecoveryFolder();
         if (recovery && SameTempFolder(project->TempFolder, path)) {
+            loaded = OpenTempFolder(project->TempFolder);
             ReleaseTempFolder(project->TempFolder);
             project->TempFolder = NewProjectTempFolder();
         }
@@ -147,7 +152,7 @@ void TEditor::OpenProject() {
         // holds it, which the lock tells).
         // Read before the folder goes.
         const QDateTime started = TakeStartTime(path);
-        if (failed && !canceled && recovery && ClearTooShortTake(path)) {
+        if (failed && !canceled && recovery && ClearTooShortTake(loaded, path)) {
             FTooShort.append(started);
             if (!FOfferingRecovery)
                 ReportUnrecovered();

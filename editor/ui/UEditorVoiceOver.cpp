@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -64,14 +65,16 @@ void TEditor::StartMic() {
     if (!ActiveProject || FAudioRecorderMic || !engines)
         return;
     // A track an earlier voice-over could not add must not come back as this one; it goes from
-    // the folder the project holds, never from another folder put at its name.
+    // the folder the project holds, never from another folder put at its name, and the new one
+    // is made in that folder too.
     const QString base = ActiveProject->TempFolder + VoiceOverBase;
-    OpenTempFolder(ActiveProject->TempFolder)
-        .removeEntry(QFile::encodeName(VoiceOverBase + ".m4a"));
+    const auto held = std::make_shared<const platform::system::OpenFolder>(
+        OpenTempFolder(ActiveProject->TempFolder));
+    held->removeEntry(QFile::encodeName(VoiceOverBase + ".m4a"));
     FAudioRecorderMic = engines->CreateAudio();
     FAudioRecorderMic->OnLevel = [this](int level) { ReceiveAudioRecorderMicLevel(level); };
     FAudioRecorderMic->SetParams(RecorderAudioMicrophone, VoiceOverRate, VoiceOverBytesPerSecond,
-                                 VoiceOverBackupMs, base, SettingsRecord.MicDevice.text());
+                                 VoiceOverBackupMs, base, SettingsRecord.MicDevice.text(), held);
     FAudioRecorderMic->Start();
     Action("actAddMicRecord")->setChecked(true);
 }

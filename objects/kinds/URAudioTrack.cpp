@@ -329,18 +329,20 @@ void TRAudioTrack::AddAudioToVideoExporter(TRAudioExporter& exporter) {
     FAudioReader->SetSpeed(SpeedOf(o), PreservePitchOf(o));
     FAudioReader->SetPosition(o.MediaStart());
     FAudioReader->SetVolume(1.0f);
-    const std::int32_t begin = GridFrame(o.TimeStart());
-    const std::int32_t end = GridFrame(PlayedEnd());
-    std::int32_t fadeInEnd = begin, fadeOutStart = end;
+    std::int32_t fadeIn = 0, fadeOut = 0;
     float volume = 1.0f;
     if (const TRPropAudio* group = VolumeGroup()) {
-        fadeInEnd = std::min(end, begin + GridFrames(group->FFadeIN));
-        fadeOutStart = std::max(begin, end - GridFrames(group->FFadeOUT));
+        fadeIn = std::max(GridFrames(group->FFadeIN), 0);
+        fadeOut = std::max(GridFrames(group->FFadeOUT), 0);
         WaitForAnalysis();
         volume = GetVolume();
     }
-    exporter.AddSound(FAudioReader.get(), uint32_t(begin), uint32_t(end), uint32_t(fadeInEnd),
-                      uint32_t(fadeOutStart), volume);
+    // The clip sounds from the frame of its start to that of its end, not in whole grid frames:
+    // the two parts of a clip cut within a grid frame then join there, rather than sounding
+    // together through that grid frame (doubled, or cancelled where their phases differ).
+    const auto frameAt = [](std::int64_t ms) { return ms * ExportRate / 1000; };
+    exporter.AddSoundSpan(FAudioReader.get(), frameAt(o.TimeStart()), frameAt(PlayedEnd()),
+                          std::uint32_t(fadeIn), std::uint32_t(fadeOut), volume);
 }
 
 TRAudioExportPlan TRAudioTrack::ExportPlan() {

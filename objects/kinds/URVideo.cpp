@@ -6,6 +6,7 @@
 #include "core/URScenePaint.h"
 #include "core/URTempFolders.h"
 #include "media/UAudioWaveForm.h"
+#include "media/UVideoReaderAnimated.h"
 #include "objects/URPropAudio.h"
 #include "objects/URPropPlacement.h"
 #include "objects/kinds/URAudio.h"
@@ -20,6 +21,8 @@
 #include <QStringList>
 #include <cmath>
 #include <exception>
+#include <stop_token>
+#include <thread>
 
 using namespace platform::render;
 
@@ -100,12 +103,26 @@ void TRVideo::UpdateMediaFrame() {
 
 void TRVideo::CloseMedia() {
     CloseAndFreeMediaAudio();
+    FSurvey = {};
     readerex.reset();
     FMediaBitmap.reset();
     FLastFrameTime = -1;
 }
 
+void TRVideo::StartSurvey() {
+    auto* animation = dynamic_cast<TVideoReaderAnimated*>(readerex->Reader());
+    if (!animation)
+        return;
+    // At the program's own priority: the seeks the user makes next wait for it, and on a busy
+    // machine a lowered thread would still be surveying when they come.
+    FSurvey = std::jthread([animation](std::stop_token stop) {
+        while (!stop.stop_requested() && animation->SurveyStep()) {
+        }
+    });
+}
+
 bool TRVideo::OpenMedia() {
+    FSurvey = {};
     FMediaBitmap.reset();
     FLastFrameTime = -1;
     if (!FProject)
@@ -126,6 +143,7 @@ bool TRVideo::OpenMedia() {
             LoopAnimation = true;
         if (FMediaBitmap)
             FetchFrame(0);
+        StartSurvey();
         OpenMediaAudio();
         return true;
     } catch (const std::exception&) {

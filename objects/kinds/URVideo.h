@@ -11,6 +11,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 // The open-dialog filter of video files.
@@ -101,6 +102,12 @@ private:
     void FetchFrame(std::int32_t time);
     bool RenameTracks(const std::vector<RecordedTrack>& tracks, const QString& prefix, bool back);
 
+    // Surveys an animated picture on a thread of its own (TVideoReaderAnimated::SurveyStep), so
+    // that no seek the user makes draws the animation from its start on the thread that paints.
+    void StartSurvey();
+
     std::int32_t FLastFrameTime = -1; // the media time FMediaBitmap holds, -1 for none
     TRAudioTrack FAudioTrack;
+    // Declared last: stopped and joined before the reader it surveys is let go.
+    std::jthread FSurvey;
 };

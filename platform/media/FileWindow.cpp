@@ -6,7 +6,11 @@
 namespace platform::media {
 
 bool FileWindow::seek(qint64 offset) {
-    if (offset < 0 || offset > file_.size())
+    // The file is asked its size only past the last size it gave: a walk over millions of small
+    // records seeks to each, and a call into the file system for each cost more than the reads.
+    if (offset > knownSize_)
+        knownSize_ = file_.size();
+    if (offset < 0 || offset > knownSize_)
         return false;
     pos_ = offset;
     return true;

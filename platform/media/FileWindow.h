@@ -26,6 +26,7 @@ private:
     std::vector<char> window_;
     qint64 windowStart_ = 0; // the file's offset of window_[0]
     qint64 pos_ = 0;
+    qint64 knownSize_ = -1; // the file's size when last asked
 };
 
 } // namespace platform::media

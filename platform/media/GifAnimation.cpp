@@ -62,8 +62,9 @@ struct GifAnimation::Impl {
     bool readImage();
     bool skipPixels();
     void resetControl();
-    void drawFrame(int index, uint8_t* canvas, int pitch);
-    void drawRow(const GifFrame& frame, const std::vector<GifColorType>& colours, int y,
+    bool drawFrame(int index, uint8_t* canvas, int pitch);
+    // Draws row `y` of the frame from `row`; false when a pixel of it on the canvas was left.
+    bool drawRow(const GifFrame& frame, const std::vector<GifColorType>& colours, int y,
                  uint8_t* canvas, int pitch) const;
 };
 
@@ -131,10 +132,10 @@ bool GifAnimation::Impl::skipPixels() {
     return ok == GIF_OK;
 }
 
-void GifAnimation::Impl::drawFrame(int index, uint8_t* canvas, int pitch) {
+bool GifAnimation::Impl::drawFrame(int index, uint8_t* canvas, int pitch) {
     const GifFrame& frame = frames[size_t(index)];
     if (frame.width <= 0 || frame.height <= 0)
-        return;
+        return false;
     bool readable = window.seek(places[size_t(index)]) && DGifGetImageDesc(gif.get()) == GIF_OK;
     GifFreeSavedImages(gif.get());
     gif->ImageCount = 0;
@@ -147,6 +148,7 @@ void GifAnimation::Impl::drawFrame(int index, uint8_t* canvas, int pitch) {
     constexpr int Steps[] = {8, 8, 4, 2};
     const int passes = readable && gif->Image.Interlace ? 4 : 1;
     row.assign(size_t(frame.width), 0);
+    bool opaque = true;
     for (int pass = 0; pass < passes; ++pass) {
         const int step = passes == 1 ? 1 : Steps[pass];
         for (int y = passes == 1 ? 0 : Starts[pass]; y < frame.height; y += step) {
@@ -154,23 +156,28 @@ void GifAnimation::Impl::drawFrame(int index, uint8_t* canvas, int pitch) {
                 readable = false;
                 row.assign(size_t(frame.width), 0);
             }
-            drawRow(frame, colours, y, canvas, pitch);
+            opaque = drawRow(frame, colours, y, canvas, pitch) && opaque;
         }
     }
+    return opaque && frame.left <= 0 && frame.top <= 0 && frame.left + frame.width >= width &&
+           frame.top + frame.height >= height;
 }
 
-void GifAnimation::Impl::drawRow(const GifFrame& frame, const std::vector<GifColorType>& colours,
+bool GifAnimation::Impl::drawRow(const GifFrame& frame, const std::vector<GifColorType>& colours,
                                  int y, uint8_t* canvas, int pitch) const {
     const int screenY = frame.top + y;
     if (screenY < 0 || screenY >= height)
-        return;
+        return true;
     const int x0 = std::max(0, frame.left);
     const int x1 = std::min(width, frame.left + frame.width);
     uint8_t* pixels = canvas + int64_t(screenY) * pitch;
+    bool opaque = true;
     for (int x = x0; x < x1; ++x) {
         const int colour = row[size_t(x - frame.left)];
-        if (colour == frame.transparent || colour >= int(colours.size()))
+        if (colour == frame.transparent || colour >= int(colours.size())) {
+            opaque = false;
             continue;
+        }
         const GifColorType& rgb = colours[size_t(colour)];
         uint8_t* pixel = pixels + x * 4;
         pixel[0] = rgb.Blue;
@@ -178,6 +185,7 @@ void GifAnimation::Impl::drawRow(const GifFrame& frame, const std::vector<GifCol
         pixel[2] = rgb.Red;
         pixel[3] = 255;
     }
+    return opaque;
 }
 
 GifAnimation::GifAnimation(const std::string& path) : impl_(std::make_unique<Impl>()) {
@@ -216,9 +224,9 @@ const std::vector<GifFrame>& GifAnimation::frames() const {
     return impl_->frames;
 }
 
-void GifAnimation::drawFrame(int index, uint8_t* canvas, int pitch) {
-    if (index >= 0 && index < int(impl_->frames.size()))
-        impl_->drawFrame(index, canvas, pitch);
+bool GifAnimation::drawFrame(int index, uint8_t* canvas, int pitch) {
+    return index >= 0 && index < int(impl_->frames.size()) &&
+           impl_->drawFrame(index, canvas, pitch);
 }
 
 } // namespace platform::media

@@ -38,8 +38,9 @@ public:
     // Decodes frame `index` from the file, row by row, over the picture `canvas` (width() ×
     // height(), `pitch` bytes per row): the frame's opaque pixels replace those below, its
     // transparent pixels leave them; the parts of its rectangle outside the logical screen are
-    // dropped. The rows of a frame cut short that its data does not reach are colour 0.
-    void drawFrame(int index, uint8_t* canvas, int pitch);
+    // dropped. The rows of a frame cut short that its data does not reach are colour 0. True
+    // when the frame drew every pixel of the canvas opaque: the canvas below no longer shows.
+    bool drawFrame(int index, uint8_t* canvas, int pitch);
 
 private:
     struct Impl;

@@ -5,7 +5,9 @@
 #include "platform/media/InPlaceFinish.h"
 #include "platform/media/MediaPlatform.h"
 #include "platform/media/WriteBehind.h"
+#include "platform/system/OpenFolder.h"
 
+#include <QByteArray>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -82,10 +84,11 @@ int writeAt(int fd, const uint8_t* data, int64_t bytes, int64_t offset) {
     return 0;
 }
 
-// A continuous file is written through a descriptor the writer made itself: the finish works
-// on the very file the fragments went to, whatever happens to its name meanwhile. Its fragments
-// are written behind, on a thread of their own, so that a slow disk does not hold the encoder;
-// the finish writes at once.
+// A continuous file, and any file made in a folder held open, is written through a descriptor
+// the writer made itself: the finish works on the very file the fragments went to, whatever
+// happens to its name meanwhile. A continuous file's fragments are written behind, on a thread of
+// their own, so that a slow disk does not hold the encoder; the finish, and every write of any
+// other file, is written at once.
 struct OwnFile {
     int fd = -1;
     int64_t position = 0;
@@ -112,6 +115,8 @@ struct OwnFile {
     int write(const uint8_t* data, int size) {
         const int64_t at = position;
         position += size;
+        if (!behind)
+            return writeAt(fd, data, size, at);
         if (!finishing)
             return behind->write(data, size, at);
         if (const SinkWriter::FinishWriteCheck check = finishCheck())
@@ -385,10 +390,16 @@ struct SinkWriter::Impl {
 
     // Makes the file a continuous MP4 is written to: a new file of its own under the name
     // (whatever was there before, a link included, is removed, never followed or reused).
-    void openOwn() {
+    void openOwnAtPath() {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
             throw MediaError("cannot replace \"" + path + "\": " + std::strerror(errno));
-        own.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        openOwn(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    }
+
+    // Writes the file through `fd`, the new file made for it (-1, with errno set, when it could
+    // not be made): a continuous MP4's fragments behind, anything else at once.
+    void openOwn(int fd) {
+        own.fd = fd;
         if (own.fd < 0)
             throw MediaError("cannot create \"" + path + "\": " + std::strerror(errno));
         constexpr int BufferBytes = 1 << 16;
@@ -401,8 +412,12 @@ struct SinkWriter::Impl {
             throw MediaError("out of memory for the file");
         }
         format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        own.writeBehind();
+        if (fragmented)
+            own.writeBehind();
     }
+
+    // Makes the container of the file `name` (its extension tells which) for `durability`.
+    void open(const std::string& name, Durability durability);
 
     // The fragments' writes end with every byte handed over in the file.
     void close() {
@@ -414,31 +429,46 @@ struct SinkWriter::Impl {
     }
 };
 
+void SinkWriter::Impl::open(const std::string& name, Durability durability) {
+    initialiseLibraries();
+    const int code = avformat_alloc_output_context2(&format, nullptr, nullptr, name.c_str());
+    if (code < 0 || !format)
+        throw MediaError("no container goes with the file name \"" + name + "\"");
+    path = name;
+    if (durability == Durability::Continuous) {
+        fragmented = av_match_name(format->oformat->name, "mp4,mov,ipod") != 0;
+        // Every packet goes to the file as soon as the container lets it go.
+        format->flush_packets = 1;
+    }
+}
+
 SinkWriter::SinkWriter(const std::string& path, Durability durability)
     : impl_(std::make_unique<Impl>()) {
-    initialiseLibraries();
-    const int code = avformat_alloc_output_context2(&impl_->format, nullptr, nullptr, path.c_str());
-    if (code < 0 || !impl_->format)
-        throw MediaError("no container goes with the file name \"" + path + "\"");
-    impl_->path = path;
-    if (durability == Durability::Continuous) {
-        impl_->fragmented = av_match_name(impl_->format->oformat->name, "mp4,mov,ipod") != 0;
-        // Every packet goes to the file as soon as the container lets it go.
-        impl_->format->flush_packets = 1;
+    impl_->open(path, durability);
+    try {
+        if (impl_->fragmented) {
+            impl_->openOwnAtPath();
+        } else if (!(impl_->format->oformat->flags & AVFMT_NOFILE)) {
+            const int opened = avio_open(&impl_->format->pb, path.c_str(), AVIO_FLAG_WRITE);
+            if (opened < 0)
+                throw MediaError("cannot create \"" + path + "\": " + describeError(opened));
+        }
+    } catch (...) {
+        impl_->close();
+        throw;
     }
-    if (impl_->fragmented) {
-        try {
-            impl_->openOwn();
-        } catch (...) {
-            impl_->close();
-            throw;
-        }
-    } else if (!(impl_->format->oformat->flags & AVFMT_NOFILE)) {
-        const int opened = avio_open(&impl_->format->pb, path.c_str(), AVIO_FLAG_WRITE);
-        if (opened < 0) {
-            impl_->close();
-            throw MediaError("cannot create \"" + path + "\": " + describeError(opened));
-        }
+}
+
+SinkWriter::SinkWriter(const system::OpenFolder& folder, const std::string& name,
+                       Durability durability)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->open(name, durability);
+    try {
+        if (!(impl_->format->oformat->flags & AVFMT_NOFILE))
+            impl_->openOwn(folder.createFile(QByteArray::fromStdString(name)));
+    } catch (...) {
+        impl_->close();
+        throw;
     }
 }
 

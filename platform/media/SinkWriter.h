@@ -24,6 +24,7 @@
 #include "platform/media/EncoderSettings.h"
 #include "platform/media/Sample.h"
 #include "platform/media/VideoConverter.h"
+#include "platform/system/OpenFolder.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,12 @@ public:
     // Creates the file. Throws MediaError when no container goes with the extension or the file
     // cannot be created.
     explicit SinkWriter(const std::string& path, Durability durability = Durability::AtFinish);
+    // Creates the file `name` in the open folder `folder`, written through a descriptor of the
+    // writer's own: the file is made in that very folder whatever its path leads to meanwhile
+    // (what stood at the name goes, a link is never followed or written through). Throws as
+    // above.
+    SinkWriter(const system::OpenFolder& folder, const std::string& name,
+               Durability durability = Durability::AtFinish);
     // Closes the file; a writer that was not finalised leaves an unfinished file behind.
     ~SinkWriter();
     SinkWriter(const SinkWriter&) = delete;

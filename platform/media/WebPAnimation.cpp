@@ -484,6 +484,11 @@ const std::vector<int>& WebPAnimation::durations() const {
     return impl_->durations;
 }
 
+WebPFrameLayout WebPAnimation::frameLayout(int index) const {
+    const Impl::Frame& frame = impl_->frames.at(size_t(index));
+    return {frame.left, frame.top, frame.width, frame.height, frame.key};
+}
+
 bool WebPAnimation::decodeFrame(int index, int held, uint8_t* canvas, int pitch) {
     Impl& d = *impl_;
     if (index < 0 || index >= int(d.frames.size()))

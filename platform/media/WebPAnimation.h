@@ -18,6 +18,16 @@ namespace platform::media {
 // are refused. Throws MediaError with the reason.
 std::vector<uint8_t> readWebPFile(const std::string& path);
 
+// Where a frame lies on the canvas, and the last frame at or before it that is drawn on a clear
+// canvas, from which its picture is composed at the latest.
+struct WebPFrameLayout {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int key = 0;
+};
+
 class WebPAnimation {
 public:
     // Opens the file as readWebPFile does and keeps it open. Only the headers are read here: the
@@ -38,6 +48,8 @@ public:
     int loopCount() const;
     // Display time of each frame in milliseconds, in order.
     const std::vector<int>& durations() const;
+    // Frame `index`, one of durations().
+    WebPFrameLayout frameLayout(int index) const;
 
     // Brings `canvas` (width() × height(), `pitch` bytes per row) to the composed picture of
     // frame `index`. `held` is the frame whose picture the canvas holds, as this call left it, or

@@ -82,11 +82,15 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, 
     return readBounded(file, maxBytes, why);
 }
 
+bool openRegularFile(QFile& file, const OpenFolder& folder, const QByteArray& name, QString* why) {
+    return openRegularAt(file, folder.isOpen() ? folder.descriptor() : -1, name,
+                         LinkAtRead::Refused, why);
+}
+
 std::optional<QByteArray> readRegularFileIn(const OpenFolder& folder, const QByteArray& name,
                                             qint64 maxBytes, QString* why) {
     QFile file;
-    if (!openRegularAt(file, folder.isOpen() ? folder.descriptor() : -1, name, LinkAtRead::Refused,
-                       why))
+    if (!openRegularFile(file, folder, name, why))
         return std::nullopt;
     return readBounded(file, maxBytes, why);
 }

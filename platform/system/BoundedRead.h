@@ -21,6 +21,10 @@ enum class LinkAtRead { Followed, Refused };
 // reason in `why` when given ("it is not a regular file." or the system's reason), when it is
 // missing, unreadable, not a regular file or (refused) a link.
 bool openRegularFile(QFile& file, const QString& path, LinkAtRead links, QString* why = nullptr);
+// The same for the entry `name` of the open folder, never through a link: the file read is one
+// of that very folder, whatever stands at its path.
+bool openRegularFile(QFile& file, const OpenFolder& folder, const QByteArray& name,
+                     QString* why = nullptr);
 
 // The bytes of the file at `path`, or nothing, with the reason in `why` when given ("it is not a
 // regular file.", "it is larger than N MB." or the system's reason it cannot be opened or read),

@@ -33,7 +33,15 @@ int lockNow(int fd) {
 } // namespace
 
 FileLock::FileLock(const QString& path) {
-    const int fd = openForLock(path);
+    take(openForLock(path));
+}
+
+FileLock::FileLock(const OpenFolder& folder) {
+    // A descriptor of its own: the lock goes with it, whatever becomes of the folder's.
+    take(folder.isOpen() ? openForLock(folder.descriptor(), ".") : -1);
+}
+
+void FileLock::take(int fd) {
     if (fd < 0)
         return;
     if (lockNow(fd) == 0)

@@ -16,6 +16,8 @@ class FileLock {
 public:
     // Tries to take the lock on an existing file or folder at once; owned() tells the outcome.
     explicit FileLock(const QString& path);
+    // Tries to take the lock on the open folder itself at once, wherever it stands now.
+    explicit FileLock(const OpenFolder& folder);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -40,6 +42,9 @@ public:
     static bool lockWhileOpen(const OpenFolder& folder);
 
 private:
+    // Keeps the descriptor when its lock can be taken at once; closes it otherwise.
+    void take(int fd);
+
     int fd_ = -1;
 };
 

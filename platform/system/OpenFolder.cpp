@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -24,6 +25,19 @@ QByteArray withoutTrailingSlash(const QString& path) {
     while (name.size() > 1 && name.endsWith('/'))
         name.chop(1);
     return name;
+}
+
+// The path's folder and its last name; false (no name) when the path names no entry.
+bool splitPath(const QString& path, QByteArray& parent, QByteArray& name) {
+    const QByteArray full = withoutTrailingSlash(path);
+    const qsizetype slash = full.lastIndexOf('/');
+    name = full.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..") {
+        name.clear();
+        return false;
+    }
+    parent = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : full.left(slash);
+    return true;
 }
 
 // The kind of a listed entry as the listing tells it, or else as the entry itself is (never
@@ -70,12 +84,9 @@ OpenFolder OpenFolder::at(const QString& path) {
 }
 
 OpenFolder OpenFolder::holding(const QString& path, QByteArray& name) {
-    const QByteArray full = withoutTrailingSlash(path);
-    const qsizetype slash = full.lastIndexOf('/');
-    name = full.mid(slash + 1);
-    if (name.isEmpty() || name == "." || name == "..")
+    QByteArray parent;
+    if (!splitPath(path, parent, name))
         return {};
-    const QByteArray parent = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : full.left(slash);
     return OpenFolder(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
 }
 
@@ -105,6 +116,20 @@ OpenFolder OpenFolder::folder(const QByteArray& name) const {
     if (fd_ < 0)
         return {};
     return OpenFolder(openFolderAt(fd_, name.constData()));
+}
+
+OpenFolder OpenFolder::makeFolder(const QByteArray& name, unsigned mode) const {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return {};
+    }
+    if (::mkdirat(fd_, name.constData(), mode_t(mode)) != 0)
+        return {};
+    OpenFolder made = folder(name);
+    if (made.ownedByUser() && made.onMountOf(*this) && made.entries().empty())
+        return made;
+    errno = EEXIST;
+    return {};
 }
 
 std::vector<OpenFolder::Entry> OpenFolder::entries() const {
@@ -240,7 +265,7 @@ int OpenFolder::createFile(const QByteArray& name) const {
     if (::fstatat(fd_, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         !S_ISDIR(info.st_mode) && ::unlinkat(fd_, name.constData(), 0) != 0 && errno != ENOENT)
         return -1;
-    return ::openat(fd_, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    return ::openat(fd_, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     0666);
 }
 
@@ -276,6 +301,14 @@ bool OpenFolder::openToOwner() const {
 
 bool OpenFolder::setMode(unsigned mode) const {
     return fd_ >= 0 && ::fchmod(fd_, mode_t(mode)) == 0;
+}
+
+SharedFolder folderOfFile(const SharedFolder& held, const QString& path, QByteArray& name) {
+    if (!held)
+        return std::make_shared<const OpenFolder>(OpenFolder::holding(path, name));
+    QByteArray parent;
+    splitPath(path, parent, name);
+    return held;
 }
 
 } // namespace platform::system

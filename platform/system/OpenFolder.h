@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -56,6 +57,12 @@ public:
     // The sub-folder `name` itself, opened; closed when the name holds no folder (a link, a
     // file) or nothing.
     OpenFolder folder(const QByteArray& name) const;
+    // A new sub-folder `name` made with the permission bits `mode`, opened as itself. Closed,
+    // with errno set, when it cannot be made (EEXIST: the name is taken), and also (EEXIST) when
+    // what stands at the name once it is opened is not the folder just made: an empty folder of
+    // this user's on this folder's mount. Another folder traded in between the two steps is
+    // never taken for it.
+    OpenFolder makeFolder(const QByteArray& name, unsigned mode) const;
     // The entries without "." and "..", as they are when listed.
     std::vector<Entry> entries() const;
     // Whether anything (a link too) stands at the name `name`.
@@ -94,7 +101,7 @@ public:
     // when that was no folder (a link goes itself, never what it names): the file is made
     // exclusively and never through a link, so nothing outside the folder is written even when
     // another process puts a link at the name meanwhile (that open fails with EEXIST). The
-    // descriptor, or -1 with errno set.
+    // descriptor (open for reading and writing), or -1 with errno set.
     int createFile(const QByteArray& name) const;
     // moveEntry within this folder.
     bool renameEntry(const QByteArray& from, const QByteArray& to) const;
@@ -111,5 +118,14 @@ private:
     explicit OpenFolder(int fd) : fd_(fd) {}
     int fd_ = -1;
 };
+
+// A folder held open for several users at once (a take's folder, shared by the engines that
+// make its tracks in it); null for none.
+using SharedFolder = std::shared_ptr<const OpenFolder>;
+
+// The folder a file at `path` goes in: `held` when there is one (the file then takes the path's
+// last name in it, wherever the path's folder leads), else the folder that holds the path's last
+// entry, opened now (OpenFolder::holding). The file's name in it goes to `name`.
+SharedFolder folderOfFile(const SharedFolder& held, const QString& path, QByteArray& name);
 
 } // namespace platform::system

@@ -122,7 +122,10 @@ struct FileReplacement::State {
             return fail(why, errnoText(ENOENT));
         for (int links = 0;; ++links) {
             const QByteArray parent = parentOf(path);
-            folder.reset(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            const bool held = links == 0 && options.in;
+            folder.reset(
+                held ? ::openat(options.in->descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                     : ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (folder.fd < 0)
                 return fail(why, errnoText(errno));
             if (options.folder && identityOf(folder.fd) != options.folder)

@@ -52,6 +52,10 @@ public:
         // folder (its folder was moved and a link put in its place, say) is refused, and the
         // write goes into the very folder checked.
         std::optional<FileIdentity> folder;
+        // The folder the entry stands in, held open: the target's last name is looked up and
+        // replaced there, whatever the target's folders lead to now. None: the target's
+        // folder, reached by its path.
+        SharedFolder in;
     };
 
     explicit FileReplacement(const QString& target);

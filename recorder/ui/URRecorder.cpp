@@ -515,11 +515,12 @@ bool TRRecorder::Execute(bool ARecordToVideo, bool& AScreen, bool& ACamera, bool
         FMutex.reset();
         return false;
     }
-    FFilesBefore.Clear();
-    FFilesBefore.Note(runFiles());
     TRRunSetup setup{RecordToVideo, DirTempProject, recordingsFolder(), Names,
                      Devices.HardwareH264 && Devices.HardwareH264()};
     FRun = std::make_unique<TRRecordingRun>(SettingsRecord, setup);
+    FFilesBefore.Clear();
+    FFilesBefore.SetFolder(FRun->TakeFolder());
+    FFilesBefore.Note(runFiles());
     FRun->Breadcrumb = [this](const QString& text) { step(text); };
     FRun->OnSize = [this](TRSizeSource source, uint32_t) { sizeChanged(source); };
     FRun->OnMicLevel = [this](int level) {
@@ -1151,9 +1152,7 @@ void TRRecorder::abandonRun() {
 
 void TRRecorder::deleteTempFiles() {
     FFilesBefore.Note(runFiles());
-    for (const QString& file : FFilesBefore.Written())
-        if (!IsFileLocked(file))
-            QFile::remove(file);
+    FFilesBefore.RemoveWritten();
 }
 
 void TRRecorder::settle(const std::function<void()>& then) {

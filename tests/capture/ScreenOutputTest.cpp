@@ -321,6 +321,73 @@ TEST(ScreenOutput, Mp4StillScreenShowsItsPictureAndHandsTheFragmentOverEveryHalf
     EXPECT_EQ(run.handOvers, (std::vector<std::size_t>{16, 31, 46, 62, 77}));
 }
 
+// Recording goes off (a pause, or the stop, whose close a busy machine may hold up): the track
+// hands every picture taken to the file's writes at once, its last picture shown up to the
+// switch-off, rather than at the next half-second hand-over or the close. 30 fps, slot n ending
+// at (n + 1) x 33.3 ms; the recording's end is stamped just before the switch-off.
+TEST(ScreenOutput, Mp4SwitchOffHandsEveryPictureOverAtOnce) {
+    struct Case {
+        const char* name;
+        std::vector<int> times;             // pictures before the switch-off
+        int64_t offMs;                      // the switch-off
+        std::vector<int> later;             // pictures after recording came on again
+        int64_t endMs;                      // the close's end
+        std::vector<std::size_t> handOvers; // before the close: calls made before each
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        // Pictures in slots 0..2 go at once; slot 3 holds the switch-off and shows the last
+        // picture, which goes too. The file reaches the end: the close adds nothing.
+        {"stopped after a slot's picture",
+         {0, 40, 80},
+         120,
+         {},
+         118,
+         {3, 4},
+         Calls({{"P10", 1}, {"P20", 1}, {"P30", 2}})},
+        // The picture of slot 1 already reaches the switch-off at 60.
+        {"stopped within a picture's slot",
+         {0, 40},
+         60,
+         {},
+         58,
+         {2},
+         Calls({{"P10", 1}, {"P20", 1}})},
+        // Paused at 60 and on again: the picture at 100 goes into slot 2, which ends then; the
+        // close passes slot 3 and shows it once more in slot 4, which holds the end.
+        {"paused",
+         {0, 40},
+         60,
+         {100},
+         150,
+         {2},
+         Calls({{"P10", 1}, {"P20", 1}, {"P30", 1}, {"G", 1}, {"P30", 1}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mp4Run run;
+        TScreenOutput output = Mp4Output(run);
+        output.CreateEncoder = [&] { return std::make_unique<FakeEncoder>(&run, MF_S_OK); };
+        output.Prepare();
+        uint8_t shade = 10;
+        for (const int mt : c.times) {
+            output.AddLent(Lent(Flat(shade)), mt);
+            output.Settle();
+            shade += 10;
+        }
+        output.SwitchedOff(c.offMs);
+        output.Settle();
+        for (const int mt : c.later) {
+            output.AddLent(Lent(Flat(shade)), mt);
+            output.Settle();
+            shade += 10;
+        }
+        EXPECT_EQ(run.handOvers, c.handOvers);
+        output.Close(c.endMs);
+        EXPECT_EQ(run.calls, c.calls);
+    }
+}
+
 TEST(ScreenOutput, Mp4PictureBetweenSlotsIsWrittenInTheFirstLateSlot) {
     // The picture at 10 arrives before slot 1 begins (33 ms); at 100 it is written in slot 1,
     // slot 2 ends at 100 and the new picture follows.

@@ -22,9 +22,12 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -377,6 +380,84 @@ TEST(VideoRecorderClock, TheSoundOfARingAnEngineFeedsIsWaitedForWhileTheEngineLi
                 wrong += " " + std::to_string(ms) + ":" + std::to_string(log->firstSamples[i]);
         }
         EXPECT_EQ(wrong, "") << "chunks at (ms): sample";
+    }
+}
+
+// A source writing 44.1 kHz stereo for every span of the clock whose samples tell their time:
+// frame f of the recording holds f / 441, its time in hundredths of a second.
+void ProduceTimed(const std::shared_ptr<TCircleBufferThread>& ring, int64_t from, int64_t to) {
+    const int64_t first = from * 44100 / 1000, end = to * 44100 / 1000;
+    if (!ring || end <= first)
+        return;
+    std::vector<int16_t> data;
+    data.reserve(size_t(end - first) * 2);
+    for (int64_t f = first; f < end; ++f) {
+        const auto v = int16_t(f / 441);
+        data.insert(data.end(), {v, v});
+    }
+    ring->Write(data.data(), int(data.size() * 2));
+}
+
+// The live recorder starved as a busy machine starves it (seven pictures in eight seconds): each
+// picture's encode takes 1.2 s, or one encode holds the worker 10 s, longer than its rings hold at
+// first. Both sources are fed by their engines all the while, 100 ms at a time, their samples
+// telling their time (the microphone's, over the system sound's 10000). Every chunk of the file
+// holds the sound of its own moment from both, up to the very end: none is lost to a ring that
+// overflowed, and the end is not silence or later sound standing in for it. Nor does the sound
+// trail the pictures into the file: each pass takes all the sound that came while an encode held
+// the worker, so at a picture it is behind by no more than the encode before it and a slot, or
+// than a quarter second once the one long encode is over.
+TEST(VideoRecorderClock, AMixerStarvedOfTheProcessorKeepsEverySoundToTheEnd) {
+    struct Case {
+        const char* name;
+        int encodeMs;
+        int onlyPicture;  // only this picture's encode takes that long; 0: every picture's
+        int64_t behindMs; // the most the sound may be behind the picture at a picture's encode
+    };
+    const Case cases[] = {{"every encode 1.2 s", 1200, 0, 1200 + 1000 / 30 + 1},
+                          {"one encode 10 s", 10000, 3, 250}};
+    constexpr int64_t RecordMs = 20000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRVideoRecorderOptions o = TinyScreen(30);
+        o.RecordMic = o.RecordSC = true;
+        auto clock = std::make_shared<TestClock>();
+        const auto log = std::make_shared<EncoderLog>();
+        TRVideoRecorderThread thread(o, nullptr, clock);
+        clock->End = RecordMs;
+        clock->Worker = &thread;
+        thread.MicBuffer()->Attach();
+        thread.SCBuffer()->Attach();
+        clock->OnAdvance = [&](int64_t from, int64_t to) {
+            ProduceTimed(thread.MicBuffer(), from, to);
+            Produce(thread.SCBuffer(), from, to, 10000);
+        };
+        int pictures = 0;
+        thread.CreateEncoder = [&](int) {
+            return std::make_unique<LoggingEncoder>(log, [&](int) {
+                if (log->slots.back() != 'F')
+                    return;
+                if (++pictures == c.onlyPicture || c.onlyPicture == 0)
+                    for (int held = 0; held < c.encodeMs; held += 100)
+                        clock->Advance(100);
+            });
+        };
+        StartOnGreyScreen(thread);
+        ASSERT_TRUE(thread.WaitFor(120000));
+        ASSERT_TRUE(log->stopped);
+        EXPECT_GE(log->videoEndMs, RecordMs);
+        EXPECT_LE(std::abs(log->videoEndMs - log->audioEndMs), 1000 / 30 + 1)
+            << log->videoEndMs << " " << log->audioEndMs;
+        EXPECT_LE(log->soundBehindMs, c.behindMs);
+        std::string wrong;
+        int64_t frame = 0;
+        for (size_t i = 0; i < log->firstSamples.size(); ++i) {
+            if (log->firstSamples[i] != 10000 + frame / 441 && wrong.size() < 200)
+                wrong += " " + std::to_string(frame / 441 * 10) + ":" +
+                         std::to_string(log->firstSamples[i] - 10000);
+            frame += log->chunkBytes[i] / 4;
+        }
+        EXPECT_EQ(wrong, "") << "chunks at (ms): the sound of (hundredths of a second)";
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/URTempFolders.h"
 #include "core/URUtils.h"
 #include "platform/system/FileLock.h"
+#include "platform/system/OpenFolder.h"
 #include "tests/support/media/MP4Boxes.h"
 
 #include <QDir>
@@ -63,6 +64,7 @@ using namespace shorttake;
 using fixtures::mp4::Be32;
 using fixtures::mp4::Be64;
 using fixtures::mp4::Box;
+using platform::system::OpenFolder;
 
 class ShortTake : public testing::Test {
 protected:
@@ -171,8 +173,8 @@ TEST_F(ShortTake, ClearsOnlyATakeThatHoldsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
         const QString folder = Folder(c.Files);
-        EXPECT_EQ(TakeTooShortToKeep(folder), c.Cleared);
-        EXPECT_EQ(ClearTooShortTake(folder), c.Cleared);
+        EXPECT_EQ(TakeTooShortToKeep(OpenFolder::at(folder), folder), c.Cleared);
+        EXPECT_EQ(ClearTooShortTake(OpenFolder::at(folder), folder), c.Cleared);
         EXPECT_EQ(QFileInfo::exists(folder), !c.Cleared);
         if (!c.Cleared) {
             for (const auto& [name, data] : c.Files)
@@ -197,8 +199,8 @@ TEST_F(ShortTake, ClearsOnlyATakeThatHoldsNothing) {
     const QString link = TempRoot + "link/";
     for (const QString& folder : {nested, held, outside, TempRoot, link}) {
         SCOPED_TRACE(folder.toStdString());
-        EXPECT_FALSE(TakeTooShortToKeep(folder));
-        EXPECT_FALSE(ClearTooShortTake(folder));
+        EXPECT_FALSE(TakeTooShortToKeep(OpenFolder::at(folder), folder));
+        EXPECT_FALSE(ClearTooShortTake(OpenFolder::at(folder), folder));
         EXPECT_TRUE(QFileInfo::exists(folder + "screen.mp4"));
     }
 }

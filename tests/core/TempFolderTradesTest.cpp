@@ -11,14 +11,18 @@
 #include "core/URStartup.h"
 #include "core/URTempFolders.h"
 #include "core/URUtils.h"
+#include "platform/system/BoundedRead.h"
+#include "platform/system/OpenFolder.h"
 #include "tests/support/NameTrader.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
@@ -27,6 +31,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -36,6 +41,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using platform::system::OpenFolder;
 
 // What a folder holds, to the last bit that a stray deletion, chmod or write would change:
 // every entry's kind and mode, a file's bytes, a link's target; one line an entry.
@@ -487,12 +493,68 @@ TEST_F(TempFolderTrades, ATooShortTakeIsClearedOnlyFromItsOwnFolder) {
         if (held < 0)
             continue;
         ::close(::openat(held, "screen.mp4", O_WRONLY | O_CREAT | O_NOFOLLOW, 0600));
+        ClearTooShortTake(OpenFolder::of(held), folder);
         ::close(held);
-        ClearTooShortTake(folder);
         ASSERT_EQ(Snapshot(outside), before) << "start " << start;
     }
     trader.Stop();
     EXPECT_GT(trader.Trades(), 0) << "the names were never traded";
+}
+
+// The bytes of the regular file `name` in the open folder; nothing when it holds none.
+std::optional<QByteArray> ReadIn(const OpenFolder& folder, const QString& name) {
+    QFile file;
+    if (!platform::system::openRegularFile(file, folder, QFile::encodeName(name)))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// A take too short to keep is cleared, at a start, while its folder's name trades places with
+// the outside folder itself, which holds tracks of the user's under the take's names: judged,
+// emptied and removed only as the folder the take's load opened, the take goes (while it stands
+// at its name) and the outside folder keeps every file, wherever it stands at the moment.
+TEST_F(TempFolderTrades, ATooShortTakeTradedWithAFolderLeavesThatFolderWhole) {
+    const QStringList tracks = {"screen.mp4", "mic.m4a", "camera.mp4"};
+    for (const QString& track : tracks)
+        WriteFile(outside + "/" + track, "the user's " + track.toUtf8());
+    before = Snapshot(outside);
+    const OpenFolder users = OpenFolder::at(outside);
+    ASSERT_TRUE(users.isOpen());
+    const QString folder = TempRoot + "5/";
+    const QByteArray folderName = QFile::encodeName(Entry(folder));
+    const QByteArray aside = QFile::encodeName(TempRoot + "aside");
+    NameTrader trader(Entry(folder), outside, 20s);
+    OpenFolder take;
+    int cleared = 0;
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    // Until the time is up and a take was cleared, for a bounded number of starts.
+    for (int start = 0; start < 3000 && (cleared == 0 || std::chrono::steady_clock::now() < end);
+         ++start) {
+        if (!take.isOpen()) {
+            // A take killed at once, made aside and put at its free name whole: the folder its
+            // load opens.
+            ASSERT_EQ(::mkdir(aside.constData(), 0700), 0);
+            take = OpenFolder::at(QFile::decodeName(aside));
+            ASSERT_EQ(::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, folderName.constData(),
+                                  RENAME_NOREPLACE),
+                      0);
+        }
+        // Its empty tracks (again, when a clean-up emptied it but found another folder at its
+        // name before it could remove it).
+        if (take.entries().empty())
+            for (const QString& track : tracks)
+                ::close(take.createFile(QFile::encodeName(track)));
+        if (ClearTooShortTake(take, folder)) {
+            take = {};
+            ++cleared;
+        }
+        for (const QString& track : tracks)
+            ASSERT_EQ(ReadIn(users, track), "the user's " + track.toUtf8())
+                << "start " << start << ": " << track.toStdString();
+    }
+    trader.Stop();
+    EXPECT_GT(trader.Trades(), 0) << "the names were never traded";
+    EXPECT_GT(cleared, 0) << "the take was never cleared";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "editor/ui/UEditor.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
+#include "platform/system/OpenFolder.h"
 #include "tests/editor/CommandTestSupport.h"
 #include "tests/recorder/FakeEngines.h"
 #include "tests/support/audio/AudioFixtures.h"
@@ -37,9 +38,9 @@ public:
             OnRecording(recording);
     }
     void SetParams(uint32_t type, int rate, int bytes, int backup, const QString& file,
-                   const QString& device) override {
+                   const QString& device, const platform::system::SharedFolder& folder) override {
         File = file;
-        FakeAudio::SetParams(type, rate, bytes, backup, file, device);
+        FakeAudio::SetParams(type, rate, bytes, backup, file, device, folder);
     }
     void Stop() override {
         FakeAudio::Stop();

@@ -15,6 +15,8 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -327,69 +329,95 @@ struct AudioFormatCase {
     int bitRate;       // of the sound by the settings' row, bits per second
 };
 
-// A clip cut in two whose right part plays twice as fast, keeping the pitch. The left part sounds
-// to the end of the grid frame the cut lies in (1000 to 1033 ms, frames 44100 to 45569), and the
-// tempo changer passes frames 529 to 3086 of its first window on as they come: from frame 45570
-// to 47186 the export holds the source's own sound from that point on, at the tone's full level
-// (0.4 of full scale: an RMS of 0.4 / sqrt(2)) in every 5 ms, also where decoding a compressed
-// file builds on the blocks before the cut. Lossless and AAC sources also give the very samples
-// of the whole file decoded from its start (AAC to within rounding); an MP3 file's timestamps
-// after a seek leave out the encoder's delay, so only its level is checked.
+// A clip cut in two whose right part plays twice as fast, keeping the pitch, exported to WAV and
+// to MP4. The left part sounds up to the cut and the right one from it, both at the cut's very
+// frame (44.1 frames a millisecond, rounded down), on the mix-down's grid of 30 frames a second
+// (1000 ms) or inside one of its frames (1033 ms, the timeline's frame 31 rounded, frame 45555 of
+// the mix-down's grid frame 30): neither runs on past the cut nor starts early. The tempo changer
+// passes the first 3087 frames of its first window on as they come. So from 50 ms before the cut to
+// 3087 frames after it the export holds the source's own sound, running on at the cut at the tone's
+// full level (0.4 of full scale: an RMS of 0.4 / sqrt(2)) in every 5 ms counted from the cut, also
+// where decoding a compressed file builds on the blocks before the cut. Lossless and AAC sources
+// also give the very samples of the whole file decoded from its start (AAC to within rounding); an
+// MP3 file's timestamps after a seek leave out the encoder's delay, so only its level is checked.
+// The MP4's own sound (of the WAV source), AAC again, is checked for its level.
 class SplitClipExport : public ExportAudio {
 protected:
     void SetUp() override {
         RegisterDrawableKinds();
         ExportAudio::SetUp();
     }
+    // Exports the project to `format` ("clip one" + `ext`) and gives its sound, interleaved
+    // stereo.
+    std::vector<int16_t> ExportedSound(std::int32_t format, const char* ext) {
+        project_->ExportOptions().Format = format;
+        project_->ExportOptions().FileName = QStringLiteral("clip one") + ext;
+        ExportExpectingFile();
+        if (format == 9)
+            return WavSamples();
+        const std::vector<int16_t> mono = DecodeSound(Delivered(ext));
+        std::vector<int16_t> stereo;
+        for (const int16_t sample : mono)
+            stereo.insert(stereo.end(), {sample, sample});
+        return stereo;
+    }
 };
 
 TEST_F(SplitClipExport, TheRightPartPlaysOnFromTheCutAtItsOwnSpeed) {
-    constexpr size_t cut = 44100, afterLeft = cut + 1470, windowEnd = cut + 3087;
     const struct {
         const char* file;
         fixtures::ToneSpec spec;
         int tolerance; // of the samples against the whole file decoded; < 0: not compared
+        bool mp4;      // exported to MP4 as well as to WAV
     } sources[] = {
-        {"tone.wav", {"wav", "pcm_s16le", 44100, 2, 3.0, 997, 0.4}, 0},
-        {"tone.m4a", {"ipod", "aac", 44100, 2, 3.0, 997, 0.4}, 2},
-        {"tone.mp3", {"mp3", "libmp3lame", 44100, 2, 3.0, 997, 0.4}, -1},
+        {"tone.wav", {"wav", "pcm_s16le", 44100, 2, 3.0, 997, 0.4}, 0, true},
+        {"tone.m4a", {"ipod", "aac", 44100, 2, 3.0, 997, 0.4}, 2, false},
+        {"tone.mp3", {"mp3", "libmp3lame", 44100, 2, 3.0, 997, 0.4}, -1, false},
     };
     project_->ExportOptions().FramePS = 30;
-    UseWav();
     for (const auto& source : sources) {
-        SCOPED_TRACE(source.file);
         fixtures::writeTone(project_->TempFolder + source.file, source.spec);
-        auto clip = std::make_unique<TRAudio>(project_.get(), otAudio);
-        clip->SetTimeStartField(0);
-        ASSERT_TRUE(clip->LoadMediaEx(source.file));
-        TRObject* left = project_->AddObject(std::move(clip));
-        project_->SetTimePosition(1000);
-        project_->SplitObject(left, false);
-        ASSERT_EQ(project_->Objects().size(), 2u);
-        TRObject* right = project_->Objects().back().get();
-        ASSERT_EQ(right->TimeStart(), 1000);
-        right->ChangeSpeedFromProperties(2000);
-        right->MediaSpeed()->SetSpeed(2000);
-        project_->SetTimeEnd(2000);
-        ExportExpectingFile();
+        for (const std::int32_t cutMs : {1000, 1033}) {
+            SCOPED_TRACE(std::string(source.file) + " cut at " + std::to_string(cutMs));
+            const size_t cut = size_t(cutMs) * 441 / 10, windowEnd = cut + 3087;
+            auto clip = std::make_unique<TRAudio>(project_.get(), otAudio);
+            clip->SetTimeStartField(0);
+            ASSERT_TRUE(clip->LoadMediaEx(source.file));
+            TRObject* left = project_->AddObject(std::move(clip));
+            project_->SetTimePosition(cutMs);
+            project_->SplitObject(left, false);
+            ASSERT_EQ(project_->Objects().size(), 2u);
+            TRObject* right = project_->Objects().back().get();
+            ASSERT_EQ(right->TimeStart(), cutMs);
+            right->ChangeSpeedFromProperties(2000);
+            right->MediaSpeed()->SetSpeed(2000);
+            project_->SetTimeEnd(2000);
 
-        const std::vector<int16_t> exported = WavSamples();
-        ASSERT_GE(exported.size(), windowEnd * 2);
-        for (size_t at = afterLeft; at + 220 <= windowEnd; at += 220)
-            EXPECT_NEAR(signals::rms(&exported[at * 2], 220, 2), 0.4 / std::sqrt(2.0), 0.02)
-                << "5 ms from frame " << at;
-        if (source.tolerance >= 0) {
-            const std::vector<int16_t> decoded =
-                Decoded(("work/" + QByteArray(source.file)).constData(), int(windowEnd));
-            int worst = 0;
-            // From 100 ms on: the left part seeks to the file's start, where an AAC file's
-            // first block comes out otherwise than when decoding simply starts.
-            for (size_t i = 4410 * 2; i < decoded.size(); ++i)
-                if (i < cut * 2 || i >= afterLeft * 2)
+            for (const auto& [format, ext] : {std::pair{9, ".wav"}, std::pair{1, ".mp4"}}) {
+                if (format == 1 && !source.mp4)
+                    continue;
+                SCOPED_TRACE(ext);
+                const std::vector<int16_t> exported = ExportedSound(format, ext);
+                ASSERT_GE(exported.size(), windowEnd * 2);
+                std::string off;
+                for (size_t at = cut - 2200; at + 220 <= windowEnd; at += 220)
+                    if (const double rms = signals::rms(&exported[at * 2], 220, 2);
+                        std::abs(rms - 0.4 / std::sqrt(2.0)) > 0.02)
+                        off += " " + std::to_string(int(at) - int(cut)) + ":" + std::to_string(rms);
+                EXPECT_EQ(off, "") << "5 ms from the frame (after the cut): RMS";
+                if (format != 9 || source.tolerance < 0)
+                    continue;
+                const std::vector<int16_t> decoded =
+                    Decoded(("work/" + QByteArray(source.file)).constData(), int(windowEnd));
+                int worst = 0;
+                // From 100 ms on: the left part seeks to the file's start, where an AAC file's
+                // first block comes out otherwise than when decoding simply starts.
+                for (size_t i = 4410 * 2; i < decoded.size(); ++i)
                     worst = std::max(worst, std::abs(exported[i] - decoded[i]));
-            EXPECT_LE(worst, source.tolerance);
+                EXPECT_LE(worst, source.tolerance);
+            }
+            project_->DeleteObjects({left, right});
         }
-        project_->DeleteObjects({left, right});
     }
 }
 

@@ -1,11 +1,18 @@
 // Animated GIF and WebP pictures by time, composed into a premultiplied target.
 #include "media/UVideoReader.h"
 #include "media/UVideoReaderAnimated.h"
+#include "media/UVideoReaderGIF.h"
+#include "media/UVideoReaderWEBP.h"
 #include "tests/support/media/MediaFixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <thread>
 
 namespace {
 
@@ -122,5 +129,183 @@ TEST(WebPReader, StillPicturesAndDamagedFilesAreRefused) {
     EXPECT_FALSE(damaged.IsValid());
     EXPECT_FALSE(damaged.ErrorText().isEmpty());
 }
+
+// Seeking in animations whose frames are composed on from the ones before: whatever the order
+// of the seeks, and whether the reader keeps composed pictures to seek from or not, each frame
+// shows what playing the animation through from its first frame shows.
+struct SeekCase {
+    const char* name;
+    bool gif;
+    platform::media::CheckpointLimits limits;
+};
+
+constexpr int SeekWidth = 48;
+constexpr int SeekHeight = 32;
+constexpr int SeekFrames = 60;
+constexpr int64_t SeekCanvasBytes = int64_t(SeekWidth) * SeekHeight * 4;
+
+const SeekCase seekCases[] = {
+    // At this size the readers keep no picture; frames that cover the picture are still found.
+    {"GifAsOpened", true, {}},
+    {"WebPAsOpened", false, {}},
+    // A picture kept after every frame, with room for three: most are let go again.
+    {"GifKeepingThree", true, {3 * (SeekCanvasBytes + 64), 0, 1}},
+    {"WebPKeepingThree", false, {3 * (SeekCanvasBytes + 64), 0, 1}},
+    // A picture kept every two frames' canvases, with room for all.
+    {"GifKeepingAll", true, {int64_t(1) << 30, 2, 1}},
+    {"WebPKeepingAll", false, {int64_t(1) << 30, 2, 1}},
+};
+
+void PrintTo(const SeekCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+constexpr uint32_t Seeds[] = {1, 2};
+
+class AnimationSeeks : public testing::TestWithParam<SeekCase> {
+protected:
+    // The animations of every seed, made once for all cases (the encoders take seconds).
+    static void SetUpTestSuite() {
+        folder = new QTemporaryDir;
+        for (const uint32_t seed : Seeds) {
+            fixtures::writeChangingGif(PathOf(true, seed), SeekWidth, SeekHeight, SeekFrames, seed);
+            fixtures::writeChangingWebP(PathOf(false, seed), SeekWidth, SeekHeight, SeekFrames,
+                                        seed);
+        }
+    }
+    static void TearDownTestSuite() {
+        delete folder;
+        folder = nullptr;
+    }
+    static QString PathOf(bool gif, uint32_t seed) {
+        return folder->filePath(
+            QStringLiteral("changing-%1.%2").arg(seed).arg(gif ? "gif" : "webp"));
+    }
+
+    static std::unique_ptr<TVideoReaderAnimated>
+    Open(const QString& path, const platform::media::CheckpointLimits& limits) {
+        std::unique_ptr<TVideoReaderAnimated> reader;
+        if (GetParam().gif)
+            reader = std::make_unique<TVideoReaderGIF>();
+        else
+            reader = std::make_unique<TVideoReaderWEBP>();
+        reader->FCheckpointLimits = limits;
+        reader->OpenFile(path, 0, 0);
+        return reader;
+    }
+
+    static std::vector<uint8_t> PictureOf(TVideoReaderAnimated& reader, int frame) {
+        std::vector<uint8_t> picture(size_t(SeekCanvasBytes), 0xEE);
+        reader.GetFrame(reader.GetBeginTime(frame),
+                        {picture.data(), SeekWidth * 4, SeekWidth, SeekHeight});
+        return picture;
+    }
+
+    static QTemporaryDir* folder;
+};
+
+QTemporaryDir* AnimationSeeks::folder = nullptr;
+
+TEST_P(AnimationSeeks, ShowEachFrameAsPlayingThroughDoes) {
+    for (const uint32_t seed : Seeds) {
+        const QString path = PathOf(GetParam().gif, seed);
+        const std::unique_ptr<TVideoReaderAnimated> played = Open(path, {});
+        ASSERT_TRUE(played->FIsValid) << played->FErrorText.toStdString();
+        ASSERT_EQ(played->FNrFrames, SeekFrames);
+        std::vector<std::vector<uint8_t>> expected(SeekFrames + 1);
+        for (int frame = 1; frame <= SeekFrames; ++frame)
+            expected[size_t(frame)] = PictureOf(*played, frame);
+        ASSERT_NE(expected[1], expected[SeekFrames]) << "seed " << seed;
+        // The animations start again on a clear picture only where seeking gains nothing.
+        int keyFrames = 0;
+        for (int frame = 2; frame <= SeekFrames; ++frame)
+            keyFrames += played->FFrames[size_t(frame)].Keyframe;
+        EXPECT_LT(keyFrames, SeekFrames / 4) << "seed " << seed;
+
+        // Every frame backwards from the last, then in a random order, then back and forth.
+        std::vector<int> order;
+        for (int frame = SeekFrames; frame >= 1; --frame)
+            order.push_back(frame);
+        std::vector<int> shuffled(order);
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
+        order.insert(order.end(), shuffled.begin(), shuffled.end());
+        for (int frame = 2; frame < SeekFrames; frame += 7)
+            order.insert(order.end(), {frame + 1, frame - 1, frame, frame});
+        const std::unique_ptr<TVideoReaderAnimated> seeking = Open(path, GetParam().limits);
+        for (const int frame : order)
+            ASSERT_EQ(PictureOf(*seeking, frame), expected[size_t(frame)])
+                << "frame " << frame << ", seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, AnimationSeeks, testing::ValuesIn(seekCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A survey of the animation, run on another thread while pictures are asked for, bounds every
+// seek after it: a picture is kept at the latest every four frames drawn (each frame counts at
+// least 65,536), so no seek draws more than four frames, not even the first one far from its
+// key frame.
+class AnimationSurveys : public AnimationSeeks {};
+
+constexpr int64_t MostFramesDrawn = 4;
+
+const SeekCase surveyCases[] = {
+    {"Gif", true, {int64_t(1) << 30, 0, MostFramesDrawn << 16}},
+    {"WebP", false, {int64_t(1) << 30, 0, MostFramesDrawn << 16}},
+};
+
+TEST_P(AnimationSurveys, BoundEverySeekAfterThem) {
+    for (const uint32_t seed : Seeds) {
+        const QString path = PathOf(GetParam().gif, seed);
+        const std::unique_ptr<TVideoReaderAnimated> played = Open(path, {});
+        ASSERT_TRUE(played->FIsValid) << played->FErrorText.toStdString();
+        std::vector<std::vector<uint8_t>> expected(SeekFrames + 1);
+        for (int frame = 1; frame <= SeekFrames; ++frame)
+            expected[size_t(frame)] = PictureOf(*played, frame);
+        // Without a survey, the first seek to the frame furthest from its key frame draws more:
+        // the file needs one.
+        const std::unique_ptr<TVideoReaderAnimated> unsurveyed = Open(path, GetParam().limits);
+        int furthest = 1;
+        for (int frame = 1; frame <= SeekFrames; ++frame)
+            if (frame - unsurveyed->FFrames[size_t(frame)].KeyFrameId >
+                furthest - unsurveyed->FFrames[size_t(furthest)].KeyFrameId)
+                furthest = frame;
+        PictureOf(*unsurveyed, furthest);
+        ASSERT_GT(unsurveyed->FramesDrawn(), MostFramesDrawn) << "seed " << seed;
+
+        std::vector<int> order;
+        for (int frame = SeekFrames; frame >= 1; --frame)
+            order.push_back(frame);
+        std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+        // Surveyed on another thread while pictures are asked for: every picture is right.
+        const std::unique_ptr<TVideoReaderAnimated> busy = Open(path, GetParam().limits);
+        int steps = 0;
+        std::thread survey([&] {
+            while (busy->SurveyStep())
+                ++steps;
+        });
+        for (const int frame : order)
+            ASSERT_EQ(PictureOf(*busy, frame), expected[size_t(frame)])
+                << "frame " << frame << ", seed " << seed << ", while surveyed";
+        survey.join();
+        EXPECT_EQ(steps, SeekFrames) << "seed " << seed;
+        EXPECT_FALSE(busy->SurveyStep());
+
+        // Surveyed before any picture is asked for: every seek is bounded.
+        const std::unique_ptr<TVideoReaderAnimated> surveyed = Open(path, GetParam().limits);
+        while (surveyed->SurveyStep()) {
+        }
+        for (const int frame : order) {
+            const int64_t before = surveyed->FramesDrawn();
+            ASSERT_EQ(PictureOf(*surveyed, frame), expected[size_t(frame)])
+                << "frame " << frame << ", seed " << seed;
+            EXPECT_LE(surveyed->FramesDrawn() - before, MostFramesDrawn)
+                << "frame " << frame << ", seed " << seed;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, AnimationSurveys, testing::ValuesIn(surveyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

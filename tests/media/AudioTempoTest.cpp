@@ -69,7 +69,7 @@ TEST_P(AudioTempo, KeepsPitchAndLevelScalesLengthLosesNothing) {
     const int outFrames = int(out.size()) / c.channels;
     const double expected = double(frames) * 1000 / c.tempo;
     EXPECT_NEAR(outFrames, expected, expected * 0.001 + 2);
-    // Away from the fade-in from silence at the start:
+    // Away from the first and the last window:
     const int from = r.TempoWindow(), span = outFrames - 2 * from;
     EXPECT_NEAR(
         signals::frequency(out.data() + size_t(from) * c.channels, span, c.channels, c.rate), 440.0,
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TempoCase{48000, 1, 750, 9000}, TempoCase{22050, 2, 1250, 20000},
                     TempoCase{44100, 2, 3000, 44100}, TempoCase{48000, 2, 250, 250}));
 
-TEST(AudioTempoChanger, UnchangedTempoReproducesEveryFrameAfterTheFadeIn) {
+TEST(AudioTempoChanger, UnchangedTempoReproducesEveryFrame) {
     const auto in = signals::sine(1000, 44100, 2, 10000, 0.8);
     TMFAudioResampler r;
     r.SetParams(44100, 44100, 2, 2, 1000);
@@ -97,10 +97,30 @@ TEST(AudioTempoChanger, UnchangedTempoReproducesEveryFrameAfterTheFadeIn) {
     EXPECT_EQ(r.TempoHop(), 3087);
     const auto out = changeTempo(r, in, 2, 1000);
     ASSERT_EQ(out.size(), in.size()); // the tail is flushed: nothing lost
-    const size_t fade = size_t(r.TempoCrossFade()) * 2;
-    EXPECT_TRUE(std::equal(out.begin() + fade, out.end(), in.begin() + fade));
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), in.begin()));
     std::vector<int16_t> none;
     EXPECT_EQ(r.ResamplePreservePitch(in.data(), 0, none), 0u);
+}
+
+// A stream's first window (a clip's part after a cut, read from a seek) goes out as it comes:
+// its first W - X = 3087 frames are the input's own, not faded in from silence, at any tempo,
+// and so are those of a stream begun again after a flush.
+TEST(AudioTempoChanger, TheFirstWindowPassesItsSoundOnAsItComes) {
+    const auto in = signals::sine(997, 44100, 2, 20000, 0.4);
+    for (const int tempo : {2000, 500, 1500}) {
+        SCOPED_TRACE(tempo);
+        TMFAudioResampler r;
+        r.SetParams(44100, 44100, 2, 2, tempo);
+        for (int stream = 0; stream < 2; ++stream) {
+            const auto out = changeTempo(r, in, 2, 1000);
+            ASSERT_GE(out.size(), size_t(3087) * 2);
+            size_t differ = 0;
+            while (differ < size_t(3087) * 2 && out[differ] == in[differ])
+                ++differ;
+            EXPECT_EQ(differ / 2, 3087u)
+                << "stream " << stream << ": the first frame unlike the input";
+        }
+    }
 }
 
 TEST(AudioLinearResampler, EqualRatesReproduceEveryFrameAsAPair) {

@@ -438,7 +438,8 @@ const CostlyFile costlyFiles[] = {
      nullptr, "ffffffff"},
     {"GifOfFortyEightFramesOf8192By8192PixelsLeftInPlace", ".gif",
      [](const QString& path) {
-         return WriteBytes(path, fixtures::deferredClearGif(8192, 48, true));
+         return WriteBytes(
+             path, fixtures::deferredClearGif(8192, 48, fixtures::GifFrameEnd::LeftInPlace));
      },
      nullptr, "ffffffff"},
     {"GifOfMoreFramesThanTheLongestRecording", ".gif",
@@ -525,6 +526,82 @@ TEST_P(HostileMediaCost, IsReadWithinBoundedMemoryAndTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileMediaCost, testing::ValuesIn(costlyFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Files each seek of which costs the whole file to a reader that composes every picture again
+// from the file's first frame: GIF frames that state a transparent colour none of their pixels
+// is (nothing in their headers says they hide the frames below), GIF frames a pixel narrower
+// and shorter than the screen, and a WebP whose first frame is the only one drawn on a clear
+// canvas. Each is shown as a user steps through it: at its end, ten frames back one by one, then at
+// a quarter, half and three quarters, in a child bounded in memory and in processor time.
+struct SeekedFile {
+    const char* name;
+    const char* extension;
+    std::function<QByteArray()> make;
+    int frameMs;
+    const char* pixels; // the first and the last pixel (B G R A in hex) shown at the last seek
+};
+
+// A GIF of white frames of `side` - 1 pixels square left in place on a screen of `side`.
+QByteArray NarrowerFramesGif(int side, int frames) {
+    QByteArray gif =
+        fixtures::deferredClearGif(side - 1, frames, fixtures::GifFrameEnd::LeftInPlace);
+    qToLittleEndian(quint16(side), gif.data() + 6);
+    qToLittleEndian(quint16(side), gif.data() + 8);
+    return gif;
+}
+
+const SeekedFile seekedFiles[] = {
+    {"GifOfTwentyFourFramesOf3072By3072PixelsStatingATransparentColour", ".gif",
+     [] {
+         return fixtures::deferredClearGif(
+             3072, 24, fixtures::GifFrameEnd::LeftInPlaceStatingATransparentColour);
+     },
+     100, "ffffffff ffffffff"},
+    {"GifOfTwentyFourFramesOf3071By3071PixelsOnALargerScreen", ".gif",
+     [] { return NarrowerFramesGif(3072, 24); }, 100, "ffffffff 00000000"},
+    {"WebPOfAHundredThousandOnePixelFramesOnALargeCanvas", ".webp",
+     [] { return fixtures::onePixelFramesWebP(100000, 4095); }, 10, "00000000 204060ff"},
+};
+
+void PrintTo(const SeekedFile& c, std::ostream* out) {
+    *out << c.name;
+}
+
+QString PixelHex(const std::vector<uint8_t>& picture, size_t at) {
+    return QByteArray(reinterpret_cast<const char*>(&picture[at]), 4).toHex();
+}
+
+QString StepThrough(const QString& path, int frameMs) {
+    TVideoReaderEx reader(path);
+    if (!reader.IsValid())
+        return "error: " + reader.ErrorText();
+    std::vector<uint8_t> picture(size_t(reader.GetWidth()) * size_t(reader.GetHeight()) * 4);
+    const TFrameTarget target{picture.data(), reader.GetWidth() * 4, reader.GetWidth(),
+                              reader.GetHeight()};
+    const int end = reader.GetDurationMs();
+    for (int back = 0; back <= 10; ++back)
+        reader.GetFrame(end - frameMs / 2 - back * frameMs, target);
+    for (const int timeMs : {end / 4, end / 2, end * 3 / 4})
+        reader.GetFrame(timeMs, target);
+    return "ok " + PixelHex(picture, 0) + " " + PixelHex(picture, picture.size() - 4);
+}
+
+class HostileMediaSeeks : public HostileMedia, public testing::WithParamInterface<SeekedFile> {};
+
+TEST_P(HostileMediaSeeks, StepsBackAndSeeksWithinBoundedMemoryAndTime) {
+    const SeekedFile& c = GetParam();
+    const QString path = Path(QString(c.name) + c.extension);
+    ASSERT_TRUE(WriteBytes(path, c.make()));
+    const QString outcome = bounded::Run(MemoryBudget, [&] {
+        const rlimit seconds{CpuSeconds, CpuSeconds};
+        setrlimit(RLIMIT_CPU, &seconds);
+        return StepThrough(path, c.frameMs);
+    });
+    EXPECT_EQ(outcome.toStdString(), std::string("ok ") + c.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileMediaSeeks, testing::ValuesIn(seekedFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The bounded run itself: work that allocates past the budget does not come back "ok", and work

@@ -3,6 +3,7 @@
 // "<engine>.<call>[ value]", so a test reads the order in which the tool bar drove them.
 
 #include "core/URRecorderEngines.h"
+#include "platform/system/OpenFolder.h"
 
 #include <QMap>
 #include <QString>
@@ -20,6 +21,8 @@ struct FakeEngineLog {
     int lastScreenRate = -1;
     QRect lastScreenRect;
     QMap<QString, QStringList> failures; // what each engine reports after its stop, by name
+    // The folder each engine was given to make its files in, by name.
+    QMap<QString, platform::system::SharedFolder> folders;
     // Called as an engine is switched on or off, before it returns (a wait of the engine's).
     std::function<void(const QString& engine, bool recording)> switched;
 
@@ -59,7 +62,9 @@ class FakeScreen : public FakeClocked<TRRecorderScreenEngine> {
 public:
     using FakeClocked::FakeClocked;
     void SetParams(const QRect& r, const QString& file, uint8_t mode, bool, uint8_t, int fps, int,
-                   int, TRRecorderVideoEngine* compositor) override {
+                   int, TRRecorderVideoEngine* compositor,
+                   const platform::system::SharedFolder& folder) override {
+        log.folders[name] = folder;
         log.lastScreenFile = file;
         log.lastScreenMode = mode;
         log.lastScreenRate = fps;
@@ -81,7 +86,9 @@ public:
 class FakeCamera : public FakeClocked<TRRecorderCameraEngine> {
 public:
     using FakeClocked::FakeClocked;
-    void SetParams(const TRCameraChoice&, int, const QString&, bool) override {
+    void SetParams(const TRCameraChoice&, int, const QString&, bool,
+                   const platform::system::SharedFolder& folder) override {
+        log.folders[name] = folder;
         log.add(name, "SetParams");
     }
     int32_t Start(int) override {
@@ -99,9 +106,10 @@ public:
 class FakeAudio : public FakeClocked<TRRecorderAudioEngine> {
 public:
     using FakeClocked::FakeClocked;
-    void SetParams(uint32_t type, int, int bytes, int, const QString& file,
-                   const QString& device) override {
+    void SetParams(uint32_t type, int, int bytes, int, const QString& file, const QString& device,
+                   const platform::system::SharedFolder& folder) override {
         name = type == RecorderAudioMicrophone ? "mic" : "sound";
+        log.folders[name] = folder;
         log.add(name, "SetParams", QString::number(bytes) + " " + file + " " + device);
     }
     void Start() override { log.add(name, "Start"); }

@@ -41,6 +41,8 @@
 #include <QWindow>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -540,6 +542,47 @@ TEST_F(RecorderToolbarTest, ClosingWhileRecordingAndAnsweringYesDropsTheRecordin
     EXPECT_FALSE(ok);
     EXPECT_FALSE(exists("screen.mp4"));
     EXPECT_FALSE(exists("screen.tcf"));
+}
+
+// A recording thrown away removes its tracks from the take's own folder only: with a folder of
+// the user's put at that folder's name meanwhile (the two traded places in one step), the user's
+// files of the tracks' names stay as they were.
+TEST_F(RecorderToolbarTest, ADroppedRecordingRemovesItsTracksOnlyFromItsOwnFolder) {
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.CountdownSeconds = 0;
+    answer = TRMessageBox::IDYES;
+    recorder->SettleMs = 0;
+    QTemporaryDir users;
+    ASSERT_TRUE(users.isValid());
+    const QStringList tracks{"screen.mp4", "screen.tcf"};
+    for (const QString& name : tracks) {
+        QFile file(QDir(users.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's");
+    }
+    const auto trade = [&] {
+        return ::renameat2(AT_FDCWD, QFile::encodeName(QDir::cleanPath(folder.path())).constData(),
+                           AT_FDCWD, QFile::encodeName(users.path()).constData(),
+                           RENAME_EXCHANGE) == 0;
+    };
+    bool traded = false;
+    const bool ok = run(false, {[this] { recorder->OpenDevicesNow(); },
+                                [&] {
+                                    recorder->StartClicked();
+                                    touch("screen.mp4");
+                                    touch("screen.tcf");
+                                    traded = trade();
+                                },
+                                [this] { recorder->close(); }});
+    ASSERT_TRUE(traded);
+    ASSERT_TRUE(trade());
+    EXPECT_FALSE(ok);
+    for (const QString& name : tracks) {
+        EXPECT_FALSE(exists(name)) << name.toStdString();
+        QFile file(QDir(users.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(file.readAll(), "the user's") << name.toStdString();
+    }
 }
 
 // Any move by the user ends the automatic docking: a tool bar dragged aside during a pause stays

@@ -3,9 +3,19 @@
 // stop.
 
 #include "FakeEngines.h"
+#include "core/URTempFolders.h"
+#include "core/URUtils.h"
+#include "platform/system/OpenFolder.h"
 #include "recorder/URRecordingRun.h"
 
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -139,6 +149,50 @@ TEST_F(RecordingRunTest, ProjectModeWritesTracksIntoTheProjectFolderWithoutAComp
     EXPECT_EQ(log.lastScreenRate, 24);
     EXPECT_TRUE(log.calls.contains("mic.SetParams 24000 /tmp/project/mic "));
     EXPECT_TRUE(log.of("SetVRBuffer").isEmpty());
+}
+
+// Every engine of a project-mode take makes its tracks in the one folder the run holds from its
+// start, the project's own: another folder traded in at the folder's name after that is never
+// the one handed over. A video-mode run hands over none (its files go by their paths).
+TEST_F(RecordingRunTest, ProjectModeMakesEveryTrackInTheFolderTheProjectHolds) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString savedRoot = TempRoot;
+    const auto restore = qScopeGuard([&] { TempRoot = savedRoot; });
+    TempRoot = dir.path() + "/QMBTemp/";
+    const QString folder = NewProjectTempFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const auto release = qScopeGuard([&] { ReleaseTempFolder(folder); });
+    const std::optional<platform::system::FileIdentity> project = HeldTempFolderIdentity(folder);
+    ASSERT_TRUE(project);
+    const QString other = dir.filePath("other");
+    ASSERT_TRUE(QDir().mkpath(other));
+
+    TRRunSetup setup;
+    setup.DirTemp = folder;
+    TRRecordingRun run(settings, setup);
+    ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(QDir::cleanPath(folder)).constData(),
+                          AT_FDCWD, QFile::encodeName(other).constData(), RENAME_EXCHANGE),
+              0);
+    ASSERT_EQ(run.OpenCamera(), 0);
+    ASSERT_TRUE(run.OpenMic());
+    ASSERT_TRUE(run.OpenSound());
+    run.Start(true, QRect(0, 0, 320, 200));
+    const FakeEngineLog& log = engines.factory.log;
+    for (const QString engine : {"screen", "camera", "mic", "sound"}) {
+        SCOPED_TRACE(engine.toStdString());
+        ASSERT_TRUE(log.folders.value(engine));
+        EXPECT_EQ(log.folders.value(engine), log.folders.value("screen")) << "one folder";
+        EXPECT_EQ(log.folders.value(engine)->identity(), project);
+    }
+    run.Stop();
+
+    auto video = makeRun(true);
+    ASSERT_EQ(video->OpenCamera(), 0);
+    ASSERT_TRUE(video->OpenMic());
+    video->Start(true, QRect(0, 0, 320, 200));
+    for (const QString engine : {"screen", "camera", "mic"})
+        EXPECT_FALSE(log.folders.value(engine)) << engine.toStdString();
 }
 
 // The sources open for the meters and the preview with the names of that moment; the side files

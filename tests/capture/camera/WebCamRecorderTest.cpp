@@ -8,9 +8,11 @@
 #include "platform/camera/Devices.h"
 #include "platform/media/SourceReader.h"
 #include "platform/media/VideoConverter.h"
+#include "platform/system/OpenFolder.h"
 #include "tests/support/camera/FakeCamera.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -96,6 +98,18 @@ protected:
         recorder.Start(80, false);
         recorder.SetStartTime(CaptureClockMs());
         recorder.SetRecording(true);
+    }
+
+    // Starts the camera set up with SetParams, waits for its first preview frame, records for
+    // about `ms` and finishes the track.
+    void RecordFor(int ms) {
+        recorder.Start(80, false);
+        ASSERT_TRUE(PumpUntil([this] { return !preview.empty(); }));
+        recorder.SetStartTime(CaptureClockMs());
+        recorder.SetRecording(true);
+        Pump(ms);
+        recorder.Terminate();
+        recorder.Stop();
     }
 
     const uint8_t* Pixel(int x, int y) const {
@@ -415,13 +429,7 @@ TEST_F(WebCamRecorderTest, PlanarFramesAreCroppedPlaneByPlaneToTheEvenSize) {
     QTemporaryDir dir;
     recorder.SetParams("Test Cam", Format(MFVideoFormat_I420, w, h), 0, dir.filePath("camera"),
                        false);
-    recorder.Start(80, false);
-    ASSERT_TRUE(PumpUntil([this] { return !preview.empty(); }));
-    recorder.SetStartTime(CaptureClockMs());
-    recorder.SetRecording(true);
-    Pump(150);
-    recorder.Terminate();
-    recorder.Stop();
+    RecordFor(150);
     ASSERT_FALSE(kept.empty());
     const std::vector<uint8_t>& picture = kept.front();
     // 34 × 18 luma, then 17 × 9 of each chroma plane.
@@ -434,6 +442,38 @@ TEST_F(WebCamRecorderTest, PlanarFramesAreCroppedPlaneByPlaneToTheEvenSize) {
             for (int x = 0; x < 17; ++x)
                 ASSERT_EQ(p[y * 17 + x], uint8_t(plane * 100 + y * 5 + x)) << plane;
     }
+}
+
+// A take given its folder held open makes the camera track there, even while the track's name
+// leads through a link to a folder of the user's that holds a file of that name: that file stays.
+TEST_F(WebCamRecorderTest, TheTrackIsMadeInTheFolderTheTakeHolds) {
+    const int w = 32, h = 16;
+    fakecam::Cameras cameras({Camera(YUYV, w, h, [=](int k, auto& bytes, int64_t& due) {
+        bytes = IdFrame(k % 256, w, h);
+        due = k * 33;
+        return true;
+    })});
+    QTemporaryDir dir;
+    const QString take = dir.filePath("take");
+    const QString users = dir.filePath("users");
+    ASSERT_TRUE(QDir().mkpath(take));
+    ASSERT_TRUE(QDir().mkpath(users));
+    ASSERT_TRUE(QFile::link(users, dir.filePath("link")));
+    QFile own(users + "/camera.mp4");
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    ASSERT_EQ(own.write("the user's"), 10);
+    own.close();
+    recorder.SetParams("Test Cam", Format(MFVideoFormat_YUY2, w, h), 0, dir.filePath("link/camera"),
+                       false,
+                       std::make_shared<const platform::system::OpenFolder>(
+                           platform::system::OpenFolder::at(take)));
+    RecordFor(200);
+    int width = 0, height = 0;
+    EXPECT_FALSE(ReadSlots(take + "/camera.mp4", width, height).empty());
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), "the user's");
+    EXPECT_EQ(QDir(users).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"camera.mp4"});
 }
 
 } // namespace

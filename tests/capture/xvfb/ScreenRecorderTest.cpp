@@ -6,11 +6,13 @@
 #include "capture/UScreenTrack.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
+#include "media/UCursorReader.h"
 #include "media/UMFEncoderH264.h"
 #include "media/UMFencoder.h"
 #include "media/UVideoCodec_obj.h"
 #include "media/UVideoReader.h"
 #include "media/UVideoReaderTVC.h"
+#include "platform/system/OpenFolder.h"
 #include "tests/support/OwnXServer.h"
 #include "tests/support/StatusTrail.h"
 #include "tests/support/XPainter.h"
@@ -223,6 +225,51 @@ TEST_F(ScreenRecording, ATakeNeverWritesThroughAHardLinkAtItsTrackName) {
     QFile file(kept);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == "kept") << "the file elsewhere was written";
+}
+
+// A take given its folder held open makes every screen track there (the picture in either
+// mode, the cursor track), even while the tracks' names lead through a link to a folder of the
+// user's that holds files of those names: that folder is left as it was.
+TEST_F(ScreenRecording, EveryTrackIsMadeInTheFolderTheTakeHolds) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    const QString take = Dir.filePath("take");
+    const QString users = Dir.filePath("users");
+    const QString link = Dir.filePath("link");
+    ASSERT_TRUE(QDir().mkpath(take));
+    ASSERT_TRUE(QDir().mkpath(users));
+    ASSERT_TRUE(QFile::link(users, link));
+    const QStringList names{"screen.mp4", "screen.tcf", "screen.tvf"};
+    for (const QString& name : names) {
+        QFile file(users + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("the user's"), 10);
+    }
+    const auto held = std::make_shared<const platform::system::OpenFolder>(
+        platform::system::OpenFolder::at(take));
+    for (const uint8_t mode : {ScreenModeTVF, ScreenModeMP4}) {
+        SCOPED_TRACE(int(mode));
+        TMFScreenRecorder recorder;
+        recorder.SetParams(Area, link + "/screen", mode, false, CaptureMethodChanges, 30, 100, 0,
+                           nullptr, held);
+        const int64_t duration = Record(server, recorder);
+        if (mode == ScreenModeTVF) {
+            ExpectPanels(take + "/screen.tvf", duration);
+        } else {
+            TVideoReaderEx reader(take + "/screen.mp4");
+            EXPECT_TRUE(reader.IsValid()) << reader.ErrorText().toStdString();
+        }
+        TCursorReader cursor;
+        EXPECT_TRUE(cursor.OpenFile(take + "/screen.tcf")) << cursor.ErrorText().toStdString();
+        EXPECT_FALSE(QFile::exists(take + "/screen.tcf.part"));
+        for (const QString& name : names) {
+            QFile file(users + "/" + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), "the user's") << name.toStdString();
+        }
+        EXPECT_EQ(QDir(users).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  names);
+    }
 }
 
 TEST_F(ScreenRecording, WithoutSharedMemoryGetImageRecordsAndTheSetUpIsReported) {
@@ -544,6 +591,45 @@ TEST_F(ScreenRecording, Mp4TrackHandsItsFragmentsOverWhileTheWorkerIsHeldInAGrab
     TakeReports();
 }
 
+// Recording switched off (a pause, or the stop before it closes the engines, which a busy machine
+// may delay by seconds): the H.264 track hands its pictures to the file's writes at once, the
+// last one shown up to the switch-off, with the worker still running: neither the next half-second
+// hand-over (the recorded time stands still while recording is off) nor the close is waited for.
+// The switch-off comes right after a hand-over of the still screen, so no other is due before it.
+TEST_F(ScreenRecording, Mp4TrackHandsItsPicturesOverOnceRecordingGoesOff) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    TrackProbe probe;
+    ProbedRecorder recorder(&probe, Dir.filePath("screen"));
+    XPainter painter(server.Display);
+    painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(0));
+    recorder.Display = server.Display;
+    recorder.Breadcrumb = [](const QString&) {};
+    recorder.StartRecord();
+    const int64_t start = CaptureClockMs();
+    recorder.SetStartTime(start);
+    recorder.SetRecording(true);
+    recorder.ScreenRecorderThread()->WaitForFirstPicture(10000);
+    painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(1));
+    const auto handedOverBy = [&probe](int64_t ms) {
+        std::unique_lock lock(probe.lock);
+        return probe.handedOver.wait_for(lock, std::chrono::seconds(20),
+                                         [&] { return probe.handedOverMs >= ms; });
+    };
+    const bool stillHandedOver = handedOverBy(TScreenTrack::HandOverMs);
+    const int64_t offMs = CaptureClockMs() - start;
+    recorder.SetRecording(false);
+    const bool offHandedOver = handedOverBy(offMs);
+    recorder.SetPauseTime(CaptureClockMs());
+    recorder.Terminate();
+    recorder.StopRecord();
+    ASSERT_TRUE(stillHandedOver) << "the still screen's first hand-over never came";
+    EXPECT_TRUE(offHandedOver) << "the pictures up to the switch-off at " << offMs
+                               << " ms waited for the close";
+    EXPECT_GE(probe.shared, 2);
+    TakeReports();
+}
+
 // The recording's clock starts once StartRecord returns: by then the screen worker has set up
 // its grabber and opened its encoder, so the first picture is taken as the recording is switched
 // on, not a set-up later, and the slots of that set-up do not all show the first picture.
@@ -795,8 +881,9 @@ TEST_F(ScreenRecording, AFirstPictureTakenLateIsNotShownBeforeItsTime) {
         XPainter painter(server.Display);
         StartOnPanel0(painter, server, recorder);
         start = CaptureClockMs();
-        // Released once the recording has run past its first frame slots.
-        while (CaptureClockMs() < start + 200)
+        // Released once the recording has run past its first frame slots and past the time a
+        // waiting picture is held for a newer one (the track's MostHeldMs).
+        while (CaptureClockMs() < start + 400)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         gate.Release();
         std::unique_lock lock(gate.lock);

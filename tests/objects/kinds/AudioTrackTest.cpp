@@ -272,10 +272,13 @@ TEST_F(AudioTrackTest, ExportWaitsForTheAnalysisBeforeItNormalises) {
     EXPECT_NEAR(plan.Volume, std::pow(10.0, -8.0 / 20), 0.02);
 }
 
-TEST_F(AudioTrackTest, MixDownPlacesTheClipOnTheGrid) {
+// The clip sounds from the frame of its start to that of its end, 1010 to 1967 ms (the end on the
+// timeline's frames of 33.3 ms, rounded): frames 44541 to 86744 of the mix-down, inside its grid
+// frames 30 and 59 (of 1470 frames each).
+TEST_F(AudioTrackTest, MixDownPlacesTheClipAtItsOwnFrames) {
     auto clip = Clip(QStringLiteral("tone.wav"), 2.0, 0.5);
-    clip->SetTimeStartField(1000);
-    clip->SetTimeEnd(2000); // one second of sound from 1 s
+    clip->SetTimeStartField(1010);
+    clip->SetTimeEnd(1967);
     Volume(*clip).FVolume = 0.5f;
     TRAudioExporter exporter;
     exporter.TempPath = project_->TempFolder;
@@ -285,7 +288,9 @@ TEST_F(AudioTrackTest, MixDownPlacesTheClipOnTheGrid) {
     const auto samples = WavSamples(exporter.FileName());
     ASSERT_GE(samples.size(), size_t(90 * 2940));
     const double half = 0.25 / std::sqrt(2.0);
-    EXPECT_EQ(signals::rms(&samples[0], 44100, 2), 0.0); // before the clip
-    EXPECT_NEAR(signals::rms(&samples[44100 * 2 + 2940], 40000, 2), half, 0.01);
-    EXPECT_EQ(signals::rms(&samples[(60 + 2) * 2940], 20 * 1470, 2), 0.0); // after its end
+    EXPECT_EQ(signals::rms(&samples[0], 44541, 2), 0.0);                // before the clip
+    EXPECT_NEAR(signals::rms(&samples[44541 * 2], 220, 2), half, 0.01); // its first 5 ms
+    EXPECT_NEAR(signals::rms(&samples[44541 * 2], 86744 - 44541, 2), half, 0.01);
+    EXPECT_NEAR(signals::rms(&samples[(86744 - 220) * 2], 220, 2), half, 0.01); // its last 5 ms
+    EXPECT_EQ(signals::rms(&samples[86744 * 2], 20 * 1470, 2), 0.0);            // after its end
 }

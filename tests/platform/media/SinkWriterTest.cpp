@@ -11,6 +11,7 @@
 #include "platform/media/StreamFacts.h"
 #include "platform/media/VideoConverter.h"
 #include "platform/media/VideoEncoder.h"
+#include "platform/system/OpenFolder.h"
 #include "tests/support/media/EncoderChecks.h"
 
 #include <QDir>
@@ -495,8 +496,7 @@ constexpr int TakeFrames = 75; // 2.5 s at 30 frames a second
 
 // A take of 2.5 s: stamped pictures at 30 frames a second, a tone, or both. True when the
 // continuous file was given its index.
-bool writeTake(const std::string& file, SinkWriter::Durability durability, const TakeCase& c) {
-    SinkWriter writer(file, durability);
+bool writeTake(SinkWriter& writer, const TakeCase& c) {
     const int video = c.video ? writer.addVideoStream(h264()) : -1;
     const int sound = c.sound ? writer.addAudioStream({"aac", 44100, 2, 128000}) : -1;
     writer.beginWriting();
@@ -509,6 +509,11 @@ bool writeTake(const std::string& file, SinkWriter::Durability durability, const
     }
     writer.finalize();
     return writer.finishedInPlace();
+}
+
+bool writeTake(const std::string& file, SinkWriter::Durability durability, const TakeCase& c) {
+    SinkWriter writer(file, durability);
+    return writeTake(writer, c);
 }
 
 // What a take's finished file must be: a type, one media box that runs from the front index's
@@ -804,6 +809,37 @@ TEST_F(SinkWriterTest, ALastFragmentThatCannotBeWrittenLeavesTheOnesBefore) {
     empty.beginWriting();
     empty.writeVideo(video, view(encoderchecks::stampedFrame(0, W, H)), 0);
     EXPECT_THROW(empty.finalize(), MediaError);
+}
+
+// A writer given a folder held open makes its file in that very folder, whatever the folder's
+// path leads to meanwhile (the folder moved away, a link to another folder put at its name):
+// the same file a writer given the path makes, at its finish as well as continuously, and
+// nothing in the other folder.
+TEST_F(SinkWriterTest, AWriterGivenAFolderMakesItsFileThere) {
+    const QString held = dir.filePath("held");
+    const QString other = dir.filePath("other");
+    ASSERT_TRUE(QDir().mkpath(held));
+    ASSERT_TRUE(QDir().mkpath(other));
+    const platform::system::OpenFolder folder = platform::system::OpenFolder::at(held);
+    ASSERT_TRUE(QFile::rename(held, held + "-moved"));
+    ASSERT_TRUE(QFile::link(other, held));
+    for (const auto durability :
+         {SinkWriter::Durability::AtFinish, SinkWriter::Durability::Continuous}) {
+        const std::string name =
+            durability == SinkWriter::Durability::Continuous ? "continuous.mp4" : "at-once.mp4";
+        SCOPED_TRACE(name);
+        const std::string byPath = path(name.c_str());
+        writeTake(byPath, durability, PictureAndSound);
+        {
+            SinkWriter writer(folder, name, durability);
+            writeTake(writer, PictureAndSound);
+        }
+        const QStringList packets = packetsOf(byPath);
+        ASSERT_FALSE(packets.isEmpty()) << "ffprobe could not read the file made by its path";
+        EXPECT_EQ(packetsOf((held + "-moved/").toStdString() + name).join('\n').toStdString(),
+                  packets.join('\n').toStdString());
+    }
+    EXPECT_TRUE(QDir(other).isEmpty());
 }
 
 // Whatever stands at a take's name before it is written (a link to a file, a link to a name

@@ -132,17 +132,22 @@ QByteArray oneColourPixels(int64_t pixels) {
 
 } // namespace
 
-QByteArray deferredClearGif(int side, int frames, bool leftInPlace) {
+QByteArray deferredClearGif(int side, int frames, GifFrameEnd end) {
     QByteArray gif("GIF89a");
     put16(gif, side);
     put16(gif, side);
     gif.append(char(0x81)).append(2, '\0'); // a global table of four colours
     gif.append(QByteArray("\0\0\0\xff\xff\xff\0\0\0\0\0\0", 12));
     const QByteArray pixels = oneColourPixels(int64_t(side) * side);
+    // Graphics control: the disposal (2: restored, 1: left in place) and whether a transparent
+    // colour is stated (colour 0: the frames are all colour 1).
+    const char control = end == GifFrameEnd::RestoredToBackground ? 0x08
+                         : end == GifFrameEnd::LeftInPlace        ? 0x04
+                                                                  : 0x05;
     for (int i = 0; i < frames; ++i) {
-        // Graphics control: the disposal, 10 hundredths of a second.
+        // 10 hundredths of a second.
         gif.append(QByteArray("\x21\xf9\x04", 3))
-            .append(char(leftInPlace ? 0x04 : 0x08))
+            .append(control)
             .append(QByteArray("\x0a\x00\x00\x00", 4));
         gif.append(QByteArray("\x2c\0\0\0\0", 5));
         put16(gif, side);

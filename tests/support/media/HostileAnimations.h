@@ -9,11 +9,20 @@
 
 namespace fixtures {
 
-// A GIF of `frames` frames of `side` × `side` pixels of one colour on a screen as large, each
-// restored to the background after it, or left in place when `leftInPlace`. Once the
-// compressor's table is full it is never cleared, and every code stands for about 4,000 pixels:
-// a frame of 8192 × 8192 pixels takes some 25 KB.
-QByteArray deferredClearGif(int side, int frames, bool leftInPlace = false);
+// How each frame of deferredClearGif ends.
+enum class GifFrameEnd {
+    RestoredToBackground,
+    LeftInPlace,
+    // Left in place, the frame stating a transparent colour that none of its pixels is: a reader
+    // cannot tell from its header that the frame hides those before it.
+    LeftInPlaceStatingATransparentColour,
+};
+
+// A GIF of `frames` frames of `side` × `side` pixels of one colour (white) on a screen as large.
+// Once the compressor's table is full it is never cleared, and every code stands for about
+// 4,000 pixels: a frame of 8192 × 8192 pixels takes some 25 KB.
+QByteArray deferredClearGif(int side, int frames,
+                            GifFrameEnd end = GifFrameEnd::RestoredToBackground);
 
 // A WebP animation of `frames` frames of one opaque pixel (B 0x20, G 0x40, R 0x60), 10 ms each,
 // drawn over each other without blending at the last pixel of a canvas of `canvasSide` ×

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -272,6 +273,126 @@ void writeWebP(const QString& path, const std::vector<int>& durationsMs, bool an
     WebPDataInit(&data);
     check(WebPAnimEncoderAssemble(encoder, &data) != 0, "cannot assemble the WebP");
     file.write(reinterpret_cast<const char*>(data.bytes), qint64(data.size));
+    WebPDataClear(&data);
+    WebPAnimEncoderDelete(encoder);
+}
+
+namespace {
+
+struct Rectangle {
+    int left, top, width, height;
+};
+
+// A rectangle of random place and size within `width` × `height`.
+Rectangle randomRectangle(std::mt19937& random, int width, int height) {
+    const int left = int(random() % uint32_t(width));
+    const int top = int(random() % uint32_t(height));
+    return {left, top, 1 + int(random() % uint32_t(width - left)),
+            1 + int(random() % uint32_t(height - top))};
+}
+
+} // namespace
+
+void writeChangingGif(const QString& path, int width, int height, int frames, uint32_t seed) {
+    std::mt19937 random(seed);
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.toStdString().c_str(), false, &error);
+    check(gif != nullptr, "cannot write the GIF");
+    GifColorType colours[4] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
+    ColorMapObject* global = GifMakeMapObject(4, colours);
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, width, height, 2, 0, global);
+    std::vector<GifPixelType> row;
+    for (int i = 0; i < frames; ++i) {
+        // 0: the whole screen, opaque; 1-2: the whole screen, stating a transparent colour it
+        // never draws; 3: the whole screen with transparent pixels; 4: from the screen's middle
+        // past its corner; else a rectangle within.
+        const uint32_t kind = random() % 20;
+        Rectangle place =
+            kind < 4 ? Rectangle{0, 0, width, height} : randomRectangle(random, width, height);
+        if (kind == 4)
+            place = {width / 2, height / 2, width, height};
+        const bool neverDrawn = kind == 1 || kind == 2;
+        const bool transparent = neverDrawn || kind == 3 || (kind >= 4 && random() % 2 == 0);
+        GraphicsControlBlock control{};
+        control.DelayTime = 10;
+        control.TransparentColor = transparent ? 0 : NO_TRANSPARENT_COLOR;
+        control.DisposalMode = random() % 16 == 0 ? 2 : 1;
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+        ColorMapObject* local = nullptr;
+        if (random() % 3 == 0) {
+            GifColorType own[4];
+            for (GifColorType& colour : own)
+                colour = {GifByteType(random()), GifByteType(random()), GifByteType(random())};
+            local = GifMakeMapObject(4, own);
+        }
+        const bool interlaced = random() % 5 == 0;
+        // giflib keeps the colour table of the frame before until the next frame brings one.
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
+        check(EGifPutImageDesc(gif, place.left, place.top, place.width, place.height, interlaced,
+                               local) == GIF_OK,
+              "cannot start a GIF frame");
+        GifFreeMapObject(local);
+        row.resize(size_t(place.width));
+        for (int y = 0; y < place.height; ++y) {
+            for (GifPixelType& index : row)
+                index = GifPixelType(neverDrawn ? 1 + random() % 3 : random() % 4);
+            check(EGifPutLine(gif, row.data(), place.width) == GIF_OK, "cannot write a GIF row");
+        }
+    }
+    GifFreeMapObject(global);
+    check(EGifCloseFile(gif, &error) == GIF_OK, "cannot finish the GIF");
+}
+
+void writeChangingWebP(const QString& path, int width, int height, int frames, uint32_t seed) {
+    std::mt19937 random(seed);
+    WebPAnimEncoderOptions options;
+    WebPAnimEncoderOptionsInit(&options);
+    options.kmax = 0; // no key frames of the encoder's choosing
+    WebPAnimEncoder* encoder = WebPAnimEncoderNew(width, height, &options);
+    check(encoder != nullptr, "cannot start the WebP");
+    WebPConfig config;
+    WebPConfigInit(&config);
+    // Lossless pictures take the encoder far longer, to no gain here.
+    config.quality = 50;
+    config.method = 0;
+    std::vector<uint8_t> bgra(size_t(width) * height * 4, 0);
+    for (int i = 0; i < frames; ++i) {
+        // A rectangle of one colour, opaque, half see-through or clear, or of noise.
+        const Rectangle change =
+            i == 0 ? Rectangle{0, 0, width, height} : randomRectangle(random, width, height);
+        const uint8_t alphas[] = {0, 0x80, 0xFF, 0xFF};
+        const uint8_t alpha = alphas[random() % 4];
+        const bool noise = random() % 3 == 0;
+        const uint32_t colour = random();
+        for (int y = change.top; y < change.top + change.height; ++y)
+            for (int x = change.left; x < change.left + change.width; ++x) {
+                const uint32_t value = noise ? random() : colour;
+                uint8_t* pixel = &bgra[(size_t(y) * width + x) * 4];
+                std::memcpy(pixel, &value, 3);
+                pixel[3] = noise ? uint8_t(value >> 24) : alpha;
+            }
+        WebPPicture picture;
+        WebPPictureInit(&picture);
+        picture.use_argb = 1;
+        picture.width = width;
+        picture.height = height;
+        WebPPictureImportBGRA(&picture, bgra.data(), width * 4);
+        check(WebPAnimEncoderAdd(encoder, &picture, i * 100, &config) != 0,
+              "cannot add a WebP frame");
+        WebPPictureFree(&picture);
+    }
+    WebPAnimEncoderAdd(encoder, nullptr, frames * 100, nullptr);
+    WebPData data;
+    WebPDataInit(&data);
+    check(WebPAnimEncoderAssemble(encoder, &data) != 0, "cannot assemble the WebP");
+    QFile file(path);
+    check(file.open(QIODevice::WriteOnly) && file.write(reinterpret_cast<const char*>(data.bytes),
+                                                        qint64(data.size)) == qint64(data.size),
+          "cannot write the WebP");
     WebPDataClear(&data);
     WebPAnimEncoderDelete(encoder);
 }

@@ -53,4 +53,16 @@ void writeGif(const QString& path, const GifSpec& spec);
 // is false.
 void writeWebP(const QString& path, const std::vector<int>& durationsMs, bool animated = true);
 
+// Animations of `frames` frames of 100 ms on a picture of `width` × `height`, made of random
+// changes (the same for one `seed`) so that frames are composed on from the ones before: most
+// frames draw a rectangle of the picture, some with see-through pixels, some are cleared away
+// after them, a few draw it whole.
+// GIF: rectangles anywhere (some reach past the screen), with a transparent colour they draw,
+// one they never draw or none, left in place or restored to the background, some interlaced,
+// some with a colour table of their own.
+void writeChangingGif(const QString& path, int width, int height, int frames, uint32_t seed);
+// WebP: libwebp's animation encoder, lossy, with no key frame of its own choosing, given
+// pictures that change a rectangle to colours of any opacity.
+void writeChangingWebP(const QString& path, int width, int height, int frames, uint32_t seed);
+
 } // namespace fixtures

@@ -6,6 +6,7 @@
 #include "core/URSettings.h"
 #include "core/URTempFolders.h"
 #include "media/UAudioWaveForm.h"
+#include "media/UVideoReaderAnimated.h"
 #include "media/UVideoReaderSource.h"
 #include "objects/URPropAudio.h"
 #include "objects/kinds/URMediaHooks.h"
@@ -14,13 +15,17 @@
 #include "tests/objects/kinds/recording/RecordingFiles.h"
 #include "tests/support/ScenePlaying.h"
 #include "tests/support/audio/AudioFixtures.h"
+#include "tests/support/media/HostileAnimations.h"
 #include "tests/support/media/MediaFixtures.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
+#include <chrono>
 
 namespace {
 
@@ -160,6 +165,33 @@ TEST_F(VideoClip, AnAnimatedPictureLoopsWhateverTheCaseOfItsExtension) {
     EXPECT_EQ(ShownStamp(*video, 950), 2);
     EXPECT_EQ(ShownStamp(*video, 1130), 4);
     EXPECT_EQ(ShownStamp(*video, 1210), 1) << "a new pass starts at the first frame";
+}
+
+// Sixteen frames of 256 × 256 pixels, each stating a transparent colour it never draws: nothing
+// in their headers tells that they hide the frames below, so without a survey a first seek to the
+// last frame draws all sixteen. Surveyed in the background once loaded, it draws one (the last
+// frame was seen to cover the picture).
+TEST_F(VideoClip, AnAnimatedPictureIsSurveyedSoThatNoSeekDrawsItFromItsStart) {
+    QFile gif(Outside("steps.gif"));
+    ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+    gif.write(fixtures::deferredClearGif(
+        256, 16, fixtures::GifFrameEnd::LeftInPlaceStatingATransparentColour));
+    gif.close();
+    auto video = Make<TRVideo>(otVideo);
+    std::int32_t w = 0, h = 0;
+    ASSERT_TRUE(video->LoadMedia(Outside("steps.gif"), w, h, QString()));
+    auto* reader = dynamic_cast<TVideoReaderAnimated*>(video->Reader()->Reader());
+    ASSERT_NE(reader, nullptr);
+    const QDeadlineTimer deadline(std::chrono::minutes(1));
+    while (!reader->Surveyed() && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    ASSERT_TRUE(reader->Surveyed()) << "no survey within a minute";
+    const int64_t drawn = reader->FramesDrawn();
+    video->SetTimePosition(video->MediaEnd() - 50);
+    video->UpdateMediaFrame();
+    EXPECT_EQ(reader->FramesDrawn() - drawn, 1);
+    const QImage& pixels = video->FMediaBitmap->image();
+    EXPECT_EQ(pixels.pixel(0, 0), 0xFFFFFFFFu) << "the frames are white";
 }
 
 TEST_F(VideoClip, AFileThatIsNoVideoIsReportedOnce) {

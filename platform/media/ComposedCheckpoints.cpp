@@ -1,0 +1,206 @@
+#include "platform/media/ComposedCheckpoints.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+namespace platform::media {
+
+namespace {
+
+// Drawing a pixel of a frame (decoding it, looking up or blending its colour) costs as much as
+// coding or restoring this many pixels of a kept picture.
+constexpr int64_t DrawnPixelWork = 4;
+// A frame costs this much besides its pixels: finding it in the file and starting its decoder
+// (some tens of microseconds, the time to copy as many pixels). Frames of a few pixels each
+// cost as much as a picture.
+constexpr int64_t FrameOverhead = 1 << 16;
+// What a kept picture takes besides its pixels: its place in the map.
+constexpr int64_t PictureOverhead = 64;
+// A picture alone takes at most this part of the budget, so that coding one never holds more
+// than that beside the pictures kept.
+constexpr int64_t LargestPicturePart = 2;
+
+// The coding: a word that counts pixels, then, when its top bit is set, the one pixel repeated
+// that many times, else that many pixels as they are.
+constexpr uint32_t RunFlag = 0x80000000u;
+constexpr int64_t MaxCount = RunFlag - 1;
+// Shorter repeats are left among the pixels as they are: a run takes two words.
+constexpr int64_t ShortestRun = 3;
+
+uint32_t pixelAt(const uint8_t* canvas, int64_t index) {
+    uint32_t pixel;
+    std::memcpy(&pixel, canvas + index * 4, 4);
+    return pixel;
+}
+
+// Where the run of the pixel at `at` ends, at `limit` at the latest. Long runs (cleared areas
+// above all) are compared a block of pixels at a time.
+int64_t runEnd(const uint8_t* canvas, int64_t at, int64_t limit) {
+    constexpr int64_t Block = 16;
+    const uint32_t pixel = pixelAt(canvas, at);
+    int64_t end = at + 1;
+    for (; end < at + Block; ++end)
+        if (end == limit || pixelAt(canvas, end) != pixel)
+            return end;
+    uint8_t block[Block * 4];
+    std::memcpy(block, canvas + at * 4, sizeof block);
+    while (end + Block <= limit && std::memcmp(canvas + end * 4, block, sizeof block) == 0)
+        end += Block;
+    while (end < limit && pixelAt(canvas, end) == pixel)
+        ++end;
+    return end;
+}
+
+// Codes the `pixels` pixels of `canvas` into the first words of `words`, as long as they take at
+// most `limit` words: how many they take, or nothing when they take more. `words` only grows: a
+// buffer used again needs no clearing.
+std::optional<size_t> code(const uint8_t* canvas, int64_t pixels, std::vector<uint32_t>& words,
+                           size_t limit) {
+    size_t size = 0;
+    const auto room = [&](size_t count) {
+        if (size + count > limit)
+            return false;
+        if (size + count > words.size())
+            words.resize(std::min(std::max(size + count, words.size() * 2), limit));
+        return true;
+    };
+    const auto asTheyAre = [&](int64_t from, int64_t to) {
+        for (int64_t count; from < to; from += count) {
+            count = std::min(to - from, MaxCount);
+            if (!room(1 + size_t(count)))
+                return false;
+            words[size] = uint32_t(count);
+            std::memcpy(&words[size + 1], canvas + from * 4, size_t(count) * 4);
+            size += 1 + size_t(count);
+        }
+        return true;
+    };
+    int64_t pending = 0; // the first pixel not yet coded
+    for (int64_t at = 0; at < pixels;) {
+        const int64_t end = runEnd(canvas, at, std::min(pixels, at + MaxCount));
+        if (end - at >= ShortestRun) {
+            if (!asTheyAre(pending, at) || !room(2))
+                return std::nullopt;
+            words[size++] = RunFlag | uint32_t(end - at);
+            words[size++] = pixelAt(canvas, at);
+            pending = end;
+        }
+        at = end;
+    }
+    if (!asTheyAre(pending, pixels))
+        return std::nullopt;
+    return size;
+}
+
+// `count` pixels of one colour: the first, then what is filled copied after itself.
+void fill(uint8_t* to, uint32_t pixel, int64_t count) {
+    const size_t bytes = size_t(count) * 4;
+    if (pixel == 0) {
+        std::memset(to, 0, bytes);
+        return;
+    }
+    std::memcpy(to, &pixel, 4);
+    for (size_t filled = 4; filled < bytes; filled *= 2)
+        std::memcpy(to + filled, to, std::min(filled, bytes - filled));
+}
+
+} // namespace
+
+ComposedCheckpoints::ComposedCheckpoints(int frames, int width, int height, CheckpointLimits limits)
+    : pixels_(int64_t(width) * height), budget_(limits.bytes),
+      interval_(std::max({limits.minimumWork, limits.canvasesBetween * pixels_, int64_t(1)})),
+      covering_((size_t(std::max(frames, 0)) + 63) / 64, 0) {}
+
+bool ComposedCheckpoints::isCovering(int frame) const {
+    return (covering_[size_t(frame) / 64] >> (frame % 64)) & 1;
+}
+
+ComposedCheckpoints::Start ComposedCheckpoints::nearest(int first, int index) const {
+    Start start;
+    const auto after = pictures_.upper_bound(index);
+    if (after != pictures_.begin() && std::prev(after)->first >= first)
+        start.frame = std::prev(after)->first;
+    // The covering frames after that picture, last first: 64 frames a word.
+    for (int frame = index; frame > std::max(start.frame, first - 1);) {
+        const uint64_t word = covering_[size_t(frame) / 64] & (~uint64_t(0) >> (63 - frame % 64));
+        if (word != 0) {
+            const int found = frame - frame % 64 + (int(std::bit_width(word)) - 1);
+            if (found > start.frame && found >= first)
+                return {found, true};
+            break;
+        }
+        frame -= frame % 64 + 1;
+    }
+    return start;
+}
+
+void ComposedCheckpoints::restore(int frame, uint8_t* canvas) const {
+    const std::vector<uint32_t>& words = pictures_.at(frame);
+    uint8_t* to = canvas;
+    for (size_t at = 0; at < words.size();) {
+        const uint32_t head = words[at++];
+        const int64_t count = head & ~RunFlag;
+        if (head & RunFlag) {
+            fill(to, words[at++], count);
+        } else {
+            std::memcpy(to, &words[at], size_t(count) * 4);
+            at += size_t(count);
+        }
+        to += count * 4;
+    }
+}
+
+void ComposedCheckpoints::drawn(int frame, int64_t pixels, bool covering, const uint8_t* canvas,
+                                int64_t& work) {
+    if (covering)
+        covering_[size_t(frame) / 64] |= uint64_t(1) << (frame % 64);
+    if (covering || pictures_.count(frame) != 0 || isCovering(frame)) {
+        work = 0;
+        return;
+    }
+    work += pixels * DrawnPixelWork + FrameOverhead;
+    if (work >= interval_) {
+        // What was drawn since the picture before, at least the interval: the pictures' spacing.
+        keep(frame, canvas, work);
+        work = 0;
+    }
+}
+
+void ComposedCheckpoints::keep(int frame, const uint8_t* canvas, int64_t spacing) {
+    const size_t limit =
+        size_t(std::max<int64_t>(budget_ / LargestPicturePart - PictureOverhead, 0)) / 4;
+    const std::optional<size_t> words = code(canvas, pixels_, coded_, limit);
+    if (!words) {
+        // Pictures this large are kept further apart, if at all.
+        widen(spacing);
+        return;
+    }
+    bytes_ += int64_t(*words) * 4 + PictureOverhead;
+    pictures_[frame].assign(coded_.begin(), coded_.begin() + std::ptrdiff_t(*words));
+    while (bytes_ > budget_)
+        thin(spacing);
+}
+
+void ComposedCheckpoints::widen(int64_t spacing) {
+    interval_ = std::min(std::max(interval_, spacing) * 2, INT64_MAX / 4);
+}
+
+void ComposedCheckpoints::thin(int64_t spacing) {
+    bool drop = pictures_.size() == 1;
+    for (auto it = pictures_.begin(); it != pictures_.end(); drop = !drop) {
+        if (!drop) {
+            ++it;
+            continue;
+        }
+        bytes_ -= int64_t(it->second.size()) * 4 + PictureOverhead;
+        it = pictures_.erase(it);
+    }
+    widen(spacing);
+}
+
+} // namespace platform::media
