@@ -118,7 +118,8 @@ int64_t TMFScreenRecorderThread::TakenAt() {
     // A worker that comes to the grab late stamps the moment it was asked for: the pause or the
     // stop ends the recording there.
     const int64_t mt = RecordedMediaTime();
-    return FLastAsked ? std::min(mt, FAskedMt) : mt;
+    FLastStampMt = FLastAsked ? std::min(mt, FAskedMt) : mt;
+    return FLastStampMt;
 }
 
 void TMFScreenRecorderThread::AnswerWithoutPicture() {
@@ -217,6 +218,8 @@ void TMFScreenRecorderThread::TakeLastPicture(int limitMs) {
         // recording there: a picture stamped past it would never be shown.
         if (FPauseTime >= FRecordingSince)
             FAskedMt = std::min(FAskedMt, EndTime());
+        // Never before a picture already taken: the pictures' times only go forward.
+        FAskedMt = std::max(FAskedMt, FLastStampMt);
         FLastAsked = true;
     }
     FPicturedSignal.notify_all();

@@ -134,6 +134,7 @@ private:
     bool FReady = false;
     std::atomic<bool> FLastAsked{false};
     int64_t FAskedMt = 0;
+    int64_t FLastStampMt = 0; // under FTakeLock: the media time of the latest picture taken
     // Under FTakeLock: the grabber the first switch-on grabs with (the worker uses it only once
     // recording is on), and what it grabbed, waiting for the worker.
     platform::capture::ScreenGrabber* FSwitchOnGrabber = nullptr;
