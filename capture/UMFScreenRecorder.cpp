@@ -98,9 +98,10 @@ bool TMFScreenRecorderThread::takePicture(ScreenGrabber& grabber, uint8_t* pictu
     if (lent ? !(*lent = grabber.grabShared()) : !grabber.grab(picture))
         return false;
     // Only the switch-on's picture is the recording's start; one the worker took is stamped with
-    // the moment it was taken.
-    mt = RecordedMediaTime();
+    // the moment it was taken, or asked for.
+    mt = TakenAt();
     FPictured = true;
+    FLastAsked = false;
     FPicturedSignal.notify_all();
     return true;
 }
@@ -109,8 +110,22 @@ bool TMFScreenRecorderThread::StampWhileRecording(int64_t& mt) {
     const std::lock_guard<std::mutex> taking(FTakeLock);
     if (!FRecording)
         return false;
-    mt = RecordedMediaTime();
+    mt = TakenAt();
     return true;
+}
+
+int64_t TMFScreenRecorderThread::TakenAt() {
+    // A worker that comes to the grab late stamps the moment it was asked for: the pause or the
+    // stop ends the recording there.
+    const int64_t mt = RecordedMediaTime();
+    FLastStampMt = FLastAsked ? std::min(mt, FAskedMt) : mt;
+    return FLastStampMt;
+}
+
+void TMFScreenRecorderThread::AnswerWithoutPicture() {
+    const std::lock_guard<std::mutex> taking(FTakeLock);
+    FLastAsked = false;
+    FPicturedSignal.notify_all();
 }
 
 void TMFScreenRecorderThread::SwitchOn() {
@@ -193,6 +208,27 @@ void TMFScreenRecorderThread::WaitUntilReady(int limitMs) {
     WaitUnlessEnded(limitMs, [this] { return FReady; });
 }
 
+void TMFScreenRecorderThread::TakeLastPicture(int limitMs) {
+    {
+        const std::lock_guard<std::mutex> taking(FTakeLock);
+        if (!FRecording || !FPictured)
+            return;
+        FAskedMt = RecordedMediaTime();
+        // A pause time told for this switch-off (at or after the last switch-on) ends the
+        // recording there: a picture stamped past it would never be shown.
+        if (FPauseTime >= FRecordingSince)
+            FAskedMt = std::min(FAskedMt, EndTime());
+        // Never before a picture already taken: the pictures' times only go forward.
+        FAskedMt = std::max(FAskedMt, FLastStampMt);
+        FLastAsked = true;
+    }
+    FPicturedSignal.notify_all();
+    WaitUnlessEnded(limitMs, [this] { return !FLastAsked; });
+    // A worker that did not come in time takes nothing more for this ask.
+    const std::lock_guard<std::mutex> taking(FTakeLock);
+    FLastAsked = false;
+}
+
 void TMFScreenRecorderThread::WaitUnlessEnded(int limitMs, const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     std::unique_lock<std::mutex> lock(FTakeLock);
@@ -245,14 +281,19 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
         on = true;
         if (grabber.lost() && !Regain(grabber))
             continue;
-        if (const int64_t early = nextGrab - CaptureClockMs(); early > 0) {
-            SleepMs(int(early));
+        // A pause or a stop that asks for the screen as it is gets it at once, off the grid of
+        // periods: a change since the last picture is grabbed, else that picture shows it.
+        const bool asked = FLastAsked;
+        if (const int64_t early = nextGrab - CaptureClockMs(); early > 0 && !asked) {
+            WaitUnlessEnded(int(early), [this] { return FLastAsked.load(); });
             continue;
         }
         // The wait paces the loop: a picture is taken only when the rectangle changed.
         int64_t mt = 0;
-        if (!grabber.waitForChange(17)) {
-            if (!first && StampWhileRecording(mt)) {
+        if (!grabber.waitForChange(asked ? 0 : 17)) {
+            if (asked)
+                AnswerWithoutPicture();
+            else if (!first && StampWhileRecording(mt)) {
                 HandingOver();
                 output.AddStill(mt);
             }
@@ -301,7 +342,8 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
         // recording went off again before the worker ran.
         if (HandOverSwitchOnPicture(output)) {
             first = false;
-            SleepMs(int(std::max<int64_t>(1, period + FRecordingSince - CaptureClockMs())));
+            WaitUnlessEnded(int(std::max<int64_t>(1, period + FRecordingSince - CaptureClockMs())),
+                            [this] { return FLastAsked.load(); });
             continue;
         }
         if (!FRecording) {
@@ -328,7 +370,9 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
             output.AddLent(lent, mt);
         else
             output.AddPaced(picture.data(), mt);
-        SleepMs(int(std::max<int64_t>(1, period + t0 - CaptureClockMs())));
+        // A pause or a stop that asks for the screen as it is gets it at once.
+        WaitUnlessEnded(int(std::max<int64_t>(1, period + t0 - CaptureClockMs())),
+                        [this] { return FLastAsked.load(); });
     }
     Retire();
     // A stop that came before the worker ran still finds the switch-on's picture in the track.
@@ -429,8 +473,10 @@ void TMFScreenRecorder::SetRecording(bool value) {
         if (FCursorRecorderThread)
             FCursorRecorderThread->StartRecording();
     } else {
-        if (FScreenRecorderThread)
+        if (FScreenRecorderThread) {
             FScreenRecorderThread->WaitForFirstPicture(FirstPictureLimitMs);
+            FScreenRecorderThread->TakeLastPicture(FirstPictureLimitMs);
+        }
         if (FCursorRecorderThread)
             FCursorRecorderThread->StopRecording();
         if (FScreenRecorderThread)

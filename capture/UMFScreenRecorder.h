@@ -48,6 +48,14 @@ public:
     // Waits until the grabber and the output are set up (the encoder open), at most limitMs or
     // until the worker ends: a recording switched on then takes its first picture at once.
     void WaitUntilReady(int limitMs);
+    // A pause or a stop: the recording holds the screen as it is now, however long a busy
+    // machine kept the worker from its last grab. Asks the worker for a picture taken at once,
+    // stamped no later than now, unless the screen has not changed since its last one (the
+    // change-driven method) or it has taken none yet, and waits for it at most limitMs or until
+    // the worker ends. Call before StopRecording.
+    void TakeLastPicture(int limitMs);
+    // A pause or a stop waits for its picture.
+    bool LastPictureAsked() const { return FLastAsked; }
     // The change-driven method could not be set up and GetImage was used.
     bool InitErr() const { return FInitErr; }
     // What the set-up or the latest rebuild of the grabber did.
@@ -78,6 +86,12 @@ private:
     // The media time now into mt, unless recording has stopped (false), stamped as takePicture
     // stamps.
     bool StampWhileRecording(int64_t& mt);
+    // Under FTakeLock: the media time of what is taken now, no later than a pause or a stop
+    // that asked for it.
+    int64_t TakenAt();
+    // The screen has not changed since the last picture: a pause or a stop that asked for one
+    // has what it waits for.
+    void AnswerWithoutPicture();
     // Hands the picture the switch-on grabbed to the output, at media time 0; false when none
     // waits.
     bool HandOverSwitchOnPicture(TScreenOutput& output);
@@ -113,10 +127,14 @@ private:
     uint8_t FCaptureMethod;
     QByteArray FDisplay;
     std::atomic<bool> FHasChanges{false}, FInitErr{false};
-    // Under FTakeLock: a picture was taken, the worker is ready to take one, and the signal of
-    // either.
+    // Under FTakeLock: a picture was taken, the worker is ready to take one, a pause or a stop
+    // asks for a picture of media time FAskedMt at the latest (the worker looks at the flag
+    // without the lock), and the signal of any of them.
     bool FPictured = false;
     bool FReady = false;
+    std::atomic<bool> FLastAsked{false};
+    int64_t FAskedMt = 0;
+    int64_t FLastStampMt = 0; // under FTakeLock: the media time of the latest picture taken
     // Under FTakeLock: the grabber the first switch-on grabs with (the worker uses it only once
     // recording is on), and what it grabbed, waiting for the worker.
     platform::capture::ScreenGrabber* FSwitchOnGrabber = nullptr;
@@ -171,7 +189,8 @@ public:
     TBreadcrumbSink Breadcrumb = DefaultBreadcrumbSink();
     QByteArray Display;      // the X display; empty for $DISPLAY
     int StopLimitMs = 10000; // how long a stop waits for each worker
-    // How long a pause or a stop waits for the recording's first picture.
+    // How long a pause or a stop waits for the recording's first picture, and then for its
+    // picture of the screen at that moment.
     int FirstPictureLimitMs = 5000;
     // How long StartRecord waits for the screen worker to be ready to take its first picture:
     // the recording's clock starts after it, so that the picture starts with the sound.

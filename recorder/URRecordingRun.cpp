@@ -316,15 +316,17 @@ void TRRecordingRun::Pause() {
     // settle (the screen waits for its first picture, late on a busy machine): its tracks end at
     // this moment, and the engines that count their own time (the sounds, and the live video,
     // whose picture would otherwise outlast its sound by that wait) are switched off first.
+    // The engines hear that moment before they are switched off: the screen's picture of the
+    // screen as it is at the switch-off is stamped within the recording.
     FLastPauseTime = NowMs();
-    for (TRRecorderEngine* engine : std::initializer_list<TRRecorderEngine*>{
-             FMic.get(), FSound.get(), FVideo.get(), FScreen.get(), FCamera.get()})
-        if (engine)
-            engine->SetRecording(false);
     for (TRRecorderEngine* engine :
          std::initializer_list<TRRecorderEngine*>{FScreen.get(), FCamera.get(), FVideo.get()})
         if (engine)
             engine->SetPauseTime(FLastPauseTime);
+    for (TRRecorderEngine* engine : std::initializer_list<TRRecorderEngine*>{
+             FMic.get(), FSound.get(), FVideo.get(), FScreen.get(), FCamera.get()})
+        if (engine)
+            engine->SetRecording(false);
     FPaused = true;
 }
 

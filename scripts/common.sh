@@ -35,16 +35,33 @@ configure_and_build() {
 
 # Starts Xvfb on a free display number and exports DISPLAY; the server ends with this shell.
 start_xvfb() {
-    local n
+    local n lock
+    # Picking a free number and the server taking it are one step for every shell of these
+    # scripts: two started at once never share one server, which the first to end would take
+    # from the other's tests. The server has taken its number once its lock file names it; one
+    # that lost the number to a server started otherwise ends, and the next number is tried.
+    exec {lock}>/tmp/.tavrin-xvfb-choice.lock
+    flock "$lock"
     for n in $(seq 90 120); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+        if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
+            continue
+        fi
+        Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+        XVFB_PID=$!
+        while kill -0 "$XVFB_PID" 2>/dev/null &&
+            [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" != "$XVFB_PID" ]; do
+            sleep 0.05
+        done
+        kill -0 "$XVFB_PID" 2>/dev/null && break
     done
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
+    flock -u "$lock"
+    exec {lock}>&-
     trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
     export DISPLAY=":$n"
-    for _ in $(seq 50); do
+    # A loaded machine can take many seconds to start it.
+    for _ in $(seq 1200); do
         xdpyinfo >/dev/null 2>&1 && return 0
+        kill -0 "$XVFB_PID" 2>/dev/null || break
         sleep 0.1
     done
     echo "Xvfb did not start" >&2

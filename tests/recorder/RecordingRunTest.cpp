@@ -260,7 +260,8 @@ TEST_F(RecordingRunTest, TwoPausesGiveEveryEngineTheirSumAsTotalPause) {
 // The screen engine's pause waits for its first picture, which a busy machine takes late: the
 // run still pauses at the moment it was told to, in every engine's track, and the engines that
 // count their own time (the sounds, and the live video, whose picture would otherwise outlast its
-// sound by that wait) are off before it.
+// sound by that wait) are off before it. The screen knows that moment as it is switched off: its
+// picture of the screen then is stamped within the recording.
 TEST_F(RecordingRunTest, APauseEndsTheTracksWhenItIsToldNotWhenTheScreenHasSettled) {
     for (const bool video : {false, true}) {
         SCOPED_TRACE(video ? "video mode" : "project mode");
@@ -271,9 +272,12 @@ TEST_F(RecordingRunTest, APauseEndsTheTracksWhenItIsToldNotWhenTheScreenHasSettl
         ASSERT_TRUE(run->OpenMic());
         ASSERT_TRUE(run->OpenSound());
         run->Start(true, QRect(0, 0, 64, 64));
-        engines.factory.log.switched = [this](const QString& engine, bool on) {
-            if (engine == "screen" && !on)
+        QStringList toldAtSwitchOff;
+        engines.factory.log.switched = [&](const QString& engine, bool on) {
+            if (engine == "screen" && !on) {
+                toldAtSwitchOff = engines.factory.log.of("PauseTime");
                 now += 1600;
+            }
         };
         now = 2200;
         run->Pause();
@@ -284,6 +288,8 @@ TEST_F(RecordingRunTest, APauseEndsTheTracksWhenItIsToldNotWhenTheScreenHasSettl
             expected << "video.PauseTime 2200";
         EXPECT_EQ(engines.factory.log.of("PauseTime").join(", ").toStdString(),
                   expected.join(", ").toStdString());
+        EXPECT_TRUE(toldAtSwitchOff.contains("screen.PauseTime 2200"))
+            << toldAtSwitchOff.join(", ").toStdString();
         QStringList before{"mic.Recording false", "sound.Recording false"};
         if (video)
             before << "video.Recording false";

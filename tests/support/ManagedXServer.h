@@ -19,22 +19,16 @@ public:
     explicit ManagedXServer(bool compositing = false, const QString& screen = "640x480x24")
         : Server({}, screen) {
         const QString openbox = QStandardPaths::findExecutable("openbox");
-        const QString xcompmgr = QStandardPaths::findExecutable("xcompmgr");
-        Missing = openbox.isEmpty()                   ? "openbox"
-                  : compositing && xcompmgr.isEmpty() ? "xcompmgr"
-                                                      : "";
+        if (openbox.isEmpty())
+            Missing = "openbox";
         if (!Missing.isEmpty() || !Server.Ok())
             return;
         Manager.setProcessEnvironment(Environment());
         Manager.start(openbox, {"--sm-disable"});
         Up = Manager.waitForStarted() &&
              announced(Manager, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
-        if (!Up || !compositing)
-            return;
-        Compositor.setProcessEnvironment(Environment());
-        Compositor.start(xcompmgr, {});
-        const QByteArray selection = "_NET_WM_CM_S0";
-        Up = Compositor.waitForStarted() && owned(Compositor, selection.constData());
+        if (compositing)
+            StartCompositing();
     }
     ~ManagedXServer() {
         for (QProcess* p : {&Compositor, &Manager}) {
@@ -44,6 +38,21 @@ public:
     }
     ManagedXServer(const ManagedXServer&) = delete;
     ManagedXServer& operator=(const ManagedXServer&) = delete;
+
+    // Starts the compositing manager on a desktop made without one, once what it must paint
+    // from its start is set up (xcompmgr reads the desktop's wallpaper at its first paint and
+    // misses a later change of it).
+    void StartCompositing() {
+        const QString xcompmgr = QStandardPaths::findExecutable("xcompmgr");
+        if (xcompmgr.isEmpty())
+            Missing = "xcompmgr";
+        if (!Up || !Missing.isEmpty())
+            return;
+        Compositor.setProcessEnvironment(Environment());
+        Compositor.start(xcompmgr, {});
+        const QByteArray selection = "_NET_WM_CM_S0";
+        Up = Compositor.waitForStarted() && owned(Compositor, selection.constData());
+    }
 
     // The program a test needs that is not installed (scripts/packages.txt installs them).
     QString Missing;

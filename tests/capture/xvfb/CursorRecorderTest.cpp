@@ -267,11 +267,15 @@ bool WaitUntil(const std::function<bool()>& done) {
     return true;
 }
 
+// The time of the earlier killed recording's sample: an hour, beyond what this recording's own
+// first samples reach however long a busy machine keeps its worker from them.
+constexpr int32_t KilledSampleMs = 3600000;
+
 // The unfinished track an earlier killed recording left: the head -1, then one sample (kind 2)
-// at 1566 ms and (999, 999), far from anything the test's pointer does.
+// at KilledSampleMs and (999, 999), far from anything the test's pointer does.
 QByteArray KilledRecordingsTrack() {
     QByteArray bytes;
-    for (const int32_t value : {-1, 2, 1566, 999, 999, 0, 0})
+    for (const int32_t value : {-1, 2, KilledSampleMs, 999, 999, 0, 0})
         bytes.append(reinterpret_cast<const char*>(&value), 4);
     return bytes;
 }
@@ -295,7 +299,7 @@ TEST(CursorRecording, ARecordingJournalsItsOwnTrackOverAKilledRecordingsOne) {
                             [](const TCursorRecord& c) { return c.Position == QPoint(999, 999); });
     };
     EXPECT_TRUE(WaitUntil(ownSamples));
-    EXPECT_LT(sofar.FDurationMs, 1566);
+    EXPECT_LT(sofar.FDurationMs, KilledSampleMs);
     cursor.StopRecording();
     cursor.Terminate();
     ASSERT_TRUE(cursor.WaitFor(10000));

@@ -365,19 +365,25 @@ public:
     TrackProbe* Probe;
 };
 
-// A screen recorder whose H.264 track (mode 1) goes to a probe, on an area whole on the screen
-// (640 wide) that holds the panels; `handingOver` runs where the worker hands a picture over.
+// The area of the probed recordings: whole on the screen (640 wide), it holds the panels.
+const QRect ProbedArea(576, Area.y(), Area.width(), Area.height());
+
+// A screen recorder on ProbedArea whose H.264 track (mode 1) goes to a probe (without one, to
+// the real encoder); `handingOver` runs where the worker hands a picture over.
 class ProbedRecorder : public TMFScreenRecorder {
 public:
     ProbedRecorder(TrackProbe* probe, const QString& base, uint8_t mode = ScreenModeMP4,
-                   std::function<void()> handingOver = nullptr)
+                   std::function<void()> handingOver = nullptr,
+                   uint8_t method = CaptureMethodChanges)
         : Probe(probe), HandingOver(std::move(handingOver)) {
-        SetParams(QRect(576, Area.y(), Area.width(), Area.height()), base, mode, false,
-                  CaptureMethodChanges, 30, 100, 0, nullptr);
+        SetParams(ProbedArea, base, mode, false, method, 30, 100, 0, nullptr);
     }
     std::unique_ptr<TMFScreenRecorderThread> CreateScreenThread() override {
         auto thread = TMFScreenRecorder::CreateScreenThread();
-        thread->CreateEncoder = [probe = Probe] { return std::make_unique<ProbeEncoder>(probe); };
+        if (Probe)
+            thread->CreateEncoder = [probe = Probe] {
+                return std::make_unique<ProbeEncoder>(probe);
+            };
         thread->WhileHandingOver = HandingOver;
         return thread;
     }
@@ -438,6 +444,8 @@ TEST_F(ScreenRecording, APictureHeldUpPastTheStopKeepsTheTimeItWasTaken) {
         ASSERT_TRUE(
             gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.held; }));
     }
+    // The machine keeps the worker longer than the stop waits for its picture of the screen.
+    recorder.FirstPictureLimitMs = 0;
     recorder.SetRecording(false);
     recorder.SetPauseTime(CaptureClockMs());
     // The time the machine keeps the worker from running.
@@ -450,6 +458,105 @@ TEST_F(ScreenRecording, APictureHeldUpPastTheStopKeepsTheTimeItWasTaken) {
     ASSERT_EQ(reader.NrFrames(), 2);
     EXPECT_LE(reader.GetBeginTime(2), reader.DurationMs());
     TakeReports();
+}
+
+// The colours 0xRRGGBB of the panel's blocks in a picture of ProbedArea, each the colour of the
+// panel nearest to the block's middle pixel.
+std::vector<uint32_t> BlocksShown(const std::vector<uint8_t>& picture) {
+    std::vector<uint32_t> shown;
+    for (int b = 0; b < Cols * Rows; ++b) {
+        const uint8_t* p =
+            &picture[(std::size_t(b / Cols * 16 + 8) * ProbedArea.width() + b % Cols * 16 + 8) * 4];
+        const auto distance = [p](uint32_t rgb) {
+            return std::abs(p[2] - int(rgb >> 16 & 255)) + std::abs(p[1] - int(rgb >> 8 & 255)) +
+                   std::abs(p[0] - int(rgb & 255));
+        };
+        uint32_t nearest = 0;
+        for (int k = 0; k < 2; ++k)
+            for (const uint32_t colour : Panel(k))
+                if (distance(colour) < distance(nearest))
+                    nearest = colour;
+        shown.push_back(nearest);
+    }
+    return shown;
+}
+
+// A worker kept from the screen by a busy machine from its first picture on, while the screen
+// changes (a stroke drawn a second before the stop): the pause or the stop waits for it, and the
+// recording ends on the screen as it was then, within the recorded time. The recording run tells
+// the pause time before the switch-off.
+TEST_F(ScreenRecording, TheStopRecordsTheScreenAsItIsThoughTheWorkerMissedItsLastChange) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    const struct {
+        const char* name;
+        uint8_t mode, method;
+    } cases[] = {
+        {"changes, screen-video file", ScreenModeTVF, CaptureMethodChanges},
+        {"changes, H.264", ScreenModeMP4, CaptureMethodChanges},
+        {"paced, screen-video file", ScreenModeTVF, CaptureMethodGetImage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandOverGate gate;
+        std::atomic<TMFScreenRecorderThread*> worker{nullptr};
+        // Every hand-over after the first picture's waits until the recording goes off or a
+        // picture is asked for.
+        const auto heldUntilAsked = [&] {
+            std::unique_lock lock(gate.lock);
+            if (++gate.handedOver == 1)
+                return;
+            gate.held = true;
+            gate.changed.notify_all();
+            const auto asked = [&] {
+                const TMFScreenRecorderThread* w = worker;
+                return w && (!w->Recording() || w->LastPictureAsked());
+            };
+            for (int i = 0; i < 6000 && !asked(); ++i)
+                gate.changed.wait_for(lock, std::chrono::milliseconds(5));
+        };
+        const QString base = Dir.filePath(QString::fromLatin1(c.name).replace(' ', '_'));
+        ProbedRecorder recorder(nullptr, base, c.mode, heldUntilAsked, c.method);
+        XPainter painter(server.Display);
+        painter.PaintBlocks(ProbedArea.x(), ProbedArea.y(), Cols, Panel(0));
+        recorder.Display = server.Display;
+        recorder.Breadcrumb = [](const QString&) {};
+        recorder.StartRecord();
+        worker = recorder.ScreenRecorderThread();
+        const int64_t start = CaptureClockMs();
+        recorder.SetStartTime(start);
+        recorder.SetRecording(true);
+        {
+            std::unique_lock lock(gate.lock);
+            ASSERT_TRUE(
+                gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.held; }));
+        }
+        painter.PaintBlocks(ProbedArea.x(), ProbedArea.y(), Cols, Panel(1));
+        const int64_t pause = CaptureClockMs();
+        recorder.SetPauseTime(pause);
+        // The engines switched off before the screen take their time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        recorder.SetRecording(false);
+        recorder.Terminate();
+        recorder.StopRecord();
+        const int64_t duration = pause - start;
+        std::vector<uint8_t> picture(std::size_t(Area.width()) * Area.height() * 4);
+        if (c.mode == ScreenModeTVF) {
+            TVideoReaderTVC reader;
+            ASSERT_TRUE(reader.OpenFile(base + ".tvf"));
+            EXPECT_EQ(reader.DurationMs(), duration);
+            const int last = reader.GetBeginTime(reader.NrFrames());
+            EXPECT_LE(last, reader.DurationMs());
+            ASSERT_TRUE(reader.GetFrame(last, picture.data()));
+        } else {
+            TVideoReaderEx reader(base + ".mp4");
+            ASSERT_TRUE(reader.IsValid()) << reader.ErrorText().toStdString();
+            EXPECT_LE(reader.GetDurationMs(), duration + 67);
+            reader.GetFrame(reader.GetDurationMs() - 1, picture.data());
+        }
+        EXPECT_EQ(BlocksShown(picture), Panel(1)) << "the recording ends on panel 0";
+        TakeReports();
+    }
 }
 
 // A worker held up in a grab (an X server that answers late or not at all, on a machine loaded

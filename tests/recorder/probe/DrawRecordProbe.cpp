@@ -98,8 +98,8 @@ void startRun(TRRecorder& recorder) {
     recorder.StartClicked();
 }
 
-// Whether the screen shows `color` (0xRRGGBB) at `p`.
-bool showsColor(QPoint p, std::uint32_t color) {
+// The colour 0xRRGGBB the screen shows at `p`; ~0 when it cannot be read.
+std::uint32_t screenColor(QPoint p) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_get_image_reply_t* image =
@@ -107,14 +107,14 @@ bool showsColor(QPoint p, std::uint32_t color) {
                             xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(p.x()),
                                           int16_t(p.y()), 1, 1, ~0u),
                             nullptr);
-    bool shows = false;
+    std::uint32_t color = ~0u;
     if (image && xcb_get_image_data_length(image) >= 4) {
         const uint8_t* bgrx = xcb_get_image_data(image);
-        shows = (std::uint32_t(bgrx[2]) << 16 | std::uint32_t(bgrx[1]) << 8 | bgrx[0]) == color;
+        color = std::uint32_t(bgrx[2]) << 16 | std::uint32_t(bgrx[1]) << 8 | bgrx[0];
     }
     free(image);
     xcb_disconnect(c);
-    return shows;
+    return color;
 }
 
 void drawStroke(TRRecorder& recorder) {
@@ -132,9 +132,15 @@ void drawStroke(TRRecorder& recorder) {
         drag(StrokeFrom, StrokeTo);
         (void)QTest::qWaitFor(drawn, 2000);
     }
-    const bool shows =
-        QTest::qWaitFor([] { return showsColor((StrokeFrom + StrokeTo) / 2, Green); }, WaitMs);
+    const QPoint middle = (StrokeFrom + StrokeTo) / 2;
+    const bool shows = QTest::qWaitFor([&] { return screenColor(middle) == Green; }, WaitMs);
     const int64_t stroke = recorder.Run()->RecordedMs();
+    if (!drawn() || !shows)
+        std::fprintf(stderr,
+                     "drawing %s, %d objects drawn before the drags, %d after; the line's "
+                     "middle shows %06x\n",
+                     recorder.DrawButton()->isChecked() ? "on" : "off", before,
+                     drawer->NrOfObjects(), screenColor(middle));
     report("stroke", drawn() && shows ? stroke : -1);
     recordedFor(recorder, stroke + 1000);
     recorder.StopButton()->click();

@@ -19,6 +19,7 @@
 #include "tests/support/BusyLoops.h"
 #include "tests/support/ProgramEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStringList>
@@ -77,7 +78,7 @@ protected:
     // kills the recording process, or stops it then and kills it KillAfterStopMs after the stop
     // began; `heard` hears each other line the probe prints before.
     // Returns the last length the probe reported (at the stop, with one), -1 when it reported
-    // none that long.
+    // none that long (ProbeEnd then tells why).
     std::int64_t RecordAndKill(const QString& folder, const Take& take, const QString& mic,
                                const std::function<void(const QByteArray&)>& heard = {}) {
         QStringList arguments{folder, take.Mode, mic, take.Moving ? "moving" : "still"};
@@ -94,20 +95,33 @@ protected:
         probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         probe.start(QStringLiteral(KILLED_RUN_PROBE), arguments);
         std::int64_t recorded = -1;
+        QByteArray last = "nothing";
+        QElapsedTimer quiet;
         // The probe prints a line every 50 ms once it records; before, it opens the sound
         // devices and waits for their first sound, which on a machine loaded from every side
         // (its own busy loops, other tests, other builds) has taken over 20 s. A probe that
         // cannot record ends by itself, which ends the wait.
-        if (probe.waitForStarted())
+        if (probe.waitForStarted()) {
+            quiet.start();
             while (recorded < take.KillAfterMs &&
                    (probe.canReadLine() || probe.waitForReadyRead(QuietProbeLimitMs)))
                 while (probe.canReadLine()) {
                     const QByteArray line = probe.readLine().trimmed();
+                    last = line;
+                    quiet.restart();
                     if (line.startsWith(awaited))
                         recorded = line.mid(awaited.size()).toLongLong();
                     else if (heard)
                         heard(line);
                 }
+        }
+        ProbeEnd = probe.state() == QProcess::NotRunning
+                       ? QStringLiteral("the probe ended (code %1) after printing \"%2\"")
+                             .arg(probe.exitCode())
+                             .arg(QString::fromLatin1(last))
+                       : QStringLiteral("the probe printed nothing for %1 ms after \"%2\"")
+                             .arg(quiet.isValid() ? quiet.elapsed() : -1)
+                             .arg(QString::fromLatin1(last));
         // The kill comes that long after the stop began, whatever the stop did meanwhile.
         if (stops && recorded >= 0)
             probe.waitForFinished(int(take.KillAfterStopMs));
@@ -115,6 +129,9 @@ protected:
         probe.waitForFinished();
         return recorded >= take.KillAfterMs ? recorded : -1;
     }
+
+    // How the last probe run ended, or stopped talking, before the test killed it.
+    QString ProbeEnd;
 };
 
 class KilledRun : public KilledTake, public testing::WithParamInterface<Take> {
@@ -168,7 +185,7 @@ TEST_P(KilledRun, RecoveryLoadsEveryTrackUpToTheLastSecondsBeforeTheKill) {
     const Take take = GetParam();
     QTemporaryDir folder;
     const std::int64_t killed = RecordAndKill(folder.path(), take);
-    ASSERT_GE(killed, 0) << "the probe never recorded that long";
+    ASSERT_GE(killed, 0) << "the probe never recorded that long: " << ProbeEnd.toStdString();
 
     TRProject project;
     ASSERT_EQ(project.OpenFromFile(folder.path()), QString());
@@ -283,7 +300,7 @@ TEST_F(KilledTake, EachSoundTrackKeepsWhatItsSourceHandedOverBeforeTheStop) {
                 lastSound = line.mid(recorded.size()).toLongLong();
             }
         });
-    ASSERT_GE(stopped, 0) << "the probe never recorded that long";
+    ASSERT_GE(stopped, 0) << "the probe never recorded that long: " << ProbeEnd.toStdString();
     ASSERT_GE(lastSound, 0);
 
     TRProject project;

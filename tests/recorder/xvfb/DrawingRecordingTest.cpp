@@ -78,10 +78,17 @@ TEST(DrawingRecording, TheLineIsRecordedAndNothingOfTheRecorder) {
     } recordings[] = {{"draw-area", AreaOrigin}, {"draw-full", {0, 0}}};
     for (const bool compositing : {false, true}) {
         SCOPED_TRACE(compositing ? "with xcompmgr" : "alone");
-        ManagedXServer desktop(compositing, Screen);
+        ManagedXServer desktop(false, Screen);
         SKIP_WITHOUT(desktop);
         ASSERT_TRUE(desktop.Ok());
-        PatternWindow pattern(QRect(0, 0, 800, 600), desktop.Display());
+        // The pattern is the desktop's wallpaper, which the compositing manager cannot stack
+        // above a window it lost track of; it paints it from its start.
+        PatternWallpaper wallpaper(desktop.Display());
+        if (compositing)
+            desktop.StartCompositing();
+        SKIP_WITHOUT(desktop);
+        ASSERT_TRUE(desktop.Ok());
+        ASSERT_TRUE(wallpaper.Shown()) << "the desktop never showed its wallpaper";
         QTemporaryDir folder;
         const ProbeRun run =
             runProbe(desktop, {folder.path(), recordings[0].name, recordings[1].name});
