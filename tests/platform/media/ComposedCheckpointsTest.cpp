@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace checkpoints {
 
 using platform::media::CheckpointLimits;
 using platform::media::ComposedCheckpoints;
@@ -148,4 +148,4 @@ TEST(ComposedCheckpoints, FramesThatCoverThePictureAreFoundWithoutMemory) {
     }
 }
 
-} // namespace
+} // namespace checkpoints
