@@ -29,6 +29,16 @@ void check(bool ok, const std::string& what) {
         throw std::runtime_error("Test media: " + what);
 }
 
+// A GIF file of `width` × `height` with the global colour map `map`, its header written.
+GifFileType* beginGif(const QString& path, int width, int height, const ColorMapObject* map) {
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.toStdString().c_str(), false, &error);
+    check(gif != nullptr, "cannot write the GIF");
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, width, height, 2, 0, map);
+    return gif;
+}
+
 struct Encoder {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
@@ -195,13 +205,10 @@ void writeVideo(const QString& path, const VideoSpec& spec) {
 void writeGif(const QString& path, const GifSpec& spec) {
     const int width = StampWidth;
     const int height = StampHeight;
-    int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.toStdString().c_str(), false, &error);
-    check(gif != nullptr, "cannot write the GIF");
     GifColorType colours[4] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 255, 0}};
     ColorMapObject* map = GifMakeMapObject(4, colours);
-    EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, width, height, 2, 0, map);
+    GifFileType* gif = beginGif(path, width, height, map);
+    int error = 0;
     EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
     EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0");
     const unsigned char loop[3] = {1, 0, 0};
@@ -295,13 +302,10 @@ Rectangle randomRectangle(std::mt19937& random, int width, int height) {
 
 void writeChangingGif(const QString& path, int width, int height, int frames, uint32_t seed) {
     std::mt19937 random(seed);
-    int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.toStdString().c_str(), false, &error);
-    check(gif != nullptr, "cannot write the GIF");
     GifColorType colours[4] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
     ColorMapObject* global = GifMakeMapObject(4, colours);
-    EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, width, height, 2, 0, global);
+    GifFileType* gif = beginGif(path, width, height, global);
+    int error = 0;
     std::vector<GifPixelType> row;
     for (int i = 0; i < frames; ++i) {
         // 0: the whole screen, opaque; 1-2: the whole screen, stating a transparent colour it
