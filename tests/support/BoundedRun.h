@@ -36,9 +36,11 @@ inline std::int64_t MappedBytes() {
 }
 
 // Gives the memory the sanitizer holds back from freed blocks (to find a use after the free) to
-// the system. Before a fork it spares the child copying the parent's freed blocks as it reuses
-// them; before a limit is taken it keeps blocks freed earlier, which the work may unmap as it
-// goes, out of what the limit is taken over. Without the sanitizer freed memory is not held.
+// the system. Done before a fork: the child would otherwise copy the parent's freed blocks as it
+// reuses them, and could unmap the large ones to grow past its budget. Within one child a work
+// may still gain the large blocks the works before it freed, at most what the sanitizer holds
+// back; giving them back before each work would cost more than the work. Without the sanitizer
+// freed memory is not held.
 inline void ReleaseFreedMemory() {
 #if defined(__SANITIZE_ADDRESS__)
     __sanitizer_purge_allocator();
@@ -49,7 +51,6 @@ inline void ReleaseFreedMemory() {
 // `final`, the bound can never be raised again; else only the soft limit is set, so that a later
 // work of the same child can take its own.
 inline bool Bound(std::int64_t budgetBytes, bool final) {
-    ReleaseFreedMemory();
     const rlim_t limit = rlim_t(MappedBytes() + budgetBytes);
     rlimit bound{limit, limit};
     if (!final && getrlimit(RLIMIT_AS, &bound) == 0)
