@@ -47,8 +47,11 @@ QCheckBox::indicator:checked:disabled { border-color: #0E5E63; background: #0E5E
 )";
 
 qreal LogicalDpi(const QWidget* widget) {
-    const QScreen* screen =
-        widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    // A widget not shown yet finds its screen by the position of its window, a search of
+    // every screen: asked once.
+    const QScreen* screen = widget ? widget->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
     return screen ? screen->logicalDotsPerInchY() : 96.0;
 }
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <random>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -394,12 +395,13 @@ TEST_F(ObjectXmlTest, UnreadOrOversizedElementsCostBoundedMemory) {
          "refused: The file is not a valid Tavrin project.\rThe description holds an element "
          "larger than any Tavrin writes."},
     };
+    std::vector<std::function<QString()>> opens;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString folder = path(QStringLiteral("case%1/").arg(++cases_));
         QDir().mkpath(folder);
         WriteRepeated(folder + "project.xml", c.head, c.count, c.unit, c.numbered, c.tail);
-        const QString outcome = bounded::Run(qint64(256) << 20, [&] {
+        opens.push_back([folder] {
             TRProject project;
             const QString result = project.OpenFromFile(folder);
             if (!result.isEmpty())
@@ -409,8 +411,11 @@ TEST_F(ObjectXmlTest, UnreadOrOversizedElementsCostBoundedMemory) {
                 names << object->ObjectName();
             return "opened: " + names.join(',');
         });
-        EXPECT_EQ(outcome, c.outcome);
     }
+    const QStringList outcomes = bounded::RunEach(qint64(256) << 20, opens);
+    ASSERT_EQ(outcomes.size(), qsizetype(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(outcomes[qsizetype(i)].toStdString(), cases[i].outcome) << cases[i].name;
 }
 
 // `count` attributes a0='' a1='' ... for a start tag.

@@ -618,4 +618,27 @@ TEST(BoundedRun, AllocationPastTheBudgetFails) {
     EXPECT_EQ(bounded::Run(MemoryBudget, throwing).toStdString(), "threw: refused");
 }
 
+// Works run in one child each have the whole budget, however much the ones before them took and
+// freed; one that ends its child is reported as such and the works after it still run.
+TEST(BoundedRun, EachWorkOfOneChildHasTheWholeBudget) {
+    constexpr std::size_t budget = std::size_t(64) << 20;
+    const auto take = [](std::size_t bytes) {
+        return [bytes] {
+            std::vector<char> held(bytes, 1);
+            return QString::number(held[bytes / 2]);
+        };
+    };
+    const auto child = [] { return QString::number(getpid()); };
+    const QStringList outcomes =
+        bounded::RunEach(budget, {take(budget * 3 / 4), take(budget * 3 / 4), child,
+                                  take(budget * 2), child, [] { return QString("last"); }});
+    ASSERT_EQ(outcomes.size(), 6);
+    EXPECT_EQ(outcomes[0].toStdString(), "1");
+    EXPECT_EQ(outcomes[1].toStdString(), "1");
+    EXPECT_NE(outcomes[3].toStdString(), "1");
+    // The work past the budget ended the first child; the rest ran in a second one.
+    EXPECT_NE(outcomes[2], outcomes[4]);
+    EXPECT_EQ(outcomes[5].toStdString(), "last");
+}
+
 } // namespace
