@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <charconv>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <utility>
 
@@ -344,9 +346,15 @@ void WriteRepeated(const QString& name, const QByteArray& head, qint64 count,
             file.write(same.constData(), n * unit.size());
             continue;
         }
+        // Appended in place: a temporary string per element would pass millions of small blocks
+        // through the allocator, which a sanitizer keeps for the rest of the test program's run.
         QByteArray chunk;
-        for (qint64 k = i; k < i + n; ++k)
-            chunk += unit + QByteArray::number(k) + "/>";
+        chunk.reserve(n * (unit.size() + 22));
+        for (qint64 k = i; k < i + n; ++k) {
+            char digits[20];
+            const char* end = std::to_chars(std::begin(digits), std::end(digits), k).ptr;
+            chunk.append(unit).append(digits, end - digits).append("/>");
+        }
         file.write(chunk);
     }
     file.write(tail);
