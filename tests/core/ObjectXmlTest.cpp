@@ -1,8 +1,8 @@
 // The object element and the project description read from damaged text: a clear error or sane
 // values, never a crash. Also the properties clipboard.
 
-#include "CoreTestEnvironment.h"
 #include "EncodedText.h"
+#include "ObjectXmlFixture.h"
 #include "SaveTestProject.h"
 #include "core/URPropProjectSize.h"
 #include "core/URTempFolders.h"
@@ -16,36 +16,13 @@
 #include <QFile>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <charconv>
 #include <functional>
-#include <random>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 namespace {
-
-class ObjectXmlTest : public CoreTestEnvironment {
-protected:
-    void SetUp() override {
-        CoreTestEnvironment::SetUp();
-        TempRoot = path("tmp/QMBTemp/");
-        RegisterEngineKinds();
-    }
-    void TearDown() override { TempRoot.clear(); }
-
-    // Opens the text as the description of a recovery folder.
-    QString Open(const QByteArray& xml, std::unique_ptr<TRProject>& project) {
-        const QString folder = path(QStringLiteral("case%1/").arg(++cases_));
-        QDir().mkpath(folder);
-        QFile file(folder + "project.xml");
-        file.open(QIODevice::WriteOnly);
-        file.write(xml);
-        file.close();
-        project = std::make_unique<TRProject>();
-        return project->OpenFromFile(folder);
-    }
-
-    int cases_ = 0;
-};
 
 struct DamagedCase {
     const char* name;
@@ -345,9 +322,15 @@ void WriteRepeated(const QString& name, const QByteArray& head, qint64 count,
             file.write(same.constData(), n * unit.size());
             continue;
         }
+        // Appended in place: a temporary string per element would pass millions of small blocks
+        // through the allocator, which a sanitizer keeps for the rest of the test program's run.
         QByteArray chunk;
-        for (qint64 k = i; k < i + n; ++k)
-            chunk += unit + QByteArray::number(k) + "/>";
+        chunk.reserve(n * (unit.size() + 22));
+        for (qint64 k = i; k < i + n; ++k) {
+            char digits[20];
+            const char* end = std::to_chars(std::begin(digits), std::end(digits), k).ptr;
+            chunk.append(unit).append(digits, end - digits).append("/>");
+        }
         file.write(chunk);
     }
     file.write(tail);
@@ -633,50 +616,6 @@ TEST_F(ObjectXmlTest, ProjectSizeOutOfRangeIsHeldToItsRange) {
         QDir().mkpath(path("saved"));
         EXPECT_EQ(project->SaveToFile(path("saved/sized.qmb")), "");
     }
-}
-
-// A deterministic stand-in for a fuzzer: thousands of mutations of a valid description, each
-// opened as the reader opens a file.
-TEST_F(ObjectXmlTest, MutatedDescriptionsNeverCrashTheReader) {
-    auto sample = std::make_unique<TRProject>();
-    savetest::BuildSampleProject(*sample);
-    const QByteArray valid = sample->ProjectDocument(',').toByteArray(0);
-    const QByteArray tokens[] = {"-1", "99999999999", "../",   "<",
-                                 "\"", "Type=\"3\"",  ",",     "/>",
-                                 "0",  "nan",         "&amp;", "<Object Type=\"4\"/>"};
-    std::mt19937 random(20261210);
-    int opened = 0;
-    for (int round = 0; round < 2000; ++round) {
-        QByteArray xml = valid;
-        const int edits = 1 + int(random() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const auto at = qsizetype(random() % std::uint32_t(xml.size()));
-            switch (random() % 3) {
-            case 0:
-                xml[at] = char(random() % 128);
-                break;
-            case 1:
-                xml.remove(at, 1 + qsizetype(random() % 40));
-                break;
-            default:
-                xml.insert(at, tokens[random() % std::size(tokens)]);
-            }
-        }
-        QDomDocument document;
-        if (!document.setContent(xml) || document.documentElement().tagName() != "Project")
-            continue;
-        TRProject project;
-        try {
-            project.OpenFromXML(document.documentElement());
-            ++opened;
-        } catch (const TRDamagedProject&) {
-        }
-        for (const auto& object : project.Objects()) {
-            ASSERT_FALSE(object->Transformations().empty());
-            ASSERT_GT(object->TimeEnd(), object->TimeStart());
-        }
-    }
-    EXPECT_GT(opened, 100);
 }
 
 TEST_F(ObjectXmlTest, ObjectElementKeepsEveryFieldGroupAndKeyframe) {

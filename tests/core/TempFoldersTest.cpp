@@ -47,8 +47,9 @@ protected:
             writeFile(folder(name) + file);
     }
     static void writeFile(const QString& path, const QByteArray& data = "x") {
+        // Unbuffered: a buffered file takes a 16 KiB buffer, and the tests write thousands.
         QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) << path.toStdString();
         file.write(data);
     }
 

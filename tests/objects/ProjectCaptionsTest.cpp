@@ -1,5 +1,6 @@
 // The project's caption objects written as a SubRip file.
 
+#include "ProjectCaptionsFixture.h"
 #include "core/URProject.h"
 #include "objects/URObjectsRegistry.h"
 #include "objects/URProjectCaptions.h"
@@ -13,21 +14,6 @@
 #include <vector>
 
 namespace {
-
-class ProjectCaptions : public testing::Test {
-protected:
-    void SetUp() override { RegisterEngineKinds(); }
-
-    void Add(int type, std::int32_t start, std::int32_t end, const QString& text) {
-        TRObject* object = project.AddObject(CreateObjectOfType(&project, type));
-        object->SetTimeStartField(start);
-        object->SetTimeEnd(end);
-        if (auto* caption = object->Get<TRPropCaption>(ptCaption))
-            caption->FCaption = text;
-    }
-
-    TRProject project;
-};
 
 TEST_F(ProjectCaptions, CaptionObjectsAreWrittenInStartOrder) {
     Add(otCaption, 5000, 6000, "A");
@@ -45,26 +31,6 @@ TEST_F(ProjectCaptions, CaptionObjectsAreWrittenInStartOrder) {
                               "3\r\n00:00:05,000 --> 00:00:06,000\r\nA\r\n\r\n");
     EXPECT_THROW(ExportProjectCaptions(project, dir.filePath("missing/captions.srt")),
                  std::runtime_error);
-}
-
-struct ImportedCaption {
-    std::int32_t Start, End;
-    QString Text;
-};
-
-std::vector<ImportedCaption> Captions(TRProject& project) {
-    std::vector<ImportedCaption> captions;
-    for (const TRCaptionRecord& record : CollectProjectCaptions(project))
-        captions.push_back({record.TimeStart, record.TimeEnd, record.Caption});
-    return captions;
-}
-
-bool operator==(const ImportedCaption& a, const ImportedCaption& b) {
-    return a.Start == b.Start && a.End == b.End && a.Text == b.Text;
-}
-
-void PrintTo(const ImportedCaption& c, std::ostream* os) {
-    *os << c.Start << ".." << c.End << " " << c.Text.toStdString();
 }
 
 QString WriteFile(const QTemporaryDir& dir, const QByteArray& bytes) {
@@ -96,27 +62,6 @@ TEST_F(ProjectCaptions, ImportAddsCaptionObjectsAtThePlayheadAsOneStep) {
     EXPECT_TRUE(Captions(project).empty());
     project.History_Redo();
     EXPECT_EQ(Captions(project).size(), 2u);
-}
-
-// An import of tens of thousands of cues is one step that undoes and redoes whole, each cue back
-// in its place (the time per cue is in bench/objects/CaptionImportBench.cpp).
-TEST_F(ProjectCaptions, AnImportOfManyCuesUndoesAndRedoesWhole) {
-    TRCaptionRecords cues;
-    for (std::int32_t i = 0; i < 20000; ++i)
-        cues.push_back({i * 100, i * 100 + 50, QStringLiteral("cue %1").arg(i)});
-    project.History_Init();
-    AddProjectCaptions(project, cues);
-    ASSERT_EQ(Captions(project).size(), cues.size());
-    project.History_Undo();
-    EXPECT_TRUE(Captions(project).empty());
-    EXPECT_FALSE(project.History_CanUndo());
-    project.History_Redo();
-    const std::vector<ImportedCaption> redone = Captions(project);
-    ASSERT_EQ(redone.size(), cues.size());
-    for (std::size_t i = 0; i < redone.size(); i += 997)
-        EXPECT_EQ(redone[i], (ImportedCaption{std::int32_t(i) * 100, std::int32_t(i) * 100 + 50,
-                                              QStringLiteral("cue %1").arg(i)}));
-    EXPECT_EQ(redone.back(), (ImportedCaption{1999900, 1999950, "cue 19999"}));
 }
 
 // Off the frame grid at both ends: an import and an export give back the very same times.
