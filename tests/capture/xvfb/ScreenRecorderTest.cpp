@@ -41,6 +41,8 @@ namespace {
 // The screen is 640 wide: the area's right 16 columns lie off every monitor.
 const QRect Area(592, 100, 64, 32);
 constexpr int Cols = 3, Rows = 2;
+// The area of the probed recordings: whole on the screen (640 wide), it holds the panels.
+const QRect ProbedArea(576, Area.y(), Area.width(), Area.height());
 
 // Panel k: six blocks, each changing from one panel to the next.
 std::vector<uint32_t> Panel(int k) {
@@ -163,16 +165,18 @@ protected:
         }
     }
 
-    // Shows panel 0 with `painter`, then starts `recorder` on the server and switches recording
-    // on.
-    static void StartOnPanel0(XPainter& painter, const OwnXServer& server,
-                              TMFScreenRecorder& recorder) {
-        painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(0));
+    // Shows panel 0 on `area` with `painter`, then starts `recorder` on the server and switches
+    // recording on; returns the recording's start.
+    static int64_t StartOnPanel0(XPainter& painter, const OwnXServer& server,
+                                 TMFScreenRecorder& recorder, const QRect& area = Area) {
+        painter.PaintBlocks(area.x(), area.y(), Cols, Panel(0));
         recorder.Display = server.Display;
         recorder.Breadcrumb = [](const QString&) {};
         recorder.StartRecord();
-        recorder.SetStartTime(CaptureClockMs());
+        const int64_t start = CaptureClockMs();
+        recorder.SetStartTime(start);
         recorder.SetRecording(true);
+        return start;
     }
 
     // Pauses `recorder` now, as the tool bar's stop does, and stops it.
@@ -364,9 +368,6 @@ public:
     int32_t StopEncode() override { return MF_S_OK; }
     TrackProbe* Probe;
 };
-
-// The area of the probed recordings: whole on the screen (640 wide), it holds the panels.
-const QRect ProbedArea(576, Area.y(), Area.width(), Area.height());
 
 // A screen recorder on ProbedArea whose H.264 track (mode 1) goes to a probe (without one, to
 // the real encoder); `handingOver` runs where the worker hands a picture over.
@@ -582,13 +583,7 @@ TEST_F(ScreenRecording, APictureTakenPastThePauseTimeBeforeTheSwitchOffIsStamped
     const QString base = Dir.filePath("screen");
     ProbedRecorder recorder(nullptr, base, ScreenModeTVF);
     XPainter painter(server.Display);
-    painter.PaintBlocks(ProbedArea.x(), ProbedArea.y(), Cols, Panel(0));
-    recorder.Display = server.Display;
-    recorder.Breadcrumb = [](const QString&) {};
-    recorder.StartRecord();
-    const int64_t start = CaptureClockMs();
-    recorder.SetStartTime(start);
-    recorder.SetRecording(true);
+    const int64_t start = StartOnPanel0(painter, server, recorder, ProbedArea);
     ASSERT_EQ(StoredFrames(base + ".tvf", 1), 1) << "the first picture never reached the file";
     // The pause and the picture after it each in a slot of their own (30 a second): the clock
     // is waited for, not the worker.
@@ -631,13 +626,7 @@ TEST_F(ScreenRecording, TheSwitchOffsPictureIsInTheScreenVideoFileBeforeTheClose
     recorder.SetParams(ProbedArea, base, ScreenModeTVF, false, CaptureMethodChanges, 1, 100, 0,
                        nullptr);
     XPainter painter(server.Display);
-    painter.PaintBlocks(ProbedArea.x(), ProbedArea.y(), Cols, Panel(0));
-    recorder.Display = server.Display;
-    recorder.Breadcrumb = [](const QString&) {};
-    recorder.StartRecord();
-    const int64_t start = CaptureClockMs();
-    recorder.SetStartTime(start);
-    recorder.SetRecording(true);
+    const int64_t start = StartOnPanel0(painter, server, recorder, ProbedArea);
     ASSERT_EQ(StoredFrames(base + ".tvf", 1), 1) << "the first picture never reached the file";
     painter.PaintBlocks(ProbedArea.x(), ProbedArea.y(), Cols, Panel(1));
     const int64_t pause = CaptureClockMs();
@@ -694,13 +683,7 @@ TEST_F(ScreenRecording, Mp4TrackHandsItsPicturesOverOnceRecordingGoesOff) {
     TrackProbe probe;
     ProbedRecorder recorder(&probe, Dir.filePath("screen"));
     XPainter painter(server.Display);
-    painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(0));
-    recorder.Display = server.Display;
-    recorder.Breadcrumb = [](const QString&) {};
-    recorder.StartRecord();
-    const int64_t start = CaptureClockMs();
-    recorder.SetStartTime(start);
-    recorder.SetRecording(true);
+    const int64_t start = StartOnPanel0(painter, server, recorder);
     recorder.ScreenRecorderThread()->WaitForFirstPicture(10000);
     painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(1));
     const auto handedOverBy = [&probe](int64_t ms) {
