@@ -94,8 +94,7 @@ void TScreenTrack::Settle() {
                   [this] { return FQueue.empty() && FStillUntil < 0 && FOffAt < 0 && !FBusy; });
 }
 
-bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, bool& off,
-                        bool& leftAtClose) {
+bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, bool& off) {
     // The picture done with goes back to its owner before the next is taken.
     picture.Picture.reset();
     std::unique_lock lock(FLock);
@@ -105,7 +104,6 @@ bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, 
         WaitForWork(lock);
     hasPicture = !FQueue.empty();
     off = FOffAt >= 0;
-    leftAtClose = hasPicture && FClosing;
     if (hasPicture) {
         picture = std::move(FQueue.front());
         FQueue.pop_front();
@@ -133,18 +131,15 @@ void TScreenTrack::WaitForWork(std::unique_lock<std::mutex>& lock) {
 
 void TScreenTrack::Run() {
     Queued picture;
-    bool hasPicture = false, off = false, leftAtClose = false;
+    bool hasPicture = false, off = false;
     int64_t stillUntil = 0;
-    while (Next(picture, hasPicture, stillUntil, off, leftAtClose)) {
+    while (Next(picture, hasPicture, stillUntil, off)) {
         if (hasPicture) {
-            // The pictures left once recording went off, or once the track closes (a stop that
-            // ended the worker before it looked at the switch-off), go to the file's writes one
-            // by one, what is encoded before the next encode, which a loaded machine may make
-            // long.
-            const bool atOnce = off || leftAtClose;
-            if (atOnce)
+            // Once recording went off, what is encoded goes to the file's writes before the next
+            // encode, which a loaded machine may make long.
+            if (off)
                 HandOverEncoded();
-            Take(picture, off, atOnce);
+            Take(picture, off);
         } else if (FPictured) {
             FillTo(stillUntil, int64_t(FEncoder->VideoFramePS()) * 600, 0, true, 2, 3);
             if (off)
@@ -155,7 +150,7 @@ void TScreenTrack::Run() {
     }
 }
 
-void TScreenTrack::Take(Queued& queued, bool off, bool atOnce) {
+void TScreenTrack::Take(Queued& queued, bool off) {
     // The slots before the first picture (the capture starting late on a busy machine) hold
     // it: nothing the screen never showed is recorded.
     if (!FPictured) {
@@ -178,7 +173,7 @@ void TScreenTrack::Take(Queued& queued, bool off, bool atOnce) {
         std::swap(FPicture, queued.Picture);
         EncodeNewPicture(4);
     }
-    HandOverWhenDue(queued.Mt, false, atOnce);
+    HandOverWhenDue(queued.Mt, false, off);
     if (!FStopping())
         FSize(queued.Mt, FEncoder->GetVideoCompressedSize());
 }
