@@ -29,10 +29,12 @@ if(TAVRIN_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
-    # The sanitizer build looks for faults, not for speed or a debugger's view of variables:
-    # -O1 (what the sanitizers suggest) with line tables only takes about a third less compile time
-    # than -O2 -g, half on the biggest tests, and the sanitizers' reports still name file and line.
-    add_compile_options($<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
+    # The sanitizer build looks for faults, not for speed or a debugger's view of variables. -Og
+    # with line tables only: the optimisations that keep code fast enough for the checks (the
+    # tests ran as fast as at -O1, and the object-size checks, which need an optimiser, still
+    # work), in a fifth to a third less compile time than -O1 and about half that of -O2 -g. The
+    # sanitizers' reports still name file and line.
+    add_compile_options($<$<CONFIG:RelWithDebInfo>:-Og> $<$<CONFIG:RelWithDebInfo>:-g1>)
 endif()
 # The thread sanitizer finds data races between the threads of a recording (scripts/tsan-test).
 # Its run-time library cannot share a process with the address sanitizer's: a build of its own.
@@ -42,12 +44,17 @@ if(TAVRIN_TSAN)
     endif()
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
-    add_compile_options($<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
+    add_compile_options($<$<CONFIG:RelWithDebInfo>:-Og> $<$<CONFIG:RelWithDebInfo>:-g1>)
 endif()
 # The code that checks the engine (tests, their support code, fuzz replays) spends its run time
 # in the engine's libraries, not in itself, and is half the compile time of the sanitizer build:
-# it compiles unoptimised there, which halves its compile time. The libraries keep -O1.
+# it compiles unoptimised there, which halves its compile time. The libraries keep -Og.
 set(TAVRIN_CHECK_CODE_OPTIONS
+    $<$<AND:$<OR:$<BOOL:${TAVRIN_SANITIZE}>,$<BOOL:${TAVRIN_TSAN}>>,$<CONFIG:RelWithDebInfo>>:-O0>)
+# Qt's meta-object code (moc's output, one file per target) is generated dispatch that a test
+# never times: in the checking builds it compiles unoptimised, in about half the time, and keeps
+# the sanitizers' checks.
+set(TAVRIN_META_OBJECT_OPTIONS
     $<$<AND:$<OR:$<BOOL:${TAVRIN_SANITIZE}>,$<BOOL:${TAVRIN_TSAN}>>,$<CONFIG:RelWithDebInfo>>:-O0>)
 # lld links the big sanitizer executables in about half the time of the default linker.
 find_program(TAVRIN_LLD ld.lld)
@@ -72,6 +79,8 @@ function(tavrin_library name)
     cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LIBS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                PROPERTIES COMPILE_OPTIONS "${TAVRIN_META_OBJECT_OPTIONS}")
     target_link_libraries(${name} PUBLIC tavrin_options ${ARG_LIBS})
     if(ARG_WIDGETS)
         target_link_libraries(${name} PUBLIC Qt6::Widgets)
