@@ -4,7 +4,9 @@
 // two seconds before the kill (a microphone that hands its sound over as it records it), and in
 // the objects a recording that ends well gives them. The same holds for a screen whose encoder
 // keeps pace with fewer pictures than the screen shows (a machine loaded from every side, busy
-// loops beside it), killed while it records and shortly after the stop began. Killed soon after
+// loops beside it), killed while it records and shortly after the stop began; a screen that
+// changes every frame beside such an encoder, killed half a second after the stop began, keeps
+// its pictures up to the stop within two frames. Killed soon after
 // the stop, while the stop still waits for the late last sound of a microphone that hands over
 // seldom, each sound track keeps what its source handed over before the stop.
 
