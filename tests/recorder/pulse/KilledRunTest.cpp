@@ -6,9 +6,9 @@
 // keeps pace with fewer pictures than the screen shows (a machine loaded from every side, busy
 // loops beside it), killed while it records and shortly after the stop began; a screen that
 // changes every frame beside such an encoder, killed half a second after the stop began, keeps
-// its pictures up to the stop within two frames. Killed soon after
-// the stop, while the stop still waits for the late last sound of a microphone that hands over
-// seldom, each sound track keeps what its source handed over before the stop.
+// its pictures up to the stop within two frames. Killed soon after the stop, while the stop still
+// waits for the late last sound of a microphone that hands over seldom, each sound track keeps
+// what its source handed over before the stop.
 
 #include "core/URProject.h"
 #include "media/UAudioReader.h"
