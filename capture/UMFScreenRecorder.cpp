@@ -199,11 +199,6 @@ void TMFScreenRecorderThread::TellSwitchOff(TScreenOutput& output, bool& wasOn) 
         output.SwitchedOff(RecordedMediaTime());
 }
 
-void TMFScreenRecorderThread::TellSwitchOffAtEnd(TScreenOutput& output, bool& wasOn) {
-    if (!FRecording)
-        TellSwitchOff(output, wasOn);
-}
-
 bool TMFScreenRecorderThread::SwitchedOn(bool& before) const {
     if (!std::exchange(before, false))
         return false;
@@ -328,7 +323,6 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
     Retire();
     // A stop that came before the worker ran still finds the switch-on's picture in the track.
     HandOverSwitchOnPicture(output);
-    TellSwitchOffAtEnd(output, on);
     CloseOutput(output);
 }
 
@@ -385,7 +379,6 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
     Retire();
     // A stop that came before the worker ran still finds the switch-on's picture in the track.
     HandOverSwitchOnPicture(output);
-    TellSwitchOffAtEnd(output, on);
     CloseOutput(output);
 }
 

@@ -107,11 +107,6 @@ private:
     // here), tells the output the moment it went off, so that its pictures go to the file then
     // rather than when the stop closes the output.
     void TellSwitchOff(TScreenOutput& output, bool& wasOn);
-    // As the worker ends: a stop that ended it before it looked at the switch-off tells it then,
-    // before the close, so that the pictures still waiting go to the file's writes one by one as
-    // they are encoded rather than together at the close's end. A worker ended while recording
-    // tells nothing.
-    void TellSwitchOffAtEnd(TScreenOutput& output, bool& wasOn);
     // Runs WhenSwitchedOn the first time it is called (`before` set); true then.
     bool SwitchedOn(bool& before) const;
     // The output holds the grabber's own pictures (the H.264 track and the live recorder);

@@ -94,7 +94,8 @@ void TScreenTrack::Settle() {
                   [this] { return FQueue.empty() && FStillUntil < 0 && FOffAt < 0 && !FBusy; });
 }
 
-bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, bool& off) {
+bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, bool& off,
+                        bool& leftAtClose) {
     // The picture done with goes back to its owner before the next is taken.
     picture.Picture.reset();
     std::unique_lock lock(FLock);
@@ -104,6 +105,7 @@ bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, 
         WaitForWork(lock);
     hasPicture = !FQueue.empty();
     off = FOffAt >= 0;
+    leftAtClose = hasPicture && FClosing;
     if (hasPicture) {
         picture = std::move(FQueue.front());
         FQueue.pop_front();
@@ -131,15 +133,18 @@ void TScreenTrack::WaitForWork(std::unique_lock<std::mutex>& lock) {
 
 void TScreenTrack::Run() {
     Queued picture;
-    bool hasPicture = false, off = false;
+    bool hasPicture = false, off = false, leftAtClose = false;
     int64_t stillUntil = 0;
-    while (Next(picture, hasPicture, stillUntil, off)) {
+    while (Next(picture, hasPicture, stillUntil, off, leftAtClose)) {
         if (hasPicture) {
-            // Once recording went off, what is encoded goes to the file's writes before the next
-            // encode, which a loaded machine may make long.
-            if (off)
+            // The pictures left once recording went off, or once the track closes (a stop that
+            // ended the worker before it looked at the switch-off), go to the file's writes one
+            // by one, what is encoded before the next encode, which a loaded machine may make
+            // long.
+            const bool atOnce = off || leftAtClose;
+            if (atOnce)
                 HandOverEncoded();
-            Take(picture, off);
+            Take(picture, off, atOnce);
         } else if (FPictured) {
             FillTo(stillUntil, int64_t(FEncoder->VideoFramePS()) * 600, 0, true, 2, 3);
             if (off)
@@ -150,7 +155,7 @@ void TScreenTrack::Run() {
     }
 }
 
-void TScreenTrack::Take(Queued& queued, bool off) {
+void TScreenTrack::Take(Queued& queued, bool off, bool atOnce) {
     // The slots before the first picture (the capture starting late on a busy machine) hold
     // it: nothing the screen never showed is recorded.
     if (!FPictured) {
@@ -173,7 +178,7 @@ void TScreenTrack::Take(Queued& queued, bool off) {
         std::swap(FPicture, queued.Picture);
         EncodeNewPicture(4);
     }
-    HandOverWhenDue(queued.Mt, false, off);
+    HandOverWhenDue(queued.Mt, false, atOnce);
     if (!FStopping())
         FSize(queued.Mt, FEncoder->GetVideoCompressedSize());
 }

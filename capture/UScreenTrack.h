@@ -22,8 +22,9 @@
 // recording's clock even while the capture hands it nothing (a grab waiting for an X server that
 // answers late, or not at all): the screen then showed nothing new, so its last picture is shown
 // once more. When recording goes off (a pause, the stop) the track hands over at once, and every
-// picture still waiting once it is encoded, each before the next encode begins: the pictures
-// taken are in the file's writes long before the stop closes the track.
+// picture still waiting once it is encoded, each before the next encode begins (so does the
+// close, should the stop end the worker before it saw the switch-off): the pictures taken are in
+// the file's writes long before the stop closes the track.
 //
 // The pictures are the grabber's own, never copied: the track holds each one while it waits or
 // while the slots may show it, and lets it go (back to the grabber's pool) once a newer picture
@@ -104,14 +105,15 @@ private:
 
     void Run();
     // The next piece of work, or false once closing and nothing is left; `off` tells that
-    // recording went off, its hand-over not yet made.
-    bool Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, bool& off);
+    // recording went off, its hand-over not yet made, and `leftAtClose` that the picture was
+    // still waiting when the close came.
+    bool Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, bool& off, bool& leftAtClose);
     // Under FLock, nothing handed over: waits for work, or until a hand-over falls due by the
     // clock, which then makes the screen still up to now.
     void WaitForWork(std::unique_lock<std::mutex>& lock);
-    // Encodes the picture into its slot; once recording went off (`off`) its missed slots pass
-    // without repeats and it is handed over at once.
-    void Take(Queued& queued, bool off);
+    // Encodes the picture into its slot; its missed slots pass without repeats once recording
+    // went off (`off`), and it is handed over at once when `atOnce`.
+    void Take(Queued& queued, bool off, bool atOnce);
     // Adds the encoder picture once (step `pictureStep`), again when `repeat` asks, else a gap
     // (step `gapStep`).
     void FillSlot(int pictureStep, int gapStep, bool repeat);

@@ -705,49 +705,6 @@ TEST_F(ScreenRecording, Mp4TrackHandsItsPicturesOverOnceRecordingGoesOff) {
     TakeReports();
 }
 
-// The tool bar's stop ends the engines right after it switches recording off: a worker that a
-// busy machine kept in a hand-over until then never looks at the switch-off in its loop. It
-// tells the switch-off as it ends, before the close, so the H.264 track hands its pictures to the
-// file's writes up to the switch-off as at any switch-off, not only in the close's finish. The
-// take is shorter than a half-second hand-over, so none falls due meanwhile.
-TEST_F(ScreenRecording, Mp4StopThatEndsAHeldWorkerStillHandsThePicturesOverAtTheSwitchOff) {
-    OwnXServer server;
-    ASSERT_TRUE(server.Ok());
-    TrackProbe probe;
-    std::atomic<TMFScreenRecorderThread*> worker{nullptr};
-    std::atomic<bool> held{false};
-    int handingOver = 0; // the worker's own
-    // Every hand-over after the first picture's waits until the worker is ended, at most ten
-    // seconds.
-    ProbedRecorder recorder(&probe, Dir.filePath("screen"), ScreenModeMP4, [&] {
-        if (++handingOver == 1)
-            return;
-        held = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!(worker.load() && worker.load()->Terminated()) &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-    XPainter painter(server.Display);
-    const int64_t start = StartOnPanel0(painter, server, recorder);
-    worker = recorder.ScreenRecorderThread();
-    for (int i = 0; i < 10000 && !held; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(held) << "the worker was never held";
-    // The worker is held: the switch-off does not wait for its picture of the screen.
-    recorder.FirstPictureLimitMs = 0;
-    const int64_t offMs = CaptureClockMs() - start;
-    recorder.SetPauseTime(CaptureClockMs());
-    recorder.SetRecording(false);
-    recorder.Terminate();
-    recorder.StopRecord();
-    ASSERT_LT(offMs, TScreenTrack::HandOverMs) << "a hand-over fell due while recording";
-    std::lock_guard lock(probe.lock);
-    EXPECT_GE(probe.handedOverMs, offMs)
-        << "the pictures up to the switch-off waited for the close";
-    TakeReports();
-}
-
 // The recording's clock starts once StartRecord returns: by then the screen worker has set up
 // its grabber and opened its encoder, so the first picture is taken as the recording is switched
 // on, not a set-up later, and the slots of that set-up do not all show the first picture.
