@@ -114,10 +114,17 @@ bool TMFScreenRecorderThread::StampWhileRecording(int64_t& mt) {
     return true;
 }
 
+int64_t TMFScreenRecorderThread::WithinEnd(int64_t mt) const {
+    // A pause time told for this switch-off (at or after the last switch-on) ends the recording
+    // there: a picture stamped past it would never be shown.
+    return FPauseTime >= FRecordingSince ? std::min(mt, EndTime()) : mt;
+}
+
 int64_t TMFScreenRecorderThread::TakenAt() {
     // A worker that comes to the grab late stamps the moment it was asked for: the pause or the
-    // stop ends the recording there.
-    const int64_t mt = RecordedMediaTime();
+    // stop ends the recording there. One that grabs after the pause time was told, before the
+    // switch-off, stamps that end: the picture the switch-off asks for then takes its place.
+    const int64_t mt = WithinEnd(RecordedMediaTime());
     FLastStampMt = FLastAsked ? std::min(mt, FAskedMt) : mt;
     return FLastStampMt;
 }
@@ -213,13 +220,8 @@ void TMFScreenRecorderThread::TakeLastPicture(int limitMs) {
         const std::lock_guard<std::mutex> taking(FTakeLock);
         if (!FRecording || !FPictured)
             return;
-        FAskedMt = RecordedMediaTime();
-        // A pause time told for this switch-off (at or after the last switch-on) ends the
-        // recording there: a picture stamped past it would never be shown.
-        if (FPauseTime >= FRecordingSince)
-            FAskedMt = std::min(FAskedMt, EndTime());
         // Never before a picture already taken: the pictures' times only go forward.
-        FAskedMt = std::max(FAskedMt, FLastStampMt);
+        FAskedMt = std::max(WithinEnd(RecordedMediaTime()), FLastStampMt);
         FLastAsked = true;
     }
     FPicturedSignal.notify_all();

@@ -87,8 +87,11 @@ private:
     // stamps.
     bool StampWhileRecording(int64_t& mt);
     // Under FTakeLock: the media time of what is taken now, no later than a pause or a stop
-    // that asked for it.
+    // that asked for it, nor than the end a pause time told for this switch-off sets.
     int64_t TakenAt();
+    // mt, or the recording's end when a pause time for this switch-off was told and mt is past
+    // it.
+    int64_t WithinEnd(int64_t mt) const;
     // The screen has not changed since the last picture: a pause or a stop that asked for one
     // has what it waits for.
     void AnswerWithoutPicture();

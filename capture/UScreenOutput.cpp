@@ -139,8 +139,8 @@ void TScreenOutput::AddSlotted(const uint8_t* picture, int64_t mt) {
     const int64_t slot = FrameSlot(mt, FParams.FramePS);
     if (slot > FLastSlot) {
         // A pending picture is shown during the slots left empty before this one.
-        if (FPending && slot - FLastSlot > 1)
-            FQueue->Write(std::exchange(FPending, nullptr), FPendingTime);
+        if (slot - FLastSlot > 1)
+            WritePending();
         ClearPending();
         WriteFrame(picture, mt);
         FLastSlot = slot;
@@ -159,6 +159,7 @@ void TScreenOutput::AddStill(int64_t mt) {
 }
 
 void TScreenOutput::SwitchedOff(int64_t mt) {
+    WritePending();
     if (FTrack)
         FTrack->SwitchedOff(mt);
 }
@@ -168,10 +169,14 @@ void TScreenOutput::Settle() {
         FTrack->Settle();
 }
 
+void TScreenOutput::WritePending() {
+    if (FPending)
+        FQueue->Write(std::exchange(FPending, nullptr), FPendingTime);
+}
+
 QString TScreenOutput::Close(int64_t endMs, const std::function<void(int status)>& status) {
     if (FQueue) {
-        if (FPending)
-            FQueue->Write(std::exchange(FPending, nullptr), FPendingTime);
+        WritePending();
         FQueue->Stop(endMs);
         FQueue.reset();
         FCanvas = nullptr;

@@ -91,8 +91,9 @@ public:
     // passes it on without a copy; a picture that did not come from here is copied. Null in
     // the other modes, which take lent pictures.
     uint8_t* Canvas();
-    // A changed picture of the event-driven path: at most one picture per frame slot in mode 0,
-    // the newest of a slot kept pending until a later one leaves a slot empty.
+    // A changed picture of the event-driven path: at most one picture per frame slot in mode 0
+    // (and one more once recording went off in it), the newest of a slot kept pending until a
+    // later one leaves a slot empty or recording goes off.
     void AddChanged(const uint8_t* picture, int64_t mt);
     // A picture of the paced path, taken once per frame period: written whole in mode 0.
     void AddPaced(const uint8_t* picture, int64_t mt);
@@ -106,9 +107,10 @@ public:
     // only as later ones follow it, so that a still screen's last picture is in the file should
     // the program die.
     void AddStill(int64_t mt);
-    // Recording went off at mt (a pause, the stop): mode 1 hands every picture taken to the
-    // file's writes now, without waiting for the close (TScreenTrack::SwitchedOff). Nothing in
-    // other modes.
+    // Recording went off at mt (a pause, the stop): every picture taken goes to the file's
+    // writes now, without waiting for the close. Mode 1 hands them over
+    // (TScreenTrack::SwitchedOff); mode 0 writes its pending picture, the newest of the last
+    // slot, which a picture after a pause may then follow in that slot.
     void SwitchedOff(int64_t mt);
     // Mode 1 encodes on a thread of its own (TScreenTrack): returns once it has taken every
     // picture handed over so far. Nothing in other modes.
@@ -124,6 +126,8 @@ public:
 private:
     // Mode 0: no picture is pending any more.
     void ClearPending();
+    // Mode 0: the pending picture, if any, goes to the file.
+    void WritePending();
     int Stride() const { return FParams.Width * 4; }
     // The picture as one of the file queue's own: the canvas itself, else a copy.
     uint8_t* Adopt(const uint8_t* picture);

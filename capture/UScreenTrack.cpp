@@ -54,7 +54,7 @@ void TScreenTrack::Add(std::shared_ptr<const uint8_t> picture, int64_t mt) {
             letGo.push_back(std::move(FQueue.front().Picture));
             FQueue.pop_front();
         }
-        if (FQueue.size() >= FCapacity) {
+        if (FQueue.size() >= WaitingMost() && FQueue.back().Mt > 0) {
             // The replaced picture goes back to its owner outside the lock.
             std::swap(FQueue.back().Picture, picture);
             FQueue.back().Mt = mt;
@@ -63,6 +63,13 @@ void TScreenTrack::Add(std::shared_ptr<const uint8_t> picture, int64_t mt) {
         }
     }
     FChanged.notify_all();
+}
+
+std::size_t TScreenTrack::WaitingMost() const {
+    const int64_t encodeMs = FEncodeMs;
+    if (encodeMs <= 0)
+        return FCapacity;
+    return std::clamp<std::size_t>(std::size_t(MostWaitMs / encodeMs), 1, FCapacity);
 }
 
 void TScreenTrack::AddStill(int64_t mt) {
@@ -87,7 +94,8 @@ void TScreenTrack::Settle() {
                   [this] { return FQueue.empty() && FStillUntil < 0 && FOffAt < 0 && !FBusy; });
 }
 
-bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, bool& off) {
+bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, bool& off,
+                        bool& leftAtClose) {
     // The picture done with goes back to its owner before the next is taken.
     picture.Picture.reset();
     std::unique_lock lock(FLock);
@@ -97,6 +105,7 @@ bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, 
         WaitForWork(lock);
     hasPicture = !FQueue.empty();
     off = FOffAt >= 0;
+    leftAtClose = hasPicture && FClosing;
     if (hasPicture) {
         picture = std::move(FQueue.front());
         FQueue.pop_front();
@@ -124,11 +133,18 @@ void TScreenTrack::WaitForWork(std::unique_lock<std::mutex>& lock) {
 
 void TScreenTrack::Run() {
     Queued picture;
-    bool hasPicture = false, off = false;
+    bool hasPicture = false, off = false, leftAtClose = false;
     int64_t stillUntil = 0;
-    while (Next(picture, hasPicture, stillUntil, off)) {
+    while (Next(picture, hasPicture, stillUntil, off, leftAtClose)) {
         if (hasPicture) {
-            Take(picture, off);
+            // The pictures left once recording went off, or once the track closes (a stop that
+            // ended the worker before it looked at the switch-off), go to the file's writes one
+            // by one, what is encoded before the next encode, which a loaded machine may make
+            // long.
+            const bool atOnce = off || leftAtClose;
+            if (atOnce)
+                HandOverEncoded();
+            Take(picture, off, atOnce);
         } else if (FPictured) {
             FillTo(stillUntil, int64_t(FEncoder->VideoFramePS()) * 600, 0, true, 2, 3);
             if (off)
@@ -139,7 +155,7 @@ void TScreenTrack::Run() {
     }
 }
 
-void TScreenTrack::Take(Queued& queued, bool off) {
+void TScreenTrack::Take(Queued& queued, bool off, bool atOnce) {
     // The slots before the first picture (the capture starting late on a busy machine) hold
     // it: nothing the screen never showed is recorded.
     if (!FPictured) {
@@ -153,15 +169,16 @@ void TScreenTrack::Take(Queued& queued, bool off) {
         // The slots a late picture missed repeat the one before, up to a second of them; while
         // the encoder is behind (more pictures wait) they pass without one, so that the catch-up
         // costs no encodes. At most ten minutes of slots per picture: a clock far ahead is caught
-        // up over the following pictures instead of holding the thread. Once the worker stops,
-        // the missed slots all pass without a picture, but they pass: the pictures still waiting
-        // then, the take's last, each go into their own slot, never into an earlier one.
+        // up over the following pictures instead of holding the thread. Once recording went off
+        // or the worker stops, the missed slots all pass without a picture, but they pass: the
+        // pictures still waiting then, the take's last, each go into their own slot, never into
+        // an earlier one, and reach the file's writes without an encode between them.
         const int fps = FEncoder->VideoFramePS();
-        FillTo(queued.Mt, int64_t(fps) * 600, FStopping() ? 0 : fps, false, 2, 3);
+        FillTo(queued.Mt, int64_t(fps) * 600, FStopping() || off ? 0 : fps, false, 2, 3);
         std::swap(FPicture, queued.Picture);
         EncodeNewPicture(4);
     }
-    HandOverWhenDue(queued.Mt, false, off);
+    HandOverWhenDue(queued.Mt, false, atOnce);
     if (!FStopping())
         FSize(queued.Mt, FEncoder->GetVideoCompressedSize());
 }
@@ -173,9 +190,25 @@ int64_t TScreenTrack::SlotEndMs() const {
 void TScreenTrack::Encode(const uint8_t* picture, int step) {
     FShownToOffMs = -1;
     FEndsInGap = !picture;
+    FEncodedSinceHandOver = true;
+    const auto began = std::chrono::steady_clock::now();
     const int32_t result = FEncoder->AddVideoFrame(picture);
+    if (picture)
+        NoteEncodeTime(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - began)
+                           .count());
     FFailed = FFailed || result == E_MF_ENCODER;
     FResult(result, step);
+}
+
+void TScreenTrack::NoteEncodeTime(int64_t ms) {
+    // The encoder's first picture is slow whatever the load: it sets nothing.
+    if (!std::exchange(FEncodedOnce, true))
+        return;
+    // A quarter of each new encode: one slow encode (a moment's load) moves the pace a little, a
+    // machine that stays loaded moves it within a few pictures.
+    const int64_t before = FEncodeMs;
+    FEncodeMs = before > 0 ? (before * 3 + ms) / 4 : std::max<int64_t>(ms, 1);
 }
 
 void TScreenTrack::ShowGreyUnlessPictured() {
@@ -239,6 +272,12 @@ void TScreenTrack::HandOverAtSwitchOff(int64_t offMs) {
 void TScreenTrack::HandOver(int64_t nowMs) {
     FFailed = FEncoder->HandOverFragment() == E_MF_ENCODER || FFailed;
     FHandedOverMs = nowMs;
+    FEncodedSinceHandOver = false;
+}
+
+void TScreenTrack::HandOverEncoded() {
+    if (FEncodedSinceHandOver)
+        HandOver(FHandedOverMs);
 }
 
 QString TScreenTrack::Close(int64_t endMs, const std::function<void(int status)>& status) {

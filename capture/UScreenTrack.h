@@ -9,17 +9,22 @@
 // and its clock keeps up with the recording.
 //
 // Pictures wait in a queue of a few, for at most MostHeldMs of recorded time behind the newest
-// one: should the encoder fall that far behind, the oldest waiting pictures are let go (and the
-// newest waiting one is replaced by the next when the queue is full), their slots showing the
-// picture before. Every HandOverMs of recorded time the track hands what it encoded to the
-// file's writes as a fragment (SinkWriter::handOverFragment), a still screen's picture shown once
-// more at that moment, so a kill loses at most the half second being filled, the pictures waiting
-// and the fragments the disk has not yet taken. The track keeps that time by the recording's
-// clock even while the capture hands it nothing (a grab waiting for an X server that answers
-// late, or not at all): the screen then showed nothing new, so its last picture is shown once
-// more. When recording goes off (a pause, the stop) the track hands over at once, and every
-// picture still waiting once it is encoded: the pictures taken are in the file's writes long
-// before the stop closes the track.
+// one, and no more of them than the encoder encodes in MostWaitMs at its recent pace: should the
+// encoder fall that far behind, the oldest waiting pictures are let go (and the newest waiting
+// one is replaced by the next when the queue is full), their slots showing the picture before.
+// An encoder starved by a loaded machine keeps pace with the same pictures either way, the newest
+// it can reach; what waits for it when recording goes off is encoded within about MostWaitMs and
+// the encode under way, however slow the machine made it, so a kill soon after the stop keeps
+// the pictures up to the stop. Every HandOverMs of recorded time the track hands what it encoded to
+// the file's writes as a fragment (SinkWriter::handOverFragment), a still screen's picture shown
+// once more at that moment, so a kill loses at most the half second being filled, the pictures
+// waiting and the fragments the disk has not yet taken. The track keeps that time by the
+// recording's clock even while the capture hands it nothing (a grab waiting for an X server that
+// answers late, or not at all): the screen then showed nothing new, so its last picture is shown
+// once more. When recording goes off (a pause, the stop) the track hands over at once, and every
+// picture still waiting once it is encoded, each before the next encode begins (so does the
+// close, should the stop end the worker before it saw the switch-off): the pictures taken are in
+// the file's writes long before the stop closes the track.
 //
 // The pictures are the grabber's own, never copied: the track holds each one while it waits or
 // while the slots may show it, and lets it go (back to the grabber's pool) once a newer picture
@@ -28,6 +33,7 @@
 #include "media/UMFencoder.h"
 
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -51,6 +57,10 @@ public:
     // How long a picture waits for the encoder at most, in recorded time behind the newest one
     // handed over: a quarter of a second, the queue's length at 30 frames a second.
     static constexpr int64_t MostHeldMs = 250;
+    // How long the pictures waiting for the encoder take it at most, at the pace of its recent
+    // encodes: with the encode under way, what a switch-off leaves it before the pictures taken
+    // are in the file's writes.
+    static constexpr int64_t MostWaitMs = 200;
     // The recorded time between two hand-overs of the file's fragments, at most: what a kill
     // loses of the pictures encoded but not yet handed over. Half a second leaves a loaded
     // machine, whose starved encoder falls behind the clock, room within the two seconds a kill
@@ -95,18 +105,23 @@ private:
 
     void Run();
     // The next piece of work, or false once closing and nothing is left; `off` tells that
-    // recording went off, its hand-over not yet made.
-    bool Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, bool& off);
+    // recording went off, its hand-over not yet made, and `leftAtClose` that the picture was
+    // still waiting when the close came.
+    bool Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, bool& off, bool& leftAtClose);
     // Under FLock, nothing handed over: waits for work, or until a hand-over falls due by the
     // clock, which then makes the screen still up to now.
     void WaitForWork(std::unique_lock<std::mutex>& lock);
-    void Take(Queued& queued, bool off);
+    // Encodes the picture into its slot; its missed slots pass without repeats once recording
+    // went off (`off`), and it is handed over at once when `atOnce`.
+    void Take(Queued& queued, bool off, bool atOnce);
     // Adds the encoder picture once (step `pictureStep`), again when `repeat` asks, else a gap
     // (step `gapStep`).
     void FillSlot(int pictureStep, int gapStep, bool repeat);
     void EncodeNewPicture(int step);
     // A picture waits in the queue.
     bool PictureWaits();
+    // Under FLock: how many pictures may wait, by the encoder's recent pace.
+    std::size_t WaitingMost() const;
     // Fills slots until the slot in progress reaches untilMs, at most maxSlots, the first
     // `repeats` of them repeating the last picture while no picture waits; stops early when the
     // encoder's clock does not move or, if `stoppable`, the worker stops.
@@ -120,8 +135,12 @@ private:
     // offMs and goes too.
     void HandOverAtSwitchOff(int64_t offMs);
     void HandOver(int64_t nowMs);
+    // Hands over what was encoded since the last hand-over, if anything, keeping its time.
+    void HandOverEncoded();
     int64_t SlotEndMs() const;
     void Encode(const uint8_t* picture, int step);
+    // Takes the time a picture's encode took into the encoder's recent pace.
+    void NoteEncodeTime(int64_t ms);
     // A recording that took no picture shows mid grey.
     void ShowGreyUnlessPictured();
 
@@ -134,6 +153,8 @@ private:
     SizeSink FSize;
     Clock FRecorded;
     std::size_t FCapacity;
+    // The recent time one picture's encode took, smoothed; 0 before the first.
+    std::atomic<int64_t> FEncodeMs{0};
 
     std::mutex FLock;
     std::condition_variable FChanged;
@@ -148,6 +169,8 @@ private:
     bool FPictured = false;                  // a picture came
     bool FWritten = false;                   // the encoder took FPicture as a new picture
     bool FEndsInGap = false;                 // the last slot passed without a picture
+    bool FEncodedOnce = false;               // the encoder took a picture
+    bool FEncodedSinceHandOver = false;      // a slot was encoded since the last hand-over
     int64_t FHandedOverMs = 0; // the recorded time of the last hand-over of a fragment
     // The time up to which the switch-off showed the last picture, nothing encoded since; -1
     // otherwise.

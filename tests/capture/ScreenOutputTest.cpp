@@ -494,6 +494,61 @@ struct TestGate {
     }
 };
 
+// Recording goes off while the encoder is behind (a loaded machine), its last picture late: the
+// pictures encoded go to the file's writes before the next encode begins, and the slots that
+// picture missed pass without one rather than repeat the picture before, so that the pictures
+// taken up to the switch-off reach the file's writes after their own encodes alone. The second
+// picture's encode is held until the third (at 200 ms) and the switch-off (at 210 ms) are handed
+// over; 30 fps, slot n ending at (n + 1) x 33.3 ms: the first two pictures go, slots 2..4 pass,
+// the third picture takes slot 5 and is shown once more in slot 6, which holds the switch-off.
+TEST(ScreenOutput, Mp4PicturesLeftAtTheSwitchOffGoOverOneByOneWithoutRepeats) {
+    struct Gate : TestGate {
+        bool encoding = false, released = false;
+    } gate;
+    class HeldEncoder : public FakeEncoder {
+    public:
+        HeldEncoder(Mp4Run* run, Gate* gate) : FakeEncoder(run, MF_S_OK), G(gate) {}
+        int32_t AddVideoFrame(const uint8_t* picture) override {
+            if (picture && Received == 1) {
+                std::unique_lock lock(G->lock);
+                G->encoding = true;
+                G->changed.notify_all();
+                G->Wait(lock, [this] { return G->released; });
+            }
+            return FakeEncoder::AddVideoFrame(picture);
+        }
+        Gate* G;
+    };
+    Mp4Run run;
+    TScreenOutput output = Mp4Output(run);
+    output.CreateEncoder = [&] { return std::make_unique<HeldEncoder>(&run, &gate); };
+    output.Prepare();
+    output.AddLent(Lent(Flat(10)), 0);
+    output.Settle();
+    output.AddLent(Lent(Flat(20)), 40);
+    {
+        std::unique_lock lock(gate.lock);
+        gate.Wait(lock, [&] { return gate.encoding; });
+    }
+    output.AddLent(Lent(Flat(30)), 200);
+    output.SwitchedOff(210);
+    {
+        std::lock_guard lock(gate.lock);
+        gate.released = true;
+        gate.changed.notify_all();
+    }
+    output.Settle();
+    const std::vector<std::string> beforeClose = run.calls;
+    const std::vector<std::size_t> handOvers = run.handOvers;
+    output.Close(210);
+    EXPECT_FALSE(gate.timedOut);
+    EXPECT_EQ(beforeClose, Calls({{"P10", 1}, {"P20", 1}, {"G", 3}, {"P30", 2}}));
+    ASSERT_FALSE(handOvers.empty());
+    EXPECT_EQ(handOvers.front(), 2u) << "the first two pictures waited for the third's encode";
+    EXPECT_EQ(handOvers.back(), beforeClose.size());
+    EXPECT_EQ(run.calls, beforeClose) << "the close added slots past the switch-off";
+}
+
 // The capture never waits for the encoder: while the encoder is held (a slow fragment write)
 // the capture hands over ten pictures and each returns at once. The track keeps the oldest
 // waiting pictures and the newest; the slots they missed pass without a picture while others

@@ -41,6 +41,8 @@ namespace {
 // The screen is 640 wide: the area's right 16 columns lie off every monitor.
 const QRect Area(592, 100, 64, 32);
 constexpr int Cols = 3, Rows = 2;
+// The area of the probed recordings: whole on the screen (640 wide), it holds the panels.
+const QRect ProbedArea(576, Area.y(), Area.width(), Area.height());
 
 // Panel k: six blocks, each changing from one panel to the next.
 std::vector<uint32_t> Panel(int k) {
@@ -163,16 +165,18 @@ protected:
         }
     }
 
-    // Shows panel 0 with `painter`, then starts `recorder` on the server and switches recording
-    // on.
-    static void StartOnPanel0(XPainter& painter, const OwnXServer& server,
-                              TMFScreenRecorder& recorder) {
-        painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(0));
+    // Shows panel 0 on `area` with `painter`, then starts `recorder` on the server and switches
+    // recording on; returns the recording's start.
+    static int64_t StartOnPanel0(XPainter& painter, const OwnXServer& server,
+                                 TMFScreenRecorder& recorder, const QRect& area = Area) {
+        painter.PaintBlocks(area.x(), area.y(), Cols, Panel(0));
         recorder.Display = server.Display;
         recorder.Breadcrumb = [](const QString&) {};
         recorder.StartRecord();
-        recorder.SetStartTime(CaptureClockMs());
+        const int64_t start = CaptureClockMs();
+        recorder.SetStartTime(start);
         recorder.SetRecording(true);
+        return start;
     }
 
     // Pauses `recorder` now, as the tool bar's stop does, and stops it.
@@ -365,9 +369,6 @@ public:
     TrackProbe* Probe;
 };
 
-// The area of the probed recordings: whole on the screen (640 wide), it holds the panels.
-const QRect ProbedArea(576, Area.y(), Area.width(), Area.height());
-
 // A screen recorder on ProbedArea whose H.264 track (mode 1) goes to a probe (without one, to
 // the real encoder); `handingOver` runs where the worker hands a picture over.
 class ProbedRecorder : public TMFScreenRecorder {
@@ -460,8 +461,8 @@ TEST_F(ScreenRecording, APictureHeldUpPastTheStopKeepsTheTimeItWasTaken) {
     TakeReports();
 }
 
-// The colours 0xRRGGBB of the panel's blocks in a picture of ProbedArea, each the colour of the
-// panel nearest to the block's middle pixel.
+// The colours 0xRRGGBB of the panel's blocks in a picture of ProbedArea, each the colour of
+// panels 0..2 nearest to the block's middle pixel.
 std::vector<uint32_t> BlocksShown(const std::vector<uint8_t>& picture) {
     std::vector<uint32_t> shown;
     for (int b = 0; b < Cols * Rows; ++b) {
@@ -472,7 +473,7 @@ std::vector<uint32_t> BlocksShown(const std::vector<uint8_t>& picture) {
                    std::abs(p[0] - int(rgb & 255));
         };
         uint32_t nearest = 0;
-        for (int k = 0; k < 2; ++k)
+        for (int k = 0; k < 3; ++k)
             for (const uint32_t colour : Panel(k))
                 if (distance(colour) < distance(nearest))
                     nearest = colour;
@@ -559,6 +560,86 @@ TEST_F(ScreenRecording, TheStopRecordsTheScreenAsItIsThoughTheWorkerMissedItsLas
     }
 }
 
+// The frames the screen-video file `file` holds on the disk now, read as a killed run's file is;
+// waits until it holds at least `frames`, at most ten seconds.
+int StoredFrames(const QString& file, int frames) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        TVideoReaderTVC reader;
+        const int stored = reader.OpenFile(file) ? reader.NrFrames() : 0;
+        if (stored >= frames || std::chrono::steady_clock::now() > deadline)
+            return stored;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// The recording run tells the pause time before it switches the screen off (the sounds go off
+// first): a picture the worker takes in between is stamped at the pause time, never after it,
+// and the picture the switch-off asks for, of the screen as it is then, is the one kept for that
+// moment. The screen-video file stores each picture's time.
+TEST_F(ScreenRecording, APictureTakenPastThePauseTimeBeforeTheSwitchOffIsStampedAtIt) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    const QString base = Dir.filePath("screen");
+    ProbedRecorder recorder(nullptr, base, ScreenModeTVF);
+    XPainter painter(server.Display);
+    const int64_t start = StartOnPanel0(painter, server, recorder, ProbedArea);
+    ASSERT_EQ(StoredFrames(base + ".tvf", 1), 1) << "the first picture never reached the file";
+    // The pause and the picture after it each in a slot of their own (30 a second): the clock
+    // is waited for, not the worker.
+    const auto clockPast = [](int64_t ms) {
+        while (CaptureClockMs() <= ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    clockPast(start + 40);
+    const int64_t pause = CaptureClockMs();
+    recorder.SetPauseTime(pause);
+    clockPast(pause + 40);
+    painter.PaintBlocks(ProbedArea.x(), ProbedArea.y(), Cols, Panel(1));
+    ASSERT_EQ(StoredFrames(base + ".tvf", 2), 2) << "the worker never took the picture after the "
+                                                    "pause time";
+    painter.PaintBlocks(ProbedArea.x(), ProbedArea.y(), Cols, Panel(2));
+    recorder.SetRecording(false);
+    recorder.Terminate();
+    recorder.StopRecord();
+    TVideoReaderTVC reader;
+    ASSERT_TRUE(reader.OpenFile(base + ".tvf"));
+    EXPECT_EQ(reader.DurationMs(), pause - start);
+    for (int k = 1; k <= reader.NrFrames(); ++k)
+        EXPECT_LE(reader.GetBeginTime(k), reader.DurationMs()) << "frame " << k;
+    std::vector<uint8_t> picture(std::size_t(Area.width()) * Area.height() * 4);
+    ASSERT_TRUE(reader.GetFrame(reader.DurationMs(), picture.data()));
+    EXPECT_EQ(BlocksShown(picture), Panel(2)) << "the recording does not end on the screen as it "
+                                                 "was at the switch-off";
+    TakeReports();
+}
+
+// Recording switched off (a pause, or the stop before it closes the engines, which a busy machine
+// may delay by seconds): the picture the switch-off asked for is in the screen-video file at
+// once, though it shares its frame slot (one a second here) with the picture before, rather than
+// at the close, so that a kill meanwhile keeps the screen as it was at the switch-off.
+TEST_F(ScreenRecording, TheSwitchOffsPictureIsInTheScreenVideoFileBeforeTheClose) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    const QString base = Dir.filePath("screen");
+    TMFScreenRecorder recorder;
+    recorder.SetParams(ProbedArea, base, ScreenModeTVF, false, CaptureMethodChanges, 1, 100, 0,
+                       nullptr);
+    XPainter painter(server.Display);
+    const int64_t start = StartOnPanel0(painter, server, recorder, ProbedArea);
+    ASSERT_EQ(StoredFrames(base + ".tvf", 1), 1) << "the first picture never reached the file";
+    painter.PaintBlocks(ProbedArea.x(), ProbedArea.y(), Cols, Panel(1));
+    const int64_t pause = CaptureClockMs();
+    recorder.SetPauseTime(pause);
+    recorder.SetRecording(false);
+    const int stored = StoredFrames(base + ".tvf", 2);
+    recorder.Terminate();
+    recorder.StopRecord();
+    ASSERT_LT(pause - start, 1000) << "the switch-off's picture has a slot of its own";
+    EXPECT_EQ(stored, 2) << "the switch-off's picture waited for the close";
+    TakeReports();
+}
+
 // A worker held up in a grab (an X server that answers late or not at all, on a machine loaded
 // from every side) after its first picture: the H.264 track still hands its fragments to the
 // file's writes every second of recorded time, the last picture shown once more, so a kill then
@@ -602,13 +683,7 @@ TEST_F(ScreenRecording, Mp4TrackHandsItsPicturesOverOnceRecordingGoesOff) {
     TrackProbe probe;
     ProbedRecorder recorder(&probe, Dir.filePath("screen"));
     XPainter painter(server.Display);
-    painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(0));
-    recorder.Display = server.Display;
-    recorder.Breadcrumb = [](const QString&) {};
-    recorder.StartRecord();
-    const int64_t start = CaptureClockMs();
-    recorder.SetStartTime(start);
-    recorder.SetRecording(true);
+    const int64_t start = StartOnPanel0(painter, server, recorder);
     recorder.ScreenRecorderThread()->WaitForFirstPicture(10000);
     painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(1));
     const auto handedOverBy = [&probe](int64_t ms) {

@@ -12,6 +12,8 @@
 //   slow            every picture's encode waits 150 ms first, as on a machine that leaves the
 //                   encoder a fraction of the time it needs (it keeps pace with less than the
 //                   10 pictures a second of the screen)
+//   busy            the screen is taken at 30 pictures a second and painted a new colour every
+//                   33 ms (with "slow", far more pictures than the encoder keeps pace with)
 //   stop=<ms>       once the recording is that long, it is stopped as the tool bar stops it:
 //                   "stopped <ms>" is printed with the recording's length as the stop begins
 //                   and "finished" once it ended; the process then waits to be killed
@@ -115,7 +117,8 @@ int main(int argc, char** argv) {
     TSettingsRecord& s = SettingsRecord;
     SetDefaultSettings(s);
     s.CaptureMode = mode == "tvf" ? 0 : 1;
-    s.CaptureRate = 10;
+    const bool busy = Flag(argc, argv, "busy");
+    s.CaptureRate = busy ? 30 : 10;
     s.MicDevice.setText(QString::fromLocal8Bit(argv[3]));
     s.SoundDevice.setText("tavrin_null");
     if (camera) {
@@ -160,7 +163,7 @@ int main(int argc, char** argv) {
                 [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
         report.start(50);
         if (moving)
-            paint.start(200);
+            paint.start(busy ? 33 : 200);
     };
     run.OnMicLevel = [&](int) {
         micHeard = true;

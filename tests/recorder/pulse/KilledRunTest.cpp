@@ -4,9 +4,11 @@
 // two seconds before the kill (a microphone that hands its sound over as it records it), and in
 // the objects a recording that ends well gives them. The same holds for a screen whose encoder
 // keeps pace with fewer pictures than the screen shows (a machine loaded from every side, busy
-// loops beside it), killed while it records and shortly after the stop began. Killed soon after
-// the stop, while the stop still waits for the late last sound of a microphone that hands over
-// seldom, each sound track keeps what its source handed over before the stop.
+// loops beside it), killed while it records and shortly after the stop began; a screen that
+// changes every frame beside such an encoder, killed half a second after the stop began, keeps
+// its pictures up to the stop within two frames. Killed soon after the stop, while the stop still
+// waits for the late last sound of a microphone that hands over seldom, each sound track keeps
+// what its source handed over before the stop.
 
 #include "core/URProject.h"
 #include "media/UAudioReader.h"
@@ -52,10 +54,13 @@ struct Take {
     // The encoder keeps pace with fewer pictures than the screen shows, busy loops beside it.
     bool Slow = false;
     std::int64_t KillAfterStopMs = -1; // killed while it records when negative
+    // The screen is taken 30 times a second and changes as often.
+    bool Busy = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const Take& take) {
-    out << take.Mode << (take.Moving ? " moving" : " still") << (take.Slow ? " slow" : "");
+    out << take.Mode << (take.Moving ? " moving" : " still") << (take.Slow ? " slow" : "")
+        << (take.Busy ? " busy" : "");
     if (take.KillAfterStopMs >= 0)
         return out << " stopped at " << take.KillAfterMs << " ms, killed " << take.KillAfterStopMs
                    << " ms later";
@@ -84,6 +89,8 @@ protected:
         QStringList arguments{folder, take.Mode, mic, take.Moving ? "moving" : "still"};
         if (take.Slow)
             arguments << "slow";
+        if (take.Busy)
+            arguments << "busy";
         const bool stops = take.KillAfterStopMs >= 0;
         if (stops)
             arguments << QStringLiteral("stop=%1").arg(take.KillAfterMs);
@@ -228,6 +235,24 @@ INSTANTIATE_TEST_SUITE_P(Takes, KilledRun,
                                          Take{"mp4", true, 10000, true, 500},
                                          Take{"mp4", true, 10000, true, 1000},
                                          Take{"mp4", true, 10000, true, 2000}));
+
+// A screen that changes every frame, taken 30 times a second, beside an encoder that keeps pace
+// with a fifth of that (a machine loaded from every side), stopped and killed half a second after
+// the stop began: the pictures taken up to the stop are in the file by then, so the screen's
+// pictures reach the stop within two frames.
+TEST_F(KilledRun, AKillHalfASecondAfterTheStopKeepsThePicturesUpToTheStop) {
+    constexpr std::int64_t TwoFramesMs = 67;
+    const Take take{"mp4", true, 5000, true, 500, true};
+    QTemporaryDir folder;
+    const std::int64_t stopped = RecordAndKill(folder.path(), take);
+    ASSERT_GE(stopped, 0) << "the probe never recorded that long: " << ProbeEnd.toStdString();
+
+    TRProject project;
+    ASSERT_EQ(project.OpenFromFile(folder.path()), QString());
+    TRObject* screen = Named(project, "Screen Recording ");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_GE(PictureLength(screen), stopped - TwoFramesMs) << "stopped at " << stopped;
+}
 
 // Plays a tone into a pipe source as time passes, 20 ms at a time, from a moment it is given
 // until it is stopped.
