@@ -256,10 +256,12 @@ void TRObjectInspector::ShowObjectProperties() {
     FLastMultiSelect = multiSelect;
     object->LastIndexShowProperties = object->TransformationsIndex();
     EnsurePropertiesPage(type);
-    setUpdatesEnabled(false);
-    ShowFrames(type, *object);
-    setUpdatesEnabled(true);
     TRPropertiesPageRecord& page = FPages[type];
+    // Only the object type's own page changes. Holding back the paints of the whole inspector
+    // would walk every widget of every page made so far, twice, on each change of selection.
+    page.PageProperties->setUpdatesEnabled(false);
+    ShowFrames(type, *object);
+    page.PageProperties->setUpdatesEnabled(true);
     if (currentWidget() != page.PageProperties)
         setCurrentWidget(page.PageProperties);
 }
