@@ -1,6 +1,6 @@
-// The inspector following the selection as a user clicks between a shape and a text, with the
-// page of every object type made (as the editor has them once each kind was selected): what a
-// change of selection costs the inspector, in changes per second.
+// The inspector following the selection as a user clicks between a shape and a text, once an
+// object of every kind was selected and so made its page: what a change of selection costs the
+// inspector, in changes per second.
 #include "core/UREditorServices.h"
 #include "core/URObject.h"
 #include "core/URProject.h"
@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QScrollArea>
 #include <array>
 #include <benchmark/benchmark.h>
 #include <cstddef>
@@ -49,6 +50,13 @@ void BM_InspectorSelectionChange(benchmark::State& state) {
         TRObjectInspector inspector;
         inspector.resize(320, 900);
         inspector.CreatePropertiesPages();
+        // Every kind selected once makes its page.
+        for (int type = otProject + 1; type <= otCaption; ++type)
+            if (TRObject* object =
+                    project.AddObject(CreateObjectOfType(&project, TRObjectType(type)))) {
+                project.SelectedObject = object;
+                inspector.ShowObjectProperties();
+            }
         std::size_t clicks = 0;
         for (auto _ : state) {
             project.SelectedObject = objects[clicks++ % objects.size()];
