@@ -32,8 +32,10 @@ constexpr int WithdrawAfterMs = 900;
 constexpr int GoneLimitMs = 15000;
 // A window manager's frame taking a window's new shape, and the tool bar's docking move, are
 // waited for only this long: a window manager that never passes a shape on, or keeps the tool
-// bar where it was, would otherwise hold the recording's first picture for the whole limit.
-constexpr int FrameLimitMs = 1000;
+// bar where it was, would otherwise hold the recording's first picture for the whole limit. A
+// busy machine keeps a window manager from its work for a second and more, and the frame's
+// handles would then be in the first picture: the limit leaves it three.
+constexpr int FrameLimitMs = 3000;
 
 std::uint32_t windowId(const QWidget* w) {
     return std::uint32_t(w->internalWinId());
