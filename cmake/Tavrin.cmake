@@ -154,6 +154,11 @@ function(tavrin_test name)
     # The tests are listed right after the link, while the build keeps the other cores busy,
     # rather than one executable after another when the test run starts. Listing needs no screen
     # (the test main falls back to Qt's offscreen platform); a loaded machine may take its time.
+    # Each test alone starts through the test launcher, which scripts/test has fork it from the
+    # program's fork server (tests/support/ForkServer.h) instead of starting the program anew.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+                                             $<TARGET_FILE:tavrin_test_launch>)
+    add_dependencies(${name} tavrin_test_launch)
     gtest_discover_tests(${name} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 120
                          PROPERTIES ${lock_property} ${alone_environment} ${alone_order}
                                     ENVIRONMENT "${env}" LABELS "${labels}")
@@ -161,7 +166,8 @@ function(tavrin_test name)
     # (installed hooks, contexts, settings) then breaks a later one instead of going unseen. The
     # whole runs are the longest, so they start first (a higher COST) and the short tests alone
     # fill the cores around them to the end.
-    add_test(NAME ${name}.whole COMMAND ${name})
+    # Named by its file, the program starts as itself, not through the launcher: one start.
+    add_test(NAME ${name}.whole COMMAND $<TARGET_FILE:${name}>)
     # A whole run is the sum of its tests, several minutes on a busy machine: it has 25 minutes
     # before it counts as hung, where a test alone has scripts/test's 10.
     set_tests_properties(${name}.whole PROPERTIES ${lock_property} ${whole_environment} COST 100

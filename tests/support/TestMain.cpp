@@ -1,5 +1,6 @@
 // One QApplication for every test executable: widget tests need it, and engine tests that use
 // Qt Gui (fonts, images) need at least a QGuiApplication.
+#include "tests/support/ForkServer.h"
 #include "tests/support/OwnXServer.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+    forkserver::ServeIfAsked(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     // Tests that check what they record of the screen get a screen of their own (the value
     // names its size): on the shared X server, windows of tests running beside them would come
