@@ -7,6 +7,8 @@
 #include "core/URXmlValues.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 
 namespace {
 
@@ -353,6 +355,22 @@ std::array<TRPropCreator, PropertyTypeCount>& Creators() {
     return creators;
 }
 
+// MostKeyframeElements of the groups registered now; 0 until asked again after a change. Every
+// element read for an undo or an open asks for it: counted once, not by making every group each
+// time.
+std::atomic<std::size_t>& KnownMostKeyframeElements() {
+    static std::atomic<std::size_t> most{0};
+    return most;
+}
+
+std::size_t CountMostKeyframeElements() {
+    std::size_t most = 1;
+    for (int type = ptBase + 1; type < ptEnd; ++type)
+        if (const auto group = CreatePropertyGroup(static_cast<TRPropertyType>(type)))
+            most += 1 + group->MostChildElements();
+    return most;
+}
+
 } // namespace
 
 TRPropCreators SavePropertyGroups() {
@@ -361,6 +379,7 @@ TRPropCreators SavePropertyGroups() {
 
 void RestorePropertyGroups(const TRPropCreators& creators) {
     Creators() = creators;
+    KnownMostKeyframeElements() = 0;
 }
 
 TRPropCreator RegisteredPropertyGroup(TRPropertyType type) {
@@ -368,15 +387,18 @@ TRPropCreator RegisteredPropertyGroup(TRPropertyType type) {
 }
 
 void RegisterPropertyGroup(TRPropertyType type, TRPropCreator creator) {
-    if (type < PropertyTypeCount)
+    if (type < PropertyTypeCount) {
         Creators()[type] = creator;
+        KnownMostKeyframeElements() = 0;
+    }
 }
 
 std::size_t MostKeyframeElements() {
-    std::size_t most = 1;
-    for (int type = ptBase + 1; type < ptEnd; ++type)
-        if (const auto group = CreatePropertyGroup(static_cast<TRPropertyType>(type)))
-            most += 1 + group->MostChildElements();
+    std::size_t most = KnownMostKeyframeElements();
+    if (most == 0) {
+        most = CountMostKeyframeElements();
+        KnownMostKeyframeElements() = most;
+    }
     return most;
 }
 

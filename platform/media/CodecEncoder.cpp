@@ -428,6 +428,8 @@ void AudioCodecEncoder::release() {
         av_audio_fifo_free(fifo_);
     fifo_ = nullptr;
     av_frame_free(&frame_);
+    av_freep(&converted_[0]);
+    convertedFrames_ = 0;
 }
 
 void AudioCodecEncoder::write(const int16_t* samples, int frames, const PacketSink& sink) {
@@ -436,14 +438,18 @@ void AudioCodecEncoder::write(const int16_t* samples, int frames, const PacketSi
     if (!samples)
         throw MediaError("no sound to encode");
     // Only the sample layout changes, never the rate.
-    uint8_t* converted[8] = {};
-    check(av_samples_alloc(converted, nullptr, settings_.channels, frames, ctx_->sample_fmt, 0),
-          "out of memory for sound");
+    if (frames > convertedFrames_) {
+        av_freep(&converted_[0]);
+        convertedFrames_ = 0;
+        check(
+            av_samples_alloc(converted_, nullptr, settings_.channels, frames, ctx_->sample_fmt, 0),
+            "out of memory for sound");
+        convertedFrames_ = frames;
+    }
     const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(samples)};
-    const int done = swr_convert(swr_, converted, frames, in, frames);
+    const int done = swr_convert(swr_, converted_, frames, in, frames);
     if (done > 0)
-        av_audio_fifo_write(fifo_, reinterpret_cast<void**>(converted), done);
-    av_freep(&converted[0]);
+        av_audio_fifo_write(fifo_, reinterpret_cast<void**>(converted_), done);
     check(done, "cannot convert the sound");
     received_ += frames;
     while (av_audio_fifo_size(fifo_) >= frameSize_)

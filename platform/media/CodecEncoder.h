@@ -117,6 +117,10 @@ private:
     SwrContext* swr_ = nullptr;
     AVAudioFifo* fifo_ = nullptr;
     AVFrame* frame_ = nullptr;
+    // The sound of a write in the encoder's layout: kept from write to write, made larger
+    // only for a write of more frames than any before.
+    uint8_t* converted_[8] = {};
+    int convertedFrames_ = 0;
     int frameSize_ = 0;
     int64_t nextPts_ = 0;
 };

@@ -2,14 +2,18 @@
 // recorded decimal separator, the factory, and the keyframe list with its copy and paste.
 
 #include "core/URPropBase.h"
+#include "core/URPropRegistry.h"
 #include "core/URPropTransition.h"
 #include "core/URSettings.h"
 #include "core/URXmlValues.h"
 #include "graphics/URPropShadow.h"
+#include "objects/URDrawTools.h"
 #include "objects/URObjectsRegistry.h"
+#include "objects/URPropDrawing.h"
 
 #include <QLocale>
 #include <clocale>
+#include <cstddef>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -135,6 +139,22 @@ TEST_F(PropertyGroups, FactoryCreatesEachKindWithItsType) {
     EXPECT_FALSE(CreatePropertyGroup(ptEnd));
     EXPECT_FALSE(CreatePropertyGroup(static_cast<TRPropertyType>(200)));
     EXPECT_TRUE(dynamic_cast<TRPropTransitionObj*>(CreatePropertyGroup(ptTransitionObj).get()));
+}
+
+// The bound a reader holds a keyframe's element to follows the groups registered at the time it
+// reads: a group registered, or the former groups restored, changes it at once.
+TEST_F(PropertyGroups, TheMostElementsOfAKeyframeFollowTheRegisteredGroups) {
+    const TRPropCreators saved = SavePropertyGroups();
+    RestorePropertyGroups(TRPropCreators{});
+    // Every group a plain one, holding at most 64 elements below its own.
+    const std::size_t plain = 1 + std::size_t(ptEnd - 1) * (1 + 64);
+    EXPECT_EQ(MostKeyframeElements(), plain);
+    RegisterPropertyGroup(ptDrawing, MakePropertyGroup<TRPropDrawing>);
+    EXPECT_EQ(MostKeyframeElements(), plain - 64 + MaxDrawingTools + MaxDrawingPoints);
+    RestorePropertyGroups(TRPropCreators{});
+    EXPECT_EQ(MostKeyframeElements(), plain);
+    RestorePropertyGroups(saved);
+    EXPECT_GT(MostKeyframeElements(), MaxDrawingPoints);
 }
 
 TEST_F(PropertyGroups, ListHoldsOnlyKeyframeGroups) {

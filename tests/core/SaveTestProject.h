@@ -2,11 +2,14 @@
 // A project with one object of every kind, several keyframes and every group changed from its
 // defaults; the save, undo and recovery tests and the recovery probe build the same one.
 
+#include "core/URDescriptionWriter.h"
 #include "core/URProject.h"
 #include "core/URPropMediaSpeed.h"
 #include "core/URPropTransition.h"
 #include "objects/URObjectsRegistry.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
@@ -99,6 +102,16 @@ inline void BuildSampleProject(TRProject& project) {
             }
         project.AddObject(std::move(object));
     }
+}
+
+// The project's description as a save writes it, element by element: the bytes its document
+// gives, without building one. A whole state to compare, at a fraction of the document's cost.
+inline QByteArray Described(const TRProject& project) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    TRDescriptionWriter(project, buffer).Continue();
+    return bytes;
 }
 
 } // namespace savetest

@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override { TempRoot.clear(); }
 
-    QByteArray State() const { return project_.ProjectDocument('.').toByteArray(2); }
+    QByteArray State() const { return savetest::Described(project_); }
 
     TRObject* Add(TRObjectType type) {
         TRObject* object = project_.AddObject(CreateObjectOfType(&project_, type));
@@ -380,7 +380,7 @@ TEST_F(UndoHistoryTest, UndoAfterOpenOrSaveRestoresThatStateExactly) {
         SCOPED_TRACE(c.name);
         TRProject& project = c.project;
         ASSERT_EQ(project.Objects().size(), std::size_t(otEnd - otShape));
-        const auto state = [&] { return project.ProjectDocument('.').toByteArray(2); };
+        const auto state = [&] { return savetest::Described(project); };
         std::vector<QByteArray> states{state()};
         for (std::size_t i = 0; i < project.Objects().size(); ++i) {
             TRObject* object = project.Objects()[i].get();
@@ -450,7 +450,7 @@ TEST_F(UndoHistoryTest, AnObjectTheRecordedTracksAddedUndoesAfterTheOpen) {
         });
         ASSERT_EQ(recovered.OpenFromFile(folder), "");
     }
-    const auto state = [&] { return recovered.ProjectDocument('.').toByteArray(2); };
+    const auto state = [&] { return savetest::Described(recovered); };
     const QByteArray opened = state();
     TRObject* added = recovered.Objects().back().get();
     const std::int32_t openedStart = added->TimeStart();
@@ -493,7 +493,7 @@ QByteArray ForeignDescription(TRProject& project) {
 // Each object of a project just opened or saved, changed in turn, undoes to that state, its start
 // read from the description: no start record holds a snapshot.
 void ExpectEachUndoReadsItsOwnElement(TRProject& project) {
-    const auto state = [&] { return project.ProjectDocument('.').toByteArray(2); };
+    const auto state = [&] { return savetest::Described(project); };
     const QByteArray start = state();
     for (std::size_t i = 0; i < project.Objects().size(); ++i) {
         SCOPED_TRACE(i);
@@ -640,7 +640,7 @@ TEST_F(UndoHistoryTest, AStartIsFoundInEveryEncodingTheOpenReads) {
         TRProject opened;
         ASSERT_EQ(opened.OpenFromFile(folder).toStdString(), "");
         ASSERT_EQ(opened.Objects().size(), names.size());
-        const auto state = [&] { return opened.ProjectDocument('.').toByteArray(2); };
+        const auto state = [&] { return savetest::Described(opened); };
         const QByteArray start = state();
         for (std::size_t i = 0; i < names.size(); ++i) {
             SCOPED_TRACE(i);
@@ -743,7 +743,7 @@ TEST_F(UndoHistoryTest, AStartRewrittenInPlaceToAnotherContentIsRefused) {
                    same.write(bytes) == bytes.size();
         };
         ASSERT_EQ(project.Objects().size(), project_.Objects().size());
-        const auto state = [&] { return project.ProjectDocument('.').toByteArray(2); };
+        const auto state = [&] { return savetest::Described(project); };
         const QByteArray start = state();
         TRObject* object = project.Objects()[target].get();
         const auto move = [&] {

@@ -7,6 +7,7 @@
 // saved and reopened project. The controls and their limits are taken from the frames
 // themselves, so a new control or a changed limit is covered without a list to keep.
 #include "FrameFixture.h"
+#include "core/URDescriptionWriter.h"
 #include "core/URObject.h"
 #include "core/URProject.h"
 #include "core/URPropMediaSpeed.h"
@@ -197,10 +198,12 @@ protected:
     std::unique_ptr<TRProject> Reopened() {
         const QString folder = dir_.filePath(QString("saved%1/").arg(++saves_));
         QDir().mkpath(folder);
-        QFile description(folder + "project.xml");
-        EXPECT_TRUE(description.open(QIODevice::WriteOnly));
-        description.write(project_->ProjectDocument('.').toByteArray(2));
-        description.close();
+        // Written as a save writes it, element by element.
+        {
+            QFile description(folder + TRDescriptionWriter::FileName());
+            EXPECT_TRUE(description.open(QIODevice::WriteOnly));
+            EXPECT_TRUE(TRDescriptionWriter(*project_, description).Continue());
+        }
         auto opened = std::make_unique<TRProject>();
         EXPECT_EQ(opened->OpenFromFile(folder), "");
         return opened;

@@ -2,11 +2,12 @@
 // sanitizers this one run keeps as much allocator bookkeeping as all the other core tests together.
 
 #include "core/URObject.h"
+#include "core/URXmlTree.h"
 #include "tests/core/ObjectXmlFixture.h"
 #include "tests/core/SaveTestProject.h"
 
 #include <QByteArray>
-#include <QDomDocument>
+#include <QLatin1String>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -41,12 +42,13 @@ TEST_F(ObjectXmlTest, MutatedDescriptionsNeverCrashTheReader) {
                 xml.insert(at, tokens[random() % std::size(tokens)]);
             }
         }
-        QDomDocument document;
-        if (!document.setContent(xml) || document.documentElement().tagName() != "Project")
+        // Straight into the element tree the project reads, without a document between them.
+        TRXmlTree tree;
+        if (!tree.Parse(xml) || tree.Root().Name() != QLatin1String("Project"))
             continue;
         TRProject project;
         try {
-            project.OpenFromXML(document.documentElement());
+            project.ReadXml(tree.Root());
             ++opened;
         } catch (const TRDamagedProject&) {
         }
