@@ -63,6 +63,8 @@ public:
 
     bool IsValid() const { return FIsValid; }
     bool Running() const { return FIsValid && audioreader && FAudioPlayerThread.joinable(); }
+    // A stream connected (or connecting) by Prepare for the next Play.
+    bool Prepared() const { return FPrepared.valid(); }
     int64_t Duration() const { return audioreader ? audioreader->Duration() : 0; }
     int64_t Position() const { return audioreader ? audioreader->Position() : 0; }
     // Stops and seeks.

@@ -98,7 +98,8 @@ TRScreenRecorder::TRScreenRecorder(TRProject* project, TRObjectType type) : TRVi
     FObjectName = QStringLiteral("Screen Recording ") + QString::number(FObjectId);
 }
 
-// Made when a click is first played: a recording never played holds no player.
+// Made when the recording first plays with a click sound on: a recording never played holds no
+// player.
 TAudioPlayer* TRScreenRecorder::ClickPlayer() {
     if (std::exchange(FClickTried, true))
         return FAudioPlayerClick.get();
@@ -209,12 +210,26 @@ void TRScreenRecorder::CreateCursorBitmap(int width, int height) {
     FCursorBitmap = Bitmap::create(size, {AlphaMode::Premultiplied, 96, 96, BitmapOptions::Target});
 }
 
+void TRScreenRecorder::ReadyClick() {
+    float volume = 0;
+    const TRPropBase* cursor = GetProperty(ptCursor);
+    if (FClickTimes.empty() || !(ClickSoundOn(cursor, TRClick::Left, volume) ||
+                                 ClickSoundOn(cursor, TRClick::Right, volume)))
+        return;
+    TAudioPlayer* player = ClickPlayer();
+    if (!player || player->Running() || player->Prepared())
+        return;
+    player->SetPosition(0);
+    player->Prepare();
+}
+
 void TRScreenRecorder::PlayClick(float volume) {
     TAudioPlayer* player = ClickPlayer();
     if (!player)
         return;
-    player->Stop();
-    player->SetPosition(0);
+    // A click made ready is at its start; any other is taken back there.
+    if (player->Running() || !player->Prepared())
+        player->SetPosition(0);
     player->SetVolume(volume);
     const TRProjectInterfaceOptions& view = FProject->InterfaceOptions;
     player->Play(view.Timeline_PlaybackSpeed, view.Timeline_PreserverPitch);
@@ -232,6 +247,7 @@ void TRScreenRecorder::PlayAudio() {
     }
     if (playHead < FTimeStart || playHead > FTimeEnd || !CursorReader)
         return;
+    ReadyClick();
     const TRPreviewClick click = PreviewClickAt(*CursorReader, GetMediaTime(FTimePosition));
     if (click.Kind == TRClick::None || click.Sample == FLastClickSample)
         return;

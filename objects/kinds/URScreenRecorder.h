@@ -75,6 +75,11 @@ private:
     // far as its sound reaches, never beyond every track it holds.
     void LengthenToCursorTrack(bool stillStoresNothing);
     void PlayClick(float volume);
+    // The click's sound opened and connected ahead, at its start, while the recording plays with
+    // a click sound on: a click then sounds as its release passes, not after the sound server's
+    // connection (tens of milliseconds, more on a busy machine) and, for the first, the file's
+    // opening.
+    void ReadyClick();
 
     std::unique_ptr<TAudioPlayer> FAudioPlayerClick;
     bool FClickTried = false;
