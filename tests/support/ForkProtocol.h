@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace forkprotocol {
 
@@ -23,5 +25,15 @@ inline constexpr char SanitizerOptionsVariable[] = "TAVRIN_FORK_SERVER_ASAN_OPTI
 // closed before the first answer ran nothing.
 inline constexpr std::size_t MaxRequestBytes = 64 * 1024;
 inline constexpr int StreamCount = 3;
+
+// The message of a request, its bytes in `part`, its descriptors in `control`.
+inline msghdr RequestMessage(iovec& part, char* control, std::size_t controlBytes) {
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = controlBytes;
+    return message;
+}
 
 } // namespace forkprotocol

@@ -101,11 +101,7 @@ std::optional<Request> Receive(int connection) {
     std::vector<char> bytes(forkprotocol::MaxRequestBytes);
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * forkprotocol::StreamCount)];
     iovec part{bytes.data(), bytes.size()};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+    msghdr message = forkprotocol::RequestMessage(part, control, sizeof control);
     const ssize_t length = recvmsg(connection, &message, MSG_CMSG_CLOEXEC);
     Request request;
     const cmsghdr* attached = length > 0 ? CMSG_FIRSTHDR(&message) : nullptr;

@@ -134,11 +134,7 @@ bool SendRequest(int connection, int argc, char** argv) {
     const int streams[forkprotocol::StreamCount] = {0, 1, 2};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof streams)] = {};
     iovec part{bytes.data(), bytes.size()};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+    msghdr message = forkprotocol::RequestMessage(part, control, sizeof control);
     cmsghdr* attached = CMSG_FIRSTHDR(&message);
     attached->cmsg_level = SOL_SOCKET;
     attached->cmsg_type = SCM_RIGHTS;
