@@ -426,6 +426,12 @@ public:
             worker_.join();
     }
     long Planted() const { return planted_; }
+    // Whether the work racing the links goes on: while it has rounds left, and past them until
+    // a link was put at least once (a busy machine may not let this thread run in the window
+    // the work leaves) or the planter gave up.
+    bool GoesOn(bool roundsLeft) const {
+        return roundsLeft || (planted_ == 0 && std::chrono::steady_clock::now() < deadline_);
+    }
 
 private:
     void Run() {
@@ -451,7 +457,8 @@ TEST_F(TempFolderTrades, APackageIsExtractedOnlyIntoItsFolder) {
     const QString folder = TempRoot + "3/";
     LinkPlanter planter(outside + "/keep.txt", folder + "keep.txt", 20s);
     const auto end = std::chrono::steady_clock::now() + 3s;
-    for (int open = 0; open < 200 && std::chrono::steady_clock::now() < end; ++open) {
+    for (int open = 0; planter.GoesOn(open < 200 && std::chrono::steady_clock::now() < end);
+         ++open) {
         ASSERT_TRUE(QDir().mkpath(folder));
         TPackFiles(nullptr).Extract(dir.path() + "/package.qmb", folder);
         ASSERT_EQ(Snapshot(outside), before) << "open " << open;
@@ -469,7 +476,8 @@ TEST_F(TempFolderTrades, TheThumbnailIsNeverWrittenThroughALink) {
     ASSERT_FALSE(folder.isEmpty());
     LinkPlanter planter(outside + "/keep.txt", folder + "project_thumbnail.jpg", 20s);
     const auto end = std::chrono::steady_clock::now() + 3s;
-    for (int save = 0; save < 100 && std::chrono::steady_clock::now() < end; ++save) {
+    for (int save = 0; planter.GoesOn(save < 100 && std::chrono::steady_clock::now() < end);
+         ++save) {
         project.SaveToFile(dir.path() + "/Saved.qmb");
         ASSERT_EQ(Snapshot(outside), before) << "save " << save;
     }
