@@ -2,11 +2,11 @@
 // server gets and how it ends must be what a test started as a process of its own gets.
 #include "tests/support/ForkProtocol.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
