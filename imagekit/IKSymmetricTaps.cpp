@@ -82,8 +82,12 @@ template <class T> void SumBlock(const TIKSymmetricTaps<T>& t, int offset, std::
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + offset), bytes);
 }
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 // Eight bytes widened to 32 bits.
 inline __m256i Widened8(const std::uint8_t* p) {
@@ -153,7 +157,11 @@ template <class T> int SumAvx2(const TIKSymmetricTaps<T>& t, int channels, std::
     return done;
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 bool HasAvx2() {
     static const bool avx2 = __builtin_cpu_supports("avx2");

@@ -127,9 +127,9 @@ int main(int argc, char** argv) {
     const DeviceContextPtr context = DeviceContext::create(factory);
     Context() = context.get();
     SceneContextHook = [] { return Context(); };
-    for (const auto& [name, chain] : Chains)
+    for (const auto& [name, steps] : Chains)
         benchmark::RegisterBenchmark((std::string("BM_EffectGroup/") + name).c_str(),
-                                     [&chain, plain = name == std::string("PlainDraw")](
+                                     [&chain = steps, plain = name == std::string("PlainDraw")](
                                          benchmark::State& state) { Run(state, chain, plain); })
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);

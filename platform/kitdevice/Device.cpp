@@ -192,10 +192,10 @@ TAVRIN_VECTOR_CLONES int blendVectorised(std::uint32_t* d, const std::uint32_t* 
         std::memcpy(&db, d + i, sizeof db);
         const auto sw = __builtin_convertvector(sb, ChannelWords);
         const auto dw = __builtin_convertvector(db, ChannelWords);
-        const ChannelWords alphaOfChannel = {3,  3,  3,  3,  7,  7,  7,  7,  11, 11, 11,
-                                             11, 15, 15, 15, 15, 19, 19, 19, 19, 23, 23,
-                                             23, 23, 27, 27, 27, 27, 31, 31, 31, 31};
-        const ChannelWords keep = 255 - __builtin_shuffle(sw, alphaOfChannel);
+        const ChannelWords alphas =
+            __builtin_shufflevector(sw, sw, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
+                                    19, 19, 19, 19, 23, 23, 23, 23, 27, 27, 27, 27, 31, 31, 31, 31);
+        const ChannelWords keep = 255 - alphas;
         const ChannelWords t = dw * keep + 128;
         ChannelWords sum = ((t + (t >> 8)) >> 8) + sw;
         sum = sum > 255 ? 255 : sum;

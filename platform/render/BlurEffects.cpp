@@ -495,9 +495,11 @@ void packFour(const std::array<Float4, 4>& pixels, uint32_t* dst) {
 // unpackFour() of the pixels from `src` on, four to a 512-bit register, while four of the `n` are
 // left: the same conversions in a quarter of the instructions. Returns how many it unpacked.
 // (GCC takes the conversions' unused pass-through values for uninitialised ones.)
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 __attribute__((target("avx512f"))) int unpackFoursAvx512(const uint32_t* src, int n, PixelF* out) {
     const __m512 scale = _mm512_set1_ps(1.0f / 255.0f);
     int i = 0;
@@ -593,7 +595,9 @@ __attribute__((target("avx512f"))) int keepAlphasAvx512(float* at, ptrdiff_t pit
     }
     return c;
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 // Four vectors of four values each, transposed in place.

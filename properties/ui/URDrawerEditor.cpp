@@ -76,7 +76,7 @@ void FillDrawingEaseMenu(QMenu& menu, const std::function<void(int ease)>& choos
         QAction* item = menu.addAction(caption);
         item->setData(ease);
         item->setCheckable(true);
-        QObject::connect(item, &QAction::triggered, &menu, [choose, ease] { choose(ease); });
+        QObject::connect(item, &QAction::triggered, &menu, [choose, ease = ease] { choose(ease); });
     }
 }
 

@@ -731,7 +731,7 @@ TEST_F(UndoHistoryTest, AStartRewrittenInPlaceToAnotherContentIsRefused) {
             ASSERT_TRUE(description.open(QIODevice::ReadOnly));
             written = QString::fromUtf8(description.readAll());
         }
-        const auto encode = [&](const QString& description) {
+        const auto encode = [&, &encoding = encoding](const QString& description) {
             return saved ? description.toUtf8() : encoded::Bytes(description, encoding);
         };
         // The description's bytes replaced where they stand, in the same file.

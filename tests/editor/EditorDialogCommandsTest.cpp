@@ -116,7 +116,7 @@ TEST_F(EditorDialogCommands, CtrlDAppliesTheTimesAsOneUndoStep) {
     editor_->SetSelectedObject(object, true);
     project->History_Init();
     EXPECT_TRUE(Enabled("actTiming"));
-    QTimer::singleShot(0, editor_.get(), [this] {
+    QTimer::singleShot(0, editor_.get(), [] {
         auto* timing = qobject_cast<TRTiming*>(QApplication::activeModalWidget());
         ASSERT_NE(timing, nullptr);
         timing->edTimeEnd->setTime(QTime::fromMSecsSinceStartOfDay(7000));

@@ -66,8 +66,9 @@ TEST(VideoReaderEx, PicksTheReaderByExtension) {
         EXPECT_FALSE(reader.IsValid()) << c.name; // empty files
         EXPECT_FALSE(reader.ErrorText().isEmpty()) << c.name;
         if (c.reader) {
-            ASSERT_NE(reader.Reader(), nullptr) << c.name;
-            EXPECT_EQ(typeid(*reader.Reader()), *c.reader) << c.name;
+            const auto* chosen = reader.Reader();
+            ASSERT_NE(chosen, nullptr) << c.name;
+            EXPECT_EQ(typeid(*chosen), *c.reader) << c.name;
         } else {
             EXPECT_EQ(reader.Reader(), nullptr) << c.name;
         }

@@ -315,7 +315,7 @@ TEST_F(EditorUserFlows, TheSaveQuestionShowsItsLinesAndMnemonics) {
                   nullptr);
         QStringList captions;
         int lines = 0;
-        answer_ = [&, button](QWidget* modal) {
+        answer_ = [&, button = button](QWidget* modal) {
             auto* box = qobject_cast<TRMessageBox*>(modal);
             if (!box || !captions.isEmpty())
                 return;

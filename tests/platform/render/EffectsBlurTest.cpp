@@ -392,7 +392,7 @@ TEST(EffectsBlur, AWhiteShadowIsTheBlurOfTheAlphaInEveryChannel) {
     for (const auto& [w, h] : sizes)
         for (const bool block : {false, true}) {
             // Noise, or an opaque block in a translucent frame (runs of equal rows).
-            auto alpha = [&](int x, int y) {
+            auto alpha = [&, w = w, h = h](int x, int y) {
                 if (!block)
                     return channel(noise.pixelAt(x, y), 24);
                 return x > w / 5 && x < w - w / 5 && y > h / 4 && y < h - h / 4 ? 255 : 90;

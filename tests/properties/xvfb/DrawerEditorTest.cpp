@@ -74,7 +74,7 @@ TEST_F(DrawerCanvas, FullHdFrameAtHalfScaleAndDragsInMediaPixels) {
     canvas->repaint();
     EXPECT_FLOAT_EQ(canvas->Scale(), 0.5f);
     // (100, 100) on the control is (100 - 480) / 0.5 + 960 = 200, (100 - 350) / 0.5 + 540 = 40.
-    const QPoint from{100, 100}, to{300, 200}, mid{200, 150};
+    const QPoint from{100, 100}, to{300, 200};
     const QPoint mFrom{200, 40}, mTo{600, 240}, mMid{400, 140};
     for (int kind = dtLine; kind <= dtNumbering; ++kind) {
         SCOPED_TRACE(kind);

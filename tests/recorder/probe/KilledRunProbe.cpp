@@ -68,7 +68,7 @@ fakecam::Device GreyCamera() {
     camera.card = "Test Cam";
     const uint32_t yuyv = platform::camera::fourcc('Y', 'U', 'Y', 'V');
     camera.formats = {{yuyv, {{Width, Height, {{1, 30}}}}}};
-    camera.frames = [yuyv](int k, std::vector<uint8_t>& bytes, int64_t& dueMs) {
+    camera.frames = [](int k, std::vector<uint8_t>& bytes, int64_t& dueMs) {
         bytes.assign(fakecam::FrameBytes(yuyv, Width, Height), uint8_t(16 + k % 200));
         dueMs = int64_t(k) * 1000 / 30;
         return true;
