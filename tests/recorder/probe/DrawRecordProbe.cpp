@@ -19,6 +19,11 @@
 //                          alone:                         moved <0|1> (just by the drag)
 //                                                         paused <0|1>, resumed <0|1>,
 //                                                         stopped <0|1>
+//   clicked-frame-move,    the same for the capture-area frame before the recording: its move
+//   clicked-frame-size     handle or its right resize handle clicked, then the recording
+//                          started and stopped by the hot key:
+//                                                         started <0|1> (the area kept),
+//                                                         stopped <0|1>
 //   first, first-stored    opens the tool bar on a fresh settings record (with first-stored,
 //                          one whose tool bar stood with its lower half below the screen's
 //                          bottom edge), waits until its devices opened and the window system
@@ -89,8 +94,8 @@ void drag(QPoint from, QPoint to) {
     xcb_disconnect(c);
 }
 
-// Presses and releases `button` at `at` as fast as XTest can: the release reaches the server
-// before the program has seen the press.
+// Presses and releases `button` at `at` `times` times as fast as XTest can: the release reaches
+// the server before the program has seen the press. No times: only moves the pointer there.
 void click(QPoint at, int button, int times = 1) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -287,6 +292,35 @@ void clickedThenKeys(TRRecorder& recorder) {
         recorder.StopButton()->click();
 }
 
+void clickedFrameThenKeys(TRRecorder& recorder, bool sizeHandle) {
+    TrecordWindow& frame = *recorder.Frame();
+    if (!QTest::qWaitForWindowExposed(&recorder) ||
+        !QTest::qWaitFor([&] { return shown(frame); }, WaitMs))
+        report("exposed", 0);
+    recorder.OpenDevicesNow();
+    const QRect area = frame.GetCaptureRect();
+    QWidget* handle = nullptr;
+    for (QWidget* w : frame.Panel()->findChildren<QWidget*>())
+        if (w->toolTip() == "Move")
+            handle = w;
+    click(sizeHandle ? frame.mapToGlobal(QPoint(frame.width() - 2, frame.height() / 2))
+                     : handle->mapToGlobal(handle->rect().center()),
+          1);
+    click(area.center(), 1, 0); // a frame the window manager holds would follow the pointer
+    typeCtrlF(1);
+    const bool started = recordedFor(recorder, 300);
+    report("started", started && frame.GetCaptureRect() == area);
+    if (!started) {
+        recorder.close();
+        return;
+    }
+    typeCtrlF(1);
+    const bool stopped = QTest::qWaitFor([&] { return !recorder.isVisible(); }, WaitMs);
+    report("stopped", stopped);
+    if (!stopped)
+        recorder.StopButton()->click();
+}
+
 void instantRun(TRRecorder& recorder) {
     startRun(recorder);
     recorder.StopButton()->click();
@@ -338,6 +372,8 @@ int main(int argc, char** argv) {
             act = pauseDocked;
         else if (mode == "clicked-keys")
             act = clickedThenKeys;
+        else if (mode.startsWith("clicked-frame"))
+            act = [size = mode.endsWith("size")](TRRecorder& r) { clickedFrameThenKeys(r, size); };
         else if (mode == "instant")
             act = instantRun;
         else if (mode.startsWith("first"))
