@@ -44,11 +44,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPoint>
 #include <QRect>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWidget>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -259,15 +261,24 @@ void firstPlace(TRRecorder& recorder) {
     recorder.close();
 }
 
+// Stops the recording by its hot key; when the key does nothing, says so and stops it by Stop.
+void stopByKey(TRRecorder& recorder) {
+    typeCtrlF(1);
+    const bool stopped = QTest::qWaitFor([&] { return !recorder.isVisible(); }, WaitMs);
+    report("stopped", stopped);
+    if (!stopped)
+        recorder.StopButton()->click();
+}
+
 void clickedThenKeys(TRRecorder& recorder) {
     startRun(recorder);
     recordedFor(recorder, 300);
-    // On the caption's text, clear of the title's buttons at its right end.
     const auto window = uint32_t(recorder.internalWinId());
     const auto shownAt = [&] {
         return platform::capture::visibleWindowRect(window).value_or(QRect()).topLeft();
     };
     const QPoint before = shownAt(), by(40, 30);
+    // On the caption's text, clear of the title's buttons at its right end.
     const QPoint title = recorder.mapToGlobal(QPoint(recorder.width() / 3, 8));
     click(title, 1);
     click(title, 3);
@@ -285,11 +296,7 @@ void clickedThenKeys(TRRecorder& recorder) {
     };
     report("paused", paused(true));
     report("resumed", paused(false));
-    typeCtrlF(1);
-    const bool stopped = QTest::qWaitFor([&] { return !recorder.isVisible(); }, WaitMs);
-    report("stopped", stopped);
-    if (!stopped)
-        recorder.StopButton()->click();
+    stopByKey(recorder);
 }
 
 void clickedFrameThenKeys(TRRecorder& recorder, bool sizeHandle) {
@@ -314,11 +321,7 @@ void clickedFrameThenKeys(TRRecorder& recorder, bool sizeHandle) {
         recorder.close();
         return;
     }
-    typeCtrlF(1);
-    const bool stopped = QTest::qWaitFor([&] { return !recorder.isVisible(); }, WaitMs);
-    report("stopped", stopped);
-    if (!stopped)
-        recorder.StopButton()->click();
+    stopByKey(recorder);
 }
 
 void instantRun(TRRecorder& recorder) {
