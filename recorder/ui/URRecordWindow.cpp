@@ -20,7 +20,6 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
-#include <QWindow>
 #include <algorithm>
 
 TrecordWindow* recordWindow = nullptr;
@@ -490,8 +489,6 @@ void TrecordWindow::mousePressEvent(QMouseEvent* event) {
     const TRFrameHit hit = HitTest(size(), event->position().toPoint());
     if (hit == TRFrameHit::Client)
         return;
-    if (windowHandle() && windowHandle()->startSystemResize(edgesOf(hit)))
-        return;
     dragging = true;
     moving = false;
     dragHit = hit;
@@ -537,12 +534,12 @@ void TrecordWindow::mouseReleaseEvent(QMouseEvent*) {
 bool TrecordWindow::eventFilter(QObject* watched, QEvent* event) {
     if (textBoxEvent(watched, event))
         return true;
-    if (watched == gpChar && event->type() == QEvent::MouseButtonPress && gpChar->isEnabled()) {
-        auto* press = static_cast<QMouseEvent*>(event);
-        if (windowHandle() && windowHandle()->startSystemMove())
-            return true;
+    // A press soon after another at the same place comes as a double click: a drag too.
+    const bool pressed =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (watched == gpChar && pressed && gpChar->isEnabled()) {
         dragging = moving = true;
-        dragStart = press->globalPosition().toPoint();
+        dragStart = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
         dragBounds = geometry();
         return true;
     }

@@ -152,7 +152,9 @@ private:
     QImage layer;
     std::unique_ptr<platform::capture::InputCatcher> catcher;
     int zoomTag = 0;
-    // A move or resize the frame does itself when no window manager takes it.
+    // A move or resize the frame does itself. One the window manager ran would hold the
+    // keyboard, and the hot keys with it, until the button goes up, and past that when the
+    // release of a quick click came before the manager started it.
     TRFrameHit dragHit = TRFrameHit::Client;
     bool dragging = false, moving = false;
     QPoint dragStart;

@@ -35,7 +35,6 @@
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <cmath>
 #include <utility>
 
@@ -55,6 +54,11 @@ constexpr int ToolbarHintHideAfter = 5000;
 const QString MicHint = "Record voice-over narration";
 const QString SoundHint = "Record system sound";
 const QString CameraHint = "Record camera";
+
+bool isMouseEvent(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+           type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+}
 
 QString digit(bool on) {
     return on ? "1" : "0";
@@ -370,15 +374,29 @@ void TRRecorder::inform(const QString& text) {
 }
 
 bool TRRecorder::eventFilter(QObject* watched, QEvent* event) {
-    // The title strip moves the tool bar through the window manager.
-    if (watched == titleStrip && event->type() == QEvent::MouseButtonPress && windowHandle()) {
-        windowHandle()->startSystemMove();
-        return true;
-    }
+    if (watched == titleStrip && isMouseEvent(event->type()))
+        return titleMouse(*static_cast<QMouseEvent*>(event));
     if ((watched == btnPause || watched == btnStop) &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
         noteButtonMouse(static_cast<QToolButton*>(watched), *static_cast<QMouseEvent*>(event));
     return QDialog::eventFilter(watched, event);
+}
+
+// A drag on the title strip moves the tool bar. It moves it itself: a move the window manager
+// runs holds the keyboard until the button goes up, and a quick click whose release came before
+// the manager started it left the manager holding it, with every hot key, until the next click.
+bool TRRecorder::titleMouse(const QMouseEvent& event) {
+    const QPoint at = event.globalPosition().toPoint();
+    // A press soon after another at the same place comes as a double click: a drag too.
+    const bool press =
+        event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonDblClick;
+    if (press && event.button() == Qt::LeftButton)
+        titleHold = at - frameGeometry().topLeft();
+    else if (event.type() == QEvent::MouseMove && titleHold)
+        move(at - *titleHold);
+    else if (event.type() == QEvent::MouseButtonRelease && event.button() == Qt::LeftButton)
+        titleHold.reset();
+    return true;
 }
 
 // Seen before the button acts on it: a release over the button clicks it with this press.

@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -163,6 +164,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool titleMouse(const QMouseEvent& event);
     // The display's event times of a left click on one of the tool bar's buttons.
     struct ButtonClick {
         const QToolButton* button = nullptr;
@@ -338,6 +340,9 @@ private:
     // or program).
     uint32_t buttonPressTime = 0;
     std::optional<ButtonClick> buttonClick;
+    // Where a left press on the title strip holds the tool bar, from its top-left corner,
+    // while the button is down.
+    std::optional<QPoint> titleHold;
 
     // The output name the user gave (to Execute or in the settings dialog); empty for the
     // stamped name.

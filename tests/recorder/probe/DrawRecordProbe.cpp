@@ -13,6 +13,17 @@
 //                          once:                          minimised <0|1>  (at REC)
 //                                                         restored <0|1>   (paused)
 //                                                         minimised <0|1>  (resumed)
+//   clicked-keys           a recording of the area whose tool bar title is clicked every way
+//                          a hand does with XTest (a quick left click, a right click, a double
+//                          click, a drag), then paused, resumed and stopped by its hot keys
+//                          alone:                         moved <0|1> (just by the drag)
+//                                                         paused <0|1>, resumed <0|1>,
+//                                                         stopped <0|1>
+//   clicked-frame-move,    the same for the capture-area frame before the recording: its move
+//   clicked-frame-size     handle or its right resize handle clicked, then the recording
+//                          started and stopped by the hot key:
+//                                                         started <0|1> (the area kept),
+//                                                         stopped <0|1>
 //   first, first-stored    opens the tool bar on a fresh settings record (with first-stored,
 //                          one whose tool bar stood with its lower half below the screen's
 //                          bottom edge), waits until its devices opened and the window system
@@ -33,18 +44,22 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPoint>
 #include <QRect>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWidget>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
 namespace {
@@ -78,6 +93,43 @@ void drag(QPoint from, QPoint to) {
         moveTo(from + (to - from) * i / Steps);
     xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+}
+
+// Presses and releases `button` at `at` `times` times as fast as XTest can: the release reaches
+// the server before the program has seen the press. No times: only moves the pointer there.
+void click(QPoint at, int button, int times = 1) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(at.x()),
+                        int16_t(at.y()), 0);
+    for (int i = 0; i < times; ++i) {
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0,
+                            0, 0);
+    }
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+}
+
+// Types Ctrl with the function key F<n>, as the default hot keys are.
+void typeCtrlF(int n) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+    const auto code = [&](xcb_keysym_t keysym) {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+        const xcb_keycode_t first = codes ? codes[0] : 0;
+        free(codes);
+        return first;
+    };
+    const xcb_keycode_t ctrl = code(0xFFE3), key = code(xcb_keysym_t(0xFFBE + n - 1));
+    for (const auto& [type, what] :
+         {std::pair{XCB_KEY_PRESS, ctrl}, std::pair{XCB_KEY_PRESS, key},
+          std::pair{XCB_KEY_RELEASE, key}, std::pair{XCB_KEY_RELEASE, ctrl}})
+        xcb_test_fake_input(c, uint8_t(type), what, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_key_symbols_free(symbols);
     xcb_disconnect(c);
 }
 
@@ -209,6 +261,69 @@ void firstPlace(TRRecorder& recorder) {
     recorder.close();
 }
 
+// Stops the recording by its hot key; when the key does nothing, says so and stops it by Stop.
+void stopByKey(TRRecorder& recorder) {
+    typeCtrlF(1);
+    const bool stopped = QTest::qWaitFor([&] { return !recorder.isVisible(); }, WaitMs);
+    report("stopped", stopped);
+    if (!stopped)
+        recorder.StopButton()->click();
+}
+
+void clickedThenKeys(TRRecorder& recorder) {
+    startRun(recorder);
+    recordedFor(recorder, 300);
+    const auto window = uint32_t(recorder.internalWinId());
+    const auto shownAt = [&] {
+        return platform::capture::visibleWindowRect(window).value_or(QRect()).topLeft();
+    };
+    const QPoint before = shownAt(), by(40, 30);
+    // On the caption's text, clear of the title's buttons at its right end.
+    const QPoint title = recorder.mapToGlobal(QPoint(recorder.width() / 3, 8));
+    click(title, 1);
+    click(title, 3);
+    click(title, 1, 2);
+    drag(title, title + by);
+    const bool moved = QTest::qWaitFor([&] { return shownAt() == before + by; }, WaitMs);
+    if (!moved)
+        std::fprintf(stderr, "tool bar at %d %d before the clicks, at %d %d after, Qt %d %d\n",
+                     before.x(), before.y(), shownAt().x(), shownAt().y(), recorder.x(),
+                     recorder.y());
+    report("moved", moved);
+    const auto paused = [&](bool on) {
+        typeCtrlF(2);
+        return QTest::qWaitFor([&] { return recorder.Run()->Paused() == on; }, WaitMs);
+    };
+    report("paused", paused(true));
+    report("resumed", paused(false));
+    stopByKey(recorder);
+}
+
+void clickedFrameThenKeys(TRRecorder& recorder, bool sizeHandle) {
+    TrecordWindow& frame = *recorder.Frame();
+    if (!QTest::qWaitForWindowExposed(&recorder) ||
+        !QTest::qWaitFor([&] { return shown(frame); }, WaitMs))
+        report("exposed", 0);
+    recorder.OpenDevicesNow();
+    const QRect area = frame.GetCaptureRect();
+    QWidget* handle = nullptr;
+    for (QWidget* w : frame.Panel()->findChildren<QWidget*>())
+        if (w->toolTip() == "Move")
+            handle = w;
+    click(sizeHandle ? frame.mapToGlobal(QPoint(frame.width() - 2, frame.height() / 2))
+                     : handle->mapToGlobal(handle->rect().center()),
+          1);
+    click(area.center(), 1, 0); // a frame the window manager holds would follow the pointer
+    typeCtrlF(1);
+    const bool started = recordedFor(recorder, 300);
+    report("started", started && frame.GetCaptureRect() == area);
+    if (!started) {
+        recorder.close();
+        return;
+    }
+    stopByKey(recorder);
+}
+
 void instantRun(TRRecorder& recorder) {
     startRun(recorder);
     recorder.StopButton()->click();
@@ -258,6 +373,10 @@ int main(int argc, char** argv) {
             act = drawStroke;
         else if (mode == "docked")
             act = pauseDocked;
+        else if (mode == "clicked-keys")
+            act = clickedThenKeys;
+        else if (mode.startsWith("clicked-frame"))
+            act = [size = mode.endsWith("size")](TRRecorder& r) { clickedFrameThenKeys(r, size); };
         else if (mode == "instant")
             act = instantRun;
         else if (mode.startsWith("first"))

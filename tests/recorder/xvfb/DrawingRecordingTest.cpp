@@ -181,6 +181,22 @@ TEST(DrawingRecording, ResumeHidesTheToolBarDockedInsideTheArea) {
     ExpectEveryPictureThePattern(recordingIn(folder, 1), QPoint(30, 30));
 }
 
+TEST(DrawingRecording, HotKeysStillActAfterClicksOnTheRecordersWindows) {
+    // A click the window manager took for the start of a move or resize (its button up before
+    // the manager got to it) left the manager holding the keyboard, and every hot key with it:
+    // on the tool bar's title during a recording, and on the frame's handles before it.
+    ManagedXServer desktop(false, Screen);
+    ASSERT_EQ(desktop.Missing, "") << "scripts/packages.txt installs it";
+    ASSERT_TRUE(desktop.Ok());
+    QTemporaryDir folder;
+    const ProbeRun run = runProbe(
+        desktop, {folder.path(), "clicked-keys", "clicked-frame-move", "clicked-frame-size"});
+    EXPECT_EQ(run.out.toStdString(), "moved 1\npaused 1\nresumed 1\nstopped 1\nrecorded 1\n"
+                                     "started 1\nstopped 1\nrecorded 1\n"
+                                     "started 1\nstopped 1\nrecorded 1\n")
+        << run.err.toStdString();
+}
+
 // A line "<what> x y width height" of the probe's output; an empty rectangle without one.
 QRect reportedRect(const QString& out, const QString& what) {
     for (const QString& line : out.split('\n')) {
