@@ -419,6 +419,8 @@ private:
     QString EnsureTempFolder();
     void ForgetInClipboard();
     void TakeTargetName(const QString& fileName);
+    // The save once the target is taken: the error text, empty on success or a cancel.
+    QString SaveToTarget();
     QString PackProject(const QString& packageFile);
     QString CopyPackage(const QString& packageFile);
     // Reads project.xml; `places` tells where the element of each object read from it starts.

@@ -402,8 +402,21 @@ QString TRProject::SaveToFile(const QString& fileName) {
     SaveWarning.clear();
     if (const QString error = EnsureTempFolder(); !error.isEmpty())
         return error;
+    // A save that does not reach its target leaves the project with the file and name it had:
+    // the next plain save must not go on to a place that failed, under a name never saved.
+    const QString earlierPath = Path, earlierFile = FileName, earlierName = FObjectName;
     if (!fileName.trimmed().isEmpty())
         TakeTargetName(fileName);
+    const QString result = SaveToTarget();
+    if (!result.isEmpty() || Canceled()) {
+        Path = earlierPath;
+        FileName = earlierFile;
+        FObjectName = earlierName;
+    }
+    return result;
+}
+
+QString TRProject::SaveToTarget() {
     if (QFileInfo(FileName).completeBaseName().trimmed().isEmpty())
         return QStringLiteral("Invalid file name.");
     if (!QFileInfo(Path).isDir())

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <functional>
 
 namespace {
 
@@ -198,6 +199,51 @@ TEST_F(SaveProjectTest, FailedSavesReportAndKeepTheEarlierFile) {
     EXPECT_EQ(ReadAll(target_ + "Keep.qmb"), earlier);
     EXPECT_EQ(ReadAll(target_ + "Keep_backup.qmb"), "another project");
     EXPECT_EQ(QDir(target_).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// Cancels every save from its start.
+class Canceling final : public TRProgressReporter {
+public:
+    void SetProgress(int) override {}
+    bool IsCanceled() const override { return true; }
+    void InitSteps(const QString&, const QString&, const QString&) override {}
+    void StartStep(int) override {}
+    void EndStep(int) override {}
+};
+
+// A Save As that fails or is cancelled leaves the project bound to its own file under its own
+// name: the next plain save goes there, not to the place that failed.
+TEST_F(SaveProjectTest, ASaveAsThatFailsOrIsCanceledKeepsTheProjectsFileAndName) {
+    Canceling canceling;
+    const struct {
+        const char* what;
+        QString target;
+        QString error;
+        std::function<void()> arrange, undo;
+    } cases[] = {
+        {"missing folder", path("nowhere/") + "Other.qmb", "Invalid file path.", [] {}, [] {}},
+        {"blank name", target_ + ".qmb", "Invalid file name.", [] {}, [] {}},
+        {"packing fails", target_ + "Other.qmb", "Cannot pack files.",
+         [] { ProjectThumbnailPainter = [](TRProject&) { return QImage(); }; },
+         [] { ProjectThumbnailPainter = nullptr; }},
+        {"cancelled", target_ + "Other.qmb", "", [&] { InstallProgress(&canceling); },
+         [] { InstallProgress(nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto project = SampleProject();
+        project->SetObjectName("Keep");
+        ASSERT_EQ(project->SaveToFile(target_ + "Keep.qmb"), "");
+        c.arrange();
+        EXPECT_EQ(project->SaveToFile(c.target).toStdString(), c.error.toStdString());
+        c.undo();
+        EXPECT_EQ(project->Path.toStdString(), target_.toStdString());
+        EXPECT_EQ(project->FileName.toStdString(), "Keep.qmb");
+        EXPECT_EQ(project->ObjectName().toStdString(), "Keep");
+        EXPECT_FALSE(QFileInfo::exists(target_ + "Other.qmb"));
+        ASSERT_EQ(project->SaveToFile("").toStdString(), "");
+        EXPECT_TRUE(QFileInfo::exists(target_ + "Keep.qmb"));
+    }
 }
 
 // A project that opened with a media file missing can still be saved: what exists goes into
