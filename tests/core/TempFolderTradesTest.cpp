@@ -494,7 +494,8 @@ TEST_F(TempFolderTrades, ATooShortTakeIsClearedOnlyFromItsOwnFolder) {
     const QByteArray folderName = QFile::encodeName(Entry(folder));
     NameTrader trader(Entry(folder), link, 20s);
     const auto end = std::chrono::steady_clock::now() + 3s;
-    for (int start = 0; start < 1000 && std::chrono::steady_clock::now() < end; ++start) {
+    for (int start = 0; trader.GoesOn(start < 1000 && std::chrono::steady_clock::now() < end);
+         ++start) {
         // The take's folder with its empty track, made only while the name holds no link.
         ::mkdir(folderName.constData(), 0700);
         const int held = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);

@@ -32,6 +32,12 @@ public:
     }
     // Trades done so far.
     long Trades() const { return trades_; }
+    // Whether the work racing the trades goes on: while it has rounds left, and past them until
+    // the names were traded once (where the work makes one of the names only for a moment, a
+    // single or busy core may not let this thread run while both stand) or the trader gave up.
+    bool GoesOn(bool roundsLeft) const {
+        return roundsLeft || (trades_ == 0 && std::chrono::steady_clock::now() < deadline_);
+    }
 
 private:
     bool Trade() const {
