@@ -211,13 +211,17 @@ void TEditor::SaveProject() {
 
 bool TEditor::RunSave(const QString& stepPrefix) {
     ErrorProjectSave.clear();
-    EditorDialogs().Progress("Saving...", [this] { SaveProject(); });
+    const bool canceled = EditorDialogs().Progress("Saving...", [this] { SaveProject(); });
     SaveLastStep(SettingsRecord, ActiveProject, stepPrefix + " Saving End" + ErrorProjectSave);
     if (!ErrorProjectSave.isEmpty()) {
         Ask("The project cannot be saved.\r" + ErrorProjectSave, TRMessageBox::MB_OK,
             TRMessageBox::MB_ICONERROR);
         return false;
     }
+    // A cancelled save is no save: a close that asked for it must not go on and delete the
+    // project, nor may the file it meant to write be listed.
+    if (canceled)
+        return false;
     AddRecentProject(SettingsRecord, ActiveProject->Path + ActiveProject->FileName);
     UpdateRecentProjects();
     UpdateCaption();

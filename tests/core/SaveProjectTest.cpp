@@ -11,6 +11,7 @@
 #include "core/URSettings.h"
 #include "core/URTempFolders.h"
 #include "core/URXmlValues.h"
+#include "tests/support/CancelingProgress.h"
 #include "tests/support/ReadAll.h"
 
 #include <QBuffer>
@@ -201,20 +202,10 @@ TEST_F(SaveProjectTest, FailedSavesReportAndKeepTheEarlierFile) {
     EXPECT_EQ(QDir(target_).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
-// Cancels every save from its start.
-class Canceling final : public TRProgressReporter {
-public:
-    void SetProgress(int) override {}
-    bool IsCanceled() const override { return true; }
-    void InitSteps(const QString&, const QString&, const QString&) override {}
-    void StartStep(int) override {}
-    void EndStep(int) override {}
-};
-
 // A Save As that fails or is cancelled leaves the project bound to its own file under its own
 // name: the next plain save goes there, not to the place that failed.
 TEST_F(SaveProjectTest, ASaveAsThatFailsOrIsCanceledKeepsTheProjectsFileAndName) {
-    Canceling canceling;
+    CancelingProgress canceling;
     const struct {
         const char* what;
         QString target;

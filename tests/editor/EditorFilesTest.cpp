@@ -12,6 +12,7 @@
 // loads coming back whole and media named like a track never taken for one, a
 // take too short to keep removed with a word, Close All stopping at a cancel, the intro's
 // Projects page after the last close, the new project's name, and the File menu's rules.
+#include "core/URFormHooks.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
 #include "core/URStartup.h"
@@ -31,6 +32,7 @@
 #include "objects/kinds/URScreenRecorder.h"
 #include "tests/editor/CommandTestSupport.h"
 #include "tests/objects/kinds/recording/RecordingFiles.h"
+#include "tests/support/CancelingProgress.h"
 #include "tests/support/FifoGuard.h"
 #include "tests/support/ReadAll.h"
 #include "tests/support/SourcePaths.h"
@@ -285,6 +287,26 @@ TEST_F(EditorFiles, ClosingANeverSavedProjectAsksAndKeepsItUnlessToldNo) {
     EXPECT_FALSE(QFileInfo::exists(folder)) << "No deletes the unsaved project's folder";
     EXPECT_TRUE(editor_->IntroPanel()->isVisibleTo(editor_.get()));
     EXPECT_EQ(editor_->windowTitle(), "Tavrin");
+}
+
+// Yes to saving a never saved project as it closes, a file chosen, then Cancel on the saving
+// form: nothing was saved, so the project stays open, unsaved, with its folder.
+TEST_F(EditorFiles, ASaveCancelledAsTheProjectClosesKeepsItOpen) {
+    TRProject* project = New("Demo");
+    const QString folder = project->TempFolder;
+    dialogs_.Answers = {MB::IDYES};
+    dialogs_.SaveAnswer = ProjectFile("Demo.qmb");
+    dialogs_.Cancel = true;
+    CancelingProgress canceling;
+    InstallProgress(&canceling);
+    const auto uninstall = qScopeGuard([] { InstallProgress(nullptr); });
+    EXPECT_EQ(editor_->CloseActiveProject(), 2);
+    ASSERT_EQ(editor_->ActiveProject, project);
+    EXPECT_TRUE(project->Modified());
+    EXPECT_TRUE(project->FileName.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(folder));
+    EXPECT_FALSE(QFileInfo::exists(ProjectFile("Demo.qmb")));
+    EXPECT_NE(SettingsRecord.RecentProjects.Slots[1].text(), ProjectFile("Demo.qmb"));
 }
 
 // A recorder that records until it is asked to close.
