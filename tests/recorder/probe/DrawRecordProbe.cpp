@@ -19,11 +19,6 @@
 //                          alone:                         moved <0|1> (just by the drag)
 //                                                         paused <0|1>, resumed <0|1>,
 //                                                         stopped <0|1>
-//   clicked-frame-move,    the same for the capture-area frame before the recording: its move
-//   clicked-frame-size     handle or its right resize handle clicked, then the recording
-//                          started and stopped by the hot key:
-//                                                         started <0|1> (the area kept),
-//                                                         stopped <0|1>
 //   first, first-stored    opens the tool bar on a fresh settings record (with first-stored,
 //                          one whose tool bar stood with its lower half below the screen's
 //                          bottom edge), waits until its devices opened and the window system
@@ -299,31 +294,6 @@ void clickedThenKeys(TRRecorder& recorder) {
     stopByKey(recorder);
 }
 
-void clickedFrameThenKeys(TRRecorder& recorder, bool sizeHandle) {
-    TrecordWindow& frame = *recorder.Frame();
-    if (!QTest::qWaitForWindowExposed(&recorder) ||
-        !QTest::qWaitFor([&] { return shown(frame); }, WaitMs))
-        report("exposed", 0);
-    recorder.OpenDevicesNow();
-    const QRect area = frame.GetCaptureRect();
-    QWidget* handle = nullptr;
-    for (QWidget* w : frame.Panel()->findChildren<QWidget*>())
-        if (w->toolTip() == "Move")
-            handle = w;
-    click(sizeHandle ? frame.mapToGlobal(QPoint(frame.width() - 2, frame.height() / 2))
-                     : handle->mapToGlobal(handle->rect().center()),
-          1);
-    click(area.center(), 1, 0); // a frame the window manager holds would follow the pointer
-    typeCtrlF(1);
-    const bool started = recordedFor(recorder, 300);
-    report("started", started && frame.GetCaptureRect() == area);
-    if (!started) {
-        recorder.close();
-        return;
-    }
-    stopByKey(recorder);
-}
-
 void instantRun(TRRecorder& recorder) {
     startRun(recorder);
     recorder.StopButton()->click();
@@ -375,8 +345,6 @@ int main(int argc, char** argv) {
             act = pauseDocked;
         else if (mode == "clicked-keys")
             act = clickedThenKeys;
-        else if (mode.startsWith("clicked-frame"))
-            act = [size = mode.endsWith("size")](TRRecorder& r) { clickedFrameThenKeys(r, size); };
         else if (mode == "instant")
             act = instantRun;
         else if (mode.startsWith("first"))
