@@ -202,6 +202,16 @@ TEST_F(SaveProjectTest, FailedSavesReportAndKeepTheEarlierFile) {
     EXPECT_EQ(QDir(target_).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+// A folder that takes no file is reported as such. /proc reports no free byte at all, which
+// must not read as a full disk; nothing is packed for it.
+TEST_F(SaveProjectTest, AFolderThatCannotBeWrittenIsReportedAsSuchNotAsAFullDisk) {
+    auto project = SampleProject();
+    EXPECT_EQ(project->SaveToFile("/proc/Demo.qmb").toStdString(),
+              "Tavrin cannot write data to the following folder:\r/proc/\r"
+              "Please enter a valid location.");
+    EXPECT_FALSE(QFileInfo::exists(project->TempFolder + "project.qmb"));
+}
+
 // A Save As that fails or is cancelled leaves the project bound to its own file under its own
 // name: the next plain save goes there, not to the place that failed.
 TEST_F(SaveProjectTest, ASaveAsThatFailsOrIsCanceledKeepsTheProjectsFileAndName) {
