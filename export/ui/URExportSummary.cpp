@@ -41,14 +41,21 @@ QString SizeLine(const QString& fileName) {
     return QFileInfo(fileName).fileName() + SizeText(fileName) + QStringLiteral("\r");
 }
 
-// The file's line as `label` shows it: a name too long for the label loses its middle, so that
-// the size stays in view.
-QString ShownSizeLine(const QString& fileName, const QLabel& label) {
+// `text` as one line of `label` followed by `tail`: too long for the label, it loses its middle,
+// so that its beginning, its end and the tail stay in view.
+QString ShownLine(const QString& text, const QString& tail, const QLabel& label) {
     const QFontMetrics metrics(label.font());
-    const QString size = SizeText(fileName);
-    const int room = label.contentsRect().width() - metrics.horizontalAdvance(size);
-    return metrics.elidedText(QFileInfo(fileName).fileName(), Qt::ElideMiddle, room) + size +
-           QStringLiteral("\r");
+    const int room = label.contentsRect().width() - metrics.horizontalAdvance(tail);
+    return metrics.elidedText(text, Qt::ElideMiddle, room) + tail + QStringLiteral("\r");
+}
+
+QString ShownSizeLine(const QString& fileName, const QLabel& label) {
+    return ShownLine(QFileInfo(fileName).fileName(), SizeText(fileName), label);
+}
+
+QString Heading(const QString& folderLine, bool page) {
+    return QStringLiteral("Folder: \r") + folderLine + QStringLiteral("\r") +
+           (page ? QStringLiteral("Files:") : QStringLiteral("File:")) + QStringLiteral("\r");
 }
 
 bool ExistingFile(const QString& fileName) {
@@ -105,12 +112,11 @@ TRExportSummary::~TRExportSummary() {
 void TRExportSummary::Prepare(const QString& fileName) {
     const QFileInfo info(fileName);
     const bool page = IsPage(fileName);
-    const QString heading = QStringLiteral("Folder: \r") + info.path() + QStringLiteral("/\r\r") +
-                            (page ? QStringLiteral("Files:") : QStringLiteral("File:")) +
-                            QStringLiteral("\r");
-    FText = heading + SizeLine(fileName);
+    const QString folder = info.path() + '/';
+    FText = Heading(folder + QStringLiteral("\r"), page) + SizeLine(fileName);
     lbtext->ensurePolished();
-    QString shown = heading + ShownSizeLine(fileName, *lbtext);
+    QString shown =
+        Heading(ShownLine(folder, {}, *lbtext), page) + ShownSizeLine(fileName, *lbtext);
     if (page) {
         FText += SizeLine(VideoOfPage(fileName));
         shown += ShownSizeLine(VideoOfPage(fileName), *lbtext);

@@ -139,6 +139,35 @@ TEST_F(ExportSummaryForm, ALongNameKeepsItsSizeInView) {
     }
 }
 
+// A folder too long for the label loses its middle: its line fits the label and begins and ends
+// as the folder does. The text and the tool tip keep it whole, and Open Folder opens it.
+TEST_F(ExportSummaryForm, ALongFolderIsShownWhole) {
+    const QString deep = "Out/" + QString("Client recordings of the spring term ").repeated(3) +
+                         "/" + QString("Week twelve, second session ").repeated(3);
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(deep));
+    const QString folder = dir_.filePath(deep) + '/';
+    const QString video = folder + "clip.mp4";
+    QFile file(video);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    summary_.Prepare(video);
+    const QString text = "Folder: \r" + folder + "\r\rFile:\rclip.mp4 ( Size: 0 bytes )\r";
+    EXPECT_EQ(summary_.Text(), text);
+    EXPECT_EQ(summary_.lbtext->toolTip(), QString(text).replace(QChar(13), QChar(10)));
+    const QStringList shown = summary_.lbtext->text().split('\n');
+    ASSERT_GE(shown.size(), 2);
+    const QString& line = shown[1];
+    EXPECT_TRUE(line.startsWith(dir_.path())) << line.toStdString();
+    EXPECT_TRUE(line.contains(QChar(0x2026))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith("session /")) << line.toStdString();
+    EXPECT_LE(QFontMetrics(summary_.lbtext->font()).horizontalAdvance(line),
+              summary_.lbtext->contentsRect().width())
+        << line.toStdString();
+    const exportforms::StubFileManager manager(dir_.path());
+    summary_.btnOpen->click();
+    EXPECT_EQ(manager.Called(), QDir::cleanPath(folder));
+}
+
 TEST_F(ExportSummaryForm, UploadSendsThePagesVideoAndIsOfferedOnlyWithAnUploader) {
     const QString page = File("My video.html", 10);
     summary_.Prepare(page);
