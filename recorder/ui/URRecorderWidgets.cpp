@@ -8,7 +8,10 @@
 namespace {
 
 constexpr int MeterHeight = 6;
-constexpr int MeterLift = 12;
+// Between the label and the meter, and between the meter and the button's edge.
+constexpr int MeterGap = 2;
+// The room the menu arrow takes on the right.
+constexpr int MenuRoom = 18;
 const QColor MeterLow(0, 200, 0);
 const QColor MeterHigh(230, 0, 0);
 
@@ -19,6 +22,9 @@ TRMeterButton::TRMeterButton(QWidget* parent) : QToolButton(parent) {
     setPopupMode(QToolButton::MenuButtonPopup);
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setCursor(Qt::PointingHandCursor);
+    // The meter has a strip of its own under the label: the style lays the icon and the text out
+    // above it, and the button grows by it, so the two never meet.
+    setStyleSheet(QStringLiteral("padding-bottom: %1px;").arg(MeterHeight + 2 * MeterGap));
 }
 
 void TRMeterButton::SetLevel(int level) {
@@ -36,7 +42,7 @@ void TRMeterButton::SetVolume(int volume) {
 }
 
 QRect TRMeterButton::MeterRect() const {
-    return rect().adjusted(4, 4, -18, -2);
+    return QRect(4, height() - MeterGap - MeterHeight, width() - 4 - MenuRoom, MeterHeight);
 }
 
 int TRMeterButton::BarWidth(int width, int level) {
@@ -54,16 +60,17 @@ void TRMeterButton::paintEvent(QPaintEvent* event) {
         QLinearGradient gradient(r.topLeft(), r.bottomRight());
         gradient.setColorAt(0, MeterLow);
         gradient.setColorAt(1, MeterHigh);
-        painter.fillRect(
-            QRect(r.left(), r.bottom() - MeterLift, BarWidth(r.width(), FLevel), MeterHeight),
-            gradient);
+        painter.fillRect(QRect(r.topLeft(), QSize(BarWidth(r.width(), FLevel), r.height())),
+                         gradient);
     }
     if (FVolume >= 0) {
         QFont font = painter.font();
         font.setPixelSize(10 * logicalDpiX() / 96);
         painter.setFont(font);
         painter.setPen(Qt::white);
-        painter.drawText(QRect(r.left(), r.bottom() - 15 - MeterLift, r.width(), 14),
+        // Beside the icon, in the row it takes at the top of the label (the tool bar's padding,
+        // then the icon with 2 pixels above and below).
+        painter.drawText(QRect(r.left(), 2, r.width(), iconSize().height() + 4),
                          Qt::AlignRight | Qt::AlignVCenter, QString::number(FVolume));
     }
 }

@@ -5,8 +5,9 @@
 #include <QToolButton>
 #include <QWidget>
 
-// A source toggle with a drop-down menu; while down and with a level it draws a meter along
-// its bottom, and the microphone's button its volume number above the meter.
+// A source toggle with a drop-down menu; while down and with a level it draws a meter in a strip
+// of its own along its bottom, under the icon and the text, and the microphone's button its
+// volume number beside the icon.
 class TRMeterButton : public QToolButton {
     Q_OBJECT
 public:
@@ -14,7 +15,7 @@ public:
     void SetLevel(int level);
     void SetVolume(int volume); // -1: no number
     int Level() const { return FLevel; }
-    // The meter's rectangle inside the button.
+    // The meter's rectangle inside the button: the bar at full level.
     QRect MeterRect() const;
     // The bar's width for a level in a meter of `width` pixels.
     static int BarWidth(int width, int level);

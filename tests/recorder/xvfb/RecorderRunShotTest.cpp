@@ -1,6 +1,7 @@
 // The recorder's windows on a real X server while a video is recorded from the screen and the
 // camera (fake engines): the tool bar docked under the frame with its writing lights, the webcam
-// preview where the overlay goes, and the drawing tool bar 5 pixels right of the frame.
+// preview where the overlay goes, and the drawing tool bar 5 pixels right of the frame. Also the
+// Voice button's level meter and volume beside its label on the start page.
 
 #include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecordDrawer.h"
@@ -11,6 +12,7 @@
 #include "tests/support/GoldenImage.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +23,82 @@
 #include <vector>
 
 namespace {
+
+// The smallest rectangle that holds every pixel in which two pictures of one size differ; null
+// when they are the same.
+QRect ChangedPixels(const QImage& before, const QImage& after) {
+    const QImage a = before.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = after.convertToFormat(QImage::Format_ARGB32);
+    QRect changed;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    return changed;
+}
+
+// What the start page's Voice button draws, each part found by drawing the button with and
+// without it: the level bar at full level, the volume number and the label "Voice" never cover
+// one another, and all three lie inside the button.
+TEST(RecorderRunShot, TheVoiceLevelBarAndVolumeStayClearOfTheLabel) {
+    const TSettingsRecord saved = SettingsRecord;
+    QTemporaryDir folder;
+    SetDefaultSettings(SettingsRecord);
+    SettingsRecord.RecordingsFolders.Slots[1].setText(folder.path());
+    SettingsRecord.RecordScreen = SettingsRecord.RecordCamera = SettingsRecord.RecordSound = 0;
+    SettingsRecord.RecordMic = 1;
+    InstalledFakeEngines engines;
+    TRRecorder recorder;
+    recorder.MutexName =
+        QString("Tavrin_Recorder_Meter_%1").arg(QCoreApplication::applicationPid());
+    recorder.Devices.Cameras = [] { return QStringList(); };
+    recorder.Devices.AudioDevices = [](int) { return QStringList{"Mic"}; };
+    recorder.Devices.FreeKB = [](const QString&) { return uint64_t(1) << 30; };
+    recorder.AskUser = [](const QString&, int, int) { return 1; };
+    recorder.PopulateMicMenu();
+    recorder.PopulateSCMenu();
+    bool down = false;
+    QRect button, label, bar, volume;
+    QTimer::singleShot(0, &recorder, [&] {
+        recorder.OpenDevicesNow();
+        auto* voice = qobject_cast<TRMeterButton*>(recorder.MicButton());
+        down = voice && voice->isChecked() && voice->text() == "Voice";
+        if (down) {
+            voice->SetLevel(0);
+            voice->SetVolume(-1);
+            const QImage plain = voice->grab().toImage();
+            voice->SetLevel(100);
+            bar = ChangedPixels(plain, voice->grab().toImage());
+            KeepInGallery(recorder.grab().toImage(), "recorder_voice_meter.png");
+            voice->SetLevel(0);
+            voice->SetVolume(100);
+            volume = ChangedPixels(plain, voice->grab().toImage());
+            voice->SetVolume(-1);
+            // The same size without the text: only the text's pixels change.
+            voice->setFixedSize(voice->size());
+            voice->setText(QString());
+            label = ChangedPixels(plain, voice->grab().toImage());
+            button = voice->rect();
+        }
+        recorder.close();
+    });
+    bool screen = false, camera = false, mic = false, sound = false;
+    recorder.Execute(true, screen, camera, mic, sound);
+    SettingsRecord = saved;
+    ASSERT_TRUE(down) << "the Voice button is not down";
+    ASSERT_FALSE(bar.isNull() || label.isNull() || volume.isNull());
+    const auto text = [](const QRect& r) {
+        return QString("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    SCOPED_TRACE(QString("label %1 bar %2 volume %3 button %4")
+                     .arg(text(label), text(bar), text(volume), text(button))
+                     .toStdString());
+    EXPECT_FALSE(bar.intersects(label));
+    EXPECT_FALSE(volume.intersects(label));
+    EXPECT_FALSE(volume.intersects(bar));
+    for (const QRect& part : {bar, label, volume})
+        EXPECT_TRUE(button.contains(part));
+}
 
 TEST(RecorderRunShot, TheToolBarThePreviewAndTheDrawingToolBarWhileRecording) {
     const TSettingsRecord saved = SettingsRecord;
