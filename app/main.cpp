@@ -198,10 +198,11 @@ void shutDown() {
     PropertiesClipboard.Reset();
 }
 
-// The open-file dialog and the error box of the media objects.
+// The open-file dialog and the error box of the media objects. The dialog starts where the last
+// import came from, else in the videos folder.
 void installMediaDialogs() {
     InstallMediaFileChooser([](const QString& filter) {
-        return ChooseFileToOpen(nullptr, QString(), QtFileFilter(filter));
+        return ChooseFileToImport(nullptr, GetVideosFolder(SettingsRecord), QtFileFilter(filter));
     });
     InstallMediaErrorBox([](const QString& text) {
         TRMessageBox().Execute(text, TRMessageBox::MB_OK, TRMessageBox::MB_ICONERROR);

@@ -218,12 +218,6 @@ bool WriteThumbnail(TRProject& project, const QString& file) {
            platform::imaging::writeImageInFolder(file, image, *folder).isEmpty();
 }
 
-QString CannotWriteFolder(const QString& folder) {
-    return QStringLiteral("Tavrin cannot write data to the following folder:\r%1\r"
-                          "Please enter a valid location.")
-        .arg(QDir::toNativeSeparators(folder));
-}
-
 QString NotEnoughSpace(const QString& path, std::int64_t bytes) {
     return QStringLiteral("There is not enough space available on the disk %1.\r"
                           "Please free up %2 KB of disk space.\r")
@@ -430,7 +424,7 @@ QString TRProject::SaveToTarget() {
     // A folder that takes no file (read-only, or a file system such as /proc that reports no
     // room at all) is said to be so, before its "free space" could be taken for a full disk.
     if (!platform::system::canCreateFileIn(Path))
-        return CannotWriteFolder(Path);
+        return CannotWriteFolderMessage(Path);
     Breadcrumb(this, QStringLiteral("Save_XML_Start"));
     Breadcrumb(this, QStringLiteral("Save_XML_Save"));
     Breadcrumb(this, QStringLiteral("Save_XML_SaveToFile"));

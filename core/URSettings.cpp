@@ -453,6 +453,9 @@ QStringList ListEntries(const TRStringList11& list) {
 
 namespace {
 
+// The settings key's value that holds the folder of the last import.
+const QString ImportFolderValue = QStringLiteral("ImportFolder");
+
 void writeEntries(TRStringList11& list, const QStringList& entries) {
     for (int slot = 1; slot <= 10; ++slot)
         list.Slots[slot].setText(entries.value(slot - 1));
@@ -525,6 +528,21 @@ QString GetVideosFolder(TSettingsRecord& settings) {
 
 QString GetImagesFolder(TSettingsRecord& settings) {
     return firstExistingFolder(settings.ImagesFolders, DefaultImagesFolder);
+}
+
+QString ImportStartFolder(const QString& fallback) {
+    const QString last =
+        platform::system::RegistryKey(SettingsKeyName).readString(ImportFolderValue).value_or("");
+    for (const QString& folder : {last, fallback})
+        if (QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir())
+            return folder;
+    return QDir::homePath();
+}
+
+void NoteImportedFile(const QString& fileName) {
+    if (!fileName.isEmpty())
+        platform::system::RegistryKey(SettingsKeyName)
+            .writeString(ImportFolderValue, QFileInfo(fileName).absolutePath());
 }
 
 QString GetRecordingsFolder(TSettingsRecord& settings) {

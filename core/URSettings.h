@@ -295,6 +295,13 @@ QString GetVideosFolder(TSettingsRecord& settings);
 QString GetImagesFolder(TSettingsRecord& settings);
 QString GetRecordingsFolder(TSettingsRecord& settings);
 void AddRecentArea(TSettingsRecord& settings, const TRRectI& rect);
+// Where a dialog for a file to import (media, captions, pictures) starts: the folder the last
+// import came from, else `fallback`, else the user's home folder; never a relative path, which
+// would lead into the process's working folder. The import folder is a value of its own beside
+// the record, which has no room for it.
+QString ImportStartFolder(const QString& fallback);
+// Remembers the folder of an imported file for the next import dialog.
+void NoteImportedFile(const QString& fileName);
 
 // The entries of slots 1..10 of a list, in order, empty ones included.
 QStringList ListEntries(const TRStringList11& list);

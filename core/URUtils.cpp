@@ -285,6 +285,11 @@ QString FormatFileSize(std::int64_t size) {
     return divided(size, 1048576.0, " MB");
 }
 
+QString CannotWriteFolderMessage(const QString& folder) {
+    return QStringLiteral("Tavrin cannot write data to the following folder:\r") +
+           QDir::toNativeSeparators(folder) + QStringLiteral("\rPlease enter a valid location.");
+}
+
 QString ReplaceInvalidFileNameChars(const QString& text) {
     static const QRegularExpression invalid(R"([/\\:*?"<>|,])");
     return text.trimmed().remove(invalid);

@@ -100,6 +100,9 @@ void SetVisibleWindowRect(QWindow* window, const QRect& rect);
 std::int64_t FileSizeOf(const QString& fileName);
 QString FormatFileSize(std::int64_t size);
 QString ReplaceInvalidFileNameChars(const QString& text);
+// The message for a folder the program cannot write into (read-only, or on a file system that
+// takes no files), with the folder named.
+QString CannotWriteFolderMessage(const QString& folder);
 QString GetVersionString();
 QString GetShortVersion();
 bool IsWindowsServer();

@@ -1,5 +1,6 @@
 #include "core/ui/URFileDialog.h"
 
+#include "core/URSettings.h"
 #include "core/ui/URNameTypedIcons.h"
 
 #include <QFileDialog>
@@ -122,4 +123,10 @@ QString ChooseFileToOpen(QWidget* parent, const QString& folder, const QString& 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();
+}
+
+QString ChooseFileToImport(QWidget* parent, const QString& fallback, const QString& filter) {
+    const QString chosen = ChooseFileToOpen(parent, ImportStartFolder(fallback), filter);
+    NoteImportedFile(chosen);
+    return chosen;
 }

@@ -20,3 +20,7 @@ void FitFileDialogColumns(QFileDialog& dialog);
 // An open dialog for one existing file in `folder` with the Qt `filter`: the chosen file, or
 // empty when cancelled.
 QString ChooseFileToOpen(QWidget* parent, const QString& folder, const QString& filter);
+// The open dialog for a file to import: it starts where the last import came from, else in
+// `fallback`, else in the home folder (ImportStartFolder), and a chosen file's folder is
+// remembered for the next import.
+QString ChooseFileToImport(QWidget* parent, const QString& fallback, const QString& filter);

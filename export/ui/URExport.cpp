@@ -17,6 +17,7 @@
 #include "export/ui/URCloudFormKit.h"
 #include "media/UREncoderProbe.h"
 #include "media/URExportFormats.h"
+#include "platform/system/DiskSpace.h"
 #include "platform/system/Shell.h"
 
 #include <QCheckBox>
@@ -681,6 +682,11 @@ void Trexport::btnCreateClick() {
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         Message(QStringLiteral("The destination folder doesn't exist.\r") + folder +
                 QStringLiteral("\rPlease enter a valid location."));
+        return;
+    }
+    // Said before the export runs for minutes only to fail at the copy.
+    if (!platform::system::canCreateFileIn(folder)) {
+        Message(CannotWriteFolderMessage(folder));
         return;
     }
     // The name is cleaned here too, not only when the field is left.

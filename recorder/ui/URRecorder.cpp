@@ -878,8 +878,7 @@ bool TRRecorder::checkFolder() {
         if (writable && !existed)
             probe.remove();
         if (!writable) {
-            inform("Tavrin cannot write data to the following folder:\n" + folder +
-                   "\nPlease enter a valid location.");
+            inform(CannotWriteFolderMessage(folder));
             return false;
         }
         return true;

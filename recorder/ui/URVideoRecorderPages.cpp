@@ -2,6 +2,7 @@
 
 #include "core/URFrameRates.h"
 #include "core/URSettingsRange.h"
+#include "core/URUtils.h"
 #include "core/ui/URColorButton.h"
 #include "core/ui/URFileDialog.h"
 #include "core/ui/URGPEditEx.h"
@@ -55,7 +56,7 @@ QString dialogFilter(const QString& pairs) {
 
 // The full path of a picture the user picks, or nothing when cancelled.
 std::optional<QString> pickPicture(QWidget* parent, const QString& pairs) {
-    const QString chosen = ChooseFileToOpen(parent, QString(), dialogFilter(pairs));
+    const QString chosen = ChooseFileToImport(parent, DefaultImagesFolder, dialogFilter(pairs));
     if (chosen.isEmpty())
         return std::nullopt;
     return QFileInfo(chosen).absoluteFilePath();

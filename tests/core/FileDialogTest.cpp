@@ -1,9 +1,11 @@
 // The program's file dialogs list a file's name, size, type and date whole: once the folder is
 // read, each column is as wide as its heading and its texts, and the columns fit the list at the
 // dialog's first size; no file is read to learn its type. Also the open dialog's answer: the
-// chosen file, or empty on Cancel.
+// chosen file, or empty on Cancel; and where the import dialog starts.
 
+#include "core/URSettings.h"
 #include "core/ui/URFileDialog.h"
+#include "platform/system/Registry.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -197,4 +199,61 @@ TEST_F(FileDialogColumns, TheOpenDialogAnswersTheChosenFileOrNothing) {
         const QString chosen = ChooseFileToOpen(nullptr, folder.path(), QStringLiteral("All (*)"));
         EXPECT_EQ(chosen, open ? project : QString());
     }
+}
+
+// The import dialog starts where the last import came from, else in the folder the caller gives,
+// else in the home folder; never in the process's working folder, here a folder of its own that
+// also holds a folder named as a relative fallback. Cancel remembers nothing, and a remembered
+// folder that is gone gives way to the fallback.
+TEST_F(FileDialogColumns, TheImportDialogStartsWhereTheLastImportCameFrom) {
+    const platform::system::RegistryKey key(SettingsKeyName);
+    const QString importFolder = QStringLiteral("ImportFolder");
+    const QString savedImport = key.readString(importFolder).value_or(QString());
+    const QString savedWorking = QDir::currentPath();
+    QTemporaryDir working, videos, first, second;
+    ASSERT_TRUE(key.writeString(importFolder, QString()));
+    ASSERT_TRUE(QDir(working.path()).mkdir(QStringLiteral("relative")));
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    for (const QTemporaryDir* folder : {&first, &second}) {
+        QFile clip(folder->filePath(QStringLiteral("clip.mp4")));
+        ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
+    }
+    const QString missing = working.filePath(QStringLiteral("missing"));
+    const struct {
+        const char* what;
+        QString fallback, pick, opensIn;
+        std::function<void()> before;
+    } steps[] = {
+        {"nothing imported yet", videos.path(), {}, videos.path(), [] {}},
+        {"no usable fallback", missing, {}, QDir::homePath(), [] {}},
+        {"a relative fallback", QStringLiteral("relative"), {}, QDir::homePath(), [] {}},
+        {"a pick", videos.path(), first.filePath(QStringLiteral("clip.mp4")), videos.path(), [] {}},
+        {"after the pick", missing, {}, first.path(), [] {}},
+        {"a pick elsewhere", videos.path(), second.filePath(QStringLiteral("clip.mp4")),
+         first.path(), [] {}},
+        {"after the pick elsewhere", missing, {}, second.path(), [] {}},
+        {"after a cancel", videos.path(), {}, second.path(), [] {}},
+        {"the folder is gone", videos.path(), {}, videos.path(), [&] { second.remove(); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->directory().absolutePath();
+            if (step.pick.isEmpty())
+                return dialog->reject();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            name->setText(step.pick);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        const QString chosen =
+            ChooseFileToImport(nullptr, step.fallback, QStringLiteral("All (*)"));
+        EXPECT_EQ(shown.toStdString(), QDir(step.opensIn).absolutePath().toStdString());
+        EXPECT_EQ(chosen.toStdString(), step.pick.toStdString());
+    }
+    QDir::setCurrent(savedWorking);
+    key.writeString(importFolder, savedImport);
 }

@@ -263,6 +263,12 @@ TEST_F(ExportDialog, ExportChecksTheFolderAndTheName) {
          "clip.mp4",
          "The destination folder doesn't exist.\r" + missing + "\rPlease enter a valid location.",
          {}},
+        // /proc takes no file, whatever the user's rights: said before the export runs.
+        {"/proc/",
+         "clip.mp4",
+         "Tavrin cannot write data to the following folder:\r/proc/\rPlease enter a valid "
+         "location.",
+         {}},
         {dir_.path() + '/', "", "The filename is incorrect.\r\r", {}},
         {dir_.path() + '/', "*?.mp4", "The filename is incorrect.\r*?.mp4\r", {}},
         {dir_.path() + '/', "a/b: c, d.mp4", {}, "ab c d.mp4"},
