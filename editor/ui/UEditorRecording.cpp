@@ -373,10 +373,13 @@ void TEditor::QuickRecordCommand() {
     hide();
     const QString name = QuickRecordOutputName(*recorder);
     Step(ActiveProject, "NewVR_Execute");
-    const QString folder = SettingsRecord.RecordingsFolders.Slots[1].text();
     TRRecordedSources sources;
     QString baseName;
-    const bool recorded = recorder->RecordVideo(folder, name, sources, baseName);
+    const bool recorded = recorder->RecordVideo(SettingsRecord.RecordingsFolders.Slots[1].text(),
+                                                name, sources, baseName);
+    // The tool bar's settings may have moved the recordings folder before REC: the file is where
+    // the folder stands now.
+    const QString folder = SettingsRecord.RecordingsFolders.Slots[1].text();
     Step(ActiveProject, "NewVR_Res_" + Digit(recorded));
     ComeBackFromRecording();
     recorder->SetWorking(false);

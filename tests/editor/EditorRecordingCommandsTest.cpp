@@ -647,6 +647,24 @@ TEST_F(EditorRecordingCommands, QuickRecordNamesTheFileByTheFormatAndShowsItsSum
     EXPECT_TRUE(recorder_.EditorHiddenWhileRecording);
 }
 
+// The tool bar's settings may move the recordings folder before REC: the file is looked for
+// where the recording went, not where the folder was when the tool bar opened.
+TEST_F(EditorRecordingCommands, QuickRecordFindsItsFileInAFolderChosenOnTheToolBar) {
+    const QString moved = dir_.filePath("Chosen on the tool bar");
+    ASSERT_TRUE(QDir().mkpath(moved));
+    recorder_.Sources.Screen = true;
+    recorder_.BaseName = "take";
+    recorder_.Run = [&](const QString&) {
+        SettingsRecord.RecordingsFolders.Slots[1].setText(moved);
+        WriteFile(QDir(moved).filePath("take.mp4"), "data");
+        return true;
+    };
+    Run("actNewVideo");
+    EXPECT_TRUE(dialogs_.Messages.isEmpty()) << dialogs_.Messages.join("|").toStdString();
+    EXPECT_EQ(summaries_, QStringList{QDir(moved).filePath("take.mp4")});
+    EXPECT_EQ(editor_->IntroPanel()->SelectedPath(), QDir(moved).filePath("take.mp4"));
+}
+
 TEST_F(EditorRecordingCommands, QuickRecordWithoutItsFileShowsAnErrorAndNoSummary) {
     recorder_.Sources.Screen = true;
     recorder_.BaseName = "lost";
