@@ -350,7 +350,7 @@ void clickedFrameThenKeys(TRRecorder& recorder, bool sizeHandle, pid_t manager) 
     clickAwayThenDrag(sizeHandle ? frame.mapToGlobal(QPoint(frame.width() - 2, frame.height() / 2))
                                  : handle->mapToGlobal(handle->rect().center()),
                       area.center(), by, manager);
-    // A click the frame took for a drag moved it before the drag.
+    // A click the frame took for a drag would have moved it before the drag, which then ends off.
     const bool kept = QTest::qWaitFor([&] { return frame.GetCaptureRect() == dragged; }, WaitMs);
     if (!kept)
         std::fprintf(stderr, "area %d %d %d %d after the clicks and the drag\n",
