@@ -33,6 +33,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QString>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
