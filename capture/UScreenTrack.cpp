@@ -94,8 +94,7 @@ void TScreenTrack::Settle() {
                   [this] { return FQueue.empty() && FStillUntil < 0 && FOffAt < 0 && !FBusy; });
 }
 
-bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, bool& off,
-                        bool& leftAtClose) {
+bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, bool& off) {
     // The picture done with goes back to its owner before the next is taken.
     picture.Picture.reset();
     std::unique_lock lock(FLock);
@@ -105,7 +104,6 @@ bool TScreenTrack::Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, 
         WaitForWork(lock);
     hasPicture = !FQueue.empty();
     off = FOffAt >= 0;
-    leftAtClose = hasPicture && FClosing;
     if (hasPicture) {
         picture = std::move(FQueue.front());
         FQueue.pop_front();
@@ -133,29 +131,22 @@ void TScreenTrack::WaitForWork(std::unique_lock<std::mutex>& lock) {
 
 void TScreenTrack::Run() {
     Queued picture;
-    bool hasPicture = false, off = false, leftAtClose = false;
+    bool hasPicture = false, off = false;
     int64_t stillUntil = 0;
-    while (Next(picture, hasPicture, stillUntil, off, leftAtClose)) {
+    while (Next(picture, hasPicture, stillUntil, off)) {
         if (hasPicture) {
-            // The pictures left once recording went off, or once the track closes (a stop that
-            // ended the worker before it looked at the switch-off), go to the file's writes one
-            // by one, what is encoded before the next encode, which a loaded machine may make
-            // long.
-            const bool atOnce = off || leftAtClose;
-            if (atOnce)
-                HandOverEncoded();
-            Take(picture, off, atOnce);
+            Take(picture, off);
         } else if (FPictured) {
             FillTo(stillUntil, int64_t(FEncoder->VideoFramePS()) * 600, 0, true, 2, 3);
             if (off)
                 HandOverAtSwitchOff(stillUntil);
             else
-                HandOverWhenDue(stillUntil, true, false);
+                HandOverStillWhenDue(stillUntil);
         }
     }
 }
 
-void TScreenTrack::Take(Queued& queued, bool off, bool atOnce) {
+void TScreenTrack::Take(Queued& queued, bool off) {
     // The slots before the first picture (the capture starting late on a busy machine) hold
     // it: nothing the screen never showed is recorded.
     if (!FPictured) {
@@ -178,7 +169,12 @@ void TScreenTrack::Take(Queued& queued, bool off, bool atOnce) {
         std::swap(FPicture, queued.Picture);
         EncodeNewPicture(4);
     }
-    HandOverWhenDue(queued.Mt, false, atOnce);
+    // Each new picture goes to the file's writes once encoded, before the next encode begins: a
+    // loaded machine may hold any encode up for seconds (the one under way at the stop, which
+    // then holds up the switch-off's hand-over too), and a kill meanwhile keeps every picture
+    // encoded before it.
+    if (FEncodedSinceHandOver)
+        HandOver(queued.Mt);
     if (!FStopping())
         FSize(queued.Mt, FEncoder->GetVideoCompressedSize());
 }
@@ -249,23 +245,19 @@ void TScreenTrack::FillTo(int64_t untilMs, int64_t maxSlots, int64_t repeats, bo
     }
 }
 
-void TScreenTrack::HandOverWhenDue(int64_t nowMs, bool still, bool off) {
-    if (nowMs < FHandedOverMs + HandOverMs && !off)
+void TScreenTrack::HandOverStillWhenDue(int64_t nowMs) {
+    if (nowMs < FHandedOverMs + HandOverMs)
         return;
-    if (still)
-        FillSlot(2, 3, true);
+    FillSlot(2, 3, true);
     HandOver(nowMs);
 }
 
 void TScreenTrack::HandOverAtSwitchOff(int64_t offMs) {
-    // The pictures go first: showing the last one once more is an encode, which they need not
-    // wait for.
-    HandOver(offMs);
-    // Slots without a picture count only once a picture follows them.
-    if (FEndsInGap || FEncoder->SampleVideoStart() / 10000 < offMs) {
+    // The pictures went as they were encoded. Slots without a picture count only once a picture
+    // follows them.
+    if (FEndsInGap || FEncoder->SampleVideoStart() / 10000 < offMs)
         FillSlot(2, 3, true);
-        HandOver(offMs);
-    }
+    HandOver(offMs);
     FShownToOffMs = FEncoder->SampleVideoStart() / 10000;
 }
 
@@ -273,11 +265,6 @@ void TScreenTrack::HandOver(int64_t nowMs) {
     FFailed = FEncoder->HandOverFragment() == E_MF_ENCODER || FFailed;
     FHandedOverMs = nowMs;
     FEncodedSinceHandOver = false;
-}
-
-void TScreenTrack::HandOverEncoded() {
-    if (FEncodedSinceHandOver)
-        HandOver(FHandedOverMs);
 }
 
 QString TScreenTrack::Close(int64_t endMs, const std::function<void(int status)>& status) {

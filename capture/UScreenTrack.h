@@ -15,16 +15,16 @@
 // An encoder starved by a loaded machine keeps pace with the same pictures either way, the newest
 // it can reach; what waits for it when recording goes off is encoded within about MostWaitMs and
 // the encode under way, however slow the machine made it, so a kill soon after the stop keeps
-// the pictures up to the stop. Every HandOverMs of recorded time the track hands what it encoded to
-// the file's writes as a fragment (SinkWriter::handOverFragment), a still screen's picture shown
-// once more at that moment, so a kill loses at most the half second being filled, the pictures
-// waiting and the fragments the disk has not yet taken. The track keeps that time by the
-// recording's clock even while the capture hands it nothing (a grab waiting for an X server that
-// answers late, or not at all): the screen then showed nothing new, so its last picture is shown
-// once more. When recording goes off (a pause, the stop) the track hands over at once, and every
-// picture still waiting once it is encoded, each before the next encode begins (so does the
-// close, should the stop end the worker before it saw the switch-off): the pictures taken are in
-// the file's writes long before the stop closes the track.
+// the pictures up to the stop. Each new picture goes to the file's writes as a fragment of its own
+// (SinkWriter::handOverFragment) once it is encoded, before the next encode begins: a loaded
+// machine may hold any one encode up for seconds (the one under way at the stop among them), and a
+// kill meanwhile loses only that picture, the pictures waiting and the fragments the disk has not
+// yet taken. A still screen's picture is shown once more, and handed over, every HandOverMs of
+// recorded time; the track keeps that time by the recording's clock even while the capture hands
+// it nothing (a grab waiting for an X server that answers late, or not at all): the screen then
+// showed nothing new, so its last picture is shown once more. When recording goes off (a pause,
+// the stop) the last picture is shown up to that moment and handed over too: the pictures taken
+// are in the file's writes long before the stop closes the track.
 //
 // The pictures are the grabber's own, never copied: the track holds each one while it waits or
 // while the slots may show it, and lets it go (back to the grabber's pool) once a newer picture
@@ -61,10 +61,8 @@ public:
     // encodes: with the encode under way, what a switch-off leaves it before the pictures taken
     // are in the file's writes.
     static constexpr int64_t MostWaitMs = 200;
-    // The recorded time between two hand-overs of the file's fragments, at most: what a kill
-    // loses of the pictures encoded but not yet handed over. Half a second leaves a loaded
-    // machine, whose starved encoder falls behind the clock, room within the two seconds a kill
-    // may cost.
+    // The recorded time between two hand-overs of a still screen's fragments, at most (a new
+    // picture is handed over as soon as it is encoded).
     static constexpr int64_t HandOverMs = 500;
 
     // Takes an encoder that started, of width × height (even) and told the pictures' stride;
@@ -84,9 +82,9 @@ public:
     // The screen has not changed up to mt.
     void AddStill(int64_t mt);
     // Recording went off at mt (a pause, or the stop, whose close of the track a busy machine
-    // may hold up long after): what was encoded goes to the file's writes at once, then so does
-    // every picture still waiting as soon as it is encoded, and the last one is shown up to mt,
-    // so that a kill meanwhile loses none of the pictures taken before the switch-off.
+    // may hold up long after): every picture still waiting goes to the file's writes as soon as
+    // it is encoded, as every picture does, and the last one is shown up to mt and goes too, so
+    // that a kill meanwhile loses none of the pictures taken before the switch-off.
     void SwitchedOff(int64_t mt);
     // Returns once the thread has taken everything handed over so far.
     void Settle();
@@ -105,15 +103,14 @@ private:
 
     void Run();
     // The next piece of work, or false once closing and nothing is left; `off` tells that
-    // recording went off, its hand-over not yet made, and `leftAtClose` that the picture was
-    // still waiting when the close came.
-    bool Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, bool& off, bool& leftAtClose);
+    // recording went off, its hand-over not yet made.
+    bool Next(Queued& picture, bool& hasPicture, int64_t& stillUntil, bool& off);
     // Under FLock, nothing handed over: waits for work, or until a hand-over falls due by the
     // clock, which then makes the screen still up to now.
     void WaitForWork(std::unique_lock<std::mutex>& lock);
-    // Encodes the picture into its slot; its missed slots pass without repeats once recording
-    // went off (`off`), and it is handed over at once when `atOnce`.
-    void Take(Queued& queued, bool off, bool atOnce);
+    // Encodes the picture into its slot and hands it over; its missed slots pass without repeats
+    // once recording went off (`off`).
+    void Take(Queued& queued, bool off);
     // Adds the encoder picture once (step `pictureStep`), again when `repeat` asks, else a gap
     // (step `gapStep`).
     void FillSlot(int pictureStep, int gapStep, bool repeat);
@@ -127,16 +124,14 @@ private:
     // encoder's clock does not move or, if `stoppable`, the worker stops.
     void FillTo(int64_t untilMs, int64_t maxSlots, int64_t repeats, bool stoppable, int pictureStep,
                 int gapStep);
-    // Hands the encoded pictures to the file's writes once HandOverMs passed since the last
-    // time, or at once when `off`, at the recorded time nowMs; a still screen (`still`) shows its
-    // picture in the slot in progress first, so that the file reaches that time.
-    void HandOverWhenDue(int64_t nowMs, bool still, bool off);
-    // The switch-off at offMs: the pictures encoded go at once, then the last one is shown up to
-    // offMs and goes too.
+    // A still screen at the recorded time nowMs: once HandOverMs passed since the last hand-over,
+    // shows its picture in the slot in progress, so that the file reaches that time, and hands
+    // it over.
+    void HandOverStillWhenDue(int64_t nowMs);
+    // The switch-off at offMs: the last picture is shown up to offMs and goes to the file's
+    // writes.
     void HandOverAtSwitchOff(int64_t offMs);
     void HandOver(int64_t nowMs);
-    // Hands over what was encoded since the last hand-over, if anything, keeping its time.
-    void HandOverEncoded();
     int64_t SlotEndMs() const;
     void Encode(const uint8_t* picture, int step);
     // Takes the time a picture's encode took into the encoder's recent pace.

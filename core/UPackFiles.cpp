@@ -23,7 +23,6 @@
 
 namespace {
 
-const char* const CannotPack = "Cannot pack files.";
 const char* const CannotExtract = "Cannot extract files.";
 const char* const ThumbnailName = "project_thumbnail.jpg";
 constexpr qint64 HeaderSize = 9;

@@ -22,6 +22,8 @@ public:
     static constexpr int BufferSize = 61440;
     static constexpr int ChunksPerCheck = 15;
     static constexpr int MaxNameLength = 999;
+    // The message of a pack that failed without a reason of its own.
+    static constexpr const char* CannotPack = "Cannot pack files.";
 
     // Progress goes to `progress`, by default the installed progress form (none: silent).
     TPackFiles();

@@ -1,6 +1,7 @@
 #include "core/URCaptionFile.h"
 
 #include "core/URObject.h"
+#include "core/URUtils.h"
 #include "platform/system/BoundedRead.h"
 #include "platform/system/SaveFile.h"
 
@@ -23,10 +24,6 @@ QString trimmedLine(const QString& line) {
     while (last > first && line[last - 1] <= QChar(' '))
         --last;
     return line.mid(first, last - first);
-}
-
-QString twoDigits(qint64 value) {
-    return QString::number(value).rightJustified(2, '0');
 }
 
 // Milliseconds of "h:mm:ss,zzz"; nothing for any other text or a time past the stored limit.
@@ -224,8 +221,8 @@ void SortCaptionsByStart(TRCaptionRecords& captions) {
 
 QString FormatSubRipTime(std::int32_t milliseconds) {
     const qint64 time = std::max<qint64>(milliseconds, 0);
-    return twoDigits(time / 3600000) + ":" + twoDigits(time / 60000 % 60) + ":" +
-           twoDigits(time / 1000 % 60) + "," + QString::number(time % 1000).rightJustified(3, '0');
+    return TwoDigits(time / 3600000) + ":" + TwoDigits(time / 60000 % 60) + ":" +
+           TwoDigits(time / 1000 % 60) + "," + QString::number(time % 1000).rightJustified(3, '0');
 }
 
 QByteArray WriteSubRip(TRCaptionRecords captions) {

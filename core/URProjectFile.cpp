@@ -48,7 +48,6 @@ const QString DescriptionFile = TRDescriptionWriter::FileName();
 const QString ThumbnailFile = QStringLiteral("project_thumbnail.jpg");
 const QString PackageFile = QStringLiteral("project.qmb");
 const QString NotValidProject = QStringLiteral("The file is not a valid Tavrin project.");
-const QString CannotPack = QStringLiteral("Cannot pack files.");
 const QString CannotCopy = QStringLiteral("Cannot copy file.");
 const QString XmlError = QStringLiteral("XML error.");
 
@@ -343,7 +342,7 @@ QString TRProject::PackProject(const QString& packageFile) {
     Breadcrumb(this, QStringLiteral("Save_Pack_Start"));
     const QString thumbnail = TempFolder + ThumbnailFile;
     if (!WriteThumbnail(*this, thumbnail))
-        return CannotPack;
+        return QString(TPackFiles::CannotPack);
     TPackFiles package;
     package.SetTotalTimeMs(FTimeEnd);
     Breadcrumb(this, QStringLiteral("Save_Pack_Add"));
@@ -372,7 +371,8 @@ QString TRProject::PackProject(const QString& packageFile) {
     Breadcrumb(this, QStringLiteral("Save_Pack_Pack"));
     QString result;
     if (!package.PackTo(packageFile) && !package.Canceled())
-        result = package.LastError().isEmpty() ? CannotPack : package.LastError();
+        result =
+            package.LastError().isEmpty() ? QString(TPackFiles::CannotPack) : package.LastError();
     Breadcrumb(this, "Save_Pack_End_" + result);
     return result;
 }

@@ -39,10 +39,6 @@ double roundHalfEven(double value) {
     return std::nearbyint(value);
 }
 
-QString twoDigits(std::int64_t value) {
-    return QString::number(value).rightJustified(2, '0');
-}
-
 } // namespace
 
 void InitializeProgramFolders(const QString& programFolder) {
@@ -103,6 +99,10 @@ const TRKeyCaption KeyCaptions[KeyCaptionCount] = {
 
 // ---- times ----
 
+QString TwoDigits(std::int64_t value) {
+    return QString::number(value).rightJustified(2, '0');
+}
+
 QString FormatTimeFrames(std::int32_t ms) {
     std::int64_t seconds = ms / 1000;
     auto frames = static_cast<std::int64_t>(roundHalfEven((ms % 1000) * 30 / 1000.0));
@@ -112,7 +112,7 @@ QString FormatTimeFrames(std::int32_t ms) {
     }
     const std::int64_t minutes = (seconds / 60) % 60;
     const std::int64_t hours = seconds / 3600;
-    QString text = twoDigits(minutes) + ":" + twoDigits(seconds % 60) + "." + twoDigits(frames);
+    QString text = TwoDigits(minutes) + ":" + TwoDigits(seconds % 60) + "." + TwoDigits(frames);
     if (hours > 0)
         text = QString::number(hours) + ":" + text;
     return text;
@@ -121,12 +121,12 @@ QString FormatTimeFrames(std::int32_t ms) {
 QString FormatTimeHMS(std::int32_t ms) {
     const std::int32_t hours = ms / 3600000;
     const std::int32_t rest = (ms / 1000) % 3600;
-    return twoDigits(hours) + ":" + twoDigits(rest / 60) + ":" + twoDigits(rest % 60);
+    return TwoDigits(hours) + ":" + TwoDigits(rest / 60) + ":" + TwoDigits(rest % 60);
 }
 
 QString FormatTimeMS(std::int32_t ms) {
     const std::int32_t rest = (ms / 1000) % 3600;
-    return twoDigits(rest / 60) + ":" + twoDigits(rest % 60);
+    return TwoDigits(rest / 60) + ":" + TwoDigits(rest % 60);
 }
 
 QString FormatTimeMillis(std::int32_t ms) {

@@ -68,6 +68,8 @@ inline constexpr int KeyCaptionCount = 55;
 extern const TRKeyCaption KeyCaptions[KeyCaptionCount];
 
 // ---- times (integer milliseconds) ----
+// The value with a leading zero below 10: "07".
+QString TwoDigits(std::int64_t value);
 QString FormatTimeFrames(std::int32_t ms);
 QString FormatTimeHMS(std::int32_t ms);
 QString FormatTimeMS(std::int32_t ms);

@@ -1,5 +1,7 @@
 #include "export/URCloudHelpers.h"
 
+#include "core/URUtils.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeDatabase>
@@ -68,10 +70,6 @@ QString percentEncoded(const Units& units, const char* alsoKept, bool upper = tr
         encoded += '%' + (upper ? hex.toUpper() : hex);
     }
     return encoded;
-}
-
-QString twoDigits(int value) {
-    return QString::number(value).rightJustified(2, '0');
 }
 
 } // namespace
@@ -153,15 +151,15 @@ quint64 StrToInt64T(const QString& text) {
 }
 
 QString DateTimeToIso(const QDateTime& time) {
-    return QString::number(time.date().year()) + twoDigits(time.date().month()) +
-           twoDigits(time.date().day()) + "T" + twoDigits(time.time().hour()) +
-           twoDigits(time.time().minute()) + twoDigits(time.time().second());
+    return QString::number(time.date().year()) + TwoDigits(time.date().month()) +
+           TwoDigits(time.date().day()) + "T" + TwoDigits(time.time().hour()) +
+           TwoDigits(time.time().minute()) + TwoDigits(time.time().second());
 }
 
 QString DateTimeToWL(const QDateTime& time) {
     const int offsetHours = time.toLocalTime().offsetFromUtc() / 3600;
     return time.toString("yyyy-MM-ddThh:mm:ss") + (offsetHours < 0 ? "-" : "+") +
-           twoDigits(std::abs(offsetHours)) + ":00";
+           TwoDigits(std::abs(offsetHours)) + ":00";
 }
 
 QString DateToWL(const QDate& date) {

@@ -8,8 +8,8 @@
 namespace {
 
 // The "hl" language of each locale, in the order of TCloudLocale.
-const char* const Languages[] = {"",   "en", "nl", "de", "fr", "es", "it", "pt",
-                                 "el", "da", "ru", "ro", "sv", "fi", "tr", "ja"};
+const char* const CaptionLanguages[] = {"",   "en", "nl", "de", "fr", "es", "it", "pt",
+                                        "el", "da", "ru", "ro", "sv", "fi", "tr", "ja"};
 
 } // namespace
 
@@ -44,7 +44,7 @@ std::unique_ptr<TRCloudItems> TRYoutube::CreateItems() {
 }
 
 QString TRYoutube::GetLocaleParam() const {
-    const QString language = Languages[int(FLocale)];
+    const QString language = CaptionLanguages[int(FLocale)];
     return language.isEmpty() ? QString() : "&hl=" + language;
 }
 

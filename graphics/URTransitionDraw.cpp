@@ -310,10 +310,10 @@ void DrawFisheye(const Frame& f) {
         f.chain.fisheyelens->setValue(3, 0.0f);
 }
 
-using Branch = void (*)(const Frame&);
+using TransitionBranch = void (*)(const Frame&);
 
-const std::map<QString, Branch>& Branches() {
-    static const std::map<QString, Branch> branches = {
+const std::map<QString, TransitionBranch>& TransitionBranches() {
+    static const std::map<QString, TransitionBranch> branches = {
         {QStringLiteral("Custom"), DrawCustom},
         {QStringLiteral("Custom In"), DrawCustom},
         {QStringLiteral("Custom Out"), DrawCustom},
@@ -357,8 +357,8 @@ void DrawTransition(const TRPropTransition& group, TRPropertyType type, float po
     step.Output = input.Image;
     if (!input.Image)
         return;
-    const auto branch = Branches().find(group.FName);
-    if (branch == Branches().end())
+    const auto branch = TransitionBranches().find(group.FName);
+    if (branch == TransitionBranches().end())
         return;
     float t =
         group.PropType() == ptTransitionObj ? position : float(Ease(position, group.FEase, 0, 1));

@@ -1,6 +1,7 @@
 #include "imagekit/IKFilterColorAdjustment.h"
 
 #include "imagekit/IKKernelFilter.h"
+#include "imagekit/IKTypes.h"
 #include "platform/kitdevice/VectorClones.h"
 
 #include <algorithm>
@@ -27,10 +28,6 @@ void GammaPixels(const PixelSpan& span, Color4* out) {
     IKMapPixels(span, out, [&](const Color4& c) {
         return Color4{gamma(c.r), gamma(c.g), gamma(c.b), c.a};
     });
-}
-
-float Fraction(float v) {
-    return v - std::floor(v);
 }
 
 // The colour with its hue turned by `turn` of a full circle; chroma and lightness kept.

@@ -2,6 +2,7 @@
 
 #include "imagekit/IKKernelFilter.h"
 #include "imagekit/IKTextures.h"
+#include "imagekit/IKTypes.h"
 #include "platform/kitdevice/VectorClones.h"
 
 #include <algorithm>
@@ -104,10 +105,6 @@ void ColorPixels(const kd::PixelSpan& span, kd::Color4* out) {
     const auto color = span.constant<kd::Color4>(0);
     for (int k = 0; k < span.count; ++k)
         out[k] = color;
-}
-
-float Fraction(float x) {
-    return x - std::floor(x);
 }
 
 TAVRIN_VECTOR_CLONES void RandomPixels(const kd::PixelSpan& span, kd::Color4* out) {

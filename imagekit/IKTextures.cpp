@@ -1,5 +1,6 @@
 #include "imagekit/IKTextures.h"
 
+#include "imagekit/IKTypes.h"
 #include "platform/kitdevice/Device.h"
 #include "platform/kitdevice/FloatingPointGuard.h"
 
@@ -29,10 +30,6 @@ std::unique_ptr<kd::Texture> CreateTexture(int width, int height) {
     if (!texture)
         throw EDXContextException("Can't create texture");
     return texture;
-}
-
-float Fraction(float value) {
-    return value - std::floor(value);
 }
 
 // The compose program: the texture of channel 0 at frac(uv), times "Opacity".

@@ -7,8 +7,14 @@
 
 #include <QImage>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
+
+// The part of `value` above its floor: in [0, 1) for a finite value.
+inline float Fraction(float value) {
+    return value - std::floor(value);
+}
 
 struct TIKPoint3D {
     float X = 0;

@@ -8,7 +8,7 @@ using platform::media::GifAnimation;
 using platform::media::GifFrame;
 
 namespace {
-constexpr int RestoreToBackground = 2;
+constexpr int BackgroundDisposal = 2;
 
 // A frame that covers the whole screen without a transparent colour hides every frame before
 // it: the picture can be built from it, as after a clear.
@@ -38,7 +38,7 @@ void TVideoReaderGIF::OpenFile(const QString& fileName, int64_t, uint32_t) {
     for (int i = 1; i <= FNrFrames; ++i) {
         TFrameGIF& entry = FFrames[size_t(i)];
         const GifFrame& frame = frames[size_t(i) - 1];
-        entry.Keyframe = i == 1 || frames[size_t(i) - 2].disposal == RestoreToBackground ||
+        entry.Keyframe = i == 1 || frames[size_t(i) - 2].disposal == BackgroundDisposal ||
                          hidesWhatWasBefore(frame, FWidth, FHeight);
         if (entry.Keyframe)
             key = i;

@@ -99,10 +99,6 @@ QString videoCaption(const TSettingsRecord& s, const TRCaptionState& state) {
     return text + "-" + (picture ? formatTag(s.OutputFormat) : QString("[M4A]"));
 }
 
-QString twoDigits(int value) {
-    return QString::number(value).rightJustified(2, '0');
-}
-
 } // namespace
 
 QString RecorderCaption(const TSettingsRecord& settings, const TRCaptionState& state) {
@@ -138,15 +134,15 @@ QString RecorderSizeText(uint64_t kb, bool AWhole) {
 }
 
 QString RecorderTimeText(int seconds) {
-    return twoDigits(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60) + ":" +
-           twoDigits(seconds % 60);
+    return TwoDigits(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" +
+           TwoDigits(seconds % 60);
 }
 
 QString RecorderTimeStamp(const QDateTime& time) {
     const QDate d = time.date();
     const QTime t = time.time();
-    return twoDigits(d.year() % 100) + "-" + twoDigits(d.month()) + "-" + twoDigits(d.day()) + " " +
-           twoDigits(t.hour()) + "-" + twoDigits(t.minute()) + "-" + twoDigits(t.second()) + "-" +
+    return TwoDigits(d.year() % 100) + "-" + TwoDigits(d.month()) + "-" + TwoDigits(d.day()) + " " +
+           TwoDigits(t.hour()) + "-" + TwoDigits(t.minute()) + "-" + TwoDigits(t.second()) + "-" +
            QString::number(t.msec());
 }
 

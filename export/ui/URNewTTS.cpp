@@ -36,7 +36,7 @@ namespace {
 
 enum TREngine { EngineSystem, EngineCloud };
 
-QLabel* Label(const QString& name, const QString& text, QWidget* parent) {
+QLabel* NamedLabel(const QString& name, const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     return label;
@@ -126,7 +126,8 @@ void TnewTTS::BuildControls() {
     layout->addWidget(edText, 1);
     auto* engineRow = new QHBoxLayout;
     engineRow->setSpacing(CaptionSpacing(this));
-    engineRow->addWidget(Label(QStringLiteral("lconverter"), QStringLiteral("Converter"), this));
+    engineRow->addWidget(
+        NamedLabel(QStringLiteral("lconverter"), QStringLiteral("Converter"), this));
     cbSpeechApi = Combo(QStringLiteral("cbSpeechApi"), this);
     // The system's voices are espeak-ng's; the stored index 0 still means them.
     cbSpeechApi->addItems(
@@ -151,7 +152,7 @@ QWidget* TnewTTS::BuildSapiPage() {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("pageSAPI"));
     QGridLayout* grid = PageGrid(page);
-    lsapivoice = Label(QStringLiteral("lsapivoice"), QStringLiteral("Voice"), page);
+    lsapivoice = NamedLabel(QStringLiteral("lsapivoice"), QStringLiteral("Voice"), page);
     cbSAPIVoices = Combo(QStringLiteral("cbSAPIVoices"), page);
     edRate = ValueEditor(QStringLiteral("edRate"), QStringLiteral("Rate"), QStringLiteral(" "), -10,
                          10, 0, 1, {-10, -5, 0, 5, 10}, page);
@@ -176,9 +177,10 @@ QWidget* TnewTTS::BuildGooglePage() {
                     400, 100, 10, {25, 50, 75, 100, 150, 200, 200, 400}, page);
     edGoogleVolume = ValueEditor(QStringLiteral("edGoogleVolume"), QStringLiteral("Volume Gain"),
                                  QStringLiteral("dB"), -10, 10, 0, 1, {-10, -6, 0, 6, 10}, page);
-    grid->addWidget(Label(QStringLiteral("llanguage"), QStringLiteral("Language"), page), 0, 0);
+    grid->addWidget(NamedLabel(QStringLiteral("llanguage"), QStringLiteral("Language"), page), 0,
+                    0);
     grid->addWidget(cbGoogleLanguages, 0, 1);
-    grid->addWidget(Label(QStringLiteral("lvoice"), QStringLiteral("Voice"), page), 1, 0);
+    grid->addWidget(NamedLabel(QStringLiteral("lvoice"), QStringLiteral("Voice"), page), 1, 0);
     grid->addWidget(cbGoogleVoices, 1, 1);
     grid->addWidget(edGoogleRate, 2, 0, 1, 2);
     grid->addWidget(edGoogleVolume, 3, 0, 1, 2);
@@ -203,7 +205,7 @@ QWidget* TnewTTS::BuildButtons() {
     progress->setRange(0, 100);
     progress->setTextVisible(false);
     progress->setMaximumWidth(Scaled(120, this));
-    lconvert = Label(QStringLiteral("lconvert"), QStringLiteral("Converting..."), bar);
+    lconvert = NamedLabel(QStringLiteral("lconvert"), QStringLiteral("Converting..."), bar);
     activityBar = new QProgressBar(bar);
     activityBar->setObjectName(QStringLiteral("activityBar"));
     activityBar->setTextVisible(false);

@@ -26,16 +26,16 @@ const QList<int> Thicknesses{2, 5, 10};
 const QList<int> Durations{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000};
 const QList<int> Volumes{0, 20, 50, 70, 90, 100, 125, 150, 175, 200};
 
-const TREditorRow ScaleRow{"edScaleCursor",
-                           "Scale",
-                           100,
-                           500,
-                           "%",
-                           100,
-                           5,
-                           Scales,
-                           1,
-                           Field<&TRCursorFields::FScaleCursor>};
+const TREditorRow CursorScaleRow{"edScaleCursor",
+                                 "Scale",
+                                 100,
+                                 500,
+                                 "%",
+                                 100,
+                                 5,
+                                 Scales,
+                                 1,
+                                 Field<&TRCursorFields::FScaleCursor>};
 
 // Opacity, zoom, radius.
 const TREditorRow EffectRows[] = {
@@ -99,7 +99,7 @@ TFramePropCursor::TFramePropCursor(QWidget* parent) : TFramePropBase(undoCursor,
     resize(Scaled(451, this), Scaled(60, this));
     Panel()->setObjectName("panelCursor");
     Panel()->SetCaption("Cursor");
-    FScale = AddEditor(ScaleRow, Container());
+    FScale = AddEditor(CursorScaleRow, Container());
 
     Section& effect = AddSection("panelCursorEffect", "Cursor Effect");
     FEffectColor = NewColorButton("ceffColor", 0xA0FFFF);

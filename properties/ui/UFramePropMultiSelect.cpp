@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr const char* AlignNames[] = {"btnLeft", "btnCenter", "btnRight",
-                                      "btnTop",  "btnMiddle", "btnBottom"};
-constexpr const char* AlignHints[] = {"Left", "Center", "Right", "Top", "Middle", "Bottom"};
+constexpr const char* ArrangeNames[] = {"btnLeft", "btnCenter", "btnRight",
+                                        "btnTop",  "btnMiddle", "btnBottom"};
+constexpr const char* ArrangeHints[] = {"Left", "Center", "Right", "Top", "Middle", "Bottom"};
 
 } // namespace
 
@@ -23,8 +23,8 @@ constexpr const char* AlignHints[] = {"Left", "Center", "Right", "Top", "Middle"
 
 TRSelectionAlignButton::TRSelectionAlignButton(int kind, bool toSelection, QWidget* parent)
     : TRAlignButton(kind, parent), FToSelection(toSelection) {
-    setObjectName(QString::fromLatin1(AlignNames[kind - 1]) + (toSelection ? "S" : ""));
-    setToolTip(QString::fromLatin1(AlignHints[kind - 1]));
+    setObjectName(QString::fromLatin1(ArrangeNames[kind - 1]) + (toSelection ? "S" : ""));
+    setToolTip(QString::fromLatin1(ArrangeHints[kind - 1]));
     setFixedSize(sizeHint());
 }
 

@@ -19,11 +19,11 @@
 
 namespace {
 
-const TREditorRow ScaleRow{"EdScale", "Scale",
-                           10,        200,
-                           "%",       100,
-                           5,         {10, 50, 80, 100, 125, 150, 175, 200},
-                           100,       FieldOf<TRPropPlacement, &TRPropPlacement::FScale>};
+const TREditorRow PlacementScaleRow{"EdScale", "Scale",
+                                    10,        200,
+                                    "%",       100,
+                                    5,         {10, 50, 80, 100, 125, 150, 175, 200},
+                                    100,       FieldOf<TRPropPlacement, &TRPropPlacement::FScale>};
 const TREditorRow PlacementOpacityRow{
     "edOpacity", "Opacity",
     0,           100,
@@ -106,7 +106,7 @@ TFramePropPlacement::TFramePropPlacement(QWidget* parent)
                                     FAlign[5], FRotations});
     FPositionLabel = position->findChild<QLabel*>();
     FSizeLabel = size->findChild<QLabel*>();
-    FScale = AddEditor(ScaleRow);
+    FScale = AddEditor(PlacementScaleRow);
     // The scale changes the shown size first; the write-back follows.
     disconnect(FScale, &TRGPEditEx::Changed, this, nullptr);
     connect(FScale, &TRGPEditEx::Changed, this, &TFramePropPlacement::ScaleChange);

@@ -28,7 +28,7 @@ const TREditorRow IntervalRow = {
 const TREditorRow DurationRow = {
     "edDuration", "Duration", 100, 2000, "ms", 300, 5, {100, 200, 300, 500, 1000, 1500, 2000}, 1,
     nullptr};
-const TREditorRow ScaleRow = {
+const TREditorRow AnimationScaleRow = {
     "edScale", "Scale",
     0,         500,
     "%",       100,
@@ -113,7 +113,7 @@ TFramePropTextAnimation::TFramePropTextAnimation(QWidget* parent)
                                          FDirections[3], FDirections[4], FDirections[5]});
     FMovementRow = AddRow(
         "Movement", {FMovements[0], FMovements[1], FMovements[2], FMovements[3], FMovements[4]});
-    AddEditor(ScaleRow);
+    AddEditor(AnimationScaleRow);
     FFadeRow = AddRow("Effects", {FFade, FSpin});
     FOutlineRow = AddRow("Outline", {FOutline});
     FDirectionRow->setObjectName("pDirection");

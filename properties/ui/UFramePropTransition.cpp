@@ -30,11 +30,12 @@ const TREditorRow BorderSizeRow = {"edBorderSize",
                                    {0, 10, 20, 30},
                                    1,
                                    FieldOf<TRPropTransition, &TRPropTransition::FBorderSize>};
-const TREditorRow ScaleRow = {"edScale", "Scale",
-                              0,         500,
-                              "%",       100,
-                              5,         {0, 50, 80, 100, 200, 300, 400, 500},
-                              100,       FieldOf<TRPropTransition, &TRPropTransition::FScale>};
+const TREditorRow TransitionScaleRow = {
+    "edScale", "Scale",
+    0,         500,
+    "%",       100,
+    5,         {0, 50, 80, 100, 200, 300, 400, 500},
+    100,       FieldOf<TRPropTransition, &TRPropTransition::FScale>};
 
 // The rows a kind shows and the caption and unit of its parameter (no caption: hidden).
 struct KindLayout {
@@ -146,7 +147,7 @@ TFramePropTransition::TFramePropTransition(QWidget* parent)
         "Movement", {FMovements[0], FMovements[1], FMovements[2], FMovements[3], FMovements[4]});
     FCenterRow = AddRow("Center X,Y", {FCenter, FCenterX, FCenterY});
     AddEditor(BorderSizeRow);
-    AddEditor(ScaleRow);
+    AddEditor(TransitionScaleRow);
     FBorderRow = AddRow("Style", {FBorderType, FColor});
     FFadeRow = AddRow("Fade", {FFade, FSpin});
     FTypeRow = AddRow("Images", {FType, FIncludeBack});

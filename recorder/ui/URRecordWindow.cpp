@@ -505,7 +505,12 @@ void TrecordWindow::mouseMoveEvent(QMouseEvent* event) {
             ShowDrawingFull(event->globalPosition().toPoint());
         return;
     }
-    const QPoint d = event->globalPosition().toPoint() - dragStart;
+    // A release the window manager held back comes where the pointer went after it; the move
+    // Qt makes up to carry it there is none of the drag's.
+    const QPoint at = event->globalPosition().toPoint();
+    if (releases.madeUp(uint32_t(event->timestamp()), at))
+        return;
+    const QPoint d = at - dragStart;
     QRect r = dragBounds;
     if (moving) {
         r.translate(d);
@@ -523,7 +528,9 @@ void TrecordWindow::mouseMoveEvent(QMouseEvent* event) {
     setGeometry(r);
 }
 
-void TrecordWindow::mouseReleaseEvent(QMouseEvent*) {
+void TrecordWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (dragging && event->button() != Qt::LeftButton)
+        return; // the drag is the left button's
     if (dragging)
         captureRect = geometry();
     else if (FDrawMode && drawer && drawer->MouseUp())
@@ -538,8 +545,11 @@ bool TrecordWindow::eventFilter(QObject* watched, QEvent* event) {
     const bool pressed =
         event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
     if (watched == gpChar && pressed && gpChar->isEnabled()) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() != Qt::LeftButton)
+            return true;
         dragging = moving = true;
-        dragStart = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        dragStart = press->globalPosition().toPoint();
         dragBounds = geometry();
         return true;
     }

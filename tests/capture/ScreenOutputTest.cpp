@@ -287,14 +287,15 @@ TEST(ScreenOutput, Mp4PicturesThatComeOnceTheWorkerStopsKeepTheirOwnSlots) {
     }
 }
 
-// A still screen after a picture: the slots pass without a picture, and every half second of
-// recorded time the picture is shown once more in the slot in progress and the fragment handed
-// to the disk, so the file keeps the picture and reaches that time long before the next change,
-// without an encode for every slot. 30 fps, a picture at 0, then the capture loop telling the
-// track every 17 ms that nothing changed, up to 2992 ms. Slot n ends at (n + 1) × 33.3 ms; a
-// hand-over falls due at the first tell at least 500 ms after the last one: at 510 ms slot 15
-// shows the picture and the fragment goes, then at 1020 ms slot 30, 1530 ms slot 45, 2040 ms
-// slot 61 and 2550 ms slot 76; by 2992 slots 77..88 have passed.
+// A still screen after a picture: the picture goes to the disk once encoded, the slots pass
+// without a picture, and every half second of recorded time the picture is shown once more in
+// the slot in progress and the fragment handed to the disk, so the file keeps the picture and
+// reaches that time long before the next change, without an encode for every slot. 30 fps, a
+// picture at 0, then the capture loop telling the track every 17 ms that nothing changed, up to
+// 2992 ms. Slot n ends at (n + 1) × 33.3 ms; a hand-over falls due at the first tell at least
+// 500 ms after the last one: at 510 ms slot 15 shows the picture and the fragment goes, then at
+// 1020 ms slot 30, 1530 ms slot 45, 2040 ms slot 61 and 2550 ms slot 76; by 2992 slots 77..88
+// have passed.
 TEST(ScreenOutput, Mp4StillScreenShowsItsPictureAndHandsTheFragmentOverEveryHalfSecond) {
     Mp4Run run;
     TScreenOutput output = Mp4Output(run);
@@ -318,13 +319,13 @@ TEST(ScreenOutput, Mp4StillScreenShowsItsPictureAndHandsTheFragmentOverEveryHalf
                                 {"G", 14},
                                 {"P10", 1},
                                 {"G", 12}}));
-    EXPECT_EQ(run.handOvers, (std::vector<std::size_t>{16, 31, 46, 62, 77}));
+    EXPECT_EQ(run.handOvers, (std::vector<std::size_t>{1, 16, 31, 46, 62, 77}));
 }
 
-// Recording goes off (a pause, or the stop, whose close a busy machine may hold up): the track
-// hands every picture taken to the file's writes at once, its last picture shown up to the
-// switch-off, rather than at the next half-second hand-over or the close. 30 fps, slot n ending
-// at (n + 1) x 33.3 ms; the recording's end is stamped just before the switch-off.
+// Each picture goes to the file's writes once encoded, and when recording goes off (a pause, or
+// the stop, whose close a busy machine may hold up) the last one is shown up to the switch-off
+// and goes at once too, rather than at the next half-second hand-over or the close. 30 fps, slot
+// n ending at (n + 1) x 33.3 ms; the recording's end is stamped just before the switch-off.
 TEST(ScreenOutput, Mp4SwitchOffHandsEveryPictureOverAtOnce) {
     struct Case {
         const char* name;
@@ -336,31 +337,33 @@ TEST(ScreenOutput, Mp4SwitchOffHandsEveryPictureOverAtOnce) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        // Pictures in slots 0..2 go at once; slot 3 holds the switch-off and shows the last
+        // Pictures in slots 0..2 go one by one; slot 3 holds the switch-off and shows the last
         // picture, which goes too. The file reaches the end: the close adds nothing.
         {"stopped after a slot's picture",
          {0, 40, 80},
          120,
          {},
          118,
-         {3, 4},
+         {1, 2, 3, 4},
          Calls({{"P10", 1}, {"P20", 1}, {"P30", 2}})},
-        // The picture of slot 1 already reaches the switch-off at 60.
+        // The picture of slot 1 already reaches the switch-off at 60: the switch-off's hand-over
+        // finds nothing more.
         {"stopped within a picture's slot",
          {0, 40},
          60,
          {},
          58,
-         {2},
+         {1, 2, 2},
          Calls({{"P10", 1}, {"P20", 1}})},
-        // Paused at 60 and on again: the picture at 100 goes into slot 2, which ends then; the
-        // close passes slot 3 and shows it once more in slot 4, which holds the end.
+        // Paused at 60 and on again: the picture at 100 goes into slot 2, which ends then, and
+        // to the file's writes; the close passes slot 3 and shows it once more in slot 4, which
+        // holds the end.
         {"paused",
          {0, 40},
          60,
          {100},
          150,
-         {2},
+         {1, 2, 2, 3},
          Calls({{"P10", 1}, {"P20", 1}, {"P30", 1}, {"G", 1}, {"P30", 1}})},
     };
     for (const Case& c : cases) {
@@ -408,9 +411,8 @@ TEST(ScreenOutput, Mp4LatePictureRepeatsThePreviousOneWhileNoPictureWaits) {
     // than a second of encodes.
     const Mp4Run late = RunMp4({0, 40, 3000}, 3033);
     EXPECT_EQ(late.calls, Calls({{"P10", 1}, {"P20", 31}, {"G", 57}, {"P30", 2}}));
-    // The picture at 3000 ms is the first a second after the last hand-over: the fragment goes
-    // to the disk once it is encoded.
-    EXPECT_EQ(late.handOvers, (std::vector<std::size_t>{90}));
+    // Each picture goes to the disk once it is encoded, the late one with the repeats before it.
+    EXPECT_EQ(late.handOvers, (std::vector<std::size_t>{1, 2, 90}));
 }
 
 // The grabber's pool of pictures as the track meets it: a picture let go goes back to the pool,
@@ -494,13 +496,14 @@ struct TestGate {
     }
 };
 
-// Recording goes off while the encoder is behind (a loaded machine), its last picture late: the
-// pictures encoded go to the file's writes before the next encode begins, and the slots that
+// Recording goes off while the encoder is behind (a loaded machine), its last picture late: each
+// picture encoded goes to the file's writes before the next encode begins, and the slots that
 // picture missed pass without one rather than repeat the picture before, so that the pictures
 // taken up to the switch-off reach the file's writes after their own encodes alone. The second
 // picture's encode is held until the third (at 200 ms) and the switch-off (at 210 ms) are handed
-// over; 30 fps, slot n ending at (n + 1) x 33.3 ms: the first two pictures go, slots 2..4 pass,
-// the third picture takes slot 5 and is shown once more in slot 6, which holds the switch-off.
+// over; 30 fps, slot n ending at (n + 1) x 33.3 ms: the first two pictures go one by one, slots
+// 2..4 pass, the third picture takes slot 5 and goes, and is shown once more in slot 6, which
+// holds the switch-off and goes too.
 TEST(ScreenOutput, Mp4PicturesLeftAtTheSwitchOffGoOverOneByOneWithoutRepeats) {
     struct Gate : TestGate {
         bool encoding = false, released = false;
@@ -543,9 +546,8 @@ TEST(ScreenOutput, Mp4PicturesLeftAtTheSwitchOffGoOverOneByOneWithoutRepeats) {
     output.Close(210);
     EXPECT_FALSE(gate.timedOut);
     EXPECT_EQ(beforeClose, Calls({{"P10", 1}, {"P20", 1}, {"G", 3}, {"P30", 2}}));
-    ASSERT_FALSE(handOvers.empty());
-    EXPECT_EQ(handOvers.front(), 2u) << "the first two pictures waited for the third's encode";
-    EXPECT_EQ(handOvers.back(), beforeClose.size());
+    EXPECT_EQ(handOvers, (std::vector<std::size_t>{1, 2, 6, 7}))
+        << "a picture waited for the next one's encode";
     EXPECT_EQ(run.calls, beforeClose) << "the close added slots past the switch-off";
 }
 
@@ -721,7 +723,7 @@ TEST(ScreenOutput, Mp4TrackHandsItsFragmentsOverByTheClockWhileNoPictureComes) {
     output.Close(3610);
     EXPECT_FALSE(gate.timedOut) << "no fragment was handed over while no picture came";
     EXPECT_EQ(run.calls, Calls({{"P10", 1}, {"G", 74}, {"P10", 1}, {"G", 32}, {"P10", 2}}));
-    EXPECT_EQ(run.handOvers, (std::vector<std::size_t>{76, 109}));
+    EXPECT_EQ(run.handOvers, (std::vector<std::size_t>{1, 76, 109}));
 }
 
 TEST(ScreenOutput, Mp4TailReachesTheRecordingsEndWithoutACap) {

@@ -29,13 +29,13 @@ using namespace std::chrono_literals;
 using platform::system::OpenFolder;
 using platform::system::SharedFolder;
 
-constexpr int W = 32, H = 16;
+constexpr int FrameW = 32, FrameH = 16;
 
 // A screen track of two pictures in `mode`, made at `base` in `folder`.
 void ScreenTake(uint8_t mode, const QString& base, const SharedFolder& folder) {
     TScreenOutputParams params;
-    params.Width = W;
-    params.Height = H;
+    params.Width = FrameW;
+    params.Height = FrameH;
     params.FileName = base;
     params.Folder = folder;
     params.Mode = mode;
@@ -44,7 +44,7 @@ void ScreenTake(uint8_t mode, const QString& base, const SharedFolder& folder) {
         params, [](int32_t, int) {}, [] { return false; });
     output.Prepare();
     for (int picture = 0; picture < 2; ++picture) {
-        const auto frame = std::make_shared<std::vector<uint8_t>>(std::size_t(W) * H * 4,
+        const auto frame = std::make_shared<std::vector<uint8_t>>(std::size_t(FrameW) * FrameH * 4,
                                                                   uint8_t(40 + 80 * picture));
         if (mode == ScreenModeTVF)
             output.AddPaced(frame->data(), picture * 40);
@@ -66,7 +66,7 @@ void SoundTake(const QString& base, const SharedFolder& folder) {
     ASSERT_TRUE(saver.WaitFor(10000)) << "the writer did not end";
 }
 
-QByteArray ReadAll(const QString& path) {
+QByteArray BytesOrUnreadable(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
@@ -107,7 +107,7 @@ void TakesWhileTheFolderTrades(
          ++takes) {
         held->removeEntry(QFile::encodeName(track));
         take(takePath + "/" + base, held);
-        ASSERT_TRUE(ReadAll(outside + "/" + track) == users)
+        ASSERT_TRUE(BytesOrUnreadable(outside + "/" + track) == users)
             << "take " << takes << ": the user's file was replaced";
         ASSERT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{track})

@@ -462,9 +462,9 @@ TEST(VideoRecorderClock, AMixerStarvedOfTheProcessorKeepsEverySoundToTheEnd) {
 }
 
 // The recorder's own encoder, counting the pictures it is given into `pictures`.
-class CountingEncoder : public TMFEncoderH264Ex {
+class PictureCountingEncoder : public TMFEncoderH264Ex {
 public:
-    explicit CountingEncoder(std::atomic<int64_t>& pictures) : FPictures(pictures) {
+    explicit PictureCountingEncoder(std::atomic<int64_t>& pictures) : FPictures(pictures) {
         RealTime = true;
     }
     int32_t AddVideoFrame(const uint8_t* frame) override {
@@ -526,9 +526,9 @@ TEST(VideoRecorderClock, TheFileLacksAtMostAFragmentOfPicturesAndNoneOnceStopped
     auto clock = std::make_shared<TestClock>();
     TRVideoRecorderThread thread(o, nullptr, clock);
     std::atomic<int64_t> pictures{0};
-    std::atomic<CountingEncoder*> made{nullptr};
+    std::atomic<PictureCountingEncoder*> made{nullptr};
     thread.CreateEncoder = [&](int) {
-        auto encoder = std::make_unique<CountingEncoder>(pictures);
+        auto encoder = std::make_unique<PictureCountingEncoder>(pictures);
         made = encoder.get();
         return encoder;
     };

@@ -34,7 +34,8 @@ QByteArray entry(const QByteArray& name, const QByteArray& data) {
     return entry(name, data.size(), data);
 }
 
-const QByteArray Header = QByteArray("QMB01") + QByteArray::fromHex("87d61200"); // 1234567 ms
+const QByteArray PackageHeader =
+    QByteArray("QMB01") + QByteArray::fromHex("87d61200"); // 1234567 ms
 
 struct FakeProgress : TRProgressReporter {
     void SetProgress(int percent) override { values.push_back(percent); }
@@ -155,7 +156,7 @@ TEST_F(PackFiles, EmptyListGivesANineBytePackageThatExtractsToNothing) {
     TPackFiles pack(nullptr);
     pack.SetTotalTimeMs(1234567);
     ASSERT_TRUE(pack.PackTo(path("package.qmb")));
-    EXPECT_EQ(read(path("package.qmb")), Header);
+    EXPECT_EQ(read(path("package.qmb")), PackageHeader);
     TPackFiles unpack(nullptr);
     EXPECT_TRUE(unpack.Extract(path("package.qmb"), path("out")));
     EXPECT_EQ(unpack.TotalTimeMs(), 1234567);
@@ -192,7 +193,7 @@ TEST_F(PackFiles, ExtractionFailuresBeforeTheEntries) {
     EXPECT_FALSE(unpack.Extract(path("missing.qmb"), path("out")));
     EXPECT_EQ(unpack.LastError(), "The file does not exist.");
 
-    write(path("package.qmb"), Header);
+    write(path("package.qmb"), PackageHeader);
     write(path("blocker"), "a file where the folder should go");
     EXPECT_FALSE(unpack.Extract(path("package.qmb"), path("blocker/out")));
     EXPECT_EQ(unpack.LastError(), "Cannot create directory.");
@@ -214,24 +215,25 @@ TEST_F(PackFiles, DamagedPackagesAreRefusedWithoutWritingOutside) {
         {"wrong fifth byte of a long file", QByteArray("QMB0x") + QByteArray(40, 0), notValid},
         {"empty file", "", notValid},
         {"duration cut", QByteArray("QMB01") + "\x01\x02", cannot},
-        {"name length 0", Header + int64le(0) + int64le(0), cannot},
-        {"name length 1000", Header + int64le(1000) + QByteArray(1000, 'a') + int64le(0), cannot},
-        {"negative name length", Header + int64le(-1) + "a" + int64le(0), cannot},
-        {"huge name length", Header + int64le(qint64(1) << 62) + "abc", cannot},
-        {"name cut", Header + int64le(10) + "abc", cannot},
-        {"size cut", Header + int64le(1) + "a" + "\x01\x00", cannot},
-        {"parent reference", Header + entry("../evil.txt", "x"), cannot},
-        {"bare parent", Header + entry("..", "x"), cannot},
-        {"dot", Header + entry(".", "x"), cannot},
-        {"folder part", Header + entry("sub/evil.txt", "x"), cannot},
-        {"absolute path", Header + entry(path("evil.txt").toUtf8(), "x"), cannot},
-        {"backslash", Header + entry("..\\evil.txt", "x"), cannot},
-        {"drive", Header + entry("C:evil.txt", "x"), cannot},
-        {"NUL in name", Header + entry(QByteArray("evil\0.txt", 9), "x"), cannot},
-        {"negative size", Header + entry("evil.txt", -1, ""), cannot},
-        {"huge size", Header + entry("evil.txt", qint64(1) << 62, "x"), cannot},
-        {"truncated bytes", Header + entry("evil.txt", 100, "only ten b"), cannot},
-        {"good entry then a bad one", Header + good + entry("../evil.txt", "x"), cannot},
+        {"name length 0", PackageHeader + int64le(0) + int64le(0), cannot},
+        {"name length 1000", PackageHeader + int64le(1000) + QByteArray(1000, 'a') + int64le(0),
+         cannot},
+        {"negative name length", PackageHeader + int64le(-1) + "a" + int64le(0), cannot},
+        {"huge name length", PackageHeader + int64le(qint64(1) << 62) + "abc", cannot},
+        {"name cut", PackageHeader + int64le(10) + "abc", cannot},
+        {"size cut", PackageHeader + int64le(1) + "a" + "\x01\x00", cannot},
+        {"parent reference", PackageHeader + entry("../evil.txt", "x"), cannot},
+        {"bare parent", PackageHeader + entry("..", "x"), cannot},
+        {"dot", PackageHeader + entry(".", "x"), cannot},
+        {"folder part", PackageHeader + entry("sub/evil.txt", "x"), cannot},
+        {"absolute path", PackageHeader + entry(path("evil.txt").toUtf8(), "x"), cannot},
+        {"backslash", PackageHeader + entry("..\\evil.txt", "x"), cannot},
+        {"drive", PackageHeader + entry("C:evil.txt", "x"), cannot},
+        {"NUL in name", PackageHeader + entry(QByteArray("evil\0.txt", 9), "x"), cannot},
+        {"negative size", PackageHeader + entry("evil.txt", -1, ""), cannot},
+        {"huge size", PackageHeader + entry("evil.txt", qint64(1) << 62, "x"), cannot},
+        {"truncated bytes", PackageHeader + entry("evil.txt", 100, "only ten b"), cannot},
+        {"good entry then a bad one", PackageHeader + good + entry("../evil.txt", "x"), cannot},
     };
     for (const DamagedPackCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,8 +270,8 @@ TEST_F(PackFiles, APackageEndsWhereItsEntriesEndWhenAFileShrankAfterMeasuring) {
 TEST_F(PackFiles, ALaterEntryOfTheSameNameWins) {
     const QByteArray first = randomBytes(900000);
     const QByteArray last = randomBytes(500000).toHex();
-    write(path("package.qmb"),
-          Header + entry("same.bin", first) + entry("other.txt", "o") + entry("same.bin", last));
+    write(path("package.qmb"), PackageHeader + entry("same.bin", first) + entry("other.txt", "o") +
+                                   entry("same.bin", last));
     TPackFiles unpack(nullptr);
     ASSERT_TRUE(unpack.Extract(path("package.qmb"), path("out")));
     EXPECT_TRUE(read(path("out/same.bin")) == last);
@@ -278,8 +280,8 @@ TEST_F(PackFiles, ALaterEntryOfTheSameNameWins) {
 
 TEST_F(PackFiles, AnEntryThatCannotBeWrittenStopsTheExtraction) {
     QDir().mkpath(path("out/blocked"));
-    write(path("package.qmb"),
-          Header + entry("first.txt", "1") + entry("blocked", "x") + entry("third.txt", "3"));
+    write(path("package.qmb"), PackageHeader + entry("first.txt", "1") + entry("blocked", "x") +
+                                   entry("third.txt", "3"));
     TPackFiles unpack(nullptr);
     EXPECT_FALSE(unpack.Extract(path("package.qmb"), path("out")));
     EXPECT_EQ(unpack.LastError(), "Cannot extract files.");
@@ -293,7 +295,7 @@ TEST_F(PackFiles, ExtractionNeverWritesThroughALink) {
     QDir().mkpath(path("out"));
     write(path("victim.txt"), "keep");
     ASSERT_TRUE(QFile::link(path("victim.txt"), path("out/project.xml")));
-    write(path("package.qmb"), Header + entry("project.xml", "new"));
+    write(path("package.qmb"), PackageHeader + entry("project.xml", "new"));
     TPackFiles unpack(nullptr);
     EXPECT_TRUE(unpack.Extract(path("package.qmb"), path("out")));
     EXPECT_EQ(read(path("victim.txt")), "keep");
@@ -358,30 +360,30 @@ TEST_F(PackFiles, ThumbnailReader) {
     QByteArray thumb = "stale";
 
     write(path("package.qmb"),
-          Header + entry("project_thumbnail.jpg", "JPEG") + entry("project.xml", "<p/>"));
+          PackageHeader + entry("project_thumbnail.jpg", "JPEG") + entry("project.xml", "<p/>"));
     EXPECT_TRUE(ReadPackageThumbnail(path("package.qmb"), thumb, duration));
     EXPECT_EQ(duration, 1234567);
     EXPECT_EQ(thumb, "JPEG");
 
-    write(path("package.qmb"), Header + entry("PROJECT_Thumbnail.JPG", "UP"));
+    write(path("package.qmb"), PackageHeader + entry("PROJECT_Thumbnail.JPG", "UP"));
     EXPECT_TRUE(ReadPackageThumbnail(path("package.qmb"), thumb, duration));
     EXPECT_EQ(thumb, "UP");
 
-    write(path("package.qmb"), Header + entry("project.xml", "<p/>"));
+    write(path("package.qmb"), PackageHeader + entry("project.xml", "<p/>"));
     EXPECT_TRUE(ReadPackageThumbnail(path("package.qmb"), thumb, duration));
     EXPECT_EQ(duration, 1234567);
     EXPECT_TRUE(thumb.isEmpty());
 
-    write(path("package.qmb"), Header);
+    write(path("package.qmb"), PackageHeader);
     EXPECT_TRUE(ReadPackageThumbnail(path("package.qmb"), thumb, duration));
 
-    write(path("package.qmb"), Header + entry(QByteArray(100, 'a'), "x"));
+    write(path("package.qmb"), PackageHeader + entry(QByteArray(100, 'a'), "x"));
     EXPECT_TRUE(ReadPackageThumbnail(path("package.qmb"), thumb, duration));
     EXPECT_TRUE(thumb.isEmpty());
 
     const QByteArray damaged[] = {"QMB01", "QMBxx12345",
-                                  Header + entry("project_thumbnail.jpg", 50, "short"),
-                                  Header + entry("project_thumbnail.jpg", -3, "")};
+                                  PackageHeader + entry("project_thumbnail.jpg", 50, "short"),
+                                  PackageHeader + entry("project_thumbnail.jpg", -3, "")};
     for (const QByteArray& bytes : damaged) {
         write(path("package.qmb"), bytes);
         EXPECT_FALSE(ReadPackageThumbnail(path("package.qmb"), thumb, duration));
@@ -427,7 +429,7 @@ TEST_F(PackFiles, ThumbnailReaderIsBoundedWhateverTheEntryStates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write(package,
-              Header + int64le(21) + "project_thumbnail.jpg" + int64le(c.stated) + c.bytes);
+              PackageHeader + int64le(21) + "project_thumbnail.jpg" + int64le(c.stated) + c.bytes);
         // The hole: the package holds every byte its entry states.
         ASSERT_TRUE(QFile::resize(package, 9 + 8 + 21 + 8 + c.stated));
         const QString outcome = bounded::Run(std::int64_t(256) << 20, [&] {

@@ -72,11 +72,11 @@ std::pair<QStringList, QString> ReadThroughTheGate(QByteArray bytes) {
     return {tokens, gate.Refusal()};
 }
 
-const QString Body = QStringLiteral("<Project a='1' b=\"2\">t\u00E9\U0001F600<!-- c --><?pi d?>"
-                                    "<Objects/></Project>");
+const QString GateBody = QStringLiteral("<Project a='1' b=\"2\">t\u00E9\U0001F600<!-- c --><?pi d?>"
+                                        "<Objects/></Project>");
 
 QByteArray Text(const QString& declaration, encoded::Encoding encoding) {
-    return encoded::Bytes(declaration + Body, encoding);
+    return encoded::Bytes(declaration + GateBody, encoding);
 }
 
 const QString Malformed =
@@ -134,12 +134,12 @@ TEST(XmlGateTest, TheGateAndTheReaderReadEachDeclarationAlike) {
         // The reader honours every encoding named, each in turn, and decodes by the last.
         {"the encoding twice, the rest in the second",
          Text(R"(<?xml version="1.0" encoding="UTF-8" encoding="UTF-16LE"?>)", utf8) +
-             encoded::Bytes(Body, le),
+             encoded::Bytes(GateBody, le),
          Malformed},
         {"the encoding twice, with a mark",
          encoded::Bytes(R"(<?xml version="1.0" encoding="UTF-16" encoding="UTF-16BE"?>)",
                         leMarked) +
-             encoded::Bytes(Body, be),
+             encoded::Bytes(GateBody, be),
          Malformed},
         {"the encoding twice, the same",
          Text(R"(<?xml version="1.0" encoding="UTF-8" encoding="UTF-8"?>)", utf8), Malformed},
@@ -186,10 +186,10 @@ TEST(XmlGateTest, TheGateAndTheReaderReadEachDeclarationAlike) {
          Text(QChar(0xFEFF) + QString(R"(<?xml version="1.0" encoding="UTF-16"?>)"), leMarked),
          StartsOtherwise},
         {"a UTF-8 mark, then UTF-16 without one",
-         QByteArray("\xEF\xBB\xBF") + encoded::Bytes(Body, le), StartsOtherwise},
+         QByteArray("\xEF\xBB\xBF") + encoded::Bytes(GateBody, le), StartsOtherwise},
         {"a UTF-8 mark, then a UTF-16 mark",
-         QByteArray("\xEF\xBB\xBF") + encoded::Bytes(Body, beMarked), StartsOtherwise},
-        {"a zero after the first <", encoded::Bytes("<" + QString(QChar(0)) + Body, be),
+         QByteArray("\xEF\xBB\xBF") + encoded::Bytes(GateBody, beMarked), StartsOtherwise},
+        {"a zero after the first <", encoded::Bytes("<" + QString(QChar(0)) + GateBody, be),
          StartsOtherwise},
     };
     for (const auto& row : rows) {

@@ -33,7 +33,7 @@ namespace {
 
 using MB = TRMessageBox;
 
-class AnsweringDialogs : public TestAnswers {
+class FilterAnsweringDialogs : public TestAnswers {
 public:
     QString OpenFileName(QWidget*, const QString&, const QString& filter) override {
         Filters << filter;
@@ -68,7 +68,7 @@ protected:
 
     QTemporaryDir dir_;
     SettingsTestScope settings_{dir_};
-    AnsweringDialogs dialogs_;
+    FilterAnsweringDialogs dialogs_;
 };
 
 TEST_F(IntroItems, EditItemMakesAProjectOfTheFilesKind) {

@@ -58,7 +58,7 @@ size_t BoxSizeAt(const std::string& bytes, size_t at) {
            size_t(uint8_t(bytes[at + 2])) << 8 | size_t(uint8_t(bytes[at + 3]));
 }
 
-std::string ReadAll(const QString& path) {
+std::string ReadAllText(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -80,7 +80,7 @@ protected:
         WriteAll(Path(), bytes);
         FastStartMP4(Folder(), "video.mp4");
         EXPECT_FALSE(QFile::exists(Path("tmp.mp4")));
-        return ReadAll(Path());
+        return ReadAllText(Path());
     }
 
     QTemporaryDir dir_;
@@ -165,7 +165,7 @@ TEST_F(FastStart, NamesBeyondAsciiAndTheWorkFileNameItself) {
     for (const QString& name : {QStringLiteral("Übung – 日本.mp4"), QStringLiteral("tmp.mp4")}) {
         WriteAll(Path(name), Media + moov);
         FastStartMP4(Folder(), name);
-        EXPECT_EQ(ReadAll(Path(name)), expected) << name.toStdString();
+        EXPECT_EQ(ReadAllText(Path(name)), expected) << name.toStdString();
         EXPECT_EQ(QDir(Folder()).entryList(QDir::Files).size(), 1) << name.toStdString();
         QFile::remove(Path(name));
     }
@@ -184,7 +184,7 @@ TEST_F(FastStart, FailedWriteKeepsTheOriginal) {
     FastStartMP4(Folder(), "video.mp4");
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(ReadAll(Path()), original);
+    EXPECT_EQ(ReadAllText(Path()), original);
     EXPECT_FALSE(QFile::exists(Path("tmp.mp4")));
 }
 
@@ -238,14 +238,14 @@ TEST_F(FastStart, RealEncodeDecodesTheSameWithItsIndexFirst) {
         ASSERT_EQ(encoder.AddAudioFrame(sound.data()), MF_S_OK);
     }
     ASSERT_EQ(encoder.StopEncode(), MF_S_OK);
-    const std::string before = ReadAll(Path("clip.mp4"));
+    const std::string before = ReadAllText(Path("clip.mp4"));
     const std::string frames = FrameChecksums(Path("clip.mp4"));
     ASSERT_FALSE(frames.empty());
     ASSERT_NE(before.find("moov"), std::string::npos);
     ASSERT_GT(before.find("moov"), before.find("mdat")) << "the encoder already moved its index";
 
     FastStartMP4(Folder(), "clip.mp4");
-    const std::string after = ReadAll(Path("clip.mp4"));
+    const std::string after = ReadAllText(Path("clip.mp4"));
     EXPECT_EQ(after.size(), before.size());
     EXPECT_EQ(after.substr(4, 4), "ftyp");
     EXPECT_EQ(after.substr(BoxSizeAt(after, 0) + 4, 4), "moov");

@@ -15,7 +15,7 @@ using namespace effectstest;
 
 namespace {
 
-DeviceContext*& Context() {
+DeviceContext*& TransitionContext() {
     static DeviceContext* context = nullptr;
     return context;
 }
@@ -26,7 +26,7 @@ BitmapPtr Picture() {
                       [](int x, int) { return x < 8 ? opaque(255, 0, 0) : opaque(0, 0, 255); });
 }
 
-const uint32_t Red = opaque(255, 0, 0);
+const uint32_t TransitionRed = opaque(255, 0, 0);
 const uint32_t Blue = opaque(0, 0, 255);
 const uint32_t Clear = 0;
 
@@ -37,12 +37,12 @@ protected:
         for (const TRCustomEffectRegistration& r : CustomEffectRegistrations(factory))
             r.registerEffect();
         context_ = DeviceContext::create(factory);
-        Context() = context_.get();
-        SceneContextHook = [] { return Context(); };
+        TransitionContext() = context_.get();
+        SceneContextHook = [] { return TransitionContext(); };
     }
     void TearDown() override {
         SceneContextHook = nullptr;
-        Context() = nullptr;
+        TransitionContext() = nullptr;
         TransitionDrawHook = nullptr;
     }
 
@@ -79,8 +79,10 @@ TEST_F(TransitionDraw, EveryKindShowsThePictureUndisturbedAtTheEndOfComingIn) {
             EXPECT_FLOAT_EQ(step.Opacity, 1);
             EXPECT_FLOAT_EQ(step.Rotation, 0);
             EXPECT_EQ(step.Transform, Matrix3x2::identity());
-            for (const auto& [x, y, colour] :
-                 {std::tuple{0, 8, Red}, {15, 8, Blue}, {0, 0, Red}, {15, 15, Blue}})
+            for (const auto& [x, y, colour] : {std::tuple{0, 8, TransitionRed},
+                                               {15, 8, Blue},
+                                               {0, 0, TransitionRed},
+                                               {15, 15, Blue}})
                 EXPECT_TRUE(near(At(step, x, y), colour, 3)) << hex(At(step, x, y)).toStdString();
         }
     }
@@ -99,24 +101,24 @@ TEST_F(TransitionDraw, MasksAtStartMiddleAndEnd) {
         // A circle about (8, 8): radius 0, then half the corner distance (5.66 px: (5.5, 8.5)
         // inside at 2.55, the edges' middles outside at 7.5), then every corner.
         {"Circle Open", 1, 0, Clear, Clear, Clear, Clear, Clear},
-        {"Circle Open", 1, 0.5f, Clear, Clear, Clear, Clear, Red},
-        {"Circle Open", 1, 1, Red, Blue, Red, Blue, Red},
+        {"Circle Open", 1, 0.5f, Clear, Clear, Clear, Clear, TransitionRed},
+        {"Circle Open", 1, 1, TransitionRed, Blue, TransitionRed, Blue, TransitionRed},
         // Inverted: the picture outside a circle shrinking from the corners onto the centre.
         {"Circle Close", 1, 0, Clear, Clear, Clear, Clear, Clear},
-        {"Circle Close", 1, 0.5f, Red, Blue, Red, Blue, Clear},
+        {"Circle Close", 1, 0.5f, TransitionRed, Blue, TransitionRed, Blue, Clear},
         // Half-size rectangle (4, 4)..(12, 12), shown or, for Close, hidden.
-        {"Rectangle Open", 1, 0.5f, Clear, Clear, Clear, Clear, Red},
-        {"Rectangle Close", 1, 0.5f, Red, Blue, Red, Blue, Clear},
+        {"Rectangle Open", 1, 0.5f, Clear, Clear, Clear, Clear, TransitionRed},
+        {"Rectangle Close", 1, 0.5f, TransitionRed, Blue, TransitionRed, Blue, Clear},
         // Reveal moving right uncovers the left part first; left the right part; down the
         // top part; up the bottom part.
         {"Reveal", 4, 0, Clear, Clear, Clear, Clear, Clear},
-        {"Reveal", 4, 0.5f, Red, Clear, Red, Clear, Red},
+        {"Reveal", 4, 0.5f, TransitionRed, Clear, TransitionRed, Clear, TransitionRed},
         {"Reveal", 1, 0.5f, Clear, Blue, Clear, Blue, Clear},
-        {"Reveal", 2, 0.5f, Clear, Clear, Red, Clear, Clear},
-        {"Reveal", 3, 0.5f, Red, Blue, Clear, Blue, Red},
+        {"Reveal", 2, 0.5f, Clear, Clear, TransitionRed, Clear, Clear},
+        {"Reveal", 3, 0.5f, TransitionRed, Blue, Clear, Blue, TransitionRed},
         // Slide from the right: half way, the red half stands on the right half.
         {"Slide", 1, 0, Clear, Clear, Clear, Clear, Clear},
-        {"Slide", 1, 0.5f, Clear, Red, Clear, Red, Clear},
+        {"Slide", 1, 0.5f, Clear, TransitionRed, Clear, TransitionRed, Clear},
         {"Slide", 4, 0.5f, Blue, Clear, Blue, Clear, Blue},
     };
     for (const Case& c : cases) {
@@ -207,12 +209,12 @@ TEST_F(TransitionDraw, EffectKindsHalfWay) {
         // shows 7.667 (a sixth of the way to the blue column 8.5), 8.5 shows 8.333.
         {"Magnify", 50, 7, 8, opaque(212, 0, 42)},
         {"Magnify", 50, 8, 8, opaque(42, 0, 212)},
-        {"Magnify", 50, 2, 8, Red},
+        {"Magnify", 50, 2, 8, TransitionRed},
         // Genie half way into position 0.5: the top half is empty; row 12 (v = 0.781) is
         // narrowed to 0.561 around x = 8 and samples row 9 (0.5625 of the way down).
         {"Genie", 50, 8, 4, Clear},
         {"Genie", 50, 2, 12, Clear},
-        {"Genie", 50, 6, 12, Red},
+        {"Genie", 50, 6, 12, TransitionRed},
         {"Genie", 50, 10, 12, Blue},
     };
     for (const Case& c : cases) {
@@ -237,8 +239,8 @@ TEST_F(TransitionDraw, MaskBordersHaveTheirWidth) {
         uint32_t inside;
     };
     const Case cases[] = {
-        {"Reveal", 1, 7, 8, 9, Red},
-        {"Reveal", 3, 7, 8, 11, Red},
+        {"Reveal", 1, 7, 8, 9, TransitionRed},
+        {"Reveal", 3, 7, 8, 11, TransitionRed},
         {"Rectangle Open", 2, 11, 12, 14, Blue},
         {"Circle Open", 2, 12, 14, -1, Blue},
     };
@@ -269,13 +271,13 @@ TEST_F(TransitionDraw, LensKindsHalfWay) {
     // Quarters about (8, 8): red top left, green top right, blue bottom right, white bottom
     // left.
     const auto quarters = [=](int x, int y) {
-        return y < 8 ? (x < 8 ? Red : Green) : (x < 8 ? White : Blue);
+        return y < 8 ? (x < 8 ? TransitionRed : Green) : (x < 8 ? White : Blue);
     };
-    // Red rising by 16 a column: column x holds 16x, so at a position p between pixel
+    // TransitionRed rising by 16 a column: column x holds 16x, so at a position p between pixel
     // middles bilinear sampling gives 16 (p - 0.5).
     const auto ramp = [](int x, int) { return opaque(16 * x, 0, 0); };
-    // Red rows above row 8, purple row 8, blue rows below.
-    const auto bands = [=](int, int y) { return y < 8 ? Red : y == 8 ? Purple : Blue; };
+    // TransitionRed rows above row 8, purple row 8, blue rows below.
+    const auto bands = [=](int, int y) { return y < 8 ? TransitionRed : y == 8 ? Purple : Blue; };
     struct Case {
         const char* name;
         float border;
@@ -319,7 +321,7 @@ TEST_F(TransitionDraw, LensKindsHalfWay) {
         {"Spin Blur", 800, true, bands, 15, 8, Purple},
         // (15.5, 4.5): d = 8.06 at -29.7 deg, the arc's lowest sample at -15.4 deg is on
         // row 8.5 - 2.14 = 6.36: red throughout.
-        {"Spin Blur", 800, true, bands, 15, 4, Red},
+        {"Spin Blur", 800, true, bands, 15, 4, TransitionRed},
         // Strength (1 - 0.5) x 100 / 100 = 0.5: a pixel at distance d from (8.5, 8.5)
         // samples at the fraction (d / 16)^0.5 of that distance.
         // (12.5, 8.5): d = 4, fraction 0.5: 10.5, 16 x 10 = 160 (was 192).
@@ -349,7 +351,7 @@ TEST_F(TransitionDraw, DissolveKeepsOrClearsEachPixelByTheNoise) {
     // side) spreads evenly about 0.5: about half the pixels are shown half way, almost none
     // at a quarter, none at the start, and a pixel once shown stays.
     constexpr int N = 64;
-    picture_ = bitmapFrom(N, N, [](int x, int) { return x < N / 2 ? Red : Blue; });
+    picture_ = bitmapFrom(N, N, [](int x, int) { return x < N / 2 ? TransitionRed : Blue; });
     const ImageTile original = picture_->render(RectL{0, 0, N, N});
     TRPropTransitionIn group;
     group.FBorderSize = 30;

@@ -28,7 +28,7 @@ namespace {
 
 constexpr std::int64_t MemoryBudget = std::int64_t(768) << 20;
 
-QByteArray ReadAll(const QString& path) {
+QByteArray ReadWhole(const QString& path) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     return file.readAll();
@@ -87,7 +87,7 @@ protected:
             spec.encoder = extension == ".avi" ? "mpeg4" : extension == ".wmv" ? "wmv2" : "libx264";
             fixtures::writeVideo(path, spec);
         }
-        return ReadAll(path);
+        return ReadWhole(path);
     }
 
     // Opens `bytes` as a file of this name in a bounded child.
@@ -332,7 +332,7 @@ constexpr int CpuSeconds = 20;
 // A valid animation, then a chunk of another writer of `junkBytes` bytes that are a hole.
 bool WebPThenJunk(const QString& path, qint64 junkBytes) {
     fixtures::writeWebP(path, {100, 100, 100});
-    QByteArray bytes = ReadAll(path);
+    QByteArray bytes = ReadWhole(path);
     const qint64 total = bytes.size() + 8 + junkBytes;
     bytes.append(fixtures::riffChunk("JUNK", {}));
     qToLittleEndian(quint32(junkBytes), bytes.data() + bytes.size() - 4);
@@ -412,7 +412,7 @@ bool SparseFramesWebP(const QString& path, const QByteArray& start, const QByteA
 // `count` chunks named `name` without data after a valid animation.
 bool WebPThenEmptyChunks(const QString& path, const char* name, int count) {
     fixtures::writeWebP(path, {100, 100, 100});
-    QByteArray bytes = ReadAll(path);
+    QByteArray bytes = ReadWhole(path);
     const QByteArray empty = fixtures::riffChunk(name, {});
     bytes.reserve(bytes.size() + qsizetype(count) * empty.size());
     for (int i = 0; i < count; ++i)

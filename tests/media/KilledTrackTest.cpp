@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr int W = 64;
-constexpr int H = 48;
-constexpr int Fps = 30;
-constexpr int Rate = 44100;
-constexpr int LossLimitMs = 1000 + 1000 / Fps; // one fragment and the slot being written
+constexpr int TrackW = 64;
+constexpr int TrackH = 48;
+constexpr int TrackFps = 30;
+constexpr int TrackRate = 44100;
+constexpr int LossLimitMs = 1000 + 1000 / TrackFps; // one fragment and the slot being written
 
 enum class Track { Screen, Camera, Voice, Wave };
 
@@ -64,32 +64,32 @@ std::unique_ptr<TMFEncoder> MakeWriter(Track track, const QString& base) {
         encoder = std::make_unique<TMFEncoderPCM>();
     encoder->Recoverable = true;
     if (Pictures(track))
-        encoder->SetParams(W, H, Fps, 80, false, Rate, 96, base);
+        encoder->SetParams(TrackW, TrackH, TrackFps, 80, false, TrackRate, 96, base);
     else
-        encoder->SetParams(0, 0, Fps, 0, true, Rate, 24000, base);
+        encoder->SetParams(0, 0, TrackFps, 0, true, TrackRate, 24000, base);
     return encoder;
 }
 
 // Writes one frame slot of the track: a picture, or the sound of the slot (a 440 Hz tone).
 void WriteSlot(TMFEncoder& encoder, Track track, int64_t slot) {
-    const int64_t ms = slot * 1000 / Fps;
+    const int64_t ms = slot * 1000 / TrackFps;
     if (track == Track::Screen) {
-        const std::vector<uint8_t> picture(size_t(W) * H * 4, GreyAt(ms));
+        const std::vector<uint8_t> picture(size_t(TrackW) * TrackH * 4, GreyAt(ms));
         encoder.AddVideoFrame(picture.data());
         return;
     }
     if (track == Track::Camera) {
-        std::vector<uint8_t> picture(size_t(W) * H * 3 / 2, 128);
-        std::fill_n(picture.begin(), size_t(W) * H, GreyAt(ms));
+        std::vector<uint8_t> picture(size_t(TrackW) * TrackH * 3 / 2, 128);
+        std::fill_n(picture.begin(), size_t(TrackW) * TrackH, GreyAt(ms));
         encoder.AddVideoFrame(picture.data());
         return;
     }
     const int frames = encoder.AudioChunkFrames();
-    const int64_t first = slot * Rate / Fps;
+    const int64_t first = slot * TrackRate / TrackFps;
     std::vector<int16_t> sound(size_t(frames) * 2);
     for (int i = 0; i < frames; ++i)
         sound[size_t(i) * 2] = sound[size_t(i) * 2 + 1] =
-            int16_t(8000 * std::sin(2 * M_PI * 440 * double(first + i) / Rate));
+            int16_t(8000 * std::sin(2 * M_PI * 440 * double(first + i) / TrackRate));
     encoder.AddAudioFrame(reinterpret_cast<const uint8_t*>(sound.data()));
 }
 
@@ -99,7 +99,7 @@ void WriteUntilKilled(const KillCase& c, const QString& base, const killed::Mome
     std::unique_ptr<TMFEncoder> encoder = MakeWriter(c.track, base);
     if (encoder->StartEncode() != MF_S_OK)
         return;
-    const int64_t slots = int64_t(c.atMs) * Fps / 1000;
+    const int64_t slots = int64_t(c.atMs) * TrackFps / 1000;
     int64_t slot = 0;
     for (; slot < slots; ++slot)
         WriteSlot(*encoder, c.track, slot);
@@ -119,13 +119,13 @@ void WriteUntilKilled(const KillCase& c, const QString& base, const killed::Mome
 // Milliseconds of sound the reader delivers from the file.
 int64_t ReadableSoundMs(const QString& file) {
     TAudioReader reader;
-    if (!reader.OpenFile(file) || !reader.SetFormat(Rate, 2, 16))
+    if (!reader.OpenFile(file) || !reader.SetFormat(TrackRate, 2, 16))
         return -1;
     std::vector<int16_t> block(size_t(4096) * 2);
     int64_t frames = 0;
     uint32_t flags = 0;
     int64_t lastSound = 0;
-    while (flags == 0 && frames < int64_t(Rate) * 600) {
+    while (flags == 0 && frames < int64_t(TrackRate) * 600) {
         reader.LoadData(4096, reinterpret_cast<uint8_t*>(block.data()), flags);
         for (int i = 0; i < 4096; ++i)
             if (block[size_t(i) * 2] != 0)
@@ -133,7 +133,7 @@ int64_t ReadableSoundMs(const QString& file) {
         frames += 4096;
     }
     // The reader pads the end with silence; the tone is never silent for long.
-    return lastSound * 1000 / Rate;
+    return lastSound * 1000 / TrackRate;
 }
 
 // Milliseconds of pictures the reader shows from the file; the last one must be the picture
@@ -145,10 +145,10 @@ int64_t ReadablePictureMs(const QString& file, Track track) {
         return -1;
     EXPECT_TRUE(reader.IsUnfinished());
     const int duration = reader.GetDurationMs();
-    const int lastMs = std::max(0, duration - 1000 / Fps);
-    std::vector<uint8_t> picture(size_t(W) * H * 4);
+    const int lastMs = std::max(0, duration - 1000 / TrackFps);
+    std::vector<uint8_t> picture(size_t(TrackW) * TrackH * 4);
     reader.GetFrame(lastMs, picture.data());
-    EXPECT_NEAR(picture[size_t(W) * H * 2], ShownGreyAt(track, lastMs), 4)
+    EXPECT_NEAR(picture[size_t(TrackW) * TrackH * 2], ShownGreyAt(track, lastMs), 4)
         << "at " << lastMs << " ms";
     return duration;
 }
@@ -167,7 +167,7 @@ TEST_P(KilledTrack, LeavesAFileReadableToWithinOneFragmentOfTheKill) {
     EXPECT_GE(readable, c.atMs - LossLimitMs) << "the kill came at " << c.atMs << " ms";
     // An idle writer was killed with nothing written after its moment.
     if (c.kill == Kill::Idle) {
-        EXPECT_LE(readable, c.atMs + 1000 / Fps);
+        EXPECT_LE(readable, c.atMs + 1000 / TrackFps);
     }
 }
 

@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr int Frames = 10;
+constexpr int TableFrames = 10;
 
 QByteArray validMp4(const QTemporaryDir& dir, int bFrames = 0) {
     fixtures::VideoSpec spec;
-    spec.frames = Frames;
+    spec.frames = TableFrames;
     spec.gop = 5;
     spec.bFrames = bFrames;
     const QString path = dir.filePath("source.mp4");
@@ -55,17 +55,17 @@ void put64(QByteArray& bytes, qsizetype at, uint64_t value) {
 // shows. Either: the walk copes, the decoder may refuse the file with a clear error.
 enum class Outcome { Error, Plays, Either };
 
-struct Damage {
+struct TableDamage {
     const char* name;
     Outcome outcome;
     void (*apply)(QByteArray&);
 };
 
-std::ostream& operator<<(std::ostream& out, const Damage& d) {
+std::ostream& operator<<(std::ostream& out, const TableDamage& d) {
     return out << d.name;
 }
 
-const Damage damages[] = {
+const TableDamage tableDamages[] = {
     {"TruncatedBeforeTheMovieBox", Outcome::Error,
      [](QByteArray& b) { b.truncate(boxAt(b, "moov") + 4); }},
     {"TruncatedHalfWay", Outcome::Error, [](QByteArray& b) { b.truncate(b.size() / 2); }},
@@ -106,7 +106,7 @@ const Damage damages[] = {
      [](QByteArray& b) { put32(b, boxAt(b, "mdia"), 3); }},
 };
 
-class MP4Damage : public testing::TestWithParam<Damage> {};
+class MP4Damage : public testing::TestWithParam<TableDamage> {};
 
 TEST_P(MP4Damage, GivesAnErrorOrPlays) {
     QTemporaryDir dir;
@@ -138,17 +138,17 @@ TEST_P(MP4Damage, GivesAnErrorOrPlays) {
     EXPECT_EQ(fixtures::readStamp(picture.data(), reader.GetWidth(), reader.GetHeight()), 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Damages, MP4Damage, testing::ValuesIn(damages),
+INSTANTIATE_TEST_SUITE_P(Damages, MP4Damage, testing::ValuesIn(tableDamages),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MP4FrameTable, OrdersFramesByCompositionTimeAndKeepsKeyFlags) {
     QTemporaryDir dir;
     TMP4FrameTable table;
     ASSERT_EQ(readTable(validMp4(dir, 2), table), QString());
-    ASSERT_EQ(table.NrFrames(), Frames);
+    ASSERT_EQ(table.NrFrames(), TableFrames);
     EXPECT_EQ(table.Frames[0].BeginTimeMs, -1);
     EXPECT_TRUE(table.Frames[1].Keyframe);
-    for (int i = 2; i <= Frames; ++i) {
+    for (int i = 2; i <= TableFrames; ++i) {
         EXPECT_GT(table.Frames[size_t(i)].Time, table.Frames[size_t(i) - 1].Time);
         EXPECT_EQ(table.Frames[size_t(i) - 1].EndTimeMs, table.Frames[size_t(i)].BeginTimeMs - 1);
         EXPECT_LE(table.Frames[size_t(i)].KeyFrameId, i);

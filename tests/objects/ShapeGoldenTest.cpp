@@ -53,10 +53,10 @@ QImage DrawCells(const std::vector<Cell>& cells, int columns) {
     return target->image().convertToFormat(QImage::Format_RGB32);
 }
 
-enum Colour { Black, Blue, Red };
+enum Colour { Background, Fill, Border };
 
 const char* Name(Colour c) {
-    return c == Black ? "background" : c == Blue ? "fill" : "border";
+    return c == Background ? "background" : c == Fill ? "fill" : "border";
 }
 
 // The pixel at (dx, dy) from the top-left of the shape's rectangle in cell `index`.
@@ -65,9 +65,9 @@ testing::AssertionResult PixelIs(const QImage& image, int columns, int index, in
     const int x = index % columns * kCellW + kInset + dx;
     const int y = index / columns * kCellH + kInset + dy;
     const QRgb p = image.pixel(x, y);
-    const Colour found = qRed(p) > 200 && qBlue(p) < 55   ? Red
-                         : qBlue(p) > 200 && qRed(p) < 55 ? Blue
-                         : qRed(p) < 55 && qBlue(p) < 55  ? Black
+    const Colour found = qRed(p) > 200 && qBlue(p) < 55   ? Border
+                         : qBlue(p) > 200 && qRed(p) < 55 ? Fill
+                         : qRed(p) < 55 && qBlue(p) < 55  ? Background
                                                           : Colour(-1);
     if (found == expected)
         return testing::AssertionSuccess();
@@ -90,27 +90,28 @@ TEST(ShapeGolden, EveryKindFilledAndBordered) {
 
     // Every closed kind covers the centre (40, 25).
     for (int i = 0; i < 32; ++i)
-        EXPECT_TRUE(PixelIs(image, 6, i, 40, 25, Blue)) << cells[i].kind;
+        EXPECT_TRUE(PixelIs(image, 6, i, 40, 25, Fill)) << cells[i].kind;
     const struct {
         const char* kind;
         std::vector<KeyPixel> pixels;
     } keys[] = {
         // Radius 0.25 * 50 = 12.5: the corner is cut, the middle of the top edge bordered.
-        {"Rectangle", {{1, 1, Black}, {40, 0, Red}, {79, 25, Red}}},
+        {"Rectangle", {{1, 1, Background}, {40, 0, Border}, {79, 25, Border}}},
         // Radii 40 and 25 round (40, 25).
-        {"Ellipse", {{1, 1, Black}, {0, 25, Red}, {40, 49, Red}, {76, 4, Black}}},
+        {"Ellipse", {{1, 1, Background}, {0, 25, Border}, {40, 49, Border}, {76, 4, Background}}},
         // Radius 25: the circle spans x 15 .. 65.
-        {"Circle", {{40, 0, Red}, {10, 25, Black}, {70, 25, Black}}},
+        {"Circle", {{40, 0, Border}, {10, 25, Background}, {70, 25, Background}}},
         // Side 50 from x 15.
-        {"Square", {{10, 25, Black}, {15, 25, Red}, {64, 49, Red}, {70, 25, Black}}},
+        {"Square",
+         {{10, 25, Background}, {15, 25, Border}, {64, 49, Border}, {70, 25, Background}}},
         // s = 28.87, a = 25: the left vertex at x 11.1.
-        {"Hexagon", {{5, 25, Black}, {40, 0, Red}, {2, 2, Black}}},
+        {"Hexagon", {{5, 25, Background}, {40, 0, Border}, {2, 2, Background}}},
         // Shaft 10 .. 40 high, head from x 40; tail notch 6 deep.
-        {"Arrow R", {{20, 2, Black}, {20, 10, Red}, {20, 40, Red}, {2, 25, Black}}},
+        {"Arrow R", {{20, 2, Background}, {20, 10, Border}, {20, 40, Border}, {2, 25, Background}}},
         // Straight line along y 25; the fill of an open line is empty.
-        {"Line", {{40, 25, Red}, {40, 20, Black}, {40, 30, Black}}},
+        {"Line", {{40, 25, Border}, {40, 20, Background}, {40, 30, Background}}},
         // A bow tie: its right edge is the unstroked line, filled but not bordered.
-        {"Cross", {{40, 25, Red}, {40, 5, Black}, {70, 25, Blue}, {79, 25, Blue}}},
+        {"Cross", {{40, 25, Border}, {40, 5, Background}, {70, 25, Fill}, {79, 25, Fill}}},
     };
     for (const auto& key : keys) {
         const int index = ShapeKindIndex(QString::fromLatin1(key.kind));
@@ -135,12 +136,12 @@ TEST(ShapeGolden, PartialBordersAtFiveAdjustValues) {
 
     for (std::size_t i = 0; i < cells.size(); ++i) {
         // The fill is always the whole rectangle.
-        EXPECT_TRUE(PixelIs(image, 5, int(i), 40, 25, Blue)) << cells[i].kind;
-        EXPECT_TRUE(PixelIs(image, 5, int(i), 3, 3, Blue)) << cells[i].kind;
+        EXPECT_TRUE(PixelIs(image, 5, int(i), 40, 25, Fill)) << cells[i].kind;
+        EXPECT_TRUE(PixelIs(image, 5, int(i), 3, 3, Fill)) << cells[i].kind;
         if (cells[i].adjust != 0)
             continue;
         // At 0 nothing is bordered.
-        for (KeyPixel p : {KeyPixel{40, 0, Blue}, {79, 25, Blue}, {40, 49, Blue}, {0, 25, Blue}})
+        for (KeyPixel p : {KeyPixel{40, 0, Fill}, {79, 25, Fill}, {40, 49, Fill}, {0, 25, Fill}})
             EXPECT_TRUE(PixelIs(image, 5, int(i), p.dx, p.dy, p.colour)) << cells[i].kind;
     }
     const struct {
@@ -149,39 +150,55 @@ TEST(ShapeGolden, PartialBordersAtFiveAdjustValues) {
         std::vector<KeyPixel> pixels;
     } keys[] = {
         // One, two, three and four whole sides clockwise from the top-left corner.
-        {"Rectangle AB", 0.125f, {{40, 0, Red}, {79, 25, Blue}}},
-        {"Rectangle AB", 0.25f, {{79, 25, Red}, {40, 49, Blue}}},
-        {"Rectangle AB", 0.375f, {{40, 49, Red}, {0, 25, Blue}}},
-        {"Rectangle AB", 0.5f, {{40, 0, Red}, {79, 25, Red}, {40, 49, Red}, {0, 25, Red}}},
+        {"Rectangle AB", 0.125f, {{40, 0, Border}, {79, 25, Fill}}},
+        {"Rectangle AB", 0.25f, {{79, 25, Border}, {40, 49, Fill}}},
+        {"Rectangle AB", 0.375f, {{40, 49, Border}, {0, 25, Fill}}},
+        {"Rectangle AB",
+         0.5f,
+         {{40, 0, Border}, {79, 25, Border}, {40, 49, Border}, {0, 25, Border}}},
         // The whole top side, then also the upper halves (25) of both vertical sides.
-        {"Rectangle TB", 0.25f, {{40, 0, Red}, {5, 0, Red}, {0, 25, Blue}, {79, 25, Blue}}},
+        {"Rectangle TB", 0.25f, {{40, 0, Border}, {5, 0, Border}, {0, 25, Fill}, {79, 25, Fill}}},
         {"Rectangle TB",
          0.5f,
-         {{40, 0, Red}, {0, 10, Red}, {79, 10, Red}, {0, 40, Blue}, {40, 49, Blue}}},
+         {{40, 0, Border}, {0, 10, Border}, {79, 10, Border}, {0, 40, Fill}, {40, 49, Fill}}},
         // f = 2 * 0.125 * 50 = 12.5 either side of the middle of the left side.
-        {"Rectangle LB", 0.125f, {{0, 25, Red}, {0, 5, Blue}, {0, 45, Blue}}},
+        {"Rectangle LB", 0.125f, {{0, 25, Border}, {0, 5, Fill}, {0, 45, Fill}}},
         // The left side and 20 of the top and bottom from the left.
-        {"Rectangle LB", 0.375f, {{0, 5, Red}, {10, 0, Red}, {10, 49, Red}, {40, 0, Blue}}},
-        {"Rectangle RB", 0.25f, {{79, 5, Red}, {79, 45, Red}, {40, 0, Blue}}},
+        {"Rectangle LB",
+         0.375f,
+         {{0, 5, Border}, {10, 0, Border}, {10, 49, Border}, {40, 0, Fill}}},
+        {"Rectangle RB", 0.25f, {{79, 5, Border}, {79, 45, Border}, {40, 0, Fill}}},
         // The bottom side and 12.5 up both vertical sides.
         {"Rectangle BB",
          0.375f,
-         {{40, 49, Red}, {0, 45, Red}, {79, 45, Red}, {0, 25, Blue}, {40, 0, Blue}}},
-        {"Rectangle LRB", 0.125f, {{0, 25, Red}, {79, 25, Red}, {0, 5, Blue}, {79, 45, Blue}}},
+         {{40, 49, Border}, {0, 45, Border}, {79, 45, Border}, {0, 25, Fill}, {40, 0, Fill}}},
+        {"Rectangle LRB",
+         0.125f,
+         {{0, 25, Border}, {79, 25, Border}, {0, 5, Fill}, {79, 45, Fill}}},
         // f = 2 * 0.25 * 80 = 40 along the top and bottom from each side: the whole border.
-        {"Rectangle LRB", 0.5f, {{20, 0, Red}, {60, 49, Red}, {0, 25, Red}}},
+        {"Rectangle LRB", 0.5f, {{20, 0, Border}, {60, 49, Border}, {0, 25, Border}}},
         {"Rectangle TBB",
          0.375f,
-         {{40, 0, Red}, {40, 49, Red}, {0, 5, Red}, {79, 45, Red}, {0, 25, Blue}, {79, 25, Blue}}},
+         {{40, 0, Border},
+          {40, 49, Border},
+          {0, 5, Border},
+          {79, 45, Border},
+          {0, 25, Fill},
+          {79, 25, Fill}}},
         // Arms of 0.25 * 50 = 12.5 round each corner.
         {"Rectangle CB",
          0.25f,
-         {{5, 0, Red}, {0, 5, Red}, {75, 0, Red}, {79, 45, Red}, {40, 0, Blue}, {0, 25, Blue}}},
+         {{5, 0, Border},
+          {0, 5, Border},
+          {75, 0, Border},
+          {79, 45, Border},
+          {40, 0, Fill},
+          {0, 25, Fill}}},
         // Runs of 2 * A * 80 along one horizontal side from the named end.
-        {"Bottom LR", 0.25f, {{20, 49, Red}, {60, 49, Blue}, {20, 0, Blue}}},
-        {"Top RL", 0.375f, {{30, 0, Red}, {75, 0, Red}, {10, 0, Blue}, {40, 49, Blue}}},
-        {"Bottom RL", 0.125f, {{70, 49, Red}, {50, 49, Blue}}},
-        {"Top LR", 0.5f, {{5, 0, Red}, {75, 0, Red}, {0, 25, Blue}}},
+        {"Bottom LR", 0.25f, {{20, 49, Border}, {60, 49, Fill}, {20, 0, Fill}}},
+        {"Top RL", 0.375f, {{30, 0, Border}, {75, 0, Border}, {10, 0, Fill}, {40, 49, Fill}}},
+        {"Bottom RL", 0.125f, {{70, 49, Border}, {50, 49, Fill}}},
+        {"Top LR", 0.5f, {{5, 0, Border}, {75, 0, Border}, {0, 25, Fill}}},
     };
     for (const auto& key : keys) {
         std::size_t index = 0;

@@ -15,7 +15,7 @@ using namespace painttest;
 
 namespace {
 
-const QRgb Red = qRgb(255, 0, 0), Blue = qRgb(0, 0, 255), Black = qRgb(0, 0, 0);
+const QRgb PureRed = qRgb(255, 0, 0), PureBlue = qRgb(0, 0, 255), PureBlack = qRgb(0, 0, 0);
 
 bool Near(QRgb a, QRgb b) {
     return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 &&
@@ -89,25 +89,25 @@ TEST_F(TransitionObjectTest, KindsBlendTheFirstAndLastPictures) {
     const Case cases[] = {
         // Both pictures fade: red at 1 - t over black, then blue at t over that; at the middle
         // 0.5 x blue + 0.5 x (0.5 x red) = (64, 0, 128).
-        {"Custom In", 1, 4000, {8, 8}, Red},
+        {"Custom In", 1, 4000, {8, 8}, PureRed},
         {"Custom In", 1, 5000, {8, 8}, qRgb(64, 0, 128)},
-        {"Custom In", 1, 6000, {8, 8}, Blue},
+        {"Custom In", 1, 6000, {8, 8}, PureBlue},
         // The other way round: blue first, red over it.
         {"Custom Out", 1, 5000, {8, 8}, qRgb(128, 0, 64)},
         // A quarter of the way: 0.25 x blue + 0.75 x (0.75 x red) = (143, 0, 64).
         {"Custom In", 1, 4500, {8, 8}, qRgb(143, 0, 64)},
         // One picture at a time: the old one up to the middle (included), then the new one.
-        {"Pixelate", 1, 5000, {8, 8}, Red},
-        {"Pixelate", 1, 5030, {8, 8}, Blue},
-        {"Flip", 1, 4000, {8, 8}, Red},
-        {"Flip", 1, 6000, {8, 8}, Blue},
+        {"Pixelate", 1, 5000, {8, 8}, PureRed},
+        {"Pixelate", 1, 5030, {8, 8}, PureBlue},
+        {"Flip", 1, 4000, {8, 8}, PureRed},
+        {"Flip", 1, 6000, {8, 8}, PureBlue},
         // Reveal moving right: the new picture uncovers the left half while the old one keeps
         // the right half (its direction mirrored going out).
-        {"Reveal", 4, 5000, {3, 8}, Blue},
-        {"Reveal", 4, 5000, {12, 8}, Red},
-        {"Reveal", 4, 6000, {12, 8}, Blue},
+        {"Reveal", 4, 5000, {3, 8}, PureBlue},
+        {"Reveal", 4, 5000, {12, 8}, PureRed},
+        {"Reveal", 4, 6000, {12, 8}, PureBlue},
         // An unknown kind shows the background only.
-        {"No such kind", 1, 5000, {8, 8}, Black},
+        {"No such kind", 1, 5000, {8, 8}, PureBlack},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + " at " + std::to_string(c.Time));
@@ -121,7 +121,7 @@ TEST_F(TransitionObjectTest, KindsBlendTheFirstAndLastPictures) {
 TEST_F(TransitionObjectTest, DrawsOnlyWhilePlayingSeekingOrExporting) {
     group_->FName = QStringLiteral("Custom In");
     project_->Exporting = false;
-    EXPECT_TRUE(Near(Paint(4500).pixel(8, 8), Red));
+    EXPECT_TRUE(Near(Paint(4500).pixel(8, 8), PureRed));
     SetScenePlaying(true);
     EXPECT_TRUE(Near(Paint(4500).pixel(8, 8), qRgb(143, 0, 64)));
 }
@@ -132,8 +132,8 @@ TEST_F(TransitionObjectTest, ATransitionOfNoLengthShowsItsEnd) {
     transition_->SetTimeStartField(5000);
     transition_->SetTimeEnd(5000);
     const QImage frame = Paint(5000);
-    EXPECT_TRUE(Near(frame.pixel(3, 8), Blue));
-    EXPECT_TRUE(Near(frame.pixel(12, 8), Blue));
+    EXPECT_TRUE(Near(frame.pixel(3, 8), PureBlue));
+    EXPECT_TRUE(Near(frame.pixel(12, 8), PureBlue));
 }
 
 TEST_F(TransitionObjectTest, FirstAndLastPicturesAreRenderedOnlyWhenSomethingChanged) {
@@ -168,11 +168,11 @@ TEST_F(TransitionObjectTest, TheBlendTypeChoosesThePictures) {
         QRgb Left, Right;
     };
     const Case cases[] = {
-        {0, false, Blue, Red}, // first (red) / last (blue)
-        {1, false, Red, Red},  // first / the scene now (red)
-        {2, false, Blue, Red}, // the scene now / last
-        {3, true, Red, Red},   // the target's own pixels on both sides
-        {7, false, Blue, Red}, // an unknown type: first / last
+        {0, false, PureBlue, PureRed}, // first (red) / last (blue)
+        {1, false, PureRed, PureRed},  // first / the scene now (red)
+        {2, false, PureBlue, PureRed}, // the scene now / last
+        {3, true, PureRed, PureRed},   // the target's own pixels on both sides
+        {7, false, PureBlue, PureRed}, // an unknown type: first / last
     };
     group_->FName = QStringLiteral("Reveal");
     group_->FDirection = 4;

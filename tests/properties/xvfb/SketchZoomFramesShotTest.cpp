@@ -12,24 +12,12 @@
 #include "properties/ui/UFramePropSketch.h"
 #include "properties/ui/UFramePropZoomSource.h"
 #include "properties/ui/URShapeImageLists.h"
-#include "tests/support/GoldenImage.h"
-#include "tests/support/SourcePaths.h"
+#include "tests/properties/xvfb/FrameShot.h"
 #include "tests/support/StyleScope.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
-
-void Shoot(TFramePropBase& frame, TRObject* object, TRPropBase* group, const char* name) {
-    group->SetExpanded(true);
-    frame.ShowProperties(object, group);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    WaitForAnimations(); // the editors' slides end
-    ExpectGolden(RenderWidget(frame, 1), QString::fromUtf8(kTestsSourceDir) + "/properties/golden",
-                 name);
-}
 
 TEST(SketchZoomFramesShotTest, TheFramesExpanded) {
     SetDefaultSettings(SettingsRecord);
@@ -46,7 +34,6 @@ TEST(SketchZoomFramesShotTest, TheFramesExpanded) {
         sketch.FColors.SetColor(1, 0xFF8000, 1, 1);
         sketch.FLoop = true;
         TFramePropSketch frame;
-        frame.Init();
         Shoot(frame, &project, &sketch, "sketch_frame.png");
     }
     {
@@ -56,7 +43,6 @@ TEST(SketchZoomFramesShotTest, TheFramesExpanded) {
         source.FCenterY = -0.5f;
         source.FRotation = 30;
         TFramePropZoomSource frame;
-        frame.Init();
         Shoot(frame, &project, &source, "zoom_source_frame.png");
     }
     {
@@ -64,7 +50,6 @@ TEST(SketchZoomFramesShotTest, TheFramesExpanded) {
         bar->SetChecked(true);
         bar->FBrushStyle = brsGradientRadial;
         TFramePropProgressBar frame;
-        frame.Init();
         Shoot(frame, &project, bar, "progress_bar_frame.png");
     }
     ShapeImageLists() = {};

@@ -13,11 +13,19 @@
 //                          once:                          minimised <0|1>  (at REC)
 //                                                         restored <0|1>   (paused)
 //                                                         minimised <0|1>  (resumed)
-//   clicked-keys           a recording of the area whose tool bar title is clicked every way
+//   clicked-keys <pid>     a recording of the area whose tool bar title is clicked every way
 //                          a hand does with XTest (a quick left click, a right click, a double
-//                          click, a drag), then paused, resumed and stopped by its hot keys
+//                          click, each while the window manager (process <pid>) is stopped and
+//                          with the pointer moved away at once, then a drag), then paused,
+//                          resumed and stopped by its hot keys
 //                          alone:                         moved <0|1> (just by the drag)
 //                                                         paused <0|1>, resumed <0|1>,
+//                                                         stopped <0|1>
+//   clicked-frame-move,    the same for the capture-area frame before the recording: its move
+//   clicked-frame-size     handle or its right resize handle clicked and dragged, then the
+//   <pid>                  recording started and stopped by the hot key:
+//                                                         dragged <0|1> (just by the drag),
+//                                                         started <0|1> (the area kept),
 //                                                         stopped <0|1>
 //   first, first-stored    opens the tool bar on a fresh settings record (with first-stored,
 //                          one whose tool bar stood with its lower half below the screen's
@@ -265,7 +273,41 @@ void stopByKey(TRRecorder& recorder) {
         recorder.StopButton()->click();
 }
 
-void clickedThenKeys(TRRecorder& recorder) {
+// The server holds no button down: it delivered every press and release it held back while a
+// window manager had the pointer.
+bool buttonsUp() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_pointer_reply_t* pointer =
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+    constexpr uint16_t Buttons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 |
+                                 XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
+    const bool up = pointer && !(pointer->mask & Buttons);
+    free(pointer);
+    xcb_disconnect(c);
+    return up;
+}
+
+// Clicks `at` every way a hand does, each while the window manager (process `manager`) is
+// stopped, as a busy machine keeps it from the press it takes first: the pointer moved away at
+// once, the server hands the release over only once the manager goes on, with the place the
+// pointer then is at. Then drags from `at` by `by`, once the server holds no button: a drag
+// that began while the pointer was still held would come over as all at its end.
+void clickAwayThenDrag(QPoint at, QPoint away, QPoint by, pid_t manager) {
+    for (const auto& [button, times] : {std::pair{1, 1}, std::pair{3, 1}, std::pair{1, 2}}) {
+        kill(manager, SIGSTOP);
+        click(at, button, times);
+        click(away, 1, 0);
+        kill(manager, SIGCONT);
+        if (!QTest::qWaitFor(buttonsUp, WaitMs))
+            std::fprintf(stderr, "the server still holds a button of the click\n");
+    }
+    drag(at, at + by);
+    if (!QTest::qWaitFor(buttonsUp, WaitMs))
+        std::fprintf(stderr, "the server still holds the button of the drag\n");
+}
+
+void clickedThenKeys(TRRecorder& recorder, pid_t manager) {
     startRun(recorder);
     recordedFor(recorder, 300);
     const auto window = uint32_t(recorder.internalWinId());
@@ -275,10 +317,7 @@ void clickedThenKeys(TRRecorder& recorder) {
     const QPoint before = shownAt(), by(40, 30);
     // On the caption's text, clear of the title's buttons at its right end.
     const QPoint title = recorder.mapToGlobal(QPoint(recorder.width() / 3, 8));
-    click(title, 1);
-    click(title, 3);
-    click(title, 1, 2);
-    drag(title, title + by);
+    clickAwayThenDrag(title, Area.center(), by, manager);
     const bool moved = QTest::qWaitFor([&] { return shownAt() == before + by; }, WaitMs);
     if (!moved)
         std::fprintf(stderr, "tool bar at %d %d before the clicks, at %d %d after, Qt %d %d\n",
@@ -291,6 +330,40 @@ void clickedThenKeys(TRRecorder& recorder) {
     };
     report("paused", paused(true));
     report("resumed", paused(false));
+    stopByKey(recorder);
+}
+
+void clickedFrameThenKeys(TRRecorder& recorder, bool sizeHandle, pid_t manager) {
+    TrecordWindow& frame = *recorder.Frame();
+    if (!QTest::qWaitForWindowExposed(&recorder) ||
+        !QTest::qWaitFor([&] { return shown(frame); }, WaitMs))
+        report("exposed", 0);
+    recorder.OpenDevicesNow();
+    const QRect area = frame.GetCaptureRect();
+    QWidget* handle = nullptr;
+    for (QWidget* w : frame.Panel()->findChildren<QWidget*>())
+        if (w->toolTip() == "Move")
+            handle = w;
+    const QPoint by(40, 30);
+    // The right handle sizes the area only across; the move handle moves it.
+    const QRect dragged = sizeHandle ? area.adjusted(0, 0, by.x(), 0) : area.translated(by);
+    clickAwayThenDrag(sizeHandle ? frame.mapToGlobal(QPoint(frame.width() - 2, frame.height() / 2))
+                                 : handle->mapToGlobal(handle->rect().center()),
+                      area.center(), by, manager);
+    // A click the frame took for a drag would have moved it before the drag, which then ends off.
+    const bool kept = QTest::qWaitFor([&] { return frame.GetCaptureRect() == dragged; }, WaitMs);
+    if (!kept)
+        std::fprintf(stderr, "area %d %d %d %d after the clicks and the drag\n",
+                     frame.GetCaptureRect().x(), frame.GetCaptureRect().y(),
+                     frame.GetCaptureRect().width(), frame.GetCaptureRect().height());
+    report("dragged", kept);
+    typeCtrlF(1);
+    const bool started = recordedFor(recorder, 300);
+    report("started", started && frame.GetCaptureRect() == dragged);
+    if (!started) {
+        recorder.close();
+        return;
+    }
     stopByKey(recorder);
 }
 
@@ -324,7 +397,10 @@ int main(int argc, char** argv) {
     PrepareProbeRecorder(recorder);
     for (int arg = 2, run = 1; arg < argc; ++arg, ++run) {
         const QString mode = QString::fromLocal8Bit(argv[arg]);
-        const pid_t manager = mode == "held-wm" && arg + 1 < argc ? pid_t(atoi(argv[++arg])) : 0;
+        const bool withManager = mode == "held-wm" || mode.startsWith("clicked");
+        const pid_t manager = withManager && arg + 1 < argc ? pid_t(atoi(argv[++arg])) : 0;
+        if (withManager && manager <= 0)
+            return 2; // a signal to process 0 would stop the whole group
         s.FullScreen = mode == "draw-full" ? 1 : 0;
         // The docked run's area leaves no room for the tool bar on any side; a fresh record
         // holds no area and no place of the tool bar.
@@ -344,7 +420,11 @@ int main(int argc, char** argv) {
         else if (mode == "docked")
             act = pauseDocked;
         else if (mode == "clicked-keys")
-            act = clickedThenKeys;
+            act = [manager](TRRecorder& r) { clickedThenKeys(r, manager); };
+        else if (mode.startsWith("clicked-frame"))
+            act = [manager, size = mode.endsWith("size")](TRRecorder& r) {
+                clickedFrameThenKeys(r, size, manager);
+            };
         else if (mode == "instant")
             act = instantRun;
         else if (mode.startsWith("first"))

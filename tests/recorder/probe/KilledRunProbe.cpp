@@ -17,6 +17,11 @@
 //   stop=<ms>       once the recording is that long, it is stopped as the tool bar stops it:
 //                   "stopped <ms>" is printed with the recording's length as the stop begins
 //                   and "finished" once it ended; the process then waits to be killed
+//   stall           with a stop, one picture's encode in the last second before it is held for
+//                   3 s (a machine that takes the encoder's threads away for that long), after
+//                   the screen file went 400 ms of the recording without growing or, should it
+//                   grow more often, 15 encodes into that second; "stalled <ms>" is printed with
+//                   the recording's length as the encode is held
 
 #include "capture/URCaptureEngines.h"
 #include "core/URSettings.h"
@@ -28,11 +33,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QString>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace {
@@ -96,6 +105,38 @@ bool Flag(int argc, char** argv, const QByteArray& name) {
     return false;
 }
 
+// Holds one picture's encode in the last second before the stop, at a moment the screen file
+// went long without growing if it does. Runs on the screen track's thread.
+class EncodeStall {
+public:
+    EncodeStall(QString file, long long stopAt) : file_(std::move(file)), stopAt_(stopAt) {}
+    // The recording's length, told as it is reported.
+    void Recorded(long long ms) { recorded_ = ms; }
+    void BeforeEncode() {
+        constexpr long long WithinMs = 1000, StillFileMs = 400, MostEncodes = 15, HeldMs = 3000;
+        const long long now = recorded_;
+        if (stalled_ || now < stopAt_ - WithinMs)
+            return;
+        struct stat facts {};
+        if (::stat(file_.toLocal8Bit().constData(), &facts) == 0 && facts.st_size != size_) {
+            size_ = facts.st_size;
+            grewAt_ = now;
+        }
+        if (grewAt_ < 0 || (now - grewAt_ < StillFileMs && ++encodes_ < MostEncodes))
+            return;
+        stalled_ = true;
+        Say("stalled", now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(HeldMs));
+    }
+
+private:
+    const QString file_;
+    const long long stopAt_;
+    std::atomic<long long> recorded_{0};
+    long long size_ = -1, grewAt_ = -1, encodes_ = 0;
+    bool stalled_ = false;
+};
+
 void UseCamera(TSettingsRecord& s) {
     s.CameraName.setText("Test Cam");
     s.CameraWidth = Width;
@@ -136,9 +177,11 @@ int main(int argc, char** argv) {
     Painter painter;
     painter.Paint(0x406080);
     const long long stopAt = Option(argc, argv, "stop");
+    EncodeStall stall(setup.DirTemp + "screen.mp4", stopAt);
     QTimer report;
-    QObject::connect(&report, &QTimer::timeout, [&run, &report, stopAt] {
+    QObject::connect(&report, &QTimer::timeout, [&run, &report, &stall, stopAt] {
         const long long recorded = run.RecordedMs();
+        stall.Recorded(recorded);
         Say("recorded", recorded);
         if (stopAt < 0 || recorded < stopAt)
             return;
@@ -161,6 +204,8 @@ int main(int argc, char** argv) {
         if (Flag(argc, argv, "slow"))
             platform::media::SinkWriter::setPictureEncodeCheck(
                 [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
+        else if (Flag(argc, argv, "stall") && stopAt >= 0)
+            platform::media::SinkWriter::setPictureEncodeCheck([&stall] { stall.BeforeEncode(); });
         report.start(50);
         if (moving)
             paint.start(busy ? 33 : 200);

@@ -56,11 +56,13 @@ struct Take {
     std::int64_t KillAfterStopMs = -1; // killed while it records when negative
     // The screen is taken 30 times a second and changes as often.
     bool Busy = false;
+    // One picture's encode in the last second before the stop is held past the kill.
+    bool Stall = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const Take& take) {
     out << take.Mode << (take.Moving ? " moving" : " still") << (take.Slow ? " slow" : "")
-        << (take.Busy ? " busy" : "");
+        << (take.Busy ? " busy" : "") << (take.Stall ? " stalled" : "");
     if (take.KillAfterStopMs >= 0)
         return out << " stopped at " << take.KillAfterMs << " ms, killed " << take.KillAfterStopMs
                    << " ms later";
@@ -91,6 +93,8 @@ protected:
             arguments << "slow";
         if (take.Busy)
             arguments << "busy";
+        if (take.Stall)
+            arguments << "stall";
         const bool stops = take.KillAfterStopMs >= 0;
         if (stops)
             arguments << QStringLiteral("stop=%1").arg(take.KillAfterMs);
@@ -252,6 +256,34 @@ TEST_F(KilledRun, AKillHalfASecondAfterTheStopKeepsThePicturesUpToTheStop) {
     TRObject* screen = Named(project, "Screen Recording ");
     ASSERT_NE(screen, nullptr);
     EXPECT_GE(PictureLength(screen), stopped - TwoFramesMs) << "stopped at " << stopped;
+}
+
+// The same screen beside an encoder that a loaded machine holds up for seconds in one picture in
+// the last second before the stop, at a moment the file went 400 ms without growing: every picture
+// encoded before that one is in the file, a kill half a second after the stop began finding the
+// encoder still held.
+TEST_F(KilledRun, AKillWhileAnEncodeIsHeldKeepsThePicturesEncodedBeforeIt) {
+    // The stalled encode's picture was taken at most a frame before the recording's length the
+    // probe read, itself up to 50 ms old; its slot and the one before it go with it.
+    constexpr std::int64_t StallSlackMs = 134;
+    Take take{"mp4", true, 5000, false, 500, true};
+    take.Stall = true;
+    std::int64_t stalled = -1;
+    QTemporaryDir folder;
+    const std::int64_t stopped =
+        KilledTake::RecordAndKill(folder.path(), take, mic_->Name(), [&](const QByteArray& line) {
+            if (line.startsWith("stalled "))
+                stalled = line.mid(8).toLongLong();
+        });
+    ASSERT_GE(stopped, 0) << "the probe never recorded that long: " << ProbeEnd.toStdString();
+    ASSERT_GE(stalled, 0) << "no encode was held";
+
+    TRProject project;
+    ASSERT_EQ(project.OpenFromFile(folder.path()), QString());
+    TRObject* screen = Named(project, "Screen Recording ");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_GE(PictureLength(screen), stalled - StallSlackMs)
+        << "an encode held at " << stalled << ", stopped at " << stopped;
 }
 
 // Plays a tone into a pipe source as time passes, 20 ms at a time, from a moment it is given

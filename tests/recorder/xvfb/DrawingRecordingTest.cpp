@@ -184,16 +184,22 @@ TEST(DrawingRecording, ResumeHidesTheToolBarDockedInsideTheArea) {
 TEST(DrawingRecording, HotKeysStillActAfterClicksOnTheRecordersWindows) {
     // A click the window manager took for the start of a move or resize (its button up before
     // the manager got to it) left the manager holding the keyboard, and every hot key with it:
-    // on the tool bar's title during a recording, and on the frame's handles before it.
+    // on the tool bar's title during a recording, and on the frame's handles before it. And a
+    // click moves nothing, also when the window manager, kept from its work as on a busy
+    // machine, hands the release over only after the pointer went elsewhere; a drag moves by
+    // just the drag.
     ManagedXServer desktop(false, Screen);
     ASSERT_EQ(desktop.Missing, "") << "scripts/packages.txt installs it";
     ASSERT_TRUE(desktop.Ok());
     QTemporaryDir folder;
-    // The frame's handles are left out: on a busy machine the frame may still follow the
-    // pointer after a quick click on one (its move events still carry the button), which is yet
-    // to be mended.
-    const ProbeRun run = runProbe(desktop, {folder.path(), "clicked-keys"});
-    EXPECT_EQ(run.out.toStdString(), "moved 1\npaused 1\nresumed 1\nstopped 1\nrecorded 1\n")
+    const QString manager = QString::number(desktop.ManagerPid());
+    const ProbeRun run =
+        runProbe(desktop, {folder.path(), "clicked-keys", manager, "clicked-frame-move", manager,
+                           "clicked-frame-size", manager});
+    ::kill(pid_t(desktop.ManagerPid()), SIGCONT); // should the probe have ended while it held it
+    EXPECT_EQ(run.out.toStdString(), "moved 1\npaused 1\nresumed 1\nstopped 1\nrecorded 1\n"
+                                     "dragged 1\nstarted 1\nstopped 1\nrecorded 1\n"
+                                     "dragged 1\nstarted 1\nstopped 1\nrecorded 1\n")
         << run.err.toStdString();
 }
 
