@@ -40,6 +40,7 @@
 #include "objects/URObjectsRegistry.h"
 #include "objects/kinds/URKindsRegistry.h"
 #include "objects/kinds/URMediaHooks.h"
+#include "platform/capture/MovedReleaseGuard.h"
 #include "platform/system/Allocator.h"
 #include "platform/system/NamedMutex.h"
 #include "platform/system/Shell.h"
@@ -215,6 +216,8 @@ int main(int argc, char** argv) {
     // Before any thread starts: a frame's pictures take again the memory the last one freed.
     platform::system::keepFreedMemory();
     TRApplication app(argc, argv);
+    // A quick click whose release the window manager held back drags nothing in any window.
+    const platform::capture::MovedReleaseGuard movedReleases;
     // The image kit's filters are known by name before anything else starts.
     IKRegisterFilters();
     const QStringList arguments = QCoreApplication::arguments().mid(1);

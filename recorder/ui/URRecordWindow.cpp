@@ -505,12 +505,7 @@ void TrecordWindow::mouseMoveEvent(QMouseEvent* event) {
             ShowDrawingFull(event->globalPosition().toPoint());
         return;
     }
-    // A release the window manager held back comes where the pointer went after it; the move
-    // Qt makes up to carry it there is none of the drag's.
-    const QPoint at = event->globalPosition().toPoint();
-    if (releases.madeUp(uint32_t(event->timestamp()), at))
-        return;
-    const QPoint d = at - dragStart;
+    const QPoint d = event->globalPosition().toPoint() - dragStart;
     QRect r = dragBounds;
     if (moving) {
         r.translate(d);

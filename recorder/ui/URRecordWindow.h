@@ -4,8 +4,6 @@
 // no shape, so the desktop is seen and used through it. The capture area is the window shrunk
 // by 1 pixel on every side (in full screen the monitor itself).
 
-#include "platform/capture/MovedReleases.h"
-
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -161,7 +159,6 @@ private:
     bool dragging = false, moving = false;
     QPoint dragStart;
     QRect dragBounds;
-    platform::capture::MovedReleases releases;
     std::vector<std::pair<QString, uint32_t>> appWindows;
 };
 

@@ -385,8 +385,6 @@ bool TRRecorder::eventFilter(QObject* watched, QEvent* event) {
 // A drag on the title strip moves the tool bar. It moves it itself: a move the window manager
 // runs holds the keyboard until the button goes up, and a quick click whose release came before
 // the manager started it left the manager holding it, with every hot key, until the next click.
-// A release the manager held back comes where the pointer went after it: the move Qt makes up
-// to carry it there moves nothing.
 bool TRRecorder::titleMouse(const QMouseEvent& event) {
     const QPoint at = event.globalPosition().toPoint();
     // A press soon after another at the same place comes as a double click: a drag too.
@@ -394,8 +392,7 @@ bool TRRecorder::titleMouse(const QMouseEvent& event) {
         event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonDblClick;
     if (press && event.button() == Qt::LeftButton)
         titleHold = at - frameGeometry().topLeft();
-    else if (event.type() == QEvent::MouseMove && titleHold &&
-             !releases.madeUp(uint32_t(event.timestamp()), at))
+    else if (event.type() == QEvent::MouseMove && titleHold)
         move(at - *titleHold);
     else if (event.type() == QEvent::MouseButtonRelease && event.button() == Qt::LeftButton)
         titleHold.reset();

@@ -6,7 +6,6 @@
 
 #include "core/URScreenShots.h"
 #include "core/URSettings.h"
-#include "platform/capture/MovedReleases.h"
 #include "recorder/URRecorderCaption.h"
 #include "recorder/URRecorderDevices.h"
 #include "recorder/URRecordingRun.h"
@@ -344,7 +343,6 @@ private:
     // Where a left press on the title strip holds the tool bar, from its top-left corner,
     // while the button is down.
     std::optional<QPoint> titleHold;
-    platform::capture::MovedReleases releases;
 
     // The output name the user gave (to Execute or in the settings dialog); empty for the
     // stamped name.

@@ -5,6 +5,12 @@
 //   draw-area, draw-full   records the area (40, 40, 480, 320) or the whole screen, switches
 //                          drawing on with a 10-px green line and drags it with XTest from
 //                          (100, 200) to (400, 200):     stroke <recorded ms once it shows>
+//   draw-clicked <pid>     draws that line in the area, then clicks it at (250, 200) every way
+//                          a hand does as clicked-keys below, the pointer moved to (250, 320)
+//                          at once, and drags from there by (40, 30):
+//                                                         dragged <0|1> (a line to its end)
+//                                                         away <0|1> (a point drawn at
+//                                                         (250, 320))
 //   short, instant         a short recording of the area, or one stopped as soon as it began
 //   held-wm <pid>          a short recording of the area started while the window manager
 //                          (process <pid>) is stopped; it goes on a second after the frame
@@ -32,10 +38,12 @@
 //                          bottom edge), waits until its devices opened and the window system
 //                          shows it where the program put it, and closes it: toolbar, area and
 //                          screen, each as <x y width height>
-// and at the end of every recording: recorded <0|1> (it ended with Stop).
+// and at the end of every recording: recorded <0|1> (it ended with Stop). The probe guards its
+// windows against releases the window manager held back as the program does.
 
 #include "capture/URCaptureEngines.h"
 #include "core/URSettings.h"
+#include "platform/capture/MovedReleaseGuard.h"
 #include "platform/capture/Windows.h"
 #include "recorder/URDrawer.h"
 #include "recorder/URRecordingRun.h"
@@ -43,6 +51,7 @@
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorder.h"
 #include "tests/recorder/probe/ProbeRecorder.h"
+#include "tests/support/XPointer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,6 +63,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -79,41 +89,6 @@ bool shown(QWidget& w) {
 void report(const char* what, long long value) {
     std::printf("%s %lld\n", what, value);
     std::fflush(stdout);
-}
-
-// Presses the left button at `from`, moves to `to` in steps and releases it, as a hand would.
-void drag(QPoint from, QPoint to) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const auto moveTo = [&](QPoint p) {
-        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(p.x()),
-                            int16_t(p.y()), 0);
-    };
-    moveTo(from);
-    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    constexpr int Steps = 6;
-    for (int i = 1; i <= Steps; ++i)
-        moveTo(from + (to - from) * i / Steps);
-    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    xcb_disconnect(c);
-}
-
-// Presses and releases `button` at `at` `times` times as fast as XTest can: the release reaches
-// the server before the program has seen the press. No times: only moves the pointer there.
-void click(QPoint at, int button, int times = 1) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(at.x()),
-                        int16_t(at.y()), 0);
-    for (int i = 0; i < times; ++i) {
-        xcb_test_fake_input(c, XCB_BUTTON_PRESS, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                            0);
-        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0,
-                            0, 0);
-    }
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    xcb_disconnect(c);
 }
 
 // Types Ctrl with the function key F<n>, as the default hot keys are.
@@ -172,9 +147,8 @@ std::uint32_t screenColor(QPoint p) {
     return color;
 }
 
-void drawStroke(TRRecorder& recorder) {
-    startRun(recorder);
-    recordedFor(recorder, 200);
+// Switches drawing on and drags the line; whether it was drawn and shows on the screen.
+bool drawLine(TRRecorder& recorder) {
     // Drawing left on in the recording before is on again.
     if (!recorder.DrawButton()->isChecked())
         recorder.DrawButton()->click();
@@ -184,20 +158,52 @@ void drawStroke(TRRecorder& recorder) {
     // A drag that finds nothing to take it (the window manager still placing a window) is
     // tried again.
     for (int attempt = 0; attempt < 5 && !drawn(); ++attempt) {
-        drag(StrokeFrom, StrokeTo);
+        xpointer::drag(StrokeFrom, StrokeTo);
         (void)QTest::qWaitFor(drawn, 2000);
     }
     const QPoint middle = (StrokeFrom + StrokeTo) / 2;
     const bool shows = QTest::qWaitFor([&] { return screenColor(middle) == Green; }, WaitMs);
-    const int64_t stroke = recorder.Run()->RecordedMs();
     if (!drawn() || !shows)
         std::fprintf(stderr,
                      "drawing %s, %d objects drawn before the drags, %d after; the line's "
                      "middle shows %06x\n",
                      recorder.DrawButton()->isChecked() ? "on" : "off", before,
                      drawer->NrOfObjects(), screenColor(middle));
-    report("stroke", drawn() && shows ? stroke : -1);
+    return drawn() && shows;
+}
+
+void drawStroke(TRRecorder& recorder) {
+    startRun(recorder);
+    recordedFor(recorder, 200);
+    const bool drawn = drawLine(recorder);
+    const int64_t stroke = recorder.Run()->RecordedMs();
+    report("stroke", drawn ? stroke : -1);
     recordedFor(recorder, stroke + 1000);
+    recorder.StopButton()->click();
+}
+
+// Clicks the drawn line every way a hand does while the window manager is held back, then drags
+// from it.
+void drawClicked(TRRecorder& recorder, pid_t manager) {
+    startRun(recorder);
+    recordedFor(recorder, 200);
+    if (!drawLine(recorder))
+        report("stroke", -1);
+    const TRDrawer& drawer = *recorder.Drawer();
+    const TrecordWindow& frame = *recorder.Frame();
+    // Whether a drawn object has a point at the screen's point `p`.
+    const auto reaches = [&](QPoint p) {
+        const QPoint at = frame.mapFromGlobal(p);
+        return std::any_of(drawer.Objects().begin(), drawer.Objects().end(), [&](const auto& o) {
+            return std::any_of(o.Points.begin(), o.Points.end(),
+                               [&](QPoint q) { return (q - at).manhattanLength() <= 2; });
+        });
+    };
+    const QPoint on(250, StrokeFrom.y()), away(250, 320), by(40, 30);
+    xpointer::clickAwayThenDrag(on, away, by, manager);
+    report("dragged",
+           QTest::qWaitFor([&] { return !drawer.Dragging() && reaches(on + by); }, WaitMs));
+    report("away", reaches(away));
     recorder.StopButton()->click();
 }
 
@@ -273,40 +279,6 @@ void stopByKey(TRRecorder& recorder) {
         recorder.StopButton()->click();
 }
 
-// The server holds no button down: it delivered every press and release it held back while a
-// window manager had the pointer.
-bool buttonsUp() {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_query_pointer_reply_t* pointer =
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
-    constexpr uint16_t Buttons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 |
-                                 XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
-    const bool up = pointer && !(pointer->mask & Buttons);
-    free(pointer);
-    xcb_disconnect(c);
-    return up;
-}
-
-// Clicks `at` every way a hand does, each while the window manager (process `manager`) is
-// stopped, as a busy machine keeps it from the press it takes first: the pointer moved away at
-// once, the server hands the release over only once the manager goes on, with the place the
-// pointer then is at. Then drags from `at` by `by`, once the server holds no button: a drag
-// that began while the pointer was still held would come over as all at its end.
-void clickAwayThenDrag(QPoint at, QPoint away, QPoint by, pid_t manager) {
-    for (const auto& [button, times] : {std::pair{1, 1}, std::pair{3, 1}, std::pair{1, 2}}) {
-        kill(manager, SIGSTOP);
-        click(at, button, times);
-        click(away, 1, 0);
-        kill(manager, SIGCONT);
-        if (!QTest::qWaitFor(buttonsUp, WaitMs))
-            std::fprintf(stderr, "the server still holds a button of the click\n");
-    }
-    drag(at, at + by);
-    if (!QTest::qWaitFor(buttonsUp, WaitMs))
-        std::fprintf(stderr, "the server still holds the button of the drag\n");
-}
-
 void clickedThenKeys(TRRecorder& recorder, pid_t manager) {
     startRun(recorder);
     recordedFor(recorder, 300);
@@ -317,7 +289,7 @@ void clickedThenKeys(TRRecorder& recorder, pid_t manager) {
     const QPoint before = shownAt(), by(40, 30);
     // On the caption's text, clear of the title's buttons at its right end.
     const QPoint title = recorder.mapToGlobal(QPoint(recorder.width() / 3, 8));
-    clickAwayThenDrag(title, Area.center(), by, manager);
+    xpointer::clickAwayThenDrag(title, Area.center(), by, manager);
     const bool moved = QTest::qWaitFor([&] { return shownAt() == before + by; }, WaitMs);
     if (!moved)
         std::fprintf(stderr, "tool bar at %d %d before the clicks, at %d %d after, Qt %d %d\n",
@@ -347,9 +319,10 @@ void clickedFrameThenKeys(TRRecorder& recorder, bool sizeHandle, pid_t manager) 
     const QPoint by(40, 30);
     // The right handle sizes the area only across; the move handle moves it.
     const QRect dragged = sizeHandle ? area.adjusted(0, 0, by.x(), 0) : area.translated(by);
-    clickAwayThenDrag(sizeHandle ? frame.mapToGlobal(QPoint(frame.width() - 2, frame.height() / 2))
-                                 : handle->mapToGlobal(handle->rect().center()),
-                      area.center(), by, manager);
+    xpointer::clickAwayThenDrag(
+        sizeHandle ? frame.mapToGlobal(QPoint(frame.width() - 2, frame.height() / 2))
+                   : handle->mapToGlobal(handle->rect().center()),
+        area.center(), by, manager);
     // A click the frame took for a drag would have moved it before the drag, which then ends off.
     const bool kept = QTest::qWaitFor([&] { return frame.GetCaptureRect() == dragged; }, WaitMs);
     if (!kept)
@@ -380,6 +353,7 @@ TRRectI stored(const QRect& r) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    const platform::capture::MovedReleaseGuard movedReleases;
     if (argc < 3)
         return 2;
     const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
@@ -397,7 +371,8 @@ int main(int argc, char** argv) {
     PrepareProbeRecorder(recorder);
     for (int arg = 2, run = 1; arg < argc; ++arg, ++run) {
         const QString mode = QString::fromLocal8Bit(argv[arg]);
-        const bool withManager = mode == "held-wm" || mode.startsWith("clicked");
+        const bool withManager =
+            mode == "held-wm" || mode.startsWith("clicked") || mode == "draw-clicked";
         const pid_t manager = withManager && arg + 1 < argc ? pid_t(atoi(argv[++arg])) : 0;
         if (withManager && manager <= 0)
             return 2; // a signal to process 0 would stop the whole group
@@ -415,7 +390,9 @@ int main(int argc, char** argv) {
         QDir().mkpath(into);
         recorder.DirTempProject = into + "/";
         std::function<void(TRRecorder&)> act = shortRun;
-        if (mode.startsWith("draw"))
+        if (mode == "draw-clicked")
+            act = [manager](TRRecorder& r) { drawClicked(r, manager); };
+        else if (mode.startsWith("draw"))
             act = drawStroke;
         else if (mode == "docked")
             act = pauseDocked;

@@ -1,11 +1,12 @@
 // Recordings on a desktop of the test's own (800 × 600, openbox, with and without a compositing
 // manager) over a known pattern: a line dragged while drawing is on is on the screen and in the
-// recording along its path, and no picture of any recording holds a pixel of the recorder's
-// windows (the tool bar, the drawing tool bar, the frame), whether it docks inside the area and
-// pauses, records again and again while every core is busy, or starts while the window manager
-// lags behind. And where the tool bar first opens on a fresh settings record (1920 × 1080):
-// below the frame's first area, and wholly on the screen also when the record kept it half
-// below the screen's bottom edge.
+// recording along its path (and a click on it, its release held back by the window manager,
+// draws nothing to where the pointer went next), and no picture of any recording holds a pixel
+// of the recorder's windows (the tool bar, the drawing tool bar, the frame), whether it docks
+// inside the area and pauses, records again and again while every core is busy, or starts
+// while the window manager lags behind. And where the tool bar first opens on a fresh settings
+// record (1920 × 1080): below the frame's first area, and wholly on the screen also when the
+// record kept it half below the screen's bottom edge.
 
 #include "media/UVideoReader.h"
 #include "tests/support/BusyLoops.h"
@@ -201,6 +202,20 @@ TEST(DrawingRecording, HotKeysStillActAfterClicksOnTheRecordersWindows) {
                                      "dragged 1\nstarted 1\nstopped 1\nrecorded 1\n"
                                      "dragged 1\nstarted 1\nstopped 1\nrecorded 1\n")
         << run.err.toStdString();
+}
+
+TEST(DrawingRecording, AClickOnTheDrawingDrawsNothingToWhereThePointerWentNext) {
+    // A quick click on a drawn line, while the window manager, kept from its work as on a busy
+    // machine, hands the release over only after the pointer went elsewhere, draws no line
+    // there; a drag from the same place still draws to its end.
+    ManagedXServer desktop(false, Screen);
+    ASSERT_EQ(desktop.Missing, "") << "scripts/packages.txt installs it";
+    ASSERT_TRUE(desktop.Ok());
+    QTemporaryDir folder;
+    const ProbeRun run =
+        runProbe(desktop, {folder.path(), "draw-clicked", QString::number(desktop.ManagerPid())});
+    ::kill(pid_t(desktop.ManagerPid()), SIGCONT); // should the probe have ended while it held it
+    EXPECT_EQ(run.out.toStdString(), "dragged 1\naway 0\nrecorded 1\n") << run.err.toStdString();
 }
 
 // A line "<what> x y width height" of the probe's output; an empty rectangle without one.

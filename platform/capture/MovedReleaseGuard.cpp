@@ -1,12 +1,17 @@
-#include "platform/capture/MovedReleases.h"
+#include "platform/capture/MovedReleaseGuard.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QObject>
+#include <QPoint>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -27,11 +32,14 @@ int whole(xcb_input_fp1616_t value) {
 
 } // namespace
 
-struct MovedReleases::Filter : QAbstractNativeEventFilter {
+// Sees every XInput2 pointer event before Qt turns it into its own events, and every event Qt
+// then sends to an object of the application.
+struct MovedReleaseGuard::Filter : QObject, QAbstractNativeEventFilter {
     std::uint8_t inputOpcode = 0;
     // Where the last press, move or release of a master pointer was delivered.
     std::optional<QPoint> last;
-    // The latest releases away from it; a drag looks for its own soon after.
+    // The latest releases away from it; Qt makes up its move as it turns the release into its
+    // own event, soon after.
     std::array<std::optional<Release>, 16> moved{};
     std::size_t next = 0;
 
@@ -45,10 +53,13 @@ struct MovedReleases::Filter : QAbstractNativeEventFilter {
             return;
         inputOpcode = input->major_opcode;
         QCoreApplication::instance()->installNativeEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
     }
     ~Filter() override {
-        if (inputOpcode)
-            QCoreApplication::instance()->removeNativeEventFilter(this);
+        if (!inputOpcode)
+            return;
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        QCoreApplication::instance()->removeEventFilter(this);
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -75,16 +86,22 @@ struct MovedReleases::Filter : QAbstractNativeEventFilter {
         last = at;
         return false;
     }
+
+    // The move Qt made up for a moved release carries the release's time and place.
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::MouseMove)
+            return false;
+        const auto* move = static_cast<const QMouseEvent*>(event);
+        const auto time = std::uint32_t(move->timestamp());
+        const QPoint at = move->globalPosition().toPoint();
+        return std::any_of(moved.begin(), moved.end(), [&](const std::optional<Release>& r) {
+            return r && r->time == time && r->at == at;
+        });
+    }
 };
 
-MovedReleases::MovedReleases() : filter(std::make_unique<Filter>()) {}
+MovedReleaseGuard::MovedReleaseGuard() : filter(std::make_unique<Filter>()) {}
 
-MovedReleases::~MovedReleases() = default;
-
-bool MovedReleases::madeUp(std::uint32_t time, QPoint at) const {
-    return std::any_of(
-        filter->moved.begin(), filter->moved.end(),
-        [&](const std::optional<Release>& r) { return r && r->time == time && r->at == at; });
-}
+MovedReleaseGuard::~MovedReleaseGuard() = default;
 
 } // namespace platform::capture

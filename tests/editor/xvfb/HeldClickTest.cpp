@@ -1,0 +1,36 @@
+// The editor's window on a desktop of the test's own whose window manager (openbox), kept from
+// its work as on a busy machine, hands a click's release over only after the pointer went
+// elsewhere: a quick click on a clip leaves it where it was, and a drag still moves it.
+
+#include "tests/support/ManagedXServer.h"
+#include "tests/support/ProgramEnvironment.h"
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HeldClick, AQuickClickOnAClipMovesItNot) {
+    ManagedXServer desktop(false, "1400x900x24");
+    ASSERT_EQ(desktop.Missing, "") << "scripts/packages.txt installs it";
+    ASSERT_TRUE(desktop.Ok());
+    const QTemporaryDir home;
+    QProcess probe;
+    probe.setProcessEnvironment(OwnProgramEnvironment(home.path(), desktop.Environment()));
+    probe.start(HELD_CLICK_PROBE, {QString::number(desktop.ManagerPid())});
+    const bool ended = probe.waitForFinished(120000);
+    ::kill(pid_t(desktop.ManagerPid()), SIGCONT); // should the probe have ended while it held it
+    if (!ended) {
+        probe.kill();
+        probe.waitForFinished();
+    }
+    // Clicked at 2 s, then dragged by a second: the clip from 1 s to 3 s moved by just the drag.
+    EXPECT_EQ(QString::fromLocal8Bit(probe.readAllStandardOutput()).toStdString(),
+              "clip 2000 4000 0\n")
+        << probe.readAllStandardError().toStdString();
+}
+
+} // namespace
