@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QObject>
 #include <QPoint>
+#include <QPointF>
+#include <QScreen>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <array>
@@ -28,6 +30,16 @@ struct Release {
 // A root coordinate of an XInput2 event (16.16 fixed point) as Qt reads it.
 int whole(xcb_input_fp1616_t value) {
     return int(double(value) / 0x10000);
+}
+
+// The root window's pixel of a global position of Qt's: a screen keeps its top-left corner in
+// both and scales the rest by its pixel ratio.
+QPoint rootPixel(QPointF at) {
+    const QScreen* screen = QGuiApplication::screenAt(at.toPoint());
+    if (!screen)
+        return at.toPoint();
+    const QPointF origin = screen->geometry().topLeft();
+    return (origin + (at - origin) * screen->devicePixelRatio()).toPoint();
 }
 
 } // namespace
@@ -93,7 +105,7 @@ struct MovedReleaseGuard::Filter : QObject, QAbstractNativeEventFilter {
             return false;
         const auto* move = static_cast<const QMouseEvent*>(event);
         const auto time = std::uint32_t(move->timestamp());
-        const QPoint at = move->globalPosition().toPoint();
+        const QPoint at = rootPixel(move->globalPosition());
         return std::any_of(moved.begin(), moved.end(), [&](const std::optional<Release>& r) {
             return r && r->time == time && r->at == at;
         });
