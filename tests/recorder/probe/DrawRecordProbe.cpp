@@ -6,9 +6,9 @@
 //                          drawing on with a 10-px green line and drags it with XTest from
 //                          (100, 200) to (400, 200):     stroke <recorded ms once it shows>
 //   short, instant         a short recording of the area, or one stopped as soon as it began
-//   held-wm <pid>          a short recording of the area started while the window manager
-//                          (process <pid>) is stopped; it goes on a second after the frame
-//                          asked the server for its recording shape
+//   held <pid>             a short recording of the area started while the window manager or
+//                          the compositing manager (process <pid>) is stopped; it goes on a
+//                          second after the frame asked the server for its recording shape
 //   docked                 records an area that leaves the tool bar no room outside, pausing
 //                          once:                          minimised <0|1>  (at REC)
 //                                                         restored <0|1>   (paused)
@@ -219,8 +219,9 @@ void shortRun(TRRecorder& recorder) {
     recorder.StopButton()->click();
 }
 
-// Starts a short recording while the window manager is stopped: the frame's new shape reaches
-// the server at once, the window manager's frame around it only once the manager goes on.
+// Starts a short recording while the window manager or the compositing manager is stopped: the
+// frame's new shape reaches the server at once, the window manager's frame around it, or the
+// compositing manager's picture of the screen without the handles, only once it goes on.
 void heldManagerRun(TRRecorder& recorder, pid_t manager) {
     if (!QTest::qWaitForWindowExposed(&recorder) ||
         !QTest::qWaitFor([&] { return shown(*recorder.Frame()); }, WaitMs))
@@ -397,7 +398,7 @@ int main(int argc, char** argv) {
     PrepareProbeRecorder(recorder);
     for (int arg = 2, run = 1; arg < argc; ++arg, ++run) {
         const QString mode = QString::fromLocal8Bit(argv[arg]);
-        const bool withManager = mode == "held-wm" || mode.startsWith("clicked");
+        const bool withManager = mode == "held" || mode.startsWith("clicked");
         const pid_t manager = withManager && arg + 1 < argc ? pid_t(atoi(argv[++arg])) : 0;
         if (withManager && manager <= 0)
             return 2; // a signal to process 0 would stop the whole group
@@ -429,7 +430,7 @@ int main(int argc, char** argv) {
             act = instantRun;
         else if (mode.startsWith("first"))
             act = firstPlace;
-        else if (mode == "held-wm")
+        else if (mode == "held")
             act = [manager](TRRecorder& r) { heldManagerRun(r, manager); };
         QTimer::singleShot(0, &recorder, [&] { act(recorder); });
         bool screen = false, camera = false, mic = false, sound = false;
