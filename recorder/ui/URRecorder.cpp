@@ -13,6 +13,7 @@
 #include "platform/system/NamedMutex.h"
 #include "recorder/URDrawer.h"
 #include "recorder/URRecordingRun.h"
+#include "recorder/ui/URLeavingArea.h"
 #include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecordDrawer.h"
 #include "recorder/ui/URRecordEffect.h"
@@ -996,6 +997,7 @@ void TRRecorder::startRecording() {
     pCameraRec->setVisible(camera && previewCamera && previewCamera->isVisible());
     UpdateCaption();
     TrecordWindow* frame = Frame();
+    TRLeavingArea leaving(screenInput());
     frame->StartRecording();
     // Pause and Stop pressed (by their keys) while the recorder's windows leave the screen are
     // carried out once the recording runs.
@@ -1010,10 +1012,8 @@ void TRRecorder::startRecording() {
     // Nothing of the program may be in the first picture: the size panel and the handles left
     // the frame's shape, and what was hidden (the editor, the frame in full screen, the drawing
     // tool bar) must be gone from the screen.
-    waitUntilGone(QApplication::topLevelWidgets(), 0);
-    const QRect input = SettingsRecord.FullScreen
-                            ? frame->GetFullScreenRect(SettingsRecord.FullScreenDisplay)
-                            : frame->GetCaptureRect();
+    waitUntilGone(QApplication::topLevelWidgets(), 0, &leaving);
+    const QRect input = screenInput();
     // The files are named by the time the recording starts, not the time the tool bar opened
     // (the name was checked when it was chosen).
     prepareNames(FChosenName);
@@ -1049,12 +1049,13 @@ void TRRecorder::pauseClicked(bool down) {
         placeDrawerButtons();
     } else {
         // The area is recorded again: the tool bars step out of it first, as at REC.
+        TRLeavingArea leaving(screenInput());
         if (SettingsRecord.FullScreen && btnScreen->isChecked())
             minimiseForRecording();
         else
             dockForResume();
         placeDrawerButtons();
-        waitUntilGone(QApplication::topLevelWidgets(), 0);
+        waitUntilGone(QApplication::topLevelWidgets(), 0, &leaving);
         FRun->Resume();
         TimerRec.start();
         btnPause->setText("Pause");

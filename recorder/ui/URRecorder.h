@@ -34,6 +34,7 @@ class TRLevelBar;
 class TRBlinkLight;
 class TRCountdownDial;
 class TRRecordingRun;
+class TRLeavingArea;
 class TRDrawer;
 class TRProject;
 class TrecordWindow;
@@ -200,6 +201,9 @@ private:
     // What the recording shows that the tool bar keeps clear of: the capture area, or the
     // webcam preview when only the camera is recorded.
     QRect recordedArea() const;
+    // The screen rectangle a recording of the screen takes: the capture area or the whole
+    // monitor.
+    QRect screenInput() const;
     // Minimises the application so that the tool bar is not recorded, and waits until it went
     // (at least the settling time).
     void minimiseForRecording();
@@ -207,8 +211,10 @@ private:
     void restoreApplication();
     // Waits until the window system shows none of the `windows` hidden or minimised when it is
     // called, at least `atLeastMs`; a minimised one still shown is asked again to go, and
-    // taken off the screen where the window manager does not minimise it.
-    void waitUntilGone(const QList<QWidget*>& windows, int atLeastMs);
+    // taken off the screen where the window manager does not minimise it. With `leaving`,
+    // also until the screen painted over what the program's windows left of the area.
+    void waitUntilGone(const QList<QWidget*>& windows, int atLeastMs,
+                       TRLeavingArea* leaving = nullptr);
     void withdraw(QWidget* w);
     void ensureHotKeys();
     // Grabs one key of the settings' table; the failure line, or empty.

@@ -3,6 +3,7 @@
 
 #include "platform/capture/Windows.h"
 #include "recorder/URToolbarDocking.h"
+#include "recorder/ui/URLeavingArea.h"
 #include "recorder/ui/URPreviewCamera.h"
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorder.h"
@@ -30,8 +31,9 @@ constexpr int PollMs = 10;
 constexpr int AskAgainMs = 300;
 constexpr int WithdrawAfterMs = 900;
 constexpr int GoneLimitMs = 15000;
-// A window manager's frame taking a window's new shape, and the tool bar's docking move, are
-// waited for only this long: a window manager that never passes a shape on, or keeps the tool
+// A window manager's frame taking a window's new shape, the tool bar's docking move, and a
+// compositing manager's painting over what they left (counted from when they went) are waited
+// for only this long: a window manager that never passes a shape on, or keeps the tool
 // bar where it was, would otherwise hold the recording's first picture for the whole limit. A
 // busy machine keeps a window manager from its work for a second and more, and the frame's
 // handles would then be in the first picture: the limit leaves it three.
@@ -57,6 +59,11 @@ QRect monitorHolding(const QRect& area, const QRect& fallback) {
 }
 
 } // namespace
+
+QRect TRRecorder::screenInput() const {
+    return SettingsRecord.FullScreen ? Frame()->GetFullScreenRect(SettingsRecord.FullScreenDisplay)
+                                     : Frame()->GetCaptureRect();
+}
 
 QRect TRRecorder::recordedArea() const {
     // Only the camera is recorded: the tool bar keeps clear of its overlay, the preview.
@@ -111,7 +118,8 @@ void TRRecorder::withdraw(QWidget* w) {
     platform::capture::withdrawWindow(windowId(w));
 }
 
-void TRRecorder::waitUntilGone(const QList<QWidget*>& windows, int atLeastMs) {
+void TRRecorder::waitUntilGone(const QList<QWidget*>& windows, int atLeastMs,
+                               TRLeavingArea* leaving) {
     const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
     // What is to be gone is settled before any event is taken: a window manager's late word on
     // a window (the restore of a pause just before) can turn a minimised window normal again
@@ -148,17 +156,24 @@ void TRRecorder::waitUntilGone(const QList<QWidget*>& windows, int atLeastMs) {
         const std::optional<QRect> onScreen = platform::capture::visibleWindowRect(windowId(this));
         return onScreen && onScreen->intersects(recordedArea());
     };
-    QElapsedTimer waited, asked;
+    QElapsedTimer waited, asked, settled;
     waited.start();
     asked.start();
+    settled.start();
     bool withdrawn = false;
     for (;;) {
-        const bool some = std::any_of(hidden.begin(), hidden.end(), shown) ||
-                          std::any_of(minimised.begin(), minimised.end(), shown);
+        const bool going = waited.elapsed() < GoneLimitMs &&
+                           (std::any_of(hidden.begin(), hidden.end(), shown) ||
+                            std::any_of(minimised.begin(), minimised.end(), shown));
         const bool framing =
             waited.elapsed() < FrameLimitMs &&
             (std::any_of(shaped.begin(), shaped.end(), beyondShape) || movingOut());
-        if (waited.elapsed() >= atLeastMs && !framing && (!some || waited.elapsed() >= GoneLimitMs))
+        // The screen is painted over what the windows left only after they went: its limit
+        // counts from then.
+        if (going || framing)
+            settled.restart();
+        const bool painting = leaving && settled.elapsed() < FrameLimitMs && !leaving->Cleared();
+        if (waited.elapsed() >= atLeastMs && !going && !framing && !painting)
             return;
         // A window manager can drop an iconify it gets while it still restores the window:
         // whatever is still shown is asked again, straight, and in the end taken off the

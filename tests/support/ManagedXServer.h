@@ -58,8 +58,10 @@ public:
     QString Missing;
     bool Ok() const { return Up; }
     const char* Display() const { return Server.Display.constData(); }
-    // The window manager's process id, for a test that holds it back.
+    // The window manager's and the compositing manager's process ids, for a test that holds
+    // one back.
     qint64 ManagerPid() const { return Manager.processId(); }
+    qint64 CompositorPid() const { return Compositor.processId(); }
     QProcessEnvironment Environment() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", QString::fromLatin1(Server.Display));

@@ -12,9 +12,9 @@
 //                                                         away <0|1> (a point drawn at
 //                                                         (250, 320))
 //   short, instant         a short recording of the area, or one stopped as soon as it began
-//   held-wm <pid>          a short recording of the area started while the window manager
-//                          (process <pid>) is stopped; it goes on a second after the frame
-//                          asked the server for its recording shape
+//   held <pid>             a short recording of the area started while the window manager or
+//                          the compositing manager (process <pid>) is stopped; it goes on a
+//                          second after the frame asked the server for its recording shape
 //   docked                 records an area that leaves the tool bar no room outside, pausing
 //                          once:                          minimised <0|1>  (at REC)
 //                                                         restored <0|1>   (paused)
@@ -225,8 +225,9 @@ void shortRun(TRRecorder& recorder) {
     recorder.StopButton()->click();
 }
 
-// Starts a short recording while the window manager is stopped: the frame's new shape reaches
-// the server at once, the window manager's frame around it only once the manager goes on.
+// Starts a short recording while the window manager or the compositing manager is stopped: the
+// frame's new shape reaches the server at once, the window manager's frame around it, or the
+// compositing manager's picture of the screen without the handles, only once it goes on.
 void heldManagerRun(TRRecorder& recorder, pid_t manager) {
     if (!QTest::qWaitForWindowExposed(&recorder) ||
         !QTest::qWaitFor([&] { return shown(*recorder.Frame()); }, WaitMs))
@@ -372,7 +373,7 @@ int main(int argc, char** argv) {
     for (int arg = 2, run = 1; arg < argc; ++arg, ++run) {
         const QString mode = QString::fromLocal8Bit(argv[arg]);
         const bool withManager =
-            mode == "held-wm" || mode.startsWith("clicked") || mode == "draw-clicked";
+            mode == "held" || mode.startsWith("clicked") || mode == "draw-clicked";
         const pid_t manager = withManager && arg + 1 < argc ? pid_t(atoi(argv[++arg])) : 0;
         if (withManager && manager <= 0)
             return 2; // a signal to process 0 would stop the whole group
@@ -406,7 +407,7 @@ int main(int argc, char** argv) {
             act = instantRun;
         else if (mode.startsWith("first"))
             act = firstPlace;
-        else if (mode == "held-wm")
+        else if (mode == "held")
             act = [manager](TRRecorder& r) { heldManagerRun(r, manager); };
         QTimer::singleShot(0, &recorder, [&] { act(recorder); });
         bool screen = false, camera = false, mic = false, sound = false;

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -154,20 +155,36 @@ TEST(DrawingRecording, FiveRecordingsInARowUnderLoadShowOnlyTheScreen) {
         ExpectEveryPictureThePattern(recordingIn(folder, i), AreaOrigin);
 }
 
-TEST(DrawingRecording, AWindowManagerLateWithTheFramesShapeKeepsTheFrameOutOfTheFirstPicture) {
+TEST(DrawingRecording, AManagerLateWithTheFramesShapeKeepsTheFrameOutOfTheFirstPicture) {
     // The window manager's frame around the capture frame still shows the handles and the size
-    // panel until the manager takes the frame's recording shape; the probe holds it back a
-    // second at REC, as a busy machine can.
-    ManagedXServer desktop(false, Screen);
-    SKIP_WITHOUT(desktop);
-    ASSERT_TRUE(desktop.Ok());
-    PatternWindow pattern(QRect(0, 0, 800, 600), desktop.Display());
-    QTemporaryDir folder;
-    const qint64 manager = desktop.ManagerPid();
-    const ProbeRun run = runProbe(desktop, {folder.path(), "held-wm", QString::number(manager)});
-    ::kill(pid_t(manager), SIGCONT); // should the probe have ended while it held the manager
-    EXPECT_EQ(run.out.toStdString(), "recorded 1\n") << run.err.toStdString();
-    ExpectEveryPictureThePattern(recordingIn(folder, 1), AreaOrigin);
+    // panel until the manager takes the frame's recording shape, and a compositing manager's
+    // picture of the screen until it paints it anew; the probe holds one of them back a second
+    // at REC, as a busy machine can.
+    for (const bool compositing : {false, true}) {
+        SCOPED_TRACE(compositing ? "the compositing manager held" : "the window manager held");
+        ManagedXServer desktop(false, Screen);
+        SKIP_WITHOUT(desktop);
+        ASSERT_TRUE(desktop.Ok());
+        // The compositing manager paints the wallpaper from its start (as in the line's test);
+        // without one, a window of the pattern lies beneath the frame.
+        std::optional<PatternWallpaper> wallpaper;
+        std::optional<PatternWindow> window;
+        if (compositing) {
+            wallpaper.emplace(desktop.Display());
+            desktop.StartCompositing();
+            SKIP_WITHOUT(desktop);
+            ASSERT_TRUE(desktop.Ok());
+            ASSERT_TRUE(wallpaper->Shown()) << "the desktop never showed its wallpaper";
+        } else {
+            window.emplace(QRect(0, 0, 800, 600), desktop.Display());
+        }
+        QTemporaryDir folder;
+        const qint64 held = compositing ? desktop.CompositorPid() : desktop.ManagerPid();
+        const ProbeRun run = runProbe(desktop, {folder.path(), "held", QString::number(held)});
+        ::kill(pid_t(held), SIGCONT); // should the probe have ended while it held the manager
+        EXPECT_EQ(run.out.toStdString(), "recorded 1\n") << run.err.toStdString();
+        ExpectEveryPictureThePattern(recordingIn(folder, 1), AreaOrigin);
+    }
 }
 
 TEST(DrawingRecording, ResumeHidesTheToolBarDockedInsideTheArea) {
