@@ -1,5 +1,6 @@
 #include "capture/UMFScreenRecorder.h"
 
+#include "capture/UScreenTrack.h"
 #include "core/URSettings.h"
 #include "platform/capture/Screen.h"
 #include "platform/system/Messages.h"
@@ -261,8 +262,9 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
     const bool lends = LendsPictures();
     const int period = lends ? 1000 / std::max(1, FOutput.FramePS) : 0;
     int64_t nextGrab = 0;
-    bool on = false;     // recording was on at the last look
-    bool neverOn = true; // recording not yet found on
+    int64_t lastPictureMt = 0; // the switch-on's picture is at 0
+    bool on = false;           // recording was on at the last look
+    bool neverOn = true;       // recording not yet found on
     Ready(output, grabber);
     while (!Terminated()) {
         // Everything is looked at afresh once the worker first finds recording on.
@@ -290,9 +292,15 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
             WaitUnlessEnded(int(early), [this] { return FLastAsked.load(); });
             continue;
         }
-        // The wait paces the loop: a picture is taken only when the rectangle changed.
+        // The wait paces the loop: a picture is taken only when the rectangle changed, or when
+        // the track would show a still screen's picture once more (DAMAGE does not tell of
+        // every change: a window of another depth than the screen's, which the server composes
+        // onto it itself, can change the screen unreported); that picture, taken anew, costs
+        // the same encode and shows what the screen showed by then.
         int64_t mt = 0;
-        if (!grabber.waitForChange(asked ? 0 : 17)) {
+        const bool stillDue =
+            !first && !asked && RecordedMediaTime() - lastPictureMt >= TScreenTrack::HandOverMs;
+        if (!grabber.waitForChange(asked ? 0 : 17) && !stillDue) {
             if (asked)
                 AnswerWithoutPicture();
             else if (!first && StampWhileRecording(mt)) {
@@ -309,6 +317,7 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
         // grabber, which reports it again at the next wait.
         if (!takePicture(grabber, picture, lends ? &lent : nullptr, mt))
             continue;
+        lastPictureMt = mt;
         // The grid of periods holds the rate even when a picture comes a little late.
         nextGrab = period > 0 ? std::max(nextGrab + period, CaptureClockMs()) : 0;
         FHasChanges = true;

@@ -314,6 +314,75 @@ TEST_F(ScreenRecording, Mp4HasEvenSizeReachesTheEndAndShowsThePanels) {
     EXPECT_GT(Psnr(picture, Expected(0)), 30.0);
 }
 
+// Writes `rgb` over `area` straight into the screen's memory of an Xvfb started with -fbdir
+// (its screen 0 as an XWD file: a header, the colour map, then the rows of 32-bit pixels): a
+// change no DAMAGE report tells of. False when the file is not such a screen.
+bool WriteIntoScreenMemory(const QString& fbdir, const QRect& area, uint32_t rgb) {
+    QFile file(QDir(fbdir).filePath("Xvfb_screen0"));
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    uchar* screen = file.map(0, file.size());
+    if (!screen || file.size() < 100)
+        return false;
+    const auto field = [&](int i) {
+        const uchar* p = screen + 4 * i;
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    };
+    const uint32_t headerSize = field(0), bitsPerPixel = field(11), bytesPerLine = field(12),
+                   colours = field(19);
+    constexpr uint32_t ColourEntryBytes = 12;
+    const qint64 pixels = headerSize + colours * ColourEntryBytes;
+    if (bitsPerPixel != 32 || pixels + qint64(bytesPerLine) * (area.bottom() + 1) > file.size())
+        return false;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            uchar* p = screen + pixels + qint64(y) * bytesPerLine + qint64(x) * 4;
+            p[0] = uchar(rgb), p[1] = uchar(rgb >> 8), p[2] = uchar(rgb >> 16);
+        }
+    return file.unmap(screen);
+}
+
+// DAMAGE does not tell of every change of the screen (the X server composing a window of
+// another depth than the screen's onto it, for one): a change the recorder hears nothing of,
+// here written straight into the screen's memory, is in the H.264 track about half a second
+// later, where the track would have shown the still screen's picture once more.
+TEST_F(ScreenRecording, AChangeNoDamageReportsIsRecordedWhereTheStillScreenIsShownAgain) {
+    const QTemporaryDir screenMemory;
+    OwnXServer server({"-fbdir", screenMemory.path()});
+    ASSERT_TRUE(server.Ok());
+    XPainter painter(server.Display);
+    TMFScreenRecorder recorder;
+    const QString base = Dir.filePath("unreported");
+    recorder.SetParams(ProbedArea, base, ScreenModeMP4, false, CaptureMethodChanges, 30, 100, 0,
+                       nullptr);
+    const int64_t start = StartOnPanel0(painter, server, recorder, ProbedArea);
+    recorder.ScreenRecorderThread()->WaitForFirstPicture(10000);
+    constexpr uint32_t Green = 0x00FF00;
+    const int64_t writtenMs = CaptureClockMs() - start;
+    ASSERT_TRUE(WriteIntoScreenMemory(screenMemory.path(), ProbedArea, Green));
+    // Recording goes on for two hand-overs of a still screen.
+    while (CaptureClockMs() - start < writtenMs + 2 * TScreenTrack::HandOverMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    StopNow(recorder);
+    TVideoReaderEx reader(base + ".mp4");
+    ASSERT_TRUE(reader.IsValid()) << reader.ErrorText().toStdString();
+    std::vector<uint8_t> picture(std::size_t(ProbedArea.width()) * ProbedArea.height() * 4);
+    int shownMs = -1;
+    for (int i = 1; i <= reader.Reader()->FNrFrames && shownMs < 0; ++i) {
+        const int timeMs = reader.Reader()->GetBeginTime(i);
+        reader.GetFrame(timeMs, picture.data());
+        const uint8_t* middle =
+            &picture[(std::size_t(ProbedArea.height() / 2) * ProbedArea.width() +
+                      ProbedArea.width() / 2) *
+                     4];
+        if (middle[0] < 40 && middle[1] > 215 && middle[2] < 40)
+            shownMs = timeMs;
+    }
+    ASSERT_GE(shownMs, 0) << "no picture shows the change written at " << writtenMs << " ms";
+    EXPECT_LE(shownMs, writtenMs + TScreenTrack::HandOverMs + 100);
+    TakeReports();
+}
+
 // The address ranges of the System V shared memory this process has attached.
 std::vector<std::pair<uintptr_t, uintptr_t>> SharedMemoryRanges() {
     std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
