@@ -162,6 +162,18 @@ std::vector<std::uint32_t> frameExtents(const Display& d, xcb_window_t window) {
     return extents; // left, right, top, bottom
 }
 
+// The window's rectangle in root coordinates.
+std::optional<QRect> rectOf(const Display& d, xcb_window_t window) {
+    auto geometry = reply(xcb_get_geometry_reply(d.c(), xcb_get_geometry(d.c(), window), nullptr));
+    if (!geometry)
+        return std::nullopt;
+    auto origin = reply(xcb_translate_coordinates_reply(
+        d.c(), xcb_translate_coordinates(d.c(), window, d.root(), 0, 0), nullptr));
+    if (!origin)
+        return std::nullopt;
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
 // The top-most ancestor of `window` below the root: the window manager's frame, or the window.
 xcb_window_t topLevelOf(const Display& d, xcb_window_t window) {
     xcb_window_t top = window;
@@ -206,20 +218,20 @@ std::vector<AppWindow> listAppWindows(const std::vector<std::uint32_t>& skip, co
     return windows;
 }
 
+std::optional<QRect> windowRect(std::uint32_t window, const char* display) {
+    Display d(display);
+    return d.ok() ? rectOf(d, window) : std::nullopt;
+}
+
 std::optional<QRect> visibleWindowRect(std::uint32_t window, const char* display) {
     Display d(display);
     if (!d.ok())
         return std::nullopt;
-    auto geometry = reply(xcb_get_geometry_reply(d.c(), xcb_get_geometry(d.c(), window), nullptr));
-    if (!geometry)
-        return std::nullopt;
-    auto origin = reply(xcb_translate_coordinates_reply(
-        d.c(), xcb_translate_coordinates(d.c(), window, d.root(), 0, 0), nullptr));
-    if (!origin)
+    const std::optional<QRect> own = rectOf(d, window);
+    if (!own)
         return std::nullopt;
     const std::vector<std::uint32_t> e = frameExtents(d, window);
-    return QRect(origin->dst_x - int(e[0]), origin->dst_y - int(e[2]),
-                 geometry->width + int(e[0] + e[1]), geometry->height + int(e[2] + e[3]));
+    return own->adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
 }
 
 bool setVisibleWindowRect(std::uint32_t window, const QRect& rect, const char* display) {

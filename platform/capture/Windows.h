@@ -25,6 +25,9 @@ struct AppWindow {
 std::vector<AppWindow> listAppWindows(const std::vector<std::uint32_t>& skip = {},
                                       const char* display = nullptr);
 
+// The window's own rectangle in root coordinates, as the server holds it now; unset when the
+// window is gone.
+std::optional<QRect> windowRect(std::uint32_t window, const char* display = nullptr);
 // The window's rectangle in root coordinates grown by its frame extents; unset when the
 // window is gone.
 std::optional<QRect> visibleWindowRect(std::uint32_t window, const char* display = nullptr);

@@ -20,7 +20,10 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 TrecordWindow* recordWindow = nullptr;
 
@@ -82,6 +85,11 @@ Edges4 ltrb(const QRect& r) {
 
 QRect fromLtrb(const Edges4& e) {
     return QRect(e.l, e.t, e.r - e.l, e.b - e.t);
+}
+
+// The windows are X windows the server can be asked about.
+bool onX() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 } // namespace
@@ -258,7 +266,7 @@ QStringList TrecordWindow::ListAppWindows() {
         if (w->internalWinId())
             own.push_back(uint32_t(w->internalWinId()));
     appWindows.clear();
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!onX())
         return {};
     for (const platform::capture::AppWindow& window : platform::capture::listAppWindows(own)) {
         const QString& title = window.title;
@@ -467,7 +475,8 @@ void TrecordWindow::resizeEvent(QResizeEvent*) {
     dockToolbar();
 }
 
-void TrecordWindow::moveEvent(QMoveEvent*) {
+void TrecordWindow::moveEvent(QMoveEvent* event) {
+    placeReported = event->spontaneous();
     if (overlay())
         overlay()->UpdateRegion(geometry());
     dockToolbar();
@@ -536,6 +545,8 @@ void TrecordWindow::mouseReleaseEvent(QMouseEvent* event) {
 bool TrecordWindow::eventFilter(QObject* watched, QEvent* event) {
     if (textBoxEvent(watched, event))
         return true;
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+        takeServerPlace();
     // A press soon after another at the same place comes as a double click: a drag too.
     const bool pressed =
         event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
@@ -561,6 +572,17 @@ bool TrecordWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void TrecordWindow::showEvent(QShowEvent*) {
     placeCatcher();
+    placeChecked = false;
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
+}
+
+void TrecordWindow::takeServerPlace() {
+    if (std::exchange(placeChecked, true) || !placeReported || !onX())
+        return;
+    const std::optional<QRect> held = platform::capture::windowRect(uint32_t(internalWinId()));
+    if (held && held->topLeft() != geometry().topLeft())
+        setGeometry(QRect(held->topLeft(), size()));
 }
 
 void TrecordWindow::hideEvent(QHideEvent*) {

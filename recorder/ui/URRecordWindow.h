@@ -133,6 +133,7 @@ private:
     void sizeEntered(bool width);
     bool recordingPageShown() const;
     bool fullScreen() const;
+    void takeServerPlace();
     void showOverlay();
     TrecordEffect* overlay() const;
 
@@ -159,6 +160,14 @@ private:
     bool dragging = false, moving = false;
     QPoint dragStart;
     QRect dragBounds;
+    // Qt asks the server where the frame is when it handles a configure event of it. Asked while
+    // the window manager was still taking the frame in (inside a frame of its own, not yet at
+    // the frame's place), it is told a place the frame never shows at, and no later event puts
+    // that right: the area recorded would be that place. So at the first exposure after a show, a
+    // place that came from the window system is checked against the server's; one the program
+    // set itself may still be on its way there and stays. placeChecked: the check since the last
+    // show is done; placeReported: the last move came from the window system.
+    bool placeChecked = true, placeReported = false;
     std::vector<std::pair<QString, uint32_t>> appWindows;
 };
 

@@ -308,8 +308,11 @@ void clickedThenKeys(TRRecorder& recorder, pid_t manager) {
 
 void clickedFrameThenKeys(TRRecorder& recorder, bool sizeHandle, pid_t manager) {
     TrecordWindow& frame = *recorder.Frame();
+    // The frame shows, and the program took in the exposure that tells it where: until then, it
+    // may hold a place the window manager had the frame at only on the way.
     if (!QTest::qWaitForWindowExposed(&recorder) ||
-        !QTest::qWaitFor([&] { return shown(frame); }, WaitMs))
+        !QTest::qWaitFor([&] { return shown(frame); }, WaitMs) ||
+        !QTest::qWaitForWindowExposed(&frame, WaitMs))
         report("exposed", 0);
     recorder.OpenDevicesNow();
     const QRect area = frame.GetCaptureRect();

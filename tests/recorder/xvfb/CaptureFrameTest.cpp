@@ -1,8 +1,8 @@
 // The capture-area frame and the dimming overlay on a real X server: the frame's shape as the
-// server holds it, where its points grab it, the zoom to full screen, its first placement,
-// fitting it to another application's window and that window to it, and clicks through the
-// dimmed area (with a compositing manager running). Each process has an X server of its own,
-// where no other test's window comes under the pointer.
+// server holds it, where its points grab it, the zoom to full screen, its first placement, its
+// place when a window manager took it in late, fitting it to another application's window and
+// that window to it, and clicks through the dimmed area (with a compositing manager running).
+// Each process has an X server of its own, where no other test's window comes under the pointer.
 
 #include "core/URSettings.h"
 #include "platform/capture/Windows.h"
@@ -10,12 +10,16 @@
 #include "recorder/ui/URRecordEffect.h"
 #include "recorder/ui/URRecordWindow.h"
 #include "tests/support/ForeignWindow.h"
+#include "tests/support/HalfwayManager.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 #include <QTest>
+#include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -173,6 +177,42 @@ TEST_F(CaptureFrameTest, ZoomStepsToFullScreen) {
     EXPECT_FALSE(drawing.ZoomTimer().isActive());
     EXPECT_EQ(drawing.geometry(), drawing.GetFullScreenRect(0));
     drawing.SetDrawMode(false);
+}
+
+TEST_F(CaptureFrameTest, TheAreaIsWhereTheFrameShowsAfterAManagerTookItInLate) {
+    constexpr int WaitMs = 20000; // a loaded machine may take its time
+    // Shown again elsewhere, the frame's move reaches the server before the window manager takes
+    // it in; the program asks where it is only once the manager holds it in its frame at the
+    // screen's origin, before putting that frame at the frame's place.
+    HalfwayManager manager;
+    ASSERT_TRUE(manager.Ok()) << "another window manager runs on the test's X server";
+    xcb_connection_t* own =
+        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    TrecordWindow frame;
+    const auto window = uint32_t(frame.winId());
+    const auto taken = [&] { return manager.ParentOf(window) != manager.Root(); };
+    frame.SetCaptureBoundsRect(QRect(100, 80, 400, 300));
+    frame.ShowFrame(true);
+    xcb_flush(own);
+    ASSERT_TRUE(manager.Serve(taken));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, WaitMs));
+    frame.ShowFrame(false);
+    xcb_flush(own);
+    ASSERT_TRUE(manager.Serve([&] { return !taken(); }));
+
+    const QRect area(140, 110, 400, 300);
+    frame.SetCaptureBoundsRect(area);
+    frame.ShowFrame(true);
+    xcb_flush(own);
+    ASSERT_TRUE(manager.Serve(taken, true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame.geometry().topLeft() == QPoint(0, 0); }, WaitMs))
+        << "the program never asked where the frame is while the manager held it";
+    manager.Place();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, WaitMs));
+    EXPECT_EQ(platform::capture::windowRect(window), frame.geometry());
+    const QRect recorded = frame.GetCaptureRect();
+    EXPECT_EQ(recorded, area) << "the area recorded starts at " << recorded.x() << ", "
+                              << recorded.y();
 }
 
 TEST_F(CaptureFrameTest, FirstPlacementOnASecondMonitor) {
