@@ -8,6 +8,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -161,25 +162,45 @@ std::set<std::thread::id> threadsOfCall(std::chrono::microseconds lost) {
 }
 
 // Calls whose caller keeps waiting for a helper's band run every band on the caller, until
-// after a while a helper is tried again.
+// after a while a helper is tried again: the pace tries one at the earliest a tenth of a second
+// after it last took one away, which it did after the last call a helper joined. The while is
+// told in time, not in calls: a loaded machine makes every call slower.
 TEST(ParallelRows, HelpersThatFallBehindLeaveTheBandsToTheCallerForAWhile) {
     if (parallelThreads() < 2)
         GTEST_SKIP() << "one thread: there are no helpers";
+    using Clock = std::chrono::steady_clock;
     const std::set<std::thread::id> caller{std::this_thread::get_id()};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    const auto until = [&](std::chrono::microseconds lost, bool alone, int times) {
-        int calls = 0;
-        for (int row = 0; row < times && std::chrono::steady_clock::now() < deadline; ++calls)
-            row = (threadsOfCall(lost) == caller) == alone ? row + 1 : 0;
-        return std::chrono::steady_clock::now() < deadline ? calls : -1;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    // Calls until `times` in a row ran alone (or, with `alone` false, with a helper): when the
+    // last call that ran otherwise ended (the start, if none did), and when the last call began.
+    struct Calls {
+        Clock::time_point otherEnded, lastBegan;
     };
-    ASSERT_GE(until({}, false, 1), 0) << "no helper joined in";
+    const auto until = [&](std::chrono::microseconds lost, bool alone,
+                           int times) -> std::optional<Calls> {
+        Calls calls{Clock::now(), Clock::now()};
+        for (int row = 0; row < times;) {
+            if (Clock::now() >= deadline)
+                return std::nullopt;
+            calls.lastBegan = Clock::now();
+            if ((threadsOfCall(lost) == caller) == alone) {
+                ++row;
+            } else {
+                row = 0;
+                calls.otherEnded = Clock::now();
+            }
+        }
+        return calls;
+    };
+    ASSERT_TRUE(until({}, false, 1)) << "no helper joined in";
     // Every band a helper takes is held up: after a few calls, ten calls in a row run alone.
-    EXPECT_GE(until(std::chrono::milliseconds(20), true, 10), 0) << "the helpers kept their bands";
+    const std::optional<Calls> held = until(std::chrono::milliseconds(20), true, 10);
+    ASSERT_TRUE(held) << "the helpers kept their bands";
     // A helper is tried again, after a while.
-    const int calls = until({}, false, 1);
-    EXPECT_GE(calls, 0) << "no helper was tried again";
-    EXPECT_GT(calls, 5) << "a helper was tried again at once";
+    const std::optional<Calls> again = until({}, false, 1);
+    ASSERT_TRUE(again) << "no helper was tried again";
+    EXPECT_GE(again->lastBegan - held->otherEnded, std::chrono::milliseconds(100))
+        << "a helper was tried again at once";
 }
 
 } // namespace
