@@ -816,8 +816,9 @@ TEST(VideoRecorderClock, TheStopsWaitBreadcrumbTellsTheSecondsWaited) {
     EXPECT_GE(waits.back().first, 1);
     for (std::size_t i = 0; i < waits.size(); ++i) {
         EXPECT_LE(waits[i].first, waits[i].second) << "more seconds told than waited, wait " << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(waits[i].first, waits[i - 1].first) << "wait " << i;
+        }
     }
 }
 
