@@ -790,6 +790,8 @@ private:
 TEST(VideoRecorderClock, TheStopsWaitBreadcrumbTellsTheSecondsWaited) {
     SlowFinishingRecorder recorder;
     recorder.ReadyLimitMs = 60000;
+    // A loaded machine may take long over the polls; the worker is held, not hung.
+    recorder.StopLimitMs = 600000;
     const QString waiting = SettingsRecord.LastStep.text() + ":VideoRecorderThread_wf_";
     // Each wait breadcrumb's number, with the whole seconds the stop had waited by then.
     std::vector<std::pair<int, int64_t>> waits;

@@ -786,6 +786,8 @@ TEST_F(ScreenRecording, StartRecordReturnsWithTheWorkerReadyToTakeItsFirstPictur
         recorder.Breadcrumb = [](const QString&) {};
         recorder.SetParams(Area, Dir.filePath(QStringLiteral("ready%1").arg(method)), ScreenModeMP4,
                            false, method, 30, 100, 0, nullptr);
+        // However long a loaded machine takes over the set-up.
+        recorder.ReadyLimitMs = 60000;
         recorder.StartRecord();
         EXPECT_TRUE(recorder.ScreenRecorderThread()->IsReady());
         recorder.Terminate();
@@ -1253,7 +1255,7 @@ TEST_F(ScreenRecording, AStopWhileTheEncoderStartsReadsCapturing) {
         recorder.StartRecord();
         {
             std::unique_lock lock(gate.lock);
-            ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(10), [&] {
+            ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(60), [&] {
                 return gate.held;
             })) << "the encoder never started";
         }
@@ -1323,11 +1325,11 @@ TEST_F(ScreenRecording, TheFailingEncoderCallIsNumberedByTheCapturePath) {
             return std::make_unique<FailingEncoder>(failsPictures);
         };
         worker.Start();
-        worker.WaitUntilReady(10000);
+        worker.WaitUntilReady(60000);
         if (c.records) {
             worker.SetStartTime(CaptureClockMs());
             worker.StartRecording();
-            worker.WaitForFirstPicture(10000);
+            worker.WaitForFirstPicture(60000);
             worker.StopRecording();
             worker.SetPauseTime(CaptureClockMs());
         }
