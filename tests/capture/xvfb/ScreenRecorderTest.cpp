@@ -186,6 +186,33 @@ protected:
         recorder.StopRecord();
     }
 
+    // The output of a worker made alone: the capture area in `mode`, into a file named after
+    // `name`.
+    TScreenOutputParams WorkerOutput(const char* name, uint8_t mode) {
+        TScreenOutputParams output;
+        output.Width = Area.width();
+        output.Height = Area.height();
+        output.FileName = Dir.filePath(QString::fromLatin1(name).replace(' ', '_'));
+        output.Mode = mode;
+        return output;
+    }
+
+    // Starts a worker made alone, records until its first picture when `records`, and ends it;
+    // false when it did not end.
+    static bool RunWorker(TMFScreenRecorderThread& worker, bool records) {
+        worker.Start();
+        worker.WaitUntilReady(60000);
+        if (records) {
+            worker.SetStartTime(CaptureClockMs());
+            worker.StartRecording();
+            worker.WaitForFirstPicture(60000);
+            worker.StopRecording();
+            worker.SetPauseTime(CaptureClockMs());
+        }
+        worker.Terminate();
+        return worker.WaitFor(20000);
+    }
+
     QStringList TakeReports() {
         std::lock_guard lock(ReportLock);
         return std::exchange(Reports, {});
@@ -1103,24 +1130,12 @@ TEST_F(ScreenRecording, EachClosingStepSetsItsStatus) {
         SCOPED_TRACE(c.name);
         OwnXServer server(c.server);
         ASSERT_TRUE(server.Ok());
-        TScreenOutputParams output;
-        output.Width = Area.width();
-        output.Height = Area.height();
-        output.FileName = Dir.filePath(QString::fromLatin1(c.name).replace(' ', '_'));
-        output.Mode = c.mode;
         StatusTrail trail;
-        Trailed<TMFScreenRecorderThread> worker(trail, Area, output, c.method, server.Display);
+        Trailed<TMFScreenRecorderThread> worker(trail, Area, WorkerOutput(c.name, c.mode), c.method,
+                                                server.Display);
         worker.CreateEncoder = [&trail] { return std::make_unique<TrailEncoder>(trail); };
         worker.Mark = MarkClosedConnection(1);
-        worker.Start();
-        worker.WaitUntilReady(10000);
-        worker.SetStartTime(CaptureClockMs());
-        worker.StartRecording();
-        worker.WaitForFirstPicture(10000);
-        worker.StopRecording();
-        worker.SetPauseTime(CaptureClockMs());
-        worker.Terminate();
-        ASSERT_TRUE(worker.WaitFor(20000));
+        ASSERT_TRUE(RunWorker(worker, true));
         EXPECT_EQ(trail.Text(), c.trail);
     }
 }
@@ -1313,28 +1328,13 @@ TEST_F(ScreenRecording, TheFailingEncoderCallIsNumberedByTheCapturePath) {
     ASSERT_TRUE(withoutShm.Ok());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TScreenOutputParams output;
-        output.Width = Area.width();
-        output.Height = Area.height();
-        output.FileName = Dir.filePath(QString::fromLatin1(c.name).replace(' ', '_'));
-        output.Mode = ScreenModeMP4;
-        TMFScreenRecorderThread worker(Area, output, c.method,
+        TMFScreenRecorderThread worker(Area, WorkerOutput(c.name, ScreenModeMP4), c.method,
                                        (c.shm ? server : withoutShm).Display);
         const bool failsPictures = c.failsPictures;
         worker.CreateEncoder = [failsPictures] {
             return std::make_unique<FailingEncoder>(failsPictures);
         };
-        worker.Start();
-        worker.WaitUntilReady(60000);
-        if (c.records) {
-            worker.SetStartTime(CaptureClockMs());
-            worker.StartRecording();
-            worker.WaitForFirstPicture(60000);
-            worker.StopRecording();
-            worker.SetPauseTime(CaptureClockMs());
-        }
-        worker.Terminate();
-        ASSERT_TRUE(worker.WaitFor(20000));
+        ASSERT_TRUE(RunWorker(worker, c.records));
         EXPECT_EQ(worker.m_hr(), FailingEncoder::Failure);
         EXPECT_EQ(worker.m_step(), c.step) << worker.GetStatus().toStdString();
     }
