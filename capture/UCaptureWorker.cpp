@@ -113,7 +113,7 @@ std::vector<std::unique_ptr<TCaptureWorker>> Abandoned;
 
 bool FinishWorker(std::unique_ptr<TCaptureWorker> worker, const QString& prefix,
                   const QString& name, const TBreadcrumbSink& breadcrumb, int limitMs,
-                  QStringList* failures) {
+                  QStringList* failures, TWaitCount count) {
     const QString step = prefix + name;
     const auto start = std::chrono::steady_clock::now();
     auto lastCrumb = start - std::chrono::seconds(1);
@@ -122,7 +122,7 @@ bool FinishWorker(std::unique_ptr<TCaptureWorker> worker, const QString& prefix,
     // is called hung.
     uint64_t written = platform::media::SinkWriter::writeProgress();
     auto progressed = start;
-    for (int count = 1; !worker->Finished(); ++count) {
+    for (int polls = 1; !worker->Finished(); ++polls) {
         const auto now = std::chrono::steady_clock::now();
         const uint64_t progress = platform::media::SinkWriter::writeProgress();
         if (progress != written) {
@@ -138,8 +138,9 @@ bool FinishWorker(std::unique_ptr<TCaptureWorker> worker, const QString& prefix,
         }
         // Each breadcrumb is a write of the settings file: at most one per 100 ms.
         if (now - lastCrumb >= std::chrono::milliseconds(100)) {
+            const int waited = count == TWaitCount::Seconds ? polls * 5 / 1000 : polls;
             breadcrumb(step + QStringLiteral("_wf_") + worker->GetStatus() + QLatin1Char('_') +
-                       QString::number(count));
+                       QString::number(waited));
             lastCrumb = now;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -125,17 +125,22 @@ private:
 using TBreadcrumbSink = std::function<void(const QString& step)>;
 TBreadcrumbSink DefaultBreadcrumbSink();
 
-// The end of one worker in a facade's stop: waits for Finished with a breadcrumb
-// prefix + name + "_wf_" + status + "_" + count at most every 100 ms, then prefix + name +
-// "_waitfor", joins, prefix + name + "_free" and frees it. A worker that has not finished after
-// limitMs without a recording's file receiving a write (a finish that progresses is waited for)
-// is reported ("Error:" + prefix + name + "_hang_" + status), kept alive among the abandoned
-// workers and never freed. True when the worker was freed.
+// How a stop's wait breadcrumb numbers the wait: by the polls made so far, or by the seconds
+// they waited (polls × 5 div 1000).
+enum class TWaitCount { Polls, Seconds };
+
+// The end of one worker in a facade's stop: waits for Finished, polling every 5 ms, with a
+// breadcrumb prefix + name + "_wf_" + status + "_" + the wait's number (`count`) at most every
+// 100 ms, then prefix + name + "_waitfor", joins, prefix + name + "_free" and frees it. A
+// worker that has not finished after limitMs without a recording's file receiving a write (a
+// finish that progresses is waited for) is reported ("Error:" + prefix + name + "_hang_" +
+// status), kept alive among the abandoned workers and never freed. True when the worker was
+// freed.
 // A worker that ended adds its failure, if any, to `failures` when given: a track's file is
 // finished by its worker, and a failed write seen then is known only once it ended.
 bool FinishWorker(std::unique_ptr<TCaptureWorker> worker, const QString& prefix,
                   const QString& name, const TBreadcrumbSink& breadcrumb, int limitMs = 10000,
-                  QStringList* failures = nullptr);
+                  QStringList* failures = nullptr, TWaitCount count = TWaitCount::Polls);
 
 // Workers that outlived their stop; tests take them back to end them.
 std::vector<std::unique_ptr<TCaptureWorker>> TakeAbandonedWorkers();

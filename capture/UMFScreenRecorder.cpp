@@ -48,8 +48,12 @@ void TMFScreenRecorderThread::Execute() {
             FInitErr = true;
         }
     }
+    // The paced path (GetImage, chosen or the fallback) numbers its encoder calls its own way.
+    TScreenOutputParams params = FOutput;
+    if (!grabber)
+        params.Steps = PacedSteps;
     TScreenOutput output(
-        FOutput, [this](int32_t hr, int step) { SetResult(hr, step); },
+        params, [this](int32_t hr, int step) { SetResult(hr, step); },
         [this] { return Terminated(); }, [this] { return RecordedMediaTime(); });
     if (CreateEncoder)
         output.CreateEncoder = CreateEncoder;
@@ -216,6 +220,11 @@ void TMFScreenRecorderThread::WaitUntilReady(int limitMs) {
     WaitUnlessEnded(limitMs, [this] { return FReady; });
 }
 
+bool TMFScreenRecorderThread::IsReady() {
+    const std::lock_guard<std::mutex> taking(FTakeLock);
+    return FReady;
+}
+
 void TMFScreenRecorderThread::TakeLastPicture(int limitMs) {
     {
         const std::lock_guard<std::mutex> taking(FTakeLock);
@@ -241,8 +250,9 @@ void TMFScreenRecorderThread::WaitUnlessEnded(int limitMs, const std::function<b
 }
 
 void TMFScreenRecorderThread::Ready(TScreenOutput& output, ScreenGrabber& grabber) {
-    Prepare(output);
+    // Capturing from here on: a stop while the output opens (a slow encoder start) reads 1.
     SetStatus(1);
+    Prepare(output);
     const std::lock_guard<std::mutex> taking(FTakeLock);
     FSwitchOnGrabber = &grabber;
     FReady = true;

@@ -48,6 +48,9 @@ public:
     // Waits until the grabber and the output are set up (the encoder open), at most limitMs or
     // until the worker ends: a recording switched on then takes its first picture at once.
     void WaitUntilReady(int limitMs);
+    // The grabber and the output are set up. The status tells no such thing: it is 1 from the
+    // moment the output begins to open.
+    bool IsReady();
     // A pause or a stop: the recording holds the screen as it is now, however long a busy
     // machine kept the worker from its last grab. Asks the worker for a picture taken at once,
     // stamped no later than now, unless the screen has not changed since its last one (the

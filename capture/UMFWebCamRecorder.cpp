@@ -73,7 +73,7 @@ QString TMFWebCamRecorderThread::FileName() const {
     return FFileName;
 }
 
-bool TMFWebCamRecorderThread::OpenDevice() {
+void TMFWebCamRecorderThread::OpenDevice() {
     QString error;
     try {
         const auto target = ResolveWebCam(FWebCamName, FWebCamFormat);
@@ -85,7 +85,7 @@ bool TMFWebCamRecorderThread::OpenDevice() {
                                            target->Width,
                                            target->Height,
                                            {target->RateNum, target->RateDen}});
-            return true;
+            return;
         }
     } catch (const camera::CameraError& e) {
         error = QString::fromUtf8(e.what());
@@ -93,7 +93,6 @@ bool TMFWebCamRecorderThread::OpenDevice() {
     std::lock_guard lock(FErrorLock);
     FOpenError = error;
     FOpenFailed = true;
-    return false;
 }
 
 void TMFWebCamRecorderThread::Prepare() {
@@ -101,7 +100,8 @@ void TMFWebCamRecorderThread::Prepare() {
     H = FWebCamFormat.Height;
     EW = WebCamEncodeSide(W);
     EH = WebCamEncodeSide(H);
-    FFrames.Setup(FWebCamFormat.SubType, W, H, FSession->stride() > 0 ? FSession->stride() : W * 2);
+    const int stride = FSession ? FSession->stride() : 0;
+    FFrames.Setup(FWebCamFormat.SubType, W, H, stride > 0 ? stride : W * 2);
     FEncoderType = FFrames.DecodedType();
     FNativeInput = Is(FEncoderType, MFVideoFormat_YUY2) || Is(FEncoderType, MFVideoFormat_NV12) ||
                    Is(FEncoderType, MFVideoFormat_I420);
@@ -111,9 +111,9 @@ void TMFWebCamRecorderThread::Prepare() {
 }
 
 void TMFWebCamRecorderThread::Execute() {
-    const bool open = OpenDevice();
+    OpenDevice();
     SetStatus(1);
-    if (!open || FWebCamFormat.Width <= 0 || FWebCamFormat.Height <= 0) {
+    if (FWebCamFormat.Width <= 0 || FWebCamFormat.Height <= 0) {
         FSession.reset();
         while (!Terminated())
             SleepMs(PollMs);
@@ -122,12 +122,7 @@ void TMFWebCamRecorderThread::Execute() {
     Prepare();
     SetStatus(2);
     while (!Terminated()) {
-        try {
-            // The wait for a frame is bounded, so a stalled camera never holds up the stop.
-            FSession->nextFrame(PollMs, [this](const camera::Frame& frame) { HandleFrame(frame); });
-        } catch (const camera::CameraError&) {
-            SleepMs(PollMs);
-        }
+        Poll();
         if (FRecording && !FFirst)
             FLastT = std::max<int64_t>(0, CaptureClockMs() - FStartTime - FTotalPause);
         SetStatus(3);
@@ -135,6 +130,20 @@ void TMFWebCamRecorderThread::Execute() {
     SetStatus(4);
     Finish();
     SetStatus(9);
+}
+
+void TMFWebCamRecorderThread::Poll() {
+    // A camera that did not open fails every read at once: the worker polls on without frames
+    // and ends as with any camera, so a stop's breadcrumbs tell how far it got.
+    if (FSession) {
+        try {
+            // The wait for a frame is bounded, so a stalled camera never holds up the stop.
+            FSession->nextFrame(PollMs, [this](const camera::Frame& frame) { HandleFrame(frame); });
+            return;
+        } catch (const camera::CameraError&) {
+        }
+    }
+    SleepMs(PollMs);
 }
 
 void TMFWebCamRecorderThread::HandleFrame(const camera::Frame& frame) {

@@ -78,8 +78,11 @@ protected:
     void Execute() override;
 
 private:
-    bool OpenDevice();
+    // A camera that cannot be opened leaves no session, and OpenFailed and OpenError say why.
+    void OpenDevice();
     void Prepare();
+    // Waits for a frame, at most PollMs, and handles it.
+    void Poll();
     void HandleFrame(const platform::camera::Frame& frame);
     // The frame in the encoder's layout: the camera's own (YUY2, NV12, I420) or BGRA.
     void CopyNative(const uint8_t* data, size_t bytes);

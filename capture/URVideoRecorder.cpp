@@ -523,8 +523,10 @@ bool TRVideoRecorder::Stop() {
                               QStringLiteral(" : ") + FData.OutputFileName + QStringLiteral(".") +
                               QString::number(FData.OutputFormat));
         // The result is read only once the worker has ended.
+        // Its wait breadcrumb tells the seconds waited.
         if (FinishWorker(std::move(FVideoRecorderThread), prefix,
-                         QStringLiteral(":VideoRecorderThread"), Breadcrumb, StopLimitMs)) {
+                         QStringLiteral(":VideoRecorderThread"), Breadcrumb, StopLimitMs, nullptr,
+                         TWaitCount::Seconds)) {
             ReportDroppedFrames(result->DroppedFrames, step);
             if (result->Written) {
                 written = true;

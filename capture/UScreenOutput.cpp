@@ -76,7 +76,7 @@ void TScreenOutput::Prepare() {
             return;
         }
         FTrack = std::make_unique<TScreenTrack>(
-            std::move(encoder), Stride(), FResult, FStopping,
+            std::move(encoder), Stride(), FResult, FParams.Steps, FStopping,
             [this](int64_t mt, uint64_t bytes) { PostSize(mt, int64_t(bytes)); }, FRecorded);
     }
 }

@@ -62,6 +62,8 @@ struct TScreenOutputParams {
     int FramePS = 30;
     int Quality = 80;
     int BackupTimeMs = 0;
+    // The numbers mode 1's encoder calls are known by: the capture path's.
+    TScreenTrackSteps Steps = ChangeDrivenSteps;
     // The mailbox of mode 255 and the receiver of the output size in kilobytes.
     std::shared_ptr<TScreenOutputLink> Link;
 };

@@ -22,10 +22,11 @@ QString CutShort(const QString& reason, int64_t keptMs) {
 } // namespace
 
 TScreenTrack::TScreenTrack(std::unique_ptr<TMFEncoder> encoder, int stride, ResultSink result,
-                           std::function<bool()> stopping, SizeSink size, Clock recorded)
+                           const TScreenTrackSteps& steps, std::function<bool()> stopping,
+                           SizeSink size, Clock recorded)
     : FEncoder(std::move(encoder)), FStride(stride), FWidth(FEncoder->Width()),
-      FHeight(FEncoder->Height()), FResult(std::move(result)), FStopping(std::move(stopping)),
-      FSize(std::move(size)), FRecorded(std::move(recorded)),
+      FHeight(FEncoder->Height()), FResult(std::move(result)), FSteps(steps),
+      FStopping(std::move(stopping)), FSize(std::move(size)), FRecorded(std::move(recorded)),
       FCapacity(Capacity(std::size_t(FWidth) * FHeight * 4)), FThread([this] { Run(); }) {}
 
 std::size_t TScreenTrack::Capacity(std::size_t pictureBytes) {
@@ -137,7 +138,8 @@ void TScreenTrack::Run() {
         if (hasPicture) {
             Take(picture, off);
         } else if (FPictured) {
-            FillTo(stillUntil, int64_t(FEncoder->VideoFramePS()) * 600, 0, true, 2, 3);
+            FillTo(stillUntil, int64_t(FEncoder->VideoFramePS()) * 600, 0, true, FSteps.LatePicture,
+                   FSteps.Gap);
             if (off)
                 HandOverAtSwitchOff(stillUntil);
             else
@@ -165,9 +167,10 @@ void TScreenTrack::Take(Queued& queued, bool off) {
         // pictures still waiting then, the take's last, each go into their own slot, never into
         // an earlier one, and reach the file's writes without an encode between them.
         const int fps = FEncoder->VideoFramePS();
-        FillTo(queued.Mt, int64_t(fps) * 600, FStopping() || off ? 0 : fps, false, 2, 3);
+        FillTo(queued.Mt, int64_t(fps) * 600, FStopping() || off ? 0 : fps, false,
+               FSteps.LatePicture, FSteps.Gap);
         std::swap(FPicture, queued.Picture);
-        EncodeNewPicture(4);
+        EncodeNewPicture(FSteps.NewPicture);
     }
     // Each new picture goes to the file's writes once encoded, before the next encode begins: a
     // loaded machine may hold any encode up for seconds (the one under way at the stop, which
@@ -248,7 +251,7 @@ void TScreenTrack::FillTo(int64_t untilMs, int64_t maxSlots, int64_t repeats, bo
 void TScreenTrack::HandOverStillWhenDue(int64_t nowMs) {
     if (nowMs < FHandedOverMs + HandOverMs)
         return;
-    FillSlot(2, 3, true);
+    FillSlot(FSteps.LatePicture, FSteps.Gap, true);
     HandOver(nowMs);
 }
 
@@ -256,7 +259,7 @@ void TScreenTrack::HandOverAtSwitchOff(int64_t offMs) {
     // The pictures went as they were encoded. Slots without a picture count only once a picture
     // follows them.
     if (FEndsInGap || FEncoder->SampleVideoStart() / 10000 < offMs)
-        FillSlot(2, 3, true);
+        FillSlot(FSteps.LatePicture, FSteps.Gap, true);
     HandOver(offMs);
     FShownToOffMs = FEncoder->SampleVideoStart() / 10000;
 }
@@ -282,8 +285,8 @@ QString TScreenTrack::Close(int64_t endMs, const std::function<void(int status)>
     // The tail reaches the recording's end, so the video is never shorter than its sound: gaps,
     // then the last picture once more, unless the switch-off showed it up to there.
     if (FShownToOffMs < endMs) {
-        FillTo(endMs, INT64_MAX, 0, false, 5, 6);
-        Encode(FPicture.get(), 7);
+        FillTo(endMs, INT64_MAX, 0, false, FSteps.TailPicture, FSteps.TailGap);
+        Encode(FPicture.get(), FSteps.FinalPicture);
     }
     status(4);
     // After a write failed the writer writes nothing more: what it stored so far is what the
@@ -291,7 +294,7 @@ QString TScreenTrack::Close(int64_t endMs, const std::function<void(int status)>
     const int64_t keptMs =
         FEncoder->GetVideoStatistics().samplesStored * 1000 / std::max(FEncoder->VideoFramePS(), 1);
     const int32_t finished = FEncoder->StopEncode();
-    FResult(finished, 8);
+    FResult(finished, FSteps.Stop);
     status(5);
     const bool failed = FFailed || finished == E_MF_ENCODER;
     const QString reason = FEncoder->LastError();

@@ -42,6 +42,23 @@
 #include <mutex>
 #include <thread>
 
+// The numbers the track's encoder calls are known by in the worker's status, with the first
+// failing result.
+struct TScreenTrackSteps {
+    int LatePicture;  // a picture shown again in a slot the next one came too late for
+    int Gap;          // a slot passing without a picture while recording
+    int NewPicture;   // a new picture
+    int TailPicture;  // a picture filling the tail up to the recording's end
+    int TailGap;      // a slot of the tail passing without a picture
+    int FinalPicture; // the last picture once more, at the stop
+    int Stop;         // the file's finish
+};
+// The change-driven capture's numbers.
+inline constexpr TScreenTrackSteps ChangeDrivenSteps{2, 3, 4, 5, 6, 7, 8};
+// The paced capture's: every slot a catch-up fills is its gap, and every picture at the stop
+// its only one.
+inline constexpr TScreenTrackSteps PacedSteps{2, 2, 3, 4, 2, 4, 5};
+
 class TScreenTrack {
 public:
     using ResultSink = std::function<void(int32_t hr, int step)>;
@@ -66,12 +83,14 @@ public:
     static constexpr int64_t HandOverMs = 500;
 
     // Takes an encoder that started, of width × height (even) and told the pictures' stride;
-    // pictures handed over are of the capture's size, `stride` bytes per row. `stopping` tells the
-    // track that the worker ends: a still screen's catch-up gives up, and a picture's missed slots
-    // pass without repeats. With a `recorded` clock, the thread looks at it
-    // once a hand-over is due and no picture came. Starts the thread.
+    // pictures handed over are of the capture's size, `stride` bytes per row. Each encoder call's
+    // result goes to `result` with its number among `steps`. `stopping` tells the track that the
+    // worker ends: a still screen's catch-up gives up, and a picture's missed slots pass without
+    // repeats. With a `recorded` clock, the thread looks at it once a hand-over is due and no
+    // picture came. Starts the thread.
     TScreenTrack(std::unique_ptr<TMFEncoder> encoder, int stride, ResultSink result,
-                 std::function<bool()> stopping, SizeSink size, Clock recorded = {});
+                 const TScreenTrackSteps& steps, std::function<bool()> stopping, SizeSink size,
+                 Clock recorded = {});
     ~TScreenTrack();
     TScreenTrack(const TScreenTrack&) = delete;
     TScreenTrack& operator=(const TScreenTrack&) = delete;
@@ -144,6 +163,7 @@ private:
     int FStride;
     int FWidth, FHeight; // the encoder's, even
     ResultSink FResult;
+    TScreenTrackSteps FSteps;
     std::function<bool()> FStopping;
     SizeSink FSize;
     Clock FRecorded;

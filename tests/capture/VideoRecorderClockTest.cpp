@@ -4,6 +4,7 @@
 // outcomes of a recording that writes nothing.
 #include "capture/URVideoRecorder.h"
 #include "core/URServerMessages.h"
+#include "core/URSettings.h"
 #include "media/UAudioReader.h"
 #include "media/UCircleBuffer.h"
 #include "media/UMFEncoderH264.h"
@@ -14,9 +15,12 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <future>
@@ -741,6 +745,86 @@ TEST(VideoRecorderClock, TheCompositorIsReadyOnceItsEncoderIsOpen) {
     EXPECT_GE(recorder.VideoRecorderThread()->m_status(), 3);
     recorder.Terminate();
     recorder.Stop();
+}
+
+// A facade whose worker's encoder finishes its file only once the gate opens, as on a busy
+// disk.
+class SlowFinishingRecorder : public TRVideoRecorder {
+public:
+    void Finish() {
+        std::lock_guard held(lock);
+        finish = true;
+        changed.notify_all();
+    }
+
+protected:
+    class SlowFinishingEncoder : public LoggingEncoder {
+    public:
+        explicit SlowFinishingEncoder(SlowFinishingRecorder& owner)
+            : LoggingEncoder(std::make_shared<EncoderLog>(), nullptr), FOwner(owner) {}
+        int32_t StopEncode() override {
+            std::unique_lock held(FOwner.lock);
+            FOwner.changed.wait_for(held, std::chrono::seconds(60),
+                                    [this] { return FOwner.finish; });
+            return LoggingEncoder::StopEncode();
+        }
+
+    private:
+        SlowFinishingRecorder& FOwner;
+    };
+
+    std::unique_ptr<TRVideoRecorderThread>
+    CreateThread(std::shared_ptr<TReceiverLink> receiver) override {
+        auto thread = std::make_unique<TRVideoRecorderThread>(FData, std::move(receiver));
+        thread->CreateEncoder = [this](int) {
+            return std::make_unique<SlowFinishingEncoder>(*this);
+        };
+        return thread;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    bool finish = false;
+};
+
+// While the stop waits for the worker, its breadcrumb tells the seconds waited (5 ms polls × 5
+// div 1000), not the polls: "_0" for the first second, "_1" once a second of polls passed.
+TEST(VideoRecorderClock, TheStopsWaitBreadcrumbTellsTheSecondsWaited) {
+    SlowFinishingRecorder recorder;
+    recorder.ReadyLimitMs = 60000;
+    // A loaded machine may take long over the polls; the worker is held, not hung.
+    recorder.StopLimitMs = 600000;
+    const QString waiting = SettingsRecord.LastStep.text() + ":VideoRecorderThread_wf_";
+    // Each wait breadcrumb's number, with the whole seconds the stop had waited by then.
+    std::vector<std::pair<int, int64_t>> waits;
+    std::chrono::steady_clock::time_point began;
+    recorder.Breadcrumb = [&](const QString& step) {
+        const QStringList parts = step.mid(waiting.size()).split('_');
+        if (!step.startsWith(waiting) || parts.size() != 2)
+            return;
+        const int64_t waited = std::chrono::duration_cast<std::chrono::seconds>(
+                                   std::chrono::steady_clock::now() - began)
+                                   .count();
+        waits.emplace_back(parts[1].toInt(), waited);
+        if (parts[1].toInt() >= 1)
+            recorder.Finish();
+    };
+    recorder.SetParams(TinyScreen(10));
+    recorder.Start();
+    recorder.WaitUntilReady();
+    recorder.Terminate();
+    began = std::chrono::steady_clock::now();
+    recorder.Stop();
+    ASSERT_FALSE(waits.empty());
+    EXPECT_EQ(waits.front().first, 0);
+    EXPECT_GE(waits.back().first, 1);
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        EXPECT_LE(waits[i].first, waits[i].second) << "more seconds told than waited, wait " << i;
+        if (i > 0) {
+            EXPECT_GE(waits[i].first, waits[i - 1].first) << "wait " << i;
+        }
+    }
 }
 
 TEST(VideoRecorderClock, AStopWithoutAFileSaysSo) {

@@ -9,6 +9,7 @@
 #include "platform/media/SourceReader.h"
 #include "platform/media/VideoConverter.h"
 #include "platform/system/OpenFolder.h"
+#include "tests/support/StatusTrail.h"
 #include "tests/support/camera/FakeCamera.h"
 
 #include <QCoreApplication>
@@ -18,11 +19,13 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -361,6 +364,46 @@ TEST_F(WebCamRecorderTest, AStalledCameraNeverHoldsUpTheStop) {
     EXPECT_LT(timer.elapsed(), 500);
     EXPECT_FALSE(QFile::exists(dir.filePath("camera.mp4")));
     EXPECT_EQ(cameras.openDescriptors(), 0);
+}
+
+// A camera that cannot be opened in the format delivers no frames, but its worker goes through
+// every status a camera's does, so a stop's breadcrumbs and hang report tell how far it got: 1
+// the open done, 2 capturing, 3 after each read (each fails), 4 the loop left, 7 and 8 the
+// buffers and the converter freed, 9 closed. Nothing is written, though recording is on.
+TEST_F(WebCamRecorderTest, ACameraThatCannotOpenPollsAndClosesThroughEveryStatus) {
+    const auto frames = [](int k, auto& bytes, int64_t& due) {
+        bytes.assign(16 * 8 * 2, 0);
+        due = k * 33;
+        return true;
+    };
+    fakecam::Device busy = Camera(YUYV, 16, 8, frames);
+    busy.busyError = EBUSY;
+    fakecam::Device changing = Camera(YUYV, 16, 8, frames);
+    changing.adjustsFormat = true;
+    const struct {
+        const char* name;
+        std::vector<fakecam::Device> devices;
+    } cases[] = {{"no such camera", {}}, {"in use", {busy}}, {"format changed", {changing}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakecam::Cameras cameras(c.devices);
+        QTemporaryDir dir;
+        StatusTrail trail;
+        Trailed<TMFWebCamRecorderThread> worker(
+            trail, "Test Cam", Format(MFVideoFormat_YUY2, 16, 8), 0, dir.filePath("camera"), false,
+            nullptr, nullptr, nullptr, 80, true);
+        worker.SetStartTime(CaptureClockMs());
+        worker.Start();
+        EXPECT_TRUE(PumpUntil([&] { return trail.Contains("3"); }, 20000)) << trail.Text();
+        worker.Terminate();
+        ASSERT_TRUE(worker.WaitFor(20000));
+        EXPECT_EQ(trail.Text(), "1 2 3 4 7 8 9");
+        EXPECT_TRUE(worker.OpenFailed());
+        EXPECT_FALSE(worker.OpenError().isEmpty());
+        EXPECT_EQ(worker.m_hr(), 0);
+        EXPECT_TRUE(QDir(dir.path()).isEmpty());
+        EXPECT_EQ(cameras.openDescriptors(), 0);
+    }
 }
 
 TEST_F(WebCamRecorderTest, AFormatTheCameraChangesIsReportedAtStop) {

@@ -109,8 +109,7 @@ protected:
         recorder.Breadcrumb = [](const QString&) {};
         recorder.StartRecord();
         // Panel 0 is on the screen before the first picture: the worker has its output ready.
-        for (int i = 0; i < 2000 && recorder.ScreenRecorderThread()->m_status() < 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        recorder.ScreenRecorderThread()->WaitUntilReady(10000);
         const int64_t start = CaptureClockMs();
         int64_t totalPause = 0, pause = 0;
         recorder.SetStartTime(start);
@@ -185,6 +184,33 @@ protected:
         recorder.SetPauseTime(CaptureClockMs());
         recorder.Terminate();
         recorder.StopRecord();
+    }
+
+    // The output of a worker made alone: the capture area in `mode`, into a file named after
+    // `name`.
+    TScreenOutputParams WorkerOutput(const char* name, uint8_t mode) {
+        TScreenOutputParams output;
+        output.Width = Area.width();
+        output.Height = Area.height();
+        output.FileName = Dir.filePath(QString::fromLatin1(name).replace(' ', '_'));
+        output.Mode = mode;
+        return output;
+    }
+
+    // Starts a worker made alone, records until its first picture when `records`, and ends it;
+    // false when it did not end.
+    static bool RunWorker(TMFScreenRecorderThread& worker, bool records) {
+        worker.Start();
+        worker.WaitUntilReady(60000);
+        if (records) {
+            worker.SetStartTime(CaptureClockMs());
+            worker.StartRecording();
+            worker.WaitForFirstPicture(60000);
+            worker.StopRecording();
+            worker.SetPauseTime(CaptureClockMs());
+        }
+        worker.Terminate();
+        return worker.WaitFor(20000);
     }
 
     QStringList TakeReports() {
@@ -787,8 +813,10 @@ TEST_F(ScreenRecording, StartRecordReturnsWithTheWorkerReadyToTakeItsFirstPictur
         recorder.Breadcrumb = [](const QString&) {};
         recorder.SetParams(Area, Dir.filePath(QStringLiteral("ready%1").arg(method)), ScreenModeMP4,
                            false, method, 30, 100, 0, nullptr);
+        // However long a loaded machine takes over the set-up.
+        recorder.ReadyLimitMs = 60000;
         recorder.StartRecord();
-        EXPECT_GE(recorder.ScreenRecorderThread()->m_status(), 1);
+        EXPECT_TRUE(recorder.ScreenRecorderThread()->IsReady());
         recorder.Terminate();
         recorder.StopRecord();
         TakeReports();
@@ -820,9 +848,8 @@ TEST_F(ScreenRecording, Mp4WhoseEncoderCannotStartStopsAtOnceAndSaysWhichTrackFa
         recorder.SetParams(c.area, c.base, ScreenModeMP4, false, CaptureMethodChanges, 30, 100, 0,
                            nullptr);
         recorder.StartRecord();
-        // The start has failed once the worker has reached its capture loop.
-        for (int i = 0; i < 2000 && recorder.ScreenRecorderThread()->m_status() < 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The start has failed once the worker is ready.
+        recorder.ScreenRecorderThread()->WaitUntilReady(10000);
         recorder.SetStartTime(CaptureClockMs());
         recorder.SetRecording(true);
         for (int k = 1; k < 5; ++k) {
@@ -1103,24 +1130,12 @@ TEST_F(ScreenRecording, EachClosingStepSetsItsStatus) {
         SCOPED_TRACE(c.name);
         OwnXServer server(c.server);
         ASSERT_TRUE(server.Ok());
-        TScreenOutputParams output;
-        output.Width = Area.width();
-        output.Height = Area.height();
-        output.FileName = Dir.filePath(QString::fromLatin1(c.name).replace(' ', '_'));
-        output.Mode = c.mode;
         StatusTrail trail;
-        Trailed<TMFScreenRecorderThread> worker(trail, Area, output, c.method, server.Display);
+        Trailed<TMFScreenRecorderThread> worker(trail, Area, WorkerOutput(c.name, c.mode), c.method,
+                                                server.Display);
         worker.CreateEncoder = [&trail] { return std::make_unique<TrailEncoder>(trail); };
         worker.Mark = MarkClosedConnection(1);
-        worker.Start();
-        worker.WaitUntilReady(10000);
-        worker.SetStartTime(CaptureClockMs());
-        worker.StartRecording();
-        worker.WaitForFirstPicture(10000);
-        worker.StopRecording();
-        worker.SetPauseTime(CaptureClockMs());
-        worker.Terminate();
-        ASSERT_TRUE(worker.WaitFor(20000));
+        ASSERT_TRUE(RunWorker(worker, true));
         EXPECT_EQ(trail.Text(), c.trail);
     }
 }
@@ -1196,6 +1211,132 @@ TEST_F(ScreenRecording, TheHangReportNamesTheClosingStepTheWorkerIsHeldIn) {
             TakeReports().join('\n').toStdString(),
             ("Error:" + SettingsRecord.LastStep.text() + ":ScreenRecorderThread_hang_" + c.status)
                 .toStdString());
+    }
+}
+
+// An H.264 encoder whose start holds the worker until the gate opens, as a slow encoder start
+// does on a busy machine.
+class SlowStartingEncoder : public TMFEncoder {
+public:
+    explicit SlowStartingEncoder(HandOverGate& gate) : Gate(gate) {}
+    int32_t StartEncode() override {
+        std::unique_lock lock(Gate.lock);
+        Gate.held = true;
+        Gate.changed.notify_all();
+        Gate.changed.wait_for(lock, std::chrono::seconds(30), [this] { return Gate.released; });
+        FSampleVideoDuration = SlotTime(1, FVideoFramePS);
+        return MF_S_OK;
+    }
+    int32_t AddVideoFrame(const uint8_t*) override {
+        PassSlots(1);
+        return MF_S_OK;
+    }
+    int32_t StopEncode() override { return MF_S_OK; }
+    HandOverGate& Gate;
+};
+
+// A stop while the worker's encoder is still starting: the worker captures from before it opens
+// its output, so the stop's breadcrumb reads status 1, though the worker is not yet ready to
+// take its first picture.
+TEST_F(ScreenRecording, AStopWhileTheEncoderStartsReadsCapturing) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    for (const uint8_t method : {CaptureMethodChanges, CaptureMethodGetImage}) {
+        SCOPED_TRACE(int(method));
+        HandOverGate gate;
+        class StartingRecorder : public TMFScreenRecorder {
+        public:
+            HandOverGate* Gate = nullptr;
+            std::unique_ptr<TMFScreenRecorderThread> CreateScreenThread() override {
+                auto thread = TMFScreenRecorder::CreateScreenThread();
+                thread->CreateEncoder = [this] {
+                    return std::make_unique<SlowStartingEncoder>(*Gate);
+                };
+                return thread;
+            }
+        } recorder;
+        recorder.Gate = &gate;
+        recorder.Display = server.Display;
+        recorder.ReadyLimitMs = 0;
+        QStringList crumbs;
+        // The stop's first look at the worker lets its encoder go on.
+        recorder.Breadcrumb = [&](const QString& step) {
+            crumbs << step;
+            if (step.contains("_wf_"))
+                gate.Release();
+        };
+        recorder.SetParams(Area, Dir.filePath(QStringLiteral("starting%1").arg(method)),
+                           ScreenModeMP4, false, method, 30, 100, 0, nullptr);
+        recorder.StartRecord();
+        {
+            std::unique_lock lock(gate.lock);
+            ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(60), [&] {
+                return gate.held;
+            })) << "the encoder never started";
+        }
+        EXPECT_FALSE(recorder.ScreenRecorderThread()->IsReady());
+        recorder.Terminate();
+        recorder.StopRecord();
+        EXPECT_TRUE(
+            crumbs.contains(SettingsRecord.LastStep.text() + ":ScreenRecorderThread_wf_11001"))
+            << crumbs.join(' ').toStdString();
+        TakeReports();
+    }
+}
+
+// An H.264 encoder whose pictures, or whose finish, fail.
+class FailingEncoder : public TMFEncoder {
+public:
+    explicit FailingEncoder(bool failsPictures) : FailsPictures(failsPictures) {}
+    int32_t StartEncode() override {
+        FSampleVideoDuration = SlotTime(1, FVideoFramePS);
+        return MF_S_OK;
+    }
+    int32_t AddVideoFrame(const uint8_t* picture) override {
+        PassSlots(1);
+        return picture && FailsPictures ? Failure : MF_S_OK;
+    }
+    int32_t StopEncode() override { return FailsPictures ? MF_S_OK : Failure; }
+    static constexpr int32_t Failure = int32_t(0x80004005);
+    bool FailsPictures;
+};
+
+// The status names the encoder call that failed first by the capture path's own numbers. The
+// change-driven path: 4 a new picture, 7 the final picture at the stop, 8 the finish; the paced
+// path (GetImage, chosen or the fallback): 3 a new picture, 4 the only picture at the stop when
+// nothing was recorded, 5 the finish.
+TEST_F(ScreenRecording, TheFailingEncoderCallIsNumberedByTheCapturePath) {
+    const struct {
+        const char* name;
+        uint8_t method;
+        bool shm, records, failsPictures;
+        int step;
+    } cases[] = {
+        {"changes, the first picture", CaptureMethodChanges, true, true, true, 4},
+        {"changes, the only picture", CaptureMethodChanges, true, false, true, 7},
+        {"changes, the finish", CaptureMethodChanges, true, true, false, 8},
+        {"paced, the first picture", CaptureMethodGetImage, true, true, true, 3},
+        {"paced, the only picture", CaptureMethodGetImage, true, false, true, 4},
+        {"paced, the finish", CaptureMethodGetImage, true, true, false, 5},
+        {"fallback, the first picture", CaptureMethodChanges, false, true, true, 3},
+        {"fallback, the finish", CaptureMethodChanges, false, true, false, 5},
+    };
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    // Without shared memory the change-driven method falls back to the paced path.
+    OwnXServer withoutShm({"-extension", "MIT-SHM"});
+    ASSERT_TRUE(withoutShm.Ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMFScreenRecorderThread worker(Area, WorkerOutput(c.name, ScreenModeMP4), c.method,
+                                       (c.shm ? server : withoutShm).Display);
+        const bool failsPictures = c.failsPictures;
+        worker.CreateEncoder = [failsPictures] {
+            return std::make_unique<FailingEncoder>(failsPictures);
+        };
+        ASSERT_TRUE(RunWorker(worker, c.records));
+        EXPECT_EQ(worker.m_hr(), FailingEncoder::Failure);
+        EXPECT_EQ(worker.m_step(), c.step) << worker.GetStatus().toStdString();
     }
 }
 
