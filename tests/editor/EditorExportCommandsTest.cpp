@@ -343,13 +343,14 @@ TEST_F(EditorExportCommands, TheCaptionExportShowsItsSummary) {
 // name: Enter in the real dialog saves nothing, where a bare ".srt" would have been written as a
 // hidden file and reported.
 TEST_F(EditorExportCommands, TheCaptionExportOffersNoNameWithoutAProjectFile) {
-    const QString videos = dir_.filePath("videos");
-    ASSERT_TRUE(QDir().mkpath(videos));
-    AddVideosFolder(SettingsRecord, videos);
     TestAnswers realSaveDialog;
     InstallEditorDialogs(&realSaveDialog);
     for (const QString& fileName : {QString(), QStringLiteral(".qmb")}) {
         SCOPED_TRACE(fileName.toStdString());
+        // A folder of its own for each, where a file written before would ask to be replaced.
+        const QString videos = dir_.filePath("videos" + fileName);
+        ASSERT_TRUE(QDir().mkpath(videos));
+        AddVideosFolder(SettingsRecord, videos);
         project_->FileName = fileName;
         QString folder, offered;
         bool stayed = false;
@@ -362,7 +363,9 @@ TEST_F(EditorExportCommands, TheCaptionExportOffersNoNameWithoutAProjectFile) {
                 QTest::keyClick(name, Qt::Key_Return);
                 stayed = dialog->isVisible();
             }
-            dialog->reject();
+            // Only a dialog still open: a second answer would replace an accepted one.
+            if (dialog->isVisible())
+                dialog->reject();
         });
         editor_->ExportCaptions();
         EXPECT_EQ(folder.toStdString(), videos.toStdString());
