@@ -360,6 +360,10 @@ void TRProject::UpdateTimeEnd() {
 }
 
 void TRProject::RestoreTimeEnd(std::int32_t timeEnd) {
+    // Like every shrink, a length given back stops at the playhead: the playhead never lies past
+    // the end, where nothing plays and the time label would read beyond the length.
+    if (timeEnd < FTimeEnd)
+        timeEnd = std::max(timeEnd, std::min(FTimeEnd, FTimePosition));
     if (timeEnd != FTimeEnd) {
         FTimeEnd = timeEnd;
         NotifyView();

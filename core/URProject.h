@@ -237,7 +237,8 @@ public:
     // Shrinks the project end after objects were removed or shortened, never before the
     // playhead.
     void ShrinkTimeEnd();
-    // Puts back a length the project had, never shorter than its objects need.
+    // Puts back a length the project had, never shorter than its objects need nor, when it
+    // shrinks, ending before the playhead.
     void RestoreTimeEnd(std::int32_t timeEnd);
 
     void GetMediaObjectsArray(const TRObject* mediaObject, TRMediaObjectsArray& array) const;

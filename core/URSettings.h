@@ -295,7 +295,7 @@ QString GetVideosFolder(TSettingsRecord& settings);
 QString GetImagesFolder(TSettingsRecord& settings);
 QString GetRecordingsFolder(TSettingsRecord& settings);
 void AddRecentArea(TSettingsRecord& settings, const TRRectI& rect);
-// Where a dialog for a file to import (media, captions, pictures) starts: the folder the last
+// Where a dialog for a file to import (media, pictures) starts: the folder the last
 // import came from, else `fallback`, else the user's home folder; never a relative path, which
 // would lead into the process's working folder. The import folder is a value of its own beside
 // the record, which has no room for it.

@@ -1,7 +1,6 @@
 #include "editor/ui/UEditor.h"
 
 #include "core/URExportForms.h"
-#include "core/URFileFilter.h"
 #include "core/URFormHooks.h"
 #include "core/URProject.h"
 #include "core/URServerMessages.h"
@@ -890,10 +889,13 @@ void TEditor::ExportCaptions() {
     if (!ActiveProject)
         return;
     EditorServices().Stop();
+    // The dialog adds the extension to the name it offers; a project never saved offers no name,
+    // so nothing is written until the user types one.
     const QString name = QFileInfo(ActiveProject->FileName).completeBaseName().toLower();
-    const QString chosen = EditorDialogs().SaveFileName(
-        this, QDir(GetVideosFolder(SettingsRecord)).filePath(name + ".srt"),
-        QtFileFilter("SubRip file (*.srt)|*.srt"));
+    int filterIndex = 1;
+    const QString chosen =
+        EditorDialogs().SaveFileOfType(this, GetVideosFolder(SettingsRecord), name,
+                                       "SubRip file (*.srt)|*.srt", "srt", filterIndex);
     if (chosen.isEmpty())
         return;
     const QString file = chosen.endsWith(".srt", Qt::CaseInsensitive) ? chosen : chosen + ".srt";

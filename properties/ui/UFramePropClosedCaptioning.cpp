@@ -157,16 +157,14 @@ void TFramePropClosedCaptioning::ImportClick() {
     if (!ActiveProject())
         return;
     EditorServices().Stop();
-    // Captions usually lie beside the media they go with: the dialog starts where the last import
-    // came from, else in the videos folder.
-    QFileDialog dialog(this, QString(), ImportStartFolder(GetVideosFolder(SettingsRecord)),
+    // Caption files are looked for among the user's videos, whatever was imported last.
+    QFileDialog dialog(this, QString(), GetVideosFolder(SettingsRecord),
                        QtFileFilter("SubRip file (*.srt)|*.srt"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix("srt");
     FitFileDialogColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    NoteImportedFile(dialog.selectedFiles().first());
     const QString message = ImportFile(dialog.selectedFiles().first());
     if (message.isEmpty())
         return;

@@ -260,18 +260,28 @@ TEST_F(UndoHistoryTest, ANewChangeDropsTheRedoTail) {
     EXPECT_EQ(project_.History_GetLastOperations(), expected);
 }
 
+TRObject* AddShapeAt(TRProject& project, std::int32_t start, std::int32_t end, std::int32_t track) {
+    TRObject* object = project.AddObject(CreateObjectOfType(&project, otShape));
+    object->SetTimeStartField(start);
+    object->SetTimeEnd(end);
+    object->SetTrack(track);
+    return object;
+}
+
+// A project of 10 s with two shapes, 0-5 s on track 0 and 6-9 s on track 1, and its history
+// started.
+void StartTwoShapeProject(TRProject& project) {
+    project.TempFolder = NewProjectTempFolder();
+    AddShapeAt(project, 0, 5000, 0);
+    AddShapeAt(project, 6000, 9000, 1);
+    project.SetTimeEnd(10000);
+    project.History_Init();
+}
+
 // The snapshots hold objects, yet a project trim changes the project's length itself: undo and
 // redo give that length back, while an action that left the length alone leaves a length set
 // since (here by inserting time past every object, which records nothing) as it is.
 TEST_F(UndoHistoryTest, UndoAndRedoGiveBackTheLengthAnActionSet) {
-    const auto shape = [](TRProject& project, std::int32_t start, std::int32_t end,
-                          std::int32_t track) {
-        TRObject* object = project.AddObject(CreateObjectOfType(&project, otShape));
-        object->SetTimeStartField(start);
-        object->SetTimeEnd(end);
-        object->SetTrack(track);
-        return object;
-    };
     const auto moveLast = [](TRProject& project) {
         TRObject* object = project.Objects().back().get();
         object->SetTimeStartField(object->TimeStart() + 500);
@@ -309,12 +319,8 @@ TEST_F(UndoHistoryTest, UndoAndRedoGiveBackTheLengthAnActionSet) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TRProject project;
-        project.TempFolder = NewProjectTempFolder();
-        shape(project, 0, 5000, 0);
-        shape(project, 6000, 9000, 1);
-        project.SetTimeEnd(10000);
+        StartTwoShapeProject(project);
         ASSERT_EQ(project.TimeEnd(), 10000);
-        project.History_Init();
         for (const Edit& edit : c.Edits)
             edit(project);
         EXPECT_EQ(project.TimeEnd(), c.Lengths.front());
@@ -329,6 +335,47 @@ TEST_F(UndoHistoryTest, UndoAndRedoGiveBackTheLengthAnActionSet) {
             project.History_Redo();
             EXPECT_EQ(project.TimeEnd(), c.Lengths[step - 1]) << "redo to " << step - 1;
         }
+    }
+}
+
+// A length given back shrinks the project no further than the playhead, as every shrink does:
+// the playhead, moved into the length an action added, stays within the project when the action
+// is undone; and so when a trim is redone after the playhead moved on.
+TEST_F(UndoHistoryTest, AGivenBackLengthEndsNoEarlierThanThePlayhead) {
+    const auto addLongShape = [](TRProject& project) {
+        project.History_AddInsertDelete(AddShapeAt(project, 9000, 20000, 0), undoInsert,
+                                        undoIncrement);
+        project.UpdateTimeEnd();
+    };
+    const auto trimEndAt3s = [](TRProject& project) {
+        project.SetTimePosition(3000);
+        project.History_Increment();
+        project.TrimProject(true);
+        project.History_Undo();
+    };
+    const struct {
+        const char* Name;
+        std::function<void(TRProject&)> Edit;
+        bool Redo;
+        std::int32_t Playhead, Length;
+    } cases[] = {
+        {"an added clip undone, the playhead past the former end", addLongShape, false, 15000,
+         15000},
+        {"an added clip undone, the playhead within the former end", addLongShape, false, 4000,
+         10000},
+        {"an added clip undone, the playhead at the former end", addLongShape, false, 10000, 10000},
+        {"a trim redone, the playhead past the trimmed end", trimEndAt3s, true, 8000, 8000},
+        {"a trim redone, the playhead within the trimmed end", trimEndAt3s, true, 2000, 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRProject project;
+        StartTwoShapeProject(project);
+        c.Edit(project);
+        project.SetTimePosition(c.Playhead);
+        c.Redo ? project.History_Redo() : project.History_Undo();
+        EXPECT_EQ(project.TimeEnd(), c.Length);
+        EXPECT_EQ(project.TimePosition(), c.Playhead);
     }
 }
 

@@ -3,7 +3,8 @@
 // Project the whole project; Export Frame proposes its name from the playhead, adds the
 // filter's extension unless the name already has it in any letter case, remembers the folder
 // and the filter; Export Audio shows the summary of the file the encoder wrote and an error
-// when nothing was written; no export runs while the recorder records.
+// when nothing was written; Export Captions offers the project's file name, and none for a
+// project without one; no export runs while the recorder records.
 #include "core/URExportForms.h"
 #include "core/URProject.h"
 #include "core/URSettings.h"
@@ -26,10 +27,15 @@
 #include "tests/support/media/WebPLayout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -313,14 +319,15 @@ TEST_F(EditorExportCommands, ExportAudioNeedsASelectedClipWithSound) {
     EXPECT_TRUE(editor_->Action("actExportAudio")->isEnabled());
 }
 
-// The captions go into the SubRip file chosen (".srt" added) with the permissions the user's
-// files get, and its summary shows; no summary when nothing is chosen.
+// The dialog starts in the videos folder with the project's file name in lower case and the
+// SubRip type; the captions go into the file chosen (".srt" added) with the permissions the
+// user's files get, and its summary shows; no summary when nothing is chosen.
 TEST_F(EditorExportCommands, TheCaptionExportShowsItsSummary) {
     project_->FileName = "Talk.qmb";
     dialogs_.Chosen = dir_.filePath("talk");
     editor_->ExportCaptions();
-    ASSERT_EQ(dialogs_.Offered.size(), 2);
-    EXPECT_TRUE(dialogs_.Offered[0].endsWith("/talk.srt")) << dialogs_.Offered[0].toStdString();
+    EXPECT_EQ(dialogs_.Offered, (QStringList{GetVideosFolder(SettingsRecord), "talk",
+                                             "SubRip file (*.srt)|*.srt", "srt", "1"}));
     const QString written = dir_.filePath("talk.srt");
     EXPECT_EQ(summaries_, QStringList{written});
     EXPECT_TRUE(QFile::exists(written));
@@ -330,6 +337,44 @@ TEST_F(EditorExportCommands, TheCaptionExportShowsItsSummary) {
     dialogs_.Chosen.clear();
     editor_->ExportCaptions();
     EXPECT_TRUE(summaries_.isEmpty());
+}
+
+// A project without a file of its own, or with a file named only by its extension, offers no
+// name: Enter in the real dialog saves nothing, where a bare ".srt" would have been written as a
+// hidden file and reported.
+TEST_F(EditorExportCommands, TheCaptionExportOffersNoNameWithoutAProjectFile) {
+    TestAnswers realSaveDialog;
+    InstallEditorDialogs(&realSaveDialog);
+    for (const QString& fileName : {QString(), QStringLiteral(".qmb")}) {
+        SCOPED_TRACE(fileName.toStdString());
+        // A folder of its own for each, where a file written before would ask to be replaced.
+        const QString videos = dir_.filePath("videos" + fileName);
+        ASSERT_TRUE(QDir().mkpath(videos));
+        AddVideosFolder(SettingsRecord, videos);
+        project_->FileName = fileName;
+        QString folder, offered;
+        bool stayed = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            folder = dialog->directory().absolutePath();
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                offered = name->text();
+                QTest::keyClick(name, Qt::Key_Return);
+                stayed = dialog->isVisible();
+            }
+            // Only a dialog still open: a second answer would replace an accepted one.
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        editor_->ExportCaptions();
+        EXPECT_EQ(folder.toStdString(), videos.toStdString());
+        EXPECT_EQ(offered.toStdString(), "");
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(QDir(videos).entryList(QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_TRUE(summaries_.isEmpty());
+    }
+    InstallEditorDialogs(&dialogs_);
 }
 
 } // namespace

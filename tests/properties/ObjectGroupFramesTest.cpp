@@ -32,12 +32,14 @@
 #include "properties/ui/UFramePropKeystroke.h"
 #include "properties/ui/UFramePropMultiSelect.h"
 #include "properties/ui/UFramePropVideoAction.h"
+#include "tests/support/EnvironmentScope.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -46,6 +48,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -637,6 +640,33 @@ TEST_F(ObjectGroupFrames, ClosedCaptioningImportNamesTheFailingLine) {
     for (const auto& object : project_.Objects())
         captions += object->ObjectType() == otCaption;
     EXPECT_EQ(captions, 2);
+}
+
+// The Import dialog looks for captions in the first videos folder that exists, not where the
+// last import of a clip or picture came from.
+TEST_F(ObjectGroupFrames, ClosedCaptioningImportStartsInTheVideosFolder) {
+    QTemporaryDir config, videos, lastImport;
+    const EnvironmentScope configHome("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QFile clip(lastImport.filePath(QStringLiteral("clip.mp4")));
+    ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
+    NoteImportedFile(clip.fileName());
+    ASSERT_EQ(ImportStartFolder(videos.path()), lastImport.path());
+    const TSettingsRecord savedSettings = SettingsRecord;
+    AddVideosFolder(SettingsRecord, videos.path());
+    AddVideosFolder(SettingsRecord, videos.filePath(QStringLiteral("gone")));
+
+    TFramePropClosedCaptioning frame;
+    Show(frame, &project_, project_.GetProperty(ptClosedCaptioning, true));
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    frame.ImportButton()->click();
+    EXPECT_EQ(shown.toStdString(), QDir(videos.path()).absolutePath().toStdString());
+    SettingsRecord = savedSettings;
 }
 
 // ---- Multiple selection and HTML marker ----
