@@ -10,9 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QSize tile(192, 108);
     const QImage picture = platform::imaging::decodeJpeg(
         QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), {LargestSide, tile});
-    if (!picture.isNull() &&
-        (picture.format() != QImage::Format_RGB32 || picture.width() > LargestSide ||
-         picture.height() > LargestSide))
+    if (!picture.isNull() && (picture.format() != QImage::Format_RGB32 ||
+                              picture.width() > LargestSide || picture.height() > LargestSide))
         std::abort();
     return 0;
 }

@@ -159,8 +159,7 @@ public:
                                         QSize shown) {
         const QMutexLocker lock(&FMutex);
         const auto found = FEntries.find(package);
-        if (found == FEntries.end() || found->second.Stamp != stamp ||
-            found->second.Shown != shown)
+        if (found == FEntries.end() || found->second.Stamp != stamp || found->second.Shown != shown)
             return std::nullopt;
         return found->second.Read;
     }
