@@ -9,34 +9,41 @@
 #include "core/ui/URGlyphs.h"
 #include "core/ui/URNameTypedIcons.h"
 #include "core/ui/URStyle.h"
+#include "platform/imaging/JpegDecoder.h"
 #include "platform/system/Shell.h"
 
-#include <QBuffer>
 #include <QButtonGroup>
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMetaMethod>
 #include <QMouseEvent>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPushButton>
+#include <QSize>
 #include <QStackedWidget>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -128,35 +135,89 @@ namespace {
 // 240 x 135 pixels, and a tile shows it at about that size.
 constexpr int MaxThumbnailSide = 2048;
 
-// The picture of a thumbnail's bytes; none when they hold no picture or state one larger than
-// any thumbnail (a few bytes may state a picture of gigabytes).
-QImage DecodeThumbnail(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > MaxThumbnailSide || size.height() > MaxThumbnailSide)
+// What a package's file looked like when its thumbnail was read: a package saved again, or
+// another file put at its name, differs in one of them.
+struct TRPackageStamp {
+    qint64 Size = -1;
+    QDateTime Modified;
+    QDateTime Changed;
+    bool operator==(const TRPackageStamp&) const = default;
+};
+
+TRPackageStamp StampOf(const QString& package) {
+    const QFileInfo info(package);
+    if (!info.exists())
         return {};
-    return reader.read();
+    return {info.size(), info.lastModified(), info.fileTime(QFileDevice::FileMetadataChangeTime)};
+}
+
+// The thumbnails read last, by package: an update of the recent list reads again only the
+// packages that changed since. Shared by the tiles' reading threads.
+class TRThumbnailCache {
+public:
+    std::optional<TRTileThumbnail> Find(const QString& package, const TRPackageStamp& stamp,
+                                        QSize shown) {
+        const QMutexLocker lock(&FMutex);
+        const auto found = FEntries.find(package);
+        if (found == FEntries.end() || found->second.Stamp != stamp || found->second.Shown != shown)
+            return std::nullopt;
+        return found->second.Read;
+    }
+    void Keep(const QString& package, const TRPackageStamp& stamp, QSize shown,
+              const TRTileThumbnail& read) {
+        const QMutexLocker lock(&FMutex);
+        // The recent list names ten packages: a full cache holds packages no longer listed.
+        if (FEntries.size() >= MaxEntries && !FEntries.contains(package))
+            FEntries.clear();
+        FEntries[package] = {stamp, shown, read};
+    }
+    void Clear() {
+        const QMutexLocker lock(&FMutex);
+        FEntries.clear();
+    }
+
+private:
+    struct TEntry {
+        TRPackageStamp Stamp;
+        QSize Shown;
+        TRTileThumbnail Read;
+    };
+    static constexpr std::size_t MaxEntries = 4 * TRIntroPage::TileCount;
+    QMutex FMutex;
+    std::map<QString, TEntry> FEntries;
+};
+
+TRThumbnailCache& ThumbnailCache() {
+    static TRThumbnailCache cache;
+    return cache;
 }
 
 // Runs away from the UI thread: reads the thumbnail's bytes, bounded, and decodes them, all in
-// memory.
-TRTileThumbnail ReadThumbnail(const TRRecentTile::TRThumbnailReader& reader,
-                              const QString& package) {
+// memory; a package unchanged since it was read last is not read again.
+TRTileThumbnail ReadThumbnail(const TRRecentTile::TRThumbnailReader& reader, const QString& package,
+                              QSize shown) {
+    const TRPackageStamp stamp = StampOf(package);
+    if (auto kept = ThumbnailCache().Find(package, stamp, shown))
+        return *kept;
     TRTileThumbnail read;
     std::int32_t timeEnd = 0;
     QByteArray picture;
-    if (reader(package, picture, timeEnd)) {
-        read.TimeEnd = timeEnd;
-        if (!picture.isEmpty())
-            read.Picture = DecodeThumbnail(picture);
-    }
+    if (!reader(package, picture, timeEnd))
+        return read;
+    read.TimeEnd = timeEnd;
+    if (!picture.isEmpty())
+        read.Picture = TRRecentTile::DecodeThumbnail(picture, shown);
+    // A package that changed while it was read is read again next time.
+    if (stamp.Size >= 0 && StampOf(package) == stamp)
+        ThumbnailCache().Keep(package, stamp, shown, read);
     return read;
 }
 
 } // namespace
+
+QImage TRRecentTile::DecodeThumbnail(const QByteArray& bytes, QSize shown) {
+    return platform::imaging::decodeJpeg(bytes, {MaxThumbnailSide, shown});
+}
 
 TRRecentTile::TRRecentTile(QWidget* parent)
     : QWidget(parent), FImage(new QWidget(this)), FButton(new QPushButton(this)) {
@@ -227,6 +288,8 @@ QThreadPool& TRRecentTile::Readers() {
 
 void TRRecentTile::SetThumbnailReader(TRThumbnailReader reader) {
     ThumbnailReader() = reader ? std::move(reader) : TRThumbnailReader(ReadPackageThumbnail);
+    // What the reader before read is not this one's.
+    ThumbnailCache().Clear();
 }
 
 void TRRecentTile::LoadThumbnail(const QString& path) {
@@ -238,7 +301,10 @@ void TRRecentTile::LoadThumbnail(const QString& path) {
         }
         reading->deleteLater();
     });
-    FReading->setFuture(QtConcurrent::run(&Readers(), ReadThumbnail, ThumbnailReader(), path));
+    // Decoded at the size the tile shows, in the screen's pixels.
+    const QSize shown = FImage->size() * FImage->devicePixelRatio();
+    FReading->setFuture(
+        QtConcurrent::run(&Readers(), ReadThumbnail, ThumbnailReader(), path, shown));
 }
 
 void TRRecentTile::ShowThumbnail(const TRTileThumbnail& read) {

@@ -13,9 +13,11 @@ class QAbstractButton;
 class QByteArray;
 class QButtonGroup;
 class QFileSystemModel;
+class QImage;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QSize;
 class QStackedWidget;
 class QThreadPool;
 template <typename T> class QFutureWatcher;
@@ -47,6 +49,11 @@ public:
     // The threads the reads run on, the tiles' own: a package on a hung disk holds its own
     // thread, never another tile's read nor the program's other background work.
     static QThreadPool& Readers();
+    // The picture of a thumbnail's bytes, decoded to cover `shown`; null when they hold none.
+    // The program writes its thumbnails as JPEG, so they are read as that and nothing else, and
+    // at a cost bounded whatever they hold (platform::imaging::decodeJpeg): a thumbnail is read
+    // at every update of the recent list.
+    static QImage DecodeThumbnail(const QByteArray& bytes, QSize shown);
 
     int Tag() const { return FTag; }
     bool Missing() const { return FMissing; }

@@ -23,8 +23,9 @@ private:
 
     static constexpr qint64 WindowBytes = 64 * 1024;
     QFile& file_;
-    std::vector<char> window_;
-    qint64 windowStart_ = 0; // the file's offset of window_[0]
+    std::vector<char> window_; // as large as the largest fill so far
+    qint64 windowBytes_ = 0;   // of window_, read at the last fill
+    qint64 windowStart_ = 0;   // the file's offset of window_[0]
     qint64 pos_ = 0;
     qint64 knownSize_ = -1; // the file's size when last asked
 };

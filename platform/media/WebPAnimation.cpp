@@ -8,6 +8,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 #include <webp/decode.h>
@@ -36,6 +37,9 @@ constexpr int MaxOtherChunks = 64;
 // its worst is under 8), plus room for its headers and code tables.
 constexpr qint64 MaxChunkBytesPerPixel = 8;
 constexpr qint64 ChunkAllowance = 64 * 1024;
+// The first piece of a frame's picture data handed to the decoder; each next one is as large as
+// all before it.
+constexpr qint64 FirstPieceBytes = 64 * 1024;
 
 uint32_t littleEndian(const uint8_t* bytes, int count) {
     uint32_t value = 0;
@@ -257,7 +261,6 @@ struct WebPAnimation::Impl {
     int loops = 0;
     std::vector<Frame> frames;
     std::vector<int> durations;
-    std::vector<uint8_t> data;   // the picture data of the frame being drawn
     std::vector<uint8_t> pixels; // a blended frame's pixels before they go over the canvas
     WebPDecoderConfig config{};
 
@@ -414,20 +417,18 @@ bool WebPAnimation::Impl::draw(int index, uint8_t* canvas, int pitch) {
     else if (const Frame& previous = frames[size_t(index) - 1]; previous.disposeToBackground)
         clearRectangle(canvas, pitch, previous.left, previous.top, previous.width, previous.height);
     uint8_t* place = canvas + int64_t(frame.top) * pitch + int64_t(frame.left) * 4;
-    data.resize(size_t(frame.size));
-    bool drawn = window.seek(frame.offset) &&
-                 window.read(reinterpret_cast<char*>(data.data()), frame.size) == frame.size;
+    bool drawn = false;
     // A blended frame shows the canvas below through what it leaves uncovered (nothing where
     // the frame before was cleared away); one that cannot leave anything uncovered, or replaces
     // what is below, is decoded straight onto the canvas.
-    if (drawn && !key && frame.blend && frame.seeThrough) {
+    if (!key && frame.blend && frame.seeThrough) {
         const int rowBytes = frame.width * 4;
         pixels.resize(size_t(rowBytes) * size_t(frame.height));
         drawn = decode(frame, pixels.data(), rowBytes);
         for (int y = 0; drawn && y < frame.height; ++y)
             blendRow(pixels.data() + size_t(y) * size_t(rowBytes), place + int64_t(y) * pitch,
                      frame.width);
-    } else if (drawn) {
+    } else {
         drawn = decode(frame, place, pitch);
     }
     if (!drawn)
@@ -435,17 +436,43 @@ bool WebPAnimation::Impl::draw(int index, uint8_t* canvas, int pitch) {
     return drawn;
 }
 
-// Decodes the frame's data, as read, into `pixels`: only a picture of the frame's size (the file
-// may have changed since it was opened).
+// Decodes the frame's picture data into `pixels`: only a picture of the frame's size (the file
+// may have changed since it was opened). The data goes to the incremental decoder in pieces
+// that grow as it asks for more, read from the file as they are handed over: a picture chunk
+// may state far more bytes than its picture uses (its whole allowance over a hole), and what
+// lies past the point where the picture is whole, or found broken, is never read (libwebp's
+// lossless decoder takes an eighth of the stated size before it reads the picture's header).
 bool WebPAnimation::Impl::decode(const Frame& frame, uint8_t* pixels, int stride) {
-    if (WebPGetFeatures(data.data(), data.size(), &config.input) != VP8_STATUS_OK ||
-        config.input.width != frame.width || config.input.height != frame.height)
-        return false;
     WebPRGBABuffer& out = config.output.u.RGBA;
     out.rgba = pixels;
     out.stride = stride;
     out.size = size_t(stride) * size_t(frame.height - 1) + size_t(frame.width) * 4;
-    return WebPDecode(data.data(), data.size(), &config) == VP8_STATUS_OK;
+    std::unique_ptr<WebPIDecoder, void (*)(WebPIDecoder*)> incremental(nullptr, WebPIDelete);
+    std::vector<uint8_t> data;
+    for (qint64 read = 0; read < frame.size;) {
+        const qint64 piece = std::min(frame.size - read, std::max(FirstPieceBytes, read));
+        data.resize(size_t(read + piece));
+        if (!window.seek(frame.offset + read) ||
+            window.read(reinterpret_cast<char*>(data.data()) + read, piece) != piece)
+            return false;
+        read += piece;
+        if (!incremental) {
+            // The picture's size comes first; an alpha chunk before it is taken whole.
+            const VP8StatusCode head = WebPGetFeatures(data.data(), data.size(), &config.input);
+            if (head == VP8_STATUS_NOT_ENOUGH_DATA)
+                continue;
+            if (head != VP8_STATUS_OK || config.input.width != frame.width ||
+                config.input.height != frame.height)
+                return false;
+            incremental.reset(WebPIDecode(nullptr, 0, &config));
+            if (!incremental)
+                return false;
+        }
+        const VP8StatusCode status = WebPIUpdate(incremental.get(), data.data(), data.size());
+        if (status != VP8_STATUS_SUSPENDED)
+            return status == VP8_STATUS_OK;
+    }
+    return false;
 }
 
 WebPAnimation::WebPAnimation(const std::string& path) : impl_(std::make_unique<Impl>()) {

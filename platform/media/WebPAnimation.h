@@ -32,7 +32,8 @@ class WebPAnimation {
 public:
     // Opens the file as readWebPFile does and keeps it open. Only the headers are read here: the
     // chunk list, the canvas, the loop, and each frame's place, duration and settings and the
-    // head of its picture; a frame's picture data is read from the file when the frame is drawn.
+    // head of its picture; a frame's picture data is read from the file when the frame is drawn,
+    // and only as far as its decoder takes it.
     // Throws MediaError when it is not a readable WebP file, is a still picture, has no frames,
     // has no animation header right after its extended header (and its colour profile), or a
     // frame does not lie on the canvas, holds no picture of the size it states, or is larger than

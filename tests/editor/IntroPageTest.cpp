@@ -2,6 +2,7 @@
 // to learn its type, double clicks and the item buttons, the recent tiles from real package bytes
 // (thumbnail, duration, missing files), the folder menus, the page kept in the settings, the
 // upload entry and the version notice.
+#include "core/UPackFiles.h"
 #include "core/URDriveUpload.h"
 #include "core/URServerMessages.h"
 #include "core/URSettings.h"
@@ -9,6 +10,7 @@
 #include "editor/ui/UIntroPage.h"
 #include "platform/system/Shell.h"
 #include "tests/editor/IntroTestSupport.h"
+#include "tests/support/BoundedRun.h"
 #include "tests/support/FifoGuard.h"
 
 #include <QByteArray>
@@ -21,9 +23,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QSize>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -35,6 +41,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -392,6 +399,137 @@ TEST_F(IntroPageTest, ATileDecodesNoPictureLargerThanAnyThumbnail) {
     EXPECT_EQ(page->Tile(0)->Duration(), "00:00:02");
     EXPECT_FALSE(page->Tile(0)->HasThumbnail());
     EXPECT_TRUE(page->Tile(1)->HasThumbnail());
+}
+
+// A thumbnail's bytes may be anything of up to a megabyte. They are read as the JPEG the program
+// writes and nothing else, each in a child bounded in memory and in processor time as the
+// hostile media are: a progressive picture of a hundred thousand empty scans, a sequential one
+// whose one component is coded again in each of a hundred thousand scans (each scan is a pass
+// over every block of a picture of 2048 pixels a side), and an SVG drawing of many rectangles
+// are no thumbnail; the program's own JPEG is decoded at the smallest scale that covers the
+// tile.
+constexpr std::int64_t DecodeMemoryBudget = std::int64_t(768) << 20;
+constexpr int DecodeCpuSeconds = 20;
+
+QByteArray BigEndian16(int value) {
+    return QByteArray(1, char(value >> 8)).append(char(value & 0xFF));
+}
+
+QByteArray JpegSegment(int marker, const QByteArray& data) {
+    return QByteArray(1, '\xff').append(char(marker)).append(BigEndian16(int(data.size()) + 2)) +
+           data;
+}
+
+// The start of a JPEG of `side` pixels a side, framed by `frameMarker`, with `components`
+// components that share one table of ones and a DC and an AC table of one code each.
+QByteArray JpegStart(int frameMarker, int side, int components) {
+    QByteArray frame(1, 8);
+    frame += BigEndian16(side) + BigEndian16(side) + char(components);
+    for (int c = 1; c <= components; ++c)
+        frame += QByteArray(1, char(c)) + char(0x11) + char(0);
+    QByteArray oneCode(16, 0);
+    oneCode[0] = 1;
+    const QByteArray tables =
+        QByteArray(1, 0x00) + oneCode + char(0) + char(0x10) + oneCode + char(0);
+    return QByteArray("\xff\xd8", 2) + JpegSegment(0xDB, QByteArray(1, 0) + QByteArray(64, 1)) +
+           JpegSegment(frameMarker, frame) + JpegSegment(0xC4, tables);
+}
+
+// `count` scans of component 1 over coefficients `first`..`last`, with no coded data, then the
+// end of the picture.
+QByteArray JpegEmptyScans(QByteArray start, int count, int first, int last) {
+    const QByteArray scan =
+        JpegSegment(0xDA, QByteArray("\x01\x01\x00", 3) + char(first) + char(last) + char(0));
+    start.reserve(start.size() + qsizetype(count) * scan.size() + 2);
+    for (int i = 0; i < count; ++i)
+        start += scan;
+    return start + QByteArray("\xff\xd9", 2);
+}
+
+QByteArray SvgOfRectangles(int count) {
+    QByteArray svg("<svg xmlns='http://www.w3.org/2000/svg' width='2048' height='2048'>");
+    for (int i = 0; i < count; ++i)
+        svg += "<rect width='2048' height='2048' fill='#" + QByteArray::number(0x100000 + i, 16) +
+               "' opacity='.5'/>";
+    return svg + "</svg>";
+}
+
+TEST(ThumbnailDecodeTest, ReadsTheProgramsJpegAloneAtABoundedCost) {
+    const QSize tile(192, 108);
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        const char* Expected;
+    } cases[] = {
+        {"the program's JPEG", SolidJpeg(QColor(255, 0, 0)), "200x113 #ff0000"},
+        {"progressive, empty scans", JpegEmptyScans(JpegStart(0xC2, 2048, 1), 100000, 0, 0),
+         "none"},
+        {"sequential, a component in many scans",
+         JpegEmptyScans(JpegStart(0xC0, 2048, 3), 100000, 0, 63), "none"},
+        {"SVG of many rectangles", SvgOfRectangles(16000), "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_LE(c.Bytes.size(), MaxThumbnailBytes);
+        const QString outcome = bounded::Run(DecodeMemoryBudget, [&] {
+            const rlimit seconds{DecodeCpuSeconds, DecodeCpuSeconds};
+            setrlimit(RLIMIT_CPU, &seconds);
+            const QImage picture = TRRecentTile::DecodeThumbnail(c.Bytes, tile);
+            if (picture.isNull())
+                return QStringLiteral("none");
+            // The colour of the middle, to the nearest that the JPEG keeps of pure red.
+            const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+            const QColor rounded(middle.red() > 240 ? 255 : middle.red(),
+                                 middle.green() < 16 ? 0 : middle.green(),
+                                 middle.blue() < 16 ? 0 : middle.blue());
+            return QStringLiteral("%1x%2 %3")
+                .arg(picture.width())
+                .arg(picture.height())
+                .arg(rounded.name());
+        });
+        EXPECT_EQ(outcome.toStdString(), c.Expected);
+    }
+}
+
+// An update of the recent list reads again only the packages that changed since they were read.
+TEST_F(IntroPageTest, AnUpdateReadsAgainOnlyThePackagesThatChanged) {
+    ASSERT_TRUE(WriteTestPackage(Path("kept.qmb"), 1999, "project_thumbnail.jpg",
+                                 SolidJpeg(QColor(255, 0, 0))));
+    ASSERT_TRUE(WriteTestPackage(Path("saved.qmb"), 2999, "project_thumbnail.jpg",
+                                 SolidJpeg(QColor(255, 0, 0))));
+    QStringList reads;
+    QMutex readsMutex;
+    TRRecentTile::SetThumbnailReader(
+        [&](const QString& package, QByteArray& picture, std::int32_t& timeEnd) {
+            {
+                const QMutexLocker lock(&readsMutex);
+                reads << QFileInfo(package).fileName();
+            }
+            return ReadPackageThumbnail(package, picture, timeEnd);
+        });
+    SettingsRecord.RecentProjects.Slots[1].setText(Path("kept.qmb"));
+    SettingsRecord.RecentProjects.Slots[2].setText(Path("saved.qmb"));
+    auto page = MakePage();
+    const auto readSorted = [&] {
+        const QMutexLocker lock(&readsMutex);
+        QStringList sorted = reads;
+        sorted.sort();
+        return sorted;
+    };
+    EXPECT_EQ(readSorted(), (QStringList{"kept.qmb", "saved.qmb"}));
+    page->UpdateRecentProjects();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TilesRead(*page); }));
+    EXPECT_EQ(readSorted(), (QStringList{"kept.qmb", "saved.qmb"}));
+    EXPECT_TRUE(page->Tile(0)->HasThumbnail());
+    EXPECT_EQ(page->Tile(1)->Duration(), "00:00:03");
+    // Saved again: another duration, no thumbnail.
+    ASSERT_TRUE(WriteTestPackage(Path("saved.qmb"), 4999, "project.xml", "<Project/>"));
+    page->UpdateRecentProjects();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TilesRead(*page); }));
+    EXPECT_EQ(readSorted(), (QStringList{"kept.qmb", "saved.qmb", "saved.qmb"}));
+    EXPECT_TRUE(page->Tile(0)->HasThumbnail());
+    EXPECT_EQ(page->Tile(1)->Duration(), "00:00:05");
+    EXPECT_FALSE(page->Tile(1)->HasThumbnail());
 }
 
 TEST_F(IntroPageTest, TilesOpenTheirEntryOrRemoveAMissingOne) {

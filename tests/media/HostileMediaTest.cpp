@@ -487,6 +487,18 @@ const CostlyFile costlyFiles[] = {
                                  OneColourFrame(2048, FrameBytes - 16 - 8), FrameBytes, 32);
      },
      nullptr, "204060ff"},
+    // Only what the decoder takes of a picture chunk is read: a frame as large as its canvas
+    // whose picture chunk states all the bytes such a frame may take, a hole after its first
+    // bytes. The frame is large enough that the whole chunk does not fit in the budget beside the
+    // canvas, the picture shown and the lossless decoding's own picture.
+    {"WebPOfALargeFrameWhosePictureChunkStatesItsWholeAllowance", ".webp",
+     [](const QString& path) {
+         constexpr int Side = 6800;
+         constexpr qint64 FrameBytes = 64 * 1024 + 8 * qint64(Side) * Side;
+         return SparseFramesWebP(path, AnimationStart(Side),
+                                 OneColourFrame(Side, FrameBytes - 16 - 8), FrameBytes, 1);
+     },
+     nullptr, "204060ff"},
     // A step to the next frame touches only the frame's rectangle, not the whole canvas.
     {"WebPOfOnePixelFramesOnTheLargestCanvas", ".webp",
      [](const QString& path) { return WriteBytes(path, fixtures::onePixelFramesWebP(1000, 8191)); },
