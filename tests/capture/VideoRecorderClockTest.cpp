@@ -570,7 +570,8 @@ TEST(VideoRecorderClock, TheFileLacksNoPictureBetweenPassesNorOnceStopped) {
     {
         encoderchecks::FinishSnapshot snapshot(file, killed);
         thread.Start();
-        ASSERT_TRUE(thread.WaitFor(120000));
+        // A backstop only: each look runs ffprobe, which two loaded cores make take seconds.
+        ASSERT_TRUE(thread.WaitFor(600000));
         ASSERT_TRUE(snapshot.Taken());
     }
     EXPECT_EQ(thread.m_hr(), 0) << thread.GetStatus().toStdString();
