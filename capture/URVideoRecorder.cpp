@@ -19,6 +19,7 @@ namespace {
 // The compositor could not be set up: the recording composes nothing and writes no file.
 constexpr int32_t E_VR_GRAPHICS = int32_t(0x88990001);
 constexpr int StepGraphics = 10;
+constexpr int StepHandOver = 11;
 
 } // namespace
 
@@ -166,6 +167,11 @@ void TRVideoRecorderThread::AddFrame(TMFEncoder& encoder, const uint8_t* frame, 
         SetResult(hr, step);
 }
 
+void TRVideoRecorderThread::HandOver(TMFEncoder& encoder) {
+    if (const int32_t hr = encoder.HandOverFragment(); hr == E_MF_ENCODER)
+        SetResult(hr, StepHandOver);
+}
+
 void TRVideoRecorderThread::Execute() {
     StartupMF();
     const bool video = FCompositor.Layout().Video;
@@ -269,6 +275,7 @@ void TRVideoRecorderThread::Mp4FirstPass(TMFEncoder& encoder) {
         }
         mt = UpdateMediaTime();
     }
+    HandOver(encoder);
 }
 
 void TRVideoRecorderThread::Mp4Pass(TMFEncoder& encoder, bool& lag) {
@@ -276,6 +283,7 @@ void TRVideoRecorderThread::Mp4Pass(TMFEncoder& encoder, bool& lag) {
     const int D = int(encoder.SampleVideoDuration() / 10'000);
     int64_t mt = UpdateMediaTime();
     SetStatus(5);
+    bool pictured = false;
     if (video) {
         for (int S = encoder.SampleVideoStartMS(); S + D < mt && !Terminated();
              S = encoder.SampleVideoStartMS()) {
@@ -287,18 +295,26 @@ void TRVideoRecorderThread::Mp4Pass(TMFEncoder& encoder, bool& lag) {
             } else {
                 ComposeAt(S);
                 AddFrame(encoder, FCompositor.OutputData(), 6);
+                pictured = true;
             }
         }
         if (mt >= encoder.SampleVideoStartMS()) {
             SetStatus(7);
             ReadAndCompose(encoder.SampleVideoStartMS());
             AddFrame(encoder, FCompositor.OutputData(), 7);
+            pictured = true;
             SetStatus(8);
         }
     }
     SetStatus(9);
     if (m_audio)
         FeedAudio(encoder, mt);
+    // The pass's pictures, and the sound fed beside them, go to the file's writes before the
+    // next pass: a loaded machine holds a pass up for a second and more, and a kill meanwhile
+    // then keeps every picture encoded before it, instead of the file's fragment in progress
+    // keeping them in memory until it is full.
+    if (pictured)
+        HandOver(encoder);
     SetStatus(10);
     mt = UpdateMediaTime();
     const uint64_t size = (video ? encoder.GetVideoCompressedSize() : 0) +

@@ -121,6 +121,8 @@ private:
     void ReadAndCompose(int ATime);
     void ComposeAt(int ATime);
     void AddFrame(TMFEncoder& encoder, const uint8_t* frame, int step);
+    // Puts what was encoded so far into the file's writes.
+    void HandOver(TMFEncoder& encoder);
     void RunMp4();
     void Mp4FirstPass(TMFEncoder& encoder);
     void Mp4Pass(TMFEncoder& encoder, bool& lag);

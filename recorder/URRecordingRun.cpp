@@ -265,9 +265,10 @@ void TRRecordingRun::nameSideFiles() {
     rename(FSound.get(), FSoundFile, FSetup.Names.Sound);
 }
 
-void TRRecordingRun::Start(bool AScreen, const QRect& AInput) {
-    if (FRecording || !factory())
+void TRRecordingRun::Prepare(bool AScreen, const QRect& AInput) {
+    if (FRecording || FPrepared || !factory())
         return;
+    FPrepared = true;
     FSizes.fill(0);
     FFailures.clear();
     nameSideFiles();
@@ -276,9 +277,16 @@ void TRRecordingRun::Start(bool AScreen, const QRect& AInput) {
     step("Recorder Start Record_Screen");
     if (AScreen)
         startScreen(AInput);
+}
+
+void TRRecordingRun::Start(bool AScreen, const QRect& AInput) {
+    if (FRecording || !factory())
+        return;
+    Prepare(AScreen, AInput);
     // The compositor sets itself up (its encoder opening) beside the screen engine: the take's
     // time starts once it is done, so that its first frame is composed as the take starts, not a
-    // set-up later with the first picture held until then.
+    // set-up later with the first picture held until then. Prepared during a countdown, it is
+    // ready by its end.
     if (FVideo)
         FVideo->WaitUntilReady();
     step("Recorder Start Record_Init");
@@ -403,6 +411,7 @@ bool TRRecordingRun::Stop(const QString& caption, int seconds) {
     }
     FVideo.reset();
     FRecording = false;
+    FPrepared = false;
     FPaused = false;
     // The take's pictures and buffers are freed: what they held goes back to the system.
     platform::system::giveBackFreedMemory();

@@ -50,6 +50,11 @@ public:
     bool SoundOpen() const { return FSound != nullptr; }
 
     // The engine protocol. AScreen: record the rectangle AInput.
+    // Makes and starts the engines of the recording, idle: what they set up (the compositor's
+    // encoder, the screen's grabber) takes its time before the take starts, during a countdown.
+    // Start then takes what was prepared; the rectangle cannot change in between.
+    void Prepare(bool AScreen, const QRect& AInput);
+    bool Prepared() const { return FPrepared; }
     void Start(bool AScreen, const QRect& AInput);
     void Pause();
     void Resume();
@@ -131,7 +136,7 @@ private:
     QString FCameraFile, FMicFile, FSoundFile;
     std::array<uint32_t, 5> FSizes{};
     int64_t FStartTime = 0, FPausedTime = 0, FLastPauseTime = 0;
-    bool FRecording = false, FPaused = false, FStopping = false;
+    bool FRecording = false, FPaused = false, FStopping = false, FPrepared = false;
     QString FOutputFile;
     QStringList FFailures;
 };

@@ -45,6 +45,10 @@ namespace {
 
 constexpr int OpenDevicesDelayMs = 100;
 constexpr int CountdownStepMs = 50;
+// How long before the countdown's end a tool bar that must leave the screen for the recording
+// is minimised: the countdown shows until then, and the window manager has the rest to take
+// it away before the take starts.
+constexpr int StepAsideAheadMs = 1000;
 constexpr int RecordTickMs = 1000;
 constexpr int TitleHeight = 26;
 // Between the capture frame and the drawing tool bar beside it.
@@ -941,8 +945,15 @@ void TRRecorder::startCountdown() {
         lines << HotkeyToText(keys[6]) + "   START/STOP drawing.";
     lbHotkeys->setText(lines.join("\n"));
     countDownLeft = SettingsRecord.CountdownSeconds * 1000;
+    countDownTime.start();
     TimercountDown.start();
     showCountdown(countDownLeft);
+    // What the take's start waits for runs during the countdown, so that the take starts as it
+    // ends: the window manager taking in the frame's recording look and the tool bar's docking,
+    // a compositing manager painting over what they left of the area, the engines setting up
+    // (the compositor's encoder opening). A busy machine holds each up for seconds.
+    leaveArea();
+    prepareRecording();
 }
 
 void TRRecorder::showCountdown(int leftMs) {
@@ -952,8 +963,12 @@ void TRRecorder::showCountdown(int leftMs) {
 }
 
 void TRRecorder::countdownTick() {
-    countDownLeft -= CountdownStepMs;
+    countDownLeft = int(SettingsRecord.CountdownSeconds * 1000 - countDownTime.elapsed());
     if (countDownLeft > 0) {
+        // A tool bar that must leave the screen shows the countdown up to its last second,
+        // which leaves the window manager that second to take it away.
+        if (countDownLeft <= StepAsideAheadMs && mustStepAside())
+            stepAside();
         showCountdown(countDownLeft);
         return;
     }
@@ -977,6 +992,16 @@ void TRRecorder::storeLayout() {
         SettingsRecord.DrawerButtonsRect = stored(drawerbuttons->frameGeometry());
 }
 
+void TRRecorder::prepareRecording() {
+    // The files are named by the time REC was pressed, not the time the tool bar opened (the
+    // name was checked when it was chosen).
+    prepareNames(FChosenName);
+    FRun->SetOutput(recordingsFolder(), Names);
+    // The names or the folder may have changed in a settings dialog since the run began.
+    FFilesBefore.Note(runFiles());
+    FRun->Prepare(btnScreen->isChecked(), screenInput());
+}
+
 void TRRecorder::startRecording() {
     const bool screen = btnScreen->isChecked(), camera = btnCamera->isChecked(),
                mic = btnMic->isChecked(), sound = btnSound->isChecked();
@@ -996,30 +1021,28 @@ void TRRecorder::startRecording() {
     pScreenRec->setVisible(screen);
     pCameraRec->setVisible(camera && previewCamera && previewCamera->isVisible());
     UpdateCaption();
-    TrecordWindow* frame = Frame();
-    TRLeavingArea leaving(screenInput());
-    frame->StartRecording();
+    if (!FLeaving)
+        leaveArea();
     // Pause and Stop pressed (by their keys) while the recorder's windows leave the screen are
     // carried out once the recording runs.
     FStarting = true;
-    if (SettingsRecord.FullScreen && screen)
-        minimiseForRecording();
-    else
-        dockForRecording();
+    if (mustStepAside()) {
+        stepAside();
+        // The window manager is left the settling time from the minimise to take it away.
+        waitUntilGone({this}, int(std::max<qint64>(SettleMs - FSteppedAside.elapsed(), 0)));
+    }
     storeLayout();
     placeDrawerButtons();
     KeepWindowsTopMost();
     // Nothing of the program may be in the first picture: the size panel and the handles left
     // the frame's shape, and what was hidden (the editor, the frame in full screen, the drawing
     // tool bar) must be gone from the screen.
-    waitUntilGone(QApplication::topLevelWidgets(), 0, &leaving);
+    waitUntilGone(QApplication::topLevelWidgets(), 0, &*FLeaving);
+    FLeaving.reset();
+    FSteppedAside.invalidate();
+    if (!FRun->Prepared())
+        prepareRecording();
     const QRect input = screenInput();
-    // The files are named by the time the recording starts, not the time the tool bar opened
-    // (the name was checked when it was chosen).
-    prepareNames(FChosenName);
-    FRun->SetOutput(recordingsFolder(), Names);
-    // The names or the folder may have changed in a settings dialog since the run began.
-    FFilesBefore.Note(runFiles());
     FRun->Start(screen, input);
     recSeconds = 0;
     ltime->setText(RecorderTimeText(0));
@@ -1050,7 +1073,7 @@ void TRRecorder::pauseClicked(bool down) {
     } else {
         // The area is recorded again: the tool bars step out of it first, as at REC.
         TRLeavingArea leaving(screenInput());
-        if (SettingsRecord.FullScreen && btnScreen->isChecked())
+        if (fullScreenRecorded())
             minimiseForRecording();
         else
             dockForResume();
@@ -1139,6 +1162,8 @@ void TRRecorder::stopRun() {
     ShowRecordWindow(false);
     Frame()->StopRecording();
     Frame()->hide();
+    FLeaving.reset();
+    FSteppedAside.invalidate();
     TimerRec.stop();
     TimercountDown.stop();
     if (waiting) {

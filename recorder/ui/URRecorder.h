@@ -12,8 +12,10 @@
 #include "recorder/URRunFiles.h"
 #include "recorder/URSettingsStore.h"
 #include "recorder/URToolbarDocking.h"
+#include "recorder/ui/URLeavingArea.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
@@ -196,6 +198,19 @@ private:
     bool drawerButtonsRecorded() const;
     void registerToolHotkeys(bool on);
     void dockForRecording();
+    // Docks the tool bar beside the area for recording; true when it found no room beside it.
+    bool dockBeside();
+    // The frame takes its recording look and the tool bar docks beside the area, what the
+    // program's windows showed of the area noted before (FLeaving).
+    void leaveArea();
+    // The tool bar must leave the screen for the recording: the whole screen is recorded, or
+    // the area left it no room.
+    bool mustStepAside() const;
+    bool fullScreenRecorded() const;
+    // Minimises the tool bar for the recording, once, without waiting.
+    void stepAside();
+    // Starts the countdown's recording's engines, idle, under the names of this moment.
+    void prepareRecording();
     // Resuming docks the tool bar again only where the recording would show it.
     void dockForResume();
     // What the recording shows that the tool bar keeps clear of: the capture area, or the
@@ -330,6 +345,12 @@ private:
 
     QTimer TimerButtons, TimercountDown, TimerRec;
     int countDownLeft = 0;
+    // The countdown's time, kept by the clock: a busy machine's late ticks do not stretch it.
+    QElapsedTimer countDownTime;
+    // Since the REC of a countdown (or the start without one), what the program's windows
+    // showed of the area before they left it; and since when the tool bar stepped aside.
+    std::optional<TRLeavingArea> FLeaving;
+    QElapsedTimer FSteppedAside;
     int recSeconds = 0;
     int FSizeAlpha = 0;
     double dpiX = 1, dpiY = 1;

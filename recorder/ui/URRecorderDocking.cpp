@@ -84,12 +84,38 @@ void TRRecorder::TryRePosition() {
     move(target.topLeft());
 }
 
-void TRRecorder::dockForRecording() {
+bool TRRecorder::dockBeside() {
     FDock.reposition = true;
     TryRePosition();
+    return FDock.lastreposition == DockInside;
+}
+
+void TRRecorder::dockForRecording() {
     // No room beside the area: the tool bar would be recorded, so it steps aside.
-    if (FDock.lastreposition == DockInside)
+    if (dockBeside())
         minimiseForRecording();
+}
+
+void TRRecorder::leaveArea() {
+    FLeaving.emplace(screenInput());
+    Frame()->StartRecording();
+    if (!fullScreenRecorded())
+        dockBeside();
+}
+
+bool TRRecorder::fullScreenRecorded() const {
+    return SettingsRecord.FullScreen && btnScreen->isChecked();
+}
+
+bool TRRecorder::mustStepAside() const {
+    return fullScreenRecorded() || FDock.lastreposition == DockInside;
+}
+
+void TRRecorder::stepAside() {
+    if (FSteppedAside.isValid())
+        return;
+    showMinimized();
+    FSteppedAside.start();
 }
 
 void TRRecorder::dockForResume() {

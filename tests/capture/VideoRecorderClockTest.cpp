@@ -512,13 +512,14 @@ private:
 };
 
 // A recording into a real file while the microphone hands its sound over two seconds at a time:
-// whenever it is looked at during the recording, the file's writes hold every picture but those
-// of the fragment being written (a second's worth), however far the sound lags behind them; once
+// whenever it is looked at during the recording, between the worker's passes, the file's writes
+// hold every picture taken, however far the sound lags behind them (a pass a loaded machine holds
+// up for seconds would otherwise leave a fragment's worth, a second, to a kill); once
 // the stop is under way, while the last sound is waited for and as the finish begins, the file
 // holds every picture taken. Each look is what a kill at that moment would leave, but for the
 // writes a loaded machine has not done yet, which the writer's own thread does behind: they are
 // held back until a look during the recording lets them through and waits for them.
-TEST(VideoRecorderClock, TheFileLacksAtMostAFragmentOfPicturesAndNoneOnceStopped) {
+TEST(VideoRecorderClock, TheFileLacksNoPictureBetweenPassesNorOnceStopped) {
     ASSERT_TRUE(encoderchecks::hasFfprobe());
     HeldWrites writes;
     QTemporaryDir dir;
@@ -559,7 +560,7 @@ TEST(VideoRecorderClock, TheFileLacksAtMostAFragmentOfPicturesAndNoneOnceStopped
             writes.LetThrough(to >= clock->End);
         }
         const int64_t taken = pictures, held = encoderchecks::videoFrames(file);
-        if (held < (stopped ? taken : taken - 11))
+        if (held < taken)
             lacking += " " + std::to_string(held) + " of " + std::to_string(taken) + " at " +
                        std::to_string(to) + " ms;";
         ++(stopped ? looksStopped : looks);
@@ -573,7 +574,8 @@ TEST(VideoRecorderClock, TheFileLacksAtMostAFragmentOfPicturesAndNoneOnceStopped
     {
         encoderchecks::FinishSnapshot snapshot(file, killed);
         thread.Start();
-        ASSERT_TRUE(thread.WaitFor(120000));
+        // A backstop only: each look runs ffprobe, which two loaded cores make take seconds.
+        ASSERT_TRUE(thread.WaitFor(600000));
         ASSERT_TRUE(snapshot.Taken());
     }
     EXPECT_EQ(thread.m_hr(), 0) << thread.GetStatus().toStdString();

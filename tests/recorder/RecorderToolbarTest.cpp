@@ -353,10 +353,53 @@ TEST_F(RecorderToolbarTest, ClosingInTheCountdownDeletesExactlyTheFilesTheRunWro
         EXPECT_TRUE(exists(kept)) << kept;
     EXPECT_FALSE(screen);
     EXPECT_TRUE(engines.factory.log.calls.contains("mic.Stop"));
-    EXPECT_FALSE(engines.factory.log.calls.contains("screen.Create")); // never recorded
+    // Made during the countdown, never recorded.
+    EXPECT_FALSE(engines.factory.log.calls.contains("screen.Recording true"));
     // The sources are stored also when the run is abandoned.
     EXPECT_EQ(SettingsRecord.RecordScreen, 1);
     EXPECT_EQ(SettingsRecord.RecordMic, 1);
+}
+
+// What the take's start waits for runs during the countdown, so that the take starts as it ends:
+// the frame takes its recording look (its handles and size panel gone) and the engines are made
+// and started idle, the compositor's encoder opening meanwhile; at the countdown's end they are
+// only switched on, under the names of the REC.
+TEST_F(RecorderToolbarTest, TheCountdownSetsUpTheTakeThatStartsAsItEnds) {
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.FullScreen = 0;
+    SettingsRecord.CountdownSeconds = 3;
+    FakeEngineLog& log = engines.factory.log;
+    QStringList duringCountdown;
+    bool panelShownInCountdown = true;
+    QWidget* pageAtStart = nullptr;
+    QString outputAtRec;
+    log.switched = [&](const QString& engine, bool on) {
+        if (engine == "screen" && on)
+            pageAtStart = recorder->Pages()->currentWidget();
+    };
+    const bool ok =
+        run(true, {[this] { recorder->OpenDevicesNow(); },
+                   [&] {
+                       recorder->StartClicked();
+                       outputAtRec = QDir(folder.path()).filePath(recorder->Names.Recording);
+                   },
+                   [&] {
+                       ASSERT_EQ(recorder->Pages()->currentWidget(), recorder->PageCountDown());
+                       duringCountdown = log.calls;
+                       panelShownInCountdown = recorder->Frame()->Panel()->isVisible();
+                       ASSERT_TRUE(QTest::qWaitFor([&] { return pageAtStart != nullptr; }, 30000));
+                   },
+                   [this] { recorder->StopButton()->click(); }});
+    log.switched = nullptr;
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(panelShownInCountdown) << "the frame kept its handles into the countdown";
+    for (const char* call : {"video.Create", "video.Start", "screen.Create", "screen.StartRecord"})
+        EXPECT_TRUE(duringCountdown.contains(call)) << call << " only after the countdown";
+    EXPECT_FALSE(duringCountdown.contains("screen.Recording true"));
+    EXPECT_EQ(pageAtStart, recorder->PageRecord());
+    EXPECT_EQ(log.calls.count("screen.Create"), 1);
+    EXPECT_EQ(log.calls.count("video.Create"), 1);
+    EXPECT_EQ(log.lastOptions.OutputFileName, outputAtRec);
 }
 
 // The capture frame is a window of its own: while the tool bar runs, dragging its lower right
