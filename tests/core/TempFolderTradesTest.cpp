@@ -305,13 +305,18 @@ TEST_F(TempFolderTrades, ANewProjectsFolderIsNeverAFolderTradedIn) {
     long trades = 0;
     for (int round = 0; round < 1000 || (trades == 0 && round < 5000); ++round) {
         ResetTempFolderCounter();
-        NameTrader trader(next, empty, 20s);
+        // A few traders at once: the folder's name stands only between its make and its close.
+        std::vector<std::unique_ptr<NameTrader>> traders;
+        for (int trader = 0; trader < 3; ++trader)
+            traders.push_back(std::make_unique<NameTrader>(next, empty, 20s));
         const QString made = NewProjectTempFolder();
         ASSERT_EQ(made, next + "/");
         ASSERT_NE(HeldTempFolderIdentity(made), users) << "round " << round;
         DeleteTempFolder(made);
-        trader.Stop();
-        trades += trader.Trades();
+        for (const auto& trader : traders) {
+            trader->Stop();
+            trades += trader->Trades();
+        }
         ASSERT_EQ(FolderAt(empty), users) << "round " << round;
         // The project's folder, emptied but found elsewhere when it was to go, is back at its name.
         ::rmdir(QFile::encodeName(next).constData());
