@@ -355,8 +355,11 @@ TEST_F(TempFolderTrades, TheRecoveryLoadsOnlyTheFolderItsSearchJudged) {
             auto project = std::make_unique<TRProject>();
             const QString error = project->OpenFromFile(crashed);
             project.reset();
-            if (!error.isEmpty())
+            // A load refused tells the reason: the folder's name led elsewhere.
+            if (!error.isEmpty()) {
+                EXPECT_TRUE(error.contains(" is no longer ")) << error.toStdString();
                 GiveUpRecoveryFolder(crashed, error);
+            }
             loaded += error.isEmpty();
             trader.Stop();
             trades += trader.Trades();
