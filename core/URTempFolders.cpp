@@ -13,7 +13,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -480,7 +479,6 @@ QStringList FindRecoveryFolders() {
         QString Name;
     };
     std::vector<Found> found;
-    std::map<QString, FileIdentity> judged;
     const OpenFolder root = OpenFolder::at(TempRoot);
     for (const OpenFolder::Entry& entry : root.entries()) {
         if (!entry.folder)
@@ -495,10 +493,9 @@ QStringList FindRecoveryFolders() {
             !FileLock::isLockedAt(folder.descriptor(), QByteArrayLiteral(".")) &&
             platform::system::ensurePrivateFolder(folder, error)) {
             found.push_back({*state.Written, QFile::decodeName(entry.name)});
-            judged[lockKey(TempRoot + found.back().Name)] = *folder.identity();
+            judgedFolders()[lockKey(TempRoot + found.back().Name)] = *folder.identity();
         }
     }
-    judgedFolders() = std::move(judged);
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         if (a.Written != b.Written)
             return a.Written > b.Written;
