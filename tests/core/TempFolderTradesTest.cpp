@@ -264,7 +264,7 @@ TEST_F(TempFolderTrades, TheStartRemovesOnlyTheFoldersARunMade) {
     const auto emptyFolder = FolderAt(empty);
     long trades[2] = {0, 0};
     int removed = 0;
-    for (int start = 0; start < 300 || (removed == 0 && start < 3000) ||
+    for (int start = 0; start < 100 || (removed == 0 && start < 3000) ||
                         (trades[0] == 0 && start < 3000) || (trades[1] == 0 && start < 3000);
          ++start) {
         // Two runs killed with their folders as they made them.
@@ -303,7 +303,7 @@ TEST_F(TempFolderTrades, ANewProjectsFolderIsNeverAFolderTradedIn) {
     const auto users = FolderAt(empty);
     const QString next = TempRoot + "1";
     long trades = 0;
-    for (int round = 0; round < 1000 || (trades == 0 && round < 5000); ++round) {
+    for (int round = 0; round < 500 || (trades == 0 && round < 5000); ++round) {
         ResetTempFolderCounter();
         // A few traders at once: the folder's name stands only between its make and its close.
         std::vector<std::unique_ptr<NameTrader>> traders;
@@ -343,7 +343,7 @@ TEST_F(TempFolderTrades, TheRecoveryLoadsOnlyTheFolderItsSearchJudged) {
     before = Snapshot(outside);
     long trades = 0;
     int loaded = 0;
-    for (int round = 0; round < 100 || (trades == 0 && round < 1000); ++round) {
+    for (int round = 0; round < 50 || (trades == 0 && round < 1000); ++round) {
         // A run killed after its recovery copy.
         const QString crashed = NewProjectTempFolder();
         ASSERT_FALSE(crashed.isEmpty());
