@@ -770,11 +770,10 @@ QString TRProject::OpenFromFile(const QString& fileName) {
     TRXmlEncoding encoding;
     if (recovery) {
         const QString folder = WithSlash(source.absoluteFilePath());
-        // Nothing of a folder that is not what a run leaves is opened: it is given up whole.
-        if (const QString refusal = RecoveryFolderRefusal(folder); !refusal.isEmpty())
-            return QStringLiteral("Recovering error!") + "\r" + refusal;
-        if (!LockTempFolder(folder))
-            return QStringLiteral("Recovering error!");
+        // Nothing of a folder that is not what a run leaves, or not the folder the recovery
+        // search judged, is opened: it is given up whole.
+        if (QString why; !AdoptRecoveryFolder(folder, why))
+            return QStringLiteral("Recovering error!") + (why.isEmpty() ? QString() : "\r" + why);
         if (!TempFolder.isEmpty() && TempFolder != folder)
             DeleteTempFolder(TempFolder);
         TempFolder = folder;
@@ -804,6 +803,11 @@ QString TRProject::OpenFromFile(const QString& fileName) {
             SetModified(true);
         }
     }
+    // A folder whose name led elsewhere during the load may have been read in part from
+    // another folder: the load is refused.
+    if (recovery && result.isEmpty() && !Canceled())
+        if (const QString taken = TempFolderTakenAway(TempFolder); !taken.isEmpty())
+            result = QStringLiteral("Recovering error!") + "\r" + taken;
     // The project's folder is removed with the project: a recovery that did not load must not
     // take the crashed run's files with it.
     if (recovery && (!result.isEmpty() || Canceled())) {

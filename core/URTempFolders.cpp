@@ -13,7 +13,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -36,10 +35,24 @@ namespace {
 
 int folderCounter = 1;
 
-// The locks this process holds on its project folders, by cleaned path.
-std::map<QString, std::unique_ptr<FileLock>>& heldFolders() {
+// A project folder this process holds: its lock, and whether the folder was adopted (found
+// left by a run, rather than made by this one).
+struct HeldFolder {
+    std::unique_ptr<FileLock> Lock;
+    bool Adopted = false;
+};
+
+// The folders this process holds, by cleaned path.
+std::map<QString, HeldFolder>& heldFolders() {
     // Never destroyed: a project that outlives main (a static one) still releases its folder.
-    static auto* folders = new std::map<QString, std::unique_ptr<FileLock>>;
+    static auto* folders = new std::map<QString, HeldFolder>;
+    return *folders;
+}
+
+// The folders the recovery search judged and offered, by cleaned path: what is opened as the
+// recovery of a path must still be that very folder.
+std::map<QString, FileIdentity>& judgedFolders() {
+    static auto* folders = new std::map<QString, FileIdentity>;
     return *folders;
 }
 
@@ -47,12 +60,28 @@ QString lockKey(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// Whether the recovery search judged another folder than `folder` at `path`.
+bool JudgedElsewhere(const QString& path, const OpenFolder& folder) {
+    const auto& judged = judgedFolders();
+    const auto found = judged.find(lockKey(path));
+    return found != judged.end() && folder.identity() != found->second;
+}
+
 // Keeps the lock on the folder at `path` for this process; false when it is not owned.
-bool holdFolder(const QString& path, std::unique_ptr<FileLock> lock) {
+bool holdFolder(const QString& path, std::unique_ptr<FileLock> lock, bool adopted) {
     if (!lock->owned())
         return false;
-    heldFolders().emplace(lockKey(path), std::move(lock));
+    judgedFolders().erase(lockKey(path));
+    heldFolders().emplace(lockKey(path), HeldFolder{std::move(lock), adopted});
     return true;
+}
+
+// The mark a project's folder gets when it is made: the start's clean-up empties no folder
+// without it, so a folder of the user's traded in at a numbered name is never taken for one a
+// run left.
+const QByteArray& ProjectFolderMark() {
+    static const QByteArray mark = QByteArrayLiteral("tavrin.project-folder");
+    return mark;
 }
 
 bool deleteFolder(const OpenFolder& parent, const QByteArray& name);
@@ -100,7 +129,7 @@ std::optional<FileIdentity> heldIdentity(const QString& path) {
     const auto found = held.find(lockKey(path));
     if (found == held.end())
         return std::nullopt;
-    return found->second->identity();
+    return found->second.Lock->identity();
 }
 
 bool isTempRoot(const QString& path) {
@@ -249,8 +278,9 @@ QString NewProjectTempFolder(QString* error) {
             break;
         }
         const QString folder = TempRoot + name + "/";
-        if (!made.isOpen() || !holdFolder(folder, std::make_unique<FileLock>(made)))
+        if (!made.isOpen() || !holdFolder(folder, std::make_unique<FileLock>(made), false))
             continue;
+        made.mark(ProjectFolderMark());
         folderCounter = number + 1;
         return folder;
     }
@@ -261,23 +291,57 @@ QString NewProjectTempFolder(QString* error) {
 }
 
 void ReleaseTempFolder(const QString& path) {
-    heldFolders().erase(lockKey(path));
+    const auto found = heldFolders().find(lockKey(path));
+    if (found == heldFolders().end())
+        return;
+    // A folder adopted and let go stays the one its path leads to for this run: what is done
+    // with it next (a note that gives it up) goes into that folder alone.
+    if (const std::optional<FileIdentity> identity = found->second.Lock->identity();
+        identity && found->second.Adopted)
+        judgedFolders()[found->first] = *identity;
+    heldFolders().erase(found);
 }
 
 bool LockTempFolder(const QString& path) {
-    return heldFolders().count(lockKey(path)) || holdFolder(path, std::make_unique<FileLock>(path));
+    return heldFolders().count(lockKey(path)) ||
+           holdFolder(path, std::make_unique<FileLock>(path), true);
 }
 
+namespace {
+
+bool IsWrittenByTheProgram(const QString& name);
+
+// Removes from an adopted folder only what the program writes into its folders (regular files
+// of its names, none another holder has locked), and the folder itself when that left it
+// empty: what it holds besides was never the program's to remove.
+void RemoveProgramsFiles(const OpenFolder& parent, const QByteArray& name,
+                         const OpenFolder& folder) {
+    for (const OpenFolder::Entry& entry : folder.entries())
+        if (entry.file && IsWrittenByTheProgram(QFile::decodeName(entry.name)) &&
+            !FileLock::isLockedAt(folder.descriptor(), entry.name))
+            folder.removeEntry(entry.name);
+    if (const std::optional<FileIdentity> identity = folder.identity();
+        identity && folder.entries().empty())
+        parent.removeFolder(name, *identity);
+}
+
+} // namespace
+
 void DeleteTempFolder(const QString& path) {
-    const std::optional<FileIdentity> made = heldIdentity(path);
-    ReleaseTempFolder(path);
+    const std::optional<FileIdentity> held = heldIdentity(path);
+    bool adopted = false;
+    // Let go here, not given back to the search's judgement: the folder goes.
+    if (auto released = heldFolders().extract(lockKey(path)); !released.empty())
+        adopted = released.mapped().Adopted;
     QByteArray name;
     const OpenFolder parent = OpenFolder::holding(path, name);
     const OpenFolder folder = parent.folder(name);
     // Only the folder this process made or adopted goes: what was traded in at its name stays.
-    if (!folder.isOpen() || (made && folder.identity() != made))
+    if (!folder.isOpen() || (held && folder.identity() != held))
         return;
-    if (!isTempRoot(path))
+    if (adopted)
+        RemoveProgramsFiles(parent, name, folder);
+    else if (!isTempRoot(path))
         deleteOpenFolder(parent, name, folder);
     else if (!FileLock::isLockedAt(folder.descriptor(), "."))
         deleteContents(folder);
@@ -299,11 +363,11 @@ std::optional<FileIdentity> HeldTempFolderIdentity(const QString& path) {
 OpenFolder OpenTempFolder(const QString& path) {
     const auto& held = heldFolders();
     const auto found = held.find(lockKey(path));
-    if (found == held.end())
-        return OpenFolder::at(path);
-    if (!TempFolderTakenAway(path).isEmpty())
-        return {};
-    return found->second->folder();
+    if (found != held.end())
+        return TempFolderTakenAway(path).isEmpty() ? found->second.Lock->folder() : OpenFolder();
+    OpenFolder folder = OpenFolder::at(path);
+    // A folder the recovery search judged is opened only while its name still leads to it.
+    return JudgedElsewhere(path, folder) ? OpenFolder() : std::move(folder);
 }
 
 bool CopyIntoTempFolder(const QString& source, const QString& folder, const QString& name) {
@@ -367,6 +431,8 @@ bool NoteTakenTrackNames(const QString& folder, const QStringList& names) {
 }
 
 QString TakenTracksRecordRefusal(const QString& folder) {
+    if (QString taken = TempFolderTakenAway(folder); !taken.isEmpty())
+        return taken;
     const int refusal =
         OpenTempFolder(folder).appendRefusal(QFile::encodeName(TakenTracksFileName()));
     if (refusal == 0)
@@ -425,8 +491,10 @@ QStringList FindRecoveryFolders() {
         const FolderState state = folderState(folder, folder.entries());
         if (state.Written && !state.GivenUp &&
             !FileLock::isLockedAt(folder.descriptor(), QByteArrayLiteral(".")) &&
-            platform::system::ensurePrivateFolder(folder, error))
+            platform::system::ensurePrivateFolder(folder, error)) {
             found.push_back({*state.Written, QFile::decodeName(entry.name)});
+            judgedFolders()[lockKey(TempRoot + found.back().Name)] = *folder.identity();
+        }
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         if (a.Written != b.Written)
@@ -441,8 +509,9 @@ QStringList FindRecoveryFolders() {
 }
 
 QString FindRecoveryFolder() {
+    QString why;
     for (const QString& path : FindRecoveryFolders())
-        if (LockTempFolder(path))
+        if (AdoptRecoveryFolder(path, why))
             return path;
     return {};
 }
@@ -477,19 +546,56 @@ bool IsNotRecoveredNote(const QString& name) {
            (name.startsWith(QLatin1String("not recovered (")) && numbered.match(name).hasMatch());
 }
 
-QString RecoveryFolderRefusal(const QString& folder) {
-    if (!platform::system::isFolderItself(folder))
-        return QStringLiteral("The folder is a link or no folder.");
-    QDirIterator entries(folder,
-                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                         QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        const QFileInfo entry = entries.nextFileInfo();
-        if (entry.isSymLink() || !(entry.isFile() || entry.isDir()))
+namespace {
+
+// Why the open folder is none a run left (empty when it may be one): it holds, at any depth
+// below `at`, what the program never writes there.
+QString RecoveryFolderRefusal(const OpenFolder& folder, const QString& at) {
+    for (const OpenFolder::Entry& entry : folder.entries()) {
+        const QString name = at + QFile::decodeName(entry.name);
+        if (entry.file)
+            continue;
+        const OpenFolder inner = entry.folder ? folder.folder(entry.name) : OpenFolder();
+        if (!inner.isOpen())
             return QStringLiteral("The folder holds %1, which is neither a file nor a folder.")
-                .arg(QDir(folder).relativeFilePath(entry.filePath()));
+                .arg(name);
+        if (QString refusal = RecoveryFolderRefusal(inner, name + '/'); !refusal.isEmpty())
+            return refusal;
     }
     return {};
+}
+
+} // namespace
+
+QString RecoveryFolderRefusal(const OpenFolder& folder) {
+    if (!folder.isOpen())
+        return QStringLiteral("The folder is a link or no folder.");
+    return RecoveryFolderRefusal(folder, QString());
+}
+
+bool AdoptRecoveryFolder(const QString& path, QString& why) {
+    const bool held = heldFolders().count(lockKey(path));
+    // Judged, locked and held as the very folder the search judged (when it did), opened once.
+    const OpenFolder folder = held ? OpenTempFolder(path) : OpenFolder::at(path);
+    why = TempFolderTakenAway(path);
+    if (why.isEmpty() && JudgedElsewhere(path, folder))
+        why = QStringLiteral("The folder %1 is no longer the one found at the start: another "
+                             "folder was put at its name. Nothing in it is opened.")
+                  .arg(QDir::toNativeSeparators(QDir::cleanPath(path)));
+    if (why.isEmpty())
+        why = RecoveryFolderRefusal(folder);
+    if (!why.isEmpty())
+        return false;
+    if (held)
+        return true;
+    if (!holdFolder(path, std::make_unique<FileLock>(folder), true))
+        return false;
+    // Locked where it stands, it is the project's only while its name still leads to it.
+    why = TempFolderTakenAway(path);
+    if (why.isEmpty())
+        return true;
+    ReleaseTempFolder(path);
+    return false;
 }
 
 bool GiveUpRecoveryFolder(const QString& path, const QString& reason) {
@@ -583,7 +689,8 @@ bool IsNumberedName(const QByteArray& name) {
 void RemoveIfUnrecoverable(const OpenFolder& root, const QByteArray& name) {
     const OpenFolder folder = root.folder(name);
     // Held by a running Tavrin (this one included) when the lock cannot be had.
-    if (!CouldBeLeftByARun(root, folder) || !FileLock::lockWhileOpen(folder))
+    if (!CouldBeLeftByARun(root, folder) || !folder.marked(ProjectFolderMark()) ||
+        !FileLock::lockWhileOpen(folder))
         return;
     const std::vector<OpenFolder::Entry> entries = folder.entries();
     const bool onlyTheProgramsFiles =

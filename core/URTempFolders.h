@@ -63,9 +63,12 @@ bool IsFileLocked(const QString& fileName);
 // last first (folders written at the same moment in text order). Empty in a second instance.
 // Only a folder of the user's own on the root's mount counts (never one mounted at its name);
 // each is opened once, judged and closed to others (mode 0700) through that descriptor, and
-// never locked: the search reads only a few entries of each folder.
+// never locked: the search reads only a few entries of each folder. Each folder it finds is
+// remembered as the one it judged: opened later for the recovery (AdoptRecoveryFolder,
+// OpenTempFolder), its path leads to nothing else.
 QStringList FindRecoveryFolders();
-// The first of FindRecoveryFolders that this process can lock, locked; empty when there is none.
+// The first of FindRecoveryFolders that this process can adopt, adopted; empty when there is
+// none.
 QString FindRecoveryFolder();
 // The file that marks a folder whose recovery failed: it explains, to whoever looks into the
 // folder, why its files are there; the search passes such folders over.
@@ -77,10 +80,19 @@ bool IsNotRecoveredNote(const QString& name);
 // `reason` in its note (under the first name of a note where one can be written, whatever stands
 // at the others); false when no note can be written (or the folder is not one).
 bool GiveUpRecoveryFolder(const QString& path, const QString& reason);
-// Why a folder is no folder a run of the program left (empty when it may be one): a link, or a
-// folder holding, at any depth, what the program never writes there (a link, a FIFO, a socket,
-// a device). Opening such an entry could wait for ever or lead out of the folder.
-QString RecoveryFolderRefusal(const QString& folder);
+// Why the open folder is no folder a run of the program left (empty when it may be one): no
+// folder, or a folder holding, at any depth, what the program never writes there (a link, a
+// FIFO, a socket, a device). Opening such an entry could wait for ever or lead out of the
+// folder. Judged through the folder's descriptor, whatever is traded in at its names.
+QString RecoveryFolderRefusal(const platform::system::OpenFolder& folder);
+// Locks, for the recovery's load, the very folder the recovery search judged at `path` (or,
+// where it judged none, the folder at the path now), judged again through one descriptor and
+// held only while its name still leads to it; false, with the reason in `why` (empty when
+// another holder has it), when it is another folder now, what a run leaves never holds, or
+// locked. A folder held already is taken while its name still leads to it. The project's close
+// removes from an adopted folder only the files of names the program writes there, and the
+// folder only when that empties it.
+bool AdoptRecoveryFolder(const QString& path, QString& why);
 // Locks a project folder for this process (a project adopting an existing folder); false when
 // another holder already has it.
 bool LockTempFolder(const QString& path);

@@ -1,12 +1,14 @@
 #include "platform/system/OpenFolder.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -57,6 +59,25 @@ int appendRefusalOf(const struct stat& entry) {
     if (S_ISREG(entry.st_mode))
         return entry.st_nlink == 1 ? 0 : EMLINK;
     return S_ISLNK(entry.st_mode) ? ELOOP : S_ISDIR(entry.st_mode) ? EISDIR : EINVAL;
+}
+
+// A name no other process knows, for a folder on its way in or out: one trading names can
+// neither put anything at it nor take what stands there.
+QByteArray privateName() {
+    return ".tavrin-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+}
+
+// The identity of the entry `name` itself when it is a folder (never what a link there names).
+std::optional<FileIdentity> folderIdentityAt(int folder, const char* name) {
+    struct stat info {};
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+}
+
+// The extended attribute that carries a mark (the user's namespace, which needs no privilege).
+QByteArray markAttribute(const QByteArray& mark) {
+    return "user." + mark;
 }
 
 // The mount the descriptor's file lies on, where the system tells it.
@@ -123,12 +144,23 @@ OpenFolder OpenFolder::makeFolder(const QByteArray& name, unsigned mode) const {
         errno = EBADF;
         return {};
     }
-    if (::mkdirat(fd_, name.constData(), mode_t(mode)) != 0)
+    // A taken name, which a search for a free one meets most often, costs no folder made.
+    if (contains(name)) {
+        errno = EEXIST;
         return {};
-    OpenFolder made = folder(name);
-    if (made.ownedByUser() && made.onMountOf(*this) && made.entries().empty())
-        return made;
-    errno = EEXIST;
+    }
+    // Made and opened under a private name, then put at its name without replacing anything:
+    // whatever is traded in at the name, the folder opened is the one made.
+    const QByteArray made = privateName();
+    if (::mkdirat(fd_, made.constData(), mode_t(mode)) != 0)
+        return {};
+    OpenFolder opened = folder(made);
+    const std::optional<FileIdentity> identity = opened.identity();
+    if (identity && renameEntry(made, name))
+        return opened;
+    const int refusal = errno;
+    ::unlinkat(fd_, made.constData(), AT_REMOVEDIR);
+    errno = refusal;
     return {};
 }
 
@@ -186,11 +218,18 @@ bool OpenFolder::removeEntry(const QByteArray& name) const {
 }
 
 bool OpenFolder::removeFolder(const QByteArray& name, const FileIdentity& expected) const {
-    struct stat info {};
-    return fd_ >= 0 && ::fstatat(fd_, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(info.st_mode) &&
-           FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)} == expected &&
-           ::unlinkat(fd_, name.constData(), AT_REMOVEDIR) == 0;
+    if (fd_ < 0 || folderIdentityAt(fd_, name.constData()) != expected)
+        return false;
+    // Moved first to a private name, where no trade reaches it, and removed there only when it
+    // is the folder expected: what was traded in at the name meanwhile goes back, whole.
+    const QByteArray away = privateName();
+    if (!renameEntry(name, away))
+        return false;
+    if (folderIdentityAt(fd_, away.constData()) == expected &&
+        ::unlinkat(fd_, away.constData(), AT_REMOVEDIR) == 0)
+        return true;
+    renameEntry(away, name);
+    return false;
 }
 
 bool OpenFolder::moveEntry(const QByteArray& from, const OpenFolder& into,
@@ -297,6 +336,14 @@ bool OpenFolder::openToOwner() const {
     struct stat info {};
     return fd_ >= 0 && ::fstat(fd_, &info) == 0 &&
            ((info.st_mode & S_IRWXU) == S_IRWXU || setMode((info.st_mode & 07777) | S_IRWXU));
+}
+
+bool OpenFolder::mark(const QByteArray& mark) const {
+    return fd_ >= 0 && ::fsetxattr(fd_, markAttribute(mark).constData(), "1", 1, 0) == 0;
+}
+
+bool OpenFolder::marked(const QByteArray& mark) const {
+    return fd_ >= 0 && ::fgetxattr(fd_, markAttribute(mark).constData(), nullptr, 0) >= 0;
 }
 
 bool OpenFolder::setMode(unsigned mode) const {

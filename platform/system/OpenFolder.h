@@ -58,10 +58,9 @@ public:
     // file) or nothing.
     OpenFolder folder(const QByteArray& name) const;
     // A new sub-folder `name` made with the permission bits `mode`, opened as itself. Closed,
-    // with errno set, when it cannot be made (EEXIST: the name is taken), and also (EEXIST) when
-    // what stands at the name once it is opened is not the folder just made: an empty folder of
-    // this user's on this folder's mount. Another folder traded in between the two steps is
-    // never taken for it.
+    // with errno set, when it cannot be made (EEXIST: the name is taken). It is made and opened
+    // under a private name and then put at `name` only while that names nothing, so no other
+    // folder traded in at the name is ever taken for it.
     OpenFolder makeFolder(const QByteArray& name, unsigned mode) const;
     // The entries without "." and "..", as they are when listed.
     std::vector<Entry> entries() const;
@@ -79,7 +78,9 @@ public:
     bool onMountOf(const OpenFolder& other) const;
     // Removes the entry `name` when it is no folder (a link goes itself, never what it names).
     bool removeEntry(const QByteArray& name) const;
-    // Removes the sub-folder `name`, empty, while the name still holds `expected`.
+    // Removes the sub-folder `name`, empty, while the name still holds `expected`: it is moved
+    // to a private name first and removed there only when that is `expected`, so a folder traded
+    // in at the name meanwhile is put back, never removed.
     bool removeFolder(const QByteArray& name, const FileIdentity& expected) const;
     // Gives the entry `from` the name `to` in `into` (this folder, or another), only while `to`
     // names nothing: a name taken by anything (a link among them) leaves the entry where it is,
@@ -111,6 +112,11 @@ public:
     bool openToOwner(const QByteArray& name) const;
     // Lets the owner read, write and enter this folder.
     bool openToOwner() const;
+    // Marks the folder itself with `mark` (an extended attribute of the user's), which stays
+    // with it wherever it is moved; false with errno set where the file system keeps none.
+    bool mark(const QByteArray& mark) const;
+    // Whether the folder bears the mark `mark`.
+    bool marked(const QByteArray& mark) const;
     // The folder's permission bits become `mode`; false with errno set when they cannot.
     bool setMode(unsigned mode) const;
 

@@ -14,6 +14,7 @@
 #include "platform/system/BoundedRead.h"
 #include "platform/system/OpenFolder.h"
 #include "tests/support/NameTrader.h"
+#include "tests/support/ProjectFolderMark.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -218,6 +219,7 @@ TEST_F(TempFolderTrades, TheStartTouchesNoFolderTradedInAtANumberedName) {
         ::rmdir(QFile::encodeName(left).constData());
         // The killed run's folder, made aside and put at its numbered name once that is free.
         ::mkdir(QFile::encodeName(stage).constData(), 0700);
+        ASSERT_TRUE(MarkAsMadeByARun(stage));
         WriteFile(stage + "/m1_9_photo.png", "the run's copy");
         const bool placed = ::renameat2(AT_FDCWD, QFile::encodeName(stage).constData(), AT_FDCWD,
                                         QFile::encodeName(left).constData(), RENAME_NOREPLACE) == 0;
@@ -240,6 +242,133 @@ TEST_F(TempFolderTrades, TheStartTouchesNoFolderTradedInAtANumberedName) {
     EXPECT_GT(trades[0], 0) << "the names were never traded";
     EXPECT_GT(trades[1], 0) << "the names were never traded";
     EXPECT_GT(removed, 0) << "the start never removed the run's folder";
+}
+
+// The identity of the folder at `path` itself; nothing when none stands there.
+std::optional<platform::system::FileIdentity> FolderAt(const QString& path) {
+    return OpenFolder::at(path).identity();
+}
+
+// At a start, the folders two killed runs left (one holding a media copy, one a speech work file)
+// trade places again and again with folders of the user's elsewhere: one holding only files of
+// names the program writes into its folders, one empty. The start removes a run's folder only
+// as the folder a run made, and only while its name holds it: the user's folders stay whole.
+TEST_F(TempFolderTrades, TheStartRemovesOnlyTheFoldersARunMade) {
+    const QString media = dir.path() + "/user-media";
+    const QString empty = dir.path() + "/user-empty";
+    ASSERT_TRUE(QDir().mkpath(media));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    for (const char* name : {"project.qmb", "tts.wav", "m1_9_photo.png"})
+        WriteFile(media + "/" + name, "the user's " + QByteArray(name));
+    const std::string mediaBefore = Snapshot(media);
+    const auto emptyFolder = FolderAt(empty);
+    long trades[2] = {0, 0};
+    int removed = 0;
+    for (int start = 0; start < 100 || (removed == 0 && start < 3000) ||
+                        (trades[0] == 0 && start < 3000) || (trades[1] == 0 && start < 3000);
+         ++start) {
+        // Two runs killed with their folders as they made them.
+        const QString left = NewProjectTempFolder();
+        const QString spoken = NewProjectTempFolder();
+        ASSERT_FALSE(left.isEmpty());
+        ASSERT_FALSE(spoken.isEmpty());
+        WriteFile(left + "m1_9_photo.png", "the run's copy");
+        WriteFile(spoken + "tts.wav", "the run's speech");
+        ReleaseTempFolder(left);
+        ReleaseTempFolder(spoken);
+        {
+            NameTrader leftTrader(Entry(left), media, 20s);
+            NameTrader spokenTrader(Entry(spoken), empty, 20s);
+            RemoveUnrecoverableTempFolders();
+            leftTrader.Stop();
+            spokenTrader.Stop();
+            trades[0] += leftTrader.Trades();
+            trades[1] += spokenTrader.Trades();
+        }
+        removed += !QFileInfo::exists(left) + !QFileInfo::exists(spoken);
+        ASSERT_EQ(Snapshot(media), mediaBefore) << "start " << start;
+        ASSERT_EQ(FolderAt(empty), emptyFolder) << "start " << start;
+    }
+    EXPECT_GT(trades[0], 0) << "the names were never traded";
+    EXPECT_GT(trades[1], 0) << "the names were never traded";
+    EXPECT_GT(removed, 0) << "the start never removed a run's folder";
+}
+
+// A new project's folder is made while its name trades places again and again with an empty
+// folder of the user's elsewhere, and the project is closed: the project holds the folder it
+// made, never the user's, and its close removes only that folder.
+TEST_F(TempFolderTrades, ANewProjectsFolderIsNeverAFolderTradedIn) {
+    const QString empty = dir.path() + "/user-empty";
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const auto users = FolderAt(empty);
+    const QString next = TempRoot + "1";
+    long trades = 0;
+    for (int round = 0; round < 500 || (trades == 0 && round < 5000); ++round) {
+        ResetTempFolderCounter();
+        // A few traders at once: the folder's name stands only between its make and its close.
+        std::vector<std::unique_ptr<NameTrader>> traders;
+        for (int trader = 0; trader < 3; ++trader)
+            traders.push_back(std::make_unique<NameTrader>(next, empty, 20s));
+        const QString made = NewProjectTempFolder();
+        ASSERT_EQ(made, next + "/");
+        ASSERT_NE(HeldTempFolderIdentity(made), users) << "round " << round;
+        DeleteTempFolder(made);
+        for (const auto& trader : traders) {
+            trader->Stop();
+            trades += trader->Trades();
+        }
+        ASSERT_EQ(FolderAt(empty), users) << "round " << round;
+        // The project's folder, emptied but found elsewhere when it was to go, is back at its name.
+        ::rmdir(QFile::encodeName(next).constData());
+    }
+    EXPECT_GT(trades, 0) << "the names were never traded";
+}
+
+// A folder a crashed run left, found by the recovery search, trades places again and again with
+// a folder of the user's elsewhere that holds a description of its own, while the recovery loads
+// it, the user is told of a failure by a note in it, and the project closes: only the folder the
+// search judged is loaded, noted and removed, and the user's folder stays as it was.
+TEST_F(TempFolderTrades, TheRecoveryLoadsOnlyTheFolderItsSearchJudged) {
+    QByteArray description;
+    {
+        TRProject written;
+        ASSERT_TRUE(written.AutoSave());
+        QFile file(written.TempFolder + "project.xml");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        description = file.readAll();
+    }
+    WriteFile(outside + "/project.xml", description);
+    for (int i = 0; i < 40; ++i)
+        WriteFile(outside + QString("/file%1.bin").arg(i), "the user's");
+    before = Snapshot(outside);
+    long trades = 0;
+    int loaded = 0;
+    for (int round = 0; round < 50 || (trades == 0 && round < 1000); ++round) {
+        // A run killed after its recovery copy.
+        const QString crashed = NewProjectTempFolder();
+        ASSERT_FALSE(crashed.isEmpty());
+        WriteFile(crashed + "project.xml", description);
+        ReleaseTempFolder(crashed);
+        ASSERT_EQ(FindRecoveryFolders(), QStringList{crashed});
+        {
+            NameTrader trader(Entry(crashed), outside, 20s);
+            auto project = std::make_unique<TRProject>();
+            const QString error = project->OpenFromFile(crashed);
+            project.reset();
+            // A load refused tells the reason: the folder's name led elsewhere.
+            if (!error.isEmpty()) {
+                EXPECT_TRUE(error.contains(" is no longer ")) << error.toStdString();
+                GiveUpRecoveryFolder(crashed, error);
+            }
+            loaded += error.isEmpty();
+            trader.Stop();
+            trades += trader.Trades();
+        }
+        ASSERT_EQ(Snapshot(outside), before) << "round " << round;
+        DeleteTempFolder(crashed);
+    }
+    EXPECT_GT(trades, 0) << "the names were never traded";
+    EXPECT_GT(loaded, 0) << "the recovery never loaded";
 }
 
 // AutoSave writes the description into the folder the project made, wherever its name leads

@@ -5,6 +5,7 @@
 #include "platform/system/FileLock.h"
 #include "tests/support/BoundedRun.h"
 #include "tests/support/FifoGuard.h"
+#include "tests/support/ProjectFolderMark.h"
 #include "tests/support/ReadAll.h"
 
 #include <QDateTime>
@@ -394,8 +395,12 @@ TEST_F(TempFolders, TheStartRemovesFoldersHoldingNothingToRecover) {
         {"11", {"m1_9_photo.png", "notes.txt"}, false},
         {"12", {"m1_9_photo.png", ".notes.txt.k2.part"}, false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         makeFolder(c.Name, c.Files);
+        ASSERT_TRUE(MarkAsMadeByARun(folder(c.Name))) << c.Name;
+    }
+    // The same files in a folder no run made: one the user put in the root.
+    makeFolder("13", {"m1_9_photo.png", "m1_9_photo.waveform", "tts.wav"});
     ASSERT_TRUE(NoteTakenTrackNames(folder("5"), {"m1_9_screen.mp4"}));
     ASSERT_TRUE(QDir().mkpath(folder("7") + "inner"));
     ASSERT_TRUE(QFile::link(dir.path(), folder("8") + "outside"));
@@ -412,6 +417,7 @@ TEST_F(TempFolders, TheStartRemovesFoldersHoldingNothingToRecover) {
             EXPECT_TRUE(c.Removed || QFileInfo::exists(folder(c.Name) + file))
                 << c.Name << ": nothing of a folder that stays goes";
     }
+    EXPECT_TRUE(QFile::exists(folder("13") + "m1_9_photo.png")) << "a folder no run made";
     EXPECT_TRUE(QFile::exists(own + "m1_9_photo.png")) << "this run's own";
     EXPECT_TRUE(QFile::exists(live.folder + "m1_9_photo.png")) << "another run's own";
     EXPECT_FALSE(QDir(crashed.folder).exists());

@@ -714,7 +714,12 @@ TEST_F(EditorFiles, ADamagedTakeIntoAProjectIsToldAndOutlivesItsClose) {
                     EXPECT_NE(QDir(kept).canonicalPath(), QDir(folder).canonicalPath());
                     dialogs_.Answers = {MB::IDNO};
                     EXPECT_EQ(editor_->CloseActiveProject(), 1);
-                    EXPECT_FALSE(QFileInfo::exists(folder)) << "the unsaved project is closed";
+                    // The close removes what the program writes there: a folder at the
+                    // record's name, which it never makes, stays, and the folder with it.
+                    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                     QDir::System | QDir::NoDotAndDotDot),
+                              recordReadable ? QStringList() : QStringList{TakenTracksFileName()})
+                        << "the unsaved project is closed";
                     EXPECT_TRUE(ReadAll(kept + "screen.mp4") == track.Track)
                         << "the track outlives the close";
                     break;
