@@ -270,10 +270,10 @@ TEST_F(SoundUnderLoadTest, NeitherTrackFallsSilentWhileTheProgramsCoresAreBusy) 
     }
 }
 
-// Every track of a project's take is as long as the take, its sound up to the take's end,
-// whichever way the screen is grabbed: the copying grab keeps the cores busier than the shared
-// memory one, and the sound's threads get to their last sound later.
-TEST_F(SoundUnderLoadTest, EveryTrackOfATakeEndsWithTheTakeWithEitherCaptureMethod) {
+// Every track of a project's take is as long as the take and holds its sound from the take's
+// start to its end, whichever way the screen is grabbed. On busy cores the copying grab's first
+// picture, taken as the take starts, holds the sound engines' switch-on for seconds.
+TEST_F(SoundUnderLoadTest, EverySoundTrackSpansTheTakeWithEitherCaptureMethod) {
     SKIP_WITHOUT_SOUND_SERVER();
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs the X server scripts/test starts";
@@ -297,12 +297,10 @@ TEST_F(SoundUnderLoadTest, EveryTrackOfATakeEndsWithTheTakeWithEitherCaptureMeth
             SCOPED_TRACE(track);
             TAudioReader reader;
             ASSERT_TRUE(reader.OpenFile(dir.filePath(track)));
-                    (long long)takeMs, screenMs, (long long)reader.Duration());
-                    EXPECT_NEAR(double(reader.Duration()), double(screenMs), ToleranceMs)
-                        << "the take held " << takeMs << " ms";
-                    const std::vector<std::string> silent =
-                        SilentStretches(dir.filePath(track), 0, TakeMs);
-                    EXPECT_TRUE(silent.empty()) << "silent at (ms):" << Listed(silent);
+            EXPECT_NEAR(double(reader.Duration()), double(screenMs), ToleranceMs)
+                << "the take held " << takeMs << " ms";
+            const std::vector<std::string> silent = SilentStretches(dir.filePath(track), 0, TakeMs);
+            EXPECT_TRUE(silent.empty()) << "silent at (ms):" << Listed(silent);
         }
     }
 }
