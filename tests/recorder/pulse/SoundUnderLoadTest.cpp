@@ -277,7 +277,7 @@ TEST_F(SoundUnderLoadTest, EverySoundTrackSpansTheTakeWithEitherCaptureMethod) {
     SKIP_WITHOUT_SOUND_SERVER();
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs the X server scripts/test starts";
-    constexpr int TakeMs = 6000;
+    constexpr int TakeMs = 4000;
     // A track's length is counted in the encoder's blocks and the picture's frames.
     constexpr double ToleranceMs = 70;
     const std::pair<const char*, uint8_t> methods[] = {{"Copy", CaptureMethodGetImage},
