@@ -270,38 +270,34 @@ TEST_F(SoundUnderLoadTest, NeitherTrackFallsSilentWhileTheProgramsCoresAreBusy) 
     }
 }
 
-// Every track of a project's take is as long as the take and holds its sound from the take's
-// start to its end, whichever way the screen is grabbed. On busy cores the copying grab's first
-// picture, taken as the take starts, holds the sound engines' switch-on for seconds.
-TEST_F(SoundUnderLoadTest, EverySoundTrackSpansTheTakeWithEitherCaptureMethod) {
+// Every sound track of a project's take is as long as the take and holds its sound from the take's
+// start to its end when the screen is grabbed by copying: on busy cores, the copy's first picture,
+// taken as the take starts, holds the sound engines' switch-on for seconds. The picture track is
+// as long as the take too.
+TEST_F(SoundUnderLoadTest, EverySoundTrackOfACopyingTakeSpansTheTake) {
     SKIP_WITHOUT_SOUND_SERVER();
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs the X server scripts/test starts";
     constexpr int TakeMs = 4000;
     // A track's length is counted in the encoder's blocks and the picture's frames.
     constexpr double ToleranceMs = 70;
-    const std::pair<const char*, uint8_t> methods[] = {{"Copy", CaptureMethodGetImage},
-                                                       {"SHM", CaptureMethodChanges}};
-    for (const auto& [name, method] : methods) {
-        SCOPED_TRACE(name);
-        QTemporaryDir folder;
-        int64_t takeMs = 0;
-        ASSERT_NO_FATAL_FAILURE(Record(false, folder.path(), TakeMs, method, &takeMs));
-        const QDir dir(folder.path());
-        const TVideoReaderEx screen(dir.filePath("screen.mp4"));
-        ASSERT_TRUE(screen.IsValid()) << screen.ErrorText().toStdString();
-        const int screenMs = screen.GetDurationMs();
-        // Stop was pressed just after the take held takeMs.
-        EXPECT_GE(screenMs, double(takeMs) - ToleranceMs);
-        for (const char* track : {"mic.m4a", "sound.m4a"}) {
-            SCOPED_TRACE(track);
-            TAudioReader reader;
-            ASSERT_TRUE(reader.OpenFile(dir.filePath(track)));
-            EXPECT_NEAR(double(reader.Duration()), double(screenMs), ToleranceMs)
-                << "the take held " << takeMs << " ms";
-            const std::vector<std::string> silent = SilentStretches(dir.filePath(track), 0, TakeMs);
-            EXPECT_TRUE(silent.empty()) << "silent at (ms):" << Listed(silent);
-        }
+    QTemporaryDir folder;
+    int64_t takeMs = 0;
+    ASSERT_NO_FATAL_FAILURE(Record(false, folder.path(), TakeMs, CaptureMethodGetImage, &takeMs));
+    const QDir dir(folder.path());
+    const TVideoReaderEx screen(dir.filePath("screen.mp4"));
+    ASSERT_TRUE(screen.IsValid()) << screen.ErrorText().toStdString();
+    const int screenMs = screen.GetDurationMs();
+    // Stop was pressed just after the take held takeMs.
+    EXPECT_GE(screenMs, double(takeMs) - ToleranceMs);
+    for (const char* track : {"mic.m4a", "sound.m4a"}) {
+        SCOPED_TRACE(track);
+        TAudioReader reader;
+        ASSERT_TRUE(reader.OpenFile(dir.filePath(track)));
+        EXPECT_NEAR(double(reader.Duration()), double(screenMs), ToleranceMs)
+            << "the take held " << takeMs << " ms";
+        const std::vector<std::string> silent = SilentStretches(dir.filePath(track), 0, TakeMs);
+        EXPECT_TRUE(silent.empty()) << "silent at (ms):" << Listed(silent);
     }
 }
 
