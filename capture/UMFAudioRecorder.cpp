@@ -35,8 +35,11 @@ constexpr int PollMs = 5;
 // waits in a hold of this many seconds and goes out as the clock advances.
 constexpr int HoldSeconds = 4;
 // The sound a source gave before the recording's switch-on that is kept for the time from the
-// recording's start to it.
-constexpr int PrerollMs = 10000;
+// recording's start to it: this much before the start, once the start is told, and everything
+// from the start on, up to a minute (the engines' switch-on may come seconds after the start, as
+// the screen's first picture is taken on a busy machine).
+constexpr int PrerollMs = 1000;
+constexpr int PrerollSinceStartMs = 60000;
 // Besides a source that stalled (TSourceRhythm), silence stands in for sound once the track has
 // fallen this far behind the clock beyond the source's rhythm although sound flows (a device
 // clock slower than ours). Sound that is merely late must not be padded for: it would then wait
@@ -273,7 +276,11 @@ void TMFAudioRecorderThread::StartTrack() {
 
 void TMFAudioRecorderThread::KeepBeforeTheTrack(uint32_t frames) {
     const size_t channels = size_t(std::max<int>(FNumChannelsSource, 1));
-    const size_t most = size_t(FSamplesPerSecSource) * PrerollMs / 1000 * channels;
+    const int64_t start = FStartTime;
+    const int64_t keptMs =
+        PrerollMs +
+        (start > 0 ? std::clamp<int64_t>(CaptureClockMs() - start, 0, PrerollSinceStartMs) : 0);
+    const size_t most = size_t(int64_t(FSamplesPerSecSource) * keptMs / 1000) * channels;
     FPreroll.insert(FPreroll.end(), pBufferAudio.begin(),
                     pBufferAudio.begin() + std::ptrdiff_t(frames * channels));
     // Cut back only once twice as much is kept: the front is not moved at every hand-over.
