@@ -35,8 +35,11 @@ constexpr int PollMs = 5;
 // waits in a hold of this many seconds and goes out as the clock advances.
 constexpr int HoldSeconds = 4;
 // The sound a source gave before the recording's switch-on that is kept for the time from the
-// recording's start to it.
+// recording's start to it: this much before the start, once the start is told, and everything
+// from the start on, up to a minute (the engines' switch-on may come seconds after the start, as
+// the screen's first picture is taken on a busy machine).
 constexpr int PrerollMs = 1000;
+constexpr int PrerollSinceStartMs = 60000;
 // Besides a source that stalled (TSourceRhythm), silence stands in for sound once the track has
 // fallen this far behind the clock beyond the source's rhythm although sound flows (a device
 // clock slower than ours). Sound that is merely late must not be padded for: it would then wait
@@ -210,8 +213,7 @@ void TMFAudioRecorderThread::Execute() {
     FHold.assign(size_t(FSamplesPerSecDest) * HoldSeconds * DestChannels, 0);
     FLastClock = CaptureClockMs();
     FRhythm.Start(FLastClock);
-    if (FRecording)
-        StartTrack();
+    StartTrackIfSwitchedOn();
     SetStatus(4);
     CaptureLoop();
     SetStatus(6);
@@ -229,38 +231,56 @@ void TMFAudioRecorderThread::Execute() {
     SetStatus(9);
 }
 
+void TMFAudioRecorderThread::StartTrackIfSwitchedOn() {
+    if (!FTrackStarted && FFirstRecordingSince != 0)
+        StartTrack();
+}
+
 void TMFAudioRecorderThread::StartTrack() {
     // Recording switched on while the device was still opening, or a recording whose engines were
-    // switched on one after another (hundreds of ms apart on a busy machine): the track starts
-    // with silence for that time, so that what is recorded from then on stays at its time (a
+    // switched on one after another (seconds apart on a busy machine, where taking the screen's
+    // first picture holds the switch-on of the engines after it): the track starts at the
+    // recording's start all the same, so that what is recorded from then on stays at its time (a
     // voice-over with the picture it narrates, a recording's sound with its video).
     FTrackStarted = true;
     const int64_t since = FRecordingSince;
     // A pause before this first look (Pause pressed as the recording started) is no recorded
-    // time: the silence runs from the start to the first switch-on only.
+    // time: the track runs from the start to the first switch-on, then from the last one. A
+    // thread that first looks after the switch-off (its device opened late) counts up to there.
     const int64_t first = FFirstRecordingSince;
     const int64_t start = FStartTime > 0 ? std::min<int64_t>(FStartTime, first) : first;
-    FRecordedMs = std::max<int64_t>(std::max(FLastClock, since) - start - (since - first), 0);
-    // The sound the source gave just before is the sound of that time: the stream runs on without
-    // a break into what comes after the switch-on, so it ends where that begins. Silence stands
-    // only for what of that time it does not reach back to.
-    const int64_t expected = FRecordedMs * FSamplesPerSecDest / 1000;
+    FRecordedMs =
+        std::max<int64_t>(RecordedUntil(std::max(FLastClock, since)) - start - (since - first), 0);
+    // The sound the source gave before is the sound of that time: the stream runs on without a
+    // break into what the server still holds for it (on its way, or left unread by a thread
+    // kept waiting), so it ends where that begins, at the moment the server counted it. Silence
+    // stands only for what of that time it does not reach back to.
+    int64_t countedAt = 0;
+    const int64_t unread = UnreadFrames(&countedAt);
+    const int64_t reached =
+        std::max<int64_t>(RecordedMsAt(countedAt) * FSamplesPerSecDest / 1000 - unread, 0);
     const int64_t sourceRate = std::max<int>(FSamplesPerSecSource, 1);
     const int64_t channels = std::max<int>(FNumChannelsSource, 1);
     const int64_t keptFrames = std::min<int64_t>(int64_t(FPreroll.size()) / channels,
-                                                 expected * sourceRate / FSamplesPerSecDest);
-    PadTo(expected - keptFrames * FSamplesPerSecDest / sourceRate);
-    if (keptFrames > 0) {
-        Deliver(FPreroll.data() + FPreroll.size() - size_t(keptFrames * channels),
-                uint32_t(keptFrames));
-        Release(expected);
+                                                 reached * sourceRate / FSamplesPerSecDest);
+    PadTo(reached - keptFrames * FSamplesPerSecDest / sourceRate);
+    // A second at a time, so that the hold, which takes a few seconds, never overflows.
+    const int16_t* kept = FPreroll.data() + FPreroll.size() - size_t(keptFrames * channels);
+    for (int64_t done = 0; done < keptFrames; done += sourceRate) {
+        const int64_t n = std::min(sourceRate, keptFrames - done);
+        Deliver(kept + done * channels, uint32_t(n));
+        Release(reached);
     }
     FPreroll = {};
 }
 
 void TMFAudioRecorderThread::KeepBeforeTheTrack(uint32_t frames) {
     const size_t channels = size_t(std::max<int>(FNumChannelsSource, 1));
-    const size_t most = size_t(FSamplesPerSecSource) * PrerollMs / 1000 * channels;
+    const int64_t start = FStartTime;
+    const int64_t keptMs =
+        PrerollMs +
+        (start > 0 ? std::clamp<int64_t>(CaptureClockMs() - start, 0, PrerollSinceStartMs) : 0);
+    const size_t most = size_t(int64_t(FSamplesPerSecSource) * keptMs / 1000) * channels;
     FPreroll.insert(FPreroll.end(), pBufferAudio.begin(),
                     pBufferAudio.begin() + std::ptrdiff_t(frames * channels));
     // Cut back only once twice as much is kept: the front is not moved at every hand-over.
@@ -270,8 +290,7 @@ void TMFAudioRecorderThread::KeepBeforeTheTrack(uint32_t frames) {
 
 void TMFAudioRecorderThread::CaptureLoop() {
     while (!Terminated()) {
-        if (FRecording && !FTrackStarted)
-            StartTrack();
+        StartTrackIfSwitchedOn();
         // The clock is read before the stream: whatever the stream held by then is in the track
         // before the track is measured against the clock, however long the thread is then left
         // unscheduled.
@@ -453,6 +472,9 @@ void TMFAudioRecorderThread::PadTo(int64_t target) {
 }
 
 void TMFAudioRecorderThread::Finish() {
+    // A thread ended before it looked at the recording (its device opened as the take ended)
+    // still writes the take's track.
+    StartTrackIfSwitchedOn();
     const int64_t expected = ExpectedFrames();
     if (FRecordedMs == 0)
         return;
@@ -647,7 +669,9 @@ void TMFAudioRecorder::Start(bool) {
         Stop();
     MakeWindows();
     if (!FFileName.isEmpty()) {
-        FAudioBuffer = std::make_shared<TCircleBufferThread>(40 * FAudioFramePS);
+        // Ten seconds of sound, grown rather than dropping any when the writer falls behind or a
+        // late switch-on hands over the seconds before it at once.
+        FAudioBuffer = std::make_shared<TRSoundRing>(40 * FAudioFramePS);
         FAudioSaver =
             std::make_unique<TMFAudioSaver>(FAudioBuffer, FFileName, FAudioFramePS, FAudioBytesPS,
                                             FBackupTimeMs, FMp4aFile, FHWinSizeLink);

@@ -94,6 +94,8 @@ protected:
 private:
     // Looks up the device, opens a stream on it; false (with the reason kept) when that fails.
     bool CreateRecorder();
+    // StartTrack once recording was first switched on, whether or not it is on now.
+    void StartTrackIfSwitchedOn();
     // The first switch-on seen: counts the time from the recording's start up to the last look
     // (or the switch-on, if later), as the sound the source gave before, silence where that
     // does not reach back.

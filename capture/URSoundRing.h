@@ -1,5 +1,6 @@
 #pragma once
-// The live video recorder's ring of one sound source, and whether a sound engine feeds it. An
+// The ring of one sound source that a sound engine writes and a reader takes in its own time: a
+// sound track's writer, or the live video recorder, which also asks whether the engine feeds it. An
 // engine that feeds the ring writes sound for every moment recorded: its source's sound, and
 // silence for what the source never handed over. While it does, what the ring lacks is still on
 // its way (waiting at the sound server, or in an engine left unscheduled on a busy machine) and

@@ -222,6 +222,12 @@ void TRRecordingRun::startScreen(const QRect& AInput) {
 }
 
 void TRRecordingRun::switchOn() {
+    // The sound engines hear the start before the screen is switched on: on a busy machine its
+    // first picture takes seconds, and they keep their sources' sound of that time.
+    for (TRRecorderEngine* engine :
+         std::initializer_list<TRRecorderEngine*>{FMic.get(), FSound.get()})
+        if (engine)
+            engine->SetStartTime(FStartTime);
     if (FScreen) {
         FScreen->SetStartTime(FStartTime);
         FScreen->SetRecording(true);
@@ -237,13 +243,11 @@ void TRRecordingRun::switchOn() {
     if (FMic) {
         if (FVideo)
             FMic->FeedVideoRecorder(FVideo.get(), true);
-        FMic->SetStartTime(FStartTime);
         FMic->SetRecording(true);
     }
     if (FSound) {
         if (FVideo)
             FSound->FeedVideoRecorder(FVideo.get(), false);
-        FSound->SetStartTime(FStartTime);
         FSound->SetRecording(true);
     }
     if (FVideo) {

@@ -62,16 +62,16 @@ TEST_F(RecordingRunTest, VideoModeStartsTheCompositorFirstAndSwitchesOnInTheFixe
                                "screen.StartRecord",
                                "video.SetCursorRecorderThread screen",
                                "video.WaitUntilReady",
+                               "mic.StartTime 5000",
+                               "sound.StartTime 5000",
                                "screen.StartTime 5000",
                                "screen.Recording true",
                                "camera.StartTime 5000",
                                "camera.Quality 80",
                                "camera.Recording true",
                                "mic.SetVRBuffer mic",
-                               "mic.StartTime 5000",
                                "mic.Recording true",
                                "sound.SetVRBuffer sc",
-                               "sound.StartTime 5000",
                                "sound.Recording true",
                                "video.StartTime 5000",
                                "video.Recording true"};
@@ -320,12 +320,16 @@ TEST_F(RecordingRunTest, TheTakesTimeStartsWhenItsEnginesAreSwitchedOn) {
         };
         run->Start(true, QRect(0, 0, 64, 64));
         engines.factory.log.switched = nullptr;
-        // Every engine's start time is the clock as it was switched on.
-        EXPECT_EQ(engines.factory.log.of("StartTime").join(", ").toStdString(),
-                  switchedOn.join(", ").toStdString());
+        // Every engine's start time is the clock as it was switched on (the sound engines hear
+        // it before the others are switched on), and that is the take's start.
+        QStringList told = engines.factory.log.of("StartTime");
+        told.sort();
+        switchedOn.sort();
+        EXPECT_EQ(told.join(", ").toStdString(), switchedOn.join(", ").toStdString());
         ASSERT_FALSE(switchedOn.isEmpty());
-        EXPECT_EQ(engines.factory.log.of("StartTime").first(),
-                  "screen.StartTime " + QString::number(run->StartTime()));
+        for (const QString& start : told)
+            EXPECT_TRUE(start.endsWith(" " + QString::number(run->StartTime())))
+                << start.toStdString();
     }
 }
 

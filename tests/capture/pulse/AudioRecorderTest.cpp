@@ -495,6 +495,67 @@ TEST_P(HeldCaptureThreadTest, TheLiveVideosSoundWaitsForTheHeldThread) {
 
 INSTANTIATE_TEST_SUITE_P(Holds, HeldCaptureThreadTest, testing::Values(500, 1000, 3000));
 
+// A take switched on and off before the capture thread got to open its device (a busy machine):
+// the track still holds the take's time, as silence, instead of there being no track at all.
+TEST_F(AudioRecorderTest, ATakeThatEndsBeforeTheDeviceOpensStillLeavesItsTrack) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    ToneRecording tone("tavrin_rec_before");
+    ASSERT_TRUE(tone.sink.Loaded());
+    const int64_t start = CaptureClockMs();
+    tone.recorder.StartRecording();
+    Pump(500);
+    tone.recorder.StopRecording();
+    const int64_t recorded = CaptureClockMs() - start;
+    tone.recorder.Start();
+    ASSERT_TRUE(PumpUntil([&] { return tone.recorder.SourceRate() > 0; }));
+    tone.recorder.Terminate();
+    ASSERT_TRUE(tone.recorder.WaitFor(5000));
+    tone.track.Drain();
+    const int64_t duration = int64_t(tone.track.Left.size()) * 1000 / Rate;
+    EXPECT_NEAR(double(duration), double(recorded), 100.0);
+}
+
+// The engine is switched on late (the screen's first picture held the switch-on) while its
+// thread finds nothing to read (the connection's own thread left unscheduled), and the tone
+// began in between: the sound the server holds at the switch-on is of the time before it, and
+// plays at its time, not from the switch-on on.
+TEST_F(AudioRecorderTest, SoundOnItsWayAtALateSwitchOnPlaysAtItsTime) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    ToneRecording tone("tavrin_rec_late_on");
+    ASSERT_TRUE(tone.sink.Loaded());
+    const QString name = tone.sink.Name();
+    // Shared with the capture thread, which may outlive the test's steps when one fails.
+    const auto held = std::make_shared<std::atomic<bool>>(false);
+    tone.recorder.ReadsHeld = [held] { return held->load(); };
+    const auto released = qScopeGuard([held] { *held = false; });
+    ASSERT_EQ(QProcess::execute("pactl", {"suspend-sink", name, "1"}), 0);
+    tone.recorder.Start();
+    ASSERT_TRUE(PumpUntil([&] { return tone.recorder.SourceRate() > 0; }));
+    const int64_t start = CaptureClockMs();
+    tone.recorder.SetStartTime(start);
+    *held = true;
+    Pump(200);
+    const int64_t resumed = CaptureClockMs();
+    ASSERT_EQ(QProcess::execute("pactl", {"suspend-sink", name, "0"}), 0);
+    Pump(600);
+    const int64_t switchedOn = CaptureClockMs();
+    tone.recorder.StartRecording();
+    Pump(300);
+    *held = false;
+    int64_t stoppedAt = 0;
+    ASSERT_NO_FATAL_FAILURE(tone.UntilHeardThenEnd(stoppedAt));
+    const std::vector<float>& left = tone.track.Left;
+    const int64_t duration = int64_t(left.size()) * 1000 / Rate;
+    EXPECT_NEAR(double(duration), double(stoppedAt - start), 100.0);
+    const auto heard = std::find_if(left.begin(), left.end(), [](float v) { return v > 0.4f; });
+    const int64_t firstMs = int64_t(heard - left.begin()) * 1000 / Rate;
+    EXPECT_GE(firstMs, resumed - start - TMFAudioRecorderThread::ClockToleranceMs);
+    EXPECT_LT(firstMs, switchedOn - start - 2 * TMFAudioRecorderThread::ClockToleranceMs)
+        << "the tone resumed " << resumed - start << " ms and the switch-on came "
+        << switchedOn - start << " ms into the recording";
+    ExpectOneLoudStretch(left, duration, 30, "switched on late");
+}
+
 // A stream's first sound comes while the capture thread cannot look (left unscheduled, or waiting
 // on the sound server's answer): the monitor of a suspended sink has no sound, and the sink
 // resumes while the thread is held. The silence before the tone lasts until the tone began at

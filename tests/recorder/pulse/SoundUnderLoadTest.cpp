@@ -3,24 +3,30 @@
 // neither sound may fall silent while the tones play, for the sound server, running on the
 // other cores, keeps up.
 
+#include "capture/UMFScreenRecorder.h"
 #include "capture/URCaptureEngines.h"
 #include "core/URSettings.h"
 #include "media/UAudioReader.h"
+#include "media/UVideoReader.h"
 #include "recorder/URRecordingRun.h"
 #include "recorder/ui/URRecordWindow.h"
 #include "recorder/ui/URRecorder.h"
+#include "recorder/ui/URRecorderWidgets.h"
 #include "tests/platform/audio/SoundServer.h"
 #include "tests/support/BusyLoops.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -158,10 +164,12 @@ protected:
         SettingsRecord = saved;
     }
 
-    // Records the screen, the sine source as the microphone and the tone in the null sink as
-    // the system sound for RecordMs into `folder`, in video mode or in project mode, with the
-    // process on `Cores` busy cores.
-    void Record(bool videoMode, const QString& folder) {
+    // Records the screen (grabbed by `captureMethod`), the sine source as the microphone and the
+    // tone in the null sink as the system sound for `recordMs` into `folder`, in video mode or in
+    // project mode, with the process on `Cores` busy cores. `takeMs` receives the take's time as
+    // the run counted it when Stop was pressed.
+    void Record(bool videoMode, const QString& folder, int recordMs = RecordMs,
+                uint8_t captureMethod = CaptureMethodChanges, int64_t* takeMs = nullptr) {
         soundserver::SineSource mic("tavrin_load_sine");
         ASSERT_TRUE(mic.Loaded());
         soundserver::NullSink sink("tavrin_load_sink");
@@ -177,6 +185,7 @@ protected:
             TSettingsRecord& s = SettingsRecord;
             s.CaptureMode = 1;
             s.CaptureRate = 30;
+            s.CaptureMethod = captureMethod;
             s.RecordScreen = s.RecordMic = s.RecordSound = 1;
             s.RecordCamera = 0;
             s.CountdownSeconds = 0;
@@ -198,18 +207,41 @@ protected:
             if (!videoMode)
                 recorder.DirTempProject = folder + "/";
             BusyLoops load(4 * Cores);
-            QTimer::singleShot(0, &recorder, [&recorder] {
+            QTimer::singleShot(0, &recorder, [&recorder, recordMs, takeMs] {
                 recorder.OpenDevicesNow();
-                recorder.StartClicked();
-                // Stops once the recording holds its time (the engines' start is not counted).
+                // REC is pressed once the meters show both sources, as the user sees them before
+                // recording: their streams hand sound over by then.
+                const QList<TRLevelBar*> meters = recorder.findChildren<TRLevelBar*>();
+                EXPECT_EQ(meters.size(), 2);
+                QElapsedTimer waited;
+                waited.start();
                 auto* poll = new QTimer(&recorder);
-                QObject::connect(poll, &QTimer::timeout, &recorder, [&recorder, poll] {
-                    const TRRecordingRun* run = recorder.Run();
-                    if (run && run->RecordedMs() >= RecordMs) {
-                        poll->stop();
-                        recorder.StopButton()->click();
-                    }
-                });
+                auto started = std::make_shared<bool>(false);
+                QObject::connect(poll, &QTimer::timeout, &recorder,
+                                 [&recorder, poll, recordMs, takeMs, meters, started, waited] {
+                                     if (!*started) {
+                                         if (std::all_of(meters.begin(), meters.end(),
+                                                         [](const TRLevelBar* meter) {
+                                                             return meter->Level() > 0;
+                                                         }) ||
+                                             waited.hasExpired(60000)) {
+                                             EXPECT_FALSE(waited.hasExpired(60000))
+                                                 << "the meters showed no sound";
+                                             *started = true;
+                                             recorder.StartClicked();
+                                         }
+                                         return;
+                                     }
+                                     // Stops once the recording holds its time (the engines'
+                                     // start is not counted).
+                                     const TRRecordingRun* run = recorder.Run();
+                                     if (run && run->RecordedMs() >= recordMs) {
+                                         poll->stop();
+                                         if (takeMs)
+                                             *takeMs = run->RecordedMs();
+                                         recorder.StopButton()->click();
+                                     }
+                                 });
                 poll->start(20);
             });
             bool screen = false, camera = false, micOn = false, sound = false;
@@ -234,6 +266,34 @@ TEST_F(SoundUnderLoadTest, NeitherTrackFallsSilentWhileTheProgramsCoresAreBusy) 
         SCOPED_TRACE(track);
         const std::vector<std::string> silent =
             SilentStretches(dir.filePath(track), ScanFromMs, RecordMs);
+        EXPECT_TRUE(silent.empty()) << "silent at (ms):" << Listed(silent);
+    }
+}
+
+// Every sound track of a project's take is as long as the take and holds its sound from the take's
+// start to its end when the screen is grabbed by copying: on busy cores, the copy's first picture,
+// taken as the take starts, holds the engines' switch-on for seconds.
+TEST_F(SoundUnderLoadTest, EverySoundTrackOfACopyingTakeSpansTheTake) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the X server scripts/test starts";
+    constexpr int TakeMs = 4000;
+    // A track's length is counted in the encoder's blocks and the picture's frames.
+    constexpr double ToleranceMs = 70;
+    QTemporaryDir folder;
+    int64_t takeMs = 0;
+    ASSERT_NO_FATAL_FAILURE(Record(false, folder.path(), TakeMs, CaptureMethodGetImage, &takeMs));
+    const QDir dir(folder.path());
+    const TVideoReaderEx screen(dir.filePath("screen.mp4"));
+    ASSERT_TRUE(screen.IsValid()) << screen.ErrorText().toStdString();
+    for (const char* track : {"mic.m4a", "sound.m4a"}) {
+        SCOPED_TRACE(track);
+        TAudioReader reader;
+        ASSERT_TRUE(reader.OpenFile(dir.filePath(track)));
+        // Stop was pressed just after the take held takeMs; the picture lasts the whole take.
+        EXPECT_GE(double(reader.Duration()), double(takeMs) - ToleranceMs);
+        EXPECT_LE(double(reader.Duration()), screen.GetDurationMs() + ToleranceMs);
+        const std::vector<std::string> silent = SilentStretches(dir.filePath(track), 0, TakeMs);
         EXPECT_TRUE(silent.empty()) << "silent at (ms):" << Listed(silent);
     }
 }
