@@ -487,8 +487,9 @@ TEST_F(TempFolderTrades, TheThumbnailIsNeverWrittenThroughALink) {
     ASSERT_TRUE(planter.WaitUntilPlanted()) << "no link was ever put at the thumbnail's name";
     const auto end = std::chrono::steady_clock::now() + 3s;
     for (int save = 0; save < 100 && std::chrono::steady_clock::now() < end; ++save) {
-        if (save > 0)
+        if (save > 0) {
             ASSERT_EQ(::unlink(QFile::encodeName(thumbnail).constData()), 0) << "save " << save;
+        }
         EXPECT_EQ(project.SaveToFile(dir.path() + "/Saved.qmb").toStdString(), "")
             << "save " << save;
         ASSERT_EQ(Snapshot(outside), before) << "save " << save;
