@@ -83,7 +83,14 @@ TEST_F(ExportSummaryForm, TextsForAVideoAPageAndAMissingFile) {
     for (const Case& c : cases) {
         summary_.Prepare(c.file);
         EXPECT_EQ(summary_.Text().toStdString(), c.expected.toStdString()) << c.name;
-        EXPECT_EQ(summary_.lbtext->text(), QString(c.expected).replace(QChar(13), QChar(10)))
+        // The label shows the same lines; the folder loses its middle only where the temporary
+        // folder's own path is too long for the label (see ALongFolderIsShownWhole).
+        const QString shownFolder =
+            QFontMetrics(summary_.lbtext->font())
+                .elidedText(Folder(), Qt::ElideMiddle, summary_.lbtext->contentsRect().width());
+        EXPECT_EQ(
+            summary_.lbtext->text().toStdString(),
+            QString(c.expected).replace(Folder(), shownFolder).replace('\r', '\n').toStdString())
             << c.name;
         EXPECT_EQ(summary_.btnView->isVisibleTo(&summary_), c.buttons) << c.name;
         EXPECT_EQ(summary_.btnOpen->isVisibleTo(&summary_), c.buttons) << c.name;
