@@ -555,6 +555,12 @@ public:
             worker_.join();
     }
     long Planted() const { return planted_; }
+    // Waits until a link was put at least once; false when the planter gave up first.
+    bool WaitUntilPlanted() const {
+        while (planted_ == 0 && std::chrono::steady_clock::now() < deadline_)
+            std::this_thread::sleep_for(1ms);
+        return planted_ > 0;
+    }
     // Whether the work racing the links goes on: while it has rounds left, and past them until
     // a link was put at least once (a busy machine may not let this thread run in the window
     // the work leaves) or the planter gave up.
@@ -599,19 +605,24 @@ TEST_F(TempFolderTrades, APackageIsExtractedOnlyIntoItsFolder) {
 
 // A save writes the package's thumbnail into the project's own folder while links to a file
 // outside the root are put at the thumbnail's name: the link is replaced, never written through.
+// The thumbnail a save leaves would hold the name for good, so each save after the first finds
+// it free again for the links to race the save; the first save waits until a link stands there.
 TEST_F(TempFolderTrades, TheThumbnailIsNeverWrittenThroughALink) {
     TRProject project;
     const QString folder = project.TempFolder;
     ASSERT_FALSE(folder.isEmpty());
-    LinkPlanter planter(outside + "/keep.txt", folder + "project_thumbnail.jpg", 20s);
+    const QString thumbnail = folder + "project_thumbnail.jpg";
+    LinkPlanter planter(outside + "/keep.txt", thumbnail, 120s);
+    ASSERT_TRUE(planter.WaitUntilPlanted()) << "no link was ever put at the thumbnail's name";
     const auto end = std::chrono::steady_clock::now() + 3s;
-    for (int save = 0; planter.GoesOn(save < 100 && std::chrono::steady_clock::now() < end);
-         ++save) {
-        project.SaveToFile(dir.path() + "/Saved.qmb");
+    for (int save = 0; save < 100 && std::chrono::steady_clock::now() < end; ++save) {
+        if (save > 0) {
+            ASSERT_EQ(::unlink(QFile::encodeName(thumbnail).constData()), 0) << "save " << save;
+        }
+        EXPECT_EQ(project.SaveToFile(dir.path() + "/Saved.qmb").toStdString(), "")
+            << "save " << save;
         ASSERT_EQ(Snapshot(outside), before) << "save " << save;
     }
-    planter.Stop();
-    EXPECT_GT(planter.Planted(), 0) << "no link was ever put at the thumbnail's name";
 }
 
 // A take too short to keep is cleared, at a start, while its folder's name trades places with a

@@ -174,7 +174,11 @@ protected:
     }
     // Every file of the folder last written `seconds` ago; returns that moment.
     static QDateTime WrittenAgo(const QString& folder, int seconds) {
-        const QDateTime when = QDateTime::currentDateTime().addSecs(-seconds);
+        return WrittenAt(folder, QDateTime::currentDateTime().addSecs(-seconds));
+    }
+    // Every file of the folder last written at `when`; returns it. Folders given times apart
+    // from one moment keep their order however long each one's making takes.
+    static QDateTime WrittenAt(const QString& folder, const QDateTime& when) {
         for (const QString& name : QDir(folder).entryList(QDir::Files)) {
             QFile file(folder + name);
             EXPECT_TRUE(file.open(QIODevice::ReadWrite));
@@ -767,13 +771,14 @@ TEST_F(EditorFiles, ATakeThatCannotBeSetAsideKeepsItsProjectClosed) {
 // before the older projects open, and its folder, holding nothing of the user's, is removed.
 TEST_F(EditorFiles, TheStartOffersEveryLossTheLatestFirst) {
     RegisterDrawableKinds();
+    const QDateTime now = QDateTime::currentDateTime();
     const QString older = CrashFolder("Older");
-    WrittenAgo(older, 120);
+    WrittenAt(older, now.addSecs(-120));
     const QString take = LeftFolder({});
     fixtures::writeTone(take + "mic.m4a", {"ipod", "aac", 44100, 2, 1.0, 440, 0.1, false});
-    WrittenAgo(take, 10);
+    WrittenAt(take, now.addSecs(-10));
     const QString shortTake = ShortTake();
-    const QDateTime shortStart = WrittenAgo(shortTake, 5);
+    const QDateTime shortStart = WrittenAt(shortTake, now.addSecs(-5));
 
     Start();
     ASSERT_EQ(Filled(), 2);
@@ -1023,13 +1028,15 @@ TEST_F(EditorFiles, BrokenFoldersAreGivenUpOnceAndHideNoGoodFolder) {
         TempRoot = dir_.filePath(QStringLiteral("root%1/QMBTemp/").arg(count));
         QDir().mkpath(TempRoot);
         ResetTempFolderCounter();
+        const QDateTime now = QDateTime::currentDateTime();
         const QString good = CrashFolder("Good");
-        WrittenAgo(good, 3600);
+        WrittenAt(good, now.addSecs(-3600));
         QStringList bad, tooShort, shortStarts;
         for (int i = 0; i < count; ++i) {
             bad << broken[i % 2]();
             tooShort << ShortTake();
-            shortStarts << WrittenAgo(tooShort.last(), 60 + i).toString("d MMM yyyy 'at' hh:mm:ss");
+            shortStarts << WrittenAt(tooShort.last(), now.addSecs(-60 - i))
+                               .toString("d MMM yyyy 'at' hh:mm:ss");
         }
         editor_ = std::make_unique<TEditor>();
         dialogs_.Messages.clear();
@@ -1306,10 +1313,11 @@ TEST_F(EditorFiles, AFolderThatFailsLeavesTheOfferWhateverStandsAtItsNotesName) 
 // Five projects are the most the editor holds: the five latest losses open, and the user is told
 // that the rest wait, untouched, for the next start.
 TEST_F(EditorFiles, LossesBeyondTheFreeSlotsWaitForTheNextStart) {
+    const QDateTime now = QDateTime::currentDateTime();
     QStringList folders;
     for (int i = 1; i <= TEditor::SlotCount + 2; ++i) {
         folders << CrashFolder(QStringLiteral("Lost%1").arg(i));
-        WrittenAgo(folders.last(), i * 10);
+        WrittenAt(folders.last(), now.addSecs(-i * 10));
     }
     Start();
     ASSERT_EQ(Filled(), TEditor::SlotCount);

@@ -83,7 +83,14 @@ TEST_F(ExportSummaryForm, TextsForAVideoAPageAndAMissingFile) {
     for (const Case& c : cases) {
         summary_.Prepare(c.file);
         EXPECT_EQ(summary_.Text().toStdString(), c.expected.toStdString()) << c.name;
-        EXPECT_EQ(summary_.lbtext->text(), QString(c.expected).replace(QChar(13), QChar(10)))
+        // The label shows the same lines; the folder loses its middle only where the temporary
+        // folder's own path is too long for the label (see ALongFolderIsShownWhole).
+        const QString shownFolder =
+            QFontMetrics(summary_.lbtext->font())
+                .elidedText(Folder(), Qt::ElideMiddle, summary_.lbtext->contentsRect().width());
+        EXPECT_EQ(
+            summary_.lbtext->text().toStdString(),
+            QString(c.expected).replace(Folder(), shownFolder).replace('\r', '\n').toStdString())
             << c.name;
         EXPECT_EQ(summary_.btnView->isVisibleTo(&summary_), c.buttons) << c.name;
         EXPECT_EQ(summary_.btnOpen->isVisibleTo(&summary_), c.buttons) << c.name;
@@ -156,9 +163,12 @@ TEST_F(ExportSummaryForm, ALongFolderIsShownWhole) {
     EXPECT_EQ(summary_.lbtext->toolTip(), QString(text).replace(QChar(13), QChar(10)));
     const QStringList shown = summary_.lbtext->text().split('\n');
     ASSERT_GE(shown.size(), 2);
+    // Where the middle is cut depends on how long the temporary folder's own path is.
     const QString& line = shown[1];
-    EXPECT_TRUE(line.startsWith(dir_.path())) << line.toStdString();
-    EXPECT_TRUE(line.contains(QChar(0x2026))) << line.toStdString();
+    const qsizetype cut = line.indexOf(QChar(0x2026));
+    ASSERT_GT(cut, 0) << line.toStdString();
+    EXPECT_TRUE(folder.startsWith(line.left(cut))) << line.toStdString();
+    EXPECT_TRUE(folder.endsWith(line.mid(cut + 1))) << line.toStdString();
     EXPECT_TRUE(line.endsWith("session /")) << line.toStdString();
     EXPECT_LE(QFontMetrics(summary_.lbtext->font()).horizontalAdvance(line),
               summary_.lbtext->contentsRect().width())

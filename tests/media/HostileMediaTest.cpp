@@ -631,7 +631,9 @@ TEST(BoundedRun, AllocationPastTheBudgetFails) {
 }
 
 // Works run in one child each have the whole budget, however much the ones before them took and
-// freed; one that ends its child is reported as such and the works after it still run.
+// freed, also after one that went past it (that one fails: its child aborts under the address
+// sanitizer, its allocation throws without it); one that ends its child is reported as such and
+// the works after it still run, in a new child.
 TEST(BoundedRun, EachWorkOfOneChildHasTheWholeBudget) {
     constexpr std::size_t budget = std::size_t(64) << 20;
     const auto take = [](std::size_t bytes) {
@@ -641,16 +643,18 @@ TEST(BoundedRun, EachWorkOfOneChildHasTheWholeBudget) {
         };
     };
     const auto child = [] { return QString::number(getpid()); };
-    const QStringList outcomes =
-        bounded::RunEach(budget, {take(budget * 3 / 4), take(budget * 3 / 4), child,
-                                  take(budget * 2), child, [] { return QString("last"); }});
-    ASSERT_EQ(outcomes.size(), 6);
+    const auto ending = []() -> QString { _exit(3); };
+    const QStringList outcomes = bounded::RunEach(
+        budget, {take(budget * 3 / 4), take(budget * 3 / 4), take(budget * 2), take(budget * 3 / 4),
+                 child, ending, child, [] { return QString("last"); }});
+    ASSERT_EQ(outcomes.size(), 8);
     EXPECT_EQ(outcomes[0].toStdString(), "1");
     EXPECT_EQ(outcomes[1].toStdString(), "1");
-    EXPECT_NE(outcomes[3].toStdString(), "1");
-    // The work past the budget ended the first child; the rest ran in a second one.
-    EXPECT_NE(outcomes[2], outcomes[4]);
-    EXPECT_EQ(outcomes[5].toStdString(), "last");
+    EXPECT_NE(outcomes[2].toStdString(), "1");
+    EXPECT_EQ(outcomes[3].toStdString(), "1");
+    EXPECT_EQ(outcomes[5].toStdString(), "exit 3");
+    EXPECT_NE(outcomes[4], outcomes[6]);
+    EXPECT_EQ(outcomes[7].toStdString(), "last");
 }
 
 } // namespace
