@@ -264,7 +264,9 @@ protected:
         EXPECT_TRUE(WaitForProgram([&] {
             const std::vector<xcb_window_t> windows = keyboard.Shown();
             shown = windows.size();
-            if (windows.size() >= 2) {
+            // Only the message is answered: a key that reached the progress of the load in
+            // front of the editor, which a loaded machine shows for a while, would cancel it.
+            if (windows.size() >= 2 && keyboard.Title(windows.back()) == "Tavrin") {
                 TypeAtHandsPace(keyboard, windows.back(), {xkeys::Return});
                 ++answered;
             }
