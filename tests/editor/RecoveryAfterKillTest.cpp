@@ -181,9 +181,13 @@ protected:
     // Waits for the program to do what `done` looks for: the program under the sanitizers
     // takes several seconds of processor time to start, and a loaded machine gives it little of
     // it, so the deadline counts the program's processor time, not the wall clock's.
+    // A program that ended does nothing more.
     template <typename Done> bool WaitForProgram(Done done) {
-        return WaitForWork(done, WorkDeadline(std::chrono::minutes(2), std::chrono::minutes(4),
-                                              program_.processId()));
+        const qint64 pid = program_.processId();
+        return pid != 0 &&
+               WaitForWork([&] { return done() || program_.state() == QProcess::NotRunning; },
+                           WorkDeadline(std::chrono::minutes(2), std::chrono::minutes(4), pid)) &&
+               done();
     }
     // The project's folder once the program has put its description there.
     QString ProjectFolder() {
