@@ -2,7 +2,6 @@
 
 #include "platform/media/MediaPlatform.h"
 #include "platform/system/BoundedRead.h"
-#include "platform/system/ThreadPriority.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,9 +81,9 @@ void TAudioWaveForm::SetFile(const QString& AFileName, int64_t AFileOffset, int6
 
 void TAudioWaveForm::Compute(QString AFileName, int64_t AFileOffset, int64_t AFileSize,
                              int AIndex) {
-    // A waveform is often computed just as the user plays the clip it was made for: the
-    // decoding here (and the decoder's own threads) gives way to the playback's.
-    platform::system::lowerToBackgroundPriority();
+    // Runs at the program's own priority, not below it: an export of the clip waits for the
+    // loudness this brings, for a few seconds at most, and a lowered thread on a busy machine
+    // was still at it when that wait ran out (the export then went on without normalising).
     platform::media::ThreadScope media;
     TAudioReader reader;
     if (!openForAnalysis(reader, AFileName, AFileOffset, AFileSize, AIndex))

@@ -96,7 +96,7 @@ constexpr int kBackgroundNiceSteps = 10;
 
 // Lowers the calling thread (and the threads it starts afterwards, which inherit it) by
 // kBackgroundNiceSteps, at most to the lowest priority: work that no picture or sound waits
-// for, such as a waveform or a recovery copy, then gives way to playback on a busy machine
+// for, such as a recovery copy, then gives way to playback on a busy machine
 // and still runs at full speed on an idle one. The drop cannot be undone without privileges,
 // so only a thread of its own should call this. Returns whether the priority was set.
 bool lowerToBackgroundPriority();

@@ -9,6 +9,7 @@
 #include "tests/support/OwnXServer.h"
 #include "tests/support/ProgramEnvironment.h"
 #include "tests/support/ReadAll.h"
+#include "tests/support/WorkDeadline.h"
 #include "tests/support/XKeyboard.h"
 
 #include <QDeadlineTimer>
@@ -19,13 +20,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -43,6 +48,33 @@ Description ReadDescription(const QByteArray& bytes) {
     return {root.firstChildElement("Objects").childNodes().size(),
             root.firstChildElement("Object").attribute("Name")};
 }
+
+// The copy at `path` as the program last wrote it, read again only once another file stands at
+// its name or the file changed: the test looks every few milliseconds while the program starts
+// and works on the same processors, and reading the copy at each look would take from the
+// program the time the test waits for.
+class CopyWatch {
+public:
+    explicit CopyWatch(QString path) : FPath(std::move(path)) {}
+    const Description& Now() {
+        struct stat info {};
+        const bool there = ::stat(QFile::encodeName(FPath).constData(), &info) == 0;
+        const std::array<std::int64_t, 4> stamp{there ? std::int64_t(info.st_ino) : 0,
+                                                there ? std::int64_t(info.st_size) : -1,
+                                                there ? std::int64_t(info.st_mtim.tv_sec) : 0,
+                                                there ? std::int64_t(info.st_mtim.tv_nsec) : 0};
+        if (stamp != FStamp) {
+            FStamp = stamp;
+            FLast = ReadDescription(ReadAll(FPath));
+        }
+        return FLast;
+    }
+
+private:
+    QString FPath;
+    std::array<std::int64_t, 4> FStamp{0, -1, 0, 0};
+    Description FLast;
+};
 
 // The file behind a name (0 when there is none): a copy renamed over it is another file.
 ino_t FileNumber(const QString& path) {
@@ -146,24 +178,32 @@ protected:
         program_.start(TAVRIN_PROGRAM, arguments);
         ASSERT_TRUE(program_.waitForStarted(10000));
     }
+    // Waits for the program to do what `done` looks for: the program under the sanitizers
+    // takes several seconds of processor time to start, and a loaded machine gives it little of
+    // it, so the deadline counts the program's processor time, not the wall clock's.
+    // A program that ended does nothing more.
+    template <typename Done> bool WaitForProgram(Done done) {
+        const qint64 pid = program_.processId();
+        return pid != 0 &&
+               WaitForWork([&] { return done() || program_.state() == QProcess::NotRunning; },
+                           WorkDeadline(std::chrono::minutes(2), std::chrono::minutes(4), pid)) &&
+               done();
+    }
     // The project's folder once the program has put its description there.
     QString ProjectFolder() {
         QString found;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                QDirIterator it(home_ + "/cache", {"project.xml"}, QDir::Files,
-                                QDirIterator::Subdirectories);
-                found = it.hasNext() ? QFileInfo(it.next()).path() + '/' : QString();
-                return !found.isEmpty() || program_.state() == QProcess::NotRunning;
-            },
-            120000));
+        EXPECT_TRUE(WaitForProgram([&] {
+            QDirIterator it(home_ + "/cache", {"project.xml"}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            found = it.hasNext() ? QFileInfo(it.next()).path() + '/' : QString();
+            return !found.isEmpty() || program_.state() == QProcess::NotRunning;
+        }));
         return found;
     }
     // The editor window once the program shows it with a project and nothing in front.
     xcb_window_t Editor(XKeyboard& keyboard) {
         std::vector<xcb_window_t> shown;
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return (shown = keyboard.Shown()).size() == 1; }, 120000));
+        EXPECT_TRUE(WaitForProgram([&] { return (shown = keyboard.Shown()).size() == 1; }));
         return shown.empty() ? 0 : shown.front();
     }
     // The objects the copy in `folder` holds.
@@ -172,18 +212,24 @@ protected:
     }
     // Selects everything, copies it and pastes it until the copy in `folder` holds more than its
     // `objects`: on a loaded machine keys typed while the editor still opens the project are
-    // lost. The objects the copy then holds.
+    // lost, and are typed again when no copy came within a while. The objects the copy then
+    // holds.
     int PasteEverything(XKeyboard& keyboard, xcb_window_t editor, const QString& folder,
                         int objects) {
-        int held = objects;
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            TypeAtHandsPace(keyboard, editor, {xkeys::Control, 'a'});
-            TypeAtHandsPace(keyboard, editor, {xkeys::Control, 'c'});
-            TypeAtHandsPace(keyboard, editor, {xkeys::Control, 'v'});
-            if (QTest::qWaitFor([&] { return (held = CopyObjects(folder)) > objects; }, 20000))
-                break;
-        }
-        return held;
+        CopyWatch copy(folder + "project.xml");
+        QDeadlineTimer again;
+        WaitForProgram([&] {
+            if (copy.Now().Objects > objects)
+                return true;
+            if (again.hasExpired()) {
+                TypeAtHandsPace(keyboard, editor, {xkeys::Control, 'a'});
+                TypeAtHandsPace(keyboard, editor, {xkeys::Control, 'c'});
+                TypeAtHandsPace(keyboard, editor, {xkeys::Control, 'v'});
+                again.setRemainingTime(20000);
+            }
+            return false;
+        });
+        return copy.Now().Objects;
     }
     void Kill() {
         ::kill(pid_t(program_.processId()), SIGKILL);
@@ -216,17 +262,23 @@ protected:
     // the folder; that is what it holds.
     Description Recover(XKeyboard& keyboard, const QString& folder) {
         Start({});
-        Description recovered;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                const std::vector<xcb_window_t> shown = keyboard.Shown();
-                if (shown.size() >= 2)
-                    TypeAtHandsPace(keyboard, shown.back(), {xkeys::Return});
-                recovered = ReadDescription(ReadAll(folder + "project.xml"));
-                return recovered.Name.endsWith("_r");
-            },
-            120000))
-            << "nothing recovered";
+        CopyWatch copy(folder + "project.xml");
+        std::size_t shown = 0;
+        int answered = 0;
+        EXPECT_TRUE(WaitForProgram([&] {
+            const std::vector<xcb_window_t> windows = keyboard.Shown();
+            shown = windows.size();
+            // Only the message is answered: a key that reached the progress of the load in
+            // front of the editor, which a loaded machine shows for a while, would cancel it.
+            if (windows.size() >= 2 && keyboard.Title(windows.back()) == "Tavrin") {
+                TypeAtHandsPace(keyboard, windows.back(), {xkeys::Return});
+                ++answered;
+            }
+            return copy.Now().Name.endsWith("_r");
+        })) << "nothing recovered: "
+            << shown << " windows shown, the last message answered " << answered
+            << " times, the program " << (program_.state() ? "running" : "ended");
+        const Description recovered = copy.Now();
         Kill();
         return recovered;
     }

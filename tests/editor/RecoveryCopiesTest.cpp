@@ -5,11 +5,13 @@
 #include "editor/URRecoveryCopies.h"
 #include "objects/URObjectsRegistry.h"
 #include "tests/editor/CommandTestSupport.h"
+#include "tests/support/WorkDeadline.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -209,8 +211,12 @@ TEST_F(RecoveryCopies, AnEditWhileTheCopyIsBuiltGivesThatCopyUp) {
     Edit(0, "Start");
     copies.Check();
     // The wait asks the copier, not the file: reading a copy of this size between two pieces
-    // would hold every piece up.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !copies.Pending(); }, 60000));
+    // would hold every piece up. It runs the event loop as the editor does, each piece at once
+    // after the one before (a wait that sleeps between passes spreads the pieces apart), and
+    // gives the copy its time in processor time, which the machine's load does not stretch: the
+    // copy takes a few seconds of it under the sanitizers.
+    ASSERT_TRUE(WaitForWork([&] { return !copies.Pending(); },
+                            WorkDeadline(std::chrono::minutes(2), std::chrono::minutes(5))));
     ASSERT_GE(asked, 2) << "the copy was built in more than one piece";
     EXPECT_NE(CopiedBytes(project), before);
     EXPECT_EQ(CopiedBytes(project).count("Name=\"Both\""), 2);

@@ -58,6 +58,18 @@ public:
             windows.push_back(window.second);
         return windows;
     }
+    // The title a window shows (its WM_NAME).
+    QByteArray Title(xcb_window_t window) {
+        xcb_get_property_reply_t* name = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+            nullptr);
+        if (!name)
+            return {};
+        const QByteArray title(static_cast<const char*>(xcb_get_property_value(name)),
+                               xcb_get_property_value_length(name));
+        free(name);
+        return title;
+    }
     // Gives `window` the keyboard as a window manager would, then presses the keys together and
     // lets them go in the reverse order.
     void Type(xcb_window_t window, std::initializer_list<std::uint32_t> keysyms) {

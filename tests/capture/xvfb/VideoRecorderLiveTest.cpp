@@ -11,6 +11,7 @@
 #include "media/UCircleBuffer.h"
 #include "media/UCursorReader.h"
 #include "media/UVideoReader.h"
+#include "media/UVideoReaderAnimated.h"
 #include "platform/audio/Stream.h"
 #include "tests/support/AudioSignals.h"
 #include "tests/support/OwnXServer.h"
@@ -144,10 +145,15 @@ Recording Record(const QByteArray& display, const std::string& sink, const QStri
     recorder.SetParams(o);
     Recording r;
     recorder.OnReceiveSize = [&r](int kb) { r.sizeKB = kb; };
+    // As the tool bar, the recording starts once each worker is ready, which a loaded machine
+    // can take seconds to make with its encoder under the sanitizers.
+    recorder.ReadyLimitMs = 120000;
     recorder.Start();
+    recorder.WaitUntilReady();
     TMFScreenRecorder screen;
     screen.Display = display;
     screen.Breadcrumb = [](const QString&) {};
+    screen.ReadyLimitMs = 120000;
     screen.SetParams(LiveArea, base, ScreenModeLive, false, CaptureMethodChanges, Fps, 80, 0,
                      recorder.VideoRecorderThread());
     screen.StartRecord();
@@ -234,9 +240,17 @@ TEST(VideoRecorderLive, FourFormatsFromTheScreenWithToneAndClick) {
         // The click's ring (60 px over 600 ms, 8 px thick) around the grey desktop, in the
         // pictures composed during its life, from the click's time as the cursor worker
         // recorded it. Its band's middle lies R + 8 - 128 / R px from the click for a radius R
-        // of a tenth of its age: a frame shows the last picture composed at or before its time
-        // (a loaded machine composes fewer), so the ring's age is never more than the frame's
-        // time since the click, by a frame's time and a pixel's for the encoders.
+        // of a tenth of its age. The ring is drawn for the media time the picture is composed
+        // at, and a loaded machine composes fewer pictures, so the ring's age is bounded by the
+        // time the picture stands at in the file, however late it was composed:
+        // - an MP4 picture is composed at the time of its frame: the ring is never older than
+        //   the frame's time since the click, by a frame's time;
+        // - a GIF or WebP picture composed in a frame's slot goes into that slot, or into the
+        //   one before when it came late (the slots it missed go to the picture before): the
+        //   ring is never older than the time its frame begins at since the click, by two
+        //   frames' time (and the GIF's delays, in hundredths of a second, take up to 10 ms
+        //   off that beginning).
+        // Both by a pixel's for the encoders.
         const auto bandMiddle = [&]() -> double {
             int first = -1, last = -1;
             for (int x = 100; x < 180; ++x)
@@ -248,12 +262,20 @@ TEST(VideoRecorderLive, FourFormatsFromTheScreenWithToneAndClick) {
         const auto ageAt = [](double d) {
             return 5 * ((d - 8) + std::sqrt((d - 8) * (d - 8) + 512));
         };
+        const auto* animated = dynamic_cast<const TVideoReaderAnimated*>(video.Reader());
+        ASSERT_EQ(animated != nullptr, !sound);
+        const auto mostAge = [&](int at) {
+            if (!animated)
+                return double(at + 1000 / Fps + 20);
+            const int begins = animated->GetBeginTime(animated->LastFrameId);
+            return double(begins - r.clickMs + 2 * 1000 / Fps + 10 + 20);
+        };
         bool ringSeen = false;
         for (int at = 0; at <= 700; at += 1000 / Fps / 2) {
             frameAt(int(r.clickMs + at));
             if (const double d = bandMiddle(); d > 0) {
                 ringSeen = true;
-                EXPECT_LE(ageAt(d), at + 1000 / Fps + 20) << "a band " << d << " px out";
+                EXPECT_LE(ageAt(d), mostAge(at)) << "a band " << d << " px out at " << at;
             }
         }
         EXPECT_TRUE(ringSeen);

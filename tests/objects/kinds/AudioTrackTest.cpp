@@ -11,10 +11,14 @@
 #include "objects/kinds/URAudio.h"
 #include "tests/objects/kinds/KindsTestSupport.h"
 #include "tests/support/AudioSignals.h"
+#include "tests/support/WorkDeadline.h"
 #include "tests/support/audio/AudioFixtures.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -261,9 +265,18 @@ TEST_F(AudioTrackTest, ExportReplacesTheRealExtensionAndReportsFailures) {
 }
 
 // Before the plan reads the volume, the export waits for the analysis that brings the loudness
-// (a 1 kHz sine at half scale in both channels reads about -6 LUFS).
+// (a 1 kHz sine at half scale in both channels reads about -6 LUFS). The export waits a few
+// seconds at most, and on a loaded machine the analysis can take longer; the test lets it reach
+// its last step first, writing its files, which it does just before it hands its arrays over.
+// The arrays come to the clip only through the event loop, which nothing runs here, or the
+// export's wait.
 TEST_F(AudioTrackTest, ExportWaitsForTheAnalysisBeforeItNormalises) {
     auto clip = Clip(QStringLiteral("fresh.wav"), 3.0, 0.5);
+    const QString curve = TAudioWaveForm::LoudnessFileName(project_->TempFolder + "fresh.wav");
+    const WorkDeadline deadline(std::chrono::minutes(1), std::chrono::minutes(5));
+    while (QFileInfo(curve).size() != LoudnessValues(3000) * 4 && !deadline.HasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(QFileInfo(curve).size(), LoudnessValues(3000) * 4);
     ASSERT_FALSE(clip->AudioTrack().WaveForm()->Completed());
     Volume(*clip).FNormalizeLoudness = true;
     Volume(*clip).FLoudness = -14;
