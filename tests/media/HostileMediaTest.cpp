@@ -4,6 +4,7 @@
 // what it holds fails the test.
 #include "media/UVideoReader.h"
 #include "media/UVideoReaderAnimated.h"
+#include "media/UVideoReaderGIF.h"
 #include "platform/imaging/GifCodec.h"
 #include "platform/imaging/WebPCodec.h"
 #include "platform/media/MediaType.h"
@@ -623,26 +624,30 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileMediaSeeks, testing::ValuesIn(seekedFiles
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The pictures kept to seek from and the surveys' pictures of every clip open take one budget:
-// eight clips of 2048 × 2048 stripes (pictures of 16 MB run-length coded), each surveyed and
-// shown, hold about what one would hold alone beside their own pictures.
+// two clips of 24 frames of 2048 × 2048 stripes (pictures of 16 MB run-length coded), each of
+// which may keep a gigabyte of pictures alone, a picture after every frame, surveyed and shown
+// together hold about what the budget holds beside their own pictures.
 TEST_F(HostileMedia, AnimationsOpenTogetherShareOneMemoryBudget) {
-    constexpr int Clips = 8;
+    constexpr int Side = 2048;
     const QString path = Path("stripes.gif");
-    ASSERT_TRUE(WriteBytes(path, fixtures::stripedGif(2048, 16)));
+    ASSERT_TRUE(WriteBytes(path, fixtures::stripedGif(Side, 24)));
     const QString outcome = bounded::Run(MemoryBudget, [&] {
         const rlimit seconds{CpuSeconds, CpuSeconds};
         setrlimit(RLIMIT_CPU, &seconds);
-        std::vector<std::unique_ptr<TVideoReaderEx>> readers;
-        for (int i = 0; i < Clips; ++i) {
-            readers.push_back(std::make_unique<TVideoReaderEx>(path));
-            if (!readers.back()->IsValid())
-                return "error: " + readers.back()->ErrorText();
-            Survey(*readers.back());
+        std::vector<std::unique_ptr<TVideoReaderGIF>> readers;
+        for (int i = 0; i < 2; ++i) {
+            readers.push_back(std::make_unique<TVideoReaderGIF>());
+            readers.back()->FCheckpointLimits = {int64_t(1) << 30, 0, 1};
+            readers.back()->OpenFile(path, 0, 0);
+            if (!readers.back()->FIsValid)
+                return "error: " + readers.back()->FErrorText;
+            while (readers.back()->SurveyStep()) {
+            }
         }
-        std::vector<uint8_t> picture(size_t(2048) * 2048 * 4);
+        std::vector<uint8_t> picture(size_t(Side) * Side * 4);
         for (const auto& reader : readers)
-            reader->GetFrame(reader->GetDurationMs() / 2,
-                             TFrameTarget{picture.data(), 2048 * 4, 2048, 2048});
+            reader->GetFrame(reader->FDurationMs / 2,
+                             TFrameTarget{picture.data(), Side * 4, Side, Side});
         return "ok " + PixelHex(picture, 0) + " " + PixelHex(picture, picture.size() - 4);
     });
     EXPECT_EQ(outcome.toStdString(), "ok 00000000 ffffffff");
