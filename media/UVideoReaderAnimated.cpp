@@ -1,12 +1,20 @@
 #include "media/UVideoReaderAnimated.h"
 
 #include "media/UTimeSearch.h"
+#include "platform/media/AnimationBudget.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+
+namespace {
+
+// A survey has a picture of its own only when it takes at most this part of the shared budget.
+constexpr int64_t SurveyCanvasPart = 4;
+
+} // namespace
 
 bool TVideoReaderAnimated::LayOutFrames(const std::vector<int>& delaysMs) {
     if (FWidth <= 0 || FHeight <= 0 || FWidth >= MaxPictureSide || FHeight >= MaxPictureSide) {
@@ -30,7 +38,7 @@ bool TVideoReaderAnimated::LayOutFrames(const std::vector<int>& delaysMs) {
     }
     FFrames[0].KeyFrameId = -1;
     LastFrameId = 0;
-    pbuffer.assign(size_t(FWidth) * size_t(FHeight) * 4, 0);
+    pbuffer = {};
     FCheckpoints.emplace(FNrFrames + 1, FWidth, FHeight, FCheckpointLimits);
     return true;
 }
@@ -43,7 +51,11 @@ int TVideoReaderAnimated::GetBeginTime(int index) const {
     return index >= 1 && index <= FNrFrames ? FFrames[size_t(index)].BeginTimeMs : 0;
 }
 
-void TVideoReaderAnimated::Compose(int index) {
+int TVideoReaderAnimated::Compose(int index) {
+    if (pbuffer.empty()) {
+        pbuffer.assign(size_t(FWidth) * size_t(FHeight) * 4, 0);
+        LastFrameId = 0;
+    }
     const int key = FFrames[size_t(index)].KeyFrameId;
     const platform::media::ComposedCheckpoints::Start start = FCheckpoints->nearest(key, index);
     int first = LastFrameId + 1;
@@ -60,7 +72,8 @@ void TVideoReaderAnimated::Compose(int index) {
     }
     for (int i = first; i <= index; ++i)
         Draw(i, pbuffer.data(), FWork);
-    FFramesDrawn += std::max(index - first + 1, 0);
+    LastFrameId = index;
+    return std::max(index - first + 1, 0);
 }
 
 void TVideoReaderAnimated::Draw(int index, uint8_t* canvas, int64_t& work) {
@@ -73,11 +86,22 @@ bool TVideoReaderAnimated::SurveyStep() {
     const std::lock_guard lock(FLock);
     if (!FIsValid || FSurveyed >= FNrFrames)
         return false;
-    if (FSurveyed++ == 0)
-        FSurveyCanvas.assign(pbuffer.size(), 0);
-    Draw(FSurveyed, FSurveyCanvas.data(), FSurveyWork);
-    if (FSurveyed == FNrFrames)
+    if (FSurveyed++ == 0) {
+        platform::media::AnimationBudget& budget = platform::media::AnimationBudget::shared();
+        const int64_t bytes = int64_t(FWidth) * FHeight * 4;
+        if (bytes <= budget.limit() / SurveyCanvasPart)
+            FSurveyShare = platform::media::BudgetShare(budget, bytes);
+        if (FSurveyShare)
+            FSurveyCanvas.assign(size_t(bytes), 0);
+    }
+    if (FSurveyShare)
+        Draw(FSurveyed, FSurveyCanvas.data(), FSurveyWork);
+    else
+        Compose(FSurveyed);
+    if (FSurveyed == FNrFrames) {
         FSurveyCanvas = {};
+        FSurveyShare = {};
+    }
     return true;
 }
 
@@ -93,9 +117,7 @@ void TVideoReaderAnimated::GetFrame(int timeMs, const TFrameTarget& target) {
     const int t = ClampTime(timeMs, FFrames[1].BeginTimeMs, FFrames.back().EndTimeMs);
     const TFrameAnimated& held = FFrames[size_t(LastFrameId)];
     if (!(held.BeginTimeMs <= t && t <= held.EndTimeMs)) {
-        const int c = std::max(1, FindFrameIndex(FFrames, FNrFrames, t));
-        Compose(c);
-        LastFrameId = c;
+        FFramesDrawn += Compose(std::max(1, FindFrameIndex(FFrames, FNrFrames, t)));
     }
     const size_t rowBytes = size_t(FWidth) * 4;
     for (int y = 0; y < FHeight; ++y)

@@ -8,8 +8,13 @@
 // about every two canvases' worth of drawing, within a memory budget), a frame seen to draw every
 // pixel opaque; else from its key frame. A seek to a frame composed before thus draws a bounded
 // number of pixels, whatever the file. The first seek far past what was ever composed would
-// still draw every frame before it: a survey, a pass through the whole animation on a picture of
-// its own (on a thread of the caller's), keeps the pictures beforehand.
+// still draw every frame before it: a survey, a pass through the whole animation (on a thread of
+// the caller's), keeps the pictures beforehand.
+//
+// Memory: the reader's own picture is allocated at the first frame asked for. The pictures kept
+// and the survey's picture take their bytes from the budget every reader shares
+// (platform::media::AnimationBudget); a survey whose picture would take more than a quarter of it,
+// or that finds it full, composes on the reader's own picture instead of a second one.
 #pragma once
 
 #include "media/UVideoReader.h"
@@ -71,8 +76,9 @@ protected:
     void Clear(uint8_t* canvas) const;
 
 private:
-    // Brings the composed picture to frame `index`, the held one being LastFrameId.
-    void Compose(int index);
+    // Brings the composed picture to frame `index`, the held one being LastFrameId (allocating
+    // the picture at the first call): the frames it drew.
+    int Compose(int index);
     // Draws frame `index` over `canvas` and tells the pictures kept.
     void Draw(int index, uint8_t* canvas, int64_t& work);
 
@@ -82,6 +88,7 @@ private:
     int64_t FFramesDrawn = 0;
     // The survey's picture and the frame it holds (0: not started, past FNrFrames: done).
     std::vector<uint8_t> FSurveyCanvas;
+    platform::media::BudgetShare FSurveyShare; // FSurveyCanvas's bytes
     int FSurveyed = 0;
     int64_t FSurveyWork = 0;
     // Held by the survey while it draws a frame, and by every other call.

@@ -5,8 +5,11 @@
 // writes each frame as the rectangle that changed with its unchanged pixels transparent, its
 // animated WebP encoder (libwebp's) the rectangle that changed, blended or not. Every picture
 // shown is checked against the one shown playing through (a hash of its pixels, outside the
-// time measured).
+// time measured). Seeks are also timed to a random frame of a clip just opened (before its
+// survey) and of a clip surveyed, and the memory ten clips surveyed and shown hold together.
+#include "bench/support/ResidentMemory.h"
 #include "media/UVideoReader.h"
+#include "media/UVideoReaderAnimated.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -93,21 +97,38 @@ int nextFrame(Step step, int frame, std::mt19937& random) {
     return int(random() % Frames);
 }
 
+bool isReadWhole(const QString& path, TVideoReaderEx& reader) {
+    return !path.isEmpty() && reader.IsValid() && reader.GetDurationMs() == Frames * 1000 / FramePS;
+}
+
+// The hashes of the pictures `reader` shows played through once, as a player shows them.
+std::vector<uint64_t> playThrough(TVideoReaderEx& reader, std::vector<uint8_t>& picture) {
+    const TFrameTarget target{picture.data(), Width * 4, Width, Height};
+    std::vector<uint64_t> played(Frames);
+    for (int frame = 0; frame < Frames; ++frame) {
+        reader.GetFrame(middleOf(frame), target);
+        played[size_t(frame)] = hashOf(picture);
+    }
+    return played;
+}
+
+void survey(TVideoReaderEx& reader) {
+    if (auto* animation = dynamic_cast<TVideoReaderAnimated*>(reader.Reader()))
+        while (animation->SurveyStep()) {
+        }
+}
+
 void stepInAnimation(benchmark::State& state, const QString& (*file)(), Step step) {
     const QString& path = file();
     TVideoReaderEx reader(path);
-    if (path.isEmpty() || !reader.IsValid() || reader.GetDurationMs() != Frames * 1000 / FramePS) {
+    if (!isReadWhole(path, reader)) {
         state.SkipWithError("the animation could not be made or read");
         return;
     }
     std::vector<uint8_t> picture(size_t(Width) * Height * 4);
     const TFrameTarget target{picture.data(), Width * 4, Width, Height};
     // Played through once, as a player shows it: the pictures every step must show again.
-    std::vector<uint64_t> played(Frames);
-    for (int frame = 0; frame < Frames; ++frame) {
-        reader.GetFrame(middleOf(frame), target);
-        played[size_t(frame)] = hashOf(picture);
-    }
+    const std::vector<uint64_t> played = playThrough(reader, picture);
     std::mt19937 random(7);
     int frame = Frames - 1;
     int wrong = 0;
@@ -130,6 +151,61 @@ void stepInAnimation(benchmark::State& state, const QString& (*file)(), Step ste
     state.counters["frames wrong"] = wrong;
 }
 
+// A seek to a random frame of a clip just opened (`surveyed` false: the first seek, before any
+// survey) or surveyed first (outside the time measured); each frame checked against the frame
+// shown playing through.
+void seekInClip(benchmark::State& state, const QString& (*file)(), bool surveyed) {
+    const QString& path = file();
+    TVideoReaderEx player(path);
+    if (!isReadWhole(path, player)) {
+        state.SkipWithError("the animation could not be made or read");
+        return;
+    }
+    std::vector<uint8_t> picture(size_t(Width) * Height * 4);
+    const TFrameTarget target{picture.data(), Width * 4, Width, Height};
+    const std::vector<uint64_t> played = playThrough(player, picture);
+    std::mt19937 random(7);
+    int wrong = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TVideoReaderEx reader(path);
+        if (surveyed)
+            survey(reader);
+        const int frame = int(random() % Frames);
+        state.ResumeTiming();
+        reader.GetFrame(middleOf(frame), target);
+        state.PauseTiming();
+        wrong += hashOf(picture) != played[size_t(frame)];
+        state.ResumeTiming();
+    }
+    if (wrong > 0)
+        state.SkipWithError("a frame shown is not the frame shown playing through");
+    state.counters["frames wrong"] = wrong;
+}
+
+// Ten clips of the animation open together, each surveyed and shown half-way: the peak memory
+// above the start (the pictures each keeps to seek from, within the budget they share).
+void tenClipsOpen(benchmark::State& state, const QString& (*file)()) {
+    constexpr int Clips = 10;
+    const QString& path = file();
+    std::vector<uint8_t> picture(size_t(Width) * Height * 4);
+    const TFrameTarget target{picture.data(), Width * 4, Width, Height};
+    const double before = ResetPeakMemory();
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<TVideoReaderEx>> clips;
+        for (int i = 0; i < Clips; ++i) {
+            clips.push_back(std::make_unique<TVideoReaderEx>(path));
+            if (!isReadWhole(path, *clips.back())) {
+                state.SkipWithError("the animation could not be made or read");
+                return;
+            }
+            survey(*clips.back());
+            clips.back()->GetFrame(middleOf(Frames / 2), target);
+        }
+    }
+    state.counters["peak MB"] = StatusMB("VmHWM:") - before;
+}
+
 BENCHMARK_CAPTURE(stepInAnimation, GifForward720p, gifAnimation, Step::Forward)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -148,6 +224,26 @@ BENCHMARK_CAPTURE(stepInAnimation, WebPBack720p, webPAnimation, Step::Back)
 BENCHMARK_CAPTURE(stepInAnimation, WebPRandom720p, webPAnimation, Step::Random)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(seekInClip, GifBeforeSurvey720p, gifAnimation, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(seekInClip, GifSurveyed720p, gifAnimation, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(seekInClip, WebPBeforeSurvey720p, webPAnimation, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(seekInClip, WebPSurveyed720p, webPAnimation, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(tenClipsOpen, Gif720p, gifAnimation)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(tenClipsOpen, WebP720p, webPAnimation)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
+#include <zlib.h>
 
 namespace platform::media {
 
@@ -97,6 +99,43 @@ std::optional<size_t> code(const uint8_t* canvas, int64_t pixels, std::vector<ui
     return size;
 }
 
+// Deflates the `bytes` bytes of `canvas` into `out` as long as they take at most `limit` bytes.
+// The fastest level: a picture whose runs are short is mostly a few patterns repeated.
+bool deflated(const uint8_t* canvas, int64_t bytes, int64_t limit,
+              std::vector<unsigned char>& out) {
+    constexpr int64_t Piece = int64_t(1) << 30; // what one call of zlib takes at most
+    z_stream stream{};
+    if (deflateInit(&stream, 1) != Z_OK)
+        return false;
+    int64_t given = 0;
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+        if (stream.avail_in == 0 && given < bytes) {
+            const int64_t piece = std::min(bytes - given, Piece);
+            stream.next_in = const_cast<Bytef*>(canvas + given);
+            stream.avail_in = uInt(piece);
+            given += piece;
+        }
+        if (stream.avail_out == 0) {
+            if (int64_t(out.size()) >= limit)
+                break;
+            out.resize(
+                size_t(std::min(std::max<int64_t>(int64_t(out.size()) * 2, 1 << 16), limit)));
+            stream.next_out = out.data() + stream.total_out;
+            stream.avail_out = uInt(out.size() - stream.total_out);
+        }
+        result = deflate(&stream, given == bytes ? Z_FINISH : Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_BUF_ERROR && result != Z_STREAM_END)
+            break;
+    }
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        return false;
+    out.shrink_to_fit();
+    return true;
+}
+
 // `count` pixels of one colour: the first, then what is filled copied after itself.
 void fill(uint8_t* to, uint32_t pixel, int64_t count) {
     const size_t bytes = size_t(count) * 4;
@@ -113,6 +152,7 @@ void fill(uint8_t* to, uint32_t pixel, int64_t count) {
 
 ComposedCheckpoints::ComposedCheckpoints(int frames, int width, int height, CheckpointLimits limits)
     : pixels_(int64_t(width) * height), budget_(limits.bytes),
+      shared_(limits.shared ? limits.shared : &AnimationBudget::shared()),
       interval_(std::max({limits.minimumWork, limits.canvasesBetween * pixels_, int64_t(1)})),
       covering_((size_t(std::max(frames, 0)) + 63) / 64, 0) {}
 
@@ -139,8 +179,25 @@ ComposedCheckpoints::Start ComposedCheckpoints::nearest(int first, int index) co
     return start;
 }
 
+int64_t ComposedCheckpoints::Picture::bytes() const {
+    return int64_t(runs.size()) * 4 + int64_t(deflated.size());
+}
+
 void ComposedCheckpoints::restore(int frame, uint8_t* canvas) const {
-    const std::vector<uint32_t>& words = pictures_.at(frame);
+    const Picture& picture = pictures_.at(frame);
+    if (!picture.deflated.empty()) {
+        z_stream stream{};
+        stream.next_in = const_cast<Bytef*>(picture.deflated.data());
+        stream.avail_in = uInt(picture.deflated.size());
+        stream.next_out = canvas;
+        stream.avail_out = uInt(pixels_ * 4);
+        if (inflateInit(&stream) == Z_OK) {
+            inflate(&stream, Z_FINISH);
+            inflateEnd(&stream);
+        }
+        return;
+    }
+    const std::vector<uint32_t>& words = picture.runs;
     uint8_t* to = canvas;
     for (size_t at = 0; at < words.size();) {
         const uint32_t head = words[at++];
@@ -172,18 +229,31 @@ void ComposedCheckpoints::drawn(int frame, int64_t pixels, bool covering, const 
 }
 
 void ComposedCheckpoints::keep(int frame, const uint8_t* canvas, int64_t spacing) {
-    const size_t limit =
-        size_t(std::max<int64_t>(budget_ / LargestPicturePart - PictureOverhead, 0)) / 4;
-    const std::optional<size_t> words = code(canvas, pixels_, coded_, limit);
-    if (!words) {
-        // Pictures this large are kept further apart, if at all.
-        widen(spacing);
-        return;
+    const int64_t largest = std::max<int64_t>(
+        std::min(budget_, shared_->limit()) / LargestPicturePart - PictureOverhead, 0);
+    Picture picture;
+    if (const std::optional<size_t> words =
+            code(canvas, pixels_, picture.runs, size_t(largest) / 4)) {
+        picture.runs.resize(*words);
+        picture.runs.shrink_to_fit();
+    } else {
+        picture.runs = {};
+        if (!deflated(canvas, pixels_ * 4, largest, picture.deflated)) {
+            // Pictures this large are kept further apart, if at all.
+            widen(spacing);
+            return;
+        }
     }
-    bytes_ += int64_t(*words) * 4 + PictureOverhead;
-    pictures_[frame].assign(coded_.begin(), coded_.begin() + std::ptrdiff_t(*words));
-    while (bytes_ > budget_)
+    const int64_t size = picture.bytes() + PictureOverhead;
+    while (bytes_ + size > budget_ || !(picture.share = BudgetShare(*shared_, size))) {
+        if (pictures_.empty()) {
+            widen(spacing);
+            return;
+        }
         thin(spacing);
+    }
+    bytes_ += size;
+    pictures_.emplace(frame, std::move(picture));
 }
 
 void ComposedCheckpoints::widen(int64_t spacing) {
@@ -197,7 +267,7 @@ void ComposedCheckpoints::thin(int64_t spacing) {
             ++it;
             continue;
         }
-        bytes_ -= int64_t(it->second.size()) * 4 + PictureOverhead;
+        bytes_ -= it->second.bytes() + PictureOverhead;
         it = pictures_.erase(it);
     }
     widen(spacing);

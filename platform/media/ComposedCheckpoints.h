@@ -8,11 +8,15 @@
 // cost about eight times what coding it costs (about two canvases of drawn pixels), so keeping
 // pictures costs a small part of the drawing, and a seek to a frame composed before redraws a
 // bounded amount. Pictures are kept run-length
-// coded (animations hold large areas of one colour, cleared areas above all), within a memory
-// budget: when the budget is full, every other picture is let go and the interval doubles.
+// coded (animations hold large areas of one colour, cleared areas above all), or deflated when
+// their runs are too short for that to pay (stripes, dithering), within a memory budget of the
+// reader's and the one all readers share (AnimationBudget): when either is full, every other
+// picture is let go and the interval doubles.
 // Frames that drew every pixel of the picture themselves are noted too: the picture is composed
 // from them on any canvas, at no memory.
 #pragma once
+
+#include "platform/media/AnimationBudget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +33,8 @@ struct CheckpointLimits {
     int64_t bytes = int64_t(128) << 20; // what the pictures kept take at most
     int64_t canvasesBetween = 8;
     int64_t minimumWork = 1 << 20;
+    // Whose bytes the pictures take, beside `bytes`; nullptr: the one every reader shares.
+    AnimationBudget* shared = nullptr;
 };
 
 class ComposedCheckpoints {
@@ -61,6 +67,14 @@ public:
     int64_t interval() const { return interval_; }
 
 private:
+    // A picture kept: its runs, or its bytes deflated; and its bytes in the shared budget.
+    struct Picture {
+        std::vector<uint32_t> runs;
+        std::vector<unsigned char> deflated;
+        BudgetShare share;
+        int64_t bytes() const;
+    };
+
     bool isCovering(int frame) const;
     // Keeps the picture of `frame`, `spacing` drawn since the one before.
     void keep(int frame, const uint8_t* canvas, int64_t spacing);
@@ -72,10 +86,10 @@ private:
 
     int64_t pixels_;
     int64_t budget_;
+    AnimationBudget* shared_;
     int64_t interval_;
     int64_t bytes_ = 0;
-    std::map<int, std::vector<uint32_t>> pictures_;
-    std::vector<uint32_t> coded_;    // the picture being coded: at most half the budget
+    std::map<int, Picture> pictures_;
     std::vector<uint64_t> covering_; // one bit per frame
 };
 

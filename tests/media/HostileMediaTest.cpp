@@ -3,6 +3,8 @@
 // process whose memory is bounded, so that a reader allocating what the file claims instead of
 // what it holds fails the test.
 #include "media/UVideoReader.h"
+#include "media/UVideoReaderAnimated.h"
+#include "media/UVideoReaderGIF.h"
 #include "platform/imaging/GifCodec.h"
 #include "platform/imaging/WebPCodec.h"
 #include "platform/media/MediaType.h"
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -552,6 +555,7 @@ struct SeekedFile {
     std::function<QByteArray()> make;
     int frameMs;
     const char* pixels; // the first and the last pixel (B G R A in hex) shown at the last seek
+    bool surveyedFirst = false; // stepped through once surveyed (TVideoReaderAnimated::SurveyStep)
 };
 
 // A GIF of white frames of `side` - 1 pixels square left in place on a screen of `side`.
@@ -574,6 +578,10 @@ const SeekedFile seekedFiles[] = {
      [] { return NarrowerFramesGif(3072, 24); }, 100, "ffffffff 00000000"},
     {"WebPOfAHundredThousandOnePixelFramesOnALargeCanvas", ".webp",
      [] { return fixtures::onePixelFramesWebP(100000, 4095); }, 10, "00000000 204060ff"},
+    // Its pictures are too large to keep run-length coded within the budget: the seeks after the
+    // survey still start from pictures kept.
+    {"GifOfSixteenFramesOf4096By4096StripesSurveyedFirst", ".gif",
+     [] { return fixtures::stripedGif(4096, 16); }, 100, "00000000 ffffffff", true},
 };
 
 void PrintTo(const SeekedFile& c, std::ostream* out) {
@@ -584,10 +592,21 @@ QString PixelHex(const std::vector<uint8_t>& picture, size_t at) {
     return QByteArray(reinterpret_cast<const char*>(&picture[at]), 4).toHex();
 }
 
-QString StepThrough(const QString& path, int frameMs) {
+// Surveys the animation `reader` reads through to its end.
+void Survey(TVideoReaderEx& reader) {
+    auto* animation = dynamic_cast<TVideoReaderAnimated*>(reader.Reader());
+    ASSERT_NE(animation, nullptr);
+    while (animation->SurveyStep()) {
+    }
+    EXPECT_TRUE(animation->Surveyed());
+}
+
+QString StepThrough(const QString& path, int frameMs, bool surveyedFirst) {
     TVideoReaderEx reader(path);
     if (!reader.IsValid())
         return "error: " + reader.ErrorText();
+    if (surveyedFirst)
+        Survey(reader);
     std::vector<uint8_t> picture(size_t(reader.GetWidth()) * size_t(reader.GetHeight()) * 4);
     const TFrameTarget target{picture.data(), reader.GetWidth() * 4, reader.GetWidth(),
                               reader.GetHeight()};
@@ -608,13 +627,43 @@ TEST_P(HostileMediaSeeks, StepsBackAndSeeksWithinBoundedMemoryAndTime) {
     const QString outcome = bounded::Run(MemoryBudget, [&] {
         const rlimit seconds{CpuSeconds, CpuSeconds};
         setrlimit(RLIMIT_CPU, &seconds);
-        return StepThrough(path, c.frameMs);
+        return StepThrough(path, c.frameMs, c.surveyedFirst);
     });
     EXPECT_EQ(outcome.toStdString(), std::string("ok ") + c.pixels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileMediaSeeks, testing::ValuesIn(seekedFiles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The pictures kept to seek from and the surveys' pictures of every clip open take one budget:
+// two clips of 24 frames of 2048 × 2048 stripes (pictures of 16 MB run-length coded), each of
+// which may keep a gigabyte of pictures alone, a picture after every frame, surveyed and shown
+// together hold about what the budget holds beside their own pictures.
+TEST_F(HostileMedia, AnimationsOpenTogetherShareOneMemoryBudget) {
+    constexpr int Side = 2048;
+    const QString path = Path("stripes.gif");
+    ASSERT_TRUE(WriteBytes(path, fixtures::stripedGif(Side, 24)));
+    const QString outcome = bounded::Run(MemoryBudget, [&] {
+        const rlimit seconds{CpuSeconds, CpuSeconds};
+        setrlimit(RLIMIT_CPU, &seconds);
+        std::vector<std::unique_ptr<TVideoReaderGIF>> readers;
+        for (int i = 0; i < 2; ++i) {
+            readers.push_back(std::make_unique<TVideoReaderGIF>());
+            readers.back()->FCheckpointLimits = {int64_t(1) << 30, 0, 1};
+            readers.back()->OpenFile(path, 0, 0);
+            if (!readers.back()->FIsValid)
+                return "error: " + readers.back()->FErrorText;
+            while (readers.back()->SurveyStep()) {
+            }
+        }
+        std::vector<uint8_t> picture(size_t(Side) * Side * 4);
+        for (const auto& reader : readers)
+            reader->GetFrame(reader->FDurationMs / 2,
+                             TFrameTarget{picture.data(), Side * 4, Side, Side});
+        return "ok " + PixelHex(picture, 0) + " " + PixelHex(picture, picture.size() - 4);
+    });
+    EXPECT_EQ(outcome.toStdString(), "ok 00000000 ffffffff");
+}
 
 // The bounded run itself: work that allocates past the budget does not come back "ok", and work
 // that throws ends its child with the exception's text (the child never goes back into the test

@@ -121,6 +121,53 @@ TEST(ComposedCheckpoints, APictureOverHalfTheBudgetIsNotKept) {
     EXPECT_GE(checkpoints.nearest(0, 4).frame, 1);
 }
 
+// Stripes one pixel wide: no run longer than a pixel, so the picture run-length coded takes more
+// than the whole canvas.
+Canvas stripes(uint32_t colour) {
+    Canvas canvas(CanvasBytes);
+    for (size_t i = 0; i < CanvasBytes / 4; ++i)
+        put(canvas, i, i % 2 == 0 ? colour : 0xFF000000u);
+    return canvas;
+}
+
+// A picture of short runs, which run-length coding cannot fit in the budget, is kept all the
+// same (it repeats a pattern) and comes back whole.
+TEST(ComposedCheckpoints, APictureOfShortRunsIsKeptOtherwise) {
+    ComposedCheckpoints checkpoints(3, Width, Height, {int64_t(CanvasBytes), 0, 1});
+    int64_t work = 0;
+    for (int frame = 0; frame < 3; ++frame)
+        checkpoints.drawn(frame, Width * Height, false, stripes(0xFF102030u + frame).data(), work);
+    ASSERT_EQ(checkpoints.kept(), 3u);
+    EXPECT_LE(checkpoints.keptBytes(), int64_t(CanvasBytes));
+    for (int frame = 0; frame < 3; ++frame) {
+        Canvas restored(CanvasBytes, 0xEE);
+        checkpoints.restore(frame, restored.data());
+        EXPECT_EQ(restored, stripes(0xFF102030u + frame)) << "picture " << frame;
+    }
+}
+
+// Readers keep their pictures within one budget, and give its bytes back when they go.
+TEST(ComposedCheckpoints, ReadersShareOneBudget) {
+    constexpr int Frames = 50;
+    platform::media::AnimationBudget shared(6 * int64_t(CanvasBytes + 100));
+    const CheckpointLimits limits{int64_t(1) << 30, 0, 1, &shared};
+    const auto drawAll = [](ComposedCheckpoints& checkpoints) {
+        int64_t work = 0;
+        for (int frame = 0; frame < Frames; ++frame)
+            checkpoints.drawn(frame, Width * Height, false, noise(uint32_t(frame)).data(), work);
+    };
+    ComposedCheckpoints first(Frames, Width, Height, limits);
+    drawAll(first);
+    EXPECT_GE(first.kept(), 3u);
+    {
+        ComposedCheckpoints second(Frames, Width, Height, limits);
+        drawAll(second);
+        EXPECT_LE(first.keptBytes() + second.keptBytes(), shared.limit());
+        EXPECT_EQ(shared.used(), first.keptBytes() + second.keptBytes());
+    }
+    EXPECT_EQ(shared.used(), first.keptBytes());
+}
+
 // Frames that drew the whole picture themselves, on either side of the 64 frames of a word of
 // the record, and a picture kept after one of them.
 TEST(ComposedCheckpoints, FramesThatCoverThePictureAreFoundWithoutMemory) {

@@ -3,6 +3,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 #include <webp/encode.h>
 
 namespace fixtures {
@@ -130,7 +131,52 @@ QByteArray oneColourPixels(int64_t pixels) {
     return QByteArray(1, char(MinimumCodeSize)).append(codes.blocks());
 }
 
+// The pixels of a striped frame: its first pixel of colour 0, then colours 1 and 2 in turn. The
+// compressor's table holds, for each of the two places in a stripe a string may start at, the
+// strings from there one pixel longer each, as a compressor adds them.
+QByteArray stripedPixels(int64_t pixels) {
+    constexpr int MinimumCodeSize = 2;
+    GifCodeStream codes(MinimumCodeSize);
+    const int clear = codes.clear();
+    codes.put(clear);
+    codes.put(0);
+    // byPhase[p][n - 1]: the code of the n pixels from a pixel of colour 1 + p.
+    std::vector<int> byPhase[2] = {{1}, {2}};
+    int next = clear + 2 + 1; // the entry after the first pixel's is of no use here
+    for (int64_t at = 1; at < pixels;) {
+        std::vector<int>& strings = byPhase[(at + 1) % 2];
+        const int64_t length = std::min<int64_t>(int64_t(strings.size()), pixels - at);
+        codes.put(strings[size_t(length) - 1]);
+        at += length;
+        if (at < pixels && next <= GifCodeStream::MaxCode) {
+            if (length == int64_t(strings.size()))
+                strings.push_back(next);
+            ++next;
+        }
+    }
+    codes.put(clear + 1); // end of information
+    return QByteArray(1, char(MinimumCodeSize)).append(codes.blocks());
+}
+
 } // namespace
+
+QByteArray stripedGif(int side, int frames) {
+    QByteArray gif("GIF89a");
+    put16(gif, side);
+    put16(gif, side);
+    gif.append(char(0x81)).append(2, '\0'); // a global table of four colours
+    gif.append(QByteArray("\0\0\0\xff\xff\xff\0\0\0\0\0\0", 12));
+    const QByteArray pixels = stripedPixels(int64_t(side) * side);
+    for (int i = 0; i < frames; ++i) {
+        // Left in place, colour 0 transparent, 10 hundredths of a second.
+        gif.append(QByteArray("\x21\xf9\x04\x05\x0a\x00\x00\x00", 8));
+        gif.append(QByteArray("\x2c\0\0\0\0", 5));
+        put16(gif, side);
+        put16(gif, side);
+        gif.append('\0').append(pixels);
+    }
+    return gif.append(';');
+}
 
 QByteArray deferredClearGif(int side, int frames, GifFrameEnd end) {
     QByteArray gif("GIF89a");

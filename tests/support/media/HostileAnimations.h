@@ -24,6 +24,12 @@ enum class GifFrameEnd {
 QByteArray deferredClearGif(int side, int frames,
                             GifFrameEnd end = GifFrameEnd::RestoredToBackground);
 
+// A GIF of `frames` frames of `side` × `side` pixels (`side` even) left in place, each of
+// vertical stripes one pixel wide, white then black, except its first pixel, of the transparent
+// colour: no frame covers the picture, and no run of its pixels is longer than one. Its
+// compressor's table holds the longest stripes it can and is never cleared.
+QByteArray stripedGif(int side, int frames);
+
 // A WebP animation of `frames` frames of one opaque pixel (B 0x20, G 0x40, R 0x60), 10 ms each,
 // drawn over each other without blending at the last pixel of a canvas of `canvasSide` ×
 // `canvasSide` pixels (an odd side: a frame's place is stored halved).
