@@ -165,11 +165,19 @@ TEST_F(TimelineGesture, UndoingAMovePastTheEndRestoresTheEnd) {
     ASSERT_EQ(SpanOf(c_), (Span{6000, 7000, 1}));
     const std::int32_t lengthened = project_->TimeEnd();
     EXPECT_GE(lengthened, 6999);
+    // The gesture left the playhead past the old end: the length given back stops there, since
+    // the end never lies before the playhead.
+    const std::int32_t playHead = project_->TimePosition();
+    EXPECT_GT(playHead, 6000);
     project_->History_Undo();
     EXPECT_EQ(SpanOf(c_), (Span{5000, 6000, 1}));
-    EXPECT_EQ(project_->TimeEnd(), 6000);
+    EXPECT_EQ(project_->TimeEnd(), playHead);
     project_->History_Redo();
     EXPECT_EQ(project_->TimeEnd(), lengthened);
+    // With the playhead back within the old length, the undo gives the whole length back.
+    project_->SetTimePosition(1000);
+    project_->History_Undo();
+    EXPECT_EQ(project_->TimeEnd(), 6000);
 }
 
 // A recovery folder whose description keeps the playhead at the integer limit, beside a killed
