@@ -80,6 +80,11 @@ void TVideoReader::GetFrame(uint32_t, int, uint8_t*) {}
 
 void TVideoReader::GetFrame(int, const TFrameTarget&) {}
 
+bool TVideoReader::GetFrameWithin(int timeMs, const TFrameTarget& target, int64_t) {
+    GetFrame(timeMs, target);
+    return true;
+}
+
 QImage TVideoReader::SharedFrame(int) {
     return {};
 }
@@ -175,8 +180,16 @@ void TVideoReaderEx::DecodeAhead() {
         FVideoReader->DecodeAhead();
 }
 
+bool TVideoReaderEx::Fits(const TFrameTarget& target) const {
+    return IsValid() && target.Bits && target.Width >= FVideoReader->FWidth &&
+           target.Height >= FVideoReader->FHeight && target.Pitch >= FVideoReader->FWidth * 4;
+}
+
 void TVideoReaderEx::GetFrame(int timeMs, const TFrameTarget& target) {
-    if (IsValid() && target.Bits && target.Width >= FVideoReader->FWidth &&
-        target.Height >= FVideoReader->FHeight && target.Pitch >= FVideoReader->FWidth * 4)
+    if (Fits(target))
         FVideoReader->GetFrame(timeMs, target);
+}
+
+bool TVideoReaderEx::GetFrameWithin(int timeMs, const TFrameTarget& target, int64_t work) {
+    return !Fits(target) || FVideoReader->GetFrameWithin(timeMs, target, work);
 }

@@ -63,6 +63,10 @@ public:
     // The picture at timeMs, premultiplied, into the caller's target at (0, 0). Only the readers
     // of transparent pictures answer it; the others leave the target untouched.
     virtual void GetFrame(int timeMs, const TFrameTarget& target);
+    // As GetFrame, spending at most `work` on it where that may not be enough (animated
+    // pictures, see TVideoReaderAnimated::GetFrameWithin): false when the picture is still to
+    // come. The others give the picture whole: true.
+    virtual bool GetFrameWithin(int timeMs, const TFrameTarget& target, int64_t work);
     // The picture at timeMs as GetFrame gives it, in the reader's own memory shared with the
     // image rather than copied (read-only: drawing into the image copies it first); null when
     // the reader has no picture there or only copies its pictures out (GetFrame).
@@ -123,6 +127,9 @@ public:
     void GetFrame(int timeMs, uint8_t* dst);
     // The picture at timeMs into a premultiplied target (animated GIF and WebP only).
     void GetFrame(int timeMs, const TFrameTarget& target);
+    // See TVideoReader::GetFrameWithin; true when the picture will not come (a target too small,
+    // a reader not valid).
+    bool GetFrameWithin(int timeMs, const TFrameTarget& target, int64_t work);
     // See TVideoReader::SharedFrame.
     QImage SharedFrame(int timeMs);
 
@@ -135,6 +142,8 @@ public:
 
 private:
     void OpenReader();
+    // Whether the reader is valid and `target` holds its pictures.
+    bool Fits(const TFrameTarget& target) const;
 
     QString FFileName;
     std::unique_ptr<TVideoReader> FVideoReader;

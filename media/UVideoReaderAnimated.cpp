@@ -51,29 +51,57 @@ int TVideoReaderAnimated::GetBeginTime(int index) const {
     return index >= 1 && index <= FNrFrames ? FFrames[size_t(index)].BeginTimeMs : 0;
 }
 
-int TVideoReaderAnimated::Compose(int index) {
+TVideoReaderAnimated::Start TVideoReaderAnimated::StartOf(int index) const {
+    const int key = FFrames[size_t(index)].KeyFrameId;
+    const platform::media::ComposedCheckpoints::Start kept = FCheckpoints->nearest(key, index);
+    Start start;
+    if (kept.frame < 0)
+        start = {Start::Drawn, key};
+    else
+        start = {kept.covering ? Start::Drawn : Start::Kept, kept.frame};
+    // The frame a start's picture holds before anything is drawn on it.
+    int reached = start.FromWhere == Start::Drawn ? start.Frame - 1 : start.Frame;
+    if (!pbuffer.empty() && LastFrameId >= std::max(start.Frame, 1) && LastFrameId <= index) {
+        start = {Start::Held, LastFrameId};
+        reached = LastFrameId;
+    }
+    if (!FSurveyCanvas.empty() && FSurveyed > reached && FSurveyed >= key && FSurveyed <= index)
+        start = {Start::Survey, FSurveyed};
+    return start;
+}
+
+int TVideoReaderAnimated::Compose(int index, int64_t work, int frames) {
     if (pbuffer.empty()) {
         pbuffer.assign(size_t(FWidth) * size_t(FHeight) * 4, 0);
         LastFrameId = 0;
     }
-    const int key = FFrames[size_t(index)].KeyFrameId;
-    const platform::media::ComposedCheckpoints::Start start = FCheckpoints->nearest(key, index);
-    int first = LastFrameId + 1;
-    if (LastFrameId < std::max(key, start.frame) || LastFrameId > index) {
+    const auto frameWork = [this](int i) {
+        const TFrameAnimated& frame = FFrames[size_t(i)];
+        return platform::media::ComposedCheckpoints::frameWork(int64_t(frame.Width) * frame.Height);
+    };
+    const Start start = StartOf(index);
+    int first = start.FromWhere == Start::Drawn ? start.Frame : start.Frame + 1;
+    int64_t spent = 0;
+    if (start.FromWhere != Start::Held) {
+        if (start.FromWhere != Start::Drawn)
+            spent = FCheckpoints->pictureWork();
+        if (spent + (first <= index ? frameWork(first) : 0) > work)
+            return 0;
         FWork = 0;
-        if (start.frame < 0) {
-            first = key;
-        } else if (start.covering) {
-            first = start.frame;
-        } else {
-            FCheckpoints->restore(start.frame, pbuffer.data());
-            first = start.frame + 1;
-        }
+        if (start.FromWhere == Start::Kept)
+            FCheckpoints->restore(start.Frame, pbuffer.data());
+        else if (start.FromWhere == Start::Survey)
+            pbuffer = FSurveyCanvas;
+        LastFrameId = start.Frame;
     }
-    for (int i = first; i <= index; ++i)
-        Draw(i, pbuffer.data(), FWork);
-    LastFrameId = index;
-    return std::max(index - first + 1, 0);
+    int drawn = 0;
+    for (; first <= index && drawn < frames && spent + frameWork(first) <= work; ++first) {
+        spent += frameWork(first);
+        Draw(first, pbuffer.data(), FWork);
+        LastFrameId = first;
+        ++drawn;
+    }
+    return drawn;
 }
 
 void TVideoReaderAnimated::Draw(int index, uint8_t* canvas, int64_t& work) {
@@ -82,10 +110,7 @@ void TVideoReaderAnimated::Draw(int index, uint8_t* canvas, int64_t& work) {
     FCheckpoints->drawn(index, int64_t(frame.Width) * frame.Height, covering, canvas, work);
 }
 
-bool TVideoReaderAnimated::SurveyStep() {
-    const std::lock_guard lock(FLock);
-    if (!FIsValid || FSurveyed >= FNrFrames)
-        return false;
+void TVideoReaderAnimated::AdvanceSurvey() {
     if (FSurveyed++ == 0) {
         platform::media::AnimationBudget& budget = platform::media::AnimationBudget::shared();
         const int64_t bytes = int64_t(FWidth) * FHeight * 4;
@@ -98,10 +123,22 @@ bool TVideoReaderAnimated::SurveyStep() {
         Draw(FSurveyed, FSurveyCanvas.data(), FSurveyWork);
     else
         Compose(FSurveyed);
+    if (FSurveyed == FWanted && FSurveyShare) {
+        pbuffer = FSurveyCanvas;
+        LastFrameId = FSurveyed;
+        FWork = 0;
+    }
     if (FSurveyed == FNrFrames) {
         FSurveyCanvas = {};
         FSurveyShare = {};
     }
+}
+
+bool TVideoReaderAnimated::SurveyStep() {
+    const std::lock_guard lock(FLock);
+    if (!FIsValid || FSurveyed >= FNrFrames)
+        return false;
+    AdvanceSurvey();
     return true;
 }
 
@@ -110,17 +147,73 @@ bool TVideoReaderAnimated::Surveyed() const {
     return FIsValid && FSurveyed >= FNrFrames;
 }
 
-void TVideoReaderAnimated::GetFrame(int timeMs, const TFrameTarget& target) {
-    if (!FIsValid || FNrFrames <= 0 || !target.Bits)
-        return;
+TVideoReaderAnimated::Work TVideoReaderAnimated::WorkStep() {
     const std::lock_guard lock(FLock);
-    const int t = ClampTime(timeMs, FFrames[1].BeginTimeMs, FFrames.back().EndTimeMs);
-    const TFrameAnimated& held = FFrames[size_t(LastFrameId)];
-    if (!(held.BeginTimeMs <= t && t <= held.EndTimeMs)) {
-        FFramesDrawn += Compose(std::max(1, FindFrameIndex(FFrames, FNrFrames, t)));
+    if (!FIsValid)
+        return Work::Idle;
+    if (FWanted == 0) {
+        if (FSurveyed >= FNrFrames)
+            return Work::Idle;
+        AdvanceSurvey();
+        return Work::Drawn;
     }
+    // The survey draws the same frames on its way to the one wanted, and keeps them: it goes on
+    // when it would draw no frame the composition would not.
+    const Start start = StartOf(FWanted);
+    const int first = start.FromWhere == Start::Drawn ? start.Frame : start.Frame + 1;
+    const bool surveyOnItsWay = FSurveyed == 0 || !FSurveyCanvas.empty();
+    if (surveyOnItsWay && FSurveyed < FWanted && FSurveyed + 1 >= first)
+        AdvanceSurvey();
+    else
+        Compose(FWanted, INT64_MAX, 1);
+    if (LastFrameId != FWanted)
+        return Work::Drawn;
+    FWanted = 0;
+    return Work::Reached;
+}
+
+void TVideoReaderAnimated::WaitForWork(std::stop_token stop) {
+    std::unique_lock lock(FLock);
+    FWorkToDo.wait(lock, stop,
+                   [this] { return FIsValid && (FWanted != 0 || FSurveyed < FNrFrames); });
+}
+
+int TVideoReaderAnimated::FrameAt(int timeMs) const {
+    const int t = ClampTime(timeMs, FFrames[1].BeginTimeMs, FFrames.back().EndTimeMs);
+    return std::max(1, FindFrameIndex(FFrames, FNrFrames, t));
+}
+
+bool TVideoReaderAnimated::Show(int index, const TFrameTarget& target, int64_t work) {
+    if (LastFrameId != index)
+        FFramesDrawn += Compose(index, work);
+    // Short of the frame, a picture on the way to it is shown, and none other.
+    const bool reached = LastFrameId == index;
+    if (!reached && (LastFrameId < FFrames[size_t(index)].KeyFrameId || LastFrameId > index))
+        return false;
     const size_t rowBytes = size_t(FWidth) * 4;
     for (int y = 0; y < FHeight; ++y)
         std::memcpy(target.Bits + int64_t(y) * target.Pitch, pbuffer.data() + y * rowBytes,
                     rowBytes);
+    return reached;
+}
+
+void TVideoReaderAnimated::GetFrame(int timeMs, const TFrameTarget& target) {
+    if (!FIsValid || FNrFrames <= 0 || !target.Bits)
+        return;
+    const std::lock_guard lock(FLock);
+    Show(FrameAt(timeMs), target, INT64_MAX);
+}
+
+bool TVideoReaderAnimated::GetFrameWithin(int timeMs, const TFrameTarget& target, int64_t work) {
+    if (!FIsValid || FNrFrames <= 0 || !target.Bits)
+        return true;
+    {
+        const std::lock_guard lock(FLock);
+        const int index = FrameAt(timeMs);
+        FWanted = Show(index, target, work) ? 0 : index;
+        if (FWanted == 0)
+            return true;
+    }
+    FWorkToDo.notify_all();
+    return false;
 }

@@ -4,12 +4,18 @@
 //
 // Each frame is drawn over the picture of the frame before it, except a key frame, drawn on a
 // clear picture. A picture is composed on from the nearest frame at or before it, and not before
-// its key frame, of: the frame held, a composed picture kept on the way (ComposedCheckpoints:
-// about every two canvases' worth of drawing, within a memory budget), a frame seen to draw every
-// pixel opaque; else from its key frame. A seek to a frame composed before thus draws a bounded
-// number of pixels, whatever the file. The first seek far past what was ever composed would
-// still draw every frame before it: a survey, a pass through the whole animation (on a thread of
-// the caller's), keeps the pictures beforehand.
+// its key frame, of: the frame held, the survey's picture, a composed picture kept on the way
+// (ComposedCheckpoints: about every two canvases' worth of drawing, within a memory budget), a
+// frame seen to draw every pixel opaque; else from its key frame. A seek to a frame composed
+// before thus draws a bounded number of pixels, whatever the file. The first seek far past what
+// was ever composed would still draw every frame before it: a survey, a pass through the whole
+// animation (on a thread of the caller's), keeps the pictures beforehand.
+//
+// Until then, and where no picture could be kept, the thread that paints asks with a bound
+// (GetFrameWithin): it draws at most that much and shows the picture composed on the way, and the
+// caller's thread (WorkStep) draws the rest, running the survey up to the frame when the survey
+// would reach it first, and tells when the frame is there. Every picture shown is exact: the
+// frame asked for, or one composed on the way to it.
 //
 // Memory: the reader's own picture is allocated at the first frame asked for. The pictures kept
 // and the survey's picture take their bytes from the budget every reader shares
@@ -20,9 +26,12 @@
 #include "media/UVideoReader.h"
 #include "platform/media/ComposedCheckpoints.h"
 
+#include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 struct TFrameAnimated {
@@ -43,7 +52,24 @@ using TFrameWEBP = TFrameAnimated;
 class TVideoReaderAnimated : public TVideoReader {
 public:
     void GetFrame(int timeMs, const TFrameTarget& target) override;
+    // Draws at most `work` (ComposedCheckpoints::frameWork) toward the frame at `timeMs`. True
+    // when `target` holds that frame. Else the frame is the one wanted (the last one asked for
+    // so), `target` holds the picture composed on the way to it, when there is one (a frame from
+    // its key frame on), or is left as it was, and WorkStep draws the rest.
+    bool GetFrameWithin(int timeMs, const TFrameTarget& target, int64_t work) override;
     int GetBeginTime(int index) const override;
+
+    // What a step of WorkStep did.
+    enum class Work {
+        Idle,    // nothing was left to do
+        Drawn,   // a frame
+        Reached, // the last frame of the frame wanted: ask for it again
+    };
+    // A step of the work left, for a thread of the caller's: a frame toward the frame wanted,
+    // else a frame of the survey. Each other call waits for at most the one step.
+    Work WorkStep();
+    // Waits until WorkStep has work again (a frame is wanted), or `stop` is requested.
+    void WaitForWork(std::stop_token stop);
 
     // Draws the next frame of the survey: the animation composed once from its first frame to
     // its last on a picture of the survey's own, keeping pictures to seek from on the way. May
@@ -76,9 +102,25 @@ protected:
     void Clear(uint8_t* canvas) const;
 
 private:
-    // Brings the composed picture to frame `index`, the held one being LastFrameId (allocating
-    // the picture at the first call): the frames it drew.
-    int Compose(int index);
+    // Where the composition of a frame starts: the picture held (LastFrameId), the survey's
+    // picture or a picture kept, each of `Frame`; or on any picture, at frame `Frame` (a key
+    // frame or one that covers the picture).
+    struct Start {
+        enum From { Held, Survey, Kept, Drawn } FromWhere = Drawn;
+        int Frame = 0;
+    };
+    Start StartOf(int index) const;
+    // Brings the composed picture toward frame `index` (allocating it at the first call),
+    // drawing at most `frames` frames and `work`: the frames it drew. A start other than the
+    // picture held is taken only with its first frame, so that the picture always holds a
+    // frame: LastFrameId.
+    int Compose(int index, int64_t work = INT64_MAX, int frames = INT_MAX);
+    // The frame shown at `timeMs`.
+    int FrameAt(int timeMs) const;
+    // Frame `index` into `target` as GetFrameWithin gives it: whether it is that frame.
+    bool Show(int index, const TFrameTarget& target, int64_t work);
+    // Draws the next frame of the survey; hands its picture over when it is the frame wanted.
+    void AdvanceSurvey();
     // Draws frame `index` over `canvas` and tells the pictures kept.
     void Draw(int index, uint8_t* canvas, int64_t& work);
 
@@ -91,6 +133,8 @@ private:
     platform::media::BudgetShare FSurveyShare; // FSurveyCanvas's bytes
     int FSurveyed = 0;
     int64_t FSurveyWork = 0;
+    int FWanted = 0; // the frame a bounded call could not reach, 0 for none
+    std::condition_variable_any FWorkToDo;
     // Held by the survey while it draws a frame, and by every other call.
     mutable std::mutex FLock;
 };

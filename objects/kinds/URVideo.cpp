@@ -1,5 +1,6 @@
 #include "objects/kinds/URVideo.h"
 
+#include "core/UREditorServices.h"
 #include "core/URFormHooks.h"
 #include "core/URProject.h"
 #include "core/URPropMediaSpeed.h"
@@ -15,11 +16,14 @@
 #include "platform/system/OpenFolder.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QMetaObject>
 #include <QStringList>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <stop_token>
 #include <thread>
@@ -31,6 +35,19 @@ namespace {
 // Overlay scales from the smallest up; the last one is the full size.
 constexpr float CameraScales[] = {0.25f, 0.5f, 0.75f, 1.0f};
 constexpr int MinCameraLines = 240;
+
+// What a frame of an animated picture may cost the thread that paints (in the work of
+// platform::media::ComposedCheckpoints, about a nanosecond each): some tens of milliseconds, eight
+// frames of 1280 × 720 pixels. Playing forward and seeks to frames composed before stay within
+// it for pictures up to that size.
+constexpr std::int64_t SeekWork = std::int64_t(1) << 25;
+
+// The canvas shows the frame an animated picture's thread brought, from the thread that paints.
+void AskRepaint() {
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            application, [] { EditorServices().RepaintScene(); }, Qt::QueuedConnection);
+}
 
 } // namespace
 
@@ -69,18 +86,23 @@ std::int32_t TRVideo::GetMediaTime(std::int32_t time) const {
     return ClipMediaTime(*this, time, LoopAnimation);
 }
 
-void TRVideo::FetchFrame(std::int32_t time) {
+void TRVideo::FetchFrame(std::int32_t time, bool whole) {
     FLastFrameTime = time;
     // Opaque frames are shown as the reader holds them, else decoded straight into the bitmap:
     // an opaque BGRA picture is its own premultiplied form, so no conversion is needed.
     if (!IsAnimatedPicture() && FMediaBitmap->sharePixels(readerex->SharedFrame(time)))
         return;
     QImage& pixels = FMediaBitmap->image();
-    if (IsAnimatedPicture())
-        readerex->GetFrame(time, TFrameTarget{pixels.bits(), int(pixels.bytesPerLine()),
-                                              pixels.width(), pixels.height()});
-    else
+    if (!IsAnimatedPicture()) {
         readerex->GetFrame(time, pixels.bits());
+        return;
+    }
+    const TFrameTarget target{pixels.bits(), int(pixels.bytesPerLine()), pixels.width(),
+                              pixels.height()};
+    if (whole)
+        readerex->GetFrame(time, target);
+    else if (!readerex->GetFrameWithin(time, target, SeekWork))
+        FLastFrameTime = -1; // the survey's thread draws the rest, then asks for a repaint
 }
 
 platform::media::Sample TRVideo::DecodedPicture() {
@@ -94,7 +116,7 @@ void TRVideo::UpdateMediaFrame() {
         return;
     const std::int32_t time = GetMediaTime(FTimePosition);
     if (time != FLastFrameTime)
-        FetchFrame(time);
+        FetchFrame(time, FProject && FProject->Exporting);
     // Playing, the next pictures are wanted in order from here: decoding them ahead starts with
     // the first frame instead of waiting on the decoder at the second.
     if (ScenePlaybackActive())
@@ -114,9 +136,20 @@ void TRVideo::StartSurvey() {
     if (!animation)
         return;
     // At the program's own priority: the seeks the user makes next wait for it, and on a busy
-    // machine a lowered thread would still be surveying when they come.
+    // machine a lowered thread would still be surveying when they come. It stays for the seeks
+    // that the thread that paints leaves it.
     FSurvey = std::jthread([animation](std::stop_token stop) {
-        while (!stop.stop_requested() && animation->SurveyStep()) {
+        while (!stop.stop_requested()) {
+            switch (animation->WorkStep()) {
+            case TVideoReaderAnimated::Work::Idle:
+                animation->WaitForWork(stop);
+                break;
+            case TVideoReaderAnimated::Work::Reached:
+                AskRepaint();
+                break;
+            case TVideoReaderAnimated::Work::Drawn:
+                break;
+            }
         }
     });
 }
@@ -142,7 +175,7 @@ bool TRVideo::OpenMedia() {
         if (IsAnimatedPicture())
             LoopAnimation = true;
         if (FMediaBitmap)
-            FetchFrame(0);
+            FetchFrame(0, true);
         StartSurvey();
         OpenMediaAudio();
         return true;

@@ -98,12 +98,15 @@ private:
     // record of taken tracks; false when it could not.
     bool NoteTakenTracks(const std::vector<RecordedTrack>& tracks, const QString& prefix);
     bool IsAnimatedPicture() const;
-    // Decodes the frame of media time `time` into FMediaBitmap.
-    void FetchFrame(std::int32_t time);
+    // Decodes the frame of media time `time` into FMediaBitmap. An animated picture's frame
+    // costs a bounded amount unless `whole`: short of it, the bitmap shows a frame on the way and
+    // the clip's thread asks for a repaint once the frame is there.
+    void FetchFrame(std::int32_t time, bool whole);
     bool RenameTracks(const std::vector<RecordedTrack>& tracks, const QString& prefix, bool back);
 
-    // Surveys an animated picture on a thread of its own (TVideoReaderAnimated::SurveyStep), so
-    // that no seek the user makes draws the animation from its start on the thread that paints.
+    // Surveys an animated picture on a thread of its own (TVideoReaderAnimated::WorkStep), so
+    // that no seek the user makes draws the animation from its start on the thread that paints,
+    // and draws there what a seek left.
     void StartSurvey();
 
     std::int32_t FLastFrameTime = -1; // the media time FMediaBitmap holds, -1 for none

@@ -179,6 +179,10 @@ ComposedCheckpoints::Start ComposedCheckpoints::nearest(int first, int index) co
     return start;
 }
 
+int64_t ComposedCheckpoints::frameWork(int64_t pixels) {
+    return pixels * DrawnPixelWork + FrameOverhead;
+}
+
 int64_t ComposedCheckpoints::Picture::bytes() const {
     return int64_t(runs.size()) * 4 + int64_t(deflated.size());
 }
@@ -220,7 +224,7 @@ void ComposedCheckpoints::drawn(int frame, int64_t pixels, bool covering, const 
         work = 0;
         return;
     }
-    work += pixels * DrawnPixelWork + FrameOverhead;
+    work += frameWork(pixels);
     if (work >= interval_) {
         // What was drawn since the picture before, at least the interval: the pictures' spacing.
         keep(frame, canvas, work);

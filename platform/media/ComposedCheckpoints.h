@@ -61,6 +61,10 @@ public:
     // canvases each keep their own.
     void drawn(int frame, int64_t pixels, bool covering, const uint8_t* canvas, int64_t& work);
 
+    // The work of drawing a frame of `pixels` pixels, and of restoring (or copying) a picture.
+    static int64_t frameWork(int64_t pixels);
+    int64_t pictureWork() const { return pixels_; }
+
     // For tests: the pictures kept, the bytes they take, and the work between two.
     size_t kept() const { return pictures_.size(); }
     int64_t keptBytes() const { return bytes_; }
