@@ -57,6 +57,10 @@ public:
     // so), `target` holds the picture composed on the way to it, when there is one (a frame from
     // its key frame on), or is left as it was, and WorkStep draws the rest.
     bool GetFrameWithin(int timeMs, const TFrameTarget& target, int64_t work) override;
+    // What a frame may cost the thread that paints: some tens of milliseconds, eight frames of
+    // 1280 × 720 pixels. Playing forward, and seeks to frames composed before, stay within it for
+    // pictures up to about that size.
+    static constexpr int64_t SeekWork = int64_t(1) << 25;
     int GetBeginTime(int index) const override;
 
     // What a step of WorkStep did.

@@ -23,7 +23,6 @@
 #include <QMetaObject>
 #include <QStringList>
 #include <cmath>
-#include <cstdint>
 #include <exception>
 #include <stop_token>
 #include <thread>
@@ -35,12 +34,6 @@ namespace {
 // Overlay scales from the smallest up; the last one is the full size.
 constexpr float CameraScales[] = {0.25f, 0.5f, 0.75f, 1.0f};
 constexpr int MinCameraLines = 240;
-
-// What a frame of an animated picture may cost the thread that paints (in the work of
-// platform::media::ComposedCheckpoints, about a nanosecond each): some tens of milliseconds, eight
-// frames of 1280 × 720 pixels. Playing forward and seeks to frames composed before stay within
-// it for pictures up to that size.
-constexpr std::int64_t SeekWork = std::int64_t(1) << 25;
 
 // The canvas shows the frame an animated picture's thread brought, from the thread that paints.
 void AskRepaint() {
@@ -101,7 +94,7 @@ void TRVideo::FetchFrame(std::int32_t time, bool whole) {
                               pixels.height()};
     if (whole)
         readerex->GetFrame(time, target);
-    else if (!readerex->GetFrameWithin(time, target, SeekWork))
+    else if (!readerex->GetFrameWithin(time, target, TVideoReaderAnimated::SeekWork))
         FLastFrameTime = -1; // the survey's thread draws the rest, then asks for a repaint
 }
 

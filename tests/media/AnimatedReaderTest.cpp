@@ -3,15 +3,21 @@
 #include "media/UVideoReaderAnimated.h"
 #include "media/UVideoReaderGIF.h"
 #include "media/UVideoReaderWEBP.h"
+#include "platform/media/ComposedCheckpoints.h"
 #include "tests/support/media/MediaFixtures.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 #include <random>
+#include <stop_token>
+#include <string>
 #include <thread>
 
 namespace {
@@ -235,6 +241,63 @@ TEST_P(AnimationSeeks, ShowEachFrameAsPlayingThroughDoes) {
         for (const int frame : order)
             ASSERT_EQ(PictureOf(*seeking, frame), expected[size_t(frame)])
                 << "frame " << frame << ", seed " << seed;
+    }
+}
+
+// The thread that paints asks with a bound, none (0) or about four frames' overhead: it draws
+// within it, shows a picture on the way to the frame or leaves its own, and the clip's thread
+// (as the editor runs it) draws the rest, the survey in between; asked again, the frame is
+// there and right.
+TEST_P(AnimationSeeks, SeeksWithinABoundShowFramesOnTheWayThenTheFrame) {
+    for (const uint32_t seed : Seeds) {
+        const QString path = PathOf(GetParam().gif, seed);
+        const std::unique_ptr<TVideoReaderAnimated> played = Open(path, {});
+        ASSERT_TRUE(played->FIsValid) << played->FErrorText.toStdString();
+        std::vector<std::vector<uint8_t>> expected(SeekFrames + 1);
+        for (int frame = 1; frame <= SeekFrames; ++frame)
+            expected[size_t(frame)] = PictureOf(*played, frame);
+        std::vector<int> order;
+        for (int frame = SeekFrames; frame >= 1; --frame)
+            order.push_back(frame);
+        std::vector<int> shuffled(order);
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
+        order.insert(order.end(), shuffled.begin(), shuffled.end());
+        for (const int64_t bound : {int64_t(0), int64_t(4) << 16}) {
+            const std::unique_ptr<TVideoReaderAnimated> reader = Open(path, GetParam().limits);
+            std::jthread worker([&reader](std::stop_token stop) {
+                while (!stop.stop_requested())
+                    if (reader->WorkStep() == TVideoReaderAnimated::Work::Idle)
+                        reader->WaitForWork(stop);
+            });
+            const std::vector<uint8_t> untouched(size_t(SeekCanvasBytes), 0xEE);
+            for (const int frame : order) {
+                const std::string where = "frame " + std::to_string(frame) + ", seed " +
+                                          std::to_string(seed) + ", bound " + std::to_string(bound);
+                std::vector<uint8_t> picture = untouched;
+                const TFrameTarget target{picture.data(), SeekWidth * 4, SeekWidth, SeekHeight};
+                const int64_t before = reader->FramesDrawn();
+                bool shown = reader->GetFrameWithin(reader->GetBeginTime(frame), target, bound);
+                // A frame costs at least its overhead, that of a frame of no pixels.
+                EXPECT_LE((reader->FramesDrawn() - before) *
+                              platform::media::ComposedCheckpoints::frameWork(0),
+                          bound)
+                    << where;
+                if (!shown) {
+                    const int key = reader->FFrames[size_t(frame)].KeyFrameId;
+                    bool onTheWay = picture == untouched;
+                    for (int earlier = key; earlier < frame; ++earlier)
+                        onTheWay = onTheWay || picture == expected[size_t(earlier)];
+                    EXPECT_TRUE(onTheWay) << where;
+                }
+                const QDeadlineTimer deadline(std::chrono::minutes(1));
+                while (!shown && !deadline.hasExpired()) {
+                    std::this_thread::yield();
+                    shown = reader->GetFrameWithin(reader->GetBeginTime(frame), target, 0);
+                }
+                ASSERT_TRUE(shown) << where << ": not drawn within a minute";
+                ASSERT_EQ(picture, expected[size_t(frame)]) << where;
+            }
+        }
     }
 }
 

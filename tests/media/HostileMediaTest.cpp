@@ -7,6 +7,7 @@
 #include "media/UVideoReaderGIF.h"
 #include "platform/imaging/GifCodec.h"
 #include "platform/imaging/WebPCodec.h"
+#include "platform/media/ComposedCheckpoints.h"
 #include "platform/media/MediaType.h"
 #include "tests/support/BoundedRun.h"
 #include "tests/support/FifoGuard.h"
@@ -601,6 +602,17 @@ void Survey(TVideoReaderEx& reader) {
     EXPECT_TRUE(animation->Surveyed());
 }
 
+// The times a user steps through an animation of `endMs` at: its end, ten frames back one by
+// one, then a quarter, half and three quarters.
+std::vector<int> StepTimes(int endMs, int frameMs) {
+    std::vector<int> times;
+    for (int back = 0; back <= 10; ++back)
+        times.push_back(endMs - frameMs / 2 - back * frameMs);
+    for (const int timeMs : {endMs / 4, endMs / 2, endMs * 3 / 4})
+        times.push_back(timeMs);
+    return times;
+}
+
 QString StepThrough(const QString& path, int frameMs, bool surveyedFirst) {
     TVideoReaderEx reader(path);
     if (!reader.IsValid())
@@ -610,10 +622,7 @@ QString StepThrough(const QString& path, int frameMs, bool surveyedFirst) {
     std::vector<uint8_t> picture(size_t(reader.GetWidth()) * size_t(reader.GetHeight()) * 4);
     const TFrameTarget target{picture.data(), reader.GetWidth() * 4, reader.GetWidth(),
                               reader.GetHeight()};
-    const int end = reader.GetDurationMs();
-    for (int back = 0; back <= 10; ++back)
-        reader.GetFrame(end - frameMs / 2 - back * frameMs, target);
-    for (const int timeMs : {end / 4, end / 2, end * 3 / 4})
+    for (const int timeMs : StepTimes(reader.GetDurationMs(), frameMs))
         reader.GetFrame(timeMs, target);
     return "ok " + PixelHex(picture, 0) + " " + PixelHex(picture, picture.size() - 4);
 }
@@ -633,6 +642,80 @@ TEST_P(HostileMediaSeeks, StepsBackAndSeeksWithinBoundedMemoryAndTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileMediaSeeks, testing::ValuesIn(seekedFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same files stepped through as the editor asks before any survey: each seek within the
+// bound of the thread that paints (TVideoReaderAnimated::SeekWork), of frames of `framePixels`
+// pixels each, whatever the file's length; the clip's thread then brings the last frame asked.
+struct BoundedSeek {
+    const char* name;
+    const char* extension;
+    std::function<QByteArray()> make;
+    int frameMs;
+    int64_t framePixels;
+    const char* pixels; // the first and the last pixel (B G R A in hex) of the last frame asked
+};
+
+const BoundedSeek boundedSeeks[] = {
+    {"GifOfSixtyFourFramesOf2048By2048PixelsStatingATransparentColour", ".gif",
+     [] {
+         return fixtures::deferredClearGif(
+             2048, 64, fixtures::GifFrameEnd::LeftInPlaceStatingATransparentColour);
+     },
+     100, int64_t(2048) * 2048, "ffffffff ffffffff"},
+    {"WebPOfAHundredThousandOnePixelFramesOnALargeCanvas", ".webp",
+     [] { return fixtures::onePixelFramesWebP(100000, 4095); }, 10, 1, "00000000 204060ff"},
+};
+
+void PrintTo(const BoundedSeek& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// "ok" and the pixels of the last frame asked, or the first seek that drew past the bound.
+QString StepThroughWithinTheBound(const QString& path, const BoundedSeek& c) {
+    TVideoReaderEx reader(path);
+    if (!reader.IsValid())
+        return "error: " + reader.ErrorText();
+    auto* animation = dynamic_cast<TVideoReaderAnimated*>(reader.Reader());
+    if (!animation)
+        return QStringLiteral("error: not an animation");
+    std::vector<uint8_t> picture(size_t(reader.GetWidth()) * size_t(reader.GetHeight()) * 4);
+    const TFrameTarget target{picture.data(), reader.GetWidth() * 4, reader.GetWidth(),
+                              reader.GetHeight()};
+    const int64_t frameWork = platform::media::ComposedCheckpoints::frameWork(c.framePixels);
+    int lastMs = 0;
+    for (const int timeMs : StepTimes(reader.GetDurationMs(), c.frameMs)) {
+        const int64_t before = animation->FramesDrawn();
+        reader.GetFrameWithin(timeMs, target, TVideoReaderAnimated::SeekWork);
+        if ((animation->FramesDrawn() - before) * frameWork > TVideoReaderAnimated::SeekWork)
+            return QStringLiteral("the seek to %1 ms drew %2 frames")
+                .arg(timeMs)
+                .arg(animation->FramesDrawn() - before);
+        lastMs = timeMs;
+    }
+    while (animation->WorkStep() == TVideoReaderAnimated::Work::Drawn) {
+    }
+    if (!reader.GetFrameWithin(lastMs, target, 0))
+        return QStringLiteral("the last frame asked was not drawn");
+    return "ok " + PixelHex(picture, 0) + " " + PixelHex(picture, picture.size() - 4);
+}
+
+class HostileMediaBoundedSeeks : public HostileMedia,
+                                 public testing::WithParamInterface<BoundedSeek> {};
+
+TEST_P(HostileMediaBoundedSeeks, BeforeTheSurveyDrawWithinTheBoundWhateverTheLength) {
+    const BoundedSeek& c = GetParam();
+    const QString path = Path(QString(c.name) + c.extension);
+    ASSERT_TRUE(WriteBytes(path, c.make()));
+    const QString outcome = bounded::Run(MemoryBudget, [&] {
+        const rlimit seconds{CpuSeconds, CpuSeconds};
+        setrlimit(RLIMIT_CPU, &seconds);
+        return StepThroughWithinTheBound(path, c);
+    });
+    EXPECT_EQ(outcome.toStdString(), std::string("ok ") + c.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileMediaBoundedSeeks, testing::ValuesIn(boundedSeeks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The pictures kept to seek from and the surveys' pictures of every clip open take one budget:

@@ -2,6 +2,7 @@
 // a time through a real decoder, animated pictures that loop, the file import with its error
 // message, and the camera overlay of a recording with its scale rule and its tracks, which keep
 // their recorder names when the camera cannot be opened.
+#include "core/UREditorServices.h"
 #include "core/URPropMediaSpeed.h"
 #include "core/URSettings.h"
 #include "core/URTempFolders.h"
@@ -21,11 +22,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 #include <chrono>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -192,6 +196,57 @@ TEST_F(VideoClip, AnAnimatedPictureIsSurveyedSoThatNoSeekDrawsItFromItsStart) {
     EXPECT_EQ(reader->FramesDrawn() - drawn, 1);
     const QImage& pixels = video->FMediaBitmap->image();
     EXPECT_EQ(pixels.pixel(0, 0), 0xFFFFFFFFu) << "the frames are white";
+}
+
+// Counts the repaints of the canvas asked for.
+struct RepaintsAsked : TREditorServices {
+    RepaintsAsked() { InstallEditorServices(this); }
+    ~RepaintsAsked() override { InstallEditorServices(nullptr); }
+    TRProject* ActiveProject() const override { return nullptr; }
+    void RepaintScene() override { ++count; }
+    int count = 0;
+};
+
+// Sixty-four frames of 2048 × 2048 pixels, none of which tells from its header that it hides the
+// frames below: a seek to the last frame before the survey got there would draw all of them on
+// the thread that paints. It draws at most one (two would pass its bound) and shows it; the
+// clip's thread draws the rest and asks for a repaint, which shows the last frame.
+TEST_F(VideoClip, AFarSeekBeforeTheSurveyDrawsABoundedAmountThenTheFrameIsRepainted) {
+    constexpr int Side = 2048;
+    QFile gif(Outside("large.gif"));
+    ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+    gif.write(fixtures::deferredClearGif(
+        Side, 64, fixtures::GifFrameEnd::LeftInPlaceStatingATransparentColour));
+    gif.close();
+    RepaintsAsked repaints;
+    auto video = Make<TRVideo>(otVideo);
+    std::int32_t w = 0, h = 0;
+    ASSERT_TRUE(video->LoadMedia(Outside("large.gif"), w, h, QString()));
+    auto* reader = dynamic_cast<TVideoReaderAnimated*>(video->Reader()->Reader());
+    ASSERT_NE(reader, nullptr);
+    const int64_t drawn = reader->FramesDrawn();
+    const std::int32_t time = video->MediaEnd() - 50;
+    video->SetTimePosition(time);
+    video->UpdateMediaFrame();
+    EXPECT_LE(reader->FramesDrawn() - drawn, 1);
+
+    // Whether the reader holds the frame (asking with no work draws nothing).
+    std::vector<uint8_t> scratch(size_t(Side) * Side * 4);
+    const auto held = [&] {
+        return reader->GetFrameWithin(video->GetMediaTime(time),
+                                      {scratch.data(), Side * 4, Side, Side}, 0);
+    };
+    if (!held()) {
+        const QDeadlineTimer deadline(std::chrono::minutes(1));
+        while (repaints.count == 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        ASSERT_GT(repaints.count, 0) << "no repaint asked for within a minute";
+    }
+    video->UpdateMediaFrame();
+    EXPECT_TRUE(held());
+    const QImage& pixels = video->FMediaBitmap->image();
+    EXPECT_EQ(pixels.pixel(0, 0), 0xFFFFFFFFu) << "the frames are white";
+    EXPECT_EQ(pixels.pixel(Side - 1, Side - 1), 0xFFFFFFFFu);
 }
 
 TEST_F(VideoClip, AFileThatIsNoVideoIsReportedOnce) {
