@@ -6,7 +6,9 @@
 // animated WebP encoder (libwebp's) the rectangle that changed, blended or not. Every picture
 // shown is checked against the one shown playing through (a hash of its pixels, outside the
 // time measured). Seeks are also timed to a random frame of a clip just opened (before its
-// survey) and of a clip surveyed, and the memory ten clips surveyed and shown hold together.
+// survey: drawn whole, or within the bound of the thread that paints, the rest then drawn by the
+// clip's thread outside the time measured) and of a clip surveyed, and the memory ten clips
+// surveyed and shown hold together.
 #include "bench/support/ResidentMemory.h"
 #include "media/UVideoReader.h"
 #include "media/UVideoReaderAnimated.h"
@@ -151,10 +153,17 @@ void stepInAnimation(benchmark::State& state, const QString& (*file)(), Step ste
     state.counters["frames wrong"] = wrong;
 }
 
-// A seek to a random frame of a clip just opened (`surveyed` false: the first seek, before any
-// survey) or surveyed first (outside the time measured); each frame checked against the frame
-// shown playing through.
-void seekInClip(benchmark::State& state, const QString& (*file)(), bool surveyed) {
+enum class Seek {
+    BeforeTheSurvey,
+    WithinTheBound, // before the survey, as the thread that paints asks
+    Surveyed,
+};
+
+// A seek to a random frame of a clip just opened (the first seek, before any survey) or
+// surveyed first (outside the time measured); each frame checked against the frame shown
+// playing through. Within the bound, a frame the seek left is drawn as the clip's thread draws
+// it, outside the time measured, and counted.
+void seekInClip(benchmark::State& state, const QString& (*file)(), Seek seek) {
     const QString& path = file();
     TVideoReaderEx player(path);
     if (!isReadWhole(path, player)) {
@@ -166,21 +175,35 @@ void seekInClip(benchmark::State& state, const QString& (*file)(), bool surveyed
     const std::vector<uint64_t> played = playThrough(player, picture);
     std::mt19937 random(7);
     int wrong = 0;
+    int left = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TVideoReaderEx reader(path);
-        if (surveyed)
+        if (seek == Seek::Surveyed)
             survey(reader);
         const int frame = int(random() % Frames);
+        bool shown = true;
         state.ResumeTiming();
-        reader.GetFrame(middleOf(frame), target);
+        if (seek == Seek::WithinTheBound)
+            shown = reader.GetFrameWithin(middleOf(frame), target, TVideoReaderAnimated::SeekWork);
+        else
+            reader.GetFrame(middleOf(frame), target);
         state.PauseTiming();
-        wrong += hashOf(picture) != played[size_t(frame)];
+        if (!shown) {
+            ++left;
+            auto* animation = dynamic_cast<TVideoReaderAnimated*>(reader.Reader());
+            while (animation->WorkStep() == TVideoReaderAnimated::Work::Drawn) {
+            }
+            shown = reader.GetFrameWithin(middleOf(frame), target, 0);
+        }
+        wrong += !shown || hashOf(picture) != played[size_t(frame)];
         state.ResumeTiming();
     }
     if (wrong > 0)
         state.SkipWithError("a frame shown is not the frame shown playing through");
     state.counters["frames wrong"] = wrong;
+    if (seek == Seek::WithinTheBound)
+        state.counters["left to the clip's thread"] = left;
 }
 
 // Ten clips of the animation open together, each surveyed and shown half-way: the peak memory
@@ -224,16 +247,23 @@ BENCHMARK_CAPTURE(stepInAnimation, WebPBack720p, webPAnimation, Step::Back)
 BENCHMARK_CAPTURE(stepInAnimation, WebPRandom720p, webPAnimation, Step::Random)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(seekInClip, GifBeforeSurvey720p, gifAnimation, false)
+BENCHMARK_CAPTURE(seekInClip, GifBeforeSurvey720p, gifAnimation, Seek::BeforeTheSurvey)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(seekInClip, GifSurveyed720p, gifAnimation, true)
+BENCHMARK_CAPTURE(seekInClip, GifBeforeSurveyWithinTheBound720p, gifAnimation, Seek::WithinTheBound)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(seekInClip, WebPBeforeSurvey720p, webPAnimation, false)
+BENCHMARK_CAPTURE(seekInClip, GifSurveyed720p, gifAnimation, Seek::Surveyed)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(seekInClip, WebPSurveyed720p, webPAnimation, true)
+BENCHMARK_CAPTURE(seekInClip, WebPBeforeSurvey720p, webPAnimation, Seek::BeforeTheSurvey)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(seekInClip, WebPBeforeSurveyWithinTheBound720p, webPAnimation,
+                  Seek::WithinTheBound)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(seekInClip, WebPSurveyed720p, webPAnimation, Seek::Surveyed)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(tenClipsOpen, Gif720p, gifAnimation)
