@@ -207,6 +207,25 @@ protected:
         return picture;
     }
 
+    // The picture of every frame (entries 1 .. SeekFrames) as `played` shows them in order.
+    static std::vector<std::vector<uint8_t>> PicturesOf(TVideoReaderAnimated& played) {
+        std::vector<std::vector<uint8_t>> pictures(SeekFrames + 1);
+        for (int frame = 1; frame <= SeekFrames; ++frame)
+            pictures[size_t(frame)] = PictureOf(played, frame);
+        return pictures;
+    }
+
+    // Every frame backwards from the last, then in a random order.
+    static std::vector<int> BackThenShuffled(uint32_t seed) {
+        std::vector<int> order;
+        for (int frame = SeekFrames; frame >= 1; --frame)
+            order.push_back(frame);
+        std::vector<int> shuffled(order);
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
+        order.insert(order.end(), shuffled.begin(), shuffled.end());
+        return order;
+    }
+
     static QTemporaryDir* folder;
 };
 
@@ -218,9 +237,7 @@ TEST_P(AnimationSeeks, ShowEachFrameAsPlayingThroughDoes) {
         const std::unique_ptr<TVideoReaderAnimated> played = Open(path, {});
         ASSERT_TRUE(played->FIsValid) << played->FErrorText.toStdString();
         ASSERT_EQ(played->FNrFrames, SeekFrames);
-        std::vector<std::vector<uint8_t>> expected(SeekFrames + 1);
-        for (int frame = 1; frame <= SeekFrames; ++frame)
-            expected[size_t(frame)] = PictureOf(*played, frame);
+        const std::vector<std::vector<uint8_t>> expected = PicturesOf(*played);
         ASSERT_NE(expected[1], expected[SeekFrames]) << "seed " << seed;
         // The animations start again on a clear picture only where seeking gains nothing.
         int keyFrames = 0;
@@ -229,12 +246,7 @@ TEST_P(AnimationSeeks, ShowEachFrameAsPlayingThroughDoes) {
         EXPECT_LT(keyFrames, SeekFrames / 4) << "seed " << seed;
 
         // Every frame backwards from the last, then in a random order, then back and forth.
-        std::vector<int> order;
-        for (int frame = SeekFrames; frame >= 1; --frame)
-            order.push_back(frame);
-        std::vector<int> shuffled(order);
-        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
-        order.insert(order.end(), shuffled.begin(), shuffled.end());
+        std::vector<int> order = BackThenShuffled(seed);
         for (int frame = 2; frame < SeekFrames; frame += 7)
             order.insert(order.end(), {frame + 1, frame - 1, frame, frame});
         const std::unique_ptr<TVideoReaderAnimated> seeking = Open(path, GetParam().limits);
@@ -253,15 +265,8 @@ TEST_P(AnimationSeeks, SeeksWithinABoundShowFramesOnTheWayThenTheFrame) {
         const QString path = PathOf(GetParam().gif, seed);
         const std::unique_ptr<TVideoReaderAnimated> played = Open(path, {});
         ASSERT_TRUE(played->FIsValid) << played->FErrorText.toStdString();
-        std::vector<std::vector<uint8_t>> expected(SeekFrames + 1);
-        for (int frame = 1; frame <= SeekFrames; ++frame)
-            expected[size_t(frame)] = PictureOf(*played, frame);
-        std::vector<int> order;
-        for (int frame = SeekFrames; frame >= 1; --frame)
-            order.push_back(frame);
-        std::vector<int> shuffled(order);
-        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
-        order.insert(order.end(), shuffled.begin(), shuffled.end());
+        const std::vector<std::vector<uint8_t>> expected = PicturesOf(*played);
+        const std::vector<int> order = BackThenShuffled(seed);
         for (const int64_t bound : {int64_t(0), int64_t(4) << 16}) {
             const std::unique_ptr<TVideoReaderAnimated> reader = Open(path, GetParam().limits);
             std::jthread worker([&reader](std::stop_token stop) {
@@ -322,9 +327,7 @@ TEST_P(AnimationSurveys, BoundEverySeekAfterThem) {
         const QString path = PathOf(GetParam().gif, seed);
         const std::unique_ptr<TVideoReaderAnimated> played = Open(path, {});
         ASSERT_TRUE(played->FIsValid) << played->FErrorText.toStdString();
-        std::vector<std::vector<uint8_t>> expected(SeekFrames + 1);
-        for (int frame = 1; frame <= SeekFrames; ++frame)
-            expected[size_t(frame)] = PictureOf(*played, frame);
+        const std::vector<std::vector<uint8_t>> expected = PicturesOf(*played);
         // Without a survey, the first seek to the frame furthest from its key frame draws more:
         // the file needs one.
         const std::unique_ptr<TVideoReaderAnimated> unsurveyed = Open(path, GetParam().limits);

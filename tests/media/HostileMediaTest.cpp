@@ -333,6 +333,15 @@ struct CostlyFile {
 
 constexpr int CpuSeconds = 20;
 
+// `work` in a child bounded in memory and in processor time.
+QString RunBounded(const std::function<QString()>& work) {
+    return bounded::Run(MemoryBudget, [&] {
+        const rlimit seconds{CpuSeconds, CpuSeconds};
+        setrlimit(RLIMIT_CPU, &seconds);
+        return work();
+    });
+}
+
 // A valid animation, then a chunk of another writer of `junkBytes` bytes that are a hole.
 bool WebPThenJunk(const QString& path, qint64 junkBytes) {
     fixtures::writeWebP(path, {100, 100, 100});
@@ -527,11 +536,7 @@ TEST_P(HostileMediaCost, IsReadWithinBoundedMemoryAndTime) {
     ASSERT_TRUE(c.make(path));
     const bool withLastPixel = c.lastPixel != nullptr;
     for (const auto read : {ShowHalfWay, ReadStill}) {
-        const QString outcome = bounded::Run(MemoryBudget, [&] {
-            const rlimit seconds{CpuSeconds, CpuSeconds};
-            setrlimit(RLIMIT_CPU, &seconds);
-            return read(path, withLastPixel);
-        });
+        const QString outcome = RunBounded([&] { return read(path, withLastPixel); });
         if (c.refusal)
             EXPECT_TRUE(outcome.startsWith("error: ") && outcome.contains(c.refusal))
                 << outcome.toStdString();
@@ -633,11 +638,8 @@ TEST_P(HostileMediaSeeks, StepsBackAndSeeksWithinBoundedMemoryAndTime) {
     const SeekedFile& c = GetParam();
     const QString path = Path(QString(c.name) + c.extension);
     ASSERT_TRUE(WriteBytes(path, c.make()));
-    const QString outcome = bounded::Run(MemoryBudget, [&] {
-        const rlimit seconds{CpuSeconds, CpuSeconds};
-        setrlimit(RLIMIT_CPU, &seconds);
-        return StepThrough(path, c.frameMs, c.surveyedFirst);
-    });
+    const QString outcome =
+        RunBounded([&] { return StepThrough(path, c.frameMs, c.surveyedFirst); });
     EXPECT_EQ(outcome.toStdString(), std::string("ok ") + c.pixels);
 }
 
@@ -707,11 +709,7 @@ TEST_P(HostileMediaBoundedSeeks, BeforeTheSurveyDrawWithinTheBoundWhateverTheLen
     const BoundedSeek& c = GetParam();
     const QString path = Path(QString(c.name) + c.extension);
     ASSERT_TRUE(WriteBytes(path, c.make()));
-    const QString outcome = bounded::Run(MemoryBudget, [&] {
-        const rlimit seconds{CpuSeconds, CpuSeconds};
-        setrlimit(RLIMIT_CPU, &seconds);
-        return StepThroughWithinTheBound(path, c);
-    });
+    const QString outcome = RunBounded([&] { return StepThroughWithinTheBound(path, c); });
     EXPECT_EQ(outcome.toStdString(), std::string("ok ") + c.pixels);
 }
 
@@ -726,9 +724,7 @@ TEST_F(HostileMedia, AnimationsOpenTogetherShareOneMemoryBudget) {
     constexpr int Side = 2048;
     const QString path = Path("stripes.gif");
     ASSERT_TRUE(WriteBytes(path, fixtures::stripedGif(Side, 24)));
-    const QString outcome = bounded::Run(MemoryBudget, [&] {
-        const rlimit seconds{CpuSeconds, CpuSeconds};
-        setrlimit(RLIMIT_CPU, &seconds);
+    const QString outcome = RunBounded([&] {
         std::vector<std::unique_ptr<TVideoReaderGIF>> readers;
         for (int i = 0; i < 2; ++i) {
             readers.push_back(std::make_unique<TVideoReaderGIF>());

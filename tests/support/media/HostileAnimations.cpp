@@ -109,89 +109,69 @@ private:
     int count_ = 0;
 };
 
+// A frame's pixel data: the minimum code size, then a clear code, the first pixel's colour, the
+// codes `putRest` puts, and the end of information.
+template <class PutRest> QByteArray framePixels(int firstColour, PutRest putRest) {
+    constexpr int MinimumCodeSize = 2;
+    GifCodeStream codes(MinimumCodeSize);
+    codes.put(codes.clear());
+    codes.put(firstColour);
+    putRest(codes);
+    codes.put(codes.clear() + 1);
+    return QByteArray(1, char(MinimumCodeSize)).append(codes.blocks());
+}
+
 // The pixels of a frame of colour 1: the first pixel alone, then each code the one the table
 // takes at that moment (one pixel longer than the one before), then the longest for ever, the
 // last code as long as the pixels left.
 QByteArray oneColourPixels(int64_t pixels) {
-    constexpr int MinimumCodeSize = 2;
-    GifCodeStream codes(MinimumCodeSize);
-    const int clear = codes.clear();
-    codes.put(clear);
-    codes.put(1);
-    // A table entry e stands for e - clear pixels.
-    int next = clear + 2;
-    for (int64_t written = 1; written < pixels;) {
-        const int64_t left = pixels - written;
-        const int code = left == 1 ? 1 : int(std::min<int64_t>(left + clear, next));
-        codes.put(code);
-        written += code == 1 ? 1 : code - clear;
-        next = std::min(next + 1, GifCodeStream::MaxCode);
-    }
-    codes.put(clear + 1); // end of information
-    return QByteArray(1, char(MinimumCodeSize)).append(codes.blocks());
+    return framePixels(1, [pixels](GifCodeStream& codes) {
+        const int clear = codes.clear();
+        // A table entry e stands for e - clear pixels.
+        int next = clear + 2;
+        for (int64_t written = 1; written < pixels;) {
+            const int64_t left = pixels - written;
+            const int code = left == 1 ? 1 : int(std::min<int64_t>(left + clear, next));
+            codes.put(code);
+            written += code == 1 ? 1 : code - clear;
+            next = std::min(next + 1, GifCodeStream::MaxCode);
+        }
+    });
 }
 
 // The pixels of a striped frame: its first pixel of colour 0, then colours 1 and 2 in turn. The
 // compressor's table holds, for each of the two places in a stripe a string may start at, the
 // strings from there one pixel longer each, as a compressor adds them.
 QByteArray stripedPixels(int64_t pixels) {
-    constexpr int MinimumCodeSize = 2;
-    GifCodeStream codes(MinimumCodeSize);
-    const int clear = codes.clear();
-    codes.put(clear);
-    codes.put(0);
-    // byPhase[p][n - 1]: the code of the n pixels from a pixel of colour 1 + p.
-    std::vector<int> byPhase[2] = {{1}, {2}};
-    int next = clear + 2 + 1; // the entry after the first pixel's is of no use here
-    for (int64_t at = 1; at < pixels;) {
-        std::vector<int>& strings = byPhase[(at + 1) % 2];
-        const int64_t length = std::min<int64_t>(int64_t(strings.size()), pixels - at);
-        codes.put(strings[size_t(length) - 1]);
-        at += length;
-        if (at < pixels && next <= GifCodeStream::MaxCode) {
-            if (length == int64_t(strings.size()))
-                strings.push_back(next);
-            ++next;
+    return framePixels(0, [pixels](GifCodeStream& codes) {
+        // byPhase[p][n - 1]: the code of the n pixels from a pixel of colour 1 + p.
+        std::vector<int> byPhase[2] = {{1}, {2}};
+        int next = codes.clear() + 2 + 1; // the entry after the first pixel's is of no use here
+        for (int64_t at = 1; at < pixels;) {
+            std::vector<int>& strings = byPhase[(at + 1) % 2];
+            const int64_t length = std::min<int64_t>(int64_t(strings.size()), pixels - at);
+            codes.put(strings[size_t(length) - 1]);
+            at += length;
+            if (at < pixels && next <= GifCodeStream::MaxCode) {
+                if (length == int64_t(strings.size()))
+                    strings.push_back(next);
+                ++next;
+            }
         }
-    }
-    codes.put(clear + 1); // end of information
-    return QByteArray(1, char(MinimumCodeSize)).append(codes.blocks());
+    });
 }
 
-} // namespace
-
-QByteArray stripedGif(int side, int frames) {
+// A GIF of `frames` frames of `side` × `side` pixels, each of these pixels, on a screen as large
+// with a global table of four colours (black, white, black, black). `control` is each frame's
+// graphics control flags (its disposal and whether colour 0 is transparent); every frame lasts
+// 10 hundredths of a second.
+QByteArray gifOf(int side, int frames, char control, const QByteArray& pixels) {
     QByteArray gif("GIF89a");
     put16(gif, side);
     put16(gif, side);
-    gif.append(char(0x81)).append(2, '\0'); // a global table of four colours
+    gif.append(char(0x81)).append(2, '\0');
     gif.append(QByteArray("\0\0\0\xff\xff\xff\0\0\0\0\0\0", 12));
-    const QByteArray pixels = stripedPixels(int64_t(side) * side);
     for (int i = 0; i < frames; ++i) {
-        // Left in place, colour 0 transparent, 10 hundredths of a second.
-        gif.append(QByteArray("\x21\xf9\x04\x05\x0a\x00\x00\x00", 8));
-        gif.append(QByteArray("\x2c\0\0\0\0", 5));
-        put16(gif, side);
-        put16(gif, side);
-        gif.append('\0').append(pixels);
-    }
-    return gif.append(';');
-}
-
-QByteArray deferredClearGif(int side, int frames, GifFrameEnd end) {
-    QByteArray gif("GIF89a");
-    put16(gif, side);
-    put16(gif, side);
-    gif.append(char(0x81)).append(2, '\0'); // a global table of four colours
-    gif.append(QByteArray("\0\0\0\xff\xff\xff\0\0\0\0\0\0", 12));
-    const QByteArray pixels = oneColourPixels(int64_t(side) * side);
-    // Graphics control: the disposal (2: restored, 1: left in place) and whether a transparent
-    // colour is stated (colour 0: the frames are all colour 1).
-    const char control = end == GifFrameEnd::RestoredToBackground ? 0x08
-                         : end == GifFrameEnd::LeftInPlace        ? 0x04
-                                                                  : 0x05;
-    for (int i = 0; i < frames; ++i) {
-        // 10 hundredths of a second.
         gif.append(QByteArray("\x21\xf9\x04", 3))
             .append(control)
             .append(QByteArray("\x0a\x00\x00\x00", 4));
@@ -201,6 +181,22 @@ QByteArray deferredClearGif(int side, int frames, GifFrameEnd end) {
         gif.append('\0').append(pixels);
     }
     return gif.append(';');
+}
+
+} // namespace
+
+QByteArray stripedGif(int side, int frames) {
+    // Left in place, colour 0 transparent.
+    return gifOf(side, frames, 0x05, stripedPixels(int64_t(side) * side));
+}
+
+QByteArray deferredClearGif(int side, int frames, GifFrameEnd end) {
+    // The disposal (2: restored, 1: left in place) and whether a transparent colour is stated
+    // (colour 0: the frames are all colour 1).
+    const char control = end == GifFrameEnd::RestoredToBackground ? 0x08
+                         : end == GifFrameEnd::LeftInPlace        ? 0x04
+                                                                  : 0x05;
+    return gifOf(side, frames, control, oneColourPixels(int64_t(side) * side));
 }
 
 QByteArray riffChunk(const char* name, const QByteArray& data) {
