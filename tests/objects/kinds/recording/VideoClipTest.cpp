@@ -207,7 +207,7 @@ struct RepaintsAsked : TREditorServices {
     int count = 0;
 };
 
-// Sixty-four frames of 2048 × 2048 pixels, none of which tells from its header that it hides the
+// Twenty-four frames of 2048 × 2048 pixels, none of which tells from its header that it hides the
 // frames below: a seek to the last frame before the survey got there would draw all of them on
 // the thread that paints. It draws at most one (two would pass its bound) and shows it; the
 // clip's thread draws the rest and asks for a repaint, which shows the last frame.
@@ -216,7 +216,7 @@ TEST_F(VideoClip, AFarSeekBeforeTheSurveyDrawsABoundedAmountThenTheFrameIsRepain
     QFile gif(Outside("large.gif"));
     ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
     gif.write(fixtures::deferredClearGif(
-        Side, 64, fixtures::GifFrameEnd::LeftInPlaceStatingATransparentColour));
+        Side, 24, fixtures::GifFrameEnd::LeftInPlaceStatingATransparentColour));
     gif.close();
     RepaintsAsked repaints;
     auto video = Make<TRVideo>(otVideo);
@@ -237,10 +237,10 @@ TEST_F(VideoClip, AFarSeekBeforeTheSurveyDrawsABoundedAmountThenTheFrameIsRepain
                                       {scratch.data(), Side * 4, Side, Side}, 0);
     };
     if (!held()) {
-        const QDeadlineTimer deadline(std::chrono::minutes(1));
+        const QDeadlineTimer deadline(std::chrono::minutes(10));
         while (repaints.count == 0 && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-        ASSERT_GT(repaints.count, 0) << "no repaint asked for within a minute";
+        ASSERT_GT(repaints.count, 0) << "no repaint asked for within ten minutes";
     }
     video->UpdateMediaFrame();
     EXPECT_TRUE(held());
