@@ -821,12 +821,13 @@ Shown ReadShown(const QString& file, int seconds) {
 // The comparison rows: the same counted screen recorded three times beside the same load, no
 // process at real time: the screen recorder's own track at the program's defaults, then ffmpeg's
 // x11grab of the same area at the same frame rate into MP4 with a user's default settings, with
-// `-fps_mode vfr` and plain. Each side's longest stretch without a new picture, the time from its
-// first picture to its second new one (the first stands alone on both sides), and its CPU per new
-// picture (of the recording's process, and with the X server's), and ours over each of ffmpeg's.
-// The arguments are the seconds, the busy processes per core of the benchmark's cores (in a
-// session of their own, as another user's work), and the change (0 the panel, 1 the whole
-// screen).
+// `-fps_mode vfr` and plain, and the same two with the track's encoder settings (the same encoder
+// work, so that only the capture's cost differs). Each side's longest stretch without a new
+// picture, the time from its first picture to its second new one (the first stands alone on both
+// sides), and its CPU per new picture (of the recording's process, and with the X server's), and
+// ours over each of ffmpeg's. The arguments are the seconds, the busy processes per core of the
+// benchmark's cores (in a session of their own, as another user's work), and the change (0 the
+// panel, 1 the whole screen).
 void BM_ScreenRecordingBesideFfmpeg(benchmark::State& state) {
     const int seconds = int(state.range(0));
     const Beside beside{.sessionLoopsPerCore = int(state.range(1))};
@@ -843,7 +844,10 @@ void BM_ScreenRecordingBesideFfmpeg(benchmark::State& state) {
     const std::vector<Side> sides{
         {"ours", [&](const TrackSink& done) { RecordScreenMp4(seconds, change, beside, done); }},
         {"ffmpeg_vfr", ffmpeg({"-fps_mode", "vfr"})},
-        {"ffmpeg", ffmpeg({})}};
+        {"ffmpeg", ffmpeg({})},
+        {"ffmpeg_vfr_our_encoder",
+         ffmpeg(QStringList{"-fps_mode", "vfr"} + Libx264(TrackSettings))},
+        {"ffmpeg_our_encoder", ffmpeg(Libx264(TrackSettings))}};
     for (auto _ : state) {
         std::vector<std::array<double, 3>> measured; // longest, second, CPU per new picture
         for (const Side& side : sides) {
