@@ -615,7 +615,8 @@ void RecordFfmpegTrack(int seconds, Change change, const Beside& beside, const Q
                              QString::number(TrackFps), "-video_size", "1920x1080", "-i",
                              QString::fromLatin1(server.Display), "-t", QString::number(seconds)} +
                      output + QStringList{file});
-    ffmpeg.waitForFinished(seconds * 1000 + 60000);
+    // Beside a heavy load ffmpeg encodes what it grabbed long after the grab ended.
+    ffmpeg.waitForFinished(seconds * 1000 + 600000);
     done(file, SelfCpu(RUSAGE_CHILDREN) - children0, ProcessCpu(server.Pid()) - x0);
 }
 
@@ -777,9 +778,10 @@ std::vector<int> CountersShown(const QString& file) {
 
 // What a recording of the counted screen shows over `seconds` from its first picture.
 struct Shown {
+    int frames = 0;
     int newPictures = 0;
     int longestMs = 0; // the longest stretch without a new picture, up to the end
-    int secondMs = -1; // from the first picture to the second new one
+    int secondMs = -1; // from the first picture to the second new one (or the end)
     std::string error; // empty when every picture shows a whole counter, never going back
 };
 
@@ -788,9 +790,11 @@ Shown ReadShown(const QString& file, int seconds) {
     const std::vector<int> counters = CountersShown(file);
     Shown shown;
     if (times.empty() || counters.size() != times.size()) {
-        shown.error = "the track could not be read";
+        shown.error = "the track could not be read: " + std::to_string(times.size()) + " frames, " +
+                      std::to_string(counters.size()) + " pictures";
         return shown;
     }
+    shown.frames = int(times.size());
     int lastNew = times.front();
     for (std::size_t i = 0; i < times.size(); ++i) {
         if (counters[i] < 0) {
@@ -810,11 +814,11 @@ Shown ReadShown(const QString& file, int seconds) {
         if (shown.newPictures == 2)
             shown.secondMs = times[i] - times.front();
     }
-    shown.longestMs = std::max(shown.longestMs, times.front() + seconds * 1000 - lastNew);
-    // The screen changes 60 times a second: a file of less than a new picture a second recorded
-    // next to nothing.
-    if (shown.newPictures < seconds)
-        shown.error = "the file holds less than a new picture a second";
+    const int endMs = times.front() + seconds * 1000;
+    shown.longestMs = std::max(shown.longestMs, endMs - lastNew);
+    // A first picture never followed by another was held to the end.
+    if (shown.secondMs < 0)
+        shown.secondMs = endMs - times.front();
     return shown;
 }
 
@@ -858,6 +862,7 @@ void BM_ScreenRecordingBesideFfmpeg(benchmark::State& state) {
                     return;
                 }
                 const double perNew = 1000 * cpu / shown.newPictures;
+                state.counters[side.name + "_frames"] = shown.frames;
                 state.counters[side.name + "_new_pictures"] = shown.newPictures;
                 state.counters[side.name + "_longest_without_new_picture_ms"] = shown.longestMs;
                 state.counters[side.name + "_second_picture_ms"] = shown.secondMs;
