@@ -152,7 +152,8 @@ private:
     void HandOverAtSwitchOff(int64_t offMs);
     void HandOver(int64_t nowMs);
     int64_t SlotEndMs() const;
-    void Encode(const uint8_t* picture, int step);
+    // `again`: the picture is FPicture, shown once more after the encoder took it.
+    void Encode(const uint8_t* picture, int step, bool again = false);
     // Takes the time a picture's encode took into the encoder's recent pace.
     void NoteEncodeTime(int64_t ms);
     // A recording that took no picture shows mid grey.

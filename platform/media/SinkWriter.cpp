@@ -508,6 +508,12 @@ void SinkWriter::writeVideo(int stream, const PictureView& picture, int64_t time
     entry.video->encode(picture, impl_->nextPts(entry, time), impl_->sinkFor(entry));
 }
 
+void SinkWriter::repeatVideo(int stream, int64_t time) {
+    Impl::Stream& entry = impl_->videoStream(stream);
+    checkPictureEncode();
+    entry.video->encodeAgain(impl_->nextPts(entry, time), impl_->sinkFor(entry));
+}
+
 bool SinkWriter::takesDecoded(int stream, const Sample& sample) const {
     const Impl::Stream& entry = impl_->stream(stream);
     return entry.video && entry.video->takesDecoded(sample);
