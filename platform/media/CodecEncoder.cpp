@@ -303,7 +303,7 @@ void VideoCodecEncoder::encode(const PictureView& picture, int64_t pts, const Pa
 }
 
 void VideoCodecEncoder::encodeAgain(int64_t pts, const PacketSink& sink) {
-    if (!converted_)
+    if (!canEncodeAgain())
         throw MediaError("no converted picture to encode again");
     // The encoder only reads the pictures it is handed: frame_ still holds the last one.
     sendConverted(pts, sink);

@@ -71,6 +71,7 @@ public:
     // converting it again: a still screen's picture repeated costs the encoder's work only.
     // Throws MediaError when the last picture encoded was not converted here.
     void encodeAgain(int64_t pts, const PacketSink& sink);
+    bool canEncodeAgain() const { return converted_; }
     // Whether encode(sample) takes a decoded picture: a software encoder of 4:2:0 pictures of
     // its own size, and a picture in the BT.601 or BT.709 matrix (BT.601 when it states none,
     // as the colour converter reads it).
