@@ -3,7 +3,8 @@
 // picture over and goes back to the screen at once, so neither an encode nor a write of the
 // file (a fragment cut, a disk that stalls) makes a grab late. The thread puts the pictures on
 // the encoder's grid of frame slots: a picture that came late repeats the one before in the
-// slots it missed while no newer picture waits, as a recorder at a constant rate does; every
+// slots it missed while no newer picture waits, as a recorder at a constant rate does (each
+// repeat is encoded from the picture's conversion for the encoder, made once); every
 // other slot without a new picture passes without one and costs no encode, so an encoder
 // slower than the screen (a machine loaded from every side) spends its time on new pictures
 // and its clock keeps up with the recording.
