@@ -186,12 +186,13 @@ int64_t TScreenTrack::SlotEndMs() const {
     return (FEncoder->SampleVideoStart() + FEncoder->SampleVideoDuration()) / 10000;
 }
 
-void TScreenTrack::Encode(const uint8_t* picture, int step) {
+void TScreenTrack::Encode(const uint8_t* picture, int step, bool again) {
     FShownToOffMs = -1;
     FEndsInGap = !picture;
     FEncodedSinceHandOver = true;
     const auto began = std::chrono::steady_clock::now();
-    const int32_t result = FEncoder->AddVideoFrame(picture);
+    const int32_t result =
+        again ? FEncoder->RepeatVideoFrame(picture) : FEncoder->AddVideoFrame(picture);
     if (picture)
         NoteEncodeTime(std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - began)
@@ -223,7 +224,8 @@ void TScreenTrack::FillSlot(int pictureStep, int gapStep, bool repeat) {
     if (!FWritten)
         EncodeNewPicture(pictureStep);
     else if (repeat)
-        Encode(FPicture.get(), pictureStep);
+        // The picture the encoder took last: held here since, so unchanged.
+        Encode(FPicture.get(), pictureStep, true);
     else
         Encode(nullptr, gapStep);
 }

@@ -3,7 +3,8 @@
 // picture over and goes back to the screen at once, so neither an encode nor a write of the
 // file (a fragment cut, a disk that stalls) makes a grab late. The thread puts the pictures on
 // the encoder's grid of frame slots: a picture that came late repeats the one before in the
-// slots it missed while no newer picture waits, as a recorder at a constant rate does; every
+// slots it missed while no newer picture waits, as a recorder at a constant rate does (each
+// repeat is encoded from the picture's conversion for the encoder, made once); every
 // other slot without a new picture passes without one and costs no encode, so an encoder
 // slower than the screen (a machine loaded from every side) spends its time on new pictures
 // and its clock keeps up with the recording.
@@ -152,7 +153,8 @@ private:
     void HandOverAtSwitchOff(int64_t offMs);
     void HandOver(int64_t nowMs);
     int64_t SlotEndMs() const;
-    void Encode(const uint8_t* picture, int step);
+    // `again`: the picture is FPicture, shown once more after the encoder took it.
+    void Encode(const uint8_t* picture, int step, bool again = false);
     // Takes the time a picture's encode took into the encoder's recent pace.
     void NoteEncodeTime(int64_t ms);
     // A recording that took no picture shows mid grey.

@@ -316,9 +316,19 @@ template <class Write> int32_t TMFEncoder::WriteSlot(Write&& write) {
 }
 
 int32_t TMFEncoder::WriteVideoSample(const uint8_t* Frame, int) {
-    return WriteSlot([&] {
+    FConvertedFrame = nullptr;
+    const int32_t result = WriteSlot([&] {
         ppSinkWriter->writeVideo(VideoStreamIndex, ConvertFrame(Frame), FSampleVideoStart);
     });
+    if (result == MF_S_OK)
+        FConvertedFrame = Frame;
+    return result;
+}
+
+int32_t TMFEncoder::RepeatVideoFrame(const uint8_t* picture) {
+    if (!picture || picture != FConvertedFrame || UseVFR || !IsValid || !FVideo)
+        return AddVideoFrame(picture);
+    return WriteSlot([&] { ppSinkWriter->repeatVideo(VideoStreamIndex, FSampleVideoStart); });
 }
 
 bool TMFEncoder::TakesDecodedFrame(const Sample& picture) const {
@@ -330,6 +340,7 @@ bool TMFEncoder::TakesDecodedFrame(const Sample& picture) const {
 int32_t TMFEncoder::AddDecodedFrame(const Sample& picture) {
     if (!TakesDecodedFrame(picture))
         return Fail(QStringLiteral("the decoded picture cannot be encoded as it is"));
+    FConvertedFrame = nullptr;
     return WriteSlot(
         [&] { ppSinkWriter->writeVideo(VideoStreamIndex, picture, FSampleVideoStart); });
 }
@@ -380,6 +391,7 @@ int32_t TMFEncoder::StopEncode() {
         WriteVideoSample(lastdata.data(), 1);
     writer.swap(ppSinkWriter);
     IsValid = false;
+    FConvertedFrame = nullptr;
     lastdata.clear();
     lastdata.shrink_to_fit();
     const bool nothingWritten = FVideo ? FVideoSamplesWritten == 0 : FNrAudioFrames == 0;

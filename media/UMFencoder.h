@@ -74,6 +74,10 @@ public:
     // One frame slot: a BGRA frame (Width × Height pixels, Width × 4 bytes per row unless
     // InputStride says more, top row first), or nullptr to let the slot pass without a picture.
     virtual int32_t AddVideoFrame(const uint8_t* PVideoDataRGB);
+    // One frame slot showing `picture` once more: the same frame, unchanged, as the last one
+    // added. Where the writer still holds that frame converted for its encoder, it is encoded
+    // from there without a second conversion; otherwise as AddVideoFrame.
+    int32_t RepeatVideoFrame(const uint8_t* picture);
     // Whether AddDecodedFrame takes `picture`, a clip's decoded picture, in place of a BGRA
     // frame: a video stream written slot by slot (not only its changes) by an encoder that takes
     // the picture's layout, size and colour matrix. GIF and WebP never do.
@@ -209,6 +213,8 @@ protected:
     bool first = true;                // no frame was written yet (variable rate)
     int64_t FVideoSamplesWritten = 0; // pictures handed to the writer
     std::vector<uint8_t> lastdata;    // the last written frame (variable rate)
+    // The frame the writer converted last for its encoder (by WriteVideoSample), or nullptr.
+    const uint8_t* FConvertedFrame = nullptr;
     bool IsValid = false;
     QString FLastError;
 };

@@ -28,13 +28,17 @@
 // They count the new pictures each file keeps, not its frames, and how long before the end its
 // last new picture came.
 //
+// The comparison rows (BM_ScreenRecordingBesideFfmpeg) record a screen that shows a counter with
+// the recorder and with ffmpeg beside the same load, no process at real time, and compare the
+// longest stretch without a new picture, the first picture's hold and the CPU per new picture.
+//
 // The priority rows (BM_ScreenWorkerBesideBusySession) time the screen worker itself, at the live
 // recorder's 30 pictures a second, while four busy loops per core of the benchmark's cores run in
 // sessions of their own, two busy threads per core stand in the process for the program's
-// encoders at work, and the screen changes every 5 ms (its painter and the X server at real time,
-// so that the screen keeps changing and answering): when the switch-on's picture reached the
-// recorder, the longest stretch without a new picture handed over, and the pictures handed over
-// a second.
+// encoders at work, and the screen changes every 5 ms (its painter and the X server at the normal
+// priority, as a user's desktop without real-time rights): when the switch-on's picture reached
+// the recorder, the longest stretch without a new picture handed over, and the pictures handed
+// over a second.
 // With 1 the worker's thread is raised as the system grants; with 0 the row first takes from its
 // own thread the privilege to change priorities, which the recorder's threads inherit, as a user
 // without real-time rights has none: the priority the program had before it asked for one.
@@ -172,6 +176,27 @@ void SlidDesktop(int f, std::vector<uint8_t>& picture, std::vector<uint8_t>& out
     }
 }
 
+// Every change of the screen shows its number as CounterBits blocks along the screen's top-left
+// corner, white for a one and black for a zero, lowest bit first: each picture of a recording
+// tells which change it shows.
+constexpr int CounterBits = 16;
+
+std::vector<uint32_t> CounterBlocks(int f) {
+    std::vector<uint32_t> blocks(CounterBits);
+    for (int bit = 0; bit < CounterBits; ++bit)
+        blocks[std::size_t(bit)] = (f >> bit & 1) != 0 ? 0xFFFFFFu : 0;
+    return blocks;
+}
+
+// The counter of change `f` drawn into a picture of `width` BGRA pixels a row.
+void StampCounter(int f, uint8_t* bgra, int width) {
+    const std::vector<uint32_t> blocks = CounterBlocks(f);
+    for (int y = 0; y < XPainter::Block; ++y)
+        for (int x = 0; x < CounterBits * XPainter::Block; ++x)
+            std::memcpy(bgra + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4,
+                        &blocks[std::size_t(x / XPainter::Block)], 4);
+}
+
 // Changes the screen every frame period until stopped. The changes keep to a grid of periods,
 // so the time spent painting does not stretch the period and leave frame slots without a
 // change.
@@ -188,8 +213,10 @@ public:
                   if (change == Change::Panel) {
                       painter.PaintBlocks((f * 12) % 1600, 300 + (f * 5) % 500, 16,
                                           std::vector<uint32_t>(256, 0x101010u * uint32_t(f % 15)));
+                      painter.PaintBlocks(0, 0, CounterBits, CounterBlocks(f));
                   } else {
                       SlidDesktop(f, picture, slid);
+                      StampCounter(f, slid.data(), desktop.width());
                       painter.PaintPicture(0, 0, desktop.width(), desktop.height(), slid.data());
                   }
                   ++Painted;
@@ -229,8 +256,9 @@ private:
     std::thread Thread;
 };
 
-Change ChangeOf(const benchmark::State& state) {
-    return state.range(1) != 0 ? Change::WholeScreen : Change::Panel;
+// The change argument `at` of a row.
+Change ChangeOf(const benchmark::State& state, int at = 1) {
+    return state.range(at) != 0 ? Change::WholeScreen : Change::Panel;
 }
 
 // Starts the recorder, records for `seconds` and stops it as the program does.
@@ -395,13 +423,61 @@ void DrawTheSame(const QByteArray& display, const std::atomic<bool>& stop) {
     }
 }
 
-// The load beside a recording: `busyLoops` busy loops, and with `mixed` a disk writer into
-// `folder` and a second X client drawing on `display`.
+// Busy loops in a session of their own: `perCore` processes on each core this process may use,
+// ended (and waited for) with the object.
+unsigned CoresOfThisProcess() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    sched_getaffinity(0, sizeof cores, &cores);
+    return unsigned(CPU_COUNT(&cores));
+}
+
+class BusySession {
+public:
+    explicit BusySession(int perCore) {
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        sched_getaffinity(0, sizeof cores, &cores);
+        for (int i = 0; i < perCore * CPU_COUNT(&cores); ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                // Only calls that are safe in the child of a process with threads.
+                setsid();
+                sched_setaffinity(0, sizeof cores, &cores);
+                volatile unsigned spin = 0;
+                for (;;)
+                    spin = spin + 1;
+            }
+            if (child > 0)
+                Children.push_back(child);
+        }
+    }
+    ~BusySession() {
+        for (const pid_t child : Children)
+            kill(child, SIGKILL);
+        for (const pid_t child : Children)
+            waitpid(child, nullptr, 0);
+    }
+    BusySession(const BusySession&) = delete;
+    BusySession& operator=(const BusySession&) = delete;
+
+private:
+    std::vector<pid_t> Children;
+};
+
+// What runs beside a recording.
+struct Beside {
+    unsigned busyLoops = 0;      // busy threads in this process
+    bool mixed = false;          // a disk writer and a second X client drawing on the screen
+    int sessionLoopsPerCore = 0; // busy processes in a session of their own, per core of ours
+};
+
+// The load beside a recording, started on `display` and writing into `folder` as `beside` asks.
 class Load {
 public:
-    Load(unsigned busyLoops, bool mixed, const QByteArray& display, const QString& folder)
-        : Busy(busyLoops) {
-        if (!mixed)
+    Load(const Beside& beside, const QByteArray& display, const QString& folder)
+        : Busy(beside.busyLoops), Session(beside.sessionLoopsPerCore) {
+        if (!beside.mixed)
             return;
         Disk = std::make_unique<LoadThread>(
             [path = (folder + "/load.bin").toStdString()](const std::atomic<bool>& stop) {
@@ -413,6 +489,7 @@ public:
 
 private:
     BusyLoops Busy;
+    BusySession Session;
     std::unique_ptr<LoadThread> Disk, Client;
 };
 
@@ -502,15 +579,13 @@ void ReportStalls(benchmark::State& state, const QString& file, int endMs, int f
 using TrackSink = std::function<void(const QString& file, double cpu, double xcpu)>;
 
 // The screen recorder's own track of the whole screen at the program's defaults (30 fps, quality
-// 80, grabs driven by the changes) for `seconds`, beside `busyLoops` busy loops and, when
-// `mixed`, the rest of a mixed load.
-void RecordScreenMp4(int seconds, Change change, unsigned busyLoops, const TrackSink& done,
-                     bool mixed = false) {
+// 80, grabs driven by the changes) for `seconds`, beside the load `beside`.
+void RecordScreenMp4(int seconds, Change change, const Beside& beside, const TrackSink& done) {
     OwnXServer server({}, "1920x1080x24");
     QTemporaryDir dir;
     const QString base = dir.filePath("screen");
     ScreenChanger changer(server.Display, change);
-    Load load(busyLoops, mixed, server.Display, dir.path());
+    Load load(beside, server.Display, dir.path());
     changer.WaitUntilChanging();
     TMFScreenRecorder recorder;
     recorder.Display = server.Display;
@@ -523,34 +598,39 @@ void RecordScreenMp4(int seconds, Change change, unsigned busyLoops, const Track
     done(base + ".mp4", cpu, xcpu);
 }
 
-// ffmpeg grabbing the same screen with x11grab at the track's rate into libx264 with `encoder`
-// options for `seconds`, beside `busyLoops` busy loops and, when `mixed`, the rest of a mixed
-// load.
-void RecordFfmpegTrack(int seconds, Change change, unsigned busyLoops, const QStringList& encoder,
-                       const TrackSink& done, bool mixed = false) {
+// ffmpeg grabbing the same screen with x11grab at the track's rate for `seconds` into an MP4
+// file with the `output` options, beside the load `beside`.
+void RecordFfmpegTrack(int seconds, Change change, const Beside& beside, const QStringList& output,
+                       const TrackSink& done) {
     OwnXServer server({}, "1920x1080x24");
     QTemporaryDir dir;
     ScreenChanger changer(server.Display, change);
-    Load load(busyLoops, mixed, server.Display, dir.path());
+    Load load(beside, server.Display, dir.path());
     changer.WaitUntilChanging();
     const QString file = dir.filePath("peer.mp4");
     const double x0 = ProcessCpu(server.Pid()), children0 = SelfCpu(RUSAGE_CHILDREN);
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-nostats", "-y", "-f", "x11grab",
-                                       "-framerate", QString::number(TrackFps), "-video_size",
-                                       "1920x1080", "-i", QString::fromLatin1(server.Display), "-t",
-                                       QString::number(seconds), "-c:v", "libx264"} +
-                               encoder +
-                               QStringList{"-b:v", QString::number(RecorderBitRate), file});
-    ffmpeg.waitForFinished(seconds * 1000 + 60000);
+    ffmpeg.start("ffmpeg",
+                 QStringList{"-hide_banner", "-nostats", "-y", "-f", "x11grab", "-framerate",
+                             QString::number(TrackFps), "-video_size", "1920x1080", "-i",
+                             QString::fromLatin1(server.Display), "-t", QString::number(seconds)} +
+                     output + QStringList{file});
+    // Beside a heavy load ffmpeg encodes what it grabbed long after the grab ended.
+    ffmpeg.waitForFinished(seconds * 1000 + 600000);
     done(file, SelfCpu(RUSAGE_CHILDREN) - children0, ProcessCpu(server.Pid()) - x0);
+}
+
+// ffmpeg's libx264 at the track's bit rate with the `encoder` options.
+QStringList Libx264(const QStringList& encoder) {
+    return QStringList{"-c:v", "libx264"} + encoder +
+           QStringList{"-b:v", QString::number(RecorderBitRate)};
 }
 
 // The stall rows' recording of the screen recorder's own track, beside `busyLoops` busy loops.
 void RecordScreenMp4Stalls(benchmark::State& state, unsigned busyLoops) {
     const int seconds = int(state.range(0));
     for (auto _ : state)
-        RecordScreenMp4(seconds, Change::Panel, busyLoops,
+        RecordScreenMp4(seconds, Change::Panel, {.busyLoops = busyLoops},
                         [&](const QString& file, double, double) {
                             ReportStalls(state, file, seconds * 1000, TrackFps);
                         });
@@ -591,8 +671,8 @@ void BM_RecordScreenMp4SlowDisk(benchmark::State& state) {
 void BM_FfmpegX11grabH264Stalls(benchmark::State& state) {
     const int seconds = int(state.range(0));
     for (auto _ : state)
-        RecordFfmpegTrack(seconds, Change::Panel, BusyLoopCount(state),
-                          {"-preset", "ultrafast", "-tune", "zerolatency"},
+        RecordFfmpegTrack(seconds, Change::Panel, {.busyLoops = BusyLoopCount(state)},
+                          Libx264({"-preset", "ultrafast", "-tune", "zerolatency"}),
                           [&](const QString& file, double, double) {
                               const std::vector<int> times = FrameTimesMs(file);
                               ReportStalls(state, file,
@@ -621,7 +701,7 @@ TrackSink ReportCpu(benchmark::State& state) {
 // X server.
 void BM_RecordScreenMp4Cpu(benchmark::State& state) {
     for (auto _ : state)
-        RecordScreenMp4(int(state.range(0)), ChangeOf(state), 0, ReportCpu(state));
+        RecordScreenMp4(int(state.range(0)), ChangeOf(state), {}, ReportCpu(state));
 }
 
 // ffmpeg's libx264 with the track's encoder settings (preset, tune, profile, no B frames, 4:2:0
@@ -631,7 +711,8 @@ const QStringList TrackSettings{"-preset", "veryfast", "-tune", "zerolatency", "
 
 void BM_FfmpegX11grabH264Cpu(benchmark::State& state) {
     for (auto _ : state)
-        RecordFfmpegTrack(int(state.range(0)), ChangeOf(state), 0, TrackSettings, ReportCpu(state));
+        RecordFfmpegTrack(int(state.range(0)), ChangeOf(state), {}, Libx264(TrackSettings),
+                          ReportCpu(state));
 }
 
 // The counters of a mixed-load row: the new pictures and stalls of the file over `seconds` from
@@ -653,58 +734,154 @@ unsigned MixedBusyLoops() {
 void BM_RecordScreenMp4MixedLoad(benchmark::State& state) {
     const int seconds = int(state.range(0));
     for (auto _ : state)
-        RecordScreenMp4(seconds, Change::Panel, MixedBusyLoops(), ReportMixedLoad(state, seconds),
-                        true);
+        RecordScreenMp4(seconds, Change::Panel, {.busyLoops = MixedBusyLoops(), .mixed = true},
+                        ReportMixedLoad(state, seconds));
 }
 
 void BM_FfmpegX11grabH264MixedLoad(benchmark::State& state) {
     const int seconds = int(state.range(0));
     for (auto _ : state)
-        RecordFfmpegTrack(seconds, Change::Panel, MixedBusyLoops(), TrackSettings,
-                          ReportMixedLoad(state, seconds), true);
+        RecordFfmpegTrack(seconds, Change::Panel, {.busyLoops = MixedBusyLoops(), .mixed = true},
+                          Libx264(TrackSettings), ReportMixedLoad(state, seconds));
 }
 
-// Busy loops in a session of their own: `perCore` processes on each core this process may use,
-// ended (and waited for) with the object.
-unsigned CoresOfThisProcess() {
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    sched_getaffinity(0, sizeof cores, &cores);
-    return unsigned(CPU_COUNT(&cores));
+// The counter each picture of a file shows, in order; -1 for a picture whose counter blocks are
+// not each black or white.
+std::vector<int> CountersShown(const QString& file) {
+    constexpr int Width = CounterBits * XPainter::Block, Height = XPainter::Block;
+    QProcess decode;
+    decode.start("ffmpeg",
+                 {"-v", "error", "-i", file, "-map", "0:v:0", "-vsync", "passthrough", "-vf",
+                  QStringLiteral("crop=%1:%2:0:0,format=gray").arg(Width).arg(Height), "-f",
+                  "rawvideo", "-"});
+    QByteArray bytes;
+    while (decode.waitForReadyRead(60000) || decode.state() == QProcess::Running)
+        bytes += decode.readAllStandardOutput();
+    decode.waitForFinished(60000);
+    bytes += decode.readAllStandardOutput();
+    std::vector<int> counters;
+    for (qsizetype at = 0; at + Width * Height <= bytes.size(); at += Width * Height) {
+        int counter = 0;
+        for (int bit = 0; bit < CounterBits && counter >= 0; ++bit) {
+            // The middle of the block, away from the encoder's blur at its edges.
+            const auto grey = uint8_t(
+                bytes[at + Height / 2 * Width + bit * XPainter::Block + XPainter::Block / 2]);
+            if (grey >= 192)
+                counter |= 1 << bit;
+            else if (grey > 64)
+                counter = -1;
+        }
+        counters.push_back(counter);
+    }
+    return counters;
 }
 
-class BusySession {
-public:
-    explicit BusySession(int perCore) {
-        cpu_set_t cores;
-        CPU_ZERO(&cores);
-        sched_getaffinity(0, sizeof cores, &cores);
-        for (int i = 0; i < perCore * CPU_COUNT(&cores); ++i) {
-            const pid_t child = fork();
-            if (child == 0) {
-                // Only calls that are safe in the child of a process with threads.
-                setsid();
-                sched_setaffinity(0, sizeof cores, &cores);
-                volatile unsigned spin = 0;
-                for (;;)
-                    spin = spin + 1;
-            }
-            if (child > 0)
-                Children.push_back(child);
+// What a recording of the counted screen shows over `seconds` from its first picture.
+struct Shown {
+    int frames = 0;
+    int newPictures = 0;
+    int longestMs = 0; // the longest stretch without a new picture, up to the end
+    int secondMs = -1; // from the first picture to the second new one (or the end)
+    std::string error; // empty when every picture shows a whole counter, never going back
+};
+
+Shown ReadShown(const QString& file, int seconds) {
+    const std::vector<int> times = FrameTimesMs(file);
+    const std::vector<int> counters = CountersShown(file);
+    Shown shown;
+    if (times.empty() || counters.size() != times.size()) {
+        shown.error = "the track could not be read: " + std::to_string(times.size()) + " frames, " +
+                      std::to_string(counters.size()) + " pictures";
+        return shown;
+    }
+    shown.frames = int(times.size());
+    int lastNew = times.front();
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        if (counters[i] < 0) {
+            shown.error = "picture " + std::to_string(i) + " shows no whole counter";
+            return shown;
+        }
+        if (i > 0 && counters[i] < counters[i - 1]) {
+            shown.error =
+                "picture " + std::to_string(i) + " shows an older screen than the one before";
+            return shown;
+        }
+        if (i > 0 && counters[i] == counters[i - 1])
+            continue;
+        ++shown.newPictures;
+        shown.longestMs = std::max(shown.longestMs, times[i] - lastNew);
+        lastNew = times[i];
+        if (shown.newPictures == 2)
+            shown.secondMs = times[i] - times.front();
+    }
+    const int endMs = times.front() + seconds * 1000;
+    shown.longestMs = std::max(shown.longestMs, endMs - lastNew);
+    // A first picture never followed by another was held to the end.
+    if (shown.secondMs < 0)
+        shown.secondMs = endMs - times.front();
+    return shown;
+}
+
+// The comparison rows: the same counted screen recorded three times beside the same load, no
+// process at real time: the screen recorder's own track at the program's defaults, then ffmpeg's
+// x11grab of the same area at the same frame rate into MP4 with a user's default settings, with
+// `-fps_mode vfr` and plain, and the same two with the track's encoder settings (the same encoder
+// work, so that only the capture's cost differs). Each side's longest stretch without a new
+// picture, the time from its first picture to its second new one (the first stands alone on both
+// sides), and its CPU per new picture (of the recording's process, and with the X server's), and
+// ours over each of ffmpeg's. The arguments are the seconds, the busy processes per core of the
+// benchmark's cores (in a session of their own, as another user's work), and the change (0 the
+// panel, 1 the whole screen).
+void BM_ScreenRecordingBesideFfmpeg(benchmark::State& state) {
+    const int seconds = int(state.range(0));
+    const Beside beside{.sessionLoopsPerCore = int(state.range(1))};
+    const Change change = ChangeOf(state, 2);
+    struct Side {
+        std::string name;
+        std::function<void(const TrackSink&)> record;
+    };
+    const auto ffmpeg = [&](const QStringList& output) {
+        return [&, output](const TrackSink& done) {
+            RecordFfmpegTrack(seconds, change, beside, output, done);
+        };
+    };
+    const std::vector<Side> sides{
+        {"ours", [&](const TrackSink& done) { RecordScreenMp4(seconds, change, beside, done); }},
+        {"ffmpeg_vfr", ffmpeg({"-fps_mode", "vfr"})},
+        {"ffmpeg", ffmpeg({})},
+        {"ffmpeg_vfr_our_encoder",
+         ffmpeg(QStringList{"-fps_mode", "vfr"} + Libx264(TrackSettings))},
+        {"ffmpeg_our_encoder", ffmpeg(Libx264(TrackSettings))}};
+    for (auto _ : state) {
+        std::vector<std::array<double, 3>> measured; // longest, second, CPU per new picture
+        for (const Side& side : sides) {
+            side.record([&](const QString& file, double cpu, double xcpu) {
+                const Shown shown = ReadShown(file, seconds);
+                if (!shown.error.empty()) {
+                    state.SkipWithError((side.name + ": " + shown.error).c_str());
+                    return;
+                }
+                const double perNew = 1000 * cpu / shown.newPictures;
+                state.counters[side.name + "_frames"] = shown.frames;
+                state.counters[side.name + "_new_pictures"] = shown.newPictures;
+                state.counters[side.name + "_longest_without_new_picture_ms"] = shown.longestMs;
+                state.counters[side.name + "_second_picture_ms"] = shown.secondMs;
+                state.counters[side.name + "_cpu_ms_per_new_picture"] = perNew;
+                state.counters[side.name + "_with_xserver_cpu_ms_per_new_picture"] =
+                    1000 * (cpu + xcpu) / shown.newPictures;
+                measured.push_back({double(shown.longestMs), double(shown.secondMs), perNew});
+            });
+        }
+        if (measured.size() != sides.size())
+            continue;
+        for (std::size_t peer = 1; peer < sides.size(); ++peer) {
+            const std::string vs = "_vs_" + sides[peer].name;
+            state.counters["longest_without_new_picture" + vs] = measured[0][0] / measured[peer][0];
+            state.counters["second_picture" + vs] = measured[0][1] / measured[peer][1];
+            state.counters["cpu_per_new_picture" + vs] = measured[0][2] / measured[peer][2];
         }
     }
-    ~BusySession() {
-        for (const pid_t child : Children)
-            kill(child, SIGKILL);
-        for (const pid_t child : Children)
-            waitpid(child, nullptr, 0);
-    }
-    BusySession(const BusySession&) = delete;
-    BusySession& operator=(const BusySession&) = delete;
-
-private:
-    std::vector<pid_t> Children;
-};
+}
 
 // Without CAP_SYS_NICE in the calling thread's effective set while it lives: the threads it
 // starts meanwhile inherit the lack. Put back at the end.
@@ -756,17 +933,12 @@ platform::system::RaisedPriority PriorityGranted() {
 void BM_ScreenWorkerBesideBusySession(benchmark::State& state) {
     const int seconds = int(state.range(0));
     for (auto _ : state) {
+        // The X server and the painter run at the normal priority, as a desktop's do for a user
+        // without real-time rights: they meet the load as the worker does.
         OwnXServer server({}, "1920x1080x24");
-        // The X server and the painter stay out of the contest (at real time where the system
-        // grants it): the screen keeps changing and answers at once, as a desktop's would.
-        sched_param serverPriority{};
-        serverPriority.sched_priority = 10;
-        state.counters["xserver_realtime"] =
-            sched_setscheduler(pid_t(server.Pid()), SCHED_RR, &serverPriority) == 0;
-        // The screen changes every 5 ms, whatever the load.
+        // The screen changes every 5 ms while the painter gets the processor.
         std::atomic<int> painted{0};
         const LoadThread painter([&](const std::atomic<bool>& stop) {
-            platform::system::raiseToMultimediaPriority();
             XPainter paint(server.Display);
             for (uint32_t f = 0; !stop; ++f, ++painted) {
                 paint.PaintBlocks(0, 0, 16, std::vector<uint32_t>(256, 0x010101u * (f % 200)));
@@ -816,6 +988,16 @@ void BM_ScreenWorkerBesideBusySession(benchmark::State& state) {
 // Each kind of change has its rows side by side, ours first: the arguments are the seconds and
 // 0 for the moving panel, 1 for the whole screen.
 void RegisterRows() {
+    // Ten seconds of each side, quiet and beside four busy processes per core, of the moving
+    // panel and of the whole screen changing.
+    for (const int change : {0, 1})
+        for (const int loops : {0, 4})
+            benchmark::RegisterBenchmark("BM_ScreenRecordingBesideFfmpeg",
+                                         BM_ScreenRecordingBesideFfmpeg)
+                ->Args({10, loops, change})
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond)
+                ->UseRealTime();
     // Ten seconds of the screen worker beside a busy session, its priority refused (0) and
     // granted (1), twice.
     for (int round = 0; round < 2; ++round)

@@ -296,7 +296,20 @@ void VideoCodecEncoder::padPicture(const PictureView& picture) {
 }
 
 void VideoCodecEncoder::encode(const PictureView& picture, int64_t pts, const PacketSink& sink) {
+    converted_ = false;
     convert(picture);
+    converted_ = true;
+    sendConverted(pts, sink);
+}
+
+void VideoCodecEncoder::encodeAgain(int64_t pts, const PacketSink& sink) {
+    if (!canEncodeAgain())
+        throw MediaError("no converted picture to encode again");
+    // The encoder only reads the pictures it is handed: frame_ still holds the last one.
+    sendConverted(pts, sink);
+}
+
+void VideoCodecEncoder::sendConverted(int64_t pts, const PacketSink& sink) {
     frame_->pts = pts;
     AVFrame* toSend = frame_;
     if (hwFrame_) {
@@ -361,6 +374,7 @@ bool VideoCodecEncoder::takesDecoded(const Sample& sample) const {
 void VideoCodecEncoder::encode(const Sample& sample, int64_t pts, const PacketSink& sink) {
     if (!takesDecoded(sample))
         throw MediaError("the decoded picture cannot be encoded as it is");
+    converted_ = false;
     const AVFrame& picture = *sample.frame_;
     const ColourEncoding colour = *statedColour(picture);
     AVFrame* toSend = frame_;

@@ -67,6 +67,11 @@ public:
 
     const VideoEncoderSettings& settings() const { return settings_; }
     void encode(const PictureView& picture, int64_t pts, const PacketSink& sink);
+    // Encodes the picture the last encode(picture) converted once more, at `pts`, without
+    // converting it again: a still screen's picture repeated costs the encoder's work only.
+    // Throws MediaError when the last picture encoded was not converted here.
+    void encodeAgain(int64_t pts, const PacketSink& sink);
+    bool canEncodeAgain() const { return converted_; }
     // Whether encode(sample) takes a decoded picture: a software encoder of 4:2:0 pictures of
     // its own size, and a picture in the BT.601 or BT.709 matrix (BT.601 when it states none,
     // as the colour converter reads it).
@@ -83,6 +88,8 @@ private:
     void setupHardware();
     void convert(const PictureView& picture);
     void padPicture(const PictureView& picture);
+    // Hands frame_ (uploaded first for a hardware encoder) to the encoder at `pts`.
+    void sendConverted(int64_t pts, const PacketSink& sink);
 
     VideoEncoderSettings settings_;
     AVFrame* frame_ = nullptr;   // the converted picture in memory, sides made even if need be
@@ -91,6 +98,7 @@ private:
     AVBufferRef* hwDevice_ = nullptr;
     SwsContext* sws_ = nullptr;
     PixelFormat swsInput_ = PixelFormat::Unknown;
+    bool converted_ = false; // frame_ holds the last picture encoded
     // A software encoder of 4:2:0 pictures of the stream's own size; fixed once configured, so
     // that another thread may ask takesDecoded while a picture is encoded.
     bool takesI420_ = false;

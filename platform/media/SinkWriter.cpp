@@ -508,6 +508,15 @@ void SinkWriter::writeVideo(int stream, const PictureView& picture, int64_t time
     entry.video->encode(picture, impl_->nextPts(entry, time), impl_->sinkFor(entry));
 }
 
+void SinkWriter::repeatVideo(int stream, int64_t time) {
+    Impl::Stream& entry = impl_->videoStream(stream);
+    // Refused before the stream's clock moves: the next picture may still take this time.
+    if (!entry.video->canEncodeAgain())
+        throw MediaError("stream " + std::to_string(stream) + " has no picture to repeat");
+    checkPictureEncode();
+    entry.video->encodeAgain(impl_->nextPts(entry, time), impl_->sinkFor(entry));
+}
+
 bool SinkWriter::takesDecoded(int stream, const Sample& sample) const {
     const Impl::Stream& entry = impl_->stream(stream);
     return entry.video && entry.video->takesDecoded(sample);

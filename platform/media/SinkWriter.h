@@ -69,6 +69,9 @@ public:
     // Encodes a picture of the stream's size shown from `time` (100 ns) on; times must rise.
     // BGRA pictures are converted with the stream's colour encoding. Throws MediaError.
     void writeVideo(int stream, const PictureView& picture, int64_t time);
+    // Encodes the picture the stream's last writeVideo of a BGRA picture converted once more,
+    // shown from `time` on, without converting it again. Throws MediaError.
+    void repeatVideo(int stream, int64_t time);
     // Whether writeVideo takes the decoded picture `sample` for the stream as it is, without a
     // conversion to BGRA: 4:2:0 pictures of its size in a matrix it can re-encode.
     bool takesDecoded(int stream, const Sample& sample) const;

@@ -7,7 +7,9 @@
 #include "media/UMFencoderWEBP.h"
 #include "media/UMFencoderWMV.h"
 #include "platform/media/EncoderCatalog.h"
+#include "platform/media/SourceReader.h"
 #include "platform/media/StreamFacts.h"
+#include "platform/media/VideoConverter.h"
 #include "tests/support/media/EncoderChecks.h"
 
 #include <QFile>
@@ -243,6 +245,27 @@ TEST_F(EncoderTimeline, AMissingPictureLetsItsSlotPass) {
     EXPECT_EQ(encoder.SampleVideoStart(), SlotTime(2, 30));
     EXPECT_EQ(encoder.AddVideoFrame(flatFrame(1).data()), MF_S_OK);
     EXPECT_EQ(stop(), (std::vector<int64_t>{0, 2}));
+}
+
+// A frame shown again takes a slot of its own and shows that frame; a frame the writer did not
+// convert last (none yet, or another) is written as it is.
+TEST_F(EncoderTimeline, ARepeatedFrameTakesItsSlotAndShowsThatFrame) {
+    ASSERT_EQ(encoder.StartEncode(), MF_S_OK);
+    const auto one = flatFrame(1), two = flatFrame(2);
+    for (const uint8_t* frame : {one.data(), one.data(), static_cast<const uint8_t*>(nullptr),
+                                 one.data(), two.data(), two.data()})
+        EXPECT_EQ(encoder.RepeatVideoFrame(frame), MF_S_OK);
+    EXPECT_EQ(stop(), (std::vector<int64_t>{0, 1, 3, 4, 5}));
+    SourceReader reader(encoder.FileName().toStdString());
+    reader.setStreamSelection(SourceReader::FirstVideoStream, true);
+    std::vector<uint8_t> back(std::size_t(Side) * Side * 4);
+    VideoConverter converter;
+    for (const int number : {1, 1, 1, 2, 2}) {
+        SourceReader::ReadResult result = reader.readSample(SourceReader::FirstVideoStream);
+        ASSERT_EQ(result.status, SourceReader::ReadStatus::Sample) << result.error;
+        converter.convert(result.sample, back.data(), Side * 4);
+        EXPECT_NEAR(back[(std::size_t(Side / 2) * Side + Side / 2) * 4], number * 37, 8);
+    }
 }
 
 TEST_F(EncoderTimeline, StatisticsCountWhatWentThrough) {

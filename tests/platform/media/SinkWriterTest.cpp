@@ -29,9 +29,11 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -189,6 +191,51 @@ TEST_F(SinkWriterTest, OddSizesAreCodedWithTheirEdgesRepeated) {
         for (int x : {0, OddW / 2, OddW - 12}) {
             EXPECT_GT(at(x, OddH)[2], 160) << "added row, column " << x;
             EXPECT_LT(at(x, OddH)[1], 60) << "added row, column " << x;
+        }
+    }
+}
+
+// A picture repeated is encoded from the conversion its first write made: each repeat shows that
+// picture, not the one before it nor an empty one, in its own slot; an odd picture, coded larger
+// with its edges repeated, too. A stream with no picture converted yet has nothing to repeat.
+TEST_F(SinkWriterTest, ARepeatedPictureShowsTheLastOneWrittenInItsOwnSlot) {
+    const std::pair<int, int> sizes[] = {{W, H}, {65, 49}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const std::string file = path("repeat.mp4");
+        const auto red = solid(0, 0, 220, width, height), blue = solid(220, 0, 0, width, height);
+        const auto slot = [](int n) { return int64_t(n) * TicksPerSecond / 30; };
+        {
+            SinkWriter writer(file);
+            const int stream = writer.addVideoStream(h264(width, height));
+            writer.beginWriting();
+            EXPECT_THROW(writer.repeatVideo(stream, 0), MediaError);
+            writer.writeVideo(stream, view(red, width, height), slot(0));
+            writer.repeatVideo(stream, slot(1));
+            writer.repeatVideo(stream, slot(2));
+            writer.writeVideo(stream, view(blue, width, height), slot(3));
+            writer.repeatVideo(stream, slot(5));
+            writer.finalize();
+            EXPECT_EQ(writer.statistics(stream).samplesReceived, 5);
+        }
+        const std::vector<StreamFacts> facts = inspectStreams(file);
+        ASSERT_EQ(facts.size(), 1u);
+        ASSERT_EQ(facts[0].times.size(), 5u);
+        for (const auto& [i, n] : {std::pair{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 5}})
+            EXPECT_NEAR(double(facts[0].times[std::size_t(i)]), double(slot(n)), 1.0) << i;
+        SourceReader reader(file);
+        const MediaType type = reader.mediaType(SourceReader::FirstVideoStream);
+        reader.setStreamSelection(SourceReader::FirstVideoStream, true);
+        const int pitch = type.width * 4;
+        std::vector<uint8_t> back(std::size_t(pitch) * type.height);
+        VideoConverter converter;
+        for (const bool isRed : {true, true, true, false, false}) {
+            SourceReader::ReadResult result = reader.readSample(SourceReader::FirstVideoStream);
+            ASSERT_EQ(result.status, SourceReader::ReadStatus::Sample) << result.error;
+            converter.convert(result.sample, back.data(), pitch);
+            const uint8_t* p = &back[std::size_t(height / 2) * pitch + std::size_t(width / 2) * 4];
+            EXPECT_NEAR(p[isRed ? 2 : 0], 220, 8);
+            EXPECT_NEAR(p[isRed ? 0 : 2], 0, 8);
         }
     }
 }
