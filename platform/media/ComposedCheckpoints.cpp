@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -84,14 +84,8 @@ int64_t nextRun(const uint8_t* canvas, int64_t at, int64_t pixels) {
     return pixels;
 }
 
-// The most words that coding `pixels` pixels takes: a run saves at least the word that heads the
-// pixels after it, and pixels as they are take a word more per MaxCount.
-size_t mostCodedWords(int64_t pixels) {
-    return size_t(pixels + 2 + pixels / MaxCount);
-}
-
-// Codes the `pixels` pixels of `canvas` into `words`, as long as they take at most `limit` words:
-// how many they take, or nothing when they take more.
+// Codes the `pixels` pixels of `canvas` into `words` (nullptr: only counts them), as long as they
+// take at most `limit` words: how many they take, or nothing when they take more.
 std::optional<size_t> code(const uint8_t* canvas, int64_t pixels, uint32_t* words, size_t limit) {
     size_t size = 0;
     const auto room = [&](size_t count) { return size + count <= limit; };
@@ -100,8 +94,10 @@ std::optional<size_t> code(const uint8_t* canvas, int64_t pixels, uint32_t* word
             count = std::min(to - from, MaxCount);
             if (!room(1 + size_t(count)))
                 return false;
-            words[size] = uint32_t(count);
-            std::memcpy(&words[size + 1], canvas + from * 4, size_t(count) * 4);
+            if (words) {
+                words[size] = uint32_t(count);
+                std::memcpy(&words[size + 1], canvas + from * 4, size_t(count) * 4);
+            }
             size += 1 + size_t(count);
         }
         return true;
@@ -112,8 +108,11 @@ std::optional<size_t> code(const uint8_t* canvas, int64_t pixels, uint32_t* word
         if (!asTheyAre(pending, at) || !room(2))
             return std::nullopt;
         pending = runEnd(canvas, at, std::min(pixels, at + MaxCount));
-        words[size++] = RunFlag | uint32_t(pending - at);
-        words[size++] = pixelAt(canvas, at);
+        if (words) {
+            words[size] = RunFlag | uint32_t(pending - at);
+            words[size + 1] = pixelAt(canvas, at);
+        }
+        size += 2;
     }
     if (!asTheyAre(pending, pixels))
         return std::nullopt;
@@ -233,22 +232,15 @@ void ComposedCheckpoints::restore(int frame, uint8_t* canvas) const {
     }
 }
 
-// The words are coded into room for the most they can take, never cleared (only the pages
-// written are given memory), then cut to what they took: a picture costs one pass over it.
+// The words are counted first and then coded into memory of their size that is never cleared: a
+// picture is read twice and written once.
 std::optional<ComposedCheckpoints::Words> ComposedCheckpoints::coded(const uint8_t* canvas,
                                                                      size_t limit) const {
-    const size_t room = std::max<size_t>(std::min(mostCodedWords(pixels_), limit), 1);
-    Words runs;
-    runs.words.reset(static_cast<uint32_t*>(std::malloc(room * 4)));
-    const std::optional<size_t> size =
-        runs.words ? code(canvas, pixels_, runs.words.get(), room) : std::nullopt;
+    const std::optional<size_t> size = code(canvas, pixels_, nullptr, limit);
     if (!size)
         return std::nullopt;
-    if (auto* cut = static_cast<uint32_t*>(std::realloc(runs.words.get(), *size * 4))) {
-        (void)runs.words.release();
-        runs.words.reset(cut);
-    }
-    runs.size = *size;
+    Words runs{std::make_unique_for_overwrite<uint32_t[]>(*size), *size};
+    code(canvas, pixels_, runs.words.get(), *size);
     return runs;
 }
 

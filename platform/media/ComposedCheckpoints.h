@@ -20,7 +20,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,10 +71,7 @@ public:
 private:
     // A picture's runs as coded: `size` words.
     struct Words {
-        struct Free {
-            void operator()(uint32_t* words) const { std::free(words); }
-        };
-        std::unique_ptr<uint32_t[], Free> words;
+        std::unique_ptr<uint32_t[]> words;
         size_t size = 0;
     };
     // A picture kept: its runs, or its bytes deflated; and its bytes in the shared budget.
