@@ -5,8 +5,9 @@
 // default) and compared by their medians; random seeks; opening a one-hour file; and opening and
 // playing the program's own 720p animated GIF and WebP; and opening and playing 720p WebP
 // animations of 60 and 600 frames, opaque (the program's own) and with alpha (libwebp's
-// animation encoder), beside libwebp's own animation decoder on the same files. The clips are
-// made by the ffmpeg command line, the animations by the encoders, once per run in a temporary
+// animation encoder), and ffmpeg-made ones of 60 and 600 frames, opaque and with alpha, beside
+// libwebp's own animation decoder on the same files. The clips and ffmpeg's animations are made
+// by the ffmpeg command line, the other animations by the encoders, once per run in a temporary
 // folder.
 #include "bench/support/Alternation.h"
 #include "bench/support/DesktopContent.h"
@@ -28,6 +29,8 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -357,26 +360,50 @@ const QString& webPOf(const WebPKind& kind) {
     return made[kind];
 }
 
-// Our reader opens the file and shows each frame in order into the premultiplied target a
-// player hands it; `picture` ends as the last frame.
-bool playWithReader(const QString& file, int frames, std::vector<uint8_t>& picture) {
+// The frames of a play whose pictures the two sides must agree on byte for byte: the first, two
+// between and the last.
+bool isCheckedFrame(int index, int frames) {
+    return index == 0 || index == frames / 3 || index == 2 * frames / 3 || index == frames - 1;
+}
+
+void keepHash(const uint8_t* picture, std::vector<size_t>& hashes) {
+    const size_t bytes = size_t(AnimationWidth) * AnimationHeight * 4;
+    hashes.push_back(std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(picture), bytes)));
+}
+
+// What a play shows: the hashes of its checked frames and its last picture.
+struct Played {
+    std::vector<size_t> hashes;
+    std::vector<uint8_t> last;
+};
+
+// Our reader opens the file and shows each frame of `frameMs` in order into the premultiplied
+// target a player hands it.
+bool playWithReader(const QString& file, int frames, int frameMs, Played& played) {
+    std::vector<uint8_t>& picture = played.last;
     picture.assign(size_t(AnimationWidth) * AnimationHeight * 4, 0);
+    played.hashes.clear();
     const TFrameTarget target{picture.data(), AnimationWidth * 4, AnimationWidth, AnimationHeight};
     TVideoReaderEx reader(file);
-    if (!reader.IsValid() || reader.GetDurationMs() != frames * 1000 / AnimationFramePS)
+    if (!reader.IsValid() || reader.GetDurationMs() != frames * frameMs)
         return false;
-    for (int k = 0; k < frames; ++k)
-        reader.GetFrame((k * 1000 + 500) / AnimationFramePS, target);
+    for (int k = 0; k < frames; ++k) {
+        reader.GetFrame(k * frameMs + frameMs / 2, target);
+        if (isCheckedFrame(k, frames))
+            keepHash(picture.data(), played.hashes);
+    }
     benchmark::DoNotOptimize(picture.data());
     return true;
 }
 
 // libwebp's animation decoder reads the file whole (as it must) and composes each frame in
-// order on its own canvas, with threads as our reader's decoder; `picture` ends as the last.
-bool playWithLibwebp(const QString& file, int frames, std::vector<uint8_t>& picture) {
+// order on its own canvas, with threads as our reader's decoder.
+bool playWithLibwebp(const QString& file, int frames, Played& played) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         return false;
+    played.hashes.clear();
     const QByteArray bytes = in.readAll();
     const WebPData data{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
     WebPAnimDecoderOptions options;
@@ -389,19 +416,46 @@ bool playWithLibwebp(const QString& file, int frames, std::vector<uint8_t>& pict
     int timestamp = 0;
     int decoded = 0;
     while (decoder && WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp))
-        ++decoded;
+        if (isCheckedFrame(decoded++, frames))
+            keepHash(canvas, played.hashes);
     if (decoded != frames)
         return false;
     benchmark::DoNotOptimize(canvas);
-    picture.assign(canvas, canvas + size_t(AnimationWidth) * AnimationHeight * 4);
+    played.last.assign(canvas, canvas + size_t(AnimationWidth) * AnimationHeight * 4);
     return true;
+}
+
+// Opens and plays `file`, `frames` frames of `frameMs` each, with our reader beside libwebp's
+// animation decoder, alternately: both must show the same checked frames, byte for byte. Our
+// last picture, or empty (with the reason on `state`) when they differ or a run failed.
+std::vector<uint8_t> playBesideLibwebp(benchmark::State& state, const QString& file, int frames,
+                                       int frameMs) {
+    Played ours, theirs;
+    if (!CompareAlternately(
+            state,
+            {{"tavrin",
+              [&](Measure& m) {
+                  return TimeInProcess([&] { return playWithReader(file, frames, frameMs, ours); },
+                                       m);
+              }},
+             {"libwebp",
+              [&](Measure& m) {
+                  return TimeInProcess([&] { return playWithLibwebp(file, frames, theirs); }, m);
+              }}},
+            BenchRuns(5), {double(frames), "frames/s"}))
+        return {};
+    if (ours.hashes != theirs.hashes || ours.last != theirs.last) {
+        state.SkipWithError("our frames are not libwebp's");
+        return {};
+    }
+    return ours.last;
 }
 
 // Opening and playing a 720p WebP of change frames, our reader beside libwebp's animation
 // decoder, alternately. Arguments: the frames; whether they have alpha; whether the desktop
 // scrolls and a window is dragged (half the picture changes a frame) or a pointer moves (a
-// rectangle of some 50 pixels a side changes). Both must end on the same picture, byte for
-// byte, and that picture must be the last frame made.
+// rectangle of some 50 pixels a side changes). Both must show the same frames, byte for byte,
+// and the last must be the last frame made.
 void OpenAndPlayWebPBesideLibwebp(benchmark::State& state) {
     const WebPKind kind{int(state.range(0)), state.range(1) != 0,
                         state.range(2) != 0 ? Motion::Desktop : Motion::Pointer};
@@ -410,24 +464,10 @@ void OpenAndPlayWebPBesideLibwebp(benchmark::State& state) {
         state.SkipWithError("the animation could not be made");
         return;
     }
-    std::vector<uint8_t> ours, theirs;
-    if (!CompareAlternately(
-            state,
-            {{"tavrin",
-              [&](Measure& m) {
-                  return TimeInProcess([&] { return playWithReader(file, kind.frames, ours); }, m);
-              }},
-             {"libwebp",
-              [&](Measure& m) {
-                  return TimeInProcess([&] { return playWithLibwebp(file, kind.frames, theirs); },
-                                       m);
-              }}},
-            BenchRuns(5), {double(kind.frames), "frames/s"}))
+    const std::vector<uint8_t> ours =
+        playBesideLibwebp(state, file, kind.frames, 1000 / AnimationFramePS);
+    if (ours.empty())
         return;
-    if (ours != theirs) {
-        state.SkipWithError("our last picture is not libwebp's");
-        return;
-    }
     // Within the lossy formats' losses.
     std::vector<uint8_t> made =
         motionFrame(DesktopContent(AnimationWidth, AnimationHeight), kind.motion, kind.frames - 1);
@@ -441,6 +481,85 @@ void OpenAndPlayWebPBesideLibwebp(benchmark::State& state) {
 BENCHMARK(OpenAndPlayWebPBesideLibwebp)
     ->ArgsProduct({{60, 600}, {0, 1}, {0, 1}})
     ->ArgNames({"frames", "alpha", "desktop"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+constexpr int FfmpegFramePS = 25;
+constexpr int FfmpegFrames[] = {60, 600};
+
+// ffmpeg's lavfi source of 720p moving test pictures: opaque, or with the moving pattern of a
+// second test source as their alpha.
+QString ffmpegSource(bool seeThrough) {
+    const QString size =
+        QStringLiteral("s=%1x%2:r=%3").arg(AnimationWidth).arg(AnimationHeight).arg(FfmpegFramePS);
+    return seeThrough ? QStringLiteral("testsrc2=%1[c];testsrc=%1,format=gray[a];[c][a]alphamerge")
+                            .arg(size)
+                      : QStringLiteral("testsrc2=%1").arg(size);
+}
+
+QStringList ffmpegWebPArguments(int frames, bool seeThrough, const QString& path) {
+    QStringList arguments{"-v",
+                          "error",
+                          "-y",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          ffmpegSource(seeThrough),
+                          "-frames:v",
+                          QString::number(frames),
+                          "-c:v",
+                          "libwebp_anim"};
+    if (seeThrough)
+        arguments << "-pix_fmt"
+                  << "yuva420p";
+    return arguments << "-loop"
+                     << "0" << path;
+}
+
+// The animated WebP that ffmpeg's libwebp_anim encoder makes at its defaults of `frames` frames,
+// opaque or with alpha; empty when it could not be made. ffmpeg makes all four at the first call,
+// side by side (its encoder is slow and takes one core).
+QString ffmpegWebP(int frames, bool seeThrough) {
+    static const std::map<std::pair<int, bool>, QString> made = [] {
+        std::map<std::pair<int, bool>, QString> paths;
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (const int count : FfmpegFrames)
+            for (const bool alpha : {false, true}) {
+                const QString path =
+                    folder().filePath(QStringLiteral("ffmpeg-%1-%2.webp").arg(count).arg(alpha));
+                runs.push_back(std::make_unique<QProcess>());
+                runs.back()->setProcessChannelMode(QProcess::ForwardedChannels);
+                runs.back()->start("ffmpeg", ffmpegWebPArguments(count, alpha, path));
+                paths[{count, alpha}] = path;
+            }
+        auto run = runs.begin();
+        for (auto& [kind, path] : paths) {
+            QProcess& process = **run++;
+            if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+                process.exitCode() != 0)
+                path.clear();
+        }
+        return paths;
+    }();
+    return made.at({frames, seeThrough});
+}
+
+// Opening and playing an ffmpeg-made 720p WebP, our reader beside libwebp's animation decoder,
+// alternately. Arguments: the frames; whether they have alpha. Each frame after the first is a
+// rectangle with alpha, blended over the one before (opaque) or replacing it (with alpha).
+void OpenAndPlayFfmpegWebPBesideLibwebp(benchmark::State& state) {
+    const int frames = int(state.range(0));
+    const QString file = ffmpegWebP(frames, state.range(1) != 0);
+    if (file.isEmpty()) {
+        state.SkipWithError("ffmpeg is not installed or could not make the animation");
+        return;
+    }
+    playBesideLibwebp(state, file, frames, 1000 / FfmpegFramePS);
+}
+BENCHMARK(OpenAndPlayFfmpegWebPBesideLibwebp)
+    ->ArgsProduct({{FfmpegFrames[0], FfmpegFrames[1]}, {0, 1}})
+    ->ArgNames({"frames", "alpha"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -58,41 +59,60 @@ int64_t runEnd(const uint8_t* canvas, int64_t at, int64_t limit) {
     return end;
 }
 
-// Codes the `pixels` pixels of `canvas` into the first words of `words`, as long as they take at
-// most `limit` words: how many they take, or nothing when they take more. `words` only grows: a
-// buffer used again needs no clearing.
-std::optional<size_t> code(const uint8_t* canvas, int64_t pixels, std::vector<uint32_t>& words,
-                           size_t limit) {
+// Whether the pixel at `at` and the two after it are one colour, a run long enough to code as one.
+bool startsRun(const uint8_t* canvas, int64_t at) {
+    static_assert(ShortestRun == 3);
+    const uint32_t pixel = pixelAt(canvas, at + 1);
+    return (pixelAt(canvas, at) == pixel) & (pixelAt(canvas, at + 2) == pixel);
+}
+
+// The first pixel from `at` on that starts a run long enough to code as one, or `pixels` when
+// none does. Pixels of short runs (most of a photograph, a gradient or noise) are looked through
+// a block at a time.
+int64_t nextRun(const uint8_t* canvas, int64_t at, int64_t pixels) {
+    constexpr int64_t Block = 8;
+    for (; at + Block + ShortestRun - 1 <= pixels; at += Block) {
+        bool found = false;
+        for (int64_t i = at; i < at + Block; ++i)
+            found |= startsRun(canvas, i);
+        if (found)
+            break;
+    }
+    for (; at + ShortestRun <= pixels; ++at)
+        if (startsRun(canvas, at))
+            return at;
+    return pixels;
+}
+
+// Codes the `pixels` pixels of `canvas` into `words` (nullptr: only counts them), as long as they
+// take at most `limit` words: how many they take, or nothing when they take more.
+std::optional<size_t> code(const uint8_t* canvas, int64_t pixels, uint32_t* words, size_t limit) {
     size_t size = 0;
-    const auto room = [&](size_t count) {
-        if (size + count > limit)
-            return false;
-        if (size + count > words.size())
-            words.resize(std::min(std::max(size + count, words.size() * 2), limit));
-        return true;
-    };
+    const auto room = [&](size_t count) { return size + count <= limit; };
     const auto asTheyAre = [&](int64_t from, int64_t to) {
         for (int64_t count; from < to; from += count) {
             count = std::min(to - from, MaxCount);
             if (!room(1 + size_t(count)))
                 return false;
-            words[size] = uint32_t(count);
-            std::memcpy(&words[size + 1], canvas + from * 4, size_t(count) * 4);
+            if (words) {
+                words[size] = uint32_t(count);
+                std::memcpy(&words[size + 1], canvas + from * 4, size_t(count) * 4);
+            }
             size += 1 + size_t(count);
         }
         return true;
     };
     int64_t pending = 0; // the first pixel not yet coded
-    for (int64_t at = 0; at < pixels;) {
-        const int64_t end = runEnd(canvas, at, std::min(pixels, at + MaxCount));
-        if (end - at >= ShortestRun) {
-            if (!asTheyAre(pending, at) || !room(2))
-                return std::nullopt;
-            words[size++] = RunFlag | uint32_t(end - at);
-            words[size++] = pixelAt(canvas, at);
-            pending = end;
+    for (int64_t at = nextRun(canvas, 0, pixels); at < pixels;
+         at = nextRun(canvas, pending, pixels)) {
+        if (!asTheyAre(pending, at) || !room(2))
+            return std::nullopt;
+        pending = runEnd(canvas, at, std::min(pixels, at + MaxCount));
+        if (words) {
+            words[size] = RunFlag | uint32_t(pending - at);
+            words[size + 1] = pixelAt(canvas, at);
         }
-        at = end;
+        size += 2;
     }
     if (!asTheyAre(pending, pixels))
         return std::nullopt;
@@ -184,7 +204,7 @@ int64_t ComposedCheckpoints::frameWork(int64_t pixels) {
 }
 
 int64_t ComposedCheckpoints::Picture::bytes() const {
-    return int64_t(runs.size()) * 4 + int64_t(deflated.size());
+    return int64_t(runs.size) * 4 + int64_t(deflated.size());
 }
 
 void ComposedCheckpoints::restore(int frame, uint8_t* canvas) const {
@@ -201,9 +221,9 @@ void ComposedCheckpoints::restore(int frame, uint8_t* canvas) const {
         }
         return;
     }
-    const std::vector<uint32_t>& words = picture.runs;
+    const uint32_t* words = picture.runs.words.get();
     uint8_t* to = canvas;
-    for (size_t at = 0; at < words.size();) {
+    for (size_t at = 0; at < picture.runs.size;) {
         const uint32_t head = words[at++];
         const int64_t count = head & ~RunFlag;
         if (head & RunFlag) {
@@ -214,6 +234,18 @@ void ComposedCheckpoints::restore(int frame, uint8_t* canvas) const {
         }
         to += count * 4;
     }
+}
+
+// The words are counted first and then coded into memory of their size that is never cleared: a
+// picture is read twice and written once.
+std::optional<ComposedCheckpoints::Words> ComposedCheckpoints::coded(const uint8_t* canvas,
+                                                                     size_t limit) const {
+    const std::optional<size_t> size = code(canvas, pixels_, nullptr, limit);
+    if (!size)
+        return std::nullopt;
+    Words runs{std::make_unique_for_overwrite<uint32_t[]>(*size), *size};
+    code(canvas, pixels_, runs.words.get(), *size);
+    return runs;
 }
 
 void ComposedCheckpoints::drawn(int frame, int64_t pixels, bool covering, const uint8_t* canvas,
@@ -236,12 +268,9 @@ void ComposedCheckpoints::keep(int frame, const uint8_t* canvas, int64_t spacing
     const int64_t largest = std::max<int64_t>(
         std::min(budget_, shared_->limit()) / LargestPicturePart - PictureOverhead, 0);
     Picture picture;
-    if (const std::optional<size_t> words =
-            code(canvas, pixels_, picture.runs, size_t(largest) / 4)) {
-        picture.runs.resize(*words);
-        picture.runs.shrink_to_fit();
+    if (std::optional<Words> runs = coded(canvas, size_t(largest) / 4)) {
+        picture.runs = std::move(*runs);
     } else {
-        picture.runs = {};
         if (!deflated(canvas, pixels_ * 4, largest, picture.deflated)) {
             // Pictures this large are kept further apart, if at all.
             widen(spacing);

@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::media {
@@ -71,15 +73,22 @@ public:
     int64_t interval() const { return interval_; }
 
 private:
+    // A picture's runs as coded: `size` words.
+    struct Words {
+        std::unique_ptr<uint32_t[]> words;
+        size_t size = 0;
+    };
     // A picture kept: its runs, or its bytes deflated; and its bytes in the shared budget.
     struct Picture {
-        std::vector<uint32_t> runs;
+        Words runs;
         std::vector<unsigned char> deflated;
         BudgetShare share;
         int64_t bytes() const;
     };
 
     bool isCovering(int frame) const;
+    // The picture on `canvas` coded in runs, when they take at most `limit` words.
+    std::optional<Words> coded(const uint8_t* canvas, size_t limit) const;
     // Keeps the picture of `frame`, `spacing` drawn since the one before.
     void keep(int frame, const uint8_t* canvas, int64_t spacing);
     // Lets every other picture go (the one picture when it is alone) and widens the interval.

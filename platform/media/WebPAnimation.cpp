@@ -188,12 +188,17 @@ private:
 };
 
 // Premultiplied "over", as libwebp's animation decoder makes it: what a pixel of the frame leaves
-// uncovered shows the canvas below, each of its channels scaled by 256 less the frame's alpha.
+// uncovered shows the canvas below, each of its channels scaled by 256 less the frame's alpha. A
+// clear pixel (most of a frame that only changes what it does not leave clear) leaves the canvas
+// as it is.
 void blendRow(const uint8_t* frame, uint8_t* canvas, int pixels) {
     for (int x = 0; x < pixels; ++x, frame += 4, canvas += 4) {
         uint32_t over = 0;
         std::memcpy(&over, frame, 4);
-        if (const uint32_t alpha = over >> 24; alpha != 0xFF) {
+        const uint32_t alpha = over >> 24;
+        if (alpha == 0)
+            continue;
+        if (alpha != 0xFF) {
             uint32_t below = 0;
             std::memcpy(&below, canvas, 4);
             const uint32_t scale = 256 - alpha;
