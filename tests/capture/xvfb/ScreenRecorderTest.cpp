@@ -1354,7 +1354,8 @@ TEST_F(ScreenRecording, PicturesLeftOutBehindASlowEncoderAreCountedInTheStopsBre
     }
     StopNow(recorder);
     const QStringList dropped = crumbs.filter("_dropped_");
-    ASSERT_EQ(dropped.size(), 1) << crumbs.join(' ').toStdString();
+    ASSERT_EQ(dropped.size(), 1) << "handed over " << gate.handedOver << ", encoded " << encoded
+                                 << ": " << crumbs.join(' ').toStdString();
     const QString prefix = SettingsRecord.LastStep.text() + ":ScreenRecorderThread_dropped_";
     ASSERT_TRUE(dropped[0].startsWith(prefix)) << dropped[0].toStdString();
     const int leftOut = dropped[0].mid(prefix.size()).toInt();
