@@ -159,6 +159,10 @@ void TScreenTrack::Take(Queued& queued, bool off) {
         FPictured = true;
     }
     if (queued.Mt < FEncoder->SampleVideoStart() / 10000) {
+        // A picture taken for a slot already passed waits to be shown in the next; one that
+        // waited so and is replaced before it was shown is left out.
+        if (!FWritten && FPicture != queued.Picture)
+            ++FLeftOut;
         std::swap(FPicture, queued.Picture);
         FWritten = false;
     } else {
