@@ -496,6 +496,25 @@ struct TestGate {
     }
 };
 
+// An encoder whose second picture's encode begins (`encoding`) and then waits until `released`.
+struct SecondPictureGate : TestGate {
+    bool encoding = false, released = false;
+};
+class SecondPictureHeld : public FakeEncoder {
+public:
+    SecondPictureHeld(Mp4Run* run, SecondPictureGate* gate) : FakeEncoder(run, MF_S_OK), G(gate) {}
+    int32_t AddVideoFrame(const uint8_t* picture) override {
+        if (picture && Received == 1) {
+            std::unique_lock lock(G->lock);
+            G->encoding = true;
+            G->changed.notify_all();
+            G->Wait(lock, [this] { return G->released; });
+        }
+        return FakeEncoder::AddVideoFrame(picture);
+    }
+    SecondPictureGate* G;
+};
+
 // Recording goes off while the encoder is behind (a loaded machine), its last picture late: each
 // picture encoded goes to the file's writes before the next encode begins, and the slots that
 // picture missed pass without one rather than repeat the picture before, so that the pictures
@@ -505,26 +524,10 @@ struct TestGate {
 // 2..4 pass, the third picture takes slot 5 and goes, and is shown once more in slot 6, which
 // holds the switch-off and goes too.
 TEST(ScreenOutput, Mp4PicturesLeftAtTheSwitchOffGoOverOneByOneWithoutRepeats) {
-    struct Gate : TestGate {
-        bool encoding = false, released = false;
-    } gate;
-    class HeldEncoder : public FakeEncoder {
-    public:
-        HeldEncoder(Mp4Run* run, Gate* gate) : FakeEncoder(run, MF_S_OK), G(gate) {}
-        int32_t AddVideoFrame(const uint8_t* picture) override {
-            if (picture && Received == 1) {
-                std::unique_lock lock(G->lock);
-                G->encoding = true;
-                G->changed.notify_all();
-                G->Wait(lock, [this] { return G->released; });
-            }
-            return FakeEncoder::AddVideoFrame(picture);
-        }
-        Gate* G;
-    };
+    SecondPictureGate gate;
     Mp4Run run;
     TScreenOutput output = Mp4Output(run);
-    output.CreateEncoder = [&] { return std::make_unique<HeldEncoder>(&run, &gate); };
+    output.CreateEncoder = [&] { return std::make_unique<SecondPictureHeld>(&run, &gate); };
     output.Prepare();
     output.AddLent(Lent(Flat(10)), 0);
     output.Settle();
@@ -627,27 +630,11 @@ TEST(ScreenOutput, Mp4SlotsAPictureMissedWaitingForTheEncoderPassWithoutRepeats)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        struct Gate : TestGate {
-            bool encoding = false, released = false;
-        } gate;
+        SecondPictureGate gate;
         gate.released = !c.waited;
-        class HeldEncoder : public FakeEncoder {
-        public:
-            HeldEncoder(Mp4Run* run, Gate* gate) : FakeEncoder(run, MF_S_OK), G(gate) {}
-            int32_t AddVideoFrame(const uint8_t* picture) override {
-                if (picture && Received == 1) {
-                    std::unique_lock lock(G->lock);
-                    G->encoding = true;
-                    G->changed.notify_all();
-                    G->Wait(lock, [this] { return G->released; });
-                }
-                return FakeEncoder::AddVideoFrame(picture);
-            }
-            Gate* G;
-        };
         Mp4Run run;
         TScreenOutput output = Mp4Output(run);
-        output.CreateEncoder = [&] { return std::make_unique<HeldEncoder>(&run, &gate); };
+        output.CreateEncoder = [&] { return std::make_unique<SecondPictureHeld>(&run, &gate); };
         output.Prepare();
         output.AddLent(Lent(Flat(10)), 0);
         output.Settle();
