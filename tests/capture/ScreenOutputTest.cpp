@@ -515,6 +515,17 @@ public:
     SecondPictureGate* G;
 };
 
+// Prepares the output, hands over a picture at 0 and, once it is encoded, one at 40 ms, and
+// returns once that one's encode has begun.
+void StartSecondEncode(TScreenOutput& output, SecondPictureGate& gate) {
+    output.Prepare();
+    output.AddLent(Lent(Flat(10)), 0);
+    output.Settle();
+    output.AddLent(Lent(Flat(20)), 40);
+    std::unique_lock lock(gate.lock);
+    gate.Wait(lock, [&] { return gate.encoding; });
+}
+
 // Recording goes off while the encoder is behind (a loaded machine), its last picture late: each
 // picture encoded goes to the file's writes before the next encode begins, and the slots that
 // picture missed pass without one rather than repeat the picture before, so that the pictures
@@ -528,14 +539,7 @@ TEST(ScreenOutput, Mp4PicturesLeftAtTheSwitchOffGoOverOneByOneWithoutRepeats) {
     Mp4Run run;
     TScreenOutput output = Mp4Output(run);
     output.CreateEncoder = [&] { return std::make_unique<SecondPictureHeld>(&run, &gate); };
-    output.Prepare();
-    output.AddLent(Lent(Flat(10)), 0);
-    output.Settle();
-    output.AddLent(Lent(Flat(20)), 40);
-    {
-        std::unique_lock lock(gate.lock);
-        gate.Wait(lock, [&] { return gate.encoding; });
-    }
+    StartSecondEncode(output, gate);
     output.AddLent(Lent(Flat(30)), 200);
     output.SwitchedOff(210);
     {
@@ -635,14 +639,7 @@ TEST(ScreenOutput, Mp4SlotsAPictureMissedWaitingForTheEncoderPassWithoutRepeats)
         Mp4Run run;
         TScreenOutput output = Mp4Output(run);
         output.CreateEncoder = [&] { return std::make_unique<SecondPictureHeld>(&run, &gate); };
-        output.Prepare();
-        output.AddLent(Lent(Flat(10)), 0);
-        output.Settle();
-        output.AddLent(Lent(Flat(20)), 40);
-        {
-            std::unique_lock lock(gate.lock);
-            gate.Wait(lock, [&] { return gate.encoding; });
-        }
+        StartSecondEncode(output, gate);
         if (!c.waited)
             output.Settle();
         output.AddLent(Lent(Flat(30)), 200);
