@@ -945,15 +945,18 @@ void TRRecorder::startCountdown() {
         lines << HotkeyToText(keys[6]) + "   START/STOP drawing.";
     lbHotkeys->setText(lines.join("\n"));
     countDownLeft = SettingsRecord.CountdownSeconds * 1000;
-    countDownTime.start();
+    countDownEnd = FRun->NowMs() + countDownLeft;
     TimercountDown.start();
     showCountdown(countDownLeft);
     // What the take's start waits for runs during the countdown, so that the take starts as it
     // ends: the window manager taking in the frame's recording look and the tool bar's docking,
     // a compositing manager painting over what they left of the area, the engines setting up
-    // (the compositor's encoder opening). A busy machine holds each up for seconds.
+    // (the compositor's encoder opening). A busy machine holds each up for seconds, and this
+    // thread too: the run switches the engines on at the countdown's end by itself, and a tool
+    // bar that must leave the screen is asked to go in the last second from there as well.
     leaveArea();
     prepareRecording();
+    FRun->StartAt(countDownEnd, stepAsideFromAnyThread(), StepAsideAheadMs);
 }
 
 void TRRecorder::showCountdown(int leftMs) {
@@ -963,7 +966,7 @@ void TRRecorder::showCountdown(int leftMs) {
 }
 
 void TRRecorder::countdownTick() {
-    countDownLeft = int(SettingsRecord.CountdownSeconds * 1000 - countDownTime.elapsed());
+    countDownLeft = int(countDownEnd - FRun->NowMs());
     if (countDownLeft > 0) {
         // A tool bar that must leave the screen shows the countdown up to its last second,
         // which leaves the window manager that second to take it away.

@@ -209,6 +209,9 @@ private:
     bool fullScreenRecorded() const;
     // Minimises the tool bar for the recording, once, without waiting.
     void stepAside();
+    // What asks the window manager, from any thread, to minimise the tool bar when it must leave
+    // the screen for the recording; empty when it need not.
+    std::function<void()> stepAsideFromAnyThread() const;
     // Starts the countdown's recording's engines, idle, under the names of this moment.
     void prepareRecording();
     // Resuming docks the tool bar again only where the recording would show it.
@@ -345,8 +348,9 @@ private:
 
     QTimer TimerButtons, TimercountDown, TimerRec;
     int countDownLeft = 0;
-    // The countdown's time, kept by the clock: a busy machine's late ticks do not stretch it.
-    QElapsedTimer countDownTime;
+    // The countdown's end on the run's clock, the take's time 0: a busy machine's late ticks
+    // neither stretch the countdown nor delay the take, which the run begins by itself.
+    int64_t countDownEnd = 0;
     // Since the REC of a countdown (or the start without one), what the program's windows
     // showed of the area before they left it; and since when the tool bar stepped aside.
     std::optional<TRLeavingArea> FLeaving;

@@ -129,6 +129,10 @@ void TRRecorder::UnregisterHotkeys() {
 void TRRecorder::HotkeyPressed(int index) {
     if (messageBoxShown())
         return;
+    // A key that comes after the countdown's end, before its last tick, is for the take, which
+    // began then.
+    if (pageViewer->currentWidget() == pageCountDown)
+        countdownTick();
     QWidget* page = pageViewer->currentWidget();
     const bool working = page == pageStart || page == pageRecord;
     if (index >= hkDraw && index <= hkLastTool) {
