@@ -39,12 +39,15 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -373,9 +376,11 @@ TEST_F(RecorderToolbarTest, TheCountdownSetsUpTheTakeThatStartsAsItEnds) {
     bool panelShownInCountdown = true;
     QWidget* pageAtStart = nullptr;
     QString outputAtRec;
+    // The run switches the engines on from a thread of its own.
+    std::atomic<bool> switchedOn = false;
     log.switched = [&](const QString& engine, bool on) {
         if (engine == "screen" && on)
-            pageAtStart = recorder->Pages()->currentWidget();
+            switchedOn = true;
     };
     const bool ok =
         run(true, {[this] { recorder->OpenDevicesNow(); },
@@ -387,7 +392,13 @@ TEST_F(RecorderToolbarTest, TheCountdownSetsUpTheTakeThatStartsAsItEnds) {
                        ASSERT_EQ(recorder->Pages()->currentWidget(), recorder->PageCountDown());
                        duringCountdown = log.calls;
                        panelShownInCountdown = recorder->Frame()->Panel()->isVisible();
-                       ASSERT_TRUE(QTest::qWaitFor([&] { return pageAtStart != nullptr; }, 30000));
+                       ASSERT_TRUE(QTest::qWaitFor([&] { return switchedOn.load(); }, 30000));
+                       (void)QTest::qWaitFor(
+                           [&] {
+                               pageAtStart = recorder->Pages()->currentWidget();
+                               return pageAtStart == recorder->PageRecord();
+                           },
+                           30000);
                    },
                    [this] { recorder->StopButton()->click(); }});
     log.switched = nullptr;
@@ -400,6 +411,61 @@ TEST_F(RecorderToolbarTest, TheCountdownSetsUpTheTakeThatStartsAsItEnds) {
     EXPECT_EQ(log.calls.count("screen.Create"), 1);
     EXPECT_EQ(log.calls.count("video.Create"), 1);
     EXPECT_EQ(log.lastOptions.OutputFileName, outputAtRec);
+}
+
+// The take begins at the countdown's end by the run's clock, also while the tool bar's thread is
+// held up then (a busy machine's late last tick): the engines are switched on from the run's own
+// thread, every one with the countdown's end as its start time, and the tool bar follows once
+// it runs again.
+TEST_F(RecorderToolbarTest, TheTakeBeginsAtTheCountdownsEndWhileTheToolBarIsHeldUp) {
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.FullScreen = 0;
+    SettingsRecord.CountdownSeconds = 3;
+    FakeEngineLog& log = engines.factory.log;
+    constexpr int64_t RecAt = 1000000, CountdownEnd = RecAt + 3000;
+    std::atomic<int64_t> now = RecAt;
+    std::mutex lock;
+    std::condition_variable switchedOn;
+    // The compositor is switched on last: the log is the run's thread's until then.
+    bool allOn = false;
+    log.switched = [&](const QString& engine, bool on) {
+        if (engine != "video" || !on)
+            return;
+        const std::lock_guard held(lock);
+        allOn = true;
+        switchedOn.notify_all();
+    };
+    bool onWhileHeld = false;
+    QStringList startTimes;
+    int64_t takeStart = -1;
+    const bool ok = run(
+        true, {[&] {
+                   recorder->OpenDevicesNow();
+                   recorder->Run()->NowMs = [&now] { return now.load(); };
+               },
+               [this] { recorder->StartClicked(); },
+               [&] {
+                   ASSERT_EQ(recorder->Pages()->currentWidget(), recorder->PageCountDown());
+                   // The countdown ends while this thread takes no event.
+                   now = CountdownEnd;
+                   std::unique_lock held(lock);
+                   onWhileHeld =
+                       switchedOn.wait_for(held, std::chrono::seconds(30), [&] { return allOn; });
+                   startTimes = log.of("StartTime");
+               },
+               [&] {
+                   EXPECT_TRUE(QTest::qWaitFor(
+                       [&] { return recorder->Pages()->currentWidget() == recorder->PageRecord(); },
+                       30000));
+                   takeStart = recorder->Run()->StartTime();
+                   recorder->StopButton()->click();
+               }});
+    log.switched = nullptr;
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(onWhileHeld) << "the take waited for the tool bar's thread";
+    const QString at = QString::number(CountdownEnd);
+    EXPECT_EQ(startTimes, (QStringList{"screen.StartTime " + at, "video.StartTime " + at}));
+    EXPECT_EQ(takeStart, CountdownEnd);
 }
 
 // The capture frame is a window of its own: while the tool bar runs, dragging its lower right
