@@ -134,8 +134,9 @@ public:
     // hints; keys another program holds are reported in one message. True when all were grabbed.
     bool RegisterHotkeys();
     void UnregisterHotkeys();
-    // A hot key pressed, by its index in the settings' hot key table.
-    void HotkeyPressed(int index);
+    // A hot key pressed, by its index in the settings' hot key table; `time`: the press's display
+    // event time, when known.
+    void HotkeyPressed(int index, std::optional<uint32_t> time = std::nullopt);
     // The countdown button's menu ticks, hint and lit state, from the settings.
     void UpdateBtnTimerState();
     QToolButton* TimerButton() const { return btnTimer; }
@@ -212,6 +213,9 @@ private:
     // What asks the window manager, from any thread, to minimise the tool bar when it must leave
     // the screen for the recording; empty when it need not.
     std::function<void()> stepAsideFromAnyThread() const;
+    // When the user asked for the start, on the run's clock: the display's time of the key or the
+    // click that asked, when known, else now.
+    int64_t askedAt(std::optional<uint32_t> displayTime) const;
     // Starts the countdown's recording's engines, idle, under the names of this moment.
     void prepareRecording();
     // Resuming docks the tool bar again only where the recording would show it.
@@ -274,7 +278,7 @@ private:
     bool checkFolder();
     // A file the recording would write over exists: the user is asked before it is replaced.
     bool replaceAllowed();
-    void startCountdown();
+    void startCountdown(int64_t asked);
     void countdownTick();
     void showCountdown(int leftMs);
     void startRecording();
@@ -370,6 +374,8 @@ private:
     // began while that click is the one being handled (empty for a pause or stop by key, timer
     // or program).
     uint32_t buttonPressTime = 0;
+    // The display's event time of the hot key being handled.
+    std::optional<uint32_t> hotkeyTime;
     std::optional<ButtonClick> buttonClick;
     // Where a left press on the title strip holds the tool bar, from its top-left corner,
     // while the button is down.

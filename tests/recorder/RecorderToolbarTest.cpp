@@ -7,6 +7,7 @@
 #include "core/URFormHooks.h"
 #include "core/ui/URApplicationHint.h"
 #include "core/ui/URMessageBox.h"
+#include "platform/system/Clock.h"
 #include "platform/system/NamedMutex.h"
 #include "recorder/URRecordingRun.h"
 #include "recorder/ui/URLinkLabel.h"
@@ -48,6 +49,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace {
@@ -416,56 +418,82 @@ TEST_F(RecorderToolbarTest, TheCountdownSetsUpTheTakeThatStartsAsItEnds) {
 // The take begins at the countdown's end by the run's clock, also while the tool bar's thread is
 // held up then (a busy machine's late last tick): the engines are switched on from the run's own
 // thread, every one with the countdown's end as its start time, and the tool bar follows once
-// it runs again.
+// it runs again. The countdown runs from the start key's press, however late the thread saw it.
 TEST_F(RecorderToolbarTest, TheTakeBeginsAtTheCountdownsEndWhileTheToolBarIsHeldUp) {
     SettingsRecord.RecordScreen = 1;
     SettingsRecord.FullScreen = 0;
     SettingsRecord.CountdownSeconds = 3;
-    FakeEngineLog& log = engines.factory.log;
-    constexpr int64_t RecAt = 1000000, CountdownEnd = RecAt + 3000;
-    std::atomic<int64_t> now = RecAt;
-    std::mutex lock;
-    std::condition_variable switchedOn;
-    // The compositor is switched on last: the log is the run's thread's until then.
-    bool allOn = false;
-    log.switched = [&](const QString& engine, bool on) {
-        if (engine != "video" || !on)
-            return;
-        const std::lock_guard held(lock);
-        allOn = true;
-        switchedOn.notify_all();
+    constexpr int64_t RecAt = 1000000;
+    struct Case {
+        const char* name;
+        std::optional<uint32_t> keyAgoMs; // how long before it was handled the key was pressed
+        int64_t countdownEnd;
     };
-    bool onWhileHeld = false;
-    QStringList startTimes;
-    int64_t takeStart = -1;
-    const bool ok = run(
-        true, {[&] {
-                   recorder->OpenDevicesNow();
-                   recorder->Run()->NowMs = [&now] { return now.load(); };
-               },
-               [this] { recorder->StartClicked(); },
-               [&] {
-                   ASSERT_EQ(recorder->Pages()->currentWidget(), recorder->PageCountDown());
-                   // The countdown ends while this thread takes no event.
-                   now = CountdownEnd;
-                   std::unique_lock held(lock);
-                   onWhileHeld =
-                       switchedOn.wait_for(held, std::chrono::seconds(30), [&] { return allOn; });
-                   startTimes = log.of("StartTime");
-               },
-               [&] {
-                   EXPECT_TRUE(QTest::qWaitFor(
-                       [&] { return recorder->Pages()->currentWidget() == recorder->PageRecord(); },
-                       30000));
-                   takeStart = recorder->Run()->StartTime();
-                   recorder->StopButton()->click();
-               }});
-    log.switched = nullptr;
-    EXPECT_TRUE(ok);
-    EXPECT_TRUE(onWhileHeld) << "the take waited for the tool bar's thread";
-    const QString at = QString::number(CountdownEnd);
-    EXPECT_EQ(startTimes, (QStringList{"screen.StartTime " + at, "video.StartTime " + at}));
-    EXPECT_EQ(takeStart, CountdownEnd);
+    const Case cases[] = {
+        {"the key handled as it was pressed", std::nullopt, RecAt + 3000},
+        {"the key handled two seconds after its press", 2000, RecAt + 1000},
+    };
+    FakeEngineLog& log = engines.factory.log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.calls.clear();
+        std::atomic<int64_t> now = RecAt;
+        std::mutex lock;
+        std::condition_variable switchedOn;
+        // The compositor is switched on last: the log is the run's thread's until then.
+        bool allOn = false;
+        log.switched = [&](const QString& engine, bool on) {
+            if (engine != "video" || !on)
+                return;
+            const std::lock_guard held(lock);
+            allOn = true;
+            switchedOn.notify_all();
+        };
+        bool onWhileHeld = false;
+        QStringList startTimes;
+        int64_t takeStart = -1;
+        const bool ok =
+            run(true, {[&] {
+                           recorder->OpenDevicesNow();
+                           recorder->Run()->NowMs = [&now] { return now.load(); };
+                       },
+                       [&] {
+                           const std::optional<uint32_t> pressed =
+                               c.keyAgoMs
+                                   ? std::optional(platform::system::tickCount() - *c.keyAgoMs)
+                                   : std::nullopt;
+                           recorder->HotkeyPressed(0, pressed);
+                       },
+                       [&] {
+                           ASSERT_EQ(recorder->Pages()->currentWidget(), recorder->PageCountDown());
+                           // The countdown ends while this thread takes no event.
+                           now = c.countdownEnd;
+                           std::unique_lock held(lock);
+                           onWhileHeld = switchedOn.wait_for(held, std::chrono::seconds(30),
+                                                             [&] { return allOn; });
+                           startTimes = log.of("StartTime");
+                       },
+                       [&] {
+                           if (!QTest::qWaitFor(
+                                   [&] {
+                                       return recorder->Pages()->currentWidget() ==
+                                              recorder->PageRecord();
+                                   },
+                                   30000)) {
+                               ADD_FAILURE() << "the countdown never ended";
+                               recorder->close();
+                               return;
+                           }
+                           takeStart = recorder->Run()->StartTime();
+                           recorder->HotkeyPressed(0);
+                       }});
+        log.switched = nullptr;
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(onWhileHeld) << "the take waited for the tool bar's thread";
+        const QString at = QString::number(c.countdownEnd);
+        EXPECT_EQ(startTimes, (QStringList{"screen.StartTime " + at, "video.StartTime " + at}));
+        EXPECT_EQ(takeStart, c.countdownEnd);
+    }
 }
 
 // The capture frame is a window of its own: while the tool bar runs, dragging its lower right
