@@ -294,7 +294,7 @@ void TRRecordingRun::StartAt(int64_t startAt, std::function<void()> aside, int a
         if (aside && waitUntil(startAt - asideAheadMs))
             aside();
         if (waitUntil(startAt))
-            beginTake();
+            beginTake(false);
     });
 }
 
@@ -323,12 +323,14 @@ void TRRecordingRun::disarm() {
     FStarter.join();
 }
 
-void TRRecordingRun::beginTake() {
-    // The compositor sets itself up (its encoder opening) beside the screen engine: the take's
-    // time starts once it is done, so that its first frame is composed as the take starts, not a
-    // set-up later with the first picture held until then. Prepared during a countdown, it is
-    // ready by its end.
-    if (FVideo)
+void TRRecordingRun::beginTake(bool compositorReady) {
+    // The compositor sets itself up (its encoder opening) beside the screen engine: a take that
+    // starts at once starts once it is done, so that its first frame is composed as the take
+    // starts, not a set-up later with the first picture held until then. A take at a time (a
+    // countdown's end) begins then: the compositor had the countdown to set up, and one a busy
+    // machine holds up longer composes the take's first picture, which the screen keeps for it,
+    // as its first frame, and the sound from the start.
+    if (FVideo && compositorReady)
         FVideo->WaitUntilReady();
     // The recording's time starts as its engines are switched on, nothing between them: a take
     // whose clock ran ahead of its engines would show its first picture over a moment before it.
@@ -349,7 +351,7 @@ void TRRecordingRun::Start(bool AScreen, const QRect& AInput) {
     if (armed)
         FStarter.join();
     else
-        beginTake();
+        beginTake(true);
     FRecording = true;
     FPaused = false;
     step("Recorder Start Record_" + digit(FSetup.VideoMode) + digit(AScreen) +

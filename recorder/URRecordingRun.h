@@ -127,8 +127,9 @@ private:
     void startCompositor(bool AScreen, const QSize& input);
     void startScreen(const QRect& AInput);
     void switchOn();
-    // The take's time 0: once the compositor can compose, now, and every engine switched on.
-    void beginTake();
+    // The take's time 0, now (once the compositor can compose, with `compositorReady`), and every
+    // engine switched on.
+    void beginTake(bool compositorReady);
     // On the starter's thread: until the clock reads `time`; false when the start was called
     // off.
     bool waitUntil(int64_t time);

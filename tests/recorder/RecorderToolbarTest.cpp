@@ -418,7 +418,8 @@ TEST_F(RecorderToolbarTest, TheCountdownSetsUpTheTakeThatStartsAsItEnds) {
 // The take begins at the countdown's end by the run's clock, also while the tool bar's thread is
 // held up then (a busy machine's late last tick): the engines are switched on from the run's own
 // thread, every one with the countdown's end as its start time, and the tool bar follows once
-// it runs again. The countdown runs from the start key's press, however late the thread saw it.
+// it runs again. The countdown runs from the start key's press, however late the thread saw it;
+// a compositor still setting up then (its encoder opening on a busy machine) holds up nothing.
 TEST_F(RecorderToolbarTest, TheTakeBeginsAtTheCountdownsEndWhileTheToolBarIsHeldUp) {
     SettingsRecord.RecordScreen = 1;
     SettingsRecord.FullScreen = 0;
@@ -428,10 +429,12 @@ TEST_F(RecorderToolbarTest, TheTakeBeginsAtTheCountdownsEndWhileTheToolBarIsHeld
         const char* name;
         std::optional<uint32_t> keyAgoMs; // how long before it was handled the key was pressed
         int64_t countdownEnd;
+        bool compositorSettingUp = false; // until the tool bar's thread runs again
     };
     const Case cases[] = {
         {"the key handled as it was pressed", std::nullopt, RecAt + 3000},
         {"the key handled two seconds after its press", 2000, RecAt + 1000},
+        {"the compositor still setting up", std::nullopt, RecAt + 3000, true},
     };
     FakeEngineLog& log = engines.factory.log;
     for (const Case& c : cases) {
@@ -448,6 +451,11 @@ TEST_F(RecorderToolbarTest, TheTakeBeginsAtTheCountdownsEndWhileTheToolBarIsHeld
             const std::lock_guard held(lock);
             allOn = true;
             switchedOn.notify_all();
+        };
+        bool setUp = !c.compositorSettingUp;
+        log.settingUp = [&] {
+            std::unique_lock held(lock);
+            switchedOn.wait_for(held, std::chrono::seconds(30), [&] { return setUp; });
         };
         bool onWhileHeld = false;
         QStringList startTimes;
@@ -474,6 +482,11 @@ TEST_F(RecorderToolbarTest, TheTakeBeginsAtTheCountdownsEndWhileTheToolBarIsHeld
                            startTimes = log.of("StartTime");
                        },
                        [&] {
+                           {
+                               const std::lock_guard held(lock);
+                               setUp = true;
+                           }
+                           switchedOn.notify_all();
                            if (!QTest::qWaitFor(
                                    [&] {
                                        return recorder->Pages()->currentWidget() ==
@@ -488,6 +501,7 @@ TEST_F(RecorderToolbarTest, TheTakeBeginsAtTheCountdownsEndWhileTheToolBarIsHeld
                            recorder->HotkeyPressed(0);
                        }});
         log.switched = nullptr;
+        log.settingUp = nullptr;
         EXPECT_TRUE(ok);
         EXPECT_TRUE(onWhileHeld) << "the take waited for the tool bar's thread";
         const QString at = QString::number(c.countdownEnd);
