@@ -7,7 +7,10 @@
 
 #include <QDir>
 #include <QScopedValueRollback>
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -283,23 +286,72 @@ void TRRecordingRun::Prepare(bool AScreen, const QRect& AInput) {
         startScreen(AInput);
 }
 
-void TRRecordingRun::Start(bool AScreen, const QRect& AInput) {
-    if (FRecording || !factory())
+void TRRecordingRun::StartAt(int64_t startAt, std::function<void()> aside, int asideAheadMs) {
+    if (FRecording || !FPrepared || FStarter.joinable())
         return;
-    Prepare(AScreen, AInput);
-    // The compositor sets itself up (its encoder opening) beside the screen engine: the take's
-    // time starts once it is done, so that its first frame is composed as the take starts, not a
-    // set-up later with the first picture held until then. Prepared during a countdown, it is
-    // ready by its end.
-    if (FVideo)
+    FStarterCalledOff = false;
+    FStarter = std::thread([this, startAt, aside = std::move(aside), asideAheadMs] {
+        if (aside && waitUntil(startAt - asideAheadMs))
+            aside();
+        if (waitUntil(startAt))
+            beginTake(false);
+    });
+}
+
+bool TRRecordingRun::waitUntil(int64_t time) {
+    std::unique_lock lock(FStarterLock);
+    for (;;) {
+        if (FStarterCalledOff)
+            return false;
+        const int64_t left = time - NowMs();
+        if (left <= 0)
+            return true;
+        // The clock is read again at least every few tens of milliseconds: it is the shared
+        // one, not the one the wait runs on.
+        FStarterWake.wait_for(lock, std::chrono::milliseconds(std::min<int64_t>(left, 50)));
+    }
+}
+
+void TRRecordingRun::disarm() {
+    if (!FStarter.joinable())
+        return;
+    {
+        const std::lock_guard lock(FStarterLock);
+        FStarterCalledOff = true;
+    }
+    FStarterWake.notify_all();
+    FStarter.join();
+}
+
+void TRRecordingRun::beginTake(bool compositorReady) {
+    // The compositor sets itself up (its encoder opening) beside the screen engine: a take that
+    // starts at once starts once it is done, so that its first frame is composed as the take
+    // starts, not a set-up later with the first picture held until then. A take at a time (a
+    // countdown's end) begins then: the compositor had the countdown to set up, and one a busy
+    // machine holds up longer composes the take's first picture, which the screen keeps for it,
+    // as its first frame, and the sound from the start.
+    if (FVideo && compositorReady)
         FVideo->WaitUntilReady();
-    step("Recorder Start Record_Init");
     // The recording's time starts as its engines are switched on, nothing between them: a take
     // whose clock ran ahead of its engines would show its first picture over a moment before it.
     FStartTime = NowMs();
     FPausedTime = 0;
     FLastPauseTime = 0;
     switchOn();
+}
+
+void TRRecordingRun::Start(bool AScreen, const QRect& AInput) {
+    if (FRecording || !factory())
+        return;
+    // A start at a time of the run's own switches the engines on then.
+    const bool armed = FStarter.joinable();
+    if (!armed)
+        Prepare(AScreen, AInput);
+    step("Recorder Start Record_Init");
+    if (armed)
+        FStarter.join();
+    else
+        beginTake(true);
     FRecording = true;
     FPaused = false;
     step("Recorder Start Record_" + digit(FSetup.VideoMode) + digit(AScreen) +
@@ -307,6 +359,7 @@ void TRRecordingRun::Start(bool AScreen, const QRect& AInput) {
 }
 
 void TRRecordingRun::Abandon() {
+    disarm();
     if (FScreen)
         FScreen->Abandon();
 }
@@ -377,6 +430,7 @@ bool TRRecordingRun::Stop(const QString& caption, int seconds) {
     if (FStopping)
         return true;
     const QScopedValueRollback stopping(FStopping, true);
+    disarm();
     const QString tail = caption + "_" + QString::number(seconds);
     // Each engine's step is noted before it closes, so that a hang names its engine.
     const auto closing = [this](const QString& crumb, bool open, const char* text) {

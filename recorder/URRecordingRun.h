@@ -13,8 +13,11 @@
 #include <QRect>
 #include <QStringList>
 #include <array>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 struct TRRunSetup {
     bool VideoMode = false;
@@ -55,6 +58,11 @@ public:
     // Start then takes what was prepared; the rectangle cannot change in between.
     void Prepare(bool AScreen, const QRect& AInput);
     bool Prepared() const { return FPrepared; }
+    // The prepared engines are switched on by the run itself at `startAt` (the shared clock), on
+    // a thread of its own: the take begins then, however late the caller comes to Start, which
+    // then takes the take that began. `aside` runs on that thread `asideAheadMs` before it, so
+    // that what must leave the screen asks to go in time whatever holds the caller up.
+    void StartAt(int64_t startAt, std::function<void()> aside, int asideAheadMs);
     void Start(bool AScreen, const QRect& AInput);
     void Pause();
     void Resume();
@@ -119,6 +127,14 @@ private:
     void startCompositor(bool AScreen, const QSize& input);
     void startScreen(const QRect& AInput);
     void switchOn();
+    // The take's time 0, now (once the compositor can compose, with `compositorReady`), and every
+    // engine switched on.
+    void beginTake(bool compositorReady);
+    // On the starter's thread: until the clock reads `time`; false when the start was called
+    // off.
+    bool waitUntil(int64_t time);
+    // Calls off a start not yet begun and waits for the starter's thread.
+    void disarm();
     int micBytesPerSecond() const;
     QString sideFile(bool wanted, const QString& name) const;
     // The side files take the names of the recording about to start.
@@ -139,4 +155,8 @@ private:
     bool FRecording = false, FPaused = false, FStopping = false, FPrepared = false;
     QString FOutputFile;
     QStringList FFailures;
+    std::thread FStarter;
+    std::mutex FStarterLock;
+    std::condition_variable FStarterWake;
+    bool FStarterCalledOff = false;
 };

@@ -192,15 +192,16 @@ struct HotKeys::Backend : QAbstractNativeEventFilter {
         for (const auto& [id, grabs] : Keys)
             for (const Grab& grab : grabs)
                 if (grab.code == press->detail && (grab.modifiers & RelevantModifiers) == modifiers)
-                    return Deliver(id);
+                    return Deliver(id, press->time);
         return false;
     }
 
     // Later, from the event loop: the handler may open a dialog, which must not run inside the
     // platform's event dispatch.
-    bool Deliver(int id) {
+    bool Deliver(int id, std::uint32_t time) {
         QMetaObject::invokeMethod(
-            Owner, [owner = Owner, id] { Q_EMIT owner->Activated(id); }, Qt::QueuedConnection);
+            Owner, [owner = Owner, id, time] { Q_EMIT owner->Activated(id, time); },
+            Qt::QueuedConnection);
         return true;
     }
 };

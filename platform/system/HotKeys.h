@@ -38,7 +38,8 @@ public:
     void UnregisterAll();
 
 Q_SIGNALS:
-    void Activated(int id);
+    // `time`: the press's display event time.
+    void Activated(int id, std::uint32_t time);
 
 private:
     struct Backend;

@@ -9,6 +9,7 @@
 #include "core/ui/URMessageBox.h"
 #include "core/ui/URStayOnTop.h"
 #include "media/UAudioPlayer.h"
+#include "platform/system/Clock.h"
 #include "platform/system/HotKeys.h"
 #include "platform/system/NamedMutex.h"
 #include "recorder/URDrawer.h"
@@ -36,7 +37,10 @@
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 TRRecorder* RRecorder = nullptr;
@@ -49,6 +53,11 @@ constexpr int CountdownStepMs = 50;
 // is minimised: the countdown shows until then, and the window manager has the rest to take
 // it away before the take starts.
 constexpr int StepAsideAheadMs = 1000;
+// A start key or click seen this much later than the display stamped it is taken as seen now
+// (the display's clock is then not this machine's monotonic one); one stamped up to this much
+// ahead counts as now (a coarse display clock).
+constexpr int AskedAgoLimitMs = 10000;
+constexpr int DisplayClockSlackMs = 1000;
 constexpr int RecordTickMs = 1000;
 constexpr int TitleHeight = 26;
 // Between the capture frame and the drawing tool bar beside it.
@@ -297,6 +306,7 @@ void TRRecorder::buildRecordPage() {
     btnStop = toolButton(pageRecord, "Stop", TRRecorderIcon::Stop, "Stop");
     connect(btnPause, &QToolButton::clicked, this, &TRRecorder::pauseClicked);
     connect(btnStop, &QToolButton::clicked, this, &TRRecorder::stopClicked);
+    btnRec->installEventFilter(this);
     btnPause->installEventFilter(this);
     btnStop->installEventFilter(this);
     imgScreen = toolButton(pageRecord, {}, TRRecorderIcon::Screen, {});
@@ -381,7 +391,7 @@ void TRRecorder::inform(const QString& text) {
 bool TRRecorder::eventFilter(QObject* watched, QEvent* event) {
     if (watched == titleStrip && isMouseEvent(event->type()))
         return titleMouse(*static_cast<QMouseEvent*>(event));
-    if ((watched == btnPause || watched == btnStop) &&
+    if ((watched == btnRec || watched == btnPause || watched == btnStop) &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
         noteButtonMouse(static_cast<QToolButton*>(watched), *static_cast<QMouseEvent*>(event));
     return QDialog::eventFilter(watched, event);
@@ -908,11 +918,25 @@ void TRRecorder::StartClicked() {
         return;
     if (!checkFolder() || !replaceAllowed())
         return;
+    // The countdown runs from the key or the click that asked for it, not from when a busy
+    // machine let this thread see it.
+    const std::optional<ButtonClick> click = takeClickOn(btnRec);
+    const int64_t asked = askedAt(click ? std::optional(click->release) : hotkeyTime);
     step("Click Start Record");
     if (SettingsRecord.CountdownSeconds <= 0)
         startRecording();
     else
-        startCountdown();
+        startCountdown(asked);
+}
+
+int64_t TRRecorder::askedAt(std::optional<uint32_t> displayTime) const {
+    const int64_t now = FRun->NowMs();
+    if (!displayTime)
+        return now;
+    // The display stamps its events by the system's monotonic clock in milliseconds, 32 bits
+    // wide; a time that lies ahead or too far back is another clock's, and counts as now.
+    const auto ago = int32_t(platform::system::tickCount() - *displayTime);
+    return ago >= -DisplayClockSlackMs && ago <= AskedAgoLimitMs ? now - std::max(ago, 0) : now;
 }
 
 bool TRRecorder::replaceAllowed() {
@@ -929,7 +953,7 @@ bool TRRecorder::replaceAllowed() {
     return true;
 }
 
-void TRRecorder::startCountdown() {
+void TRRecorder::startCountdown(int64_t asked) {
     pageViewer->setCurrentWidget(pageCountDown);
     putDrawButton(pageRecord, btnStop);
     titleSettings->setVisible(false);
@@ -944,16 +968,19 @@ void TRRecorder::startCountdown() {
     if (keys[6].Enable)
         lines << HotkeyToText(keys[6]) + "   START/STOP drawing.";
     lbHotkeys->setText(lines.join("\n"));
-    countDownLeft = SettingsRecord.CountdownSeconds * 1000;
-    countDownTime.start();
+    countDownEnd = asked + SettingsRecord.CountdownSeconds * 1000;
+    countDownLeft = int(std::max<int64_t>(countDownEnd - FRun->NowMs(), 0));
     TimercountDown.start();
     showCountdown(countDownLeft);
     // What the take's start waits for runs during the countdown, so that the take starts as it
     // ends: the window manager taking in the frame's recording look and the tool bar's docking,
     // a compositing manager painting over what they left of the area, the engines setting up
-    // (the compositor's encoder opening). A busy machine holds each up for seconds.
+    // (the compositor's encoder opening). A busy machine holds each up for seconds, and this
+    // thread too: the run switches the engines on at the countdown's end by itself, and a tool
+    // bar that must leave the screen is asked to go in the last second from there as well.
     leaveArea();
     prepareRecording();
+    FRun->StartAt(countDownEnd, stepAsideFromAnyThread(), StepAsideAheadMs);
 }
 
 void TRRecorder::showCountdown(int leftMs) {
@@ -963,7 +990,7 @@ void TRRecorder::showCountdown(int leftMs) {
 }
 
 void TRRecorder::countdownTick() {
-    countDownLeft = int(SettingsRecord.CountdownSeconds * 1000 - countDownTime.elapsed());
+    countDownLeft = int(countDownEnd - FRun->NowMs());
     if (countDownLeft > 0) {
         // A tool bar that must leave the screen shows the countdown up to its last second,
         // which leaves the window manager that second to take it away.

@@ -134,8 +134,9 @@ public:
     // hints; keys another program holds are reported in one message. True when all were grabbed.
     bool RegisterHotkeys();
     void UnregisterHotkeys();
-    // A hot key pressed, by its index in the settings' hot key table.
-    void HotkeyPressed(int index);
+    // A hot key pressed, by its index in the settings' hot key table; `time`: the press's display
+    // event time, when known.
+    void HotkeyPressed(int index, std::optional<uint32_t> time = std::nullopt);
     // The countdown button's menu ticks, hint and lit state, from the settings.
     void UpdateBtnTimerState();
     QToolButton* TimerButton() const { return btnTimer; }
@@ -209,6 +210,12 @@ private:
     bool fullScreenRecorded() const;
     // Minimises the tool bar for the recording, once, without waiting.
     void stepAside();
+    // What asks the window manager, from any thread, to minimise the tool bar when it must leave
+    // the screen for the recording; empty when it need not.
+    std::function<void()> stepAsideFromAnyThread() const;
+    // When the user asked for the start, on the run's clock: the display's time of the key or the
+    // click that asked, when known, else now.
+    int64_t askedAt(std::optional<uint32_t> displayTime) const;
     // Starts the countdown's recording's engines, idle, under the names of this moment.
     void prepareRecording();
     // Resuming docks the tool bar again only where the recording would show it.
@@ -271,7 +278,7 @@ private:
     bool checkFolder();
     // A file the recording would write over exists: the user is asked before it is replaced.
     bool replaceAllowed();
-    void startCountdown();
+    void startCountdown(int64_t asked);
     void countdownTick();
     void showCountdown(int leftMs);
     void startRecording();
@@ -345,8 +352,9 @@ private:
 
     QTimer TimerButtons, TimercountDown, TimerRec;
     int countDownLeft = 0;
-    // The countdown's time, kept by the clock: a busy machine's late ticks do not stretch it.
-    QElapsedTimer countDownTime;
+    // The countdown's end on the run's clock, the take's time 0: a busy machine's late ticks
+    // neither stretch the countdown nor delay the take, which the run begins by itself.
+    int64_t countDownEnd = 0;
     // Since the REC of a countdown (or the start without one), what the program's windows
     // showed of the area before they left it; and since when the tool bar stepped aside.
     std::optional<TRLeavingArea> FLeaving;
@@ -366,6 +374,8 @@ private:
     // began while that click is the one being handled (empty for a pause or stop by key, timer
     // or program).
     uint32_t buttonPressTime = 0;
+    // The display's event time of the hot key being handled.
+    std::optional<uint32_t> hotkeyTime;
     std::optional<ButtonClick> buttonClick;
     // Where a left press on the title strip holds the tool bar, from its top-left corner,
     // while the button is down.

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -116,6 +117,13 @@ void TRRecorder::stepAside() {
         return;
     showMinimized();
     FSteppedAside.start();
+}
+
+std::function<void()> TRRecorder::stepAsideFromAnyThread() const {
+    if (!mustStepAside() || QGuiApplication::platformName() != QLatin1String("xcb") ||
+        !internalWinId())
+        return {};
+    return [window = windowId(this)] { platform::capture::iconifyWindow(window); };
 }
 
 void TRRecorder::dockForResume() {

@@ -12,9 +12,12 @@
 #include "recorder/ui/URRecorderWidgets.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -47,7 +50,7 @@ void TRRecorder::ensureHotKeys() {
         return;
     FHotKeys = std::make_unique<platform::system::HotKeys>();
     connect(FHotKeys.get(), &platform::system::HotKeys::Activated, this,
-            &TRRecorder::HotkeyPressed);
+            [this](int id, std::uint32_t time) { HotkeyPressed(id, time); });
 }
 
 QString TRRecorder::grabHotkey(int index, std::initializer_list<QToolButton*> hinted, bool always) {
@@ -126,9 +129,14 @@ void TRRecorder::UnregisterHotkeys() {
         FHotKeys->UnregisterAll();
 }
 
-void TRRecorder::HotkeyPressed(int index) {
+void TRRecorder::HotkeyPressed(int index, std::optional<uint32_t> time) {
     if (messageBoxShown())
         return;
+    const QScopedValueRollback pressedAt(hotkeyTime, time);
+    // A key that comes after the countdown's end, before its last tick, is for the take, which
+    // began then.
+    if (pageViewer->currentWidget() == pageCountDown)
+        countdownTick();
     QWidget* page = pageViewer->currentWidget();
     const bool working = page == pageStart || page == pageRecord;
     if (index >= hkDraw && index <= hkLastTool) {

@@ -25,6 +25,8 @@ struct FakeEngineLog {
     QMap<QString, platform::system::SharedFolder> folders;
     // Called as an engine is switched on or off, before it returns (a wait of the engine's).
     std::function<void(const QString& engine, bool recording)> switched;
+    // Called as the compositor is waited for until it is ready (its set-up's time).
+    std::function<void()> settingUp;
 
     void add(const QString& engine, const QString& call, const QString& value = {}) {
         calls << engine + "." + call + (value.isEmpty() ? QString() : " " + value);
@@ -130,7 +132,11 @@ public:
         log.add(name, "SetParams");
     }
     void Start() override { log.add(name, "Start"); }
-    void WaitUntilReady() override { log.add(name, "WaitUntilReady"); }
+    void WaitUntilReady() override {
+        log.add(name, "WaitUntilReady");
+        if (log.settingUp)
+            log.settingUp();
+    }
     void SetCursorSource(TRRecorderScreenEngine* s) override {
         log.add(name, "SetCursorRecorderThread", s ? "screen" : "none");
     }

@@ -7,6 +7,7 @@
 #include "core/URFormHooks.h"
 #include "core/ui/URApplicationHint.h"
 #include "core/ui/URMessageBox.h"
+#include "platform/system/Clock.h"
 #include "platform/system/NamedMutex.h"
 #include "recorder/URRecordingRun.h"
 #include "recorder/ui/URLinkLabel.h"
@@ -39,12 +40,16 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace {
@@ -373,9 +378,11 @@ TEST_F(RecorderToolbarTest, TheCountdownSetsUpTheTakeThatStartsAsItEnds) {
     bool panelShownInCountdown = true;
     QWidget* pageAtStart = nullptr;
     QString outputAtRec;
+    // The run switches the engines on from a thread of its own.
+    std::atomic<bool> switchedOn = false;
     log.switched = [&](const QString& engine, bool on) {
         if (engine == "screen" && on)
-            pageAtStart = recorder->Pages()->currentWidget();
+            switchedOn = true;
     };
     const bool ok =
         run(true, {[this] { recorder->OpenDevicesNow(); },
@@ -387,7 +394,13 @@ TEST_F(RecorderToolbarTest, TheCountdownSetsUpTheTakeThatStartsAsItEnds) {
                        ASSERT_EQ(recorder->Pages()->currentWidget(), recorder->PageCountDown());
                        duringCountdown = log.calls;
                        panelShownInCountdown = recorder->Frame()->Panel()->isVisible();
-                       ASSERT_TRUE(QTest::qWaitFor([&] { return pageAtStart != nullptr; }, 30000));
+                       ASSERT_TRUE(QTest::qWaitFor([&] { return switchedOn.load(); }, 30000));
+                       (void)QTest::qWaitFor(
+                           [&] {
+                               pageAtStart = recorder->Pages()->currentWidget();
+                               return pageAtStart == recorder->PageRecord();
+                           },
+                           30000);
                    },
                    [this] { recorder->StopButton()->click(); }});
     log.switched = nullptr;
@@ -400,6 +413,101 @@ TEST_F(RecorderToolbarTest, TheCountdownSetsUpTheTakeThatStartsAsItEnds) {
     EXPECT_EQ(log.calls.count("screen.Create"), 1);
     EXPECT_EQ(log.calls.count("video.Create"), 1);
     EXPECT_EQ(log.lastOptions.OutputFileName, outputAtRec);
+}
+
+// The take begins at the countdown's end by the run's clock, also while the tool bar's thread is
+// held up then (a busy machine's late last tick): the engines are switched on from the run's own
+// thread, every one with the countdown's end as its start time, and the tool bar follows once
+// it runs again. The countdown runs from the start key's press, however late the thread saw it;
+// a compositor still setting up then (its encoder opening on a busy machine) holds up nothing.
+TEST_F(RecorderToolbarTest, TheTakeBeginsAtTheCountdownsEndWhileTheToolBarIsHeldUp) {
+    SettingsRecord.RecordScreen = 1;
+    SettingsRecord.FullScreen = 0;
+    SettingsRecord.CountdownSeconds = 3;
+    constexpr int64_t RecAt = 1000000;
+    struct Case {
+        const char* name;
+        std::optional<uint32_t> keyAgoMs; // how long before it was handled the key was pressed
+        int64_t countdownEnd;
+        bool compositorSettingUp = false; // until the tool bar's thread runs again
+    };
+    const Case cases[] = {
+        {"the key handled as it was pressed", std::nullopt, RecAt + 3000},
+        {"the key handled two seconds after its press", 2000, RecAt + 1000},
+        {"the compositor still setting up", std::nullopt, RecAt + 3000, true},
+    };
+    FakeEngineLog& log = engines.factory.log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.calls.clear();
+        std::atomic<int64_t> now = RecAt;
+        std::mutex lock;
+        std::condition_variable switchedOn;
+        // The compositor is switched on last: the log is the run's thread's until then.
+        bool allOn = false;
+        log.switched = [&](const QString& engine, bool on) {
+            if (engine != "video" || !on)
+                return;
+            const std::lock_guard held(lock);
+            allOn = true;
+            switchedOn.notify_all();
+        };
+        bool setUp = !c.compositorSettingUp;
+        log.settingUp = [&] {
+            std::unique_lock held(lock);
+            switchedOn.wait_for(held, std::chrono::seconds(30), [&] { return setUp; });
+        };
+        bool onWhileHeld = false;
+        QStringList startTimes;
+        int64_t takeStart = -1;
+        const bool ok =
+            run(true, {[&] {
+                           recorder->OpenDevicesNow();
+                           recorder->Run()->NowMs = [&now] { return now.load(); };
+                       },
+                       [&] {
+                           const std::optional<uint32_t> pressed =
+                               c.keyAgoMs
+                                   ? std::optional(platform::system::tickCount() - *c.keyAgoMs)
+                                   : std::nullopt;
+                           recorder->HotkeyPressed(0, pressed);
+                       },
+                       [&] {
+                           ASSERT_EQ(recorder->Pages()->currentWidget(), recorder->PageCountDown());
+                           // The countdown ends while this thread takes no event.
+                           now = c.countdownEnd;
+                           std::unique_lock held(lock);
+                           onWhileHeld = switchedOn.wait_for(held, std::chrono::seconds(30),
+                                                             [&] { return allOn; });
+                           startTimes = log.of("StartTime");
+                       },
+                       [&] {
+                           {
+                               const std::lock_guard held(lock);
+                               setUp = true;
+                           }
+                           switchedOn.notify_all();
+                           if (!QTest::qWaitFor(
+                                   [&] {
+                                       return recorder->Pages()->currentWidget() ==
+                                              recorder->PageRecord();
+                                   },
+                                   30000)) {
+                               ADD_FAILURE() << "the countdown never ended";
+                               recorder->close();
+                               return;
+                           }
+                           takeStart = recorder->Run()->StartTime();
+                           recorder->HotkeyPressed(0);
+                       }});
+        log.switched = nullptr;
+        log.settingUp = nullptr;
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(onWhileHeld) << "the take waited for the tool bar's thread";
+        const QString at = QString::number(c.countdownEnd);
+        EXPECT_EQ(startTimes, (QStringList{"screen.StartTime " + at, "video.StartTime " + at}));
+        EXPECT_EQ(takeStart, c.countdownEnd);
+    }
 }
 
 // The capture frame is a window of its own: while the tool bar runs, dragging its lower right
