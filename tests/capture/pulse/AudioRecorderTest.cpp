@@ -336,6 +336,15 @@ struct ToneRecording {
         track.Drain();
     }
 
+    // Switches the recording on 500 ms before the test goes on, the thread not started yet (a
+    // device slow to open, or a busy machine); the switch-on's moment on the capture clock.
+    int64_t SwitchedOnAhead() {
+        const int64_t start = CaptureClockMs();
+        recorder.StartRecording();
+        Pump(500);
+        return start;
+    }
+
     ToneSink sink;
     TrackRing track;
     TMFAudioRecorderThread recorder;
@@ -345,10 +354,8 @@ TEST_F(AudioRecorderTest, RecordingSwitchedOnBeforeTheDeviceOpensStartsWithSilen
     SKIP_WITHOUT_SOUND_SERVER();
     ToneRecording tone("tavrin_rec_late");
     ASSERT_TRUE(tone.sink.Loaded());
-    const int64_t start = CaptureClockMs();
-    tone.recorder.StartRecording();
     // A device slow to open: the thread that opens it starts 500 ms after the switch-on.
-    Pump(500);
+    const int64_t start = tone.SwitchedOnAhead();
     tone.recorder.Start();
     int64_t stoppedAt = 0;
     ASSERT_NO_FATAL_FAILURE(tone.UntilHeardThenEnd(stoppedAt));
@@ -501,9 +508,7 @@ TEST_F(AudioRecorderTest, ATakeThatEndsBeforeTheDeviceOpensStillLeavesItsTrack) 
     SKIP_WITHOUT_SOUND_SERVER();
     ToneRecording tone("tavrin_rec_before");
     ASSERT_TRUE(tone.sink.Loaded());
-    const int64_t start = CaptureClockMs();
-    tone.recorder.StartRecording();
-    Pump(500);
+    const int64_t start = tone.SwitchedOnAhead();
     tone.recorder.StopRecording();
     const int64_t recorded = CaptureClockMs() - start;
     tone.recorder.Start();
@@ -611,31 +616,36 @@ TEST_F(AudioRecorderTest, SoundThatStartsWhileTheThreadIsHeldPlaysAtItsTime) {
 }
 
 // How the capture thread is held across the stop: its reads find nothing (the connection's own
-// thread left unscheduled), or the thread itself does not run (left unscheduled between two looks
-// at the clock).
-enum class HeldAcross { Reads, Thread };
+// thread left unscheduled), the thread itself does not run (left unscheduled between two looks
+// at the clock), or the sound server neither hands over nor counts the sound it owes (its own
+// threads left unscheduled: the sound of the take's last moments reaches the stream only once
+// the server runs again).
+enum class HeldAcross { Reads, Thread, Server };
 // Where the sound goes: the track, the live video's sound alone, or the live video with a picture.
 enum class HeldInto { Track, LiveSound, LiveVideo };
 
 struct StopHold {
     HeldAcross held;
     HeldInto into;
-    int afterMs; // how long past the stop the hold lasts
+    int afterMs;        // how long past the stop the hold lasts
+    int beforeMs = 300; // how long before the stop it begins
 };
 
 std::string NameOf(const testing::TestParamInfo<StopHold>& info) {
     const StopHold& h = info.param;
-    return std::string(h.held == HeldAcross::Reads ? "Reads" : "Thread") +
+    return std::string(h.held == HeldAcross::Reads    ? "Reads"
+                       : h.held == HeldAcross::Thread ? "Thread"
+                                                      : "Server") +
            (h.into == HeldInto::Track       ? "IntoTheTrack"
             : h.into == HeldInto::LiveSound ? "IntoTheLiveSound"
                                             : "IntoTheLiveVideo") +
            std::to_string(h.afterMs);
 }
 
-// The capture thread is held from 300 ms before the stop to a while after it, the tone playing
+// The capture thread is held from shortly before the stop to a while after it, the tone playing
 // on: the sound of the recorded time reaches the track and the live video up to the stop, the tone
 // to their end, and each lasts the recorded time; none of it becomes silence at the end. A held
-// thread's engine may take its source's patience and last chance to end (up to about 6 s on a
+// thread's engine may take its source's patience and last chance to end (up to about 8 s on a
 // source of long hand-overs), and the live video finishing beside it waits for it.
 class StopWhileHeldTest : public AudioRecorderTest, public testing::WithParamInterface<StopHold> {
 protected:
@@ -651,7 +661,7 @@ protected:
 
     static void HoldAcrossTheStop(TMFAudioRecorderThread& recorder, HeldAcross held,
                                   const std::shared_ptr<Hold>& hold) {
-        recorder.ReadsHeld = [hold, held] {
+        auto holding = [hold, held] {
             if (!hold->armed)
                 return false;
             hold->begun = true;
@@ -663,6 +673,7 @@ protected:
             hold->armed = false;
             return false;
         };
+        (held == HeldAcross::Server ? recorder.ServerHeld : recorder.ReadsHeld) = holding;
     }
 
     // The live video with a small still screen, its picture fed once.
@@ -720,7 +731,7 @@ TEST_P(StopWhileHeldTest, TheSoundOfTheRecordedTimeReachesTheEnd) {
     hold->armed = true;
     ASSERT_TRUE(PumpUntil([&] { return hold->begun.load(); }));
     const int64_t begun = CaptureClockMs();
-    ASSERT_TRUE(PumpUntil([&] { return CaptureClockMs() >= begun + 300; }));
+    ASSERT_TRUE(PumpUntil([&] { return CaptureClockMs() >= begun + c.beforeMs; }));
     tone.recorder.StopRecording();
     const int64_t stoppedAt = CaptureClockMs();
     // The live video is ended at the stop as well, as a recording's stop ends every engine at
@@ -765,6 +776,12 @@ INSTANTIATE_TEST_SUITE_P(Holds, StopWhileHeldTest,
                              {HeldAcross::Thread, HeldInto::LiveVideo, 500},
                              {HeldAcross::Thread, HeldInto::LiveVideo, 1000},
                              {HeldAcross::Thread, HeldInto::LiveVideo, 4000},
+                             // Begun shortly before the stop, as silence stands in for a
+                             // source the server has had nothing of for 300 ms while recording,
+                             // and lasting beyond the source's rhythm (the monitor's first sound
+                             // took over a second).
+                             {HeldAcross::Server, HeldInto::Track, 2500, 150},
+                             {HeldAcross::Server, HeldInto::LiveSound, 2500, 150},
                          }),
                          NameOf);
 
