@@ -498,9 +498,10 @@ void TMFAudioRecorderThread::Finish() {
     // the server or this thread up. It is waited for until it has arrived, the stream failed, or
     // nothing has come for as long as it may merely be late, counted from its last hand-over (a
     // server that hands the last moments over slowly is still handing them over), and the server
-    // holds nothing more for the stream.
+    // holds nothing more for the stream. The whole wait stays within the source's patience and
+    // the longest rhythm, well within the time a stop gives the thread.
     int64_t lastHandOver = FLastClock;
-    const int64_t lastChance = FLastClock + LatePatienceMs() + TSourceRhythm::LongestMs;
+    const int64_t lastChance = FLastClock + FRhythm.PatienceMs() + TSourceRhythm::LongestMs;
     while (Owed(expected)) {
         const bool handedOver = Drain(true, expected);
         const int64_t now = CaptureClockMs();
