@@ -37,7 +37,9 @@ constexpr int HoldSeconds = 4;
 // The sound a source gave before the recording's switch-on that is kept for the time from the
 // recording's start to it: this much before the start, once the start is told, and everything
 // from the start on, up to a minute (the engines' switch-on may come seconds after the start, as
-// the screen's first picture is taken on a busy machine).
+// the screen's first picture is taken on a busy machine). A source that hands its sound over
+// seldom has handed over none of the time since its last hand-over: what is kept reaches back
+// its rhythm further.
 constexpr int PrerollMs = 1000;
 constexpr int PrerollSinceStartMs = 60000;
 // Besides a source that stalled (TSourceRhythm), silence stands in for sound once the track has
@@ -283,7 +285,7 @@ void TMFAudioRecorderThread::KeepBeforeTheTrack(uint32_t frames) {
     const size_t channels = size_t(std::max<int>(FNumChannelsSource, 1));
     const int64_t start = FStartTime;
     const int64_t keptMs =
-        PrerollMs +
+        PrerollMs + FRhythm.Ms() +
         (start > 0 ? std::clamp<int64_t>(CaptureClockMs() - start, 0, PrerollSinceStartMs) : 0);
     const size_t most = size_t(int64_t(FSamplesPerSecSource) * keptMs / 1000) * channels;
     FPreroll.insert(FPreroll.end(), pBufferAudio.begin(),

@@ -405,6 +405,41 @@ TEST_F(AudioRecorderTest, ASwitchOnAfterTheRecordingsStartKeepsTheSoundOfTheTime
     EXPECT_NEAR(double(to), double(duration), 100.0);
 }
 
+// The same on a source that hands over two seconds at a time (a sine source): switched on 1.5 s
+// after the start, which came just after a hand-over, the track has the sound the source gave
+// since the start from its first moment, though none came meanwhile.
+TEST_F(AudioRecorderTest, ALateSwitchOnKeepsTheTimeBeforeOfASourceThatHandsOverSeldom) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    soundserver::SineSource sine("tavrin_rec_seldom");
+    ASSERT_TRUE(sine.Loaded());
+    TMFAudioRecorder recorder;
+    recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000, dir.filePath("mic"), true,
+                       sine.Name());
+    recorder.OnLevel = [this](int level) { levels.push_back(level); };
+    recorder.Breadcrumb = [](const QString&) {};
+    recorder.Start(false);
+    // Each hand-over posts one level: the start comes as one has just arrived.
+    ASSERT_TRUE(PumpUntil([this] { return !levels.empty(); }));
+    const size_t seen = levels.size();
+    ASSERT_TRUE(PumpUntil([&] { return levels.size() > seen; }));
+    const int64_t start = CaptureClockMs();
+    recorder.SetStartTime(start);
+    Pump(1500);
+    recorder.SetRecording(true);
+    Pump(1000);
+    recorder.SetRecording(false);
+    const int64_t recorded = CaptureClockMs() - start;
+    recorder.Terminate();
+    recorder.Stop();
+    int64_t duration = 0;
+    const std::vector<float> track = ReadTrack(dir.filePath("mic.m4a"), duration);
+    ASSERT_FALSE(track.empty());
+    EXPECT_NEAR(double(duration), double(recorded), 100.0);
+    const auto [from, to] = LoudPart(track, duration, 0.1);
+    EXPECT_EQ(from, 0) << "loud only from " << from << " ms";
+    EXPECT_GE(to, 1500) << "loud only up to " << to << " ms";
+}
+
 // A new stream's first sound takes a while; from then on one loud stretch of the tone up to
 // `endMs` before the track's end, in windows of 10 ms: the tone of a held time is where it was
 // played, not silence followed by the tone made late, nor silence at the end.
