@@ -370,6 +370,39 @@ TEST_F(AudioRecorderTest, RecordingSwitchedOnBeforeTheDeviceOpensStartsWithSilen
     EXPECT_NEAR(double(to), double(duration), 100.0);
 }
 
+// A take whose engine is switched on late.
+struct LateTake {
+    std::vector<float> track;
+    int64_t duration = 0, recorded = 0;
+    // Where the tone is loud, in windows of 50 ms.
+    std::pair<int64_t, int64_t> Loud() const { return LoudPart(track, duration, 0.1); }
+};
+
+// Opens the recorder of `file` ("<file>.m4a") for the meters before the recording, as the tool bar
+// does, until `ready` holds; then starts a recording, switches the engine on `lateMs` after the
+// start for a second and stops. The track read back, and the time recorded.
+void RecordSwitchedOnLate(TMFAudioRecorder& recorder, std::vector<int>& levels,
+                          const std::function<bool()>& ready, int lateMs, const QString& file,
+                          LateTake& take) {
+    recorder.OnLevel = [&levels](int level) { levels.push_back(level); };
+    recorder.Breadcrumb = [](const QString&) {};
+    recorder.Start(false);
+    ASSERT_TRUE(PumpUntil(ready));
+    const int64_t start = CaptureClockMs();
+    recorder.SetStartTime(start);
+    Pump(lateMs);
+    recorder.SetRecording(true);
+    Pump(1000);
+    recorder.SetRecording(false);
+    take.recorded = CaptureClockMs() - start;
+    recorder.Terminate();
+    recorder.Stop();
+    take.track = ReadTrack(file + ".m4a", take.duration);
+    ASSERT_FALSE(take.track.empty());
+    EXPECT_NEAR(double(take.duration), double(take.recorded), 100.0);
+    EXPECT_EQ(take.Loud().first, 0) << "loud only from " << take.Loud().first << " ms";
+}
+
 // The engines of a recording are switched on one after another, on a busy machine hundreds of
 // ms after the recording's start: the track still starts at the start it was given, so that its
 // sound stays with the picture and ends with it, and the time up to the switch-on holds the
@@ -381,28 +414,11 @@ TEST_F(AudioRecorderTest, ASwitchOnAfterTheRecordingsStartKeepsTheSoundOfTheTime
     TMFAudioRecorder recorder;
     recorder.SetParams(AudioDeviceSystemSound, Rate, 24000, 1000, dir.filePath("sound"), true,
                        sink.Name());
-    recorder.OnLevel = [this](int level) { levels.push_back(level); };
-    recorder.Breadcrumb = [](const QString&) {};
-    // Opened for the meters before the recording, as the tool bar does, until they show the tone.
-    recorder.Start(false);
-    ASSERT_TRUE(PumpUntil([this] { return !levels.empty() && levels.back() >= 40; }));
-    constexpr int lateMs = 400;
-    const int64_t start = CaptureClockMs();
-    recorder.SetStartTime(start);
-    Pump(lateMs);
-    recorder.SetRecording(true);
-    Pump(1000);
-    recorder.SetRecording(false);
-    const int64_t recorded = CaptureClockMs() - start;
-    recorder.Terminate();
-    recorder.Stop();
-    int64_t duration = 0;
-    const std::vector<float> track = ReadTrack(dir.filePath("sound.m4a"), duration);
-    ASSERT_FALSE(track.empty());
-    EXPECT_NEAR(double(duration), double(recorded), 100.0);
-    const auto [from, to] = LoudPart(track, duration, 0.1);
-    EXPECT_EQ(from, 0) << "loud only from " << from << " ms";
-    EXPECT_NEAR(double(to), double(duration), 100.0);
+    LateTake take;
+    ASSERT_NO_FATAL_FAILURE(RecordSwitchedOnLate(
+        recorder, levels, [this] { return !levels.empty() && levels.back() >= 40; }, 400,
+        dir.filePath("sound"), take));
+    EXPECT_NEAR(double(take.Loud().second), double(take.duration), 100.0);
 }
 
 // The same on a source that hands over two seconds at a time (a sine source): switched on 1.5 s
@@ -415,29 +431,18 @@ TEST_F(AudioRecorderTest, ALateSwitchOnKeepsTheTimeBeforeOfASourceThatHandsOverS
     TMFAudioRecorder recorder;
     recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000, dir.filePath("mic"), true,
                        sine.Name());
-    recorder.OnLevel = [this](int level) { levels.push_back(level); };
-    recorder.Breadcrumb = [](const QString&) {};
-    recorder.Start(false);
-    // Each hand-over posts one level: the start comes as one has just arrived.
-    ASSERT_TRUE(PumpUntil([this] { return !levels.empty(); }));
-    const size_t seen = levels.size();
-    ASSERT_TRUE(PumpUntil([&] { return levels.size() > seen; }));
-    const int64_t start = CaptureClockMs();
-    recorder.SetStartTime(start);
-    Pump(1500);
-    recorder.SetRecording(true);
-    Pump(1000);
-    recorder.SetRecording(false);
-    const int64_t recorded = CaptureClockMs() - start;
-    recorder.Terminate();
-    recorder.Stop();
-    int64_t duration = 0;
-    const std::vector<float> track = ReadTrack(dir.filePath("mic.m4a"), duration);
-    ASSERT_FALSE(track.empty());
-    EXPECT_NEAR(double(duration), double(recorded), 100.0);
-    const auto [from, to] = LoudPart(track, duration, 0.1);
-    EXPECT_EQ(from, 0) << "loud only from " << from << " ms";
-    EXPECT_GE(to, 1500) << "loud only up to " << to << " ms";
+    // Each hand-over posts one level: the start comes as the second has just arrived.
+    size_t seen = 0;
+    LateTake take;
+    ASSERT_NO_FATAL_FAILURE(RecordSwitchedOnLate(
+        recorder, levels,
+        [&] {
+            if (seen == 0)
+                seen = levels.size();
+            return seen > 0 && levels.size() > seen;
+        },
+        1500, dir.filePath("mic"), take));
+    EXPECT_GE(take.Loud().second, 1500) << "loud only up to " << take.Loud().second << " ms";
 }
 
 // A new stream's first sound takes a while; from then on one loud stretch of the tone up to
