@@ -37,7 +37,9 @@ constexpr int HoldSeconds = 4;
 // The sound a source gave before the recording's switch-on that is kept for the time from the
 // recording's start to it: this much before the start, once the start is told, and everything
 // from the start on, up to a minute (the engines' switch-on may come seconds after the start, as
-// the screen's first picture is taken on a busy machine).
+// the screen's first picture is taken on a busy machine). A source that hands its sound over
+// seldom has handed over none of the time since its last hand-over: what is kept reaches back
+// its rhythm further.
 constexpr int PrerollMs = 1000;
 constexpr int PrerollSinceStartMs = 60000;
 // Besides a source that stalled (TSourceRhythm), silence stands in for sound once the track has
@@ -45,6 +47,11 @@ constexpr int PrerollSinceStartMs = 60000;
 // clock slower than ours). Sound that is merely late must not be padded for: it would then wait
 // in the hold and play that much later than its picture, and the hold would drop its end.
 constexpr int LagLimitMs = 500;
+// A source that handed over its sound up to the switch-off keeps handing it over: what the
+// recorded time still lacks then is only late, held up at a sound server or in this thread that a
+// busy machine leaves unscheduled (for hundreds of ms on loaded cores), and is waited for this
+// much beyond the source's rhythm after the last hand-over.
+constexpr int LateAtStopMs = 2000;
 
 int Percent(float scalar) {
     return int(std::lround(double(scalar) * 100));
@@ -278,7 +285,7 @@ void TMFAudioRecorderThread::KeepBeforeTheTrack(uint32_t frames) {
     const size_t channels = size_t(std::max<int>(FNumChannelsSource, 1));
     const int64_t start = FStartTime;
     const int64_t keptMs =
-        PrerollMs +
+        PrerollMs + FRhythm.Ms() +
         (start > 0 ? std::clamp<int64_t>(CaptureClockMs() - start, 0, PrerollSinceStartMs) : 0);
     const size_t most = size_t(int64_t(FSamplesPerSecSource) * keptMs / 1000) * channels;
     FPreroll.insert(FPreroll.end(), pBufferAudio.begin(),
@@ -317,9 +324,8 @@ bool TMFAudioRecorderThread::Drain(bool keep, int64_t expected) {
     bool any = false;
     while (true) {
         const size_t got =
-            ReadsHeld && ReadsHeld()
-                ? 0
-                : FStream->read(pBufferAudio.data(), pBufferAudio.size() * sizeof(int16_t));
+            Held(false) ? 0
+                        : FStream->read(pBufferAudio.data(), pBufferAudio.size() * sizeof(int16_t));
         const uint32_t frames = uint32_t(got / frameBytes);
         if (frames == 0)
             return any;
@@ -348,7 +354,8 @@ bool TMFAudioRecorderThread::Lagging(int64_t expected) const {
 
 int64_t TMFAudioRecorderThread::UnreadFrames(int64_t* countedAt) {
     const int64_t asked = CaptureClockMs();
-    const audio::CaptureStream::Unread unread = FStream->unread();
+    const audio::CaptureStream::Unread unread =
+        Held(true) ? audio::CaptureStream::Unread{} : FStream->unread();
     // The server counted after it was asked and before its answer was read.
     if (countedAt)
         *countedAt = std::max(asked, CaptureClockMs() - unread.ageMs);
@@ -394,7 +401,17 @@ bool TMFAudioRecorderThread::Owed(int64_t expected) const {
     // Sound still on its way when recording was switched off (a pause, the stop) belongs to the
     // recorded time, as long as it may be merely late.
     return FFramesWritten + FHeldFrames < expected &&
-           FLastClock - FLastRecordingClock <= FRhythm.PatienceMs();
+           FLastClock - FLastRecordingClock <= LatePatienceMs();
+}
+
+int64_t TMFAudioRecorderThread::LatePatienceMs() const {
+    // A track that ends in silence stands in for a source that stalled: only its rhythm's
+    // patience is left to it.
+    return FRhythm.PatienceMs() + (FEndsInSilence ? 0 : LateAtStopMs);
+}
+
+bool TMFAudioRecorderThread::Held(bool counting) const {
+    return (ServerHeld && ServerHeld()) || (!counting && ReadsHeld && ReadsHeld());
 }
 
 void TMFAudioRecorderThread::PostLevel(const int16_t* samples, size_t count) {
@@ -478,15 +495,22 @@ void TMFAudioRecorderThread::Finish() {
     const int64_t expected = ExpectedFrames();
     if (FRecordedMs == 0)
         return;
-    // The sound of the last moments is still on its way: it is waited for as long as the
-    // source's rhythm may keep it, and beyond that while the server holds some for the stream
-    // (the connection's own thread left unscheduled on a busy machine).
-    const int64_t deadline = FLastClock + FRhythm.PatienceMs();
-    const int64_t lastChance = deadline + TSourceRhythm::LongestMs;
+    // The sound of the last moments is still on its way: a sound server hands it over only
+    // after the moment it was recorded and its stream's latency, later when a busy machine holds
+    // the server or this thread up. It is waited for until it has arrived, the stream failed, or
+    // nothing has come for as long as it may merely be late, counted from its last hand-over (a
+    // server that hands the last moments over slowly is still handing them over), and the server
+    // holds nothing more for the stream. The whole wait stays within the source's patience and
+    // the longest rhythm, well within the time a stop gives the thread.
+    int64_t lastHandOver = FLastClock;
+    const int64_t lastChance = FLastClock + FRhythm.PatienceMs() + TSourceRhythm::LongestMs;
     while (Owed(expected)) {
         const bool handedOver = Drain(true, expected);
         const int64_t now = CaptureClockMs();
-        if (now >= lastChance || (!handedOver && now >= deadline && UnreadFrames() == 0))
+        if (handedOver)
+            lastHandOver = now;
+        if (now >= lastChance || !FStream->good() ||
+            (!handedOver && now - lastHandOver >= LatePatienceMs() && UnreadFrames() == 0))
             break;
         if (handedOver)
             continue;

@@ -84,6 +84,10 @@ public:
     // read is left out, as if nothing had arrived yet. Tests leave the sound waiting so, as a busy
     // system leaves the connection's own thread unscheduled while the capture thread runs.
     std::function<bool()> ReadsHeld;
+    // Asked like ReadsHeld, and before each count of what the server holds for the stream; while
+    // it answers true, the server is as one a busy machine leaves unscheduled: it has handed
+    // over nothing more and counts nothing it has not handed over.
+    std::function<bool()> ServerHeld;
     // Called on the capture thread once it has written the whole track, the sound of the stop's
     // last moments included: nothing more goes into the ring.
     std::function<void()> OnTrackWritten;
@@ -119,6 +123,10 @@ private:
     void PadGapBefore(uint32_t frames);
     // Whether the track still lacks sound of the recorded time that may yet arrive.
     bool Owed(int64_t expected) const;
+    // How long sound of the recorded time may still arrive after its last hand-over.
+    int64_t LatePatienceMs() const;
+    // Whether the reads and counts of the stream are held (ReadsHeld, ServerHeld).
+    bool Held(bool counting) const;
     void PostLevel(const int16_t* samples, size_t count);
     // Posts the stream's volume and mute to the window (FStreamLock held).
     void PostVolume();

@@ -245,6 +245,11 @@ CaptureStream::Unread CaptureStream::unread() {
     return {pending_.size() + size_t(unread), int64_t(pa_timeval_age(&timing->timestamp) / 1000)};
 }
 
+bool CaptureStream::good() {
+    Connection::Lock lock(*connection_);
+    return pa_stream_get_state(stream_) == PA_STREAM_READY;
+}
+
 std::optional<Volume> CaptureStream::volume() {
     return queryVolume(*connection_, stream_).volume;
 }

@@ -99,6 +99,9 @@ public:
         int64_t ageMs = 0;
     };
     Unread unread();
+    // Whether the stream still records: false once the server ended or failed it (its device
+    // went away, the connection broke).
+    bool good();
 
     // The volume and mute of this stream alone (the server's source output), which change
     // what this program records and nothing else; the device keeps its own. Nothing / false

@@ -336,6 +336,15 @@ struct ToneRecording {
         track.Drain();
     }
 
+    // Switches the recording on 500 ms before the test goes on, the thread not started yet (a
+    // device slow to open, or a busy machine); the switch-on's moment on the capture clock.
+    int64_t SwitchedOnAhead() {
+        const int64_t start = CaptureClockMs();
+        recorder.StartRecording();
+        Pump(500);
+        return start;
+    }
+
     ToneSink sink;
     TrackRing track;
     TMFAudioRecorderThread recorder;
@@ -345,10 +354,8 @@ TEST_F(AudioRecorderTest, RecordingSwitchedOnBeforeTheDeviceOpensStartsWithSilen
     SKIP_WITHOUT_SOUND_SERVER();
     ToneRecording tone("tavrin_rec_late");
     ASSERT_TRUE(tone.sink.Loaded());
-    const int64_t start = CaptureClockMs();
-    tone.recorder.StartRecording();
     // A device slow to open: the thread that opens it starts 500 ms after the switch-on.
-    Pump(500);
+    const int64_t start = tone.SwitchedOnAhead();
     tone.recorder.Start();
     int64_t stoppedAt = 0;
     ASSERT_NO_FATAL_FAILURE(tone.UntilHeardThenEnd(stoppedAt));
@@ -363,6 +370,39 @@ TEST_F(AudioRecorderTest, RecordingSwitchedOnBeforeTheDeviceOpensStartsWithSilen
     EXPECT_NEAR(double(to), double(duration), 100.0);
 }
 
+// A take whose engine is switched on late.
+struct LateTake {
+    std::vector<float> track;
+    int64_t duration = 0, recorded = 0;
+    // Where the tone is loud, in windows of 50 ms.
+    std::pair<int64_t, int64_t> Loud() const { return LoudPart(track, duration, 0.1); }
+};
+
+// Opens the recorder of `file` ("<file>.m4a") for the meters before the recording, as the tool bar
+// does, until `ready` holds; then starts a recording, switches the engine on `lateMs` after the
+// start for a second and stops. The track read back, and the time recorded.
+void RecordSwitchedOnLate(TMFAudioRecorder& recorder, std::vector<int>& levels,
+                          const std::function<bool()>& ready, int lateMs, const QString& file,
+                          LateTake& take) {
+    recorder.OnLevel = [&levels](int level) { levels.push_back(level); };
+    recorder.Breadcrumb = [](const QString&) {};
+    recorder.Start(false);
+    ASSERT_TRUE(PumpUntil(ready));
+    const int64_t start = CaptureClockMs();
+    recorder.SetStartTime(start);
+    Pump(lateMs);
+    recorder.SetRecording(true);
+    Pump(1000);
+    recorder.SetRecording(false);
+    take.recorded = CaptureClockMs() - start;
+    recorder.Terminate();
+    recorder.Stop();
+    take.track = ReadTrack(file + ".m4a", take.duration);
+    ASSERT_FALSE(take.track.empty());
+    EXPECT_NEAR(double(take.duration), double(take.recorded), 100.0);
+    EXPECT_EQ(take.Loud().first, 0) << "loud only from " << take.Loud().first << " ms";
+}
+
 // The engines of a recording are switched on one after another, on a busy machine hundreds of
 // ms after the recording's start: the track still starts at the start it was given, so that its
 // sound stays with the picture and ends with it, and the time up to the switch-on holds the
@@ -374,28 +414,35 @@ TEST_F(AudioRecorderTest, ASwitchOnAfterTheRecordingsStartKeepsTheSoundOfTheTime
     TMFAudioRecorder recorder;
     recorder.SetParams(AudioDeviceSystemSound, Rate, 24000, 1000, dir.filePath("sound"), true,
                        sink.Name());
-    recorder.OnLevel = [this](int level) { levels.push_back(level); };
-    recorder.Breadcrumb = [](const QString&) {};
-    // Opened for the meters before the recording, as the tool bar does, until they show the tone.
-    recorder.Start(false);
-    ASSERT_TRUE(PumpUntil([this] { return !levels.empty() && levels.back() >= 40; }));
-    constexpr int lateMs = 400;
-    const int64_t start = CaptureClockMs();
-    recorder.SetStartTime(start);
-    Pump(lateMs);
-    recorder.SetRecording(true);
-    Pump(1000);
-    recorder.SetRecording(false);
-    const int64_t recorded = CaptureClockMs() - start;
-    recorder.Terminate();
-    recorder.Stop();
-    int64_t duration = 0;
-    const std::vector<float> track = ReadTrack(dir.filePath("sound.m4a"), duration);
-    ASSERT_FALSE(track.empty());
-    EXPECT_NEAR(double(duration), double(recorded), 100.0);
-    const auto [from, to] = LoudPart(track, duration, 0.1);
-    EXPECT_EQ(from, 0) << "loud only from " << from << " ms";
-    EXPECT_NEAR(double(to), double(duration), 100.0);
+    LateTake take;
+    ASSERT_NO_FATAL_FAILURE(RecordSwitchedOnLate(
+        recorder, levels, [this] { return !levels.empty() && levels.back() >= 40; }, 400,
+        dir.filePath("sound"), take));
+    EXPECT_NEAR(double(take.Loud().second), double(take.duration), 100.0);
+}
+
+// The same on a source that hands over two seconds at a time (a sine source): switched on 1.5 s
+// after the start, which came just after a hand-over, the track has the sound the source gave
+// since the start from its first moment, though none came meanwhile.
+TEST_F(AudioRecorderTest, ALateSwitchOnKeepsTheTimeBeforeOfASourceThatHandsOverSeldom) {
+    SKIP_WITHOUT_SOUND_SERVER();
+    soundserver::SineSource sine("tavrin_rec_seldom");
+    ASSERT_TRUE(sine.Loaded());
+    TMFAudioRecorder recorder;
+    recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000, dir.filePath("mic"), true,
+                       sine.Name());
+    // Each hand-over posts one level: the start comes as the second has just arrived.
+    size_t seen = 0;
+    LateTake take;
+    ASSERT_NO_FATAL_FAILURE(RecordSwitchedOnLate(
+        recorder, levels,
+        [&] {
+            if (seen == 0)
+                seen = levels.size();
+            return seen > 0 && levels.size() > seen;
+        },
+        1500, dir.filePath("mic"), take));
+    EXPECT_GE(take.Loud().second, 1500) << "loud only up to " << take.Loud().second << " ms";
 }
 
 // A new stream's first sound takes a while; from then on one loud stretch of the tone up to
@@ -501,9 +548,7 @@ TEST_F(AudioRecorderTest, ATakeThatEndsBeforeTheDeviceOpensStillLeavesItsTrack) 
     SKIP_WITHOUT_SOUND_SERVER();
     ToneRecording tone("tavrin_rec_before");
     ASSERT_TRUE(tone.sink.Loaded());
-    const int64_t start = CaptureClockMs();
-    tone.recorder.StartRecording();
-    Pump(500);
+    const int64_t start = tone.SwitchedOnAhead();
     tone.recorder.StopRecording();
     const int64_t recorded = CaptureClockMs() - start;
     tone.recorder.Start();
@@ -611,31 +656,36 @@ TEST_F(AudioRecorderTest, SoundThatStartsWhileTheThreadIsHeldPlaysAtItsTime) {
 }
 
 // How the capture thread is held across the stop: its reads find nothing (the connection's own
-// thread left unscheduled), or the thread itself does not run (left unscheduled between two looks
-// at the clock).
-enum class HeldAcross { Reads, Thread };
+// thread left unscheduled), the thread itself does not run (left unscheduled between two looks
+// at the clock), or the sound server neither hands over nor counts the sound it owes (its own
+// threads left unscheduled: the sound of the take's last moments reaches the stream only once
+// the server runs again).
+enum class HeldAcross { Reads, Thread, Server };
 // Where the sound goes: the track, the live video's sound alone, or the live video with a picture.
 enum class HeldInto { Track, LiveSound, LiveVideo };
 
 struct StopHold {
     HeldAcross held;
     HeldInto into;
-    int afterMs; // how long past the stop the hold lasts
+    int afterMs;        // how long past the stop the hold lasts
+    int beforeMs = 300; // how long before the stop it begins
 };
 
 std::string NameOf(const testing::TestParamInfo<StopHold>& info) {
     const StopHold& h = info.param;
-    return std::string(h.held == HeldAcross::Reads ? "Reads" : "Thread") +
+    return std::string(h.held == HeldAcross::Reads    ? "Reads"
+                       : h.held == HeldAcross::Thread ? "Thread"
+                                                      : "Server") +
            (h.into == HeldInto::Track       ? "IntoTheTrack"
             : h.into == HeldInto::LiveSound ? "IntoTheLiveSound"
                                             : "IntoTheLiveVideo") +
            std::to_string(h.afterMs);
 }
 
-// The capture thread is held from 300 ms before the stop to a while after it, the tone playing
+// The capture thread is held from shortly before the stop to a while after it, the tone playing
 // on: the sound of the recorded time reaches the track and the live video up to the stop, the tone
 // to their end, and each lasts the recorded time; none of it becomes silence at the end. A held
-// thread's engine may take its source's patience and last chance to end (up to about 6 s on a
+// thread's engine may take its source's patience and last chance to end (up to about 8 s on a
 // source of long hand-overs), and the live video finishing beside it waits for it.
 class StopWhileHeldTest : public AudioRecorderTest, public testing::WithParamInterface<StopHold> {
 protected:
@@ -651,7 +701,7 @@ protected:
 
     static void HoldAcrossTheStop(TMFAudioRecorderThread& recorder, HeldAcross held,
                                   const std::shared_ptr<Hold>& hold) {
-        recorder.ReadsHeld = [hold, held] {
+        auto holding = [hold, held] {
             if (!hold->armed)
                 return false;
             hold->begun = true;
@@ -663,6 +713,7 @@ protected:
             hold->armed = false;
             return false;
         };
+        (held == HeldAcross::Server ? recorder.ServerHeld : recorder.ReadsHeld) = holding;
     }
 
     // The live video with a small still screen, its picture fed once.
@@ -720,7 +771,7 @@ TEST_P(StopWhileHeldTest, TheSoundOfTheRecordedTimeReachesTheEnd) {
     hold->armed = true;
     ASSERT_TRUE(PumpUntil([&] { return hold->begun.load(); }));
     const int64_t begun = CaptureClockMs();
-    ASSERT_TRUE(PumpUntil([&] { return CaptureClockMs() >= begun + 300; }));
+    ASSERT_TRUE(PumpUntil([&] { return CaptureClockMs() >= begun + c.beforeMs; }));
     tone.recorder.StopRecording();
     const int64_t stoppedAt = CaptureClockMs();
     // The live video is ended at the stop as well, as a recording's stop ends every engine at
@@ -765,6 +816,12 @@ INSTANTIATE_TEST_SUITE_P(Holds, StopWhileHeldTest,
                              {HeldAcross::Thread, HeldInto::LiveVideo, 500},
                              {HeldAcross::Thread, HeldInto::LiveVideo, 1000},
                              {HeldAcross::Thread, HeldInto::LiveVideo, 4000},
+                             // Begun shortly before the stop, as silence stands in for a
+                             // source the server has had nothing of for 300 ms while recording,
+                             // and lasting beyond the source's rhythm (the monitor's first sound
+                             // took over a second).
+                             {HeldAcross::Server, HeldInto::Track, 2500, 150},
+                             {HeldAcross::Server, HeldInto::LiveSound, 2500, 150},
                          }),
                          NameOf);
 
