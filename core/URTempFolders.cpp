@@ -623,23 +623,6 @@ bool GiveUpRecoveryFolder(const QString& path, const QString& reason) {
     }
 }
 
-void RemoveEmptyTempFolders() {
-    if (!FirstInstance || !QFileInfo(TempRoot).isDir())
-        return;
-    QStringList folders;
-    ListSubfolders(TempRoot, folders);
-    for (const QString& folder : folders) {
-        const QString path = TempRoot + folder;
-        QStringList inner;
-        ListSubfolders(path, inner);
-        if (!inner.isEmpty())
-            continue;
-        ReleaseTempFolder(path); // the program is closing: its own empty folders go too
-        if (!FileLock::isLocked(path))
-            QDir().rmdir(path); // fails, as it should, while the folder holds files
-    }
-}
-
 namespace {
 
 // Whether the program itself writes a file of this name into a project's folder: the
@@ -709,16 +692,42 @@ void RemoveIfUnrecoverable(const OpenFolder& root, const QByteArray& name) {
         root.removeFolder(name, *identity);
 }
 
-} // namespace
+// Removes the numbered folder `name` of the root when it is one a run made and it is empty. It
+// is opened once and judged and locked through that descriptor, and goes only while its name
+// still holds it: a folder of the user's traded in at the name is never removed.
+void RemoveIfEmpty(const OpenFolder& root, const QByteArray& name) {
+    const OpenFolder folder = root.folder(name);
+    if (!CouldBeLeftByARun(root, folder) || !folder.marked(ProjectFolderMark()) ||
+        !folder.entries().empty())
+        return;
+    ReleaseTempFolder(TempRoot + QFile::decodeName(name)); // the program is closing
+    // Held by another running Tavrin when the lock cannot be had; filled meanwhile, it stays.
+    if (!FileLock::lockWhileOpen(folder) || !folder.entries().empty())
+        return;
+    if (const std::optional<FileIdentity> identity = folder.identity())
+        root.removeFolder(name, *identity);
+}
 
-void RemoveUnrecoverableTempFolders() {
+// Calls `work` with the root and the name of each numbered folder in it, when this is the first
+// instance and the root is usable.
+template <typename Work> void ForEachNumberedFolder(Work work) {
     QString error;
     if (!FirstInstance || !QFileInfo(TempRoot).isDir() || !UsableTempRoot(error))
         return;
     const OpenFolder root = OpenFolder::at(TempRoot);
     for (const OpenFolder::Entry& entry : root.entries())
         if (entry.folder && IsNumberedName(entry.name))
-            RemoveIfUnrecoverable(root, entry.name);
+            work(root, entry.name);
+}
+
+} // namespace
+
+void RemoveUnrecoverableTempFolders() {
+    ForEachNumberedFolder(RemoveIfUnrecoverable);
+}
+
+void RemoveEmptyTempFolders() {
+    ForEachNumberedFolder(RemoveIfEmpty);
 }
 
 QString FilterFileNameChars(const QString& text) {

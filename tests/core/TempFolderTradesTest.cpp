@@ -294,6 +294,36 @@ TEST_F(TempFolderTrades, TheStartRemovesOnlyTheFoldersARunMade) {
     EXPECT_GT(removed, 0) << "the start never removed a run's folder";
 }
 
+// At the program's exit, the empty folder this run made trades places again and again with an
+// empty folder of the user's elsewhere: the exit removes the run's folder only, and only while
+// its name holds it.
+TEST_F(TempFolderTrades, TheExitRemovesOnlyAnEmptyFolderARunMade) {
+    const QString empty = dir.path() + "/user-empty";
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const auto users = FolderAt(empty);
+    long trades = 0;
+    int removed = 0;
+    for (int round = 0;
+         round < 100 || (removed == 0 && round < 3000) || (trades == 0 && round < 3000); ++round) {
+        ResetTempFolderCounter();
+        const QString made = NewProjectTempFolder();
+        ASSERT_FALSE(made.isEmpty());
+        {
+            NameTrader trader(Entry(made), empty, 20s);
+            RemoveEmptyTempFolders();
+            trader.Stop();
+            trades += trader.Trades();
+        }
+        removed += !QFileInfo::exists(made);
+        ASSERT_EQ(FolderAt(empty), users) << "exit " << round;
+        // The run's folder, found elsewhere when it was to go, is back at its name.
+        ReleaseTempFolder(made);
+        ::rmdir(QFile::encodeName(made).constData());
+    }
+    EXPECT_GT(trades, 0) << "the names were never traded";
+    EXPECT_GT(removed, 0) << "the exit never removed the run's folder";
+}
+
 // A new project's folder is made while its name trades places again and again with an empty
 // folder of the user's elsewhere, and the project is closed: the project holds the folder it
 // made, never the user's, and its close removes only that folder.

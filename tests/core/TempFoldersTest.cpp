@@ -532,14 +532,17 @@ TEST_F(TempFolders, TempRootItselfIsNeverRemoved) {
 
 TEST_F(TempFolders, EmptyFoldersAreRemovedAtExitAndOthersStay) {
     makeFolder("1");
+    ASSERT_TRUE(MarkAsMadeByARun(folder("1"))); // a killed run's, left empty
     makeFolder("2", {"image.png"});
     makeFolder("3/inner");
     NewProjectTempFolder(); // this run's own empty folder goes too
+    makeFolder("9");        // an empty folder of the user's, which no run made
     RemoveEmptyTempFolders();
     EXPECT_FALSE(QDir(folder("1")).exists());
     EXPECT_TRUE(QDir(folder("2")).exists());
     EXPECT_TRUE(QDir(folder("3")).exists());
     EXPECT_FALSE(QDir(folder("4")).exists());
+    EXPECT_TRUE(QDir(folder("9")).exists());
 }
 
 TEST_F(TempFolders, LiveFolderOfAnotherInstanceIsLeftAlone) {

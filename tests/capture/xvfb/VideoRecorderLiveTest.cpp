@@ -34,6 +34,14 @@ constexpr uint32_t BlockColour = 0xC02020; // 0xRRGGBB on the X server
 constexpr int Fps = 15;
 // Two frames, and the time a loaded machine may take between reading the clock and stopping.
 constexpr double StopTolerance = 2 * 1000 / Fps + 150;
+// The click ring's life: its radius grows by a pixel every 10 ms, and it fades in its last
+// fifth (still clearly green for five sixths of it). The ring's band stands clear of its middle
+// from a quarter of a second on.
+constexpr int RingLifeMs = 1600;
+constexpr int RingClearMs = 250;
+// Takes recorded for one format until one composed a picture during the ring's life: a loaded
+// machine may compose none for seconds (a pass held up, the GIF and WebP queue full).
+constexpr int MostTakes = 5;
 
 // A null sink of the test's own on the sound server, so that other tests' sounds stay out of
 // its monitor; unloaded again at the end.
@@ -134,8 +142,8 @@ Recording Record(const QByteArray& display, const std::string& sink, const QStri
     o.RecordScreen = true;
     o.ScreenWidth = LiveArea.width(), o.ScreenHeight = LiveArea.height();
     o.ShowCursor = false;
-    o.LeftClick = true, o.LEColor = 0x00FF00, o.LEOpacity = 1, o.LESize = 60, o.LEThickness = 8,
-    o.LEDuration = 600;
+    o.LeftClick = true, o.LEColor = 0x00FF00, o.LEOpacity = 1, o.LESize = RingLifeMs / 10,
+    o.LEThickness = 8, o.LEDuration = RingLifeMs;
     o.RecordMic = format != VideoOutputGIF && format != VideoOutputWebP;
     o.OutputFileName = base;
     o.OutputFormat = format;
@@ -210,11 +218,30 @@ TEST(VideoRecorderLive, FourFormatsFromTheScreenWithToneAndClick) {
                                                {VideoOutputWebP, "webp"}};
     for (const auto& [format, codec] : formats) {
         SCOPED_TRACE(codec.toStdString());
-        const Recording r = Record(server.Display, sink.Name, dir.filePath(codec), format);
-        ASSERT_FALSE(r.file.isEmpty());
+        const bool sound = format != VideoOutputGIF && format != VideoOutputWebP;
+        // The pictures whose time lies where the ring is surely drawn and measured: an MP4 picture
+        // is composed at the time of its frame; a GIF or WebP picture at the time its frame begins
+        // at, or up to two frames' time later when it came late (the GIF's delays, in
+        // hundredths of a second, take up to 10 ms more).
+        const int lateBy = sound ? 0 : 2 * 1000 / Fps + 10;
+        Recording r;
+        std::vector<int> duringTheRing;
+        for (int take = 1; take <= MostTakes && duringTheRing.empty(); ++take) {
+            r = Record(server.Display, sink.Name, dir.filePath(codec + QString::number(take)),
+                       format);
+            ASSERT_FALSE(r.file.isEmpty());
+            TVideoReaderEx video(r.file);
+            ASSERT_TRUE(video.IsValid()) << video.ErrorText().toStdString();
+            for (int frame = 1; frame <= video.Reader()->FNrFrames; ++frame)
+                if (const int begins = video.Reader()->GetBeginTime(frame);
+                    begins >= r.clickMs + RingClearMs &&
+                    begins + lateBy <= r.clickMs + RingLifeMs * 5 / 6)
+                    duringTheRing.push_back(begins);
+        }
+        ASSERT_FALSE(duringTheRing.empty())
+            << MostTakes << " takes composed no picture during the click ring's life";
         // The size messages (6589) arrived while it recorded.
         EXPECT_GE(r.sizeKB, 0);
-        const bool sound = format != VideoOutputGIF && format != VideoOutputWebP;
         const QStringList streams = Probe(r.file);
         EXPECT_TRUE(streams.contains(codec + ",video")) << streams.join(' ').toStdString();
         EXPECT_EQ(streams.contains("aac,audio"), sound) << streams.join(' ').toStdString();
@@ -237,23 +264,16 @@ TEST(VideoRecorderLive, FourFormatsFromTheScreenWithToneAndClick) {
         frameAt(1000);
         EXPECT_NEAR(pixel(208, 48)[2], 0xC0, 16);
         EXPECT_NEAR(pixel(208, 48)[1], 0x20, 16);
-        // The click's ring (60 px over 600 ms, 8 px thick) around the grey desktop, in the
-        // pictures composed during its life, from the click's time as the cursor worker
-        // recorded it. Its band's middle lies R + 8 - 128 / R px from the click for a radius R
-        // of a tenth of its age. The ring is drawn for the media time the picture is composed
-        // at, and a loaded machine composes fewer pictures, so the ring's age is bounded by the
-        // time the picture stands at in the file, however late it was composed:
-        // - an MP4 picture is composed at the time of its frame: the ring is never older than
-        //   the frame's time since the click, by a frame's time;
-        // - a GIF or WebP picture composed in a frame's slot goes into that slot, or into the
-        //   one before when it came late (the slots it missed go to the picture before): the
-        //   ring is never older than the time its frame begins at since the click, by two
-        //   frames' time (and the GIF's delays, in hundredths of a second, take up to 10 ms
-        //   off that beginning).
-        // Both by a pixel's for the encoders.
+        // The click's ring (a tenth of its age in pixels, 8 px thick) around the grey desktop,
+        // from the click's time as the cursor worker recorded it, in every picture composed
+        // during its life. Its band's middle lies R + 8 - 128 / R px from the click for a
+        // radius R. The ring is drawn for the media time the picture is composed at, which is
+        // never later than the picture's time in the file by a frame's time for MP4, by two
+        // frames' time and the GIF's 10 ms for the animated pictures; both by a pixel's for the
+        // encoders.
         const auto bandMiddle = [&]() -> double {
             int first = -1, last = -1;
-            for (int x = 100; x < 180; ++x)
+            for (int x = 100; x < LiveArea.width(); ++x)
                 if (pixel(x, 120)[1] > 0xB0 && pixel(x, 120)[2] < 0x60)
                     first = first < 0 ? x : first, last = x;
             const bool greyCentre = std::abs(pixel(100 + 10, 120)[1] - 0x30) <= 24;
@@ -262,23 +282,15 @@ TEST(VideoRecorderLive, FourFormatsFromTheScreenWithToneAndClick) {
         const auto ageAt = [](double d) {
             return 5 * ((d - 8) + std::sqrt((d - 8) * (d - 8) + 512));
         };
-        const auto* animated = dynamic_cast<const TVideoReaderAnimated*>(video.Reader());
-        ASSERT_EQ(animated != nullptr, !sound);
-        const auto mostAge = [&](int at) {
-            if (!animated)
-                return double(at + 1000 / Fps + 20);
-            const int begins = animated->GetBeginTime(animated->LastFrameId);
-            return double(begins - r.clickMs + 2 * 1000 / Fps + 10 + 20);
-        };
-        bool ringSeen = false;
-        for (int at = 0; at <= 700; at += 1000 / Fps / 2) {
-            frameAt(int(r.clickMs + at));
-            if (const double d = bandMiddle(); d > 0) {
-                ringSeen = true;
-                EXPECT_LE(ageAt(d), mostAge(at)) << "a band " << d << " px out at " << at;
-            }
+        ASSERT_EQ(dynamic_cast<const TVideoReaderAnimated*>(video.Reader()) != nullptr, !sound);
+        for (const int begins : duringTheRing) {
+            frameAt(begins);
+            const double d = bandMiddle();
+            const int at = begins - int(r.clickMs);
+            EXPECT_GT(d, 0) << "no ring in the picture " << at << " ms after the click";
+            EXPECT_LE(ageAt(d), double(at + std::max(lateBy, 1000 / Fps) + 20))
+                << "a band " << d << " px out at " << at;
         }
-        EXPECT_TRUE(ringSeen);
 
         if (!sound)
             continue;
