@@ -148,6 +148,10 @@ bool TVideoReaderAnimated::Surveyed() const {
 }
 
 TVideoReaderAnimated::Work TVideoReaderAnimated::WorkStep() {
+    // A mutex hands itself to no one in particular: a thread that takes it again at once would
+    // keep the thread that paints waiting for as many steps as a busy machine lets it take.
+    for (int waiting = FPainterWaiting.load(); waiting > 0; waiting = FPainterWaiting.load())
+        FPainterWaiting.wait(waiting);
     const std::lock_guard lock(FLock);
     if (!FIsValid)
         return Work::Idle;
@@ -208,7 +212,10 @@ bool TVideoReaderAnimated::GetFrameWithin(int timeMs, const TFrameTarget& target
     if (!FIsValid || FNrFrames <= 0 || !target.Bits)
         return true;
     {
+        FPainterWaiting.fetch_add(1);
         const std::lock_guard lock(FLock);
+        FPainterWaiting.fetch_sub(1);
+        FPainterWaiting.notify_all();
         const int index = FrameAt(timeMs);
         FWanted = Show(index, target, work) ? 0 : index;
         if (FWanted == 0)

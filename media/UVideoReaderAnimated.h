@@ -26,6 +26,7 @@
 #include "media/UVideoReader.h"
 #include "platform/media/ComposedCheckpoints.h"
 
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
@@ -141,4 +142,7 @@ private:
     std::condition_variable_any FWorkToDo;
     // Held by the survey while it draws a frame, and by every other call.
     mutable std::mutex FLock;
+    // Bounded calls waiting for FLock: WorkStep lets them have it first, so that the thread that
+    // paints waits for at most the one step under way, never for a run of them.
+    std::atomic<int> FPainterWaiting = 0;
 };

@@ -183,7 +183,9 @@ bool TRVideo::OpenMediaAudio() {
     const QString& folder = FProject->TempFolder;
     if (FMediaName.isEmpty() || !QFileInfo(folder + FMediaName).isFile())
         return false;
-    if (FAudioTrack.Open(folder + FMediaName))
+    // An animated picture holds no sound: looking for some would read the whole file through,
+    // seconds for a long clip, on the thread that imports it.
+    if (!IsAnimatedPicture() && FAudioTrack.Open(folder + FMediaName))
         return true;
     return !FAudioName.isEmpty() && QFileInfo(folder + FAudioName).isFile() &&
            FAudioTrack.Open(folder + FAudioName);
