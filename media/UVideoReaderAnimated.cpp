@@ -143,13 +143,21 @@ bool TVideoReaderAnimated::SurveyStep() {
 }
 
 bool TVideoReaderAnimated::Surveyed() const {
-    const std::lock_guard lock(FLock);
+    const std::unique_lock lock = LockAheadOfWork();
     return FIsValid && FSurveyed >= FNrFrames;
 }
 
+std::unique_lock<std::mutex> TVideoReaderAnimated::LockAheadOfWork() const {
+    FPainterWaiting.fetch_add(1);
+    std::unique_lock lock(FLock);
+    if (FPainterWaiting.fetch_sub(1) == 1)
+        FPainterWaiting.notify_all();
+    return lock;
+}
+
 TVideoReaderAnimated::Work TVideoReaderAnimated::WorkStep() {
-    // A mutex hands itself to no one in particular: a thread that takes it again at once would
-    // keep the thread that paints waiting for as many steps as a busy machine lets it take.
+    // A mutex hands itself to no one in particular: the clip's thread, taking it again at once,
+    // would keep the thread that paints waiting for as many steps as a busy machine lets it take.
     for (int waiting = FPainterWaiting.load(); waiting > 0; waiting = FPainterWaiting.load())
         FPainterWaiting.wait(waiting);
     const std::lock_guard lock(FLock);
@@ -204,7 +212,7 @@ bool TVideoReaderAnimated::Show(int index, const TFrameTarget& target, int64_t w
 void TVideoReaderAnimated::GetFrame(int timeMs, const TFrameTarget& target) {
     if (!FIsValid || FNrFrames <= 0 || !target.Bits)
         return;
-    const std::lock_guard lock(FLock);
+    const std::unique_lock lock = LockAheadOfWork();
     Show(FrameAt(timeMs), target, INT64_MAX);
 }
 
@@ -212,10 +220,7 @@ bool TVideoReaderAnimated::GetFrameWithin(int timeMs, const TFrameTarget& target
     if (!FIsValid || FNrFrames <= 0 || !target.Bits)
         return true;
     {
-        FPainterWaiting.fetch_add(1);
-        const std::lock_guard lock(FLock);
-        FPainterWaiting.fetch_sub(1);
-        FPainterWaiting.notify_all();
+        const std::unique_lock lock = LockAheadOfWork();
         const int index = FrameAt(timeMs);
         FWanted = Show(index, target, work) ? 0 : index;
         if (FWanted == 0)

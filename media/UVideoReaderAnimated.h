@@ -126,6 +126,8 @@ private:
     bool Show(int index, const TFrameTarget& target, int64_t work);
     // Draws the next frame of the survey; hands its picture over when it is the frame wanted.
     void AdvanceSurvey();
+    // FLock, taken before the clip's thread's next WorkStep takes it again.
+    std::unique_lock<std::mutex> LockAheadOfWork() const;
     // Draws frame `index` over `canvas` and tells the pictures kept.
     void Draw(int index, uint8_t* canvas, int64_t& work);
 
@@ -142,7 +144,8 @@ private:
     std::condition_variable_any FWorkToDo;
     // Held by the survey while it draws a frame, and by every other call.
     mutable std::mutex FLock;
-    // Bounded calls waiting for FLock: WorkStep lets them have it first, so that the thread that
-    // paints waits for at most the one step under way, never for a run of them.
-    std::atomic<int> FPainterWaiting = 0;
+    // Calls other than the clip's thread's waiting for FLock: WorkStep lets them have it first,
+    // so that the thread that paints waits for at most the one step under way, never for a run
+    // of them.
+    mutable std::atomic<int> FPainterWaiting = 0;
 };

@@ -4,12 +4,14 @@
 #include "media/UVideoReaderGIF.h"
 #include "media/UVideoReaderWEBP.h"
 #include "platform/media/ComposedCheckpoints.h"
+#include "tests/support/media/HostileAnimations.h"
 #include "tests/support/media/MediaFixtures.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -373,5 +376,90 @@ TEST_P(AnimationSurveys, BoundEverySeekAfterThem) {
 
 INSTANTIATE_TEST_SUITE_P(Readers, AnimationSurveys, testing::ValuesIn(surveyCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A GIF reader that notes how many steps the clip's thread had taken when the thread that paints
+// first draws a frame in a call, that is once it holds the reader; the clip's thread draws each
+// frame `ClipDraws` times over, so that its steps are long beside what the painter draws.
+class WatchedGif : public TVideoReaderGIF {
+public:
+    static constexpr int ClipDraws = 4;
+    std::atomic<int> steps = 0; // counted by the clip's thread
+    std::atomic<std::thread::id> painter;
+    int stepsAtPaintersDraw = -1;
+
+protected:
+    bool DrawFrame(int index, uint8_t* canvas) override {
+        if (std::this_thread::get_id() == painter.load()) {
+            if (stepsAtPaintersDraw < 0)
+                stepsAtPaintersDraw = steps.load();
+            return TVideoReaderGIF::DrawFrame(index, canvas);
+        }
+        for (int i = 1; i < ClipDraws; ++i)
+            TVideoReaderGIF::DrawFrame(index, canvas);
+        return TVideoReaderGIF::DrawFrame(index, canvas);
+    }
+};
+
+// The clip's thread surveys 160 frames of 384 × 384 pixels one step after the other, taking the
+// reader again as soon as it lets it go. The thread that paints asks for a frame meanwhile, from
+// the clip's core and at the lowest priority, as a machine busy with other work leaves it: it gets
+// the reader after the step under way and at most one that began as it asked, never after a run
+// of them; and the survey still goes through to its end.
+TEST(AnimationWorkSteps, TheThreadThatPaintsGetsTheReaderBetweenTwoSteps) {
+    constexpr int Side = 384;
+    constexpr int Frames = 320;
+    constexpr int Asks = 32;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("long.gif"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(fixtures::deferredClearGif(Side, Frames, fixtures::GifFrameEnd::LeftInPlace));
+    file.close();
+    WatchedGif reader;
+    reader.OpenFile(path, 0, 0);
+    ASSERT_TRUE(reader.FIsValid) << reader.FErrorText.toStdString();
+    ASSERT_EQ(reader.FNrFrames, Frames);
+    std::jthread clip([&reader](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            if (reader.WorkStep() == TVideoReaderAnimated::Work::Idle)
+                reader.WaitForWork(stop);
+            ++reader.steps;
+        }
+    });
+    // Steps taken before each ask and by the time it drew; -1 where an ask drew nothing.
+    std::vector<std::pair<int, int>> asks;
+    std::thread([&] {
+        reader.painter = std::this_thread::get_id();
+        std::vector<uint8_t> picture(size_t(Side) * Side * 4);
+        const TFrameTarget target{picture.data(), Side * 4, Side, Side};
+        // The last two frames in turn, each a key frame that the survey is far from: each ask
+        // draws one. Each comes while the clip's thread is at its steps again, not as it waits
+        // for the reader that the ask before let go.
+        for (int ask = 0, stepsBefore = 0; ask < Asks && stepsBefore < Frames / 2; ++ask) {
+            while (reader.steps == stepsBefore && stepsBefore < Frames / 2)
+                std::this_thread::yield();
+            const int before = reader.steps;
+            reader.stepsAtPaintersDraw = -1;
+            reader.GetFrameWithin(reader.GetBeginTime(Frames - ask % 2), target,
+                                  TVideoReaderAnimated::SeekWork);
+            asks.emplace_back(before, reader.stepsAtPaintersDraw);
+            stepsBefore = reader.steps;
+        }
+    }).join();
+    std::string waits;
+    int heldUp = 0;
+    for (const auto& [before, atDraw] : asks) {
+        ASSERT_GE(atDraw, 0) << "an ask drew nothing";
+        waits += " " + std::to_string(atDraw - before);
+        heldUp += atDraw - before > 2;
+    }
+    ASSERT_EQ(asks.size(), size_t(Asks))
+        << "the survey went past its half before the asks; steps waited:" << waits;
+    EXPECT_LE(heldUp, Asks / 16) << "steps waited:" << waits;
+    const QDeadlineTimer deadline(std::chrono::minutes(5));
+    while (!reader.Surveyed() && !deadline.hasExpired())
+        std::this_thread::yield();
+    EXPECT_TRUE(reader.Surveyed()) << "the survey did not end within five minutes";
+}
 
 } // namespace

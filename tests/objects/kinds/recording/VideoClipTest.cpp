@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
@@ -247,6 +248,38 @@ TEST_F(VideoClip, AFarSeekBeforeTheSurveyDrawsABoundedAmountThenTheFrameIsRepain
     const QImage& pixels = video->FMediaBitmap->image();
     EXPECT_EQ(pixels.pixel(0, 0), 0xFFFFFFFFu) << "the frames are white";
     EXPECT_EQ(pixels.pixel(Side - 1, Side - 1), 0xFFFFFFFFu);
+}
+
+// The bytes the calling thread has read so far, from files and pipes alike.
+int64_t BytesReadByThisThread() {
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// An animated picture holds no sound: opening a clip's sound does not read a long animation
+// through looking for one (the sound probes read the whole of a WebP, and as many GIF frames as
+// fill seconds), which froze the editor for seconds at each import.
+TEST_F(VideoClip, AnAnimatedPictureIsNotReadThroughForASound) {
+    std::vector<int> durations(400, 40);
+    fixtures::writeWebP(Outside("long.webp"), durations);
+    fixtures::writeGif(Outside("long.gif"), {std::vector<int>(400, 4), {}, {}});
+    for (const QString& name : {QStringLiteral("long.webp"), QStringLiteral("long.gif")}) {
+        auto video = Make<TRVideo>(otVideo);
+        std::int32_t w = 0, h = 0;
+        ASSERT_TRUE(video->LoadMedia(Outside(name), w, h, QString())) << name.toStdString();
+        const int64_t before = BytesReadByThisThread();
+        ASSERT_GE(before, 0) << "no count of the bytes read";
+        EXPECT_FALSE(video->OpenMediaAudio()) << name.toStdString();
+        EXPECT_LT(BytesReadByThisThread() - before, QFileInfo(Outside(name)).size() / 8)
+            << name.toStdString();
+        EXPECT_FALSE(video->HasAudio());
+    }
+    EXPECT_TRUE(Messages().isEmpty());
 }
 
 TEST_F(VideoClip, AFileThatIsNoVideoIsReportedOnce) {
