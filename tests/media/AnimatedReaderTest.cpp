@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <pthread.h>
 #include <random>
+#include <sched.h>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -384,6 +386,7 @@ class WatchedGif : public TVideoReaderGIF {
 public:
     static constexpr int ClipDraws = 4;
     std::atomic<int> steps = 0; // counted by the clip's thread
+    std::atomic<bool> clipDrawing = false;
     std::atomic<std::thread::id> painter;
     int stepsAtPaintersDraw = -1;
 
@@ -394,15 +397,27 @@ protected:
                 stepsAtPaintersDraw = steps.load();
             return TVideoReaderGIF::DrawFrame(index, canvas);
         }
+        clipDrawing = true;
         for (int i = 1; i < ClipDraws; ++i)
             TVideoReaderGIF::DrawFrame(index, canvas);
-        return TVideoReaderGIF::DrawFrame(index, canvas);
+        const bool covering = TVideoReaderGIF::DrawFrame(index, canvas);
+        clipDrawing = false;
+        return covering;
     }
 };
 
-// The clip's thread surveys 160 frames of 384 × 384 pixels one step after the other, taking the
-// reader again as soon as it lets it go. The thread that paints asks for a frame meanwhile, from
-// the clip's core and at the lowest priority, as a machine busy with other work leaves it: it gets
+// Puts the calling thread on core `core` alone.
+void RunOn(int core) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+}
+
+// The clip's thread surveys 320 frames of 384 × 384 pixels one step after the other, taking the
+// reader again as soon as it lets it go. The thread that paints asks for a frame meanwhile, on a
+// core kept busy by two other threads, as a machine busy with other work leaves it (woken when
+// the reader is let go, it comes later than the clip's thread takes it again): it gets
 // the reader after the step under way and at most one that began as it asked, never after a run
 // of them; and the survey still goes through to its end.
 TEST(AnimationWorkSteps, TheThreadThatPaintsGetsTheReaderBetweenTwoSteps) {
@@ -428,15 +443,26 @@ TEST(AnimationWorkSteps, TheThreadThatPaintsGetsTheReaderBetweenTwoSteps) {
     });
     // Steps taken before each ask and by the time it drew; -1 where an ask drew nothing.
     std::vector<std::pair<int, int>> asks;
+    const int core = sched_getcpu();
+    ASSERT_GE(core, 0);
+    std::atomic<bool> busy = true;
+    std::vector<std::jthread> spinners;
+    for (int i = 0; i < 2; ++i)
+        spinners.emplace_back([&busy, core] {
+            RunOn(core);
+            while (busy) {
+            }
+        });
     std::thread([&] {
+        RunOn(core);
         reader.painter = std::this_thread::get_id();
         std::vector<uint8_t> picture(size_t(Side) * Side * 4);
         const TFrameTarget target{picture.data(), Side * 4, Side, Side};
         // The last two frames in turn, each a key frame that the survey is far from: each ask
-        // draws one. Each comes while the clip's thread is at its steps again, not as it waits
-        // for the reader that the ask before let go.
+        // draws one. Each comes while the clip's thread draws a frame of a step after the ask
+        // before.
         for (int ask = 0, stepsBefore = 0; ask < Asks && stepsBefore < Frames / 2; ++ask) {
-            while (reader.steps == stepsBefore && stepsBefore < Frames / 2)
+            while (!(reader.clipDrawing && reader.steps != stepsBefore) && stepsBefore < Frames / 2)
                 std::this_thread::yield();
             const int before = reader.steps;
             reader.stepsAtPaintersDraw = -1;
@@ -446,6 +472,8 @@ TEST(AnimationWorkSteps, TheThreadThatPaintsGetsTheReaderBetweenTwoSteps) {
             stepsBefore = reader.steps;
         }
     }).join();
+    busy = false;
+    spinners.clear();
     std::string waits;
     int heldUp = 0;
     for (const auto& [before, atDraw] : asks) {
