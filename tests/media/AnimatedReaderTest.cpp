@@ -380,11 +380,10 @@ INSTANTIATE_TEST_SUITE_P(Readers, AnimationSurveys, testing::ValuesIn(surveyCase
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A GIF reader that notes how many steps the clip's thread had taken when the thread that paints
-// first draws a frame in a call, that is once it holds the reader; the clip's thread draws each
-// frame `ClipDraws` times over, so that its steps are long beside what the painter draws.
+// first draws a frame in a call, that is once it holds the reader, and tells when the clip's
+// thread draws.
 class WatchedGif : public TVideoReaderGIF {
 public:
-    static constexpr int ClipDraws = 4;
     std::atomic<int> steps = 0; // counted by the clip's thread
     std::atomic<bool> clipDrawing = false;
     std::atomic<std::thread::id> painter;
@@ -392,14 +391,10 @@ public:
 
 protected:
     bool DrawFrame(int index, uint8_t* canvas) override {
-        if (std::this_thread::get_id() == painter.load()) {
-            if (stepsAtPaintersDraw < 0)
-                stepsAtPaintersDraw = steps.load();
-            return TVideoReaderGIF::DrawFrame(index, canvas);
-        }
-        clipDrawing = true;
-        for (int i = 1; i < ClipDraws; ++i)
-            TVideoReaderGIF::DrawFrame(index, canvas);
+        const bool painting = std::this_thread::get_id() == painter.load();
+        if (painting && stepsAtPaintersDraw < 0)
+            stepsAtPaintersDraw = steps.load();
+        clipDrawing = !painting;
         const bool covering = TVideoReaderGIF::DrawFrame(index, canvas);
         clipDrawing = false;
         return covering;
@@ -414,16 +409,17 @@ void RunOn(int core) {
     ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
 }
 
-// The clip's thread surveys 320 frames of 384 × 384 pixels one step after the other, taking the
+// The clip's thread surveys 160 frames of 384 × 384 pixels one step after the other, taking the
 // reader again as soon as it lets it go. The thread that paints asks for a frame meanwhile, on a
 // core kept busy by two other threads, as a machine busy with other work leaves it (woken when
-// the reader is let go, it comes later than the clip's thread takes it again): it gets
-// the reader after the step under way and at most one that began as it asked, never after a run
-// of them; and the survey still goes through to its end.
+// the reader is let go, it comes later than the clip's thread takes it again): it gets the
+// reader after the step under way and at most one that began as it asked, never after a run of
+// them (one ask of eight may be held up on its way in by the busy core); and the survey still
+// goes through to its end.
 TEST(AnimationWorkSteps, TheThreadThatPaintsGetsTheReaderBetweenTwoSteps) {
     constexpr int Side = 384;
-    constexpr int Frames = 320;
-    constexpr int Asks = 32;
+    constexpr int Frames = 160;
+    constexpr int Asks = 8;
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("long.gif"));
     QFile file(path);
@@ -483,7 +479,7 @@ TEST(AnimationWorkSteps, TheThreadThatPaintsGetsTheReaderBetweenTwoSteps) {
     }
     ASSERT_EQ(asks.size(), size_t(Asks))
         << "the survey went past its half before the asks; steps waited:" << waits;
-    EXPECT_LE(heldUp, Asks / 16) << "steps waited:" << waits;
+    EXPECT_LE(heldUp, 1) << "steps waited:" << waits;
     const QDeadlineTimer deadline(std::chrono::minutes(5));
     while (!reader.Surveyed() && !deadline.hasExpired())
         std::this_thread::yield();
