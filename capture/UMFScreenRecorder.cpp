@@ -119,12 +119,6 @@ bool TMFScreenRecorderThread::StampWhileRecording(int64_t& mt) {
     return true;
 }
 
-int64_t TMFScreenRecorderThread::WithinEnd(int64_t mt) const {
-    // A pause time told for this switch-off (at or after the last switch-on) ends the recording
-    // there: a picture stamped past it would never be shown.
-    return FPauseTime >= FRecordingSince ? std::min(mt, EndTime()) : mt;
-}
-
 int64_t TMFScreenRecorderThread::TakenAt() {
     // A worker that comes to the grab late stamps the moment it was asked for: the pause or the
     // stop ends the recording there. One that grabs after the pause time was told, before the
@@ -466,21 +460,25 @@ void TMFScreenRecorder::StartRecord() {
     FScreenRecorderThread->WaitUntilReady(ReadyLimitMs);
 }
 
+std::array<TCaptureWorker*, 2> TMFScreenRecorder::Workers() const {
+    return {FScreenRecorderThread.get(), FCursorRecorderThread.get()};
+}
+
 void TMFScreenRecorder::SetStartTime(int64_t value) {
-    for (TCaptureWorker* w : {static_cast<TCaptureWorker*>(FScreenRecorderThread.get()),
-                              static_cast<TCaptureWorker*>(FCursorRecorderThread.get())})
+    for (TCaptureWorker* w : Workers())
         if (w)
             w->SetStartTime(value);
 }
 
 void TMFScreenRecorder::SetPauseTime(int64_t value) {
-    if (FScreenRecorderThread)
-        FScreenRecorderThread->SetPauseTime(value);
+    // The pointer's samples end where the pictures do.
+    for (TCaptureWorker* w : Workers())
+        if (w)
+            w->SetPauseTime(value);
 }
 
 void TMFScreenRecorder::SetTotalPause(int64_t value) {
-    for (TCaptureWorker* w : {static_cast<TCaptureWorker*>(FScreenRecorderThread.get()),
-                              static_cast<TCaptureWorker*>(FCursorRecorderThread.get())})
+    for (TCaptureWorker* w : Workers())
         if (w)
             w->SetTotalPause(value);
 }

@@ -556,6 +556,49 @@ TEST_F(ScreenRecording, APictureHeldUpPastTheStopKeepsTheTimeItWasTaken) {
     TakeReports();
 }
 
+// The stop tells its moment, then waits for the screen's last picture before it switches the
+// workers off: a copying grab on a busy machine holds that wait for a good part of a second, and
+// the pointer samples the cursor worker takes meanwhile belong to the end, not past it. The
+// cursor track ends with the pictures.
+TEST_F(ScreenRecording, PointerSamplesTakenWhileTheStopWaitsEndWithThePictures) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    const QString base = Dir.filePath("screen");
+    TMFScreenRecorder recorder;
+    recorder.SetParams(Area, base, ScreenModeTVF, false, CaptureMethodChanges, 30, 100, 0, nullptr);
+    XPainter painter(server.Display);
+    const int64_t start = StartOnPanel0(painter, server, recorder);
+    recorder.ScreenRecorderThread()->WaitForFirstPicture(10000);
+    const int64_t end = CaptureClockMs();
+    recorder.SetPauseTime(end);
+    const auto samples = [&] {
+        TCursorReader sofar;
+        return sofar.OpenFile(TCursorReader::UnfinishedName(base + ".tcf")) ? sofar.FNrCursors : 0;
+    };
+    const auto waitUntil = [](const std::function<bool()>& done) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    // Samples taken once the clock has passed the end, before the switch-off.
+    ASSERT_TRUE(waitUntil([&] { return CaptureClockMs() > end; }));
+    const int beforeLate = samples();
+    ASSERT_TRUE(waitUntil([&] { return samples() >= beforeLate + 2; }));
+    recorder.SetRecording(false);
+    recorder.Terminate();
+    recorder.StopRecord();
+
+    TVideoReaderTVC pictures;
+    ASSERT_TRUE(pictures.OpenFile(base + ".tvf"));
+    EXPECT_EQ(pictures.DurationMs(), end - start);
+    TCursorReader cursor;
+    ASSERT_TRUE(cursor.OpenFile(base + ".tcf")) << cursor.ErrorText().toStdString();
+    EXPECT_GE(cursor.FNrCursors, beforeLate + 2);
+    EXPECT_LE(cursor.FDurationMs, end - start);
+    TakeReports();
+}
+
 // The colours 0xRRGGBB of the panel's blocks in a picture of ProbedArea, each the colour of
 // panels 0..2 nearest to the block's middle pixel.
 std::vector<uint32_t> BlocksShown(const std::vector<uint8_t>& picture) {
