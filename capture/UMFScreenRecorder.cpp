@@ -52,9 +52,12 @@ void TMFScreenRecorderThread::Execute() {
     TScreenOutputParams params = FOutput;
     if (!grabber)
         params.Steps = PacedSteps;
+    // The track's clock stops at the end a pause or a stop told: while the switch-off waits for
+    // the screen's last picture (a copying grab on a busy machine takes a good part of a second)
+    // a still screen's catch-up never shows the last picture past it.
     TScreenOutput output(
         params, [this](int32_t hr, int step) { SetResult(hr, step); },
-        [this] { return Terminated(); }, [this] { return RecordedMediaTime(); });
+        [this] { return Terminated(); }, [this] { return WithinEnd(RecordedMediaTime()); });
     if (CreateEncoder)
         output.CreateEncoder = CreateEncoder;
     if (grabber) {
@@ -194,8 +197,9 @@ void TMFScreenRecorderThread::HandingOver() const {
 }
 
 void TMFScreenRecorderThread::TellSwitchOff(TScreenOutput& output, bool& wasOn) {
+    // The switch-off comes after the end told, by as long as the last picture took.
     if (std::exchange(wasOn, false))
-        output.SwitchedOff(RecordedMediaTime());
+        output.SwitchedOff(WithinEnd(RecordedMediaTime()));
 }
 
 bool TMFScreenRecorderThread::SwitchedOn(bool& before) const {
