@@ -52,9 +52,12 @@ void TMFScreenRecorderThread::Execute() {
     TScreenOutputParams params = FOutput;
     if (!grabber)
         params.Steps = PacedSteps;
+    // The track's clock stops at the end a pause or a stop told: while the switch-off waits for
+    // the screen's last picture (a copying grab on a busy machine takes a good part of a second)
+    // a still screen's catch-up never shows the last picture past it.
     TScreenOutput output(
         params, [this](int32_t hr, int step) { SetResult(hr, step); },
-        [this] { return Terminated(); }, [this] { return RecordedMediaTime(); });
+        [this] { return Terminated(); }, [this] { return WithinEnd(RecordedMediaTime()); });
     if (CreateEncoder)
         output.CreateEncoder = CreateEncoder;
     if (grabber) {
@@ -117,12 +120,6 @@ bool TMFScreenRecorderThread::StampWhileRecording(int64_t& mt) {
         return false;
     mt = TakenAt();
     return true;
-}
-
-int64_t TMFScreenRecorderThread::WithinEnd(int64_t mt) const {
-    // A pause time told for this switch-off (at or after the last switch-on) ends the recording
-    // there: a picture stamped past it would never be shown.
-    return FPauseTime >= FRecordingSince ? std::min(mt, EndTime()) : mt;
 }
 
 int64_t TMFScreenRecorderThread::TakenAt() {
@@ -200,8 +197,9 @@ void TMFScreenRecorderThread::HandingOver() const {
 }
 
 void TMFScreenRecorderThread::TellSwitchOff(TScreenOutput& output, bool& wasOn) {
+    // The switch-off comes after the end told, by as long as the last picture took.
     if (std::exchange(wasOn, false))
-        output.SwitchedOff(RecordedMediaTime());
+        output.SwitchedOff(WithinEnd(RecordedMediaTime()));
 }
 
 bool TMFScreenRecorderThread::SwitchedOn(bool& before) const {
@@ -466,21 +464,25 @@ void TMFScreenRecorder::StartRecord() {
     FScreenRecorderThread->WaitUntilReady(ReadyLimitMs);
 }
 
+std::array<TCaptureWorker*, 2> TMFScreenRecorder::Workers() const {
+    return {FScreenRecorderThread.get(), FCursorRecorderThread.get()};
+}
+
 void TMFScreenRecorder::SetStartTime(int64_t value) {
-    for (TCaptureWorker* w : {static_cast<TCaptureWorker*>(FScreenRecorderThread.get()),
-                              static_cast<TCaptureWorker*>(FCursorRecorderThread.get())})
+    for (TCaptureWorker* w : Workers())
         if (w)
             w->SetStartTime(value);
 }
 
 void TMFScreenRecorder::SetPauseTime(int64_t value) {
-    if (FScreenRecorderThread)
-        FScreenRecorderThread->SetPauseTime(value);
+    // The pointer's samples end where the pictures do.
+    for (TCaptureWorker* w : Workers())
+        if (w)
+            w->SetPauseTime(value);
 }
 
 void TMFScreenRecorder::SetTotalPause(int64_t value) {
-    for (TCaptureWorker* w : {static_cast<TCaptureWorker*>(FScreenRecorderThread.get()),
-                              static_cast<TCaptureWorker*>(FCursorRecorderThread.get())})
+    for (TCaptureWorker* w : Workers())
         if (w)
             w->SetTotalPause(value);
 }

@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -92,9 +93,6 @@ private:
     // Under FTakeLock: the media time of what is taken now, no later than a pause or a stop
     // that asked for it, nor than the end a pause time told for this switch-off sets.
     int64_t TakenAt();
-    // mt, or the recording's end when a pause time for this switch-off was told and mt is past
-    // it.
-    int64_t WithinEnd(int64_t mt) const;
     // The screen has not changed since the last picture: a pause or a stop that asked for one
     // has what it waits for.
     void AnswerWithoutPicture();
@@ -223,6 +221,8 @@ protected:
 private:
     void StopScreenThread(const QString& prefix);
     void StopCursorThread(const QString& prefix);
+    // Both workers, which share the recording's clock (null where none runs).
+    std::array<TCaptureWorker*, 2> Workers() const;
 
     std::unique_ptr<TCursorRecorderThread> FCursorRecorderThread;
     std::unique_ptr<TMFScreenRecorderThread> FScreenRecorderThread;

@@ -556,6 +556,66 @@ TEST_F(ScreenRecording, APictureHeldUpPastTheStopKeepsTheTimeItWasTaken) {
     TakeReports();
 }
 
+// The stop tells its moment, then waits for the screen's last picture before it switches the
+// workers off: a copying grab on a busy machine holds that wait for a good part of a second. What
+// the workers do meanwhile belongs to the end, not past it: the pointer samples taken, a still
+// screen's picture shown again, the last picture shown up to the switch-off. Every track ends at
+// the end told, in each output mode.
+TEST_F(ScreenRecording, WhatTheWorkersTakeWhileTheStopWaitsEndsAtTheEndTold) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    const auto waitUntil = [](const std::function<bool()>& done) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    constexpr int FrameMs = 34; // a frame of the H.264 track at 30 fps, rounded up
+    for (const uint8_t mode : {ScreenModeTVF, ScreenModeMP4}) {
+        SCOPED_TRACE(int(mode));
+        const QString base = Dir.filePath(QStringLiteral("held%1").arg(mode));
+        TMFScreenRecorder recorder;
+        recorder.SetParams(Area, base, mode, false, CaptureMethodChanges, 30, 100, 0, nullptr);
+        XPainter painter(server.Display);
+        const int64_t start = StartOnPanel0(painter, server, recorder);
+        recorder.ScreenRecorderThread()->WaitForFirstPicture(10000);
+        ASSERT_TRUE(waitUntil([&] { return CaptureClockMs() > start + 200; }));
+        const int64_t end = CaptureClockMs();
+        recorder.SetPauseTime(end);
+        const auto samples = [&] {
+            TCursorReader sofar;
+            return sofar.OpenFile(TCursorReader::UnfinishedName(base + ".tcf")) ? sofar.FNrCursors
+                                                                                : 0;
+        };
+        // The wait outlasts a still screen's hand-over, and the cursor worker samples after the
+        // end, before the switch-off.
+        ASSERT_TRUE(
+            waitUntil([&] { return CaptureClockMs() > end + TScreenTrack::HandOverMs + FrameMs; }));
+        const int beforeLate = samples();
+        ASSERT_TRUE(waitUntil([&] { return samples() >= beforeLate + 2; }));
+        recorder.SetRecording(false);
+        recorder.Terminate();
+        recorder.StopRecord();
+
+        if (mode == ScreenModeTVF) {
+            TVideoReaderTVC pictures;
+            ASSERT_TRUE(pictures.OpenFile(base + ".tvf"));
+            EXPECT_EQ(pictures.DurationMs(), end - start);
+        } else {
+            const TVideoReaderEx pictures(base + ".mp4");
+            ASSERT_TRUE(pictures.IsValid()) << pictures.ErrorText().toStdString();
+            // Its slots reach the end, never short of it: the slot in progress and the last
+            // picture once more.
+            EXPECT_LE(pictures.GetDurationMs(), end - start + 2 * FrameMs);
+        }
+        TCursorReader cursor;
+        ASSERT_TRUE(cursor.OpenFile(base + ".tcf")) << cursor.ErrorText().toStdString();
+        EXPECT_GE(cursor.FNrCursors, beforeLate + 2);
+        EXPECT_LE(cursor.FDurationMs, end - start);
+    }
+    TakeReports();
+}
+
 // The colours 0xRRGGBB of the panel's blocks in a picture of ProbedArea, each the colour of
 // panels 0..2 nearest to the block's middle pixel.
 std::vector<uint32_t> BlocksShown(const std::vector<uint8_t>& picture) {
