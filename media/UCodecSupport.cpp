@@ -1,5 +1,7 @@
 #include "media/UCodecSupport.h"
 
+#include "platform/system/SanitizerOrder.h"
+
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 #include <cstddef>
@@ -44,5 +46,12 @@ void RunCodecTasks(int Count, bool MultiThread, const std::function<void(int)>& 
     }
     std::vector<int> indexes(Count);
     std::iota(indexes.begin(), indexes.end(), 0);
-    QtConcurrent::blockingMap(indexes, [&Task](int i) { Task(i); });
+    // The pool's threads take the tasks, and give them back, through the pool's own locks.
+    platform::system::handedOver(&indexes);
+    QtConcurrent::blockingMap(indexes, [&](int i) {
+        platform::system::takenOver(&indexes);
+        Task(i);
+        platform::system::handedOver(&Task);
+    });
+    platform::system::takenOver(&Task);
 }
