@@ -8,6 +8,8 @@
 // sanitizer's sight, which then loses what orders the parent's threads and reports races in
 // properly locked code for the rest of the process.
 
+#include "tests/support/ProgramArguments.h"
+
 #include <QByteArray>
 #include <QStringList>
 #include <fcntl.h>
@@ -18,7 +20,6 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-#include <vector>
 
 extern char** environ;
 
@@ -26,29 +27,20 @@ class OwnXServer {
 public:
     explicit OwnXServer(const QStringList& extra = {}, const QString& screen = "640x480x24") {
         // Xvfb writes the number of the display it took to standard output once it is ready.
-        const QStringList arguments =
-            QStringList{QStringLiteral("Xvfb"), QStringLiteral("-displayfd"), QStringLiteral("1"),
-                        QStringLiteral("-screen"), QStringLiteral("0"), screen,
-                        QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                        // Without it the server resets whenever its last client leaves,
-                        // and a connection made during the reset is refused.
-                        QStringLiteral("-noreset")} +
-            extra;
+        // Without -noreset the server resets whenever its last client leaves, and a connection
+        // made during the reset is refused.
+        const ProgramArguments argv(
+            QStringLiteral("Xvfb"),
+            QStringList{"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"} +
+                extra);
         int output[2];
         if (pipe2(output, O_CLOEXEC) != 0)
             return;
-        std::vector<QByteArray> texts;
-        for (const QString& argument : arguments)
-            texts.push_back(argument.toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& text : texts)
-            argv.push_back(text.data());
-        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&ServerPid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        if (posix_spawnp(&ServerPid, argv.program(), &actions, nullptr, argv.argv(), environ) != 0)
             ServerPid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(output[1]);
