@@ -1266,7 +1266,9 @@ TEST_F(ScreenRecording, TheHangReportNamesTheClosingStepTheWorkerIsHeldIn) {
         }
         recorder.StopRecord();
         gate.Release();
-        TakeAbandonedWorkers();
+        // The worker let go still runs its close: it ends before it is freed.
+        for (const auto& worker : TakeAbandonedWorkers())
+            EXPECT_TRUE(worker->WaitFor(30000));
         EXPECT_EQ(
             TakeReports().join('\n').toStdString(),
             ("Error:" + SettingsRecord.LastStep.text() + ":ScreenRecorderThread_hang_" + c.status)
