@@ -16,6 +16,7 @@
 #include "media/UMFEncoderHeld.h"
 #include "media/UMFencoderWEBP.h"
 #include "media/UVideoReader.h"
+#include "platform/system/Allocator.h"
 
 #include <QFile>
 #include <QProcess>
@@ -458,4 +459,10 @@ BENCHMARK(OpenAndPlayFfmpegWebPBesideLibwebp)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    platform::system::keepFreedMemory(); // as the program does
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
