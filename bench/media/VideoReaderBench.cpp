@@ -450,12 +450,7 @@ void OpenAndPlayFfmpegWebPBesideLibwebp(benchmark::State& state) {
     }
     playBesideLibwebp(state, file, frames, 1000 / FfmpegFramePS);
 }
-BENCHMARK(OpenAndPlayFfmpegWebPBesideLibwebp)
-    ->ArgsProduct({{FfmpegFrames[0], FfmpegFrames[1]}, {0, 1}})
-    ->ArgNames({"frames", "alpha"})
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
+BENCHMARK(OpenAndPlayFfmpegWebPBesideLibwebp)->Apply(OverFfmpegWebPs);
 
 } // namespace
 

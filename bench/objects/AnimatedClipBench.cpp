@@ -122,12 +122,7 @@ void OpenAndPlayFfmpegWebPClipBesideLibwebp(benchmark::State& state) {
     if (ours.Hashes != theirs.Hashes || ours.Last != theirs.Last)
         state.SkipWithError("our frames are not libwebp's");
 }
-BENCHMARK(OpenAndPlayFfmpegWebPClipBesideLibwebp)
-    ->ArgsProduct({{FfmpegFrames[0], FfmpegFrames[1]}, {0, 1}})
-    ->ArgNames({"frames", "alpha"})
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
+BENCHMARK(OpenAndPlayFfmpegWebPClipBesideLibwebp)->Apply(OverFfmpegWebPs);
 
 } // namespace
 

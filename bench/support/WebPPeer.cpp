@@ -73,6 +73,14 @@ QString FfmpegWebP(const QString& folder, int frames, bool seeThrough) {
     return made.at({frames, seeThrough});
 }
 
+void OverFfmpegWebPs(benchmark::internal::Benchmark* row) {
+    row->ArgsProduct({{FfmpegFrames[0], FfmpegFrames[1]}, {0, 1}})
+        ->ArgNames({"frames", "alpha"})
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+}
+
 bool Played::IsChecked(int index, int frames) {
     return index == 0 || index == frames / 3 || index == 2 * frames / 3 || index == frames - 1;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <benchmark/benchmark.h>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,6 +21,10 @@ constexpr int FfmpegFrames[] = {60, 600};
 // side by side (its encoder is slow and takes one core). Each frame after the first is a
 // rectangle with alpha, blended over the one before (opaque) or replacing it (with alpha).
 QString FfmpegWebP(const QString& folder, int frames, bool seeThrough);
+
+// A row over ffmpeg's animations: arguments "frames" (FfmpegFrames) and "alpha" (0, 1), one
+// iteration of alternate runs, in seconds of wall time.
+void OverFfmpegWebPs(benchmark::internal::Benchmark* row);
 
 // What a play shows: the hashes of its checked frames (the first, two between and the last) and
 // its last picture.
