@@ -561,6 +561,7 @@ bool TRVideoRecorder::Stop() {
 void TRVideoRecorder::ReportDroppedFrames(int dropped, const QString& step) {
     if (dropped <= 0)
         return;
+    Breadcrumb(step + QStringLiteral("_dropped_") + QString::number(dropped));
     SendCaptureReport(QStringLiteral("Error:") + step + QStringLiteral("_dropped_") +
                       QString::number(dropped));
     FFailures << QStringLiteral("%1 frames were left out of the recording: the encoder could not "

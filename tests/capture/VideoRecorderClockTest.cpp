@@ -922,7 +922,8 @@ TEST(VideoRecorderClock, AGifQueueBehindItsEncoderCountsTheFramesItDroppedAndSay
     o.OutputFormat = VideoOutputGIF;
     o.OutputFrameGIF = 10;
     SlowGifRecorder recorder;
-    recorder.Breadcrumb = [](const QString&) {};
+    QStringList crumbs;
+    recorder.Breadcrumb = [&](const QString& step) { crumbs << step; };
     recorder.Clock->End = INT64_MAX;
     recorder.SetParams(o);
     recorder.Start();
@@ -937,7 +938,8 @@ TEST(VideoRecorderClock, AGifQueueBehindItsEncoderCountsTheFramesItDroppedAndSay
     recorder.Stop();
     SetServerMessageSink(nullptr);
     // Five seconds at 10 frames per second: the encoder took the two seconds the queue held
-    // (and the frame it was working on); every other frame was dropped and counted.
+    // (and the frame it was working on); every other frame was dropped, counted, and told in the
+    // take's breadcrumbs.
     ASSERT_EQ(recorder.Failures().size(), 1);
     const QString failure = recorder.Failures()[0];
     const int dropped = failure.section(' ', 0, 0).toInt();
@@ -947,6 +949,9 @@ TEST(VideoRecorderClock, AGifQueueBehindItsEncoderCountsTheFramesItDroppedAndSay
     EXPECT_GE(recorder.Encoded, 20);
     EXPECT_LE(recorder.Encoded, 21);
     EXPECT_NEAR(dropped + recorder.Encoded, 50, 2);
+    EXPECT_EQ(crumbs.filter("_dropped_"),
+              QStringList{SettingsRecord.LastStep.text() + ":VideoRecorderThread_dropped_" +
+                          QString::number(dropped)});
     ASSERT_FALSE(reports.empty());
     EXPECT_TRUE(reports.back().endsWith("_dropped_" + QString::number(dropped)))
         << reports.back().toStdString();
