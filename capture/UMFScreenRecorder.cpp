@@ -22,7 +22,9 @@ TMFScreenRecorderThread::TMFScreenRecorderThread(const QRect& captureRect,
     : FCaptureRect(captureRect), FOutput(output), FCaptureMethod(captureMethod), FDisplay(display) {
 }
 
-TMFScreenRecorderThread::~TMFScreenRecorderThread() = default;
+TMFScreenRecorderThread::~TMFScreenRecorderThread() {
+    Join();
+}
 
 QString TMFScreenRecorderThread::LastStrError() const {
     std::lock_guard lock(FErrorLock);

@@ -86,7 +86,9 @@ TRVideoRecorderThread::TRVideoRecorderThread(const TRVideoRecorderOptions& Data,
         FSCBuffer = std::make_shared<TRSoundRing>(RingBytes);
 }
 
-TRVideoRecorderThread::~TRVideoRecorderThread() = default;
+TRVideoRecorderThread::~TRVideoRecorderThread() {
+    Join();
+}
 
 void TRVideoRecorderThread::SetScreenData(const uint8_t* picture, int width, int height,
                                           int stride) {
