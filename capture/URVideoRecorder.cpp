@@ -431,12 +431,18 @@ void TRVideoRecorderThread::FinishAudio(TMFEncoder& encoder, int64_t end) {
     // long as the engine's end may take, another source as long as it may keep its sound.
     const int64_t chunkMs = int64_t(encoder.AudioChunkFrames()) * 1000 / 44100;
     const int64_t waitFrom = FClock->NowMs();
+    // The sound taken goes to the file's writes whenever the rest is waited for, and all of it
+    // before the finish: a kill during that wait (seconds for a late source) or the finish then
+    // loses none of it.
     while (encoder.SampleaudioStartMS() + chunkMs <= end) {
         const int64_t late = end + SilenceAfterMs + 1 - encoder.SampleaudioStartMS();
         const int64_t waited = FClock->NowMs() - waitFrom;
-        if (!FeedAudioChunk(encoder, end + SilenceAfterMs + 1 + waited, late + FinishWaitMs))
+        if (!FeedAudioChunk(encoder, end + SilenceAfterMs + 1 + waited, late + FinishWaitMs)) {
+            HandOver(encoder);
             FClock->SleepMs(5);
+        }
     }
+    HandOver(encoder);
 }
 
 void TRVideoRecorderThread::RunQueue() {

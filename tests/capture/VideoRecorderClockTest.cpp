@@ -511,14 +511,24 @@ private:
     bool FThrough = false;
 };
 
+// The seconds of sound ffprobe reads in a file's first sound stream; 0 when it reads none.
+double SoundSeconds(const QString& path) {
+    if (const auto probed = encoderchecks::ffprobe(path))
+        for (const encoderchecks::ProbedStream& stream : *probed)
+            if (stream.type == QLatin1String("audio"))
+                return stream.duration;
+    return 0;
+}
+
 // A recording into a real file while the microphone hands its sound over two seconds at a time:
 // whenever it is looked at during the recording, between the worker's passes, the file's writes
 // hold every picture taken, however far the sound lags behind them (a pass a loaded machine holds
 // up for seconds would otherwise leave a fragment's worth, a second, to a kill); once
 // the stop is under way, while the last sound is waited for and as the finish begins, the file
-// holds every picture taken. Each look is what a kill at that moment would leave, but for the
-// writes a loaded machine has not done yet, which the writer's own thread does behind: they are
-// held back until a look during the recording lets them through and waits for them.
+// holds every picture taken, and as the finish begins the sound up to the end too. Each look is
+// what a kill at that moment would leave, but for the writes a loaded machine has not done yet,
+// which the writer's own thread does behind: they are held back until a look during the recording
+// lets them through and waits for them.
 TEST(VideoRecorderClock, TheFileLacksNoPictureBetweenPassesNorOnceStopped) {
     ASSERT_TRUE(encoderchecks::hasFfprobe());
     HeldWrites writes;
@@ -586,6 +596,10 @@ TEST(VideoRecorderClock, TheFileLacksNoPictureBetweenPassesNorOnceStopped) {
     EXPECT_NEAR(double(taken), 105, 2);
     EXPECT_EQ(encoderchecks::videoFrames(killed), taken);
     EXPECT_EQ(encoderchecks::videoFrames(file), taken);
+    // The sound of the stop's wait, the last half second, was in the file's writes too before
+    // the finish began: all but the chunk short of the end and what the sound encoder holds.
+    constexpr double MostSoundMissingS = 0.2;
+    EXPECT_GE(SoundSeconds(killed), double(clock->End) / 1000 - MostSoundMissingS);
 }
 
 TEST(VideoRecorderClock, FormatAndBitRateTables) {
