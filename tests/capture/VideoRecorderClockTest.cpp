@@ -43,6 +43,10 @@ struct EncoderLog {
     std::vector<int16_t> firstSamples; // the first sample of every chunk
     int64_t videoEndMs = 0, audioEndMs = 0;
     int64_t soundBehindMs = 0; // the most the sound was behind the pictures while recording
+    // While recording: the most pictures encoded and not yet handed to the file's writes when a
+    // sound chunk was encoded, and the most sound (ms) encoded and not yet handed over.
+    int picturesHeldAtSound = 0;
+    int64_t soundHeldMs = 0;
     bool stopped = false;
 };
 
@@ -57,8 +61,10 @@ public:
     }
     int32_t AddVideoFrame(const uint8_t* frame) override {
         FLog->slots += frame ? 'F' : 'G';
-        if (frame)
+        if (frame) {
             FLog->pictures.push_back(frame[0]);
+            ++FPicturesHeld;
+        }
         FLog->soundBehindMs =
             std::max<int64_t>(FLog->soundBehindMs, SampleVideoStartMS() - SampleaudioStartMS());
         if (FOnFrame)
@@ -71,6 +77,13 @@ public:
         FLog->firstSamples.push_back(*reinterpret_cast<const int16_t*>(data));
         ++FNrAudioFrames;
         FSampleAudioStart = SlotTime(FNrAudioFrames, FVideoFramePS);
+        FLog->picturesHeldAtSound = std::max(FLog->picturesHeldAtSound, FPicturesHeld);
+        FLog->soundHeldMs = std::max(FLog->soundHeldMs, SampleaudioStartMS() - FSoundHandedOverMs);
+        return MF_S_OK;
+    }
+    int32_t HandOverFragment() override {
+        FPicturesHeld = 0;
+        FSoundHandedOverMs = SampleaudioStartMS();
         return MF_S_OK;
     }
     int32_t StopEncode() override {
@@ -83,6 +96,8 @@ public:
 private:
     std::shared_ptr<EncoderLog> FLog;
     std::function<void(int)> FOnFrame;
+    int FPicturesHeld = 0;
+    int64_t FSoundHandedOverMs = 0;
 };
 
 // Time passes only when the worker sleeps (or a test's encoder stalls); the recording ends
@@ -410,7 +425,8 @@ void ProduceTimed(const std::shared_ptr<TCircleBufferThread>& ring, int64_t from
 // overflowed, and the end is not silence or later sound standing in for it. Nor does the sound
 // trail the pictures into the file: each pass takes all the sound that came while an encode held
 // the worker, so at a picture it is behind by no more than the encode before it and a slot, or
-// than a quarter second once the one long encode is over.
+// than a quarter second once the one long encode is over. And what the encoder made waits for
+// the file's writes neither behind the sound's encode (a picture) nor for long (the sound).
 TEST(VideoRecorderClock, AMixerStarvedOfTheProcessorKeepsEverySoundToTheEnd) {
     struct Case {
         const char* name;
@@ -453,6 +469,11 @@ TEST(VideoRecorderClock, AMixerStarvedOfTheProcessorKeepsEverySoundToTheEnd) {
         EXPECT_LE(std::abs(log->videoEndMs - log->audioEndMs), 1000 / 30 + 1)
             << log->videoEndMs << " " << log->audioEndMs;
         EXPECT_LE(log->soundBehindMs, c.behindMs);
+        // What the starved encoder made goes to the file's writes as it is made: the pass's
+        // picture before the pass's sound is encoded, and the seconds of sound that came during
+        // the long encode a little at a time, so a kill meanwhile loses neither.
+        EXPECT_EQ(log->picturesHeldAtSound, 0);
+        EXPECT_LE(log->soundHeldMs, TRVideoRecorderThread::SoundHandOverMs + 1000 / 30 + 1);
         std::string wrong;
         int64_t frame = 0;
         for (size_t i = 0; i < log->firstSamples.size(); ++i) {
