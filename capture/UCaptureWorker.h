@@ -105,6 +105,10 @@ protected:
     }
     // Sleeps up to ms, in steps short enough to notice Terminate within 100 ms.
     void SleepMs(int ms) const;
+    // Asks the thread to end and waits until it has. Each worker's own destructor calls it before
+    // its members go: a worker let go while held in its close (an abandoned one) still reaches
+    // them once it is let on, and the base's destructor runs only after they are freed.
+    void Join();
 
     std::atomic<bool> FRecording{false};
     // The shared clock's reading when recording was last switched on, and when first.

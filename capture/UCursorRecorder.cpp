@@ -42,7 +42,9 @@ TCursorRecorderThread::TCursorRecorderThread(QPoint origin, const QString& outpu
     ClearLastClicks();
 }
 
-TCursorRecorderThread::~TCursorRecorderThread() = default;
+TCursorRecorderThread::~TCursorRecorderThread() {
+    Join();
+}
 
 int TCursorRecorderThread::SampleInterval(int framePS) {
     return framePS > 0 ? std::max(1, 1000 / framePS - 5) : 30;

@@ -22,7 +22,9 @@ TMFScreenRecorderThread::TMFScreenRecorderThread(const QRect& captureRect,
     : FCaptureRect(captureRect), FOutput(output), FCaptureMethod(captureMethod), FDisplay(display) {
 }
 
-TMFScreenRecorderThread::~TMFScreenRecorderThread() = default;
+TMFScreenRecorderThread::~TMFScreenRecorderThread() {
+    Join();
+}
 
 QString TMFScreenRecorderThread::LastStrError() const {
     std::lock_guard lock(FErrorLock);
@@ -81,6 +83,7 @@ void TMFScreenRecorderThread::CloseOutput(TScreenOutput& output) {
     if (const QString failure = output.Close(EndTime(), [this](int status) { SetStatus(status); });
         !failure.isEmpty())
         SetFailure(failure);
+    *FLeftOut = output.LeftOut();
     SetStatus(7);
 }
 
@@ -549,11 +552,16 @@ void TMFScreenRecorder::StopScreenThread(const QString& prefix) {
     // The worker finishes the track's file as it ends: a failure of its writes is known then.
     // One that never ends tells the failure it had so far.
     const QString failedSoFar = thread.Failure();
+    const auto leftOut = thread.LeftOut();
     if (!FinishWorker(std::move(FScreenRecorderThread), prefix,
                       QStringLiteral(":ScreenRecorderThread"), Breadcrumb, StopLimitMs,
                       &FFailures) &&
         !failedSoFar.isEmpty())
         FFailures << failedSoFar;
+    // Pictures the encoder could not keep up with were left out rather than held in memory,
+    // where a kill would lose them all.
+    if (const int64_t dropped = *leftOut; dropped > 0)
+        Breadcrumb(step + QStringLiteral("_dropped_") + QString::number(dropped));
     // A worker left behind keeps its output stage; from now on it reaches neither the size
     // receiver nor the live recorder's mailbox, which are freed after the stop.
     FLink->Cut(StopLimitMs);

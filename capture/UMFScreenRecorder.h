@@ -15,7 +15,9 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -64,6 +66,9 @@ public:
     bool InitErr() const { return FInitErr; }
     // What the set-up or the latest rebuild of the grabber did.
     QString LastStrError() const;
+    // The pictures the H.264 track left out unencoded because its encoder was behind, set once
+    // the track is closed; shared, so that it is read after the worker is freed.
+    std::shared_ptr<const std::atomic<int64_t>> LeftOut() const { return FLeftOut; }
 
     TScreenOutput::EncoderFactory CreateEncoder; // the H.264 encoder of mode 1 when set
     // Runs between a picture's (or a still screen's) time stamp and its hand-over to the
@@ -131,6 +136,7 @@ private:
     uint8_t FCaptureMethod;
     QByteArray FDisplay;
     std::atomic<bool> FHasChanges{false}, FInitErr{false};
+    std::shared_ptr<std::atomic<int64_t>> FLeftOut = std::make_shared<std::atomic<int64_t>>(0);
     // Under FTakeLock: a picture was taken, the worker is ready to take one, a pause or a stop
     // asks for a picture of media time FAskedMt at the latest (the worker looks at the flag
     // without the lock), and the signal of any of them.

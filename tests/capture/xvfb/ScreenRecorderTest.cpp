@@ -1346,6 +1346,86 @@ TEST_F(ScreenRecording, AStopWhileTheEncoderStartsReadsCapturing) {
     }
 }
 
+// An encoder far slower than the screen: its second picture's encode lasts until the worker has
+// handed over a second of pictures (30 at 30 a second), as on a machine that starves it. It
+// counts the pictures it is given.
+class StarvedEncoder : public TMFEncoder {
+public:
+    static constexpr int HeldFor = 30;
+    StarvedEncoder(HandOverGate& gate, std::atomic<int>& pictures)
+        : Gate(gate), Pictures(pictures) {}
+    int32_t StartEncode() override {
+        FSampleVideoDuration = SlotTime(1, FVideoFramePS);
+        return MF_S_OK;
+    }
+    int32_t AddVideoFrame(const uint8_t* picture) override {
+        if (picture && ++Pictures == 2) {
+            std::unique_lock lock(Gate.lock);
+            Gate.changed.wait_for(lock, std::chrono::seconds(60),
+                                  [this] { return Gate.handedOver >= HeldFor; });
+        }
+        PassSlots(1);
+        return MF_S_OK;
+    }
+    int32_t StopEncode() override { return MF_S_OK; }
+    HandOverGate& Gate;
+    std::atomic<int>& Pictures;
+};
+
+// The pictures the H.264 track lets go while its encoder is behind, rather than hold seconds of
+// them, are told in the stop's breadcrumbs: every picture handed over is either encoded or let
+// go, so at least as many went as were handed over beyond the pictures the encoder was given,
+// and the track keeps no more than a quarter second of the second handed over during the held
+// encode.
+TEST_F(ScreenRecording, PicturesLeftOutBehindASlowEncoderAreCountedInTheStopsBreadcrumbs) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    HandOverGate gate;
+    std::atomic<int> encoded{0};
+    class StarvedRecorder : public TMFScreenRecorder {
+    public:
+        HandOverGate* Gate = nullptr;
+        std::atomic<int>* Encoded = nullptr;
+        std::unique_ptr<TMFScreenRecorderThread> CreateScreenThread() override {
+            auto thread = TMFScreenRecorder::CreateScreenThread();
+            thread->CreateEncoder = [this] {
+                return std::make_unique<StarvedEncoder>(*Gate, *Encoded);
+            };
+            thread->WhileHandingOver = [this] {
+                std::lock_guard lock(Gate->lock);
+                ++Gate->handedOver;
+                Gate->changed.notify_all();
+            };
+            return thread;
+        }
+    } recorder;
+    recorder.Gate = &gate;
+    recorder.Encoded = &encoded;
+    recorder.SetParams(Area, Dir.filePath("starved"), ScreenModeMP4, false, CaptureMethodGetImage,
+                       30, 100, 0, nullptr);
+    XPainter painter(server.Display);
+    StartOnPanel0(painter, server, recorder);
+    QStringList crumbs;
+    recorder.Breadcrumb = [&](const QString& step) { crumbs << step; };
+    {
+        std::unique_lock lock(gate.lock);
+        ASSERT_TRUE(
+            gate.changed.wait_for(lock, std::chrono::seconds(60),
+                                  [&] { return gate.handedOver > StarvedEncoder::HeldFor; }))
+            << "the worker handed over " << gate.handedOver << " pictures";
+    }
+    StopNow(recorder);
+    const QStringList dropped = crumbs.filter("_dropped_");
+    ASSERT_EQ(dropped.size(), 1) << "handed over " << gate.handedOver << ", encoded " << encoded
+                                 << ": " << crumbs.join(' ').toStdString();
+    const QString prefix = SettingsRecord.LastStep.text() + ":ScreenRecorderThread_dropped_";
+    ASSERT_TRUE(dropped[0].startsWith(prefix)) << dropped[0].toStdString();
+    const int leftOut = dropped[0].mid(prefix.size()).toInt();
+    EXPECT_GE(leftOut, gate.handedOver - encoded) << "encoded " << encoded;
+    EXPECT_GT(leftOut, 0);
+    TakeReports();
+}
+
 // An H.264 encoder whose pictures, or whose finish, fail.
 class FailingEncoder : public TMFEncoder {
 public:
