@@ -34,6 +34,10 @@ QString CaptureStatusText(bool started, bool terminated, bool finished, bool rec
 }
 
 TCaptureWorker::~TCaptureWorker() {
+    Join();
+}
+
+void TCaptureWorker::Join() {
     if (FThread.joinable()) {
         FTerminated = true;
         FThread.join();

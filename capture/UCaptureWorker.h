@@ -98,8 +98,17 @@ protected:
     }
     // Media time of the recording's end: pause time - start - pauses.
     int64_t EndTime() const { return FPauseTime - FStartTime - FTotalPause; }
+    // mt, or the recording's end when a pause time for this switch-off (told at or after the
+    // last switch-on) was told and mt is past it: what is stamped past it would never be shown.
+    int64_t WithinEnd(int64_t mt) const {
+        return FPauseTime >= FRecordingSince ? std::min(mt, EndTime()) : mt;
+    }
     // Sleeps up to ms, in steps short enough to notice Terminate within 100 ms.
     void SleepMs(int ms) const;
+    // Asks the thread to end and waits until it has. Each worker's own destructor calls it before
+    // its members go: a worker let go while held in its close (an abandoned one) still reaches
+    // them once it is let on, and the base's destructor runs only after they are freed.
+    void Join();
 
     std::atomic<bool> FRecording{false};
     // The shared clock's reading when recording was last switched on, and when first.

@@ -42,7 +42,9 @@ TCursorRecorderThread::TCursorRecorderThread(QPoint origin, const QString& outpu
     ClearLastClicks();
 }
 
-TCursorRecorderThread::~TCursorRecorderThread() = default;
+TCursorRecorderThread::~TCursorRecorderThread() {
+    Join();
+}
 
 int TCursorRecorderThread::SampleInterval(int framePS) {
     return framePS > 0 ? std::max(1, 1000 / framePS - 5) : 30;
@@ -90,7 +92,10 @@ void TCursorRecorderThread::Execute() {
 void TCursorRecorderThread::SampleCursor(uint32_t AButtons, QPoint position, uint32_t eventTime) {
     std::lock_guard lock(FCS);
     TCursorRecord sample;
-    sample.Time = int32_t(MediaTime());
+    // The pause or the stop tells its moment before it waits for the screen's last picture (a
+    // copying grab on a busy machine takes a good part of a second), and switches the pointer
+    // off only after it: what is taken meanwhile is the pointer at the end, not after it.
+    sample.Time = int32_t(WithinEnd(MediaTime()));
     sample.Position = position - FOrigin;
     sample.Buttons = Forgotten(eventTime) ? 0 : AButtons;
     sample.Pointer = m_hidden ? -2 : m_lastPointer;

@@ -22,7 +22,9 @@ TMFScreenRecorderThread::TMFScreenRecorderThread(const QRect& captureRect,
     : FCaptureRect(captureRect), FOutput(output), FCaptureMethod(captureMethod), FDisplay(display) {
 }
 
-TMFScreenRecorderThread::~TMFScreenRecorderThread() = default;
+TMFScreenRecorderThread::~TMFScreenRecorderThread() {
+    Join();
+}
 
 QString TMFScreenRecorderThread::LastStrError() const {
     std::lock_guard lock(FErrorLock);
@@ -52,9 +54,12 @@ void TMFScreenRecorderThread::Execute() {
     TScreenOutputParams params = FOutput;
     if (!grabber)
         params.Steps = PacedSteps;
+    // The track's clock stops at the end a pause or a stop told: while the switch-off waits for
+    // the screen's last picture (a copying grab on a busy machine takes a good part of a second)
+    // a still screen's catch-up never shows the last picture past it.
     TScreenOutput output(
         params, [this](int32_t hr, int step) { SetResult(hr, step); },
-        [this] { return Terminated(); }, [this] { return RecordedMediaTime(); });
+        [this] { return Terminated(); }, [this] { return WithinEnd(RecordedMediaTime()); });
     if (CreateEncoder)
         output.CreateEncoder = CreateEncoder;
     if (grabber) {
@@ -78,6 +83,7 @@ void TMFScreenRecorderThread::CloseOutput(TScreenOutput& output) {
     if (const QString failure = output.Close(EndTime(), [this](int status) { SetStatus(status); });
         !failure.isEmpty())
         SetFailure(failure);
+    *FLeftOut = output.LeftOut();
     SetStatus(7);
 }
 
@@ -117,12 +123,6 @@ bool TMFScreenRecorderThread::StampWhileRecording(int64_t& mt) {
         return false;
     mt = TakenAt();
     return true;
-}
-
-int64_t TMFScreenRecorderThread::WithinEnd(int64_t mt) const {
-    // A pause time told for this switch-off (at or after the last switch-on) ends the recording
-    // there: a picture stamped past it would never be shown.
-    return FPauseTime >= FRecordingSince ? std::min(mt, EndTime()) : mt;
 }
 
 int64_t TMFScreenRecorderThread::TakenAt() {
@@ -200,8 +200,9 @@ void TMFScreenRecorderThread::HandingOver() const {
 }
 
 void TMFScreenRecorderThread::TellSwitchOff(TScreenOutput& output, bool& wasOn) {
+    // The switch-off comes after the end told, by as long as the last picture took.
     if (std::exchange(wasOn, false))
-        output.SwitchedOff(RecordedMediaTime());
+        output.SwitchedOff(WithinEnd(RecordedMediaTime()));
 }
 
 bool TMFScreenRecorderThread::SwitchedOn(bool& before) const {
@@ -466,21 +467,25 @@ void TMFScreenRecorder::StartRecord() {
     FScreenRecorderThread->WaitUntilReady(ReadyLimitMs);
 }
 
+std::array<TCaptureWorker*, 2> TMFScreenRecorder::Workers() const {
+    return {FScreenRecorderThread.get(), FCursorRecorderThread.get()};
+}
+
 void TMFScreenRecorder::SetStartTime(int64_t value) {
-    for (TCaptureWorker* w : {static_cast<TCaptureWorker*>(FScreenRecorderThread.get()),
-                              static_cast<TCaptureWorker*>(FCursorRecorderThread.get())})
+    for (TCaptureWorker* w : Workers())
         if (w)
             w->SetStartTime(value);
 }
 
 void TMFScreenRecorder::SetPauseTime(int64_t value) {
-    if (FScreenRecorderThread)
-        FScreenRecorderThread->SetPauseTime(value);
+    // The pointer's samples end where the pictures do.
+    for (TCaptureWorker* w : Workers())
+        if (w)
+            w->SetPauseTime(value);
 }
 
 void TMFScreenRecorder::SetTotalPause(int64_t value) {
-    for (TCaptureWorker* w : {static_cast<TCaptureWorker*>(FScreenRecorderThread.get()),
-                              static_cast<TCaptureWorker*>(FCursorRecorderThread.get())})
+    for (TCaptureWorker* w : Workers())
         if (w)
             w->SetTotalPause(value);
 }
@@ -547,11 +552,16 @@ void TMFScreenRecorder::StopScreenThread(const QString& prefix) {
     // The worker finishes the track's file as it ends: a failure of its writes is known then.
     // One that never ends tells the failure it had so far.
     const QString failedSoFar = thread.Failure();
+    const auto leftOut = thread.LeftOut();
     if (!FinishWorker(std::move(FScreenRecorderThread), prefix,
                       QStringLiteral(":ScreenRecorderThread"), Breadcrumb, StopLimitMs,
                       &FFailures) &&
         !failedSoFar.isEmpty())
         FFailures << failedSoFar;
+    // Pictures the encoder could not keep up with were left out rather than held in memory,
+    // where a kill would lose them all.
+    if (const int64_t dropped = *leftOut; dropped > 0)
+        Breadcrumb(step + QStringLiteral("_dropped_") + QString::number(dropped));
     // A worker left behind keeps its output stage; from now on it reaches neither the size
     // receiver nor the live recorder's mailbox, which are freed after the stop.
     FLink->Cut(StopLimitMs);

@@ -14,7 +14,10 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -63,6 +66,9 @@ public:
     bool InitErr() const { return FInitErr; }
     // What the set-up or the latest rebuild of the grabber did.
     QString LastStrError() const;
+    // The pictures the H.264 track left out unencoded because its encoder was behind, set once
+    // the track is closed; shared, so that it is read after the worker is freed.
+    std::shared_ptr<const std::atomic<int64_t>> LeftOut() const { return FLeftOut; }
 
     TScreenOutput::EncoderFactory CreateEncoder; // the H.264 encoder of mode 1 when set
     // Runs between a picture's (or a still screen's) time stamp and its hand-over to the
@@ -92,9 +98,6 @@ private:
     // Under FTakeLock: the media time of what is taken now, no later than a pause or a stop
     // that asked for it, nor than the end a pause time told for this switch-off sets.
     int64_t TakenAt();
-    // mt, or the recording's end when a pause time for this switch-off was told and mt is past
-    // it.
-    int64_t WithinEnd(int64_t mt) const;
     // The screen has not changed since the last picture: a pause or a stop that asked for one
     // has what it waits for.
     void AnswerWithoutPicture();
@@ -133,6 +136,7 @@ private:
     uint8_t FCaptureMethod;
     QByteArray FDisplay;
     std::atomic<bool> FHasChanges{false}, FInitErr{false};
+    std::shared_ptr<std::atomic<int64_t>> FLeftOut = std::make_shared<std::atomic<int64_t>>(0);
     // Under FTakeLock: a picture was taken, the worker is ready to take one, a pause or a stop
     // asks for a picture of media time FAskedMt at the latest (the worker looks at the flag
     // without the lock), and the signal of any of them.
@@ -223,6 +227,8 @@ protected:
 private:
     void StopScreenThread(const QString& prefix);
     void StopCursorThread(const QString& prefix);
+    // Both workers, which share the recording's clock (null where none runs).
+    std::array<TCaptureWorker*, 2> Workers() const;
 
     std::unique_ptr<TCursorRecorderThread> FCursorRecorderThread;
     std::unique_ptr<TMFScreenRecorderThread> FScreenRecorderThread;

@@ -27,7 +27,9 @@ TREncoderThread::TREncoderThread(int AEncoder, int AWidth, int AHeight, int AFra
       FWebOptimize(AWebPOptimize), FGifColor(AGifColor), FFileName(AFileName),
       FCapacity(2 * FFramePS) {}
 
-TREncoderThread::~TREncoderThread() = default;
+TREncoderThread::~TREncoderThread() {
+    Join();
+}
 
 void TREncoderThread::AddVideoFrame(int ATime, const uint8_t* PData) {
     if (!PData)

@@ -86,7 +86,9 @@ TRVideoRecorderThread::TRVideoRecorderThread(const TRVideoRecorderOptions& Data,
         FSCBuffer = std::make_shared<TRSoundRing>(RingBytes);
 }
 
-TRVideoRecorderThread::~TRVideoRecorderThread() = default;
+TRVideoRecorderThread::~TRVideoRecorderThread() {
+    Join();
+}
 
 void TRVideoRecorderThread::SetScreenData(const uint8_t* picture, int width, int height,
                                           int stride) {
@@ -170,6 +172,7 @@ void TRVideoRecorderThread::AddFrame(TMFEncoder& encoder, const uint8_t* frame, 
 void TRVideoRecorderThread::HandOver(TMFEncoder& encoder) {
     if (const int32_t hr = encoder.HandOverFragment(); hr == E_MF_ENCODER)
         SetResult(hr, StepHandOver);
+    FSoundHandedOverMs = encoder.SampleaudioStartMS();
 }
 
 void TRVideoRecorderThread::Execute() {
@@ -306,15 +309,16 @@ void TRVideoRecorderThread::Mp4Pass(TMFEncoder& encoder, bool& lag) {
             SetStatus(8);
         }
     }
+    // The pass's pictures, and the sound fed before them, go to the file's writes before the
+    // pass's sound is encoded: a loaded machine holds a pass up for a second and more (the
+    // sound's encode too, of all the sound that came meanwhile), and a kill meanwhile then keeps
+    // every picture encoded before it, instead of the file's fragment in progress keeping them in
+    // memory until it is full.
+    if (pictured)
+        HandOver(encoder);
     SetStatus(9);
     if (m_audio)
         FeedAudio(encoder, mt);
-    // The pass's pictures, and the sound fed beside them, go to the file's writes before the
-    // next pass: a loaded machine holds a pass up for a second and more, and a kill meanwhile
-    // then keeps every picture encoded before it, instead of the file's fragment in progress
-    // keeping them in memory until it is full.
-    if (pictured)
-        HandOver(encoder);
     SetStatus(10);
     mt = UpdateMediaTime();
     const uint64_t size = (video ? encoder.GetVideoCompressedSize() : 0) +
@@ -337,9 +341,11 @@ void TRVideoRecorderThread::FeedAudio(TMFEncoder& encoder, int64_t mt) {
     // Every chunk the rings hold is taken. A pass that took only some would leave the sound
     // behind whenever passes come further apart than those chunks last (a busy machine starving
     // this thread between its encodes), ever further, until the rings overflowed and lost the
-    // sound the take ended without.
-    while (FeedAudioChunk(encoder, mt)) {
-    }
+    // sound the take ended without. What is taken goes to the file's writes SoundHandOverMs at
+    // a time, the rest with the next pass's pictures.
+    while (FeedAudioChunk(encoder, mt))
+        if (encoder.SampleaudioStartMS() - FSoundHandedOverMs >= SoundHandOverMs)
+            HandOver(encoder);
 }
 
 void TRVideoRecorderThread::DropAhead(TCircleBufferThread* ring, TRSoundFeed& feed, int64_t lagMs) {
@@ -429,12 +435,18 @@ void TRVideoRecorderThread::FinishAudio(TMFEncoder& encoder, int64_t end) {
     // long as the engine's end may take, another source as long as it may keep its sound.
     const int64_t chunkMs = int64_t(encoder.AudioChunkFrames()) * 1000 / 44100;
     const int64_t waitFrom = FClock->NowMs();
+    // The sound taken goes to the file's writes whenever the rest is waited for, and all of it
+    // before the finish: a kill during that wait (seconds for a late source) or the finish then
+    // loses none of it.
     while (encoder.SampleaudioStartMS() + chunkMs <= end) {
         const int64_t late = end + SilenceAfterMs + 1 - encoder.SampleaudioStartMS();
         const int64_t waited = FClock->NowMs() - waitFrom;
-        if (!FeedAudioChunk(encoder, end + SilenceAfterMs + 1 + waited, late + FinishWaitMs))
+        if (!FeedAudioChunk(encoder, end + SilenceAfterMs + 1 + waited, late + FinishWaitMs)) {
+            HandOver(encoder);
             FClock->SleepMs(5);
+        }
     }
+    HandOver(encoder);
 }
 
 void TRVideoRecorderThread::RunQueue() {
@@ -561,6 +573,7 @@ bool TRVideoRecorder::Stop() {
 void TRVideoRecorder::ReportDroppedFrames(int dropped, const QString& step) {
     if (dropped <= 0)
         return;
+    Breadcrumb(step + QStringLiteral("_dropped_") + QString::number(dropped));
     SendCaptureReport(QStringLiteral("Error:") + step + QStringLiteral("_dropped_") +
                       QString::number(dropped));
     FFailures << QStringLiteral("%1 frames were left out of the recording: the encoder could not "

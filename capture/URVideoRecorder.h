@@ -77,6 +77,9 @@ public:
     // chance ran out.
     static constexpr int FinishWaitMs =
         int(2 * TSourceRhythm::LongestMs + TSourceRhythm::StallMs) + 700;
+    // A pass that takes more sound than this at once (one a loaded machine held up) hands it to
+    // the file's writes that much at a time.
+    static constexpr int SoundHandOverMs = 250;
 
     // AHWinSize receives the file's size (none when null).
     TRVideoRecorderThread(const TRVideoRecorderOptions& Data,
@@ -164,6 +167,7 @@ private:
     TRCursorSource* CursorRecorderThread = nullptr;
     std::shared_ptr<TRVideoRecordingResult> FResult;
     int64_t FLastMessage = 0;
+    int64_t FSoundHandedOverMs = 0; // the sound's end at the last hand-over
     bool m_audio = false;
     std::mutex FReadyLock;
     std::condition_variable FReadySignal;

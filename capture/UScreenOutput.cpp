@@ -185,10 +185,15 @@ QString TScreenOutput::Close(int64_t endMs, const std::function<void(int status)
     QString failure;
     if (FTrack) {
         failure = FTrack->Close(endMs, status);
+        FLeftOut = FTrack->LeftOut();
         FTrack.reset();
         status(6);
     }
     return failure;
+}
+
+int64_t TScreenOutput::LeftOut() const {
+    return FTrack ? FTrack->LeftOut() : FLeftOut;
 }
 
 void TScreenOutput::PostSize(int64_t mt, int64_t bytes) {

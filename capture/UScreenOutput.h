@@ -124,6 +124,9 @@ public:
     // pictures are freed.
     QString Close(
         int64_t endMs, const std::function<void(int status)>& status = [](int) {});
+    // Mode 1: the pictures left out unencoded because the encoder was behind, so far (all of
+    // them once closed).
+    int64_t LeftOut() const;
 
 private:
     // Mode 0: no picture is pending any more.
@@ -148,5 +151,6 @@ private:
     uint8_t* FPending = nullptr; // mode 0: the newest picture of the last written slot
     int64_t FPendingTime = 0;
     int64_t FLastSizeTime = 0;
+    int64_t FLeftOut = 0; // the closed track's
     QString FStartError;
 };

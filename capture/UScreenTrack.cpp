@@ -59,9 +59,12 @@ void TScreenTrack::Add(std::shared_ptr<const uint8_t> picture, int64_t mt) {
             // The replaced picture goes back to its owner outside the lock.
             std::swap(FQueue.back().Picture, picture);
             FQueue.back().Mt = mt;
+            FQueue.back().Waited = FBusy;
+            letGo.push_back(std::move(picture));
         } else {
-            FQueue.push_back({std::move(picture), mt});
+            FQueue.push_back({std::move(picture), mt, FBusy});
         }
+        FLeftOut += int64_t(letGo.size());
     }
     FChanged.notify_all();
 }
@@ -156,19 +159,27 @@ void TScreenTrack::Take(Queued& queued, bool off) {
         FPictured = true;
     }
     if (queued.Mt < FEncoder->SampleVideoStart() / 10000) {
+        // A picture taken for a slot already passed waits to be shown in the next; one that
+        // waited so and is replaced before it was shown is left out.
+        if (!FWritten && FPicture != queued.Picture)
+            ++FLeftOut;
         std::swap(FPicture, queued.Picture);
         FWritten = false;
     } else {
         // The slots a late picture missed repeat the one before, up to a second of them; while
-        // the encoder is behind (more pictures wait) they pass without one, so that the catch-up
-        // costs no encodes. At most ten minutes of slots per picture: a clock far ahead is caught
-        // up over the following pictures instead of holding the thread. Once recording went off
-        // or the worker stops, the missed slots all pass without a picture, but they pass: the
-        // pictures still waiting then, the take's last, each go into their own slot, never into
-        // an earlier one, and reach the file's writes without an encode between them.
+        // the encoder is behind (more pictures wait, or this one waited for the encodes before
+        // it) they pass without one, so that the catch-up costs no encodes: an encoder slower
+        // than the screen would otherwise spend every other encode on a repeat, and the pictures
+        // waiting at the stop would take twice as long to reach the file. At most ten minutes of
+        // slots per picture: a clock far ahead is caught up over the following pictures instead
+        // of holding the thread. Once recording went off or the worker stops, the missed slots
+        // all pass without a picture, but they pass: the pictures still waiting then, the take's
+        // last, each go into their own slot, never into an earlier one, and reach the file's
+        // writes without an encode between them.
         const int fps = FEncoder->VideoFramePS();
-        FillTo(queued.Mt, int64_t(fps) * 600, FStopping() || off ? 0 : fps, false,
-               FSteps.LatePicture, FSteps.Gap);
+        const bool noRepeats = FStopping() || off || queued.Waited;
+        FillTo(queued.Mt, int64_t(fps) * 600, noRepeats ? 0 : fps, false, FSteps.LatePicture,
+               FSteps.Gap);
         std::swap(FPicture, queued.Picture);
         EncodeNewPicture(FSteps.NewPicture);
     }

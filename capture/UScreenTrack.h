@@ -2,17 +2,18 @@
 // The screen worker's H.264 track (mode 1) on a thread of its own. The capture hands each
 // picture over and goes back to the screen at once, so neither an encode nor a write of the
 // file (a fragment cut, a disk that stalls) makes a grab late. The thread puts the pictures on
-// the encoder's grid of frame slots: a picture that came late repeats the one before in the
-// slots it missed while no newer picture waits, as a recorder at a constant rate does (each
-// repeat is encoded from the picture's conversion for the encoder, made once); every
-// other slot without a new picture passes without one and costs no encode, so an encoder
-// slower than the screen (a machine loaded from every side) spends its time on new pictures
-// and its clock keeps up with the recording.
+// the encoder's grid of frame slots: a picture the capture took late repeats the one before in
+// the slots it missed while no newer picture waits, as a recorder at a constant rate does (each
+// repeat is encoded from the picture's conversion for the encoder, made once); every other slot
+// (those a picture missed while it waited for the encoder among them) without a new picture
+// passes without one and costs no encode, so an encoder slower than the screen (a machine loaded
+// from every side) spends its time on new pictures and its clock keeps up with the recording.
 //
 // Pictures wait in a queue of a few, for at most MostHeldMs of recorded time behind the newest
 // one, and no more of them than the encoder encodes in MostWaitMs at its recent pace: should the
 // encoder fall that far behind, the oldest waiting pictures are let go (and the newest waiting
-// one is replaced by the next when the queue is full), their slots showing the picture before.
+// one is replaced by the next when the queue is full), their slots showing the picture before;
+// they are counted (LeftOut) for the take's breadcrumbs.
 // An encoder starved by a loaded machine keeps pace with the same pictures either way, the newest
 // it can reach; what waits for it when recording goes off is encoded within about MostWaitMs and
 // the encode under way, however slow the machine made it, so a kill soon after the stop keeps
@@ -101,6 +102,8 @@ public:
     void Add(std::shared_ptr<const uint8_t> picture, int64_t mt);
     // The screen has not changed up to mt.
     void AddStill(int64_t mt);
+    // Pictures let go unencoded so far because the encoder was behind.
+    int64_t LeftOut() const { return FLeftOut; }
     // Recording went off at mt (a pause, or the stop, whose close of the track a busy machine
     // may hold up long after): every picture still waiting goes to the file's writes as soon as
     // it is encoded, as every picture does, and the last one is shown up to mt and goes too, so
@@ -119,6 +122,9 @@ private:
     struct Queued {
         std::shared_ptr<const uint8_t> Picture;
         int64_t Mt = 0;
+        // It came while the thread was at work on earlier pictures: the slots it missed are the
+        // encoder's delay, not the capture's.
+        bool Waited = false;
     };
 
     void Run();
@@ -172,6 +178,7 @@ private:
     std::size_t FCapacity;
     // The recent time one picture's encode took, smoothed; 0 before the first.
     std::atomic<int64_t> FEncodeMs{0};
+    std::atomic<int64_t> FLeftOut{0};
 
     std::mutex FLock;
     std::condition_variable FChanged;

@@ -1,5 +1,7 @@
 #include "media/UCodecSupport.h"
 
+#include "platform/system/SanitizerOrder.h"
+
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 #include <cstddef>
@@ -44,5 +46,16 @@ void RunCodecTasks(int Count, bool MultiThread, const std::function<void(int)>& 
     }
     std::vector<int> indexes(Count);
     std::iota(indexes.begin(), indexes.end(), 0);
-    QtConcurrent::blockingMap(indexes, [&Task](int i) { Task(i); });
+    // The pool's threads take the tasks, and give them back, through the pool's own locks. The
+    // table's first two entries stand for the two hand-overs: memory of this call alone, freed
+    // with it.
+    const int* const given = &indexes[0];
+    const int* const done = &indexes[1];
+    platform::system::handedOver(given);
+    QtConcurrent::blockingMap(indexes, [&](int i) {
+        platform::system::takenOver(given);
+        Task(i);
+        platform::system::handedOver(done);
+    });
+    platform::system::takenOver(done);
 }

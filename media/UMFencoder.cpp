@@ -151,6 +151,11 @@ VideoEncoderSettings TMFEncoder::CreateVideoOutputType() {
     settings.frameRate = Rational{FVideoFramePS, 1};
     settings.bitRate = VideoBitRate();
     settings.options = GetEncodingParameters();
+    // A recording converts each picture on its encoding thread (a few milliseconds for a 1080p
+    // picture): on a busy machine each hand-off to the scaler's helper threads waits for the
+    // scheduler, and the helpers take the processor from the capture and the X server.
+    if (RealTime || Recoverable)
+        settings.conversionThreads = 1;
     return settings;
 }
 

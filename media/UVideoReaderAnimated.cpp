@@ -108,30 +108,60 @@ void TVideoReaderAnimated::Draw(int index, uint8_t* canvas, int64_t& work) {
     const TFrameAnimated& frame = FFrames[size_t(index)];
     const bool covering = DrawFrame(index, canvas);
     FCheckpoints->drawn(index, int64_t(frame.Width) * frame.Height, covering, canvas, work);
+    // Whatever composes the frame after the last one surveyed surveys it, keeping pictures on the
+    // way: fetches in order from there leave the survey nothing to draw a second time. The
+    // survey's own picture then holds a frame before: it is let go.
+    if (index == FSurveyed + 1) {
+        FSurveyed = index;
+        if (canvas != FSurveyCanvas.data())
+            LetSurveyCanvasGo();
+    }
+}
+
+void TVideoReaderAnimated::LetSurveyCanvasGo() {
+    FSurveyCanvas = {};
+    FSurveyShare = {};
+}
+
+void TVideoReaderAnimated::TakeSurveyCanvas() {
+    // Only from a picture of the last frame surveyed: the reader's own, or a clear one before
+    // the first frame.
+    const bool fromHeld = FSurveyed > 0 && !pbuffer.empty() && LastFrameId == FSurveyed;
+    if (FSurveyed > 0 && !fromHeld)
+        return;
+    platform::media::AnimationBudget& budget = platform::media::AnimationBudget::shared();
+    const int64_t bytes = int64_t(FWidth) * FHeight * 4;
+    if (bytes <= budget.limit() / SurveyCanvasPart)
+        FSurveyShare = platform::media::BudgetShare(budget, bytes);
+    if (!FSurveyShare)
+        return;
+    if (fromHeld) {
+        FSurveyCanvas = pbuffer;
+        FSurveyWork = FWork;
+    } else {
+        FSurveyCanvas.assign(size_t(bytes), 0);
+        FSurveyWork = 0;
+    }
 }
 
 void TVideoReaderAnimated::AdvanceSurvey() {
-    if (FSurveyed++ == 0) {
-        platform::media::AnimationBudget& budget = platform::media::AnimationBudget::shared();
-        const int64_t bytes = int64_t(FWidth) * FHeight * 4;
-        if (bytes <= budget.limit() / SurveyCanvasPart)
-            FSurveyShare = platform::media::BudgetShare(budget, bytes);
-        if (FSurveyShare)
-            FSurveyCanvas.assign(size_t(bytes), 0);
+    const int next = FSurveyed + 1;
+    if (FSurveyCanvas.empty())
+        TakeSurveyCanvas();
+    if (!FSurveyCanvas.empty()) {
+        Draw(next, FSurveyCanvas.data(), FSurveyWork);
+    } else {
+        Compose(next);
+        // The reader's own picture may hold the frame already, composed from further on.
+        FSurveyed = std::max(FSurveyed, next);
     }
-    if (FSurveyShare)
-        Draw(FSurveyed, FSurveyCanvas.data(), FSurveyWork);
-    else
-        Compose(FSurveyed);
-    if (FSurveyed == FWanted && FSurveyShare) {
+    if (FSurveyed == FWanted && !FSurveyCanvas.empty()) {
         pbuffer = FSurveyCanvas;
         LastFrameId = FSurveyed;
         FWork = 0;
     }
-    if (FSurveyed == FNrFrames) {
-        FSurveyCanvas = {};
-        FSurveyShare = {};
-    }
+    if (FSurveyed == FNrFrames)
+        LetSurveyCanvasGo();
 }
 
 bool TVideoReaderAnimated::SurveyStep() {
@@ -164,7 +194,7 @@ TVideoReaderAnimated::Work TVideoReaderAnimated::WorkStep() {
     if (!FIsValid)
         return Work::Idle;
     if (FWanted == 0) {
-        if (FSurveyed >= FNrFrames)
+        if (FSurveyed >= FNrFrames || FPlaying)
             return Work::Idle;
         AdvanceSurvey();
         return Work::Drawn;
@@ -186,8 +216,9 @@ TVideoReaderAnimated::Work TVideoReaderAnimated::WorkStep() {
 
 void TVideoReaderAnimated::WaitForWork(std::stop_token stop) {
     std::unique_lock lock(FLock);
-    FWorkToDo.wait(lock, stop,
-                   [this] { return FIsValid && (FWanted != 0 || FSurveyed < FNrFrames); });
+    FWorkToDo.wait(lock, stop, [this] {
+        return FIsValid && (FWanted != 0 || (FSurveyed < FNrFrames && !FPlaying));
+    });
 }
 
 int TVideoReaderAnimated::FrameAt(int timeMs) const {
@@ -196,6 +227,11 @@ int TVideoReaderAnimated::FrameAt(int timeMs) const {
 }
 
 bool TVideoReaderAnimated::Show(int index, const TFrameTarget& target, int64_t work) {
+    // A step back ends the play in order: the survey goes on.
+    if (FPlaying && !pbuffer.empty() && index < LastFrameId) {
+        FPlaying = false;
+        FWorkToDo.notify_all();
+    }
     if (LastFrameId != index)
         FFramesDrawn += Compose(index, work);
     // Short of the frame, a picture on the way to it is shown, and none other.
@@ -207,6 +243,10 @@ bool TVideoReaderAnimated::Show(int index, const TFrameTarget& target, int64_t w
         std::memcpy(target.Bits + int64_t(y) * target.Pitch, pbuffer.data() + y * rowBytes,
                     rowBytes);
     return reached;
+}
+
+void TVideoReaderAnimated::DecodeAhead() {
+    FPlaying = true;
 }
 
 void TVideoReaderAnimated::GetFrame(int timeMs, const TFrameTarget& target) {

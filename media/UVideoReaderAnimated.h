@@ -9,7 +9,9 @@
 // frame seen to draw every pixel opaque; else from its key frame. A seek to a frame composed
 // before thus draws a bounded number of pixels, whatever the file. The first seek far past what
 // was ever composed would still draw every frame before it: a survey, a pass through the whole
-// animation (on a thread of the caller's), keeps the pictures beforehand.
+// animation (on a thread of the caller's), keeps the pictures beforehand. A fetch that composes
+// the frame after the last one surveyed surveys it: while the pictures are asked for in order
+// (DecodeAhead), the survey leaves the frames to the fetches rather than compose each twice.
 //
 // Until then, and where no picture could be kept, the thread that paints asks with a bound
 // (GetFrameWithin): it draws at most that much and shows the picture composed on the way, and the
@@ -75,6 +77,9 @@ public:
     Work WorkStep();
     // Waits until WorkStep has work again (a frame is wanted), or `stop` is requested.
     void WaitForWork(std::stop_token stop);
+    // The frames are about to be asked for in order (the clip plays): until a fetch goes back,
+    // WorkStep draws no frame of the survey that no fetch wants, as the fetches survey them.
+    void DecodeAhead() override;
 
     // Draws the next frame of the survey: the animation composed once from its first frame to
     // its last on a picture of the survey's own, keeping pictures to seek from on the way. May
@@ -128,19 +133,26 @@ private:
     void AdvanceSurvey();
     // FLock, taken before the clip's thread's next WorkStep takes it again.
     std::unique_lock<std::mutex> LockAheadOfWork() const;
-    // Draws frame `index` over `canvas` and tells the pictures kept.
+    // Draws frame `index` over `canvas` and tells the pictures kept and the survey.
     void Draw(int index, uint8_t* canvas, int64_t& work);
+    // Gives the survey a picture of its own, of the last frame it reached, when the budget has
+    // room for it and the reader's own picture holds that frame (or before the first frame);
+    // else the survey composes on the reader's own picture.
+    void TakeSurveyCanvas();
+    void LetSurveyCanvasGo();
 
     std::vector<uint8_t> pbuffer; // FWidth × FHeight premultiplied BGRA, FWidth × 4 per row
     std::optional<platform::media::ComposedCheckpoints> FCheckpoints;
     int64_t FWork = 0; // drawn on pbuffer since its last picture kept
     int64_t FFramesDrawn = 0;
-    // The survey's picture and the frame it holds (0: not started, past FNrFrames: done).
+    // The survey's picture, when it has one of its own, and the last frame surveyed (0: none,
+    // FNrFrames: done): the picture holds that frame.
     std::vector<uint8_t> FSurveyCanvas;
     platform::media::BudgetShare FSurveyShare; // FSurveyCanvas's bytes
     int FSurveyed = 0;
     int64_t FSurveyWork = 0;
-    int FWanted = 0; // the frame a bounded call could not reach, 0 for none
+    int FWanted = 0;                    // the frame a bounded call could not reach, 0 for none
+    std::atomic<bool> FPlaying = false; // see DecodeAhead
     std::condition_variable_any FWorkToDo;
     // Held by the survey while it draws a frame, and by every other call.
     mutable std::mutex FLock;

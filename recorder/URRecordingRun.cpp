@@ -273,7 +273,7 @@ void TRRecordingRun::nameSideFiles() {
 }
 
 void TRRecordingRun::Prepare(bool AScreen, const QRect& AInput) {
-    if (FRecording || FPrepared || !factory())
+    if (FRecording || FPrepared || FStopping || !factory())
         return;
     FPrepared = true;
     FSizes.fill(0);
@@ -287,7 +287,7 @@ void TRRecordingRun::Prepare(bool AScreen, const QRect& AInput) {
 }
 
 void TRRecordingRun::StartAt(int64_t startAt, std::function<void()> aside, int asideAheadMs) {
-    if (FRecording || !FPrepared || FStarter.joinable())
+    if (FRecording || FStopping || !FPrepared || FStarter.joinable())
         return;
     FStarterCalledOff = false;
     FStarter = std::thread([this, startAt, aside = std::move(aside), asideAheadMs] {
@@ -341,7 +341,7 @@ void TRRecordingRun::beginTake(bool compositorReady) {
 }
 
 void TRRecordingRun::Start(bool AScreen, const QRect& AInput) {
-    if (FRecording || !factory())
+    if (FRecording || FStopping || !factory())
         return;
     // A start at a time of the run's own switches the engines on then.
     const bool armed = FStarter.joinable();

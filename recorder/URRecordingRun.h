@@ -80,6 +80,8 @@ public:
     // bar's caption and the recorded seconds and telling which engine closes. False when the
     // compositor ran and wrote no file. A stop asked for while one runs (from Info, which may
     // let events through) returns true at once: the running stop ends the engines and reports.
+    // A take set up, armed or started then (the countdown's end, the start key) is not: the
+    // engines the stop ends are never switched on again, and no starter outlives the stop.
     bool Stop(const QString& caption = QString(), int seconds = 0);
 
     bool Recording() const { return FRecording; }

@@ -11,10 +11,12 @@
 // folder.
 #include "bench/support/Alternation.h"
 #include "bench/support/DesktopContent.h"
+#include "bench/support/WebPPeer.h"
 #include "media/UMFEncoderGif.h"
 #include "media/UMFEncoderHeld.h"
 #include "media/UMFencoderWEBP.h"
 #include "media/UVideoReader.h"
+#include "platform/system/Allocator.h"
 
 #include <QFile>
 #include <QProcess>
@@ -30,11 +32,9 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
-#include <webp/demux.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -360,68 +360,21 @@ const QString& webPOf(const WebPKind& kind) {
     return made[kind];
 }
 
-// The frames of a play whose pictures the two sides must agree on byte for byte: the first, two
-// between and the last.
-bool isCheckedFrame(int index, int frames) {
-    return index == 0 || index == frames / 3 || index == 2 * frames / 3 || index == frames - 1;
-}
-
-void keepHash(const uint8_t* picture, std::vector<size_t>& hashes) {
-    const size_t bytes = size_t(AnimationWidth) * AnimationHeight * 4;
-    hashes.push_back(std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(picture), bytes)));
-}
-
-// What a play shows: the hashes of its checked frames and its last picture.
-struct Played {
-    std::vector<size_t> hashes;
-    std::vector<uint8_t> last;
-};
-
 // Our reader opens the file and shows each frame of `frameMs` in order into the premultiplied
 // target a player hands it.
 bool playWithReader(const QString& file, int frames, int frameMs, Played& played) {
-    std::vector<uint8_t>& picture = played.last;
+    std::vector<uint8_t>& picture = played.Last;
     picture.assign(size_t(AnimationWidth) * AnimationHeight * 4, 0);
-    played.hashes.clear();
+    played.Hashes.clear();
     const TFrameTarget target{picture.data(), AnimationWidth * 4, AnimationWidth, AnimationHeight};
     TVideoReaderEx reader(file);
     if (!reader.IsValid() || reader.GetDurationMs() != frames * frameMs)
         return false;
     for (int k = 0; k < frames; ++k) {
         reader.GetFrame(k * frameMs + frameMs / 2, target);
-        if (isCheckedFrame(k, frames))
-            keepHash(picture.data(), played.hashes);
+        played.Check(k, frames, picture.data(), picture.size());
     }
     benchmark::DoNotOptimize(picture.data());
-    return true;
-}
-
-// libwebp's animation decoder reads the file whole (as it must) and composes each frame in
-// order on its own canvas, with threads as our reader's decoder.
-bool playWithLibwebp(const QString& file, int frames, Played& played) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    played.hashes.clear();
-    const QByteArray bytes = in.readAll();
-    const WebPData data{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
-    WebPAnimDecoderOptions options;
-    WebPAnimDecoderOptionsInit(&options);
-    options.color_mode = MODE_bgrA;
-    options.use_threads = 1;
-    const std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> decoder(
-        WebPAnimDecoderNew(&data, &options), WebPAnimDecoderDelete);
-    uint8_t* canvas = nullptr;
-    int timestamp = 0;
-    int decoded = 0;
-    while (decoder && WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp))
-        if (isCheckedFrame(decoded++, frames))
-            keepHash(canvas, played.hashes);
-    if (decoded != frames)
-        return false;
-    benchmark::DoNotOptimize(canvas);
-    played.last.assign(canvas, canvas + size_t(AnimationWidth) * AnimationHeight * 4);
     return true;
 }
 
@@ -440,15 +393,15 @@ std::vector<uint8_t> playBesideLibwebp(benchmark::State& state, const QString& f
               }},
              {"libwebp",
               [&](Measure& m) {
-                  return TimeInProcess([&] { return playWithLibwebp(file, frames, theirs); }, m);
+                  return TimeInProcess([&] { return PlayWithLibwebp(file, frames, theirs); }, m);
               }}},
             BenchRuns(5), {double(frames), "frames/s"}))
         return {};
-    if (ours.hashes != theirs.hashes || ours.last != theirs.last) {
+    if (ours.Hashes != theirs.Hashes || ours.Last != theirs.Last) {
         state.SkipWithError("our frames are not libwebp's");
         return {};
     }
-    return ours.last;
+    return ours.Last;
 }
 
 // Opening and playing a 720p WebP of change frames, our reader beside libwebp's animation
@@ -485,85 +438,26 @@ BENCHMARK(OpenAndPlayWebPBesideLibwebp)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-constexpr int FfmpegFramePS = 25;
-constexpr int FfmpegFrames[] = {60, 600};
-
-// ffmpeg's lavfi source of 720p moving test pictures: opaque, or with the moving pattern of a
-// second test source as their alpha.
-QString ffmpegSource(bool seeThrough) {
-    const QString size =
-        QStringLiteral("s=%1x%2:r=%3").arg(AnimationWidth).arg(AnimationHeight).arg(FfmpegFramePS);
-    return seeThrough ? QStringLiteral("testsrc2=%1[c];testsrc=%1,format=gray[a];[c][a]alphamerge")
-                            .arg(size)
-                      : QStringLiteral("testsrc2=%1").arg(size);
-}
-
-QStringList ffmpegWebPArguments(int frames, bool seeThrough, const QString& path) {
-    QStringList arguments{"-v",
-                          "error",
-                          "-y",
-                          "-f",
-                          "lavfi",
-                          "-i",
-                          ffmpegSource(seeThrough),
-                          "-frames:v",
-                          QString::number(frames),
-                          "-c:v",
-                          "libwebp_anim"};
-    if (seeThrough)
-        arguments << "-pix_fmt"
-                  << "yuva420p";
-    return arguments << "-loop"
-                     << "0" << path;
-}
-
-// The animated WebP that ffmpeg's libwebp_anim encoder makes at its defaults of `frames` frames,
-// opaque or with alpha; empty when it could not be made. ffmpeg makes all four at the first call,
-// side by side (its encoder is slow and takes one core).
-QString ffmpegWebP(int frames, bool seeThrough) {
-    static const std::map<std::pair<int, bool>, QString> made = [] {
-        std::map<std::pair<int, bool>, QString> paths;
-        std::vector<std::unique_ptr<QProcess>> runs;
-        for (const int count : FfmpegFrames)
-            for (const bool alpha : {false, true}) {
-                const QString path =
-                    folder().filePath(QStringLiteral("ffmpeg-%1-%2.webp").arg(count).arg(alpha));
-                runs.push_back(std::make_unique<QProcess>());
-                runs.back()->setProcessChannelMode(QProcess::ForwardedChannels);
-                runs.back()->start("ffmpeg", ffmpegWebPArguments(count, alpha, path));
-                paths[{count, alpha}] = path;
-            }
-        auto run = runs.begin();
-        for (auto& [kind, path] : paths) {
-            QProcess& process = **run++;
-            if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
-                process.exitCode() != 0)
-                path.clear();
-        }
-        return paths;
-    }();
-    return made.at({frames, seeThrough});
-}
-
 // Opening and playing an ffmpeg-made 720p WebP, our reader beside libwebp's animation decoder,
 // alternately. Arguments: the frames; whether they have alpha. Each frame after the first is a
 // rectangle with alpha, blended over the one before (opaque) or replacing it (with alpha).
 void OpenAndPlayFfmpegWebPBesideLibwebp(benchmark::State& state) {
     const int frames = int(state.range(0));
-    const QString file = ffmpegWebP(frames, state.range(1) != 0);
+    const QString file = FfmpegWebP(folder().path(), frames, state.range(1) != 0);
     if (file.isEmpty()) {
         state.SkipWithError("ffmpeg is not installed or could not make the animation");
         return;
     }
     playBesideLibwebp(state, file, frames, 1000 / FfmpegFramePS);
 }
-BENCHMARK(OpenAndPlayFfmpegWebPBesideLibwebp)
-    ->ArgsProduct({{FfmpegFrames[0], FfmpegFrames[1]}, {0, 1}})
-    ->ArgNames({"frames", "alpha"})
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
+BENCHMARK(OpenAndPlayFfmpegWebPBesideLibwebp)->Apply(OverFfmpegWebPs);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    platform::system::keepFreedMemory(); // as the program does
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,8 +1,8 @@
 #include "bench/support/Alternation.h"
 
 #include "bench/support/Stopwatch.h"
+#include "tests/support/ProgramArguments.h"
 
-#include <QByteArray>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -38,16 +38,10 @@ bool TimeInProcess(const std::function<bool()>& work, Measure& measure) {
 }
 
 bool RunProgram(const QString& program, const QStringList& arguments) {
-    std::vector<QByteArray> texts{program.toLocal8Bit()};
-    for (const QString& argument : arguments)
-        texts.push_back(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
+    const ProgramArguments argv(program, arguments);
     pid_t child = 0;
     int status = 0;
-    return posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
+    return posix_spawnp(&child, argv.program(), nullptr, nullptr, argv.argv(), environ) == 0 &&
            waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

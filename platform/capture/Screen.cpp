@@ -9,6 +9,7 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <xcb/damage.h>
 #include <xcb/randr.h>
@@ -110,6 +111,11 @@ void* attachSegment(xcb_connection_t* conn, std::size_t bytes, xcb_shm_seg_t& se
         shmctl(id, IPC_RMID, nullptr);
         return failure = QStringLiteral("=failed"), nullptr;
     }
+    // The segment's pages are made here at once, before any picture: otherwise the server's first
+    // write into it and the first reading of its picture take a fault on every page, which held
+    // the recording's first pictures for a tenth of a second and more. A kernel without the
+    // request leaves them to the faults.
+    madvise(memory, bytes, MADV_POPULATE_WRITE);
     segment = xcb_generate_id(conn);
     xcb_generic_error_t* error =
         xcb_request_check(conn, xcb_shm_attach_checked(conn, segment, std::uint32_t(id), 0));

@@ -39,12 +39,13 @@ AVPixelFormat toAvPixelFormat(PixelFormat format) {
     return AV_PIX_FMT_NONE;
 }
 
-SwsContext* makeScaler(AVPixelFormat input, AVPixelFormat output, int width, int height,
-                       int flags) {
+SwsContext* makeScaler(AVPixelFormat input, AVPixelFormat output, int width, int height, int flags,
+                       int threads) {
     SwsContext* context = sws_alloc_context();
     if (!context)
         return nullptr;
-    const int threads = std::clamp(render::parallelThreads(), 1, 16);
+    if (threads <= 0)
+        threads = std::clamp(render::parallelThreads(), 1, 16);
     av_opt_set_int(context, "srcw", width, 0);
     av_opt_set_int(context, "srch", height, 0);
     av_opt_set_int(context, "src_format", input, 0);

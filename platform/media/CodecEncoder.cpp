@@ -255,7 +255,7 @@ void VideoCodecEncoder::convert(const PictureView& picture) {
         sws_freeContext(sws_);
         // Accurate rounding would keep the scaler on one thread.
         sws_ = makeScaler(input, AVPixelFormat(frame_->format), frame_->width, frame_->height,
-                          SWS_BILINEAR);
+                          SWS_BILINEAR, settings_.conversionThreads);
         if (!sws_)
             throw MediaError("the picture layout cannot be converted for the encoder");
         const int* matrix = sws_getCoefficients(

@@ -35,6 +35,9 @@ struct VideoEncoderSettings {
     std::string profile; // the encoder's profile name; empty for its default
     ColourEncoding colour;
     EncoderOptions options;
+    // The threads that convert each picture into the encoder's layout, the encoding thread among
+    // them; 0 spreads the conversion over the processor's cores.
+    int conversionThreads = 0;
 };
 
 struct AudioEncoderSettings {

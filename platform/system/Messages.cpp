@@ -1,5 +1,7 @@
 #include "platform/system/Messages.h"
 
+#include "platform/system/SanitizerOrder.h"
+
 #include <QCoreApplication>
 
 namespace platform::system {
@@ -15,7 +17,10 @@ QEvent::Type PostedMessage::eventType() {
 bool postMessage(QObject* receiver, int message, std::int64_t wParam, std::int64_t lParam) {
     if (!receiver)
         return false;
-    QCoreApplication::postEvent(receiver, new PostedMessage(message, wParam, lParam));
+    auto* posted = new PostedMessage(message, wParam, lParam);
+    // The event queue hands the message to the receiver's thread.
+    handedOver(posted);
+    QCoreApplication::postEvent(receiver, posted);
     return true;
 }
 
@@ -23,6 +28,7 @@ bool MessageReceiver::event(QEvent* event) {
     if (event->type() != PostedMessage::eventType())
         return QObject::event(event);
     const auto* posted = static_cast<PostedMessage*>(event);
+    takenOver(posted);
     const auto it = handlers_.find(posted->message);
     if (it != handlers_.end())
         it->second(posted->wParam, posted->lParam);

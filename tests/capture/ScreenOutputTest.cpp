@@ -496,6 +496,36 @@ struct TestGate {
     }
 };
 
+// An encoder whose second picture's encode begins (`encoding`) and then waits until `released`.
+struct SecondPictureGate : TestGate {
+    bool encoding = false, released = false;
+};
+class SecondPictureHeld : public FakeEncoder {
+public:
+    SecondPictureHeld(Mp4Run* run, SecondPictureGate* gate) : FakeEncoder(run, MF_S_OK), G(gate) {}
+    int32_t AddVideoFrame(const uint8_t* picture) override {
+        if (picture && Received == 1) {
+            std::unique_lock lock(G->lock);
+            G->encoding = true;
+            G->changed.notify_all();
+            G->Wait(lock, [this] { return G->released; });
+        }
+        return FakeEncoder::AddVideoFrame(picture);
+    }
+    SecondPictureGate* G;
+};
+
+// Prepares the output, hands over a picture at 0 and, once it is encoded, one at 40 ms, and
+// returns once that one's encode has begun.
+void StartSecondEncode(TScreenOutput& output, SecondPictureGate& gate) {
+    output.Prepare();
+    output.AddLent(Lent(Flat(10)), 0);
+    output.Settle();
+    output.AddLent(Lent(Flat(20)), 40);
+    std::unique_lock lock(gate.lock);
+    gate.Wait(lock, [&] { return gate.encoding; });
+}
+
 // Recording goes off while the encoder is behind (a loaded machine), its last picture late: each
 // picture encoded goes to the file's writes before the next encode begins, and the slots that
 // picture missed pass without one rather than repeat the picture before, so that the pictures
@@ -505,34 +535,11 @@ struct TestGate {
 // 2..4 pass, the third picture takes slot 5 and goes, and is shown once more in slot 6, which
 // holds the switch-off and goes too.
 TEST(ScreenOutput, Mp4PicturesLeftAtTheSwitchOffGoOverOneByOneWithoutRepeats) {
-    struct Gate : TestGate {
-        bool encoding = false, released = false;
-    } gate;
-    class HeldEncoder : public FakeEncoder {
-    public:
-        HeldEncoder(Mp4Run* run, Gate* gate) : FakeEncoder(run, MF_S_OK), G(gate) {}
-        int32_t AddVideoFrame(const uint8_t* picture) override {
-            if (picture && Received == 1) {
-                std::unique_lock lock(G->lock);
-                G->encoding = true;
-                G->changed.notify_all();
-                G->Wait(lock, [this] { return G->released; });
-            }
-            return FakeEncoder::AddVideoFrame(picture);
-        }
-        Gate* G;
-    };
+    SecondPictureGate gate;
     Mp4Run run;
     TScreenOutput output = Mp4Output(run);
-    output.CreateEncoder = [&] { return std::make_unique<HeldEncoder>(&run, &gate); };
-    output.Prepare();
-    output.AddLent(Lent(Flat(10)), 0);
-    output.Settle();
-    output.AddLent(Lent(Flat(20)), 40);
-    {
-        std::unique_lock lock(gate.lock);
-        gate.Wait(lock, [&] { return gate.encoding; });
-    }
+    output.CreateEncoder = [&] { return std::make_unique<SecondPictureHeld>(&run, &gate); };
+    StartSecondEncode(output, gate);
     output.AddLent(Lent(Flat(30)), 200);
     output.SwitchedOff(210);
     {
@@ -590,9 +597,9 @@ TEST(ScreenOutput, Mp4CaptureHandsPicturesOverWhileTheEncoderIsHeld) {
     output.Close(190);
     EXPECT_FALSE(gate.timedOut);
     // Eight small pictures wait at most: pictures 2..9 wait while the first is encoded, and the
-    // tenth (at 180 ms) takes the place of the ninth. At 60 fps slot n ends at (n + 1) × 16.7 ms:
-    // slot 6 passes without a picture (more pictures wait), slot 9 shows the picture before
-    // again (none waits behind the tenth), the tenth takes slot 10 and the stop at 190 adds it
+    // tenth (at 180 ms) takes the place of the ninth, which is counted as left out. At 60 fps
+    // slot n ends at (n + 1) × 16.7 ms: slots 6 and 9 pass without a picture (each missed by a
+    // picture that waited for the encoder), the tenth takes slot 10 and the stop at 190 adds it
     // once more.
     ASSERT_EQ(TScreenTrack::Capacity(std::size_t(W) * H * 4), 8u);
     EXPECT_EQ(run.calls, Calls({{"P10", 1},
@@ -603,8 +610,51 @@ TEST(ScreenOutput, Mp4CaptureHandsPicturesOverWhileTheEncoderIsHeld) {
                                 {"P60", 1},
                                 {"G", 1},
                                 {"P70", 1},
-                                {"P80", 2},
+                                {"P80", 1},
+                                {"G", 1},
                                 {"P100", 2}}));
+    EXPECT_EQ(output.LeftOut(), 1);
+}
+
+// A picture taken late repeats the one before in the slots it missed, as at a constant rate,
+// when the encoder was idle as it came (the capture was late); one that came while the encoder
+// was still at work on the picture before missed them waiting for it, and repeats there would
+// cost an encode each, which an encoder slower than the screen cannot spare: they pass without a
+// picture. 30 fps, slot n ending at (n + 1) × 33.3 ms: pictures at 0 and 40 take slots 0 and 1,
+// the one at 200 takes slot 5, slots 2..4 missed.
+TEST(ScreenOutput, Mp4SlotsAPictureMissedWaitingForTheEncoderPassWithoutRepeats) {
+    struct Case {
+        const char* name;
+        bool waited; // the picture at 200 comes while the one at 40 is being encoded
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"taken late", false, Calls({{"P10", 1}, {"P20", 4}, {"P30", 1}})},
+        {"waited for the encoder", true, Calls({{"P10", 1}, {"P20", 1}, {"G", 3}, {"P30", 1}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SecondPictureGate gate;
+        gate.released = !c.waited;
+        Mp4Run run;
+        TScreenOutput output = Mp4Output(run);
+        output.CreateEncoder = [&] { return std::make_unique<SecondPictureHeld>(&run, &gate); };
+        StartSecondEncode(output, gate);
+        if (!c.waited)
+            output.Settle();
+        output.AddLent(Lent(Flat(30)), 200);
+        {
+            std::lock_guard lock(gate.lock);
+            gate.released = true;
+            gate.changed.notify_all();
+        }
+        output.Settle();
+        const std::vector<std::string> beforeClose = run.calls;
+        output.Close(240);
+        EXPECT_FALSE(gate.timedOut);
+        EXPECT_EQ(beforeClose, c.calls);
+        EXPECT_EQ(output.LeftOut(), 0);
+    }
 }
 
 TEST(ScreenOutput, Mp4EncoderSlowerThanTheScreenStaysWithinTheWaitOfTheNewestPicture) {

@@ -43,6 +43,10 @@ struct EncoderLog {
     std::vector<int16_t> firstSamples; // the first sample of every chunk
     int64_t videoEndMs = 0, audioEndMs = 0;
     int64_t soundBehindMs = 0; // the most the sound was behind the pictures while recording
+    // While recording: the most pictures encoded and not yet handed to the file's writes when a
+    // sound chunk was encoded, and the most sound (ms) encoded and not yet handed over.
+    int picturesHeldAtSound = 0;
+    int64_t soundHeldMs = 0;
     bool stopped = false;
 };
 
@@ -57,8 +61,10 @@ public:
     }
     int32_t AddVideoFrame(const uint8_t* frame) override {
         FLog->slots += frame ? 'F' : 'G';
-        if (frame)
+        if (frame) {
             FLog->pictures.push_back(frame[0]);
+            ++FPicturesHeld;
+        }
         FLog->soundBehindMs =
             std::max<int64_t>(FLog->soundBehindMs, SampleVideoStartMS() - SampleaudioStartMS());
         if (FOnFrame)
@@ -71,6 +77,13 @@ public:
         FLog->firstSamples.push_back(*reinterpret_cast<const int16_t*>(data));
         ++FNrAudioFrames;
         FSampleAudioStart = SlotTime(FNrAudioFrames, FVideoFramePS);
+        FLog->picturesHeldAtSound = std::max(FLog->picturesHeldAtSound, FPicturesHeld);
+        FLog->soundHeldMs = std::max(FLog->soundHeldMs, SampleaudioStartMS() - FSoundHandedOverMs);
+        return MF_S_OK;
+    }
+    int32_t HandOverFragment() override {
+        FPicturesHeld = 0;
+        FSoundHandedOverMs = SampleaudioStartMS();
         return MF_S_OK;
     }
     int32_t StopEncode() override {
@@ -83,6 +96,8 @@ public:
 private:
     std::shared_ptr<EncoderLog> FLog;
     std::function<void(int)> FOnFrame;
+    int FPicturesHeld = 0;
+    int64_t FSoundHandedOverMs = 0;
 };
 
 // Time passes only when the worker sleeps (or a test's encoder stalls); the recording ends
@@ -410,7 +425,8 @@ void ProduceTimed(const std::shared_ptr<TCircleBufferThread>& ring, int64_t from
 // overflowed, and the end is not silence or later sound standing in for it. Nor does the sound
 // trail the pictures into the file: each pass takes all the sound that came while an encode held
 // the worker, so at a picture it is behind by no more than the encode before it and a slot, or
-// than a quarter second once the one long encode is over.
+// than a quarter second once the one long encode is over. And what the encoder made waits for
+// the file's writes neither behind the sound's encode (a picture) nor for long (the sound).
 TEST(VideoRecorderClock, AMixerStarvedOfTheProcessorKeepsEverySoundToTheEnd) {
     struct Case {
         const char* name;
@@ -453,6 +469,11 @@ TEST(VideoRecorderClock, AMixerStarvedOfTheProcessorKeepsEverySoundToTheEnd) {
         EXPECT_LE(std::abs(log->videoEndMs - log->audioEndMs), 1000 / 30 + 1)
             << log->videoEndMs << " " << log->audioEndMs;
         EXPECT_LE(log->soundBehindMs, c.behindMs);
+        // What the starved encoder made goes to the file's writes as it is made: the pass's
+        // picture before the pass's sound is encoded, and the seconds of sound that came during
+        // the long encode a little at a time, so a kill meanwhile loses neither.
+        EXPECT_EQ(log->picturesHeldAtSound, 0);
+        EXPECT_LE(log->soundHeldMs, TRVideoRecorderThread::SoundHandOverMs + 1000 / 30 + 1);
         std::string wrong;
         int64_t frame = 0;
         for (size_t i = 0; i < log->firstSamples.size(); ++i) {
@@ -511,14 +532,24 @@ private:
     bool FThrough = false;
 };
 
+// The seconds of sound ffprobe reads in a file's first sound stream; 0 when it reads none.
+double SoundSeconds(const QString& path) {
+    if (const auto probed = encoderchecks::ffprobe(path))
+        for (const encoderchecks::ProbedStream& stream : *probed)
+            if (stream.type == QLatin1String("audio"))
+                return stream.duration;
+    return 0;
+}
+
 // A recording into a real file while the microphone hands its sound over two seconds at a time:
 // whenever it is looked at during the recording, between the worker's passes, the file's writes
 // hold every picture taken, however far the sound lags behind them (a pass a loaded machine holds
 // up for seconds would otherwise leave a fragment's worth, a second, to a kill); once
 // the stop is under way, while the last sound is waited for and as the finish begins, the file
-// holds every picture taken. Each look is what a kill at that moment would leave, but for the
-// writes a loaded machine has not done yet, which the writer's own thread does behind: they are
-// held back until a look during the recording lets them through and waits for them.
+// holds every picture taken, and as the finish begins the sound up to the end too. Each look is
+// what a kill at that moment would leave, but for the writes a loaded machine has not done yet,
+// which the writer's own thread does behind: they are held back until a look during the recording
+// lets them through and waits for them.
 TEST(VideoRecorderClock, TheFileLacksNoPictureBetweenPassesNorOnceStopped) {
     ASSERT_TRUE(encoderchecks::hasFfprobe());
     HeldWrites writes;
@@ -586,6 +617,10 @@ TEST(VideoRecorderClock, TheFileLacksNoPictureBetweenPassesNorOnceStopped) {
     EXPECT_NEAR(double(taken), 105, 2);
     EXPECT_EQ(encoderchecks::videoFrames(killed), taken);
     EXPECT_EQ(encoderchecks::videoFrames(file), taken);
+    // The sound of the stop's wait, the last half second, was in the file's writes too before
+    // the finish began: all but the chunk short of the end and what the sound encoder holds.
+    constexpr double MostSoundMissingS = 0.2;
+    EXPECT_GE(SoundSeconds(killed), double(clock->End) / 1000 - MostSoundMissingS);
 }
 
 TEST(VideoRecorderClock, FormatAndBitRateTables) {
@@ -922,7 +957,8 @@ TEST(VideoRecorderClock, AGifQueueBehindItsEncoderCountsTheFramesItDroppedAndSay
     o.OutputFormat = VideoOutputGIF;
     o.OutputFrameGIF = 10;
     SlowGifRecorder recorder;
-    recorder.Breadcrumb = [](const QString&) {};
+    QStringList crumbs;
+    recorder.Breadcrumb = [&](const QString& step) { crumbs << step; };
     recorder.Clock->End = INT64_MAX;
     recorder.SetParams(o);
     recorder.Start();
@@ -937,7 +973,8 @@ TEST(VideoRecorderClock, AGifQueueBehindItsEncoderCountsTheFramesItDroppedAndSay
     recorder.Stop();
     SetServerMessageSink(nullptr);
     // Five seconds at 10 frames per second: the encoder took the two seconds the queue held
-    // (and the frame it was working on); every other frame was dropped and counted.
+    // (and the frame it was working on); every other frame was dropped, counted, and told in the
+    // take's breadcrumbs.
     ASSERT_EQ(recorder.Failures().size(), 1);
     const QString failure = recorder.Failures()[0];
     const int dropped = failure.section(' ', 0, 0).toInt();
@@ -947,6 +984,9 @@ TEST(VideoRecorderClock, AGifQueueBehindItsEncoderCountsTheFramesItDroppedAndSay
     EXPECT_GE(recorder.Encoded, 20);
     EXPECT_LE(recorder.Encoded, 21);
     EXPECT_NEAR(dropped + recorder.Encoded, 50, 2);
+    EXPECT_EQ(crumbs.filter("_dropped_"),
+              QStringList{SettingsRecord.LastStep.text() + ":VideoRecorderThread_dropped_" +
+                          QString::number(dropped)});
     ASSERT_FALSE(reports.empty());
     EXPECT_TRUE(reports.back().endsWith("_dropped_" + QString::number(dropped)))
         << reports.back().toStdString();

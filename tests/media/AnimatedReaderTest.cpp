@@ -318,9 +318,32 @@ INSTANTIATE_TEST_SUITE_P(Readers, AnimationSeeks, testing::ValuesIn(seekCases),
 // seek after it: a picture is kept at the latest every four frames drawn (each frame counts at
 // least 65,536), so no seek draws more than four frames, not even the first one far from its
 // key frame.
-class AnimationSurveys : public AnimationSeeks {};
-
 constexpr int64_t MostFramesDrawn = 4;
+
+class AnimationSurveys : public AnimationSeeks {
+protected:
+    // Every frame in a random order.
+    static std::vector<int> Shuffled(uint32_t seed) {
+        std::vector<int> order;
+        for (int frame = SeekFrames; frame >= 1; --frame)
+            order.push_back(frame);
+        std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+        return order;
+    }
+
+    // Seeks to every frame of `order`: each shows its picture and draws at most MostFramesDrawn.
+    static void ExpectBoundedSeeks(TVideoReaderAnimated& reader, const std::vector<int>& order,
+                                   const std::vector<std::vector<uint8_t>>& expected,
+                                   uint32_t seed) {
+        for (const int frame : order) {
+            const int64_t before = reader.FramesDrawn();
+            ASSERT_EQ(PictureOf(reader, frame), expected[size_t(frame)])
+                << "frame " << frame << ", seed " << seed;
+            EXPECT_LE(reader.FramesDrawn() - before, MostFramesDrawn)
+                << "frame " << frame << ", seed " << seed;
+        }
+    }
+};
 
 const SeekCase surveyCases[] = {
     {"Gif", true, {int64_t(1) << 30, 0, MostFramesDrawn << 16}},
@@ -344,10 +367,7 @@ TEST_P(AnimationSurveys, BoundEverySeekAfterThem) {
         PictureOf(*unsurveyed, furthest);
         ASSERT_GT(unsurveyed->FramesDrawn(), MostFramesDrawn) << "seed " << seed;
 
-        std::vector<int> order;
-        for (int frame = SeekFrames; frame >= 1; --frame)
-            order.push_back(frame);
-        std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+        const std::vector<int> order = Shuffled(seed);
         // Surveyed on another thread while pictures are asked for: every picture is right.
         const std::unique_ptr<TVideoReaderAnimated> busy = Open(path, GetParam().limits);
         int steps = 0;
@@ -359,20 +379,49 @@ TEST_P(AnimationSurveys, BoundEverySeekAfterThem) {
             ASSERT_EQ(PictureOf(*busy, frame), expected[size_t(frame)])
                 << "frame " << frame << ", seed " << seed << ", while surveyed";
         survey.join();
-        EXPECT_EQ(steps, SeekFrames) << "seed " << seed;
+        // The fetches that composed the frame after the last one surveyed surveyed it.
+        EXPECT_LE(steps, SeekFrames) << "seed " << seed;
+        EXPECT_TRUE(busy->Surveyed()) << "seed " << seed;
         EXPECT_FALSE(busy->SurveyStep());
 
         // Surveyed before any picture is asked for: every seek is bounded.
         const std::unique_ptr<TVideoReaderAnimated> surveyed = Open(path, GetParam().limits);
         while (surveyed->SurveyStep()) {
         }
-        for (const int frame : order) {
-            const int64_t before = surveyed->FramesDrawn();
-            ASSERT_EQ(PictureOf(*surveyed, frame), expected[size_t(frame)])
+        ExpectBoundedSeeks(*surveyed, order, expected, seed);
+    }
+}
+
+// Played in order from the first frame (DecodeAhead), the fetches survey the frames as they
+// compose them: the clip's thread draws none of them a second time, each frame is drawn once,
+// and after a step back the survey draws only the frames the play did not reach. Every seek
+// after it is bounded as after a survey of its own.
+TEST_P(AnimationSurveys, FetchesInOrderSurveyTheFramesTheyCompose) {
+    for (const uint32_t seed : Seeds) {
+        const QString path = PathOf(GetParam().gif, seed);
+        const std::unique_ptr<TVideoReaderAnimated> played = Open(path, {});
+        ASSERT_TRUE(played->FIsValid) << played->FErrorText.toStdString();
+        const std::vector<std::vector<uint8_t>> expected = PicturesOf(*played);
+        const std::unique_ptr<TVideoReaderAnimated> reader = Open(path, GetParam().limits);
+        constexpr int Reached = SeekFrames / 2;
+        ASSERT_EQ(PictureOf(*reader, 1), expected[1]);
+        reader->DecodeAhead();
+        for (int frame = 2; frame <= Reached; ++frame) {
+            ASSERT_EQ(PictureOf(*reader, frame), expected[size_t(frame)])
                 << "frame " << frame << ", seed " << seed;
-            EXPECT_LE(surveyed->FramesDrawn() - before, MostFramesDrawn)
-                << "frame " << frame << ", seed " << seed;
+            EXPECT_EQ(reader->WorkStep(), TVideoReaderAnimated::Work::Idle)
+                << "the survey drew while playing, frame " << frame << ", seed " << seed;
         }
+        EXPECT_EQ(reader->FramesDrawn(), Reached) << "seed " << seed;
+
+        ASSERT_EQ(PictureOf(*reader, 1), expected[1]) << "seed " << seed;
+        int steps = 0;
+        while (reader->WorkStep() == TVideoReaderAnimated::Work::Drawn)
+            ++steps;
+        EXPECT_EQ(steps, SeekFrames - Reached) << "seed " << seed;
+        EXPECT_TRUE(reader->Surveyed()) << "seed " << seed;
+
+        ExpectBoundedSeeks(*reader, Shuffled(seed), expected, seed);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/media/VideoConverter.h"
 #include "tests/support/media/EncoderChecks.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPoint>
 #include <QTemporaryDir>
@@ -299,6 +300,32 @@ TEST(EncoderCamera, FramesInTheCamerasLayout) {
         ASSERT_EQ(streams.size(), 1u);
         EXPECT_EQ(streams[0].times.size(), 3u);
         EXPECT_EQ(streams[0].colour, (ColourEncoding{ColourMatrix::Bt601, ColourRange::Limited}));
+    }
+}
+
+// The threads of this process now.
+int threadsNow() {
+    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// A recording's encoder, live or a track, converts each picture on the thread that encodes it:
+// on a busy machine each hand-off to a helper thread waits for the scheduler, and a picture
+// would wait for the slowest of them.
+TEST(EncoderRecording, PicturesAreConvertedOnTheEncodingThread) {
+    QTemporaryDir dir;
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "live" : "track");
+        TMFEncoderH264Ex encoder;
+        encoder.RealTime = live;
+        encoder.Recoverable = !live;
+        encoder.SetParams(320, 240, 30, 80, false, 44100, 16000, dir.filePath("recording"));
+        ASSERT_EQ(encoder.StartEncode(), MF_S_OK) << encoder.LastError().toStdString();
+        const int before = threadsNow();
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(encoder.AddVideoFrame(encoderchecks::stampedFrame(k, 320, 240).data()),
+                      MF_S_OK);
+        EXPECT_EQ(threadsNow(), before);
+        EXPECT_EQ(encoder.StopEncode(), MF_S_OK);
     }
 }
 

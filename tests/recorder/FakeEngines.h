@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 struct FakeEngineLog {
     QStringList calls;
@@ -28,8 +29,17 @@ struct FakeEngineLog {
     // Called as the compositor is waited for until it is ready (its set-up's time).
     std::function<void()> settingUp;
 
+    // The run switches the engines on at a countdown's end from a thread of its own: a test
+    // reads the calls while that thread may log through `snapshot`.
+    mutable std::mutex lock;
+
     void add(const QString& engine, const QString& call, const QString& value = {}) {
+        const std::lock_guard held(lock);
         calls << engine + "." + call + (value.isEmpty() ? QString() : " " + value);
+    }
+    QStringList snapshot() const {
+        const std::lock_guard held(lock);
+        return calls;
     }
     // The calls of one kind, in order ("Recording true", "TotalPause", ...).
     QStringList of(const QString& call) const {

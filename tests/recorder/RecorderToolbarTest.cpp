@@ -392,7 +392,7 @@ TEST_F(RecorderToolbarTest, TheCountdownSetsUpTheTakeThatStartsAsItEnds) {
                    },
                    [&] {
                        ASSERT_EQ(recorder->Pages()->currentWidget(), recorder->PageCountDown());
-                       duringCountdown = log.calls;
+                       duringCountdown = log.snapshot();
                        panelShownInCountdown = recorder->Frame()->Panel()->isVisible();
                        ASSERT_TRUE(QTest::qWaitFor([&] { return switchedOn.load(); }, 30000));
                        (void)QTest::qWaitFor(

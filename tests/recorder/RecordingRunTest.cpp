@@ -12,10 +12,15 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -123,6 +128,71 @@ TEST_F(RecordingRunTest, AStopAskedForWhileTheStopRunsLeavesTheEnginesToIt) {
         engines.factory.log.of("Stop"),
         (QStringList{"screen.StopRecord", "camera.Stop", "mic.Stop", "sound.Stop", "video.Stop"}));
     EXPECT_FALSE(run->OutputFile().isEmpty());
+}
+
+// A stop in the countdown lets events through as each engine closes (Info): the countdown's end
+// or the start key seen then asks for the take to start, or to be set up and armed. None of it
+// happens: the engines the stop ends are never made or switched on again, and the run is left
+// unarmed, so that the next countdown arms it (its step aside comes).
+TEST_F(RecordingRunTest, ATakeAskedForWhileTheStopRunsIsNotStarted) {
+    const QRect area(0, 0, 64, 64);
+    struct Case {
+        const char* name;
+        bool armed; // stopped in the countdown, else on a tool bar not recording
+        std::function<void(TRRecordingRun&)> ask;
+    };
+    const Case cases[] = {
+        {"the countdown's end", true, [&](TRRecordingRun& run) { run.Start(true, area); }},
+        {"the start key on a closing tool bar", false,
+         [&](TRRecordingRun& run) {
+             run.Prepare(true, area);
+             run.StartAt(now + 1000, {}, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeEngineLog& log = engines.factory.log;
+        log.calls.clear();
+        auto run = makeRun(true);
+        ASSERT_TRUE(run->OpenMic());
+        if (c.armed) {
+            run->Prepare(true, area);
+            run->StartAt(now + 1000, {}, 0);
+        }
+        bool asked = false;
+        run->Info = [&](const QString&) {
+            if (!std::exchange(asked, true))
+                c.ask(*run);
+        };
+        const qsizetype stopAt = log.calls.size();
+        run->Stop();
+        run->Info = nullptr;
+        ASSERT_TRUE(asked);
+        EXPECT_FALSE(run->Recording());
+        for (const QString& call : log.calls.mid(stopAt))
+            EXPECT_FALSE(call.endsWith(".Create") || call.endsWith(".Recording true"))
+                << call.toStdString() << " during the stop";
+
+        std::mutex lock;
+        std::condition_variable steppedAside;
+        bool stepped = false;
+        run->Prepare(true, area);
+        run->StartAt(
+            now + 1000,
+            [&] {
+                const std::lock_guard held(lock);
+                stepped = true;
+                steppedAside.notify_all();
+            },
+            1000);
+        {
+            std::unique_lock held(lock);
+            EXPECT_TRUE(steppedAside.wait_for(held, std::chrono::seconds(30), [&] {
+                return stepped;
+            })) << "the next countdown did not arm the run";
+        }
+        run->Stop();
+    }
 }
 
 TEST_F(RecordingRunTest, ACameraAloneInVideoModeFeedsTheCompositorDirectly) {

@@ -556,6 +556,66 @@ TEST_F(ScreenRecording, APictureHeldUpPastTheStopKeepsTheTimeItWasTaken) {
     TakeReports();
 }
 
+// The stop tells its moment, then waits for the screen's last picture before it switches the
+// workers off: a copying grab on a busy machine holds that wait for a good part of a second. What
+// the workers do meanwhile belongs to the end, not past it: the pointer samples taken, a still
+// screen's picture shown again, the last picture shown up to the switch-off. Every track ends at
+// the end told, in each output mode.
+TEST_F(ScreenRecording, WhatTheWorkersTakeWhileTheStopWaitsEndsAtTheEndTold) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    const auto waitUntil = [](const std::function<bool()>& done) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    constexpr int FrameMs = 34; // a frame of the H.264 track at 30 fps, rounded up
+    for (const uint8_t mode : {ScreenModeTVF, ScreenModeMP4}) {
+        SCOPED_TRACE(int(mode));
+        const QString base = Dir.filePath(QStringLiteral("held%1").arg(mode));
+        TMFScreenRecorder recorder;
+        recorder.SetParams(Area, base, mode, false, CaptureMethodChanges, 30, 100, 0, nullptr);
+        XPainter painter(server.Display);
+        const int64_t start = StartOnPanel0(painter, server, recorder);
+        recorder.ScreenRecorderThread()->WaitForFirstPicture(10000);
+        ASSERT_TRUE(waitUntil([&] { return CaptureClockMs() > start + 200; }));
+        const int64_t end = CaptureClockMs();
+        recorder.SetPauseTime(end);
+        const auto samples = [&] {
+            TCursorReader sofar;
+            return sofar.OpenFile(TCursorReader::UnfinishedName(base + ".tcf")) ? sofar.FNrCursors
+                                                                                : 0;
+        };
+        // The wait outlasts a still screen's hand-over, and the cursor worker samples after the
+        // end, before the switch-off.
+        ASSERT_TRUE(
+            waitUntil([&] { return CaptureClockMs() > end + TScreenTrack::HandOverMs + FrameMs; }));
+        const int beforeLate = samples();
+        ASSERT_TRUE(waitUntil([&] { return samples() >= beforeLate + 2; }));
+        recorder.SetRecording(false);
+        recorder.Terminate();
+        recorder.StopRecord();
+
+        if (mode == ScreenModeTVF) {
+            TVideoReaderTVC pictures;
+            ASSERT_TRUE(pictures.OpenFile(base + ".tvf"));
+            EXPECT_EQ(pictures.DurationMs(), end - start);
+        } else {
+            const TVideoReaderEx pictures(base + ".mp4");
+            ASSERT_TRUE(pictures.IsValid()) << pictures.ErrorText().toStdString();
+            // Its slots reach the end, never short of it: the slot in progress and the last
+            // picture once more.
+            EXPECT_LE(pictures.GetDurationMs(), end - start + 2 * FrameMs);
+        }
+        TCursorReader cursor;
+        ASSERT_TRUE(cursor.OpenFile(base + ".tcf")) << cursor.ErrorText().toStdString();
+        EXPECT_GE(cursor.FNrCursors, beforeLate + 2);
+        EXPECT_LE(cursor.FDurationMs, end - start);
+    }
+    TakeReports();
+}
+
 // The colours 0xRRGGBB of the panel's blocks in a picture of ProbedArea, each the colour of
 // panels 0..2 nearest to the block's middle pixel.
 std::vector<uint32_t> BlocksShown(const std::vector<uint8_t>& picture) {
@@ -1206,7 +1266,9 @@ TEST_F(ScreenRecording, TheHangReportNamesTheClosingStepTheWorkerIsHeldIn) {
         }
         recorder.StopRecord();
         gate.Release();
-        TakeAbandonedWorkers();
+        // The worker let go still runs its close: it ends before it is freed.
+        for (const auto& worker : TakeAbandonedWorkers())
+            EXPECT_TRUE(worker->WaitFor(30000));
         EXPECT_EQ(
             TakeReports().join('\n').toStdString(),
             ("Error:" + SettingsRecord.LastStep.text() + ":ScreenRecorderThread_hang_" + c.status)
@@ -1282,6 +1344,86 @@ TEST_F(ScreenRecording, AStopWhileTheEncoderStartsReadsCapturing) {
             << crumbs.join(' ').toStdString();
         TakeReports();
     }
+}
+
+// An encoder far slower than the screen: its second picture's encode lasts until the worker has
+// handed over a second of pictures (30 at 30 a second), as on a machine that starves it. It
+// counts the pictures it is given.
+class StarvedEncoder : public TMFEncoder {
+public:
+    static constexpr int HeldFor = 30;
+    StarvedEncoder(HandOverGate& gate, std::atomic<int>& pictures)
+        : Gate(gate), Pictures(pictures) {}
+    int32_t StartEncode() override {
+        FSampleVideoDuration = SlotTime(1, FVideoFramePS);
+        return MF_S_OK;
+    }
+    int32_t AddVideoFrame(const uint8_t* picture) override {
+        if (picture && ++Pictures == 2) {
+            std::unique_lock lock(Gate.lock);
+            Gate.changed.wait_for(lock, std::chrono::seconds(60),
+                                  [this] { return Gate.handedOver >= HeldFor; });
+        }
+        PassSlots(1);
+        return MF_S_OK;
+    }
+    int32_t StopEncode() override { return MF_S_OK; }
+    HandOverGate& Gate;
+    std::atomic<int>& Pictures;
+};
+
+// The pictures the H.264 track lets go while its encoder is behind, rather than hold seconds of
+// them, are told in the stop's breadcrumbs: every picture handed over is either encoded or let
+// go, so at least as many went as were handed over beyond the pictures the encoder was given,
+// and the track keeps no more than a quarter second of the second handed over during the held
+// encode.
+TEST_F(ScreenRecording, PicturesLeftOutBehindASlowEncoderAreCountedInTheStopsBreadcrumbs) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    HandOverGate gate;
+    std::atomic<int> encoded{0};
+    class StarvedRecorder : public TMFScreenRecorder {
+    public:
+        HandOverGate* Gate = nullptr;
+        std::atomic<int>* Encoded = nullptr;
+        std::unique_ptr<TMFScreenRecorderThread> CreateScreenThread() override {
+            auto thread = TMFScreenRecorder::CreateScreenThread();
+            thread->CreateEncoder = [this] {
+                return std::make_unique<StarvedEncoder>(*Gate, *Encoded);
+            };
+            thread->WhileHandingOver = [this] {
+                std::lock_guard lock(Gate->lock);
+                ++Gate->handedOver;
+                Gate->changed.notify_all();
+            };
+            return thread;
+        }
+    } recorder;
+    recorder.Gate = &gate;
+    recorder.Encoded = &encoded;
+    recorder.SetParams(Area, Dir.filePath("starved"), ScreenModeMP4, false, CaptureMethodGetImage,
+                       30, 100, 0, nullptr);
+    XPainter painter(server.Display);
+    StartOnPanel0(painter, server, recorder);
+    QStringList crumbs;
+    recorder.Breadcrumb = [&](const QString& step) { crumbs << step; };
+    {
+        std::unique_lock lock(gate.lock);
+        ASSERT_TRUE(
+            gate.changed.wait_for(lock, std::chrono::seconds(60),
+                                  [&] { return gate.handedOver > StarvedEncoder::HeldFor; }))
+            << "the worker handed over " << gate.handedOver << " pictures";
+    }
+    StopNow(recorder);
+    const QStringList dropped = crumbs.filter("_dropped_");
+    ASSERT_EQ(dropped.size(), 1) << "handed over " << gate.handedOver << ", encoded " << encoded
+                                 << ": " << crumbs.join(' ').toStdString();
+    const QString prefix = SettingsRecord.LastStep.text() + ":ScreenRecorderThread_dropped_";
+    ASSERT_TRUE(dropped[0].startsWith(prefix)) << dropped[0].toStdString();
+    const int leftOut = dropped[0].mid(prefix.size()).toInt();
+    EXPECT_GE(leftOut, gate.handedOver - encoded) << "encoded " << encoded;
+    EXPECT_GT(leftOut, 0);
+    TakeReports();
 }
 
 // An H.264 encoder whose pictures, or whose finish, fail.

@@ -2,7 +2,7 @@
 
 #include "tests/platform/net/LocalHttpServer.h"
 
-#include <QElapsedTimer>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 using platform::net::get;
@@ -113,13 +113,13 @@ TEST(Http, SilentServerIsGivenUpWithinTheTimeout) {
     HttpRoute silent;
     silent.neverAnswer = true;
     LocalHttpServer server({{"/silent", silent}});
-    QElapsedTimer clock;
-    clock.start();
     QByteArray body;
     const auto reply = get(server.url("/silent"), body, quickOptions());
     EXPECT_FALSE(reply.completed());
     EXPECT_EQ(reply.status, 0);
-    EXPECT_LT(clock.elapsed(), 30000); // bounded, not hanging
+    // Given up by the timeout, not by anything else: a wall-clock bound here would only measure
+    // how busy the machine is.
+    EXPECT_EQ(reply.errorCode, CURLE_OPERATION_TIMEDOUT) << reply.error.toStdString();
 }
 
 TEST(Http, RefusedConnectionsAndOtherSchemesFail) {

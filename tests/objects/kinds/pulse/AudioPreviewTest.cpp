@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -137,14 +138,19 @@ TEST_F(AudioPreviewTest, AVideoPlaysTheSoundFileBesideItsPicture) {
     video.SetTimePosition(0);
     video.PlayAudio();
     ASSERT_TRUE(video.AudioTrack().Player()->Running());
-    const auto heard = soundserver::heardOn(monitor, 44100);
+    const auto heard = soundserver::heardOn(monitor, 2 * 44100);
     video.StopAudio();
-    // From the first sound to the last sample above a tenth of full scale.
+    // From the first to the last sample above a tenth of full scale: the player's start on a
+    // busy machine may come any time after the monitor's.
+    std::optional<std::size_t> first;
     std::size_t last = 0;
     for (std::size_t i = 0; i < heard.size(); ++i)
-        if (std::abs(int(heard[i])) > 3277)
+        if (std::abs(int(heard[i])) > 3277) {
+            first = first.value_or(i);
             last = i;
-    EXPECT_NEAR(double(last / 2) / 44100, 0.5, 0.02);
-    ASSERT_GE(heard.size(), 20000u);
-    EXPECT_NEAR(signals::rms(heard.data() + 4410, 8820, 2), 0.5 / std::sqrt(2.0), 0.03);
+        }
+    ASSERT_TRUE(first) << "no tone heard";
+    EXPECT_NEAR(double(last / 2 - *first / 2) / 44100, 0.5, 0.02);
+    ASSERT_GE(heard.size(), *first + 20000u);
+    EXPECT_NEAR(signals::rms(heard.data() + *first + 4410, 8820, 2), 0.5 / std::sqrt(2.0), 0.03);
 }
