@@ -303,9 +303,11 @@ void TMFAudioRecorderThread::CaptureLoop() {
         // unscheduled.
         const int64_t expected = ExpectedFrames();
         const bool owed = !FRecording && Owed(expected);
-        const bool handedOver = Drain(FRecording || owed, expected);
+        const int64_t handedOverFrames = Drain(FRecording || owed, expected);
+        const bool handedOver = handedOverFrames > 0;
         if (handedOver)
-            FRhythm.HandedOver(FLastClock);
+            FRhythm.HandedOver(FLastClock,
+                               handedOverFrames * 1000 / std::max<int>(FSamplesPerSecSource, 1));
         // Sound handed over ahead of the clock waits in the hold until the clock reaches it,
         // whether or not more came this turn.
         Release(expected);
@@ -319,19 +321,21 @@ void TMFAudioRecorderThread::CaptureLoop() {
     }
 }
 
-bool TMFAudioRecorderThread::Drain(bool keep, int64_t expected) {
+int64_t TMFAudioRecorderThread::Drain(bool keep, int64_t expected) {
     const size_t frameBytes = size_t(FNumChannelsSource) * 2;
     bool any = false;
+    int64_t total = 0;
     while (true) {
         const size_t got =
             Held(false) ? 0
                         : FStream->read(pBufferAudio.data(), pBufferAudio.size() * sizeof(int16_t));
         const uint32_t frames = uint32_t(got / frameBytes);
         if (frames == 0)
-            return any;
+            return total;
         if (keep && !any && FEndsInSilence)
             PadGapBefore(frames);
         any = true;
+        total += frames;
         if (FLevelFlag)
             PostLevel(pBufferAudio.data(), size_t(frames) * size_t(FNumChannelsSource));
         FLevelFlag = !FLevelFlag;

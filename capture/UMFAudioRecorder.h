@@ -108,8 +108,8 @@ private:
     void KeepBeforeTheTrack(uint32_t frames);
     void CaptureLoop();
     // Takes everything the stream holds now, into the track up to `expected` frames (and the
-    // hold beyond) when `keep`, for the level either way; whether anything came.
-    bool Drain(bool keep, int64_t expected);
+    // hold beyond) when `keep`, for the level either way; the source frames that came.
+    int64_t Drain(bool keep, int64_t expected);
     // Whether the track is further behind the clock than sound may merely be late.
     bool Lagging(int64_t expected) const;
     // Frames (at the destination rate) the server recorded for the stream that are not read yet;

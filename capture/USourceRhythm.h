@@ -17,9 +17,11 @@ public:
 
     // The source opened (or the watch began) at `nowMs`: the time to its first hand-over counts.
     void Start(int64_t nowMs) { FLastMs = nowMs; }
-    // The source handed over sound at `nowMs`.
-    void HandedOver(int64_t nowMs) {
-        FRhythmMs = std::max(FRhythmMs, std::min(nowMs - FLastMs, LongestMs));
+    // The source handed over `soundMs` of sound at `nowMs`. A source that hands over seconds at
+    // once hands over that seldom: its rhythm is known from its first hand-over, not only after
+    // its second, and the wait for that is no stall.
+    void HandedOver(int64_t nowMs, int64_t soundMs = 0) {
+        FRhythmMs = std::max(FRhythmMs, std::min(std::max(nowMs - FLastMs, soundMs), LongestMs));
         FLastMs = nowMs;
     }
     // The longest time the source took between two hand-overs.

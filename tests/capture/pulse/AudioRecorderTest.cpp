@@ -421,28 +421,39 @@ TEST_F(AudioRecorderTest, ASwitchOnAfterTheRecordingsStartKeepsTheSoundOfTheTime
     EXPECT_NEAR(double(take.Loud().second), double(take.duration), 100.0);
 }
 
-// The same on a source that hands over two seconds at a time (a sine source): switched on 1.5 s
-// after the start, which came just after a hand-over, the track has the sound the source gave
-// since the start from its first moment, though none came meanwhile.
+// The same on a source that hands over two seconds at a time (a sine source), the start coming
+// just after a hand-over, the switch-on later while none came meanwhile: the track has the sound
+// the source gave since the start from its first moment, and after the switch-on the sound goes
+// on. After the source's first hand-over its rhythm is known from the two seconds it gave, not
+// yet from the wait for its second: that wait is no stall for silence to stand in for.
 TEST_F(AudioRecorderTest, ALateSwitchOnKeepsTheTimeBeforeOfASourceThatHandsOverSeldom) {
     SKIP_WITHOUT_SOUND_SERVER();
-    soundserver::SineSource sine("tavrin_rec_seldom");
-    ASSERT_TRUE(sine.Loaded());
-    TMFAudioRecorder recorder;
-    recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000, dir.filePath("mic"), true,
-                       sine.Name());
-    // Each hand-over posts one level: the start comes as the second has just arrived.
-    size_t seen = 0;
-    LateTake take;
-    ASSERT_NO_FATAL_FAILURE(RecordSwitchedOnLate(
-        recorder, levels,
-        [&] {
-            if (seen == 0)
-                seen = levels.size();
-            return seen > 0 && levels.size() > seen;
-        },
-        1500, dir.filePath("mic"), take));
-    EXPECT_GE(take.Loud().second, 1500) << "loud only up to " << take.Loud().second << " ms";
+    struct Case {
+        size_t handOvers; // seen before the start
+        int lateMs;
+    };
+    for (const Case c : {Case{2, 1500}, Case{1, 700}}) {
+        SCOPED_TRACE("start after hand-over " + std::to_string(c.handOvers));
+        const QString name = QStringLiteral("mic%1").arg(c.handOvers);
+        soundserver::SineSource sine("tavrin_rec_seldom");
+        ASSERT_TRUE(sine.Loaded());
+        TMFAudioRecorder recorder;
+        recorder.SetParams(AudioDeviceMicrophone, Rate, 24000, 1000, dir.filePath(name), true,
+                           sine.Name());
+        levels.clear();
+        // Each hand-over posts one level: the start comes as the one counted has just arrived.
+        size_t first = 0;
+        LateTake take;
+        ASSERT_NO_FATAL_FAILURE(RecordSwitchedOnLate(
+            recorder, levels,
+            [&] {
+                if (first == 0)
+                    first = levels.size();
+                return first > 0 && levels.size() >= first + c.handOvers - 1;
+            },
+            c.lateMs, dir.filePath(name), take));
+        EXPECT_GE(take.Loud().second, 1500) << "loud only up to " << take.Loud().second << " ms";
+    }
 }
 
 // A new stream's first sound takes a while; from then on one loud stretch of the tone up to
