@@ -6,6 +6,8 @@
 // seconds on a busy machine to give its first sound, which was never recorded.
 //   tvf | mp4       the rectangle (0, 0, 320, 240) of $DISPLAY in that screen format
 //   camera          a scripted 320 x 240 camera at 30 pictures a second, without the screen
+//   quick           the whole of $DISPLAY into one MP4 with the sound, "take.mp4", as a video-mode
+//                   run records it
 // A fourth argument "moving" paints the rectangle a new colour every 200 ms; otherwise it stays
 // still. Every 50 ms it prints "recorded <ms>", the recording's length so far, flushed at once.
 // Further arguments:
@@ -22,6 +24,9 @@
 //                   the screen file went 400 ms of the recording without growing or, should it
 //                   grow more often, 15 encodes into that second; "stalled <ms>" is printed with
 //                   the recording's length as the encode is held
+//   first=<ms>      the first picture's encode takes that long and every later one waits until
+//                   the process is killed (a machine that leaves the encoder a second and more for
+//                   the first picture of the whole screen, then none)
 
 #include "capture/URCaptureEngines.h"
 #include "core/URSettings.h"
@@ -33,6 +38,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 #include <atomic>
@@ -57,6 +63,10 @@ public:
         xcb_create_gc(conn_, gc_, root_, 0, nullptr);
     }
     ~Painter() { xcb_disconnect(conn_); }
+    QRect Screen() const {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+        return QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    }
     void Paint(uint32_t colour) {
         xcb_change_gc(conn_, gc_, XCB_GC_FOREGROUND, &colour);
         const xcb_rectangle_t rectangle{0, 0, Width, Height};
@@ -153,6 +163,7 @@ int main(int argc, char** argv) {
         return 2;
     const QString mode = QString::fromLocal8Bit(argv[2]);
     const bool camera = mode == "camera";
+    const bool quick = mode == "quick";
     const bool moving = argc > 4 && QByteArray(argv[4]) == "moving";
     std::unique_ptr<fakecam::Cameras> cameras;
     TSettingsRecord& s = SettingsRecord;
@@ -169,6 +180,9 @@ int main(int argc, char** argv) {
     InstallCaptureEngines();
     TRRunSetup setup;
     setup.DirTemp = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/";
+    setup.VideoMode = quick;
+    setup.RecordingsFolder = setup.DirTemp;
+    setup.Names.Recording = "take";
     TRRecordingRun run(s, setup);
     run.Breadcrumb = [](const QString&) {};
     if ((camera && run.OpenCamera() != 0) || !run.OpenMic() || !run.OpenSound())
@@ -200,7 +214,15 @@ int main(int argc, char** argv) {
         if (!micHeard || !soundHeard || started)
             return;
         started = true;
-        run.Start(!camera, QRect(0, 0, Width, Height));
+        if (const long long firstMs = Option(argc, argv, "first"); firstMs >= 0)
+            // The check is copied for each call: the count lives beside it.
+            platform::media::SinkWriter::setPictureEncodeCheck(
+                [firstMs, encodes = std::make_shared<std::atomic<int>>(0)] {
+                    constexpr long long UntilKilledMs = 600000;
+                    std::this_thread::sleep_for(
+                        std::chrono::milliseconds(++*encodes == 1 ? firstMs : UntilKilledMs));
+                });
+        run.Start(!camera, quick ? painter.Screen() : QRect(0, 0, Width, Height));
         if (Flag(argc, argv, "slow"))
             platform::media::SinkWriter::setPictureEncodeCheck(
                 [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
