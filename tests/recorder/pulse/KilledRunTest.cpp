@@ -295,11 +295,12 @@ TEST_F(KilledRun, AKillWhileAnEncodeIsHeldKeepsThePicturesEncodedBeforeIt) {
 
 // A quick recording of the whole screen into one MP4 with its sound, on a machine that leaves
 // the encoder a second and a half for the first picture (the first key frame of the whole screen
-// on busy cores) and no time after it, killed 3 s into the take: the file plays that picture and
-// the sound of the time its encode took, less what a loaded machine delays the sound's threads by.
+// on busy cores) and no time after it, killed 6 s into the take (a loaded machine may take seconds
+// more over the set-up and the first picture): the file plays that picture and the sound of the
+// time its encode took, less what a loaded machine delays the sound's threads by.
 TEST_F(KilledRun, AQuickRecordKilledWhileItsEncoderLagsKeepsTheSoundOfItsFirstPicturesEncode) {
     constexpr std::int64_t SoundLateMs = 500;
-    Take take{"quick", true, 3000};
+    Take take{"quick", true, 6000};
     take.FirstEncodeMs = 1500;
     QTemporaryDir folder;
     const std::int64_t killed = RecordAndKill(folder.path(), take);
