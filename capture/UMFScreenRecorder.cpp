@@ -320,6 +320,15 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
             }
             continue;
         }
+        // A picture the track's encoder could not reach before a newer one replaced it is not
+        // grabbed: on a busy machine the grab's cost falls on the X server and this thread, which
+        // share the processor with the encoder. The change stays with the grabber for the next
+        // period. A pause or a stop that asks for the screen as it is always gets its picture.
+        if (lends && !asked && output.LeaveOutWhileBehind()) {
+            *FLeftOut = output.LeftOut();
+            nextGrab = std::max(nextGrab + period, CaptureClockMs());
+            continue;
+        }
         // The track and the live recorder hold the grabber's own picture: it is neither copied
         // here nor into the queue or the mailbox.
         std::shared_ptr<const uint8_t> lent;

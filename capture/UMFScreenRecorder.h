@@ -66,8 +66,9 @@ public:
     bool InitErr() const { return FInitErr; }
     // What the set-up or the latest rebuild of the grabber did.
     QString LastStrError() const;
-    // The pictures the H.264 track left out unencoded because its encoder was behind, set once
-    // the track is closed; shared, so that it is read after the worker is freed.
+    // The pictures the H.264 track left out unencoded because its encoder was behind: those the
+    // capture did not take for it so far while recording, all of them once the track is closed;
+    // shared, so that it is read after the worker is freed.
     std::shared_ptr<const std::atomic<int64_t>> LeftOut() const { return FLeftOut; }
 
     TScreenOutput::EncoderFactory CreateEncoder; // the H.264 encoder of mode 1 when set

@@ -1426,6 +1426,82 @@ TEST_F(ScreenRecording, PicturesLeftOutBehindASlowEncoderAreCountedInTheStopsBre
     TakeReports();
 }
 
+// An encoder whose second picture's encode lasts until the gate opens, as on a machine that
+// starves it.
+class PictureHeldEncoder : public TMFEncoder {
+public:
+    explicit PictureHeldEncoder(HandOverGate& gate) : Gate(gate) {}
+    int32_t StartEncode() override {
+        FSampleVideoDuration = SlotTime(1, FVideoFramePS);
+        return MF_S_OK;
+    }
+    int32_t AddVideoFrame(const uint8_t* picture) override {
+        if (picture && ++Pictures == 2) {
+            std::unique_lock lock(Gate.lock);
+            Gate.held = true;
+            Gate.changed.notify_all();
+            Gate.changed.wait_for(lock, std::chrono::seconds(90), [this] { return Gate.released; });
+        }
+        PassSlots(1);
+        return MF_S_OK;
+    }
+    int32_t StopEncode() override { return MF_S_OK; }
+    HandOverGate& Gate;
+    int Pictures = 0;
+};
+
+// Behind an encoder held on a picture, the change-driven capture grabs no picture the encoder
+// could not reach: once the track's queue is full, each frame period with a change of the
+// screen leaves its picture out at the capture, counted while the encoder is still held (a
+// grab would have replaced a waiting picture, at the cost of the X server's and the capture's
+// time, which the encoder lacks on a busy machine). The stop's breadcrumb tells them all.
+TEST_F(ScreenRecording, BehindAHeldEncoderTheChangesLeftOutAreNotGrabbed) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    HandOverGate gate;
+    class HeldRecorder : public TMFScreenRecorder {
+    public:
+        HandOverGate* Gate = nullptr;
+        std::unique_ptr<TMFScreenRecorderThread> CreateScreenThread() override {
+            auto thread = TMFScreenRecorder::CreateScreenThread();
+            thread->CreateEncoder = [this] { return std::make_unique<PictureHeldEncoder>(*Gate); };
+            return thread;
+        }
+    } recorder;
+    recorder.Gate = &gate;
+    recorder.SetParams(Area, Dir.filePath("held"), ScreenModeMP4, false, CaptureMethodChanges, 30,
+                       100, 0, nullptr);
+    XPainter painter(server.Display);
+    StartOnPanel0(painter, server, recorder);
+    QStringList crumbs;
+    recorder.Breadcrumb = [&](const QString& step) { crumbs << step; };
+    const auto leftOut = recorder.ScreenRecorderThread()->LeftOut();
+    // A second of changes (30 frame periods) left out while the encoder is held.
+    constexpr int LeftOutWhileHeld = 30;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int k = 1; *leftOut < LeftOutWhileHeld && std::chrono::steady_clock::now() < giveUp; ++k) {
+        painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(k % 5));
+        painter.Sync();
+    }
+    bool held = false;
+    {
+        std::lock_guard lock(gate.lock);
+        held = gate.held;
+    }
+    const int64_t leftOutWhileHeld = *leftOut;
+    gate.Release();
+    StopNow(recorder);
+    EXPECT_TRUE(held) << "the encoder was never held";
+    EXPECT_GE(leftOutWhileHeld, LeftOutWhileHeld)
+        << "the capture went on grabbing pictures for a full queue";
+    const QStringList dropped = crumbs.filter("_dropped_");
+    ASSERT_EQ(dropped.size(), 1) << crumbs.join(' ').toStdString();
+    const QString prefix = SettingsRecord.LastStep.text() + ":ScreenRecorderThread_dropped_";
+    ASSERT_TRUE(dropped[0].startsWith(prefix)) << dropped[0].toStdString();
+    EXPECT_GE(dropped[0].mid(prefix.size()).toLongLong(), leftOutWhileHeld);
+    TakeReports();
+}
+
 // An H.264 encoder whose pictures, or whose finish, fail.
 class FailingEncoder : public TMFEncoder {
 public:
