@@ -125,6 +125,10 @@ private:
     void CloseOutput(TScreenOutput& output);
     // Waits until `done` (under FTakeLock), at most limitMs or until the worker ends.
     void WaitUnlessEnded(int limitMs, const std::function<bool()>& done);
+    // The worker's wait for its next grab, for up to ms (at most 100, so that it sees its end in
+    // time): only a pause or a stop that asks for a picture ends it early. No wake-up in between:
+    // on a busy machine each one takes the processor from the encoder and the X server.
+    void WaitForGrab(int64_t ms);
     // Prepares the output and tells WaitUntilReady; the first switch-on may grab with `grabber`
     // until the worker ends.
     void Ready(TScreenOutput& output, platform::capture::ScreenGrabber& grabber);
