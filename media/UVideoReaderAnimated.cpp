@@ -281,7 +281,9 @@ bool TVideoReaderAnimated::GetFrameWithin(int timeMs, const TFrameTarget& target
     {
         const std::unique_lock lock = LockAheadOfWork();
         const int index = FrameAt(timeMs);
-        FWanted = Show(index, target, work, until) ? 0 : index;
+        // A frame still wanted is the clip's thread's to draw: the reader draws one frame at a
+        // time, so a frame drawn here would only keep the thread that paints from painting.
+        FWanted = Show(index, target, index == FWanted ? 0 : work, until) ? 0 : index;
         if (FWanted == 0)
             return true;
     }

@@ -59,8 +59,9 @@ public:
     void GetFrame(int timeMs, const TFrameTarget& target) override;
     // Draws at most `work` (ComposedCheckpoints::frameWork) toward the frame at `timeMs`, and
     // once SeekTime has passed since the call began (FClock), no frame after the one under way;
-    // the first frame is always drawn, so that a clip played in order shows every frame. True
-    // when `target` holds that frame. Else the frame is the one wanted (the last one asked for
+    // the first frame is always drawn, so that a clip played in order shows every frame; none is
+    // drawn for the frame wanted already, which the clip's thread is drawing. True when `target`
+    // holds that frame. Else the frame is the one wanted (the last one asked for
     // so), `target` holds the picture composed on the way to it, when there is one (a frame from
     // its key frame on), or is left as it was, and WorkStep draws the rest.
     bool GetFrameWithin(int timeMs, const TFrameTarget& target, int64_t work) override;

@@ -320,8 +320,9 @@ std::chrono::steady_clock::time_point HourPerReading() {
 
 // On a machine too busy (or a build too slow) for the bound's work to take little time, a call
 // draws no frame after the one under way, however much work the bound leaves: it shows a picture
-// on the way or its own, and the clip's thread draws the rest and tells when the frame is there,
-// which asked again is right. Played in order, each call still shows its frame.
+// on the way or its own, and the clip's thread draws the rest (a call for the frame meanwhile
+// draws nothing) and tells when the frame is there, which asked again is right. Played in order,
+// each call still shows its frame.
 TEST_P(AnimationSeeks, CallsOutOfTimeDrawOneFrameAndLeaveTheRestToTheClipsThread) {
     for (const uint32_t seed : Seeds) {
         const QString path = PathOf(GetParam().gif, seed);
@@ -346,6 +347,12 @@ TEST_P(AnimationSeeks, CallsOutOfTimeDrawOneFrameAndLeaveTheRestToTheClipsThread
                 for (int earlier = key; earlier < frame; ++earlier)
                     onTheWay = onTheWay || picture == expected[size_t(earlier)];
                 EXPECT_TRUE(onTheWay) << where;
+                // Asked again, the frame is the clip's thread's to draw.
+                const int64_t firstCall = reader->FramesDrawn();
+                EXPECT_FALSE(reader->GetFrameWithin(reader->GetBeginTime(frame), target,
+                                                    TVideoReaderAnimated::SeekWork))
+                    << where;
+                EXPECT_EQ(reader->FramesDrawn(), firstCall) << where << ": asked again";
                 TVideoReaderAnimated::Work step = TVideoReaderAnimated::Work::Drawn;
                 for (int steps = 0;
                      steps <= 2 * SeekFrames && step == TVideoReaderAnimated::Work::Drawn; ++steps)
