@@ -250,6 +250,12 @@ void TMFScreenRecorderThread::WaitUnlessEnded(int limitMs, const std::function<b
         FPicturedSignal.wait_for(lock, std::chrono::milliseconds(10));
 }
 
+void TMFScreenRecorderThread::WaitForGrab(int64_t ms) {
+    std::unique_lock<std::mutex> lock(FTakeLock);
+    FPicturedSignal.wait_for(lock, std::chrono::milliseconds(std::min<int64_t>(ms, 100)),
+                             [this] { return FLastAsked.load(); });
+}
+
 void TMFScreenRecorderThread::Ready(TScreenOutput& output, ScreenGrabber& grabber) {
     // Capturing from here on: a stop while the output opens (a slow encoder start) reads 1.
     SetStatus(1);
@@ -300,7 +306,7 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
         // periods: a change since the last picture is grabbed, else that picture shows it.
         const bool asked = FLastAsked;
         if (const int64_t early = nextGrab - CaptureClockMs(); early > 0 && !asked) {
-            WaitUnlessEnded(int(early), [this] { return FLastAsked.load(); });
+            WaitForGrab(early);
             continue;
         }
         // The wait paces the loop: a picture is taken only when the rectangle changed, or when
@@ -318,6 +324,15 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
                 HandingOver();
                 output.AddStill(mt);
             }
+            continue;
+        }
+        // A picture the track's encoder could not reach before a newer one replaced it is not
+        // grabbed: on a busy machine the grab's cost falls on the X server and this thread, which
+        // share the processor with the encoder. The change stays with the grabber for the next
+        // period. A pause or a stop that asks for the screen as it is always gets its picture.
+        if (lends && !asked && output.LeaveOutWhileBehind()) {
+            *FLeftOut = output.LeftOut();
+            nextGrab = std::max(nextGrab + period, CaptureClockMs());
             continue;
         }
         // The track and the live recorder hold the grabber's own picture: it is neither copied

@@ -66,8 +66,9 @@ public:
     bool InitErr() const { return FInitErr; }
     // What the set-up or the latest rebuild of the grabber did.
     QString LastStrError() const;
-    // The pictures the H.264 track left out unencoded because its encoder was behind, set once
-    // the track is closed; shared, so that it is read after the worker is freed.
+    // The pictures the H.264 track left out unencoded because its encoder was behind: those the
+    // capture did not take for it so far while recording, all of them once the track is closed;
+    // shared, so that it is read after the worker is freed.
     std::shared_ptr<const std::atomic<int64_t>> LeftOut() const { return FLeftOut; }
 
     TScreenOutput::EncoderFactory CreateEncoder; // the H.264 encoder of mode 1 when set
@@ -124,6 +125,10 @@ private:
     void CloseOutput(TScreenOutput& output);
     // Waits until `done` (under FTakeLock), at most limitMs or until the worker ends.
     void WaitUnlessEnded(int limitMs, const std::function<bool()>& done);
+    // The worker's wait for its next grab, for up to ms (at most 100, so that it sees its end in
+    // time): only a pause or a stop that asks for a picture ends it early. No wake-up in between:
+    // on a busy machine each one takes the processor from the encoder and the X server.
+    void WaitForGrab(int64_t ms);
     // Prepares the output and tells WaitUntilReady; the first switch-on may grab with `grabber`
     // until the worker ends.
     void Ready(TScreenOutput& output, platform::capture::ScreenGrabber& grabber);

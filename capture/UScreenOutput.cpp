@@ -128,6 +128,10 @@ void TScreenOutput::AddLent(std::shared_ptr<const uint8_t> picture, int64_t mt) 
         FParams.Link->SetScreenPicture(std::move(picture), FParams.Width, FParams.Height, Stride());
 }
 
+bool TScreenOutput::LeaveOutWhileBehind() {
+    return FTrack && FTrack->LeaveOutWhileBehind();
+}
+
 void TScreenOutput::WriteFrame(const uint8_t* picture, int64_t mt) {
     if (FQueue)
         FQueue->Write(Adopt(picture), mt);

@@ -104,6 +104,10 @@ public:
     // without a copy; it goes back to the grabber once they let it go. Mode 0 takes its
     // pictures from Canvas().
     void AddLent(std::shared_ptr<const uint8_t> picture, int64_t mt);
+    // Mode 1: the track's encoder is so far behind that a picture taken now would only replace
+    // one waiting for it: none is taken, and it counts as left out
+    // (TScreenTrack::LeaveOutWhileBehind). False in the other modes.
+    bool LeaveOutWhileBehind();
     // The screen has not changed up to mt. In mode 1 the last picture is written again into the
     // slots that passed until the file keeps it: the encoder and the container let a picture out
     // only as later ones follow it, so that a still screen's last picture is in the file should

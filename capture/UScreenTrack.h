@@ -13,7 +13,9 @@
 // one, and no more of them than the encoder encodes in MostWaitMs at its recent pace: should the
 // encoder fall that far behind, the oldest waiting pictures are let go (and the newest waiting
 // one is replaced by the next when the queue is full), their slots showing the picture before;
-// they are counted (LeftOut) for the take's breadcrumbs.
+// they are counted (LeftOut) for the take's breadcrumbs. While the queue is full the capture
+// asks before it grabs (LeaveOutWhileBehind) and takes no picture the encoder could not reach:
+// it is left out at the capture and counted alike.
 // An encoder starved by a loaded machine keeps pace with the same pictures either way, the newest
 // it can reach; what waits for it when recording goes off is encoded within about MostWaitMs and
 // the encode under way, however slow the machine made it, so a kill soon after the stop keeps
@@ -102,6 +104,11 @@ public:
     void Add(std::shared_ptr<const uint8_t> picture, int64_t mt);
     // The screen has not changed up to mt.
     void AddStill(int64_t mt);
+    // The encoder is so far behind that a picture handed over now would only take the place of
+    // one waiting for it: the capture takes none (sparing the grab, which on a busy machine
+    // costs the X server and the capture the time the encoder lacks), and it counts as left out.
+    // False, and nothing counted, while the queue has room.
+    bool LeaveOutWhileBehind();
     // Pictures let go unencoded so far because the encoder was behind.
     int64_t LeftOut() const { return FLeftOut; }
     // Recording went off at mt (a pause, or the stop, whose close of the track a busy machine

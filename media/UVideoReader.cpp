@@ -180,6 +180,11 @@ void TVideoReaderEx::DecodeAhead() {
         FVideoReader->DecodeAhead();
 }
 
+void TVideoReaderEx::StopDecodeAhead() {
+    if (IsValid())
+        FVideoReader->StopDecodeAhead();
+}
+
 bool TVideoReaderEx::Fits(const TFrameTarget& target) const {
     return IsValid() && target.Bits && target.Width >= FVideoReader->FWidth &&
            target.Height >= FVideoReader->FHeight && target.Pitch >= FVideoReader->FWidth * 4;

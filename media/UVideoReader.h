@@ -81,6 +81,8 @@ public:
     // The pictures after the one last fetched are about to be asked for in order (a video
     // starts to play): a reader that decodes ahead starts now rather than at the next fetch.
     virtual void DecodeAhead() {}
+    // The pictures are no longer asked for in order (the video stopped playing).
+    virtual void StopDecodeAhead() {}
 
     int FWidth = 0;
     int FHeight = 0;
@@ -137,6 +139,8 @@ public:
     platform::media::Sample DecodedFrame(int timeMs);
     // See TVideoReader::DecodeAhead.
     void DecodeAhead();
+    // See TVideoReader::StopDecodeAhead.
+    void StopDecodeAhead();
 
     TVideoReader* Reader() const { return FVideoReader.get(); }
 

@@ -4,6 +4,7 @@
 #include "platform/media/AnimationBudget.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -70,7 +71,8 @@ TVideoReaderAnimated::Start TVideoReaderAnimated::StartOf(int index) const {
     return start;
 }
 
-int TVideoReaderAnimated::Compose(int index, int64_t work, int frames) {
+int TVideoReaderAnimated::Compose(int index, int64_t work, int frames,
+                                  std::chrono::steady_clock::time_point until) {
     if (pbuffer.empty()) {
         pbuffer.assign(size_t(FWidth) * size_t(FHeight) * 4, 0);
         LastFrameId = 0;
@@ -94,8 +96,13 @@ int TVideoReaderAnimated::Compose(int index, int64_t work, int frames) {
             pbuffer = FSurveyCanvas;
         LastFrameId = start.Frame;
     }
+    const auto inTime = [&](int drawn) {
+        return drawn == 0 || until == std::chrono::steady_clock::time_point::max() ||
+               FClock() < until;
+    };
     int drawn = 0;
-    for (; first <= index && drawn < frames && spent + frameWork(first) <= work; ++first) {
+    for (; first <= index && drawn < frames && spent + frameWork(first) <= work && inTime(drawn);
+         ++first) {
         spent += frameWork(first);
         Draw(first, pbuffer.data(), FWork);
         LastFrameId = first;
@@ -226,14 +233,15 @@ int TVideoReaderAnimated::FrameAt(int timeMs) const {
     return std::max(1, FindFrameIndex(FFrames, FNrFrames, t));
 }
 
-bool TVideoReaderAnimated::Show(int index, const TFrameTarget& target, int64_t work) {
+bool TVideoReaderAnimated::Show(int index, const TFrameTarget& target, int64_t work,
+                                std::chrono::steady_clock::time_point until) {
     // A step back ends the play in order: the survey goes on.
     if (FPlaying && !pbuffer.empty() && index < LastFrameId) {
         FPlaying = false;
         FWorkToDo.notify_all();
     }
     if (LastFrameId != index)
-        FFramesDrawn += Compose(index, work);
+        FFramesDrawn += Compose(index, work, INT_MAX, until);
     // Short of the frame, a picture on the way to it is shown, and none other.
     const bool reached = LastFrameId == index;
     if (!reached && (LastFrameId < FFrames[size_t(index)].KeyFrameId || LastFrameId > index))
@@ -249,6 +257,15 @@ void TVideoReaderAnimated::DecodeAhead() {
     FPlaying = true;
 }
 
+void TVideoReaderAnimated::StopDecodeAhead() {
+    {
+        // Under the lock that WaitForWork checks it under, so that the clip's thread sees it.
+        const std::unique_lock lock = LockAheadOfWork();
+        FPlaying = false;
+    }
+    FWorkToDo.notify_all();
+}
+
 void TVideoReaderAnimated::GetFrame(int timeMs, const TFrameTarget& target) {
     if (!FIsValid || FNrFrames <= 0 || !target.Bits)
         return;
@@ -259,10 +276,14 @@ void TVideoReaderAnimated::GetFrame(int timeMs, const TFrameTarget& target) {
 bool TVideoReaderAnimated::GetFrameWithin(int timeMs, const TFrameTarget& target, int64_t work) {
     if (!FIsValid || FNrFrames <= 0 || !target.Bits)
         return true;
+    // From the call's start: the wait for the clip's thread's step counts too.
+    const std::chrono::steady_clock::time_point until = FClock() + SeekTime;
     {
         const std::unique_lock lock = LockAheadOfWork();
         const int index = FrameAt(timeMs);
-        FWanted = Show(index, target, work) ? 0 : index;
+        // A frame still wanted is the clip's thread's to draw: the reader draws one frame at a
+        // time, so a frame drawn here would only keep the thread that paints from painting.
+        FWanted = Show(index, target, index == FWanted ? 0 : work, until) ? 0 : index;
         if (FWanted == 0)
             return true;
     }

@@ -14,10 +14,11 @@
 // (DecodeAhead), the survey leaves the frames to the fetches rather than compose each twice.
 //
 // Until then, and where no picture could be kept, the thread that paints asks with a bound
-// (GetFrameWithin): it draws at most that much and shows the picture composed on the way, and the
-// caller's thread (WorkStep) draws the rest, running the survey up to the frame when the survey
-// would reach it first, and tells when the frame is there. Every picture shown is exact: the
-// frame asked for, or one composed on the way to it.
+// (GetFrameWithin): it draws at most that much, and past SeekTime no frame after the one under
+// way, and shows the picture composed on the way, and the caller's thread (WorkStep) draws the
+// rest, running the survey up to the frame when the survey would reach it first, and tells when
+// the frame is there. Every picture shown is exact: the frame asked for, or one composed on the
+// way to it.
 //
 // Memory: the reader's own picture is allocated at the first frame asked for. The pictures kept
 // and the survey's picture take their bytes from the budget every reader shares
@@ -29,6 +30,7 @@
 #include "platform/media/ComposedCheckpoints.h"
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
@@ -55,8 +57,11 @@ using TFrameWEBP = TFrameAnimated;
 class TVideoReaderAnimated : public TVideoReader {
 public:
     void GetFrame(int timeMs, const TFrameTarget& target) override;
-    // Draws at most `work` (ComposedCheckpoints::frameWork) toward the frame at `timeMs`. True
-    // when `target` holds that frame. Else the frame is the one wanted (the last one asked for
+    // Draws at most `work` (ComposedCheckpoints::frameWork) toward the frame at `timeMs`, and
+    // once SeekTime has passed since the call began (FClock), no frame after the one under way;
+    // the first frame is always drawn, so that a clip played in order shows every frame; none is
+    // drawn for the frame wanted already, which the clip's thread is drawing. True when `target`
+    // holds that frame. Else the frame is the one wanted (the last one asked for
     // so), `target` holds the picture composed on the way to it, when there is one (a frame from
     // its key frame on), or is left as it was, and WorkStep draws the rest.
     bool GetFrameWithin(int timeMs, const TFrameTarget& target, int64_t work) override;
@@ -64,6 +69,12 @@ public:
     // 1280 × 720 pixels. Playing forward, and seeks to frames composed before, stay within it for
     // pictures up to about that size.
     static constexpr int64_t SeekWork = int64_t(1) << 25;
+    // What a frame may cost the thread that paints in time, on a machine too busy, or a build
+    // too slow, for SeekWork to take that little.
+    static constexpr std::chrono::milliseconds SeekTime{30};
+    // The clock SeekTime is measured on; tests set one of their own.
+    using Clock = std::chrono::steady_clock::time_point (*)();
+    Clock FClock = &std::chrono::steady_clock::now;
     int GetBeginTime(int index) const override;
 
     // What a step of WorkStep did.
@@ -77,9 +88,12 @@ public:
     Work WorkStep();
     // Waits until WorkStep has work again (a frame is wanted), or `stop` is requested.
     void WaitForWork(std::stop_token stop);
-    // The frames are about to be asked for in order (the clip plays): until a fetch goes back,
-    // WorkStep draws no frame of the survey that no fetch wants, as the fetches survey them.
+    // The frames are about to be asked for in order (the clip plays): until a fetch goes back or
+    // the play stops (StopDecodeAhead), WorkStep draws no frame of the survey that no fetch
+    // wants, as the fetches survey them.
     void DecodeAhead() override;
+    // The clip stopped playing: WorkStep surveys again.
+    void StopDecodeAhead() override;
 
     // Draws the next frame of the survey: the animation composed once from its first frame to
     // its last on a picture of the survey's own, keeping pictures to seek from on the way. May
@@ -121,14 +135,18 @@ private:
     };
     Start StartOf(int index) const;
     // Brings the composed picture toward frame `index` (allocating it at the first call),
-    // drawing at most `frames` frames and `work`: the frames it drew. A start other than the
-    // picture held is taken only with its first frame, so that the picture always holds a
-    // frame: LastFrameId.
-    int Compose(int index, int64_t work = INT64_MAX, int frames = INT_MAX);
+    // drawing at most `frames` frames and `work`, and after its first frame none once `until`
+    // has passed: the frames it drew. A start other than the picture held is taken only with its
+    // first frame, so that the picture always holds a frame: LastFrameId.
+    int Compose(
+        int index, int64_t work = INT64_MAX, int frames = INT_MAX,
+        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
     // The frame shown at `timeMs`.
     int FrameAt(int timeMs) const;
     // Frame `index` into `target` as GetFrameWithin gives it: whether it is that frame.
-    bool Show(int index, const TFrameTarget& target, int64_t work);
+    bool Show(
+        int index, const TFrameTarget& target, int64_t work,
+        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
     // Draws the next frame of the survey; hands its picture over when it is the frame wanted.
     void AdvanceSurvey();
     // FLock, taken before the clip's thread's next WorkStep takes it again.

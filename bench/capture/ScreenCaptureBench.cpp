@@ -66,6 +66,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <linux/capability.h>
@@ -147,6 +148,36 @@ double SelfCpu(int who = RUSAGE_SELF) {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The times the threads of `who` left the processor, waiting or taken from it: each is a
+// wake-up or a hand-over to another thread.
+double SelfSwitches(int who = RUSAGE_SELF) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_nvcsw + usage.ru_nivcsw);
+}
+
+// The same of one thread of a process (`task` of `pid`; the threads of the process when
+// `task` is 0), from /proc.
+double TaskSwitches(pid_t pid, pid_t task = 0) {
+    const std::string base = "/proc/" + std::to_string(pid) + "/task";
+    double switches = 0;
+    const auto add = [&switches](const std::string& status) {
+        std::ifstream in(status);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                switches += std::stod(line.substr(line.find(':') + 1));
+    };
+    if (task != 0) {
+        add(base + "/" + std::to_string(task) + "/status");
+        return switches;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(base))
+        add(entry.path().string() + "/status");
+    return switches;
+}
+
 // How the screen changes from one frame period to the next.
 enum class Change {
     // A 256-pixel panel moves over a flat desktop: a small changed area.
@@ -204,6 +235,7 @@ class ScreenChanger {
 public:
     ScreenChanger(const QByteArray& display, Change change)
         : Thread([this, display, change, &desktop = Desktop()] {
+              Task = pid_t(gettid());
               XPainter painter(display);
               painter.PaintBlocks(0, 0, 120, std::vector<uint32_t>(120 * 68, 0x3A6EA5));
               std::vector<uint8_t> picture(size_t(desktop.width()) * desktop.height() * 4);
@@ -241,6 +273,8 @@ public:
             return 0;
         return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
     }
+    // The times the changing thread has left the processor so far, while it changes the screen.
+    double Switches() const { return TaskSwitches(getpid(), Task); }
     // Stops the changes; the CPU seconds the changing thread used.
     double Finish() {
         Stop = true;
@@ -252,6 +286,7 @@ public:
 private:
     std::atomic<bool> Stop{false};
     std::atomic<int> Painted{0};
+    std::atomic<pid_t> Task{0};
     double EndCpu = 0;
     std::thread Thread;
 };
@@ -574,9 +609,18 @@ void ReportStalls(benchmark::State& state, const QString& file, int endMs, int f
     state.counters["last_new_picture_before_end_ms"] = endMs - lastNew;
 }
 
-// What one recording of a track left: its file and the CPU seconds of the recording's process
-// (ours without the thread that paints the screen, which runs in it) and of the X server.
-using TrackSink = std::function<void(const QString& file, double cpu, double xcpu)>;
+// What one recording of a track cost: the CPU seconds and the times its threads left the
+// processor, of the recording's process (ours without the thread that paints the screen, which
+// runs in it) and of the X server, and the pictures the recorder left out because its encoder
+// was behind.
+struct Spent {
+    double cpu = 0, xcpu = 0;
+    double switches = 0, xswitches = 0;
+    int64_t leftOut = 0;
+};
+
+// What one recording of a track left: its file and its cost.
+using TrackSink = std::function<void(const QString& file, const Spent& spent)>;
 
 // The screen recorder's own track of the whole screen at the program's defaults (30 fps, quality
 // 80, grabs driven by the changes) for `seconds`, beside the load `beside`.
@@ -589,13 +633,23 @@ void RecordScreenMp4(int seconds, Change change, const Beside& beside, const Tra
     changer.WaitUntilChanging();
     TMFScreenRecorder recorder;
     recorder.Display = server.Display;
-    recorder.Breadcrumb = [](const QString&) {};
+    Spent spent;
+    // The stop tells the pictures left out in a breadcrumb ending in "_dropped_<count>".
+    recorder.Breadcrumb = [&spent](const QString& step) {
+        if (const qsizetype at = step.lastIndexOf(QStringLiteral("_dropped_")); at >= 0)
+            spent.leftOut = step.mid(at + 9).toLongLong();
+    };
     recorder.SetParams(QRect(0, 0, 1920, 1080), base, ScreenModeMP4, false, CaptureMethodChanges,
                        TrackFps, 80, 0, nullptr);
     const double cpu0 = SelfCpu() - changer.Cpu(), x0 = ProcessCpu(server.Pid());
+    const double switches0 = SelfSwitches() - changer.Switches();
+    const double xswitches0 = TaskSwitches(server.Pid());
     RecordFor(recorder, seconds);
-    const double cpu = SelfCpu() - changer.Cpu() - cpu0, xcpu = ProcessCpu(server.Pid()) - x0;
-    done(base + ".mp4", cpu, xcpu);
+    spent.cpu = SelfCpu() - changer.Cpu() - cpu0;
+    spent.xcpu = ProcessCpu(server.Pid()) - x0;
+    spent.switches = SelfSwitches() - changer.Switches() - switches0;
+    spent.xswitches = TaskSwitches(server.Pid()) - xswitches0;
+    done(base + ".mp4", spent);
 }
 
 // ffmpeg grabbing the same screen with x11grab at the track's rate for `seconds` into an MP4
@@ -609,6 +663,8 @@ void RecordFfmpegTrack(int seconds, Change change, const Beside& beside, const Q
     changer.WaitUntilChanging();
     const QString file = dir.filePath("peer.mp4");
     const double x0 = ProcessCpu(server.Pid()), children0 = SelfCpu(RUSAGE_CHILDREN);
+    const double switches0 = SelfSwitches(RUSAGE_CHILDREN);
+    const double xswitches0 = TaskSwitches(server.Pid());
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg",
                  QStringList{"-hide_banner", "-nostats", "-y", "-f", "x11grab", "-framerate",
@@ -617,7 +673,10 @@ void RecordFfmpegTrack(int seconds, Change change, const Beside& beside, const Q
                      output + QStringList{file});
     // Beside a heavy load ffmpeg encodes what it grabbed long after the grab ended.
     ffmpeg.waitForFinished(seconds * 1000 + 600000);
-    done(file, SelfCpu(RUSAGE_CHILDREN) - children0, ProcessCpu(server.Pid()) - x0);
+    done(file, {.cpu = SelfCpu(RUSAGE_CHILDREN) - children0,
+                .xcpu = ProcessCpu(server.Pid()) - x0,
+                .switches = SelfSwitches(RUSAGE_CHILDREN) - switches0,
+                .xswitches = TaskSwitches(server.Pid()) - xswitches0});
 }
 
 // ffmpeg's libx264 at the track's bit rate with the `encoder` options.
@@ -631,7 +690,7 @@ void RecordScreenMp4Stalls(benchmark::State& state, unsigned busyLoops) {
     const int seconds = int(state.range(0));
     for (auto _ : state)
         RecordScreenMp4(seconds, Change::Panel, {.busyLoops = busyLoops},
-                        [&](const QString& file, double, double) {
+                        [&](const QString& file, const Spent&) {
                             ReportStalls(state, file, seconds * 1000, TrackFps);
                         });
 }
@@ -673,7 +732,7 @@ void BM_FfmpegX11grabH264Stalls(benchmark::State& state) {
     for (auto _ : state)
         RecordFfmpegTrack(seconds, Change::Panel, {.busyLoops = BusyLoopCount(state)},
                           Libx264({"-preset", "ultrafast", "-tune", "zerolatency"}),
-                          [&](const QString& file, double, double) {
+                          [&](const QString& file, const Spent&) {
                               const std::vector<int> times = FrameTimesMs(file);
                               ReportStalls(state, file,
                                            (times.empty() ? 0 : times.front()) + seconds * 1000,
@@ -683,9 +742,9 @@ void BM_FfmpegX11grabH264Stalls(benchmark::State& state) {
 
 // The CPU counters of one recording.
 TrackSink ReportCpu(benchmark::State& state) {
-    return [&state](const QString& file, double cpu, double xcpu) {
-        state.counters["cpu_s"] = cpu;
-        state.counters["xserver_cpu_s"] = xcpu;
+    return [&state](const QString& file, const Spent& spent) {
+        state.counters["cpu_s"] = spent.cpu;
+        state.counters["xserver_cpu_s"] = spent.xcpu;
         const std::size_t frames = FrameTimesMs(file).size();
         if (frames == 0)
             state.SkipWithError("the file holds no picture");
@@ -719,10 +778,10 @@ void BM_FfmpegX11grabH264Cpu(benchmark::State& state) {
 // its first frame and the X server's CPU seconds (ours runs the load's threads in its process,
 // so its own CPU says nothing here).
 TrackSink ReportMixedLoad(benchmark::State& state, int seconds) {
-    return [&state, seconds](const QString& file, double, double xcpu) {
+    return [&state, seconds](const QString& file, const Spent& spent) {
         const std::vector<int> times = FrameTimesMs(file);
         ReportStalls(state, file, (times.empty() ? 0 : times.front()) + seconds * 1000, TrackFps);
-        state.counters["xserver_cpu_s"] = xcpu;
+        state.counters["xserver_cpu_s"] = spent.xcpu;
     };
 }
 
@@ -822,67 +881,6 @@ Shown ReadShown(const QString& file, int seconds) {
     return shown;
 }
 
-// The comparison rows: the same counted screen recorded three times beside the same load, no
-// process at real time: the screen recorder's own track at the program's defaults, then ffmpeg's
-// x11grab of the same area at the same frame rate into MP4 with a user's default settings, with
-// `-fps_mode vfr` and plain, and the same two with the track's encoder settings (the same encoder
-// work, so that only the capture's cost differs). Each side's longest stretch without a new
-// picture, the time from its first picture to its second new one (the first stands alone on both
-// sides), and its CPU per new picture (of the recording's process, and with the X server's), and
-// ours over each of ffmpeg's. The arguments are the seconds, the busy processes per core of the
-// benchmark's cores (in a session of their own, as another user's work), and the change (0 the
-// panel, 1 the whole screen).
-void BM_ScreenRecordingBesideFfmpeg(benchmark::State& state) {
-    const int seconds = int(state.range(0));
-    const Beside beside{.sessionLoopsPerCore = int(state.range(1))};
-    const Change change = ChangeOf(state, 2);
-    struct Side {
-        std::string name;
-        std::function<void(const TrackSink&)> record;
-    };
-    const auto ffmpeg = [&](const QStringList& output) {
-        return [&, output](const TrackSink& done) {
-            RecordFfmpegTrack(seconds, change, beside, output, done);
-        };
-    };
-    const std::vector<Side> sides{
-        {"ours", [&](const TrackSink& done) { RecordScreenMp4(seconds, change, beside, done); }},
-        {"ffmpeg_vfr", ffmpeg({"-fps_mode", "vfr"})},
-        {"ffmpeg", ffmpeg({})},
-        {"ffmpeg_vfr_our_encoder",
-         ffmpeg(QStringList{"-fps_mode", "vfr"} + Libx264(TrackSettings))},
-        {"ffmpeg_our_encoder", ffmpeg(Libx264(TrackSettings))}};
-    for (auto _ : state) {
-        std::vector<std::array<double, 3>> measured; // longest, second, CPU per new picture
-        for (const Side& side : sides) {
-            side.record([&](const QString& file, double cpu, double xcpu) {
-                const Shown shown = ReadShown(file, seconds);
-                if (!shown.error.empty()) {
-                    state.SkipWithError((side.name + ": " + shown.error).c_str());
-                    return;
-                }
-                const double perNew = 1000 * cpu / shown.newPictures;
-                state.counters[side.name + "_frames"] = shown.frames;
-                state.counters[side.name + "_new_pictures"] = shown.newPictures;
-                state.counters[side.name + "_longest_without_new_picture_ms"] = shown.longestMs;
-                state.counters[side.name + "_second_picture_ms"] = shown.secondMs;
-                state.counters[side.name + "_cpu_ms_per_new_picture"] = perNew;
-                state.counters[side.name + "_with_xserver_cpu_ms_per_new_picture"] =
-                    1000 * (cpu + xcpu) / shown.newPictures;
-                measured.push_back({double(shown.longestMs), double(shown.secondMs), perNew});
-            });
-        }
-        if (measured.size() != sides.size())
-            continue;
-        for (std::size_t peer = 1; peer < sides.size(); ++peer) {
-            const std::string vs = "_vs_" + sides[peer].name;
-            state.counters["longest_without_new_picture" + vs] = measured[0][0] / measured[peer][0];
-            state.counters["second_picture" + vs] = measured[0][1] / measured[peer][1];
-            state.counters["cpu_per_new_picture" + vs] = measured[0][2] / measured[peer][2];
-        }
-    }
-}
-
 // Without CAP_SYS_NICE in the calling thread's effective set while it lives: the threads it
 // starts meanwhile inherit the lack. Put back at the end.
 class NoPriorityPrivilege {
@@ -902,6 +900,88 @@ private:
     __user_cap_header_struct Header{};
     __user_cap_data_struct Saved[2]{};
 };
+
+// The comparison rows: the same counted screen recorded beside the same load, no process at
+// real time: the screen recorder's own track at the program's defaults, and ffmpeg's x11grab of
+// the same area at the same frame rate into MP4 with `-fps_mode vfr`, with the track's encoder
+// settings (the same encoder work, so that only the capture's cost differs) and with a user's
+// default settings; with range(3) 1 also plain (a constant rate), both ways. Each side records
+// with an X server, a painter and a load of its own, on the benchmark's cores, in the
+// benchmark's session (the X server's and the painter's too: ours, ffmpeg, the X server and the
+// painter share one scheduling group against the loops' sessions); the order of the sides turns
+// round from one repetition to the next, so that neither side always follows the other. The
+// recorder runs without the privilege to raise its threads, which ffmpeg never asks for: as a
+// user without real-time rights runs it. Each side's longest stretch without a new picture, the
+// time from its first picture to its second new one (the first stands alone on both sides), its
+// CPU per new picture (of the recording's process, and with the X server's), the times per new
+// picture its threads and the X server's left the processor (wake-ups and hand-overs), and ours
+// over each of ffmpeg's. The arguments are the seconds, the busy processes per core of the
+// benchmark's cores (in a session of their own, as another user's work), the change (0 the
+// panel, 1 the whole screen) and whether the plain sides run too.
+void BM_ScreenRecordingBesideFfmpeg(benchmark::State& state) {
+    const int seconds = int(state.range(0));
+    const Beside beside{.sessionLoopsPerCore = int(state.range(1))};
+    const Change change = ChangeOf(state, 2);
+    struct Side {
+        std::string name;
+        std::function<void(const TrackSink&)> record;
+    };
+    const auto ffmpeg = [&](const QStringList& output) {
+        return [&, output](const TrackSink& done) {
+            RecordFfmpegTrack(seconds, change, beside, output, done);
+        };
+    };
+    std::vector<Side> sides{
+        {"ours", [&](const TrackSink& done) { RecordScreenMp4(seconds, change, beside, done); }},
+        {"ffmpeg_vfr_our_encoder",
+         ffmpeg(QStringList{"-fps_mode", "vfr"} + Libx264(TrackSettings))},
+        {"ffmpeg_vfr", ffmpeg({"-fps_mode", "vfr"})}};
+    if (state.range(3) != 0) {
+        sides.push_back({"ffmpeg_our_encoder", ffmpeg(Libx264(TrackSettings))});
+        sides.push_back({"ffmpeg", ffmpeg({})});
+    }
+    const NoPriorityPrivilege refused;
+    static int repetition = 0;
+    const bool reversed = repetition++ % 2 == 1;
+    for (auto _ : state) {
+        // Longest, second, CPU per new picture, by side.
+        std::vector<std::optional<std::array<double, 3>>> measured(sides.size());
+        for (std::size_t n = 0; n < sides.size(); ++n) {
+            const std::size_t at = reversed ? sides.size() - 1 - n : n;
+            const Side& side = sides[at];
+            side.record([&](const QString& file, const Spent& spent) {
+                const Shown shown = ReadShown(file, seconds);
+                if (!shown.error.empty()) {
+                    state.SkipWithError((side.name + ": " + shown.error).c_str());
+                    return;
+                }
+                const double news = shown.newPictures;
+                const double perNew = 1000 * spent.cpu / news;
+                state.counters[side.name + "_frames"] = shown.frames;
+                state.counters[side.name + "_new_pictures"] = news;
+                state.counters[side.name + "_longest_without_new_picture_ms"] = shown.longestMs;
+                state.counters[side.name + "_second_picture_ms"] = shown.secondMs;
+                state.counters[side.name + "_cpu_ms_per_new_picture"] = perNew;
+                state.counters[side.name + "_with_xserver_cpu_ms_per_new_picture"] =
+                    1000 * (spent.cpu + spent.xcpu) / news;
+                state.counters[side.name + "_switches_per_new_picture"] = spent.switches / news;
+                state.counters[side.name + "_xserver_switches_per_new_picture"] =
+                    spent.xswitches / news;
+                state.counters[side.name + "_left_out"] = double(spent.leftOut);
+                measured[at] = {double(shown.longestMs), double(shown.secondMs), perNew};
+            });
+        }
+        if (!std::all_of(measured.begin(), measured.end(), [](const auto& m) { return m; }))
+            continue;
+        for (std::size_t peer = 1; peer < sides.size(); ++peer) {
+            const std::string vs = "_vs_" + sides[peer].name;
+            state.counters["longest_without_new_picture" + vs] =
+                (*measured[0])[0] / (*measured[peer])[0];
+            state.counters["second_picture" + vs] = (*measured[0])[1] / (*measured[peer])[1];
+            state.counters["cpu_per_new_picture" + vs] = (*measured[0])[2] / (*measured[peer])[2];
+        }
+    }
+}
 
 // The live recorder's mailbox that notes when each picture arrives, on the shared clock.
 class TimedMailbox : public TRBufferMailbox {
@@ -989,15 +1069,16 @@ void BM_ScreenWorkerBesideBusySession(benchmark::State& state) {
 // 0 for the moving panel, 1 for the whole screen.
 void RegisterRows() {
     // Ten seconds of each side, quiet and beside four busy processes per core, of the moving
-    // panel and of the whole screen changing.
-    for (const int change : {0, 1})
-        for (const int loops : {0, 4})
-            benchmark::RegisterBenchmark("BM_ScreenRecordingBesideFfmpeg",
-                                         BM_ScreenRecordingBesideFfmpeg)
-                ->Args({10, loops, change})
-                ->Iterations(1)
-                ->Unit(benchmark::kSecond)
-                ->UseRealTime();
+    // panel and of the whole screen changing; the vfr sides alone, and with the plain ones.
+    for (const int plain : {0, 1})
+        for (const int change : {0, 1})
+            for (const int loops : {0, 4})
+                benchmark::RegisterBenchmark("BM_ScreenRecordingBesideFfmpeg",
+                                             BM_ScreenRecordingBesideFfmpeg)
+                    ->Args({10, loops, change, plain})
+                    ->Iterations(1)
+                    ->Unit(benchmark::kSecond)
+                    ->UseRealTime();
     // Ten seconds of the screen worker beside a busy session, its priority refused (0) and
     // granted (1), twice.
     for (int round = 0; round < 2; ++round)

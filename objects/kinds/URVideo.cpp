@@ -116,6 +116,13 @@ void TRVideo::UpdateMediaFrame() {
         readerex->DecodeAhead();
 }
 
+void TRVideo::StopAudio() {
+    FAudioTrack.StopAudio();
+    // An animated picture's survey waits while the clip plays: it goes on once the play stops.
+    if (readerex)
+        readerex->StopDecodeAhead();
+}
+
 void TRVideo::CloseMedia() {
     CloseAndFreeMediaAudio();
     FSurvey = {};

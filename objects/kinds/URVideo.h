@@ -53,7 +53,8 @@ public:
     void CloseAndFreeMediaAudio() { FAudioTrack.Close(); }
     bool HasAudio() const override { return FAudioTrack.HasAudio(); }
     void PlayAudio() override { FAudioTrack.PlayAudio(); }
-    void StopAudio() override { FAudioTrack.StopAudio(); }
+    // The play stopped: the sound, and an animated picture's frames fetched in order.
+    void StopAudio() override;
     void PrepareAudioToPlay(std::int32_t value) override { FAudioTrack.PrepareAudioToPlay(value); }
     void AddAudioToVideoExporter(TRAudioExporter& exporter) override {
         FAudioTrack.AddAudioToVideoExporter(exporter);

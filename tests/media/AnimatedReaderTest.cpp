@@ -311,6 +311,71 @@ TEST_P(AnimationSeeks, SeeksWithinABoundShowFramesOnTheWayThenTheFrame) {
     }
 }
 
+// A clock on which each reading is an hour after the one before: a bounded call's time is spent
+// once it began.
+std::chrono::steady_clock::time_point HourPerReading() {
+    static std::atomic<int64_t> hours = 0;
+    return std::chrono::steady_clock::time_point(std::chrono::hours(++hours));
+}
+
+// On a machine too busy (or a build too slow) for the bound's work to take little time, a call
+// draws no frame after the one under way, however much work the bound leaves: it shows a picture
+// on the way or its own, and the clip's thread draws the rest (a call for the frame meanwhile
+// draws nothing) and tells when the frame is there, which asked again is right. Played in order,
+// each call still shows its frame.
+TEST_P(AnimationSeeks, CallsOutOfTimeDrawOneFrameAndLeaveTheRestToTheClipsThread) {
+    for (const uint32_t seed : Seeds) {
+        const QString path = PathOf(GetParam().gif, seed);
+        const std::unique_ptr<TVideoReaderAnimated> played = Open(path, {});
+        ASSERT_TRUE(played->FIsValid) << played->FErrorText.toStdString();
+        const std::vector<std::vector<uint8_t>> expected = PicturesOf(*played);
+        const std::unique_ptr<TVideoReaderAnimated> reader = Open(path, GetParam().limits);
+        reader->FClock = &HourPerReading;
+        const std::vector<uint8_t> untouched(size_t(SeekCanvasBytes), 0xEE);
+        int unreached = 0;
+        for (const int frame : BackThenShuffled(seed)) {
+            const std::string where =
+                "frame " + std::to_string(frame) + ", seed " + std::to_string(seed);
+            std::vector<uint8_t> picture = untouched;
+            const TFrameTarget target{picture.data(), SeekWidth * 4, SeekWidth, SeekHeight};
+            const int64_t before = reader->FramesDrawn();
+            if (!reader->GetFrameWithin(reader->GetBeginTime(frame), target,
+                                        TVideoReaderAnimated::SeekWork)) {
+                ++unreached;
+                const int key = reader->FFrames[size_t(frame)].KeyFrameId;
+                bool onTheWay = picture == untouched;
+                for (int earlier = key; earlier < frame; ++earlier)
+                    onTheWay = onTheWay || picture == expected[size_t(earlier)];
+                EXPECT_TRUE(onTheWay) << where;
+                // Asked again, the frame is the clip's thread's to draw.
+                const int64_t firstCall = reader->FramesDrawn();
+                EXPECT_FALSE(reader->GetFrameWithin(reader->GetBeginTime(frame), target,
+                                                    TVideoReaderAnimated::SeekWork))
+                    << where;
+                EXPECT_EQ(reader->FramesDrawn(), firstCall) << where << ": asked again";
+                TVideoReaderAnimated::Work step = TVideoReaderAnimated::Work::Drawn;
+                for (int steps = 0;
+                     steps <= 2 * SeekFrames && step == TVideoReaderAnimated::Work::Drawn; ++steps)
+                    step = reader->WorkStep();
+                ASSERT_EQ(step, TVideoReaderAnimated::Work::Reached) << where;
+                ASSERT_TRUE(reader->GetFrameWithin(reader->GetBeginTime(frame), target, 0))
+                    << where;
+            }
+            EXPECT_LE(reader->FramesDrawn() - before, 1) << where;
+            ASSERT_EQ(picture, expected[size_t(frame)]) << where;
+        }
+        EXPECT_GT(unreached, 0) << "seed " << seed << ": every seek drew one frame at most anyway";
+        for (int frame = 1; frame <= SeekFrames; ++frame) {
+            std::vector<uint8_t> picture = untouched;
+            ASSERT_TRUE(reader->GetFrameWithin(
+                reader->GetBeginTime(frame), {picture.data(), SeekWidth * 4, SeekWidth, SeekHeight},
+                TVideoReaderAnimated::SeekWork))
+                << "played, frame " << frame << ", seed " << seed;
+            ASSERT_EQ(picture, expected[size_t(frame)]) << "played, frame " << frame;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Readers, AnimationSeeks, testing::ValuesIn(seekCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

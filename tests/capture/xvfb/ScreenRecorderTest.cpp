@@ -1347,13 +1347,17 @@ TEST_F(ScreenRecording, AStopWhileTheEncoderStartsReadsCapturing) {
 }
 
 // An encoder far slower than the screen: its second picture's encode lasts until the worker has
-// handed over a second of pictures (30 at 30 a second), as on a machine that starves it. It
-// counts the pictures it is given.
+// handed over a second of pictures (30 at 30 a second), or until `released` (under the gate's
+// lock) when given, as on a machine that starves it. It counts the pictures it is given.
 class StarvedEncoder : public TMFEncoder {
 public:
     static constexpr int HeldFor = 30;
-    StarvedEncoder(HandOverGate& gate, std::atomic<int>& pictures)
-        : Gate(gate), Pictures(pictures) {}
+    StarvedEncoder(HandOverGate& gate, std::atomic<int>& pictures,
+                   std::function<bool()> released = {})
+        : Gate(gate), Pictures(pictures), Released(std::move(released)) {
+        if (!Released)
+            Released = [this] { return Gate.handedOver >= HeldFor; };
+    }
     int32_t StartEncode() override {
         FSampleVideoDuration = SlotTime(1, FVideoFramePS);
         return MF_S_OK;
@@ -1361,8 +1365,9 @@ public:
     int32_t AddVideoFrame(const uint8_t* picture) override {
         if (picture && ++Pictures == 2) {
             std::unique_lock lock(Gate.lock);
-            Gate.changed.wait_for(lock, std::chrono::seconds(60),
-                                  [this] { return Gate.handedOver >= HeldFor; });
+            Gate.held = true;
+            Gate.changed.notify_all();
+            Gate.changed.wait_for(lock, std::chrono::seconds(60), Released);
         }
         PassSlots(1);
         return MF_S_OK;
@@ -1370,6 +1375,31 @@ public:
     int32_t StopEncode() override { return MF_S_OK; }
     HandOverGate& Gate;
     std::atomic<int>& Pictures;
+    std::function<bool()> Released;
+};
+
+// A recorder whose H.264 track has a StarvedEncoder (`released` as it takes) and whose worker
+// counts its hand-overs at the gate.
+class StarvedRecorder : public TMFScreenRecorder {
+public:
+    StarvedRecorder(HandOverGate& gate, std::atomic<int>& encoded,
+                    std::function<bool()> released = {})
+        : Gate(gate), Encoded(encoded), Released(std::move(released)) {}
+    std::unique_ptr<TMFScreenRecorderThread> CreateScreenThread() override {
+        auto thread = TMFScreenRecorder::CreateScreenThread();
+        thread->CreateEncoder = [this] {
+            return std::make_unique<StarvedEncoder>(Gate, Encoded, Released);
+        };
+        thread->WhileHandingOver = [this] {
+            std::lock_guard lock(Gate.lock);
+            ++Gate.handedOver;
+            Gate.changed.notify_all();
+        };
+        return thread;
+    }
+    HandOverGate& Gate;
+    std::atomic<int>& Encoded;
+    std::function<bool()> Released;
 };
 
 // The pictures the H.264 track lets go while its encoder is behind, rather than hold seconds of
@@ -1382,25 +1412,7 @@ TEST_F(ScreenRecording, PicturesLeftOutBehindASlowEncoderAreCountedInTheStopsBre
     ASSERT_TRUE(server.Ok());
     HandOverGate gate;
     std::atomic<int> encoded{0};
-    class StarvedRecorder : public TMFScreenRecorder {
-    public:
-        HandOverGate* Gate = nullptr;
-        std::atomic<int>* Encoded = nullptr;
-        std::unique_ptr<TMFScreenRecorderThread> CreateScreenThread() override {
-            auto thread = TMFScreenRecorder::CreateScreenThread();
-            thread->CreateEncoder = [this] {
-                return std::make_unique<StarvedEncoder>(*Gate, *Encoded);
-            };
-            thread->WhileHandingOver = [this] {
-                std::lock_guard lock(Gate->lock);
-                ++Gate->handedOver;
-                Gate->changed.notify_all();
-            };
-            return thread;
-        }
-    } recorder;
-    recorder.Gate = &gate;
-    recorder.Encoded = &encoded;
+    StarvedRecorder recorder(gate, encoded);
     recorder.SetParams(Area, Dir.filePath("starved"), ScreenModeMP4, false, CaptureMethodGetImage,
                        30, 100, 0, nullptr);
     XPainter painter(server.Display);
@@ -1423,6 +1435,50 @@ TEST_F(ScreenRecording, PicturesLeftOutBehindASlowEncoderAreCountedInTheStopsBre
     const int leftOut = dropped[0].mid(prefix.size()).toInt();
     EXPECT_GE(leftOut, gate.handedOver - encoded) << "encoded " << encoded;
     EXPECT_GT(leftOut, 0);
+    TakeReports();
+}
+
+// Behind an encoder held on a picture, the change-driven capture grabs no picture the encoder
+// could not reach: once the track's queue is full, each frame period with a change of the
+// screen leaves its picture out at the capture, counted while the encoder is still held (a
+// grab would have replaced a waiting picture, at the cost of the X server's and the capture's
+// time, which the encoder lacks on a busy machine). The stop's breadcrumb tells them all.
+TEST_F(ScreenRecording, BehindAHeldEncoderTheChangesLeftOutAreNotGrabbed) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    HandOverGate gate;
+    std::atomic<int> encoded{0};
+    StarvedRecorder recorder(gate, encoded, [&gate] { return gate.released; });
+    recorder.SetParams(Area, Dir.filePath("held"), ScreenModeMP4, false, CaptureMethodChanges, 30,
+                       100, 0, nullptr);
+    XPainter painter(server.Display);
+    StartOnPanel0(painter, server, recorder);
+    QStringList crumbs;
+    recorder.Breadcrumb = [&](const QString& step) { crumbs << step; };
+    const auto leftOut = recorder.ScreenRecorderThread()->LeftOut();
+    // A second of changes (30 frame periods) left out while the encoder is held.
+    constexpr int LeftOutWhileHeld = 30;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int k = 1; *leftOut < LeftOutWhileHeld && std::chrono::steady_clock::now() < giveUp; ++k) {
+        painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(k % 5));
+        painter.Sync();
+    }
+    bool held = false;
+    {
+        std::lock_guard lock(gate.lock);
+        held = gate.held;
+    }
+    const int64_t leftOutWhileHeld = *leftOut;
+    gate.Release();
+    StopNow(recorder);
+    EXPECT_TRUE(held) << "the encoder was never held";
+    EXPECT_GE(leftOutWhileHeld, LeftOutWhileHeld)
+        << "the capture went on grabbing pictures for a full queue";
+    const QStringList dropped = crumbs.filter("_dropped_");
+    ASSERT_EQ(dropped.size(), 1) << crumbs.join(' ').toStdString();
+    const QString prefix = SettingsRecord.LastStep.text() + ":ScreenRecorderThread_dropped_";
+    ASSERT_TRUE(dropped[0].startsWith(prefix)) << dropped[0].toStdString();
+    EXPECT_GE(dropped[0].mid(prefix.size()).toLongLong(), leftOutWhileHeld);
     TakeReports();
 }
 

@@ -250,6 +250,30 @@ TEST_F(VideoClip, AFarSeekBeforeTheSurveyDrawsABoundedAmountThenTheFrameIsRepain
     EXPECT_EQ(pixels.pixel(Side - 1, Side - 1), 0xFFFFFFFFu);
 }
 
+// While an animated clip plays, its fetches survey the frames in order and the clip's thread
+// leaves them; once the play stops (the editor stops every clip's sound then), the survey goes on
+// to its end, so that the seeks the user makes next are bounded.
+TEST_F(VideoClip, AnAnimatedClipsSurveyGoesOnOnceThePlayStops) {
+    QFile gif(Outside("long.gif"));
+    ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+    gif.write(fixtures::deferredClearGif(384, 300, fixtures::GifFrameEnd::LeftInPlace));
+    gif.close();
+    auto video = Make<TRVideo>(otVideo);
+    std::int32_t w = 0, h = 0;
+    ASSERT_TRUE(video->LoadMedia(Outside("long.gif"), w, h, QString()));
+    auto* reader = dynamic_cast<TVideoReaderAnimated*>(video->Reader()->Reader());
+    ASSERT_NE(reader, nullptr);
+    SetScenePlaying(true);
+    video->UpdateMediaFrame();
+    SetScenePlaying(false);
+    ASSERT_FALSE(reader->Surveyed()) << "surveyed before the play began";
+    video->StopAudio();
+    const QDeadlineTimer deadline(std::chrono::minutes(5));
+    while (!reader->Surveyed() && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    EXPECT_TRUE(reader->Surveyed()) << "the survey did not go on within five minutes";
+}
+
 // The bytes the calling thread has read so far, from files and pipes alike.
 int64_t BytesReadByThisThread() {
     QFile io(QStringLiteral("/proc/thread-self/io"));
