@@ -26,7 +26,8 @@
 //                   the recording's length as the encode is held
 //   first=<ms>      the first picture's encode takes that long and every later one waits until
 //                   the process is killed (a machine that leaves the encoder a second and more for
-//                   the first picture of the whole screen, then none)
+//                   the first picture of the whole screen, then none); once the second is held,
+//                   "held <ms>" follows each "recorded" line with the recording's length since
 
 #include "capture/URCaptureEngines.h"
 #include "core/URSettings.h"
@@ -193,10 +194,17 @@ int main(int argc, char** argv) {
     const long long stopAt = Option(argc, argv, "stop");
     EncodeStall stall(setup.DirTemp + "screen.mp4", stopAt);
     QTimer report;
-    QObject::connect(&report, &QTimer::timeout, [&run, &report, &stall, stopAt] {
+    // Set by the encoder's thread as it holds the second picture's encode (first=<ms>).
+    std::atomic<bool> held = false;
+    long long heldAt = -1;
+    QObject::connect(&report, &QTimer::timeout, [&run, &report, &stall, &held, &heldAt, stopAt] {
         const long long recorded = run.RecordedMs();
         stall.Recorded(recorded);
         Say("recorded", recorded);
+        if (held && heldAt < 0)
+            heldAt = recorded;
+        if (heldAt >= 0)
+            Say("held", recorded - heldAt);
         if (stopAt < 0 || recorded < stopAt)
             return;
         report.stop();
@@ -217,10 +225,13 @@ int main(int argc, char** argv) {
         if (const long long firstMs = Option(argc, argv, "first"); firstMs >= 0)
             // The check is copied for each call: the count lives beside it.
             platform::media::SinkWriter::setPictureEncodeCheck(
-                [firstMs, encodes = std::make_shared<std::atomic<int>>(0)] {
+                [firstMs, &held, encodes = std::make_shared<std::atomic<int>>(0)] {
                     constexpr long long UntilKilledMs = 600000;
+                    const bool first = ++*encodes == 1;
+                    if (!first)
+                        held = true;
                     std::this_thread::sleep_for(
-                        std::chrono::milliseconds(++*encodes == 1 ? firstMs : UntilKilledMs));
+                        std::chrono::milliseconds(first ? firstMs : UntilKilledMs));
                 });
         run.Start(!camera, quick ? painter.Screen() : QRect(0, 0, Width, Height));
         if (Flag(argc, argv, "slow"))

@@ -51,7 +51,9 @@ constexpr int QuietProbeLimitMs = 120000;
 struct Take {
     const char* Mode; // the probe's: tvf, mp4 or camera
     bool Moving;
-    std::int64_t KillAfterMs; // or, with a stop, the recording's length at the stop
+    // The recording's length at the kill; with a stop, its length at the stop; with FirstEncodeMs,
+    // the time since the second encode was held.
+    std::int64_t KillAfterMs;
     // The encoder keeps pace with fewer pictures than the screen shows, busy loops beside it.
     bool Slow = false;
     std::int64_t KillAfterStopMs = -1; // killed while it records when negative
@@ -105,7 +107,10 @@ protected:
         const bool stops = take.KillAfterStopMs >= 0;
         if (stops)
             arguments << QStringLiteral("stop=%1").arg(take.KillAfterMs);
-        const QByteArray awaited = stops ? "stopped " : "recorded ";
+        // A take whose later encodes are held is killed that long after the hold began.
+        const QByteArray awaited = stops                     ? "stopped "
+                                   : take.FirstEncodeMs >= 0 ? "held "
+                                                             : "recorded ";
         BusyLoops busy(take.Slow ? UsableCores() : 0);
         const QTemporaryDir home;
         QProcess probe;
@@ -295,12 +300,12 @@ TEST_F(KilledRun, AKillWhileAnEncodeIsHeldKeepsThePicturesEncodedBeforeIt) {
 
 // A quick recording of the whole screen into one MP4 with its sound, on a machine that leaves
 // the encoder a second and a half for the first picture (the first key frame of the whole screen
-// on busy cores) and no time after it, killed 6 s into the take (a loaded machine may take seconds
-// more over the set-up and the first picture): the file plays that picture and the sound of the
-// time its encode took, less what a loaded machine delays the sound's threads by.
+// on busy cores) and no time after it, killed 2 s after the second picture's encode began to be
+// held (time for the file's writes on a loaded machine): the file plays that picture and the
+// sound of the time its encode took, less what a loaded machine delays the sound's threads by.
 TEST_F(KilledRun, AQuickRecordKilledWhileItsEncoderLagsKeepsTheSoundOfItsFirstPicturesEncode) {
     constexpr std::int64_t SoundLateMs = 500;
-    Take take{"quick", true, 6000};
+    Take take{"quick", true, 2000};
     take.FirstEncodeMs = 1500;
     QTemporaryDir folder;
     const std::int64_t killed = RecordAndKill(folder.path(), take);
