@@ -279,6 +279,13 @@ void TRVideoRecorderThread::Mp4FirstPass(TMFEncoder& encoder) {
         mt = UpdateMediaTime();
     }
     HandOver(encoder);
+    // A loaded machine takes a second and more over the first picture (its encoder's first key
+    // frame of the whole picture); the sound of that time goes to the file's writes now, not
+    // after the next picture's encode as well, so that a kill meanwhile keeps it.
+    if (m_audio) {
+        FeedAudio(encoder, UpdateMediaTime());
+        HandOver(encoder);
+    }
 }
 
 void TRVideoRecorderThread::Mp4Pass(TMFEncoder& encoder, bool& lag) {

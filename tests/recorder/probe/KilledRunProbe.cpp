@@ -6,6 +6,8 @@
 // seconds on a busy machine to give its first sound, which was never recorded.
 //   tvf | mp4       the rectangle (0, 0, 320, 240) of $DISPLAY in that screen format
 //   camera          a scripted 320 x 240 camera at 30 pictures a second, without the screen
+//   quick           the whole of $DISPLAY into one MP4 with the sound, "take.mp4", as a video-mode
+//                   run records it
 // A fourth argument "moving" paints the rectangle a new colour every 200 ms; otherwise it stays
 // still. Every 50 ms it prints "recorded <ms>", the recording's length so far, flushed at once.
 // Further arguments:
@@ -22,6 +24,10 @@
 //                   the screen file went 400 ms of the recording without growing or, should it
 //                   grow more often, 15 encodes into that second; "stalled <ms>" is printed with
 //                   the recording's length as the encode is held
+//   first=<ms>      the first picture's encode takes that long and every later one waits until
+//                   the process is killed (a machine that leaves the encoder a second and more for
+//                   the first picture of the whole screen, then none); once the second is held,
+//                   "held <ms>" follows each "recorded" line with the recording's length since
 
 #include "capture/URCaptureEngines.h"
 #include "core/URSettings.h"
@@ -33,6 +39,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 #include <atomic>
@@ -57,6 +64,10 @@ public:
         xcb_create_gc(conn_, gc_, root_, 0, nullptr);
     }
     ~Painter() { xcb_disconnect(conn_); }
+    QRect Screen() const {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+        return QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    }
     void Paint(uint32_t colour) {
         xcb_change_gc(conn_, gc_, XCB_GC_FOREGROUND, &colour);
         const xcb_rectangle_t rectangle{0, 0, Width, Height};
@@ -153,6 +164,7 @@ int main(int argc, char** argv) {
         return 2;
     const QString mode = QString::fromLocal8Bit(argv[2]);
     const bool camera = mode == "camera";
+    const bool quick = mode == "quick";
     const bool moving = argc > 4 && QByteArray(argv[4]) == "moving";
     std::unique_ptr<fakecam::Cameras> cameras;
     TSettingsRecord& s = SettingsRecord;
@@ -169,6 +181,9 @@ int main(int argc, char** argv) {
     InstallCaptureEngines();
     TRRunSetup setup;
     setup.DirTemp = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/";
+    setup.VideoMode = quick;
+    setup.RecordingsFolder = setup.DirTemp;
+    setup.Names.Recording = "take";
     TRRecordingRun run(s, setup);
     run.Breadcrumb = [](const QString&) {};
     if ((camera && run.OpenCamera() != 0) || !run.OpenMic() || !run.OpenSound())
@@ -179,10 +194,17 @@ int main(int argc, char** argv) {
     const long long stopAt = Option(argc, argv, "stop");
     EncodeStall stall(setup.DirTemp + "screen.mp4", stopAt);
     QTimer report;
-    QObject::connect(&report, &QTimer::timeout, [&run, &report, &stall, stopAt] {
+    // Set by the encoder's thread as it holds the second picture's encode (first=<ms>).
+    std::atomic<bool> held = false;
+    long long heldAt = -1;
+    QObject::connect(&report, &QTimer::timeout, [&run, &report, &stall, &held, &heldAt, stopAt] {
         const long long recorded = run.RecordedMs();
         stall.Recorded(recorded);
         Say("recorded", recorded);
+        if (held && heldAt < 0)
+            heldAt = recorded;
+        if (heldAt >= 0)
+            Say("held", recorded - heldAt);
         if (stopAt < 0 || recorded < stopAt)
             return;
         report.stop();
@@ -200,7 +222,18 @@ int main(int argc, char** argv) {
         if (!micHeard || !soundHeard || started)
             return;
         started = true;
-        run.Start(!camera, QRect(0, 0, Width, Height));
+        if (const long long firstMs = Option(argc, argv, "first"); firstMs >= 0)
+            // The check is copied for each call: the count lives beside it.
+            platform::media::SinkWriter::setPictureEncodeCheck(
+                [firstMs, &held, encodes = std::make_shared<std::atomic<int>>(0)] {
+                    constexpr long long UntilKilledMs = 600000;
+                    const bool first = ++*encodes == 1;
+                    if (!first)
+                        held = true;
+                    std::this_thread::sleep_for(
+                        std::chrono::milliseconds(first ? firstMs : UntilKilledMs));
+                });
+        run.Start(!camera, quick ? painter.Screen() : QRect(0, 0, Width, Height));
         if (Flag(argc, argv, "slow"))
             platform::media::SinkWriter::setPictureEncodeCheck(
                 [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });

@@ -8,7 +8,8 @@
 // changes every frame beside such an encoder, killed half a second after the stop began, keeps
 // its pictures up to the stop within two frames. Killed soon after the stop, while the stop still
 // waits for the late last sound of a microphone that hands over seldom, each sound track keeps
-// what its source handed over before the stop.
+// what its source handed over before the stop. A quick recording into one MP4 killed while its
+// encoder lags keeps the sound of the time its first picture's encode took.
 
 #include "core/URProject.h"
 #include "media/UAudioReader.h"
@@ -50,7 +51,9 @@ constexpr int QuietProbeLimitMs = 120000;
 struct Take {
     const char* Mode; // the probe's: tvf, mp4 or camera
     bool Moving;
-    std::int64_t KillAfterMs; // or, with a stop, the recording's length at the stop
+    // The recording's length at the kill; with a stop, its length at the stop; with FirstEncodeMs,
+    // the time since the second encode was held.
+    std::int64_t KillAfterMs;
     // The encoder keeps pace with fewer pictures than the screen shows, busy loops beside it.
     bool Slow = false;
     std::int64_t KillAfterStopMs = -1; // killed while it records when negative
@@ -58,11 +61,15 @@ struct Take {
     bool Busy = false;
     // One picture's encode in the last second before the stop is held past the kill.
     bool Stall = false;
+    // The first picture's encode takes that long and every later one is held past the kill.
+    std::int64_t FirstEncodeMs = -1;
 };
 
 std::ostream& operator<<(std::ostream& out, const Take& take) {
     out << take.Mode << (take.Moving ? " moving" : " still") << (take.Slow ? " slow" : "")
         << (take.Busy ? " busy" : "") << (take.Stall ? " stalled" : "");
+    if (take.FirstEncodeMs >= 0)
+        out << " first encode " << take.FirstEncodeMs << " ms";
     if (take.KillAfterStopMs >= 0)
         return out << " stopped at " << take.KillAfterMs << " ms, killed " << take.KillAfterStopMs
                    << " ms later";
@@ -95,10 +102,15 @@ protected:
             arguments << "busy";
         if (take.Stall)
             arguments << "stall";
+        if (take.FirstEncodeMs >= 0)
+            arguments << QStringLiteral("first=%1").arg(take.FirstEncodeMs);
         const bool stops = take.KillAfterStopMs >= 0;
         if (stops)
             arguments << QStringLiteral("stop=%1").arg(take.KillAfterMs);
-        const QByteArray awaited = stops ? "stopped " : "recorded ";
+        // A take whose later encodes are held is killed that long after the hold began.
+        const QByteArray awaited = stops                     ? "stopped "
+                                   : take.FirstEncodeMs >= 0 ? "held "
+                                                             : "recorded ";
         BusyLoops busy(take.Slow ? UsableCores() : 0);
         const QTemporaryDir home;
         QProcess probe;
@@ -284,6 +296,27 @@ TEST_F(KilledRun, AKillWhileAnEncodeIsHeldKeepsThePicturesEncodedBeforeIt) {
     ASSERT_NE(screen, nullptr);
     EXPECT_GE(PictureLength(screen), stalled - StallSlackMs)
         << "an encode held at " << stalled << ", stopped at " << stopped;
+}
+
+// A quick recording of the whole screen into one MP4 with its sound, on a machine that leaves
+// the encoder a second and a half for the first picture (the first key frame of the whole screen
+// on busy cores) and no time after it, killed 2 s after the second picture's encode began to be
+// held (time for the file's writes on a loaded machine): the file plays that picture and the
+// sound of the time its encode took, less what a loaded machine delays the sound's threads by.
+TEST_F(KilledRun, AQuickRecordKilledWhileItsEncoderLagsKeepsTheSoundOfItsFirstPicturesEncode) {
+    constexpr std::int64_t SoundLateMs = 500;
+    Take take{"quick", true, 2000};
+    take.FirstEncodeMs = 1500;
+    QTemporaryDir folder;
+    const std::int64_t killed = RecordAndKill(folder.path(), take);
+    ASSERT_GE(killed, 0) << "the probe never recorded that long: " << ProbeEnd.toStdString();
+
+    const QString file = folder.filePath("take.mp4");
+    TVideoReaderEx pictures(file);
+    EXPECT_TRUE(pictures.IsValid()) << pictures.ErrorText().toStdString();
+    TAudioReader sound;
+    ASSERT_TRUE(sound.OpenFile(file)) << "no sound in the file";
+    EXPECT_GE(sound.Duration(), take.FirstEncodeMs - SoundLateMs) << "killed at " << killed;
 }
 
 // Plays a tone into a pipe source as time passes, 20 ms at a time, from a moment it is given
