@@ -91,6 +91,9 @@ void TCursorRecorderThread::Execute() {
 
 void TCursorRecorderThread::SampleCursor(uint32_t AButtons, QPoint position, uint32_t eventTime) {
     std::lock_guard lock(FCS);
+    // The pointer after an end told as passed moved after the user's act (to the stop button).
+    if (PastPassedEnd())
+        return;
     TCursorRecord sample;
     // The pause or the stop tells its moment before it waits for the screen's last picture (a
     // copying grab on a busy machine takes a good part of a second), and switches the pointer

@@ -256,8 +256,8 @@ void TMFAudioRecorderThread::StartTrack() {
     // thread that first looks after the switch-off (its device opened late) counts up to there.
     const int64_t first = FFirstRecordingSince;
     const int64_t start = FStartTime > 0 ? std::min<int64_t>(FStartTime, first) : first;
-    FRecordedMs =
-        std::max<int64_t>(RecordedUntil(std::max(FLastClock, since)) - start - (since - first), 0);
+    FRecordedUpTo = RecordedUntil(std::max(FLastClock, since));
+    FRecordedMs = std::max<int64_t>(FRecordedUpTo - start - (since - first), 0);
     // The sound the source gave before is the sound of that time: the stream runs on without a
     // break into what the server still holds for it (on its way, or left unread by a thread
     // kept waiting), so it ends where that begins, at the moment the server counted it. Silence
@@ -439,6 +439,7 @@ int64_t TMFAudioRecorderThread::ExpectedFrames() {
     const int64_t now = CaptureClockMs();
     if (const int64_t recorded = RecordedMsAt(now); recorded > FRecordedMs) {
         FRecordedMs = recorded;
+        FRecordedUpTo = RecordedUntil(now);
         // Sound still on its way is waited for from this look on.
         FLastRecordingClock = now;
     }
@@ -528,9 +529,31 @@ void TMFAudioRecorderThread::Finish() {
         Hold(pBufferAudioResampled.data(), made);
     }
     // The track ends with the recorded time: what is held beyond it is dropped, what is
-    // missing is silence.
-    Release(expected);
-    PadTo(expected);
+    // missing is silence. Sound written past an end told as passed (the stop key's press, which
+    // the program came to late) is taken back from the rings, as far as it is still there.
+    const int64_t end = EndFrames();
+    Release(end);
+    PadTo(end);
+    if (FFramesWritten > end)
+        TakeBackTo(end);
+}
+
+int64_t TMFAudioRecorderThread::EndFrames() const {
+    // The recorded time was counted up to the thread's last look, which may lie past the moment
+    // recording stopped at.
+    const int64_t overshoot =
+        FRecording ? 0
+                   : std::max<int64_t>(
+                         FRecordedUpTo - std::max<int64_t>(FRecordingUntil, FRecordingSince), 0);
+    return std::max<int64_t>(FRecordedMs - overshoot, 0) * FSamplesPerSecDest / 1000;
+}
+
+void TMFAudioRecorderThread::TakeBackTo(int64_t frames) {
+    const int bytes = int((FFramesWritten - frames) * DestBytesPerFrame);
+    int taken = FSaveBuffer ? FSaveBuffer->Unwrite(bytes) : bytes;
+    if (const std::shared_ptr<TRSoundRing> ring = VRBuffer())
+        taken = std::min(taken, ring->Unwrite(bytes));
+    FFramesWritten -= taken / DestBytesPerFrame;
 }
 
 TMFAudioSaver::TMFAudioSaver(std::shared_ptr<TCircleBufferThread> AAudioBuffer,
@@ -567,6 +590,11 @@ int TMFAudioSaver::BlockBytes() const {
     return FEncoder ? FEncoder->AudioChunkBytes() : FAudioFramePS / 30 * DestBytesPerFrame;
 }
 
+bool TMFAudioSaver::BlockBeyondTakeBack() const {
+    const int64_t takeBack = int64_t(FAudioFramePS) * TakeBackMs / 1000 * DestBytesPerFrame;
+    return FAudioBuffer->CanReadCount() > BlockBytes() + takeBack;
+}
+
 void TMFAudioSaver::EncodeBlock(int bytes) {
     if (!FEncoder) {
         SetStatus(3);
@@ -595,7 +623,7 @@ void TMFAudioSaver::Execute() {
     bool handedOver = true;
     const auto ending = [this] { return Terminated() || *TrackWritten; };
     while (!ending()) {
-        while (FAudioBuffer->CanReadCount() > BlockBytes() && !ending()) {
+        while (BlockBeyondTakeBack() && !ending()) {
             EncodeBlock(BlockBytes());
             handedOver = false;
             const auto now = lastBlock = std::chrono::steady_clock::now();
@@ -728,6 +756,11 @@ void TMFAudioRecorder::Start(bool) {
 void TMFAudioRecorder::SetStartTime(int64_t value) {
     if (FAudioRecorderThread)
         FAudioRecorderThread->SetStartTime(value);
+}
+
+void TMFAudioRecorder::SetPauseTime(int64_t value, bool passed) {
+    if (FAudioRecorderThread && passed)
+        FAudioRecorderThread->SetPauseTime(value, passed);
 }
 
 void TMFAudioRecorder::SetRecording(bool value) {

@@ -145,6 +145,10 @@ private:
     void EndFeed();
     // Pads silence up to `target` frames.
     void PadTo(int64_t target);
+    // The frames of the track up to the moment recording stopped at.
+    int64_t EndFrames() const;
+    // Takes the sound written past `frames` back from the rings, as much as their readers left.
+    void TakeBackTo(int64_t frames);
     void Finish();
 
     const uint32_t FDeviceType;
@@ -171,6 +175,7 @@ private:
     // The recording clock: ms recorded so far and the clock reading it was last advanced at.
     int64_t FRecordedMs = 0;
     int64_t FLastClock = 0;
+    int64_t FRecordedUpTo = 0;       // the clock reading FRecordedMs counts up to
     TSourceRhythm FRhythm;           // on the clock readings at which the source handed over sound
     int64_t FLastRecordingClock = 0; // clock reading of the last look that counted recorded time
     int64_t FFramesWritten = 0;
@@ -192,6 +197,10 @@ private:
 class TMFAudioSaver : public TCaptureWorker {
 public:
     static constexpr int IdleMs = 100;
+    // While the track runs the newest sound waits in the ring this long before it is encoded: a
+    // stop the program came to late ends the track at the user's act, and the capture thread then
+    // takes back what it wrote after it (TakeBackTo). A kill meanwhile loses that much.
+    static constexpr int TakeBackMs = 1000;
 
     // Set once the capture thread has written the whole track: the file is finished then, not
     // when the stop gets to the writer after the other engines (a kill meanwhile loses nothing,
@@ -222,6 +231,8 @@ private:
     // Encodes one block of `bytes` (a whole block, or the last part padded with silence).
     void EncodeBlock(int bytes);
     int BlockBytes() const;
+    // What the ring holds beyond TakeBackMs of sound, in whole blocks.
+    bool BlockBeyondTakeBack() const;
 
     const std::shared_ptr<TCircleBufferThread> FAudioBuffer;
     QString FFileName; // under FFileLock
@@ -253,6 +264,9 @@ public:
     // The recording's start on the shared clock (CaptureClockMs), given before recording is
     // switched on: the track starts there.
     void SetStartTime(int64_t value);
+    // The track ends at an end told as passed (see TRRecorderEngine::SetPauseTime); any other
+    // ends where recording is switched off.
+    void SetPauseTime(int64_t value, bool passed);
     // Starts the threads; recording stays off until SetRecording(true).
     void Start(bool ARecording = false);
     void SetRecording(bool value);

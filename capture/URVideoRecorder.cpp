@@ -213,7 +213,9 @@ void TRVideoRecorderThread::RunMp4() {
     Ready();
     bool first = true, lag = false;
     while (!Terminated()) {
-        if (!Recording() || !encoder) {
+        // Past an end told as passed nothing more is composed: the screen and the sound then are
+        // of the time after the user's act.
+        if (!Recording() || !encoder || PastPassedEnd()) {
             FClock->SleepMs(5);
         } else if (first) {
             Mp4FirstPass(*encoder);
@@ -463,7 +465,7 @@ void TRVideoRecorderThread::RunQueue() {
     Ready();
     bool first = true;
     while (!Terminated()) {
-        if (Recording()) {
+        if (Recording() && !PastPassedEnd()) {
             int64_t mt = 0;
             if (first) {
                 SetStatus(4);
@@ -604,9 +606,9 @@ void TRVideoRecorder::SetStartTime(int64_t value) {
         FVideoRecorderThread->SetStartTime(value);
 }
 
-void TRVideoRecorder::SetPauseTime(int64_t value) {
+void TRVideoRecorder::SetPauseTime(int64_t value, bool passed) {
     if (FVideoRecorderThread)
-        FVideoRecorderThread->SetPauseTime(value);
+        FVideoRecorderThread->SetPauseTime(value, passed);
 }
 
 void TRVideoRecorder::SetTotalPause(int64_t value) {
