@@ -131,8 +131,10 @@ protected:
     // The pause time was told as passed (set before it).
     std::atomic<bool> FEndPassed{false};
 
-private:
+    // An end was told as passed for the last switch-off.
     bool EndPassedTold() const { return FEndPassed && FPauseTime >= FRecordingSince; }
+
+private:
     std::thread FThread;
     std::atomic<bool> FStarted{false}, FTerminated{false}, FFinished{false};
     std::atomic<int> FStatus{0};

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 using platform::capture::PointerImage;
 using platform::capture::PointerWatcher;
@@ -304,6 +305,11 @@ void TCursorRecorderThread::SaveCursorFile() {
     {
         std::lock_guard lock(FCS);
         FJournal.close();
+        // The samples taken between the user's act and the moment the program came to it are
+        // not the take's.
+        if (EndPassedTold())
+            std::erase_if(FCursors,
+                          [end = EndTime()](const TCursorRecord& c) { return c.Time > end; });
     }
     if (FAbandoned)
         return;

@@ -530,12 +530,12 @@ void TMFAudioRecorderThread::Finish() {
     }
     // The track ends with the recorded time: what is held beyond it is dropped, what is
     // missing is silence. Sound written past an end told as passed (the stop key's press, which
-    // the program came to late) is taken back from the rings, as far as it is still there.
+    // the program came to late) is left out of the finished file.
     const int64_t end = EndFrames();
     Release(end);
     PadTo(end);
-    if (FFramesWritten > end)
-        TakeBackTo(end);
+    if (EndPassedTold() && OnTrackEnd)
+        OnTrackEnd(end * 1000 / FSamplesPerSecDest);
 }
 
 int64_t TMFAudioRecorderThread::EndFrames() const {
@@ -546,14 +546,6 @@ int64_t TMFAudioRecorderThread::EndFrames() const {
                    : std::max<int64_t>(
                          FRecordedUpTo - std::max<int64_t>(FRecordingUntil, FRecordingSince), 0);
     return std::max<int64_t>(FRecordedMs - overshoot, 0) * FSamplesPerSecDest / 1000;
-}
-
-void TMFAudioRecorderThread::TakeBackTo(int64_t frames) {
-    const int bytes = int((FFramesWritten - frames) * DestBytesPerFrame);
-    int taken = FSaveBuffer ? FSaveBuffer->Unwrite(bytes) : bytes;
-    if (const std::shared_ptr<TRSoundRing> ring = VRBuffer())
-        taken = std::min(taken, ring->Unwrite(bytes));
-    FFramesWritten -= taken / DestBytesPerFrame;
 }
 
 TMFAudioSaver::TMFAudioSaver(std::shared_ptr<TCircleBufferThread> AAudioBuffer,
@@ -590,11 +582,6 @@ int TMFAudioSaver::BlockBytes() const {
     return FEncoder ? FEncoder->AudioChunkBytes() : FAudioFramePS / 30 * DestBytesPerFrame;
 }
 
-bool TMFAudioSaver::BlockBeyondTakeBack() const {
-    const int64_t takeBack = int64_t(FAudioFramePS) * TakeBackMs / 1000 * DestBytesPerFrame;
-    return FAudioBuffer->CanReadCount() > BlockBytes() + takeBack;
-}
-
 void TMFAudioSaver::EncodeBlock(int bytes) {
     if (!FEncoder) {
         SetStatus(3);
@@ -623,7 +610,7 @@ void TMFAudioSaver::Execute() {
     bool handedOver = true;
     const auto ending = [this] { return Terminated() || *TrackWritten; };
     while (!ending()) {
-        while (BlockBeyondTakeBack() && !ending()) {
+        while (FAudioBuffer->CanReadCount() > BlockBytes() && !ending()) {
             EncodeBlock(BlockBytes());
             handedOver = false;
             const auto now = lastBlock = std::chrono::steady_clock::now();
@@ -658,6 +645,8 @@ void TMFAudioSaver::Execute() {
     }
     if (FEncoder) {
         SetStatus(11);
+        if (const int64_t end = *TrackEndMs; end >= 0)
+            FEncoder->EndAt(end);
         SetResult(FEncoder->StopEncode(), 3);
         SetStatus(12);
         FEncoder.reset();
@@ -737,10 +726,14 @@ void TMFAudioRecorder::Start(bool) {
     }
     FAudioRecorderThread = std::make_unique<TMFAudioRecorderThread>(
         FDeviceType, FAudioFramePS, FAudioBuffer, OnLevel ? FHWinLink : nullptr, FMicName, false);
-    if (FAudioSaver)
+    if (FAudioSaver) {
+        FAudioRecorderThread->OnTrackEnd = [end = FAudioSaver->TrackEndMs](int64_t ms) {
+            *end = ms;
+        };
         FAudioRecorderThread->OnTrackWritten = [written = FAudioSaver->TrackWritten] {
             *written = true;
         };
+    }
     FAudioRecorderThread->OnOpenFailed = [this, link = FHWinLink](const QString& error) {
         link->Invoke([this, error] {
             try {

@@ -91,6 +91,9 @@ public:
     // Called on the capture thread once it has written the whole track, the sound of the stop's
     // last moments included: nothing more goes into the ring.
     std::function<void()> OnTrackWritten;
+    // Called on the capture thread before OnTrackWritten when the track ends at an end told as
+    // passed, with the track's length in ms: what was written past it is not the take's.
+    std::function<void(int64_t ms)> OnTrackEnd;
 
 protected:
     void Execute() override;
@@ -147,8 +150,6 @@ private:
     void PadTo(int64_t target);
     // The frames of the track up to the moment recording stopped at.
     int64_t EndFrames() const;
-    // Takes the sound written past `frames` back from the rings, as much as their readers left.
-    void TakeBackTo(int64_t frames);
     void Finish();
 
     const uint32_t FDeviceType;
@@ -197,10 +198,6 @@ private:
 class TMFAudioSaver : public TCaptureWorker {
 public:
     static constexpr int IdleMs = 100;
-    // While the track runs the newest sound waits in the ring this long before it is encoded: a
-    // stop the program came to late ends the track at the user's act, and the capture thread then
-    // takes back what it wrote after it (TakeBackTo). A kill meanwhile loses that much.
-    static constexpr int TakeBackMs = 1000;
 
     // Set once the capture thread has written the whole track: the file is finished then, not
     // when the stop gets to the writer after the other engines (a kill meanwhile loses nothing,
@@ -208,6 +205,10 @@ public:
     // its stop may still set it after the writer is gone.
     const std::shared_ptr<std::atomic<bool>> TrackWritten =
         std::make_shared<std::atomic<bool>>(false);
+    // The track's length in ms when it ends at an end told as passed (set before TrackWritten):
+    // the finished file leaves out what was written past it. -1: the file keeps all.
+    const std::shared_ptr<std::atomic<int64_t>> TrackEndMs =
+        std::make_shared<std::atomic<int64_t>>(-1);
 
     TMFAudioSaver(std::shared_ptr<TCircleBufferThread> AAudioBuffer, const QString& AFileName,
                   int AAudioFramePS, int AAudioBytesPS, int ABackupTimeMs, bool AMp4aFile,
@@ -231,8 +232,6 @@ private:
     // Encodes one block of `bytes` (a whole block, or the last part padded with silence).
     void EncodeBlock(int bytes);
     int BlockBytes() const;
-    // What the ring holds beyond TakeBackMs of sound, in whole blocks.
-    bool BlockBeyondTakeBack() const;
 
     const std::shared_ptr<TCircleBufferThread> FAudioBuffer;
     QString FFileName; // under FFileLock

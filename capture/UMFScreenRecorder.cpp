@@ -80,6 +80,10 @@ bool TMFScreenRecorderThread::LendsPictures() const {
 
 void TMFScreenRecorderThread::CloseOutput(TScreenOutput& output) {
     SetStatus(2);
+    // What was taken between the user's act and the moment the program came to it is not the
+    // take's.
+    if (EndPassedTold())
+        output.EndAt(EndTime());
     if (const QString failure = output.Close(EndTime(), [this](int status) { SetStatus(status); });
         !failure.isEmpty())
         SetFailure(failure);

@@ -248,6 +248,10 @@ void TRVideoRecorderThread::RunMp4() {
         encoder->CutFragment();
     if (m_audio)
         FinishAudio(*encoder, l.Video ? encoder->SampleVideoStartMS() : end);
+    // What was composed and encoded between the user's act and the moment the program came to
+    // it is not the take's.
+    if (EndPassedTold())
+        encoder->EndAt(end);
     const int32_t hr = encoder->StopEncode();
     if (hr != MF_S_OK)
         SetResult(hr, 8);

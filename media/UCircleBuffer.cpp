@@ -34,14 +34,6 @@ int TCircleBuffer::Read(void* Buffer, int Count) {
     return n;
 }
 
-int TCircleBuffer::Unwrite(int Count) {
-    const int n = std::min(std::max(Count, 0), FCanReadCount);
-    FWritePosition = (FWritePosition - n + Size()) % std::max(Size(), 1);
-    FCanReadCount -= n;
-    FCanWriteCount += n;
-    return n;
-}
-
 void TCircleBuffer::Reserve(int Count) {
     if (Count <= FCanWriteCount)
         return;
@@ -97,11 +89,6 @@ int TCircleBufferThread::CanWriteCount() const {
 void TCircleBufferThread::Reserve(int Count) {
     std::lock_guard guard(FCS);
     TCircleBuffer::Reserve(Count);
-}
-
-int TCircleBufferThread::Unwrite(int Count) {
-    std::lock_guard guard(FCS);
-    return TCircleBuffer::Unwrite(Count);
 }
 
 void TCircleBufferThread::Clear() {

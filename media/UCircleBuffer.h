@@ -18,8 +18,6 @@ public:
     // Moves as much as fits (as much as is held) and returns the bytes moved.
     virtual int Write(const void* Buffer, int Count);
     virtual int Read(void* Buffer, int Count);
-    // Takes back the newest `Count` bytes written, as many as are held; returns how many.
-    virtual int Unwrite(int Count);
 
     virtual int ReadPosition() const { return FReadPosition; }
     virtual int WritePosition() const { return FWritePosition; }
@@ -51,7 +49,6 @@ public:
 
     int Write(const void* Buffer, int Count) override;
     int Read(void* Buffer, int Count) override;
-    int Unwrite(int Count) override;
     int ReadPosition() const override;
     int WritePosition() const override;
     int CanReadCount() const override;
