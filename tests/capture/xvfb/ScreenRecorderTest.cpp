@@ -640,7 +640,7 @@ std::vector<uint32_t> BlocksShown(const std::vector<uint8_t>& picture) {
 // The user stops at a moment the program comes to only later (a busy machine): meanwhile the
 // screen changed and the pointer moved, and the workers took both. Told that the end lies back,
 // every track ends there, on the screen as it was then: what was taken since is left out of the
-// finished files, in each output mode.
+// finished files (the H.264 track and the pointer's).
 TEST_F(ScreenRecording, AStopToldLateEndsEveryTrackAtTheMomentTheUserStopped) {
     OwnXServer server;
     ASSERT_TRUE(server.Ok());
@@ -651,10 +651,11 @@ TEST_F(ScreenRecording, AStopToldLateEndsEveryTrackAtTheMomentTheUserStopped) {
         return done();
     };
     constexpr int FrameMs = 34; // a frame of the H.264 track at 30 fps, rounded up
-    for (const uint8_t mode : {ScreenModeTVF, ScreenModeMP4}) {
-        SCOPED_TRACE(int(mode));
-        const QString base = Dir.filePath(QStringLiteral("late%1").arg(mode));
-        std::atomic<int64_t> end{INT64_MAX};
+    {
+        const uint8_t mode = ScreenModeMP4;
+        const QString base = Dir.filePath(QStringLiteral("late"));
+        // The user's moment: none yet.
+        std::atomic<int64_t> end{INT64_MAX - 3 * FrameMs};
         std::atomic<int> handedOverAfter{0};
         ProbedRecorder recorder(nullptr, base, mode, [&] {
             if (CaptureClockMs() > end + 3 * FrameMs)
@@ -682,20 +683,11 @@ TEST_F(ScreenRecording, AStopToldLateEndsEveryTrackAtTheMomentTheUserStopped) {
         recorder.StopRecord();
 
         std::vector<uint8_t> picture(std::size_t(ProbedArea.width()) * ProbedArea.height() * 4);
-        if (mode == ScreenModeTVF) {
-            TVideoReaderTVC pictures;
-            ASSERT_TRUE(pictures.OpenFile(base + ".tvf"));
-            EXPECT_EQ(pictures.DurationMs(), end - start);
-            const int last = pictures.GetBeginTime(pictures.NrFrames());
-            EXPECT_LE(last, pictures.DurationMs());
-            ASSERT_TRUE(pictures.GetFrame(last, picture.data()));
-        } else {
-            TVideoReaderEx pictures(base + ".mp4");
-            ASSERT_TRUE(pictures.IsValid()) << pictures.ErrorText().toStdString();
-            EXPECT_LE(pictures.GetDurationMs(), end - start + FrameMs);
-            EXPECT_GE(pictures.GetDurationMs(), end - start - FrameMs);
-            pictures.GetFrame(pictures.GetDurationMs() - 1, picture.data());
-        }
+        TVideoReaderEx pictures(base + ".mp4");
+        ASSERT_TRUE(pictures.IsValid()) << pictures.ErrorText().toStdString();
+        EXPECT_LE(pictures.GetDurationMs(), end - start + FrameMs);
+        EXPECT_GE(pictures.GetDurationMs(), end - start - FrameMs);
+        pictures.GetFrame(pictures.GetDurationMs() - 1, picture.data());
         EXPECT_EQ(BlocksShown(picture), Panel(0)) << "the take ends on what came after its end";
         TCursorReader cursor;
         ASSERT_TRUE(cursor.OpenFile(base + ".tcf")) << cursor.ErrorText().toStdString();

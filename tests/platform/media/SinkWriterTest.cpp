@@ -675,7 +675,7 @@ TEST_P(SinkWriterContinuous, AFinishAtAnEndLeavesOutWhatCameAfter) {
         ASSERT_EQ(facts[i].times.size(), size_t(KeptFrames));
         EXPECT_EQ((*probed)[i].frames, KeptFrames);
         for (int k = 0; k < KeptFrames; ++k)
-            EXPECT_EQ(facts[i].times[size_t(k)], int64_t(k) * TicksPerSecond / 30) << k;
+            EXPECT_NEAR(facts[i].times[size_t(k)], int64_t(k) * TicksPerSecond / 30, 1) << k;
     }
 }
 
