@@ -556,6 +556,14 @@ TEST_F(ScreenRecording, APictureHeldUpPastTheStopKeepsTheTimeItWasTaken) {
     TakeReports();
 }
 
+// Whether `done` came true within ten seconds, looked at every few milliseconds.
+bool ComesTrue(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+}
+
 // The stop tells its moment, then waits for the screen's last picture before it switches the
 // workers off: a copying grab on a busy machine holds that wait for a good part of a second. What
 // the workers do meanwhile belongs to the end, not past it: the pointer samples taken, a still
@@ -564,12 +572,6 @@ TEST_F(ScreenRecording, APictureHeldUpPastTheStopKeepsTheTimeItWasTaken) {
 TEST_F(ScreenRecording, WhatTheWorkersTakeWhileTheStopWaitsEndsAtTheEndTold) {
     OwnXServer server;
     ASSERT_TRUE(server.Ok());
-    const auto waitUntil = [](const std::function<bool()>& done) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return done();
-    };
     constexpr int FrameMs = 34; // a frame of the H.264 track at 30 fps, rounded up
     for (const uint8_t mode : {ScreenModeTVF, ScreenModeMP4}) {
         SCOPED_TRACE(int(mode));
@@ -579,7 +581,7 @@ TEST_F(ScreenRecording, WhatTheWorkersTakeWhileTheStopWaitsEndsAtTheEndTold) {
         XPainter painter(server.Display);
         const int64_t start = StartOnPanel0(painter, server, recorder);
         recorder.ScreenRecorderThread()->WaitForFirstPicture(10000);
-        ASSERT_TRUE(waitUntil([&] { return CaptureClockMs() > start + 200; }));
+        ASSERT_TRUE(ComesTrue([&] { return CaptureClockMs() > start + 200; }));
         const int64_t end = CaptureClockMs();
         recorder.SetPauseTime(end);
         const auto samples = [&] {
@@ -590,9 +592,9 @@ TEST_F(ScreenRecording, WhatTheWorkersTakeWhileTheStopWaitsEndsAtTheEndTold) {
         // The wait outlasts a still screen's hand-over, and the cursor worker samples after the
         // end, before the switch-off.
         ASSERT_TRUE(
-            waitUntil([&] { return CaptureClockMs() > end + TScreenTrack::HandOverMs + FrameMs; }));
+            ComesTrue([&] { return CaptureClockMs() > end + TScreenTrack::HandOverMs + FrameMs; }));
         const int beforeLate = samples();
-        ASSERT_TRUE(waitUntil([&] { return samples() >= beforeLate + 2; }));
+        ASSERT_TRUE(ComesTrue([&] { return samples() >= beforeLate + 2; }));
         recorder.SetRecording(false);
         recorder.Terminate();
         recorder.StopRecord();
@@ -644,12 +646,6 @@ std::vector<uint32_t> BlocksShown(const std::vector<uint8_t>& picture) {
 TEST_F(ScreenRecording, AStopToldLateEndsEveryTrackAtTheMomentTheUserStopped) {
     OwnXServer server;
     ASSERT_TRUE(server.Ok());
-    const auto waitUntil = [](const std::function<bool()>& done) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return done();
-    };
     constexpr int FrameMs = 34; // a frame of the H.264 track at 30 fps, rounded up
     {
         const uint8_t mode = ScreenModeMP4;
@@ -664,7 +660,7 @@ TEST_F(ScreenRecording, AStopToldLateEndsEveryTrackAtTheMomentTheUserStopped) {
         XPainter painter(server.Display);
         const int64_t start = StartOnPanel0(painter, server, recorder, ProbedArea);
         recorder.ScreenRecorderThread()->WaitForFirstPicture(10000);
-        ASSERT_TRUE(waitUntil([&] { return CaptureClockMs() > start + 300; }));
+        ASSERT_TRUE(ComesTrue([&] { return CaptureClockMs() > start + 300; }));
         end = CaptureClockMs();
         const auto samples = [&] {
             TCursorReader sofar;
@@ -673,10 +669,10 @@ TEST_F(ScreenRecording, AStopToldLateEndsEveryTrackAtTheMomentTheUserStopped) {
         };
         // What comes after the user's moment, well past its frame: a new screen, pictures of it
         // and samples of the pointer.
-        ASSERT_TRUE(waitUntil([&] { return CaptureClockMs() > end + 3 * FrameMs; }));
+        ASSERT_TRUE(ComesTrue([&] { return CaptureClockMs() > end + 3 * FrameMs; }));
         painter.PaintBlocks(ProbedArea.x(), ProbedArea.y(), Cols, Panel(1));
         const int before = samples();
-        ASSERT_TRUE(waitUntil([&] { return handedOverAfter >= 2 && samples() >= before + 2; }));
+        ASSERT_TRUE(ComesTrue([&] { return handedOverAfter >= 2 && samples() >= before + 2; }));
         recorder.SetPauseTime(end, true);
         recorder.SetRecording(false);
         recorder.Terminate();
