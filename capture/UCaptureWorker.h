@@ -49,13 +49,20 @@ public:
     // Returns once a sample being taken (TakeLock) is taken: what the screen shows after a pause
     // (the tool bar coming back) never gets into the recording. The moment of the switch-off is
     // kept, on the worker's clock, before the switch.
+    // An end told as passed for this switch-off is where the recorded time stops.
     void StopRecording() {
-        FRecordingUntil = ClockMs();
+        const int64_t now = ClockMs();
+        FRecordingUntil = EndPassedTold() ? std::min(now, FPauseTime.load()) : now;
         FRecording = false;
         const std::lock_guard<std::mutex> settled(FTakeLock);
     }
     void SetStartTime(int64_t v) { FStartTime = v; }
-    void SetPauseTime(int64_t v) { FPauseTime = v; }
+    // `passed`: v lies back, at the user's act (see TRRecorderEngine::SetPauseTime); what the
+    // worker takes after it is left out.
+    void SetPauseTime(int64_t v, bool passed = false) {
+        FEndPassed = passed;
+        FPauseTime = v;
+    }
     void SetTotalPause(int64_t v) { FTotalPause = v; }
 
     bool Started() const { return FStarted; }
@@ -103,6 +110,9 @@ protected:
     int64_t WithinEnd(int64_t mt) const {
         return FPauseTime >= FRecordingSince ? std::min(mt, EndTime()) : mt;
     }
+    // An end told as passed (at or after the last switch-on) and the recorded time gone past it:
+    // what the worker would take now shows what came after the user's act.
+    bool PastPassedEnd() const { return EndPassedTold() && RecordedMediaTime() > EndTime(); }
     // Sleeps up to ms, in steps short enough to notice Terminate within 100 ms.
     void SleepMs(int ms) const;
     // Asks the thread to end and waits until it has. Each worker's own destructor calls it before
@@ -118,6 +128,11 @@ protected:
     // Held by the worker from its last look at FRecording until its sample is taken.
     std::mutex FTakeLock;
     std::atomic<int64_t> FStartTime{0}, FPauseTime{0}, FTotalPause{0};
+    // The pause time was told as passed (set before it).
+    std::atomic<bool> FEndPassed{false};
+
+    // An end was told as passed for the last switch-off.
+    bool EndPassedTold() const { return FEndPassed && FPauseTime >= FRecordingSince; }
 
 private:
     std::thread FThread;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 using platform::capture::PointerImage;
 using platform::capture::PointerWatcher;
@@ -91,6 +92,9 @@ void TCursorRecorderThread::Execute() {
 
 void TCursorRecorderThread::SampleCursor(uint32_t AButtons, QPoint position, uint32_t eventTime) {
     std::lock_guard lock(FCS);
+    // The pointer after an end told as passed moved after the user's act (to the stop button).
+    if (PastPassedEnd())
+        return;
     TCursorRecord sample;
     // The pause or the stop tells its moment before it waits for the screen's last picture (a
     // copying grab on a busy machine takes a good part of a second), and switches the pointer
@@ -301,6 +305,11 @@ void TCursorRecorderThread::SaveCursorFile() {
     {
         std::lock_guard lock(FCS);
         FJournal.close();
+        // The samples taken between the user's act and the moment the program came to it are
+        // not the take's.
+        if (EndPassedTold())
+            std::erase_if(FCursors,
+                          [end = EndTime()](const TCursorRecord& c) { return c.Time > end; });
     }
     if (FAbandoned)
         return;

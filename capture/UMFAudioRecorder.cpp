@@ -256,8 +256,8 @@ void TMFAudioRecorderThread::StartTrack() {
     // thread that first looks after the switch-off (its device opened late) counts up to there.
     const int64_t first = FFirstRecordingSince;
     const int64_t start = FStartTime > 0 ? std::min<int64_t>(FStartTime, first) : first;
-    FRecordedMs =
-        std::max<int64_t>(RecordedUntil(std::max(FLastClock, since)) - start - (since - first), 0);
+    FRecordedUpTo = RecordedUntil(std::max(FLastClock, since));
+    FRecordedMs = std::max<int64_t>(FRecordedUpTo - start - (since - first), 0);
     // The sound the source gave before is the sound of that time: the stream runs on without a
     // break into what the server still holds for it (on its way, or left unread by a thread
     // kept waiting), so it ends where that begins, at the moment the server counted it. Silence
@@ -439,6 +439,7 @@ int64_t TMFAudioRecorderThread::ExpectedFrames() {
     const int64_t now = CaptureClockMs();
     if (const int64_t recorded = RecordedMsAt(now); recorded > FRecordedMs) {
         FRecordedMs = recorded;
+        FRecordedUpTo = RecordedUntil(now);
         // Sound still on its way is waited for from this look on.
         FLastRecordingClock = now;
     }
@@ -528,9 +529,23 @@ void TMFAudioRecorderThread::Finish() {
         Hold(pBufferAudioResampled.data(), made);
     }
     // The track ends with the recorded time: what is held beyond it is dropped, what is
-    // missing is silence.
-    Release(expected);
-    PadTo(expected);
+    // missing is silence. Sound written past an end told as passed (the stop key's press, which
+    // the program came to late) is left out of the finished file.
+    const int64_t end = EndFrames();
+    Release(end);
+    PadTo(end);
+    if (EndPassedTold() && OnTrackEnd)
+        OnTrackEnd(end * 1000 / FSamplesPerSecDest);
+}
+
+int64_t TMFAudioRecorderThread::EndFrames() const {
+    // The recorded time was counted up to the thread's last look, which may lie past the moment
+    // recording stopped at.
+    const int64_t overshoot =
+        FRecording ? 0
+                   : std::max<int64_t>(
+                         FRecordedUpTo - std::max<int64_t>(FRecordingUntil, FRecordingSince), 0);
+    return std::max<int64_t>(FRecordedMs - overshoot, 0) * FSamplesPerSecDest / 1000;
 }
 
 TMFAudioSaver::TMFAudioSaver(std::shared_ptr<TCircleBufferThread> AAudioBuffer,
@@ -630,6 +645,8 @@ void TMFAudioSaver::Execute() {
     }
     if (FEncoder) {
         SetStatus(11);
+        if (const int64_t end = *TrackEndMs; end >= 0)
+            FEncoder->EndAt(end);
         SetResult(FEncoder->StopEncode(), 3);
         SetStatus(12);
         FEncoder.reset();
@@ -709,10 +726,14 @@ void TMFAudioRecorder::Start(bool) {
     }
     FAudioRecorderThread = std::make_unique<TMFAudioRecorderThread>(
         FDeviceType, FAudioFramePS, FAudioBuffer, OnLevel ? FHWinLink : nullptr, FMicName, false);
-    if (FAudioSaver)
+    if (FAudioSaver) {
+        FAudioRecorderThread->OnTrackEnd = [end = FAudioSaver->TrackEndMs](int64_t ms) {
+            *end = ms;
+        };
         FAudioRecorderThread->OnTrackWritten = [written = FAudioSaver->TrackWritten] {
             *written = true;
         };
+    }
     FAudioRecorderThread->OnOpenFailed = [this, link = FHWinLink](const QString& error) {
         link->Invoke([this, error] {
             try {
@@ -728,6 +749,11 @@ void TMFAudioRecorder::Start(bool) {
 void TMFAudioRecorder::SetStartTime(int64_t value) {
     if (FAudioRecorderThread)
         FAudioRecorderThread->SetStartTime(value);
+}
+
+void TMFAudioRecorder::SetPauseTime(int64_t value, bool passed) {
+    if (FAudioRecorderThread && passed)
+        FAudioRecorderThread->SetPauseTime(value, passed);
 }
 
 void TMFAudioRecorder::SetRecording(bool value) {

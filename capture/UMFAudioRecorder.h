@@ -91,6 +91,9 @@ public:
     // Called on the capture thread once it has written the whole track, the sound of the stop's
     // last moments included: nothing more goes into the ring.
     std::function<void()> OnTrackWritten;
+    // Called on the capture thread before OnTrackWritten when the track ends at an end told as
+    // passed, with the track's length in ms: what was written past it is not the take's.
+    std::function<void(int64_t ms)> OnTrackEnd;
 
 protected:
     void Execute() override;
@@ -145,6 +148,8 @@ private:
     void EndFeed();
     // Pads silence up to `target` frames.
     void PadTo(int64_t target);
+    // The frames of the track up to the moment recording stopped at.
+    int64_t EndFrames() const;
     void Finish();
 
     const uint32_t FDeviceType;
@@ -171,6 +176,7 @@ private:
     // The recording clock: ms recorded so far and the clock reading it was last advanced at.
     int64_t FRecordedMs = 0;
     int64_t FLastClock = 0;
+    int64_t FRecordedUpTo = 0;       // the clock reading FRecordedMs counts up to
     TSourceRhythm FRhythm;           // on the clock readings at which the source handed over sound
     int64_t FLastRecordingClock = 0; // clock reading of the last look that counted recorded time
     int64_t FFramesWritten = 0;
@@ -199,6 +205,10 @@ public:
     // its stop may still set it after the writer is gone.
     const std::shared_ptr<std::atomic<bool>> TrackWritten =
         std::make_shared<std::atomic<bool>>(false);
+    // The track's length in ms when it ends at an end told as passed (set before TrackWritten):
+    // the finished file leaves out what was written past it. -1: the file keeps all.
+    const std::shared_ptr<std::atomic<int64_t>> TrackEndMs =
+        std::make_shared<std::atomic<int64_t>>(-1);
 
     TMFAudioSaver(std::shared_ptr<TCircleBufferThread> AAudioBuffer, const QString& AFileName,
                   int AAudioFramePS, int AAudioBytesPS, int ABackupTimeMs, bool AMp4aFile,
@@ -253,6 +263,9 @@ public:
     // The recording's start on the shared clock (CaptureClockMs), given before recording is
     // switched on: the track starts there.
     void SetStartTime(int64_t value);
+    // The track ends at an end told as passed (see TRRecorderEngine::SetPauseTime); any other
+    // ends where recording is switched off.
+    void SetPauseTime(int64_t value, bool passed);
     // Starts the threads; recording stays off until SetRecording(true).
     void Start(bool ARecording = false);
     void SetRecording(bool value);

@@ -80,6 +80,10 @@ bool TMFScreenRecorderThread::LendsPictures() const {
 
 void TMFScreenRecorderThread::CloseOutput(TScreenOutput& output) {
     SetStatus(2);
+    // What was taken between the user's act and the moment the program came to it is not the
+    // take's.
+    if (EndPassedTold())
+        output.EndAt(EndTime());
     if (const QString failure = output.Close(EndTime(), [this](int status) { SetStatus(status); });
         !failure.isEmpty())
         SetFailure(failure);
@@ -104,7 +108,7 @@ bool TMFScreenRecorderThread::Regain(ScreenGrabber& grabber) {
 bool TMFScreenRecorderThread::takePicture(ScreenGrabber& grabber, uint8_t* picture,
                                           std::shared_ptr<const uint8_t>* lent, int64_t& mt) {
     const std::lock_guard<std::mutex> taking(FTakeLock);
-    if (!FRecording)
+    if (!FRecording || PastPassedEnd())
         return false;
     if (lent ? !(*lent = grabber.grabShared()) : !grabber.grab(picture))
         return false;
@@ -119,7 +123,7 @@ bool TMFScreenRecorderThread::takePicture(ScreenGrabber& grabber, uint8_t* pictu
 
 bool TMFScreenRecorderThread::StampWhileRecording(int64_t& mt) {
     const std::lock_guard<std::mutex> taking(FTakeLock);
-    if (!FRecording)
+    if (!FRecording || PastPassedEnd())
         return false;
     mt = TakenAt();
     return true;
@@ -229,7 +233,8 @@ bool TMFScreenRecorderThread::IsReady() {
 void TMFScreenRecorderThread::TakeLastPicture(int limitMs) {
     {
         const std::lock_guard<std::mutex> taking(FTakeLock);
-        if (!FRecording || !FPictured)
+        // A picture now would show what came after an end told as passed.
+        if (!FRecording || !FPictured || PastPassedEnd())
             return;
         // Never before a picture already taken: the pictures' times only go forward.
         FAskedMt = std::max(WithinEnd(RecordedMediaTime()), FLastStampMt);
@@ -294,7 +299,9 @@ void TMFScreenRecorderThread::ExecuteChanges(ScreenGrabber& grabber, TScreenOutp
             nextGrab = period > 0 ? FRecordingSince + period : 0;
             continue;
         }
-        if (!FRecording) {
+        // Past an end told as passed the screen shows what came after the user's act: recording
+        // is as good as off.
+        if (!FRecording || PastPassedEnd()) {
             TellSwitchOff(output, on);
             SleepMs(first ? 1 : 5);
             continue;
@@ -383,7 +390,9 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
                             [this] { return FLastAsked.load(); });
             continue;
         }
-        if (!FRecording) {
+        // Past an end told as passed the screen shows what came after the user's act: recording
+        // is as good as off.
+        if (!FRecording || PastPassedEnd()) {
             TellSwitchOff(output, on);
             SleepMs(period / 2);
             continue;
@@ -492,11 +501,11 @@ void TMFScreenRecorder::SetStartTime(int64_t value) {
             w->SetStartTime(value);
 }
 
-void TMFScreenRecorder::SetPauseTime(int64_t value) {
+void TMFScreenRecorder::SetPauseTime(int64_t value, bool passed) {
     // The pointer's samples end where the pictures do.
     for (TCaptureWorker* w : Workers())
         if (w)
-            w->SetPauseTime(value);
+            w->SetPauseTime(value, passed);
 }
 
 void TMFScreenRecorder::SetTotalPause(int64_t value) {

@@ -177,7 +177,8 @@ public:
     // Creates and starts the workers; they stay idle until Recording is set.
     void StartRecord();
     void SetStartTime(int64_t value);
-    void SetPauseTime(int64_t value);
+    // See TRRecorderEngine::SetPauseTime.
+    void SetPauseTime(int64_t value, bool passed = false);
     void SetTotalPause(int64_t value);
     void SetRecording(bool value);
     void Terminate();

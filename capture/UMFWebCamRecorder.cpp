@@ -152,7 +152,8 @@ void TMFWebCamRecorderThread::HandleFrame(const camera::Frame& frame) {
     if (!FFrames.Decode(data, bytes))
         return;
     // One reading of the flag per frame: the frame copied for the encoder is the one written.
-    const bool recording = FRecording;
+    // A frame past an end told as passed shows what came after the user's act.
+    const bool recording = FRecording && !PastPassedEnd();
     if (recording && !FEncodeBuffer.empty() && FNativeInput)
         CopyNative(data, bytes);
     if (!FFrames.ToBgra(data, bytes, FBufferARGB.data()))
@@ -370,9 +371,9 @@ void TMFWebCamRecorder::SetStartTime(int64_t value) {
         FWebCamThread->SetStartTime(value);
 }
 
-void TMFWebCamRecorder::SetPauseTime(int64_t value) {
+void TMFWebCamRecorder::SetPauseTime(int64_t value, bool passed) {
     if (FWebCamThread)
-        FWebCamThread->SetPauseTime(value);
+        FWebCamThread->SetPauseTime(value, passed);
 }
 
 void TMFWebCamRecorder::SetTotalPause(int64_t value) {

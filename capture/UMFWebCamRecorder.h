@@ -139,7 +139,8 @@ public:
     int32_t Start(int AQuality, bool ARecording = false);
     void SetRecording(bool value);
     void SetStartTime(int64_t value);
-    void SetPauseTime(int64_t value);
+    // See TRRecorderEngine::SetPauseTime.
+    void SetPauseTime(int64_t value, bool passed = false);
     void SetTotalPause(int64_t value);
     void SetQuality(int value);
     // Renames the file of a camera opened with one, before it records.

@@ -18,7 +18,7 @@ class CaptureVideoEngine;
 template <class Interface, class Engine> class ClockedEngine : public Interface {
 public:
     void SetStartTime(int64_t value) override { engine.SetStartTime(value); }
-    void SetPauseTime(int64_t value) override { engine.SetPauseTime(value); }
+    void SetPauseTime(int64_t value, bool passed) override { engine.SetPauseTime(value, passed); }
     void SetTotalPause(int64_t value) override { engine.SetTotalPause(value); }
     void SetRecording(bool value) override { engine.SetRecording(value); }
     void Terminate() override { engine.Terminate(); }
@@ -137,7 +137,7 @@ public:
         };
     }
     void SetStartTime(int64_t value) override { engine.SetStartTime(value); }
-    void SetPauseTime(int64_t) override {}
+    void SetPauseTime(int64_t value, bool passed) override { engine.SetPauseTime(value, passed); }
     void SetTotalPause(int64_t) override {}
     void SetRecording(bool value) override { engine.SetRecording(value); }
     void Terminate() override { engine.Terminate(); }

@@ -213,7 +213,9 @@ void TRVideoRecorderThread::RunMp4() {
     Ready();
     bool first = true, lag = false;
     while (!Terminated()) {
-        if (!Recording() || !encoder) {
+        // Past an end told as passed nothing more is composed: the screen and the sound then are
+        // of the time after the user's act.
+        if (!Recording() || !encoder || PastPassedEnd()) {
             FClock->SleepMs(5);
         } else if (first) {
             Mp4FirstPass(*encoder);
@@ -246,6 +248,10 @@ void TRVideoRecorderThread::RunMp4() {
         encoder->CutFragment();
     if (m_audio)
         FinishAudio(*encoder, l.Video ? encoder->SampleVideoStartMS() : end);
+    // What was composed and encoded between the user's act and the moment the program came to
+    // it is not the take's.
+    if (EndPassedTold())
+        encoder->EndAt(end);
     const int32_t hr = encoder->StopEncode();
     if (hr != MF_S_OK)
         SetResult(hr, 8);
@@ -470,7 +476,7 @@ void TRVideoRecorderThread::RunQueue() {
     Ready();
     bool first = true;
     while (!Terminated()) {
-        if (Recording()) {
+        if (Recording() && !PastPassedEnd()) {
             int64_t mt = 0;
             if (first) {
                 SetStatus(4);
@@ -611,9 +617,9 @@ void TRVideoRecorder::SetStartTime(int64_t value) {
         FVideoRecorderThread->SetStartTime(value);
 }
 
-void TRVideoRecorder::SetPauseTime(int64_t value) {
+void TRVideoRecorder::SetPauseTime(int64_t value, bool passed) {
     if (FVideoRecorderThread)
-        FVideoRecorderThread->SetPauseTime(value);
+        FVideoRecorderThread->SetPauseTime(value, passed);
 }
 
 void TRVideoRecorder::SetTotalPause(int64_t value) {

@@ -194,7 +194,8 @@ public:
     std::shared_ptr<TRSoundRing> GetSCBuffer() const;
     void SetCursorRecorderThread(TRCursorSource* ACursorRecorderThread);
     void SetStartTime(int64_t value);
-    void SetPauseTime(int64_t value);
+    // See TRRecorderEngine::SetPauseTime.
+    void SetPauseTime(int64_t value, bool passed = false);
     void SetTotalPause(int64_t value);
     void SetRecording(bool value);
     TRVideoRecorderThread* VideoRecorderThread() const { return FVideoRecorderThread.get(); }

@@ -178,6 +178,11 @@ void TScreenOutput::WritePending() {
         FQueue->Write(std::exchange(FPending, nullptr), FPendingTime);
 }
 
+void TScreenOutput::EndAt(int64_t endMs) {
+    if (FTrack)
+        FTrack->EndAt(endMs);
+}
+
 QString TScreenOutput::Close(int64_t endMs, const std::function<void(int status)>& status) {
     if (FQueue) {
         WritePending();

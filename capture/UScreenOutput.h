@@ -126,6 +126,9 @@ public:
     // `status` is told each step of the closing: 3 once the screen-video file is closed; for
     // the H.264 track 4 before its finish, 5 once it is finished and 6 once its encoder and
     // pictures are freed.
+    // The H.264 track's file ends at endMs, whatever it was handed for later (see
+    // TMFEncoder::EndAt); call before Close.
+    void EndAt(int64_t endMs);
     QString Close(
         int64_t endMs, const std::function<void(int status)>& status = [](int) {});
     // Mode 1: the pictures left out unencoded because the encoder was behind, so far (all of

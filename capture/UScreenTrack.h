@@ -124,6 +124,9 @@ public:
     // otherwise. `status` is told 4 once the last picture is in, before the finish, and 5 once
     // the file is finished, before the encoder goes.
     QString Close(int64_t endMs, const std::function<void(int status)>& status);
+    // The file Close finishes ends at endMs, whatever pictures were handed over for later (see
+    // TMFEncoder::EndAt). Call before Close, from the thread that calls it.
+    void EndAt(int64_t endMs) { FEncoder->EndAt(endMs); }
 
 private:
     struct Queued {

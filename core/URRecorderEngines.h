@@ -23,7 +23,11 @@ class TRRecorderEngine {
 public:
     virtual ~TRRecorderEngine() = default;
     virtual void SetStartTime(int64_t value) = 0;
-    virtual void SetPauseTime(int64_t value) = 0;
+    // The moment the recording pauses or stops. `passed`: the moment lies back, at the user's own
+    // act (the stop key's press) that the program came to late; what an engine takes after it
+    // shows what came after and is left out, and its track ends there. Otherwise the moment is
+    // now, and what the engine takes as it is switched off stands for it.
+    virtual void SetPauseTime(int64_t value, bool passed) = 0;
     virtual void SetTotalPause(int64_t value) = 0;
     virtual void SetRecording(bool value) = 0;
     // Asks the workers to end, without waiting.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 using namespace platform::media;
@@ -405,7 +406,7 @@ int32_t TMFEncoder::StopEncode() {
         return WithoutFrames(MF_S_OK);
     }
     try {
-        writer->finalize();
+        writer->finalize(FEndAtMs ? std::optional<int64_t>(*FEndAtMs * 10'000) : std::nullopt);
     } catch (const std::exception& error) {
         return Fail(error);
     }

@@ -20,6 +20,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Results of the encoder operations: 0 success, 1 nothing was done (not started, no file),
@@ -88,6 +89,10 @@ public:
     // The sound of one frame interval: AudioChunkFrames() interleaved 16-bit stereo frames.
     virtual int32_t AddAudioFrame(const uint8_t* PAudioData);
     virtual int32_t StopEncode();
+    // A recording's track (Recoverable) that StopEncode finishes ends at `ms` of its streams'
+    // time: what was handed over for later (the moments after the user stopped, before the
+    // program came to it) is left out of the finished file.
+    void EndAt(int64_t ms) { FEndAtMs = ms; }
     // A recording's track (Recoverable): puts what was handed over so far into the file at
     // once and returns when it is there, so that a stop's long work before StopEncode cannot
     // lose it to a kill. MF_S_NOTHING for any other encoder.
@@ -217,4 +222,5 @@ protected:
     const uint8_t* FConvertedFrame = nullptr;
     bool IsValid = false;
     QString FLastError;
+    std::optional<int64_t> FEndAtMs; // see EndAt
 };

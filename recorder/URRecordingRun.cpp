@@ -30,6 +30,14 @@ QString digit(bool on) {
 
 } // namespace
 
+int64_t UserMoment(std::optional<uint32_t> displayTime, int64_t now, uint32_t displayNow) {
+    if (!displayTime)
+        return now;
+    const auto ago = int32_t(displayNow - *displayTime);
+    return ago >= -DisplayClockSlackMs && ago <= UserMomentAgoLimitMs ? now - std::max(ago, 0)
+                                                                      : now;
+}
+
 TRRecordingRun::TRRecordingRun(TSettingsRecord& settings, TRRunSetup setup)
     : FSettings(settings), FSetup(std::move(setup)) {
     if (!FSetup.VideoMode)
@@ -334,7 +342,7 @@ void TRRecordingRun::beginTake(bool compositorReady) {
         FVideo->WaitUntilReady();
     // The recording's time starts as its engines are switched on, nothing between them: a take
     // whose clock ran ahead of its engines would show its first picture over a moment before it.
-    FStartTime = NowMs();
+    FStartTime = FOnSince = NowMs();
     FPausedTime = 0;
     FLastPauseTime = 0;
     switchOn();
@@ -375,6 +383,10 @@ void TRRecordingRun::ForgetPauseClick(uint32_t pressTime, uint32_t releaseTime) 
 }
 
 void TRRecordingRun::Pause() {
+    PauseAt(NowMs());
+}
+
+void TRRecordingRun::PauseAt(int64_t at) {
     if (!FRecording || FPaused)
         return;
     // The recording pauses, or ends, when the user says so, however long an engine then takes to
@@ -383,11 +395,15 @@ void TRRecordingRun::Pause() {
     // whose picture would otherwise outlast its sound by that wait) are switched off first.
     // The engines hear that moment before they are switched off: the screen's picture of the
     // screen as it is at the switch-off is stamped within the recording.
-    FLastPauseTime = NowMs();
-    for (TRRecorderEngine* engine :
-         std::initializer_list<TRRecorderEngine*>{FScreen.get(), FCamera.get(), FVideo.get()})
+    // A moment before now is one the user acted at: the sounds, which count their own time,
+    // end there too.
+    const int64_t now = NowMs();
+    FLastPauseTime = std::min(std::max(at, FOnSince), now);
+    const bool passed = FLastPauseTime < now;
+    for (TRRecorderEngine* engine : std::initializer_list<TRRecorderEngine*>{
+             FScreen.get(), FCamera.get(), FVideo.get(), FMic.get(), FSound.get()})
         if (engine)
-            engine->SetPauseTime(FLastPauseTime);
+            engine->SetPauseTime(FLastPauseTime, passed);
     for (TRRecorderEngine* engine : std::initializer_list<TRRecorderEngine*>{
              FMic.get(), FSound.get(), FVideo.get(), FScreen.get(), FCamera.get()})
         if (engine)
@@ -398,7 +414,8 @@ void TRRecordingRun::Pause() {
 void TRRecordingRun::Resume() {
     if (!FRecording || !FPaused)
         return;
-    FPausedTime += NowMs() - FLastPauseTime;
+    FOnSince = NowMs();
+    FPausedTime += FOnSince - FLastPauseTime;
     FPaused = false;
     for (TRRecorderEngine* engine : std::initializer_list<TRRecorderEngine*>{
              FScreen.get(), FCamera.get(), FMic.get(), FSound.get(), FVideo.get()}) {

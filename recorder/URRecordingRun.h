@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 struct TRRunSetup {
@@ -29,6 +30,16 @@ struct TRRunSetup {
     TRRunNames Names;
     bool HardwareH264 = false;
 };
+
+// The moment on the run's clock, which reads `now`, at which the user pressed a key or a button,
+// by the display's stamp of the press (`displayTime`) and the display's clock now
+// (`displayNow`): the display stamps its events by the system's monotonic clock in milliseconds,
+// 32 bits wide, so the two are compared across its wrap. Without a stamp, or with one that lies
+// ahead by more than DisplayClockSlackMs (a coarse display clock) or back by more than
+// UserMomentAgoLimitMs (another clock's), the moment is now.
+inline constexpr int UserMomentAgoLimitMs = 10000;
+inline constexpr int DisplayClockSlackMs = 1000;
+int64_t UserMoment(std::optional<uint32_t> displayTime, int64_t now, uint32_t displayNow);
 
 // The engines whose written size the run adds up.
 enum class TRSizeSource { Screen, Camera, Mic, Sound, Recording };
@@ -65,6 +76,10 @@ public:
     void StartAt(int64_t startAt, std::function<void()> aside, int asideAheadMs);
     void Start(bool AScreen, const QRect& AInput);
     void Pause();
+    // Pauses, or ends before a stop, at `at` on the run's clock (the user's press, which the
+    // program may come to late), within the recording's last span up to now: every engine's
+    // track ends there, and what the engines take after it is left out.
+    void PauseAt(int64_t at);
     void Resume();
     // The recording is thrown away: the stop that follows leaves older files of the tracks'
     // names as they were. Call before Stop.
@@ -154,6 +169,8 @@ private:
     QString FCameraFile, FMicFile, FSoundFile;
     std::array<uint32_t, 5> FSizes{};
     int64_t FStartTime = 0, FPausedTime = 0, FLastPauseTime = 0;
+    // When recording was last switched on: the take's start or the last resume.
+    int64_t FOnSince = 0;
     bool FRecording = false, FPaused = false, FStopping = false, FPrepared = false;
     QString FOutputFile;
     QStringList FFailures;

@@ -640,8 +640,27 @@ void NotedStream::note(const AVPacket& packet) {
         {packet.pts, packet.dts, packet.duration, bool(packet.flags & AV_PKT_FLAG_KEY)});
 }
 
+namespace {
+
+// The stream up to `endTime` (100 ns): its samples presented from then on go, and the last one
+// kept lasts up to it. At least the first sample stays.
+NotedStream endedAt(NotedStream stream, int64_t endTime) {
+    const int64_t end = av_rescale_q(endTime, AVRational{1, 10'000'000}, stream.base);
+    const auto past =
+        std::find_if(stream.timings.begin() + std::min<size_t>(1, stream.timings.size()),
+                     stream.timings.end(), [end](const PacketTiming& p) { return p.pts >= end; });
+    if (past == stream.timings.end())
+        return stream;
+    stream.timings.erase(past, stream.timings.end());
+    PacketTiming& last = stream.timings.back();
+    last.duration = std::max<int64_t>(end - last.dts, 1);
+    return stream;
+}
+
+} // namespace
+
 FinishedLayout finishInPlace(int fd, const std::vector<NotedStream>& streams,
-                             const FinishWriteCheck& check) {
+                             const FinishWriteCheck& check, std::optional<int64_t> endTime) {
     struct stat facts {};
     if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode))
         fail("the recording is not a regular file");
@@ -682,7 +701,13 @@ FinishedLayout finishInPlace(int fd, const std::vector<NotedStream>& streams,
         if (tracks[i].places.size() != noted[i] || noted[i] == 0)
             fail("the file holds other samples than were written");
 
-    const std::vector<uint8_t> index = finishedIndex(moov, tracks, streams);
+    std::vector<NotedStream> kept = streams;
+    if (endTime)
+        for (size_t i = 0; i < kept.size(); ++i) {
+            kept[i] = endedAt(std::move(kept[i]), *endTime);
+            tracks[i].places.resize(kept[i].timings.size());
+        }
+    const std::vector<uint8_t> index = finishedIndex(moov, tracks, kept);
     uint8_t header[16] = {};
     const uint64_t covered = uint64_t(end - front.start);
     int headerBytes = 8;

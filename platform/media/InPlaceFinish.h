@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 extern "C" {
@@ -55,9 +56,12 @@ struct FinishedLayout {
 };
 
 // Finishes the fragmented MP4 open for reading and writing at `fd`, whose streams were noted as
-// `streams` (in the file's track order). Throws MediaError when it cannot: the file is then
-// what it was before, the fragmented track.
+// `streams` (in the file's track order). With `endTime` (100 ns), the finished file ends there:
+// each stream's samples from that time on are left out of the index (their data stays, hidden
+// in the media box), and its last sample kept lasts up to it. Throws MediaError when it cannot:
+// the file is then what it was before, the fragmented track.
 FinishedLayout finishInPlace(int fd, const std::vector<NotedStream>& streams,
-                             const FinishWriteCheck& check = {});
+                             const FinishWriteCheck& check = {},
+                             std::optional<int64_t> endTime = std::nullopt);
 
 } // namespace platform::media::detail

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -347,7 +348,7 @@ struct SinkWriter::Impl {
 
     // Gives the fragmented file its index in place. A finish that cannot complete leaves the
     // fragmented file as it was: whole, and read by every reader as the recording.
-    void finishInPlace() {
+    void finishInPlace(std::optional<int64_t> endTime) {
         std::vector<detail::NotedStream> noted;
         for (Stream& entry : streams) {
             entry.noted.base = entry.stream->time_base;
@@ -356,10 +357,13 @@ struct SinkWriter::Impl {
         }
         const FinishWriteCheck check = finishCheck();
         try {
-            detail::finishInPlace(own.fd, noted, [&check](int64_t offset, int64_t bytes) {
-                Progress.fetch_add(1, std::memory_order_relaxed);
-                return check ? check(offset, bytes, FinishStep::Index) : 0;
-            });
+            detail::finishInPlace(
+                own.fd, noted,
+                [&check](int64_t offset, int64_t bytes) {
+                    Progress.fetch_add(1, std::memory_order_relaxed);
+                    return check ? check(offset, bytes, FinishStep::Index) : 0;
+                },
+                endTime);
             finishedInPlace = true;
         } catch (const MediaError&) {
             finishedInPlace = false;
@@ -558,7 +562,7 @@ void SinkWriter::waitForWrites() {
     impl_->drainWrites();
 }
 
-void SinkWriter::finalize() {
+void SinkWriter::finalize(std::optional<int64_t> endTime) {
     impl_->requireWriting();
     impl_->finalised = true;
     try {
@@ -575,7 +579,7 @@ void SinkWriter::finalize() {
         return;
     }
     if (impl_->fragmented)
-        impl_->finishInPlace();
+        impl_->finishInPlace(endTime);
     impl_->close();
 }
 

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform::media {
@@ -100,7 +101,9 @@ public:
     // a continuous file that already holds a fragment: one whose last fragment cannot be
     // written keeps the fragments before it, and one whose index cannot be added (a full disk,
     // an error) stays the whole fragmented file. Neither is a failure; finishedInPlace tells.
-    void finalize();
+    // With `endTime` (100 ns), a continuous MP4-family file finished in place ends there: what
+    // the streams handed over for later is left out (see InPlaceFinish). Other files keep it all.
+    void finalize(std::optional<int64_t> endTime = std::nullopt);
     // Whether finalize gave a continuous MP4-family file its full index.
     bool finishedInPlace() const;
 

@@ -53,11 +53,6 @@ constexpr int CountdownStepMs = 50;
 // is minimised: the countdown shows until then, and the window manager has the rest to take
 // it away before the take starts.
 constexpr int StepAsideAheadMs = 1000;
-// A start key or click seen this much later than the display stamped it is taken as seen now
-// (the display's clock is then not this machine's monotonic one); one stamped up to this much
-// ahead counts as now (a coarse display clock).
-constexpr int AskedAgoLimitMs = 10000;
-constexpr int DisplayClockSlackMs = 1000;
 constexpr int RecordTickMs = 1000;
 constexpr int TitleHeight = 26;
 // Between the capture frame and the drawing tool bar beside it.
@@ -930,13 +925,7 @@ void TRRecorder::StartClicked() {
 }
 
 int64_t TRRecorder::askedAt(std::optional<uint32_t> displayTime) const {
-    const int64_t now = FRun->NowMs();
-    if (!displayTime)
-        return now;
-    // The display stamps its events by the system's monotonic clock in milliseconds, 32 bits
-    // wide; a time that lies ahead or too far back is another clock's, and counts as now.
-    const auto ago = int32_t(platform::system::tickCount() - *displayTime);
-    return ago >= -DisplayClockSlackMs && ago <= AskedAgoLimitMs ? now - std::max(ago, 0) : now;
+    return UserMoment(displayTime, FRun->NowMs(), platform::system::tickCount());
 }
 
 bool TRRecorder::replaceAllowed() {
@@ -1118,12 +1107,17 @@ void TRRecorder::stopClicked() {
         return;
     }
     // The click on Stop is the user's handling of the recorder, not part of the recording.
-    if (const std::optional<ButtonClick> click = takeClickOn(btnStop); FRun && click)
+    const std::optional<ButtonClick> click = takeClickOn(btnStop);
+    if (FRun && click)
         FRun->ForgetStoppingClick(click->press);
     // Paused first: the tool bar coming back must not be recorded, and the recording ends at the
-    // stop, however long the breadcrumbs' writes then take on a busy disk.
-    if (FRun)
-        FRun->Pause();
+    // stop, however long the breadcrumbs' writes then take on a busy disk. It ends at the press
+    // of the click or the key, however late a busy machine let this thread see it: what came
+    // after (the pointer's way to the tool bar, the key's own effects) is not the take's.
+    if (FRun) {
+        FRun->PauseAt(askedAt(click ? std::optional(click->press) : hotkeyTime));
+        recSeconds = int(std::lround(FRun->RecordedMs() / 1000.0));
+    }
     step("Click Stop Record");
     TimerRec.stop();
     restoreApplication();

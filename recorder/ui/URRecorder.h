@@ -213,8 +213,8 @@ private:
     // What asks the window manager, from any thread, to minimise the tool bar when it must leave
     // the screen for the recording; empty when it need not.
     std::function<void()> stepAsideFromAnyThread() const;
-    // When the user asked for the start, on the run's clock: the display's time of the key or the
-    // click that asked, when known, else now.
+    // When the user asked for the start or the stop, on the run's clock: the display's time of
+    // the key or the click that asked, when known, else now.
     int64_t askedAt(std::optional<uint32_t> displayTime) const;
     // Starts the countdown's recording's engines, idle, under the names of this moment.
     void prepareRecording();

@@ -55,7 +55,9 @@ template <class Interface> class FakeClocked : public Interface {
 public:
     FakeClocked(FakeEngineLog& log, QString name) : log(log), name(std::move(name)) {}
     void SetStartTime(int64_t v) override { log.add(name, "StartTime", QString::number(v)); }
-    void SetPauseTime(int64_t v) override { log.add(name, "PauseTime", QString::number(v)); }
+    void SetPauseTime(int64_t v, bool passed) override {
+        log.add(name, "PauseTime", QString::number(v) + (passed ? " passed" : ""));
+    }
     void SetTotalPause(int64_t v) override { log.add(name, "TotalPause", QString::number(v)); }
     void SetRecording(bool v) override {
         log.add(name, "Recording", v ? "true" : "false");

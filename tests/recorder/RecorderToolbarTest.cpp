@@ -967,33 +967,62 @@ TEST_F(RecorderToolbarTest, TheClickOnStopIsForgottenFromItsPress) {
 
 // A stop ends the recording at its moment, however long what it writes down takes: each
 // breadcrumb is a settings write with a sync, which a busy disk can hold for seconds while the
-// recording would run on.
-TEST_F(RecorderToolbarTest, TheRecordingEndsAtTheStopHoweverLongItsBreadcrumbsTake) {
+// recording would run on. The moment is the press of the click or the key, however late the tool
+// bar's thread came to it (a busy machine): what came after it is not the take's, and every
+// engine hears that the end lies back. A press stamped by another clock (far ahead) is taken as
+// now.
+TEST_F(RecorderToolbarTest, TheRecordingEndsAtTheStopsPressHoweverLateItIsHandled) {
     SettingsRecord.RecordScreen = 1;
     SettingsRecord.CountdownSeconds = 0;
     struct Case {
         const char* name;
-        std::function<void()> stop;
+        std::optional<int32_t> pressedAgoMs; // by the display's stamp, before the handling
+        bool key;
     };
     const Case cases[] = {
-        {"the Stop button", [this] { recorder->StopButton()->click(); }},
-        {"the stop key", [this] { recorder->HotkeyPressed(0); }},
+        {"the Stop button, handled as pressed", std::nullopt, false},
+        {"the stop key, handled as pressed", std::nullopt, true},
+        {"the Stop button, handled late", 700, false},
+        {"the stop key, handled late", 700, true},
+        {"the stop key, stamped by another clock", -60000, true},
     };
     // The run's clock from the stop on, which every breadcrumb advances by a slow write's time.
-    int64_t now = 0, stoppedAt = 0;
+    int64_t now = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engines.factory.log.calls.clear();
+        int64_t stoppedAt = 0;
+        uint32_t before = 0, after = 0;
+        const auto stop = [&] {
+            stoppedAt = now = recorder->Run()->StartTime() + 2000;
+            recorder->Run()->NowMs = [&now] { return now; };
+            recorder->Breadcrumb = [&now](const QString&) { now += 1500; };
+            before = platform::system::tickCount();
+            const std::optional<uint32_t> pressed =
+                c.pressedAgoMs ? std::optional(before - uint32_t(*c.pressedAgoMs)) : std::nullopt;
+            if (c.key)
+                recorder->HotkeyPressed(0, pressed);
+            else if (pressed)
+                sendLeftClick(recorder->StopButton(), *pressed, *pressed + 50);
+            else
+                recorder->StopButton()->click();
+            after = platform::system::tickCount();
+        };
         EXPECT_TRUE(run(false, {[this] { recorder->OpenDevicesNow(); },
-                                [this] { recorder->StartClicked(); },
-                                [&] {
-                                    stoppedAt = now = recorder->Run()->StartTime() + 2000;
-                                    recorder->Run()->NowMs = [&now] { return now; };
-                                    recorder->Breadcrumb = [&now](const QString&) { now += 1500; };
-                                    c.stop();
-                                }}));
-        EXPECT_EQ(engines.factory.log.of("PauseTime").join(", ").toStdString(),
-                  "screen.PauseTime " + std::to_string(stoppedAt));
+                                [this] { recorder->StartClicked(); }, stop}));
+        const QStringList told = engines.factory.log.of("PauseTime");
+        ASSERT_EQ(told.size(), 1) << told.join(", ").toStdString();
+        const QStringList words = told[0].split(' ');
+        const int64_t end = words.value(1).toLongLong();
+        if (c.pressedAgoMs > 0) {
+            // The press lies as long before the handling as the display's clock says, and that
+            // clock moved on by at most after - before while the stop was handled.
+            EXPECT_LE(end, stoppedAt - *c.pressedAgoMs);
+            EXPECT_GE(end, stoppedAt - *c.pressedAgoMs - int64_t(after - before));
+            EXPECT_EQ(words.value(2), "passed");
+        } else {
+            EXPECT_EQ(told[0].toStdString(), "screen.PauseTime " + std::to_string(stoppedAt));
+        }
     }
 }
 

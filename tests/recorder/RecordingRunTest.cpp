@@ -356,6 +356,8 @@ TEST_F(RecordingRunTest, APauseEndsTheTracksWhenItIsToldNotWhenTheScreenHasSettl
         QStringList expected{"screen.PauseTime 2200", "camera.PauseTime 2200"};
         if (video)
             expected << "video.PauseTime 2200";
+        expected << "mic.PauseTime 2200"
+                 << "sound.PauseTime 2200";
         EXPECT_EQ(engines.factory.log.of("PauseTime").join(", ").toStdString(),
                   expected.join(", ").toStdString());
         EXPECT_TRUE(toldAtSwitchOff.contains("screen.PauseTime 2200"))
@@ -370,6 +372,79 @@ TEST_F(RecordingRunTest, APauseEndsTheTracksWhenItIsToldNotWhenTheScreenHasSettl
                       .toStdString(),
                   before.join(", ").toStdString());
     }
+}
+
+// The user's press by the display's stamp, on the run's clock: the display's clock is the
+// system's monotonic one in milliseconds, 32 bits wide, and wraps; a stamp of another clock
+// (far ahead, or further back than any late handling) or none is taken as now.
+TEST(UserMoment, APressIsAsLongBeforeNowAsTheDisplaysClockSays) {
+    constexpr int64_t Now = 50000;
+    struct Case {
+        const char* name;
+        std::optional<uint32_t> stamp;
+        uint32_t displayNow;
+        int64_t moment;
+    };
+    const Case cases[] = {
+        {"no stamp", std::nullopt, 9000, Now},
+        {"stamped 700 ms before", 8300, 9000, Now - 700},
+        {"stamped before the display's clock wrapped", 0xFFFFFF00u, 0x100u, Now - 0x200},
+        {"stamped at the limit", 9000 - UserMomentAgoLimitMs, 9000, Now - UserMomentAgoLimitMs},
+        {"stamped past the limit", 9000 - UserMomentAgoLimitMs - 1, 9000, Now},
+        {"stamped a little ahead", 9000 + DisplayClockSlackMs, 9000, Now},
+        {"stamped far ahead", 9000 + DisplayClockSlackMs + 1, 9000, Now},
+        {"stamped half the clock's range away", 9000u + 0x80000000u, 9000, Now},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UserMoment(c.stamp, Now, c.displayNow), c.moment) << c.name;
+}
+
+// A stop the program came to late ends the take at the user's press: every engine, the sounds
+// too, hears that end and that it lies back, and the take's time ends there. A press before the
+// recording's last switch-on (the start, a resume) ends it there; one ahead of now is now.
+TEST_F(RecordingRunTest, APauseAtAMomentBackEndsEveryTrackThere) {
+    struct Case {
+        const char* name;
+        bool resumed;     // paused at 3000 and resumed at 4000 before
+        int64_t at;       // asked for at 6000
+        QString told;     // what every engine hears
+        int64_t recorded; // the take's time
+    };
+    const Case cases[] = {
+        {"a press 700 ms back", false, 5300, "5300 passed", 4300},
+        {"a press before the start", false, 500, "1000 passed", 0},
+        {"a press before the resume", true, 3500, "4000 passed", 2000},
+        {"a press after the resume", true, 5000, "5000 passed", 3000},
+        {"a press ahead", false, 6500, "6000", 5000},
+    };
+    for (const bool video : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(video ? "video mode, " : "project mode, ") + c.name);
+            engines.factory.log.calls.clear();
+            now = 1000;
+            auto run = makeRun(video);
+            ASSERT_EQ(run->OpenCamera(), 0);
+            ASSERT_TRUE(run->OpenMic());
+            ASSERT_TRUE(run->OpenSound());
+            run->Start(true, QRect(0, 0, 64, 64));
+            if (c.resumed) {
+                now = 3000;
+                run->Pause();
+                now = 4000;
+                run->Resume();
+                engines.factory.log.calls.clear();
+            }
+            now = 6000;
+            run->PauseAt(c.at);
+            EXPECT_EQ(run->RecordedMs(), c.recorded);
+            QStringList expected;
+            for (const char* engine : {"screen", "camera", "video", "mic", "sound"})
+                if (video || QLatin1String(engine) != QLatin1String("video"))
+                    expected << QString(engine) + ".PauseTime " + c.told;
+            EXPECT_EQ(engines.factory.log.of("PauseTime").join(", ").toStdString(),
+                      expected.join(", ").toStdString());
+            run->Stop();
+        }
 }
 
 // Each breadcrumb of the start is a settings write, which a busy disk can hold for seconds: the

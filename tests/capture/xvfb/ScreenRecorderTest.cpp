@@ -556,6 +556,14 @@ TEST_F(ScreenRecording, APictureHeldUpPastTheStopKeepsTheTimeItWasTaken) {
     TakeReports();
 }
 
+// Whether `done` came true within ten seconds, looked at every few milliseconds.
+bool ComesTrue(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+}
+
 // The stop tells its moment, then waits for the screen's last picture before it switches the
 // workers off: a copying grab on a busy machine holds that wait for a good part of a second. What
 // the workers do meanwhile belongs to the end, not past it: the pointer samples taken, a still
@@ -564,12 +572,6 @@ TEST_F(ScreenRecording, APictureHeldUpPastTheStopKeepsTheTimeItWasTaken) {
 TEST_F(ScreenRecording, WhatTheWorkersTakeWhileTheStopWaitsEndsAtTheEndTold) {
     OwnXServer server;
     ASSERT_TRUE(server.Ok());
-    const auto waitUntil = [](const std::function<bool()>& done) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return done();
-    };
     constexpr int FrameMs = 34; // a frame of the H.264 track at 30 fps, rounded up
     for (const uint8_t mode : {ScreenModeTVF, ScreenModeMP4}) {
         SCOPED_TRACE(int(mode));
@@ -579,7 +581,7 @@ TEST_F(ScreenRecording, WhatTheWorkersTakeWhileTheStopWaitsEndsAtTheEndTold) {
         XPainter painter(server.Display);
         const int64_t start = StartOnPanel0(painter, server, recorder);
         recorder.ScreenRecorderThread()->WaitForFirstPicture(10000);
-        ASSERT_TRUE(waitUntil([&] { return CaptureClockMs() > start + 200; }));
+        ASSERT_TRUE(ComesTrue([&] { return CaptureClockMs() > start + 200; }));
         const int64_t end = CaptureClockMs();
         recorder.SetPauseTime(end);
         const auto samples = [&] {
@@ -590,9 +592,9 @@ TEST_F(ScreenRecording, WhatTheWorkersTakeWhileTheStopWaitsEndsAtTheEndTold) {
         // The wait outlasts a still screen's hand-over, and the cursor worker samples after the
         // end, before the switch-off.
         ASSERT_TRUE(
-            waitUntil([&] { return CaptureClockMs() > end + TScreenTrack::HandOverMs + FrameMs; }));
+            ComesTrue([&] { return CaptureClockMs() > end + TScreenTrack::HandOverMs + FrameMs; }));
         const int beforeLate = samples();
-        ASSERT_TRUE(waitUntil([&] { return samples() >= beforeLate + 2; }));
+        ASSERT_TRUE(ComesTrue([&] { return samples() >= beforeLate + 2; }));
         recorder.SetRecording(false);
         recorder.Terminate();
         recorder.StopRecord();
@@ -635,6 +637,60 @@ std::vector<uint32_t> BlocksShown(const std::vector<uint8_t>& picture) {
         shown.push_back(nearest);
     }
     return shown;
+}
+
+// The user stops at a moment the program comes to only later (a busy machine): meanwhile the
+// screen changed and the pointer moved, and the workers took both. Told that the end lies back,
+// every track ends there, on the screen as it was then: what was taken since is left out of the
+// finished files (the H.264 track and the pointer's).
+TEST_F(ScreenRecording, AStopToldLateEndsEveryTrackAtTheMomentTheUserStopped) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    constexpr int FrameMs = 34; // a frame of the H.264 track at 30 fps, rounded up
+    {
+        const uint8_t mode = ScreenModeMP4;
+        const QString base = Dir.filePath(QStringLiteral("late"));
+        // The user's moment: none yet.
+        std::atomic<int64_t> end{INT64_MAX - 3 * FrameMs};
+        std::atomic<int> handedOverAfter{0};
+        ProbedRecorder recorder(nullptr, base, mode, [&] {
+            if (CaptureClockMs() > end + 3 * FrameMs)
+                ++handedOverAfter;
+        });
+        XPainter painter(server.Display);
+        const int64_t start = StartOnPanel0(painter, server, recorder, ProbedArea);
+        recorder.ScreenRecorderThread()->WaitForFirstPicture(10000);
+        ASSERT_TRUE(ComesTrue([&] { return CaptureClockMs() > start + 300; }));
+        end = CaptureClockMs();
+        const auto samples = [&] {
+            TCursorReader sofar;
+            return sofar.OpenFile(TCursorReader::UnfinishedName(base + ".tcf")) ? sofar.FNrCursors
+                                                                                : 0;
+        };
+        // What comes after the user's moment, well past its frame: a new screen, pictures of it
+        // and samples of the pointer.
+        ASSERT_TRUE(ComesTrue([&] { return CaptureClockMs() > end + 3 * FrameMs; }));
+        painter.PaintBlocks(ProbedArea.x(), ProbedArea.y(), Cols, Panel(1));
+        const int before = samples();
+        ASSERT_TRUE(ComesTrue([&] { return handedOverAfter >= 2 && samples() >= before + 2; }));
+        recorder.SetPauseTime(end, true);
+        recorder.SetRecording(false);
+        recorder.Terminate();
+        recorder.StopRecord();
+
+        std::vector<uint8_t> picture(std::size_t(ProbedArea.width()) * ProbedArea.height() * 4);
+        TVideoReaderEx pictures(base + ".mp4");
+        ASSERT_TRUE(pictures.IsValid()) << pictures.ErrorText().toStdString();
+        EXPECT_LE(pictures.GetDurationMs(), end - start + FrameMs);
+        EXPECT_GE(pictures.GetDurationMs(), end - start - FrameMs);
+        pictures.GetFrame(pictures.GetDurationMs() - 1, picture.data());
+        EXPECT_EQ(BlocksShown(picture), Panel(0)) << "the take ends on what came after its end";
+        TCursorReader cursor;
+        ASSERT_TRUE(cursor.OpenFile(base + ".tcf")) << cursor.ErrorText().toStdString();
+        EXPECT_LE(cursor.FDurationMs, end - start);
+        EXPECT_GE(cursor.FNrCursors, 2);
+        TakeReports();
+    }
 }
 
 // A worker kept from the screen by a busy machine from its first picture on, while the screen

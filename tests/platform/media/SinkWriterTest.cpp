@@ -29,6 +29,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -543,7 +544,8 @@ constexpr int TakeFrames = 75; // 2.5 s at 30 frames a second
 
 // A take of 2.5 s: stamped pictures at 30 frames a second, a tone, or both. True when the
 // continuous file was given its index.
-bool writeTake(SinkWriter& writer, const TakeCase& c) {
+bool writeTake(SinkWriter& writer, const TakeCase& c,
+               std::optional<int64_t> endTime = std::nullopt) {
     const int video = c.video ? writer.addVideoStream(h264()) : -1;
     const int sound = c.sound ? writer.addAudioStream({"aac", 44100, 2, 128000}) : -1;
     writer.beginWriting();
@@ -554,7 +556,7 @@ bool writeTake(SinkWriter& writer, const TakeCase& c) {
         if (c.sound)
             writer.writeAudio(sound, encoderchecks::tone(int64_t(i) * 1470, 1470).data(), 1470);
     }
-    writer.finalize();
+    writer.finalize(endTime);
     return writer.finishedInPlace();
 }
 
@@ -645,6 +647,35 @@ TEST_P(SinkWriterContinuous, FinishedFileReadsAsTheFileWrittenAtOnce) {
             EXPECT_EQ(facts[i].times.size(), size_t(TakeFrames));
             EXPECT_EQ((*probed)[i].frames, TakeFrames);
         }
+    }
+}
+
+// A take the user stopped before the writer was told (a stop the program came to late) is
+// finished at the stop's moment: what was handed over for later is in no reader's view, each
+// stream ends there, and what is kept is the take's beginning as it was written.
+TEST_P(SinkWriterContinuous, AFinishAtAnEndLeavesOutWhatCameAfter) {
+    const TakeCase& c = GetParam();
+    constexpr int KeptFrames = 48; // the pictures before 1.6 s
+    const std::string file = path("ended") + c.extension;
+    {
+        SinkWriter writer(file, SinkWriter::Durability::Continuous);
+        EXPECT_TRUE(writeTake(writer, c, TicksPerSecond * 16 / 10));
+    }
+    expectFinishedLayout(file);
+    const std::vector<StreamFacts> facts = inspectStreams(file);
+    const auto probed = encoderchecks::ffprobe(QString::fromStdString(file));
+    ASSERT_TRUE(probed.has_value()) << "ffprobe could not read the file";
+    ASSERT_EQ(facts.size(), size_t(c.video + c.sound));
+    ASSERT_EQ(probed->size(), facts.size());
+    for (size_t i = 0; i < facts.size(); ++i) {
+        EXPECT_NEAR(double(facts[i].endTime) / TicksPerSecond, 1.6, 0.05) << i;
+        EXPECT_NEAR((*probed)[i].duration, 1.6, 0.05) << i;
+        if (facts[i].kind != MediaKind::Video)
+            continue;
+        ASSERT_EQ(facts[i].times.size(), size_t(KeptFrames));
+        EXPECT_EQ((*probed)[i].frames, KeptFrames);
+        for (int k = 0; k < KeptFrames; ++k)
+            EXPECT_NEAR(facts[i].times[size_t(k)], int64_t(k) * TicksPerSecond / 30, 1) << k;
     }
 }
 
