@@ -212,11 +212,18 @@ protected:
         return picture;
     }
 
-    // The picture of every frame (entries 1 .. SeekFrames) as `played` shows them in order.
-    static std::vector<std::vector<uint8_t>> PicturesOf(TVideoReaderAnimated& played) {
+    // Every frame of the file at `path`, as a reader that draws them in order gives them; none
+    // when it does not open as an animation of SeekFrames frames.
+    static std::vector<std::vector<uint8_t>> PicturesOf(const QString& path) {
+        const std::unique_ptr<TVideoReaderAnimated> played = Open(path, {});
+        if (!played->FIsValid || played->FNrFrames != SeekFrames) {
+            ADD_FAILURE() << path.toStdString() << ": " << played->FErrorText.toStdString()
+                          << ", frames " << played->FNrFrames;
+            return {};
+        }
         std::vector<std::vector<uint8_t>> pictures(SeekFrames + 1);
         for (int frame = 1; frame <= SeekFrames; ++frame)
-            pictures[size_t(frame)] = PictureOf(played, frame);
+            pictures[size_t(frame)] = PictureOf(*played, frame);
         return pictures;
     }
 
@@ -239,22 +246,20 @@ QTemporaryDir* AnimationSeeks::folder = nullptr;
 TEST_P(AnimationSeeks, ShowEachFrameAsPlayingThroughDoes) {
     for (const uint32_t seed : Seeds) {
         const QString path = PathOf(GetParam().gif, seed);
-        const std::unique_ptr<TVideoReaderAnimated> played = Open(path, {});
-        ASSERT_TRUE(played->FIsValid) << played->FErrorText.toStdString();
-        ASSERT_EQ(played->FNrFrames, SeekFrames);
-        const std::vector<std::vector<uint8_t>> expected = PicturesOf(*played);
+        const std::vector<std::vector<uint8_t>> expected = PicturesOf(path);
+        ASSERT_FALSE(expected.empty());
         ASSERT_NE(expected[1], expected[SeekFrames]) << "seed " << seed;
+        const std::unique_ptr<TVideoReaderAnimated> seeking = Open(path, GetParam().limits);
         // The animations start again on a clear picture only where seeking gains nothing.
         int keyFrames = 0;
         for (int frame = 2; frame <= SeekFrames; ++frame)
-            keyFrames += played->FFrames[size_t(frame)].Keyframe;
+            keyFrames += seeking->FFrames[size_t(frame)].Keyframe;
         EXPECT_LT(keyFrames, SeekFrames / 4) << "seed " << seed;
 
         // Every frame backwards from the last, then in a random order, then back and forth.
         std::vector<int> order = BackThenShuffled(seed);
         for (int frame = 2; frame < SeekFrames; frame += 7)
             order.insert(order.end(), {frame + 1, frame - 1, frame, frame});
-        const std::unique_ptr<TVideoReaderAnimated> seeking = Open(path, GetParam().limits);
         for (const int frame : order)
             ASSERT_EQ(PictureOf(*seeking, frame), expected[size_t(frame)])
                 << "frame " << frame << ", seed " << seed;
@@ -268,9 +273,8 @@ TEST_P(AnimationSeeks, ShowEachFrameAsPlayingThroughDoes) {
 TEST_P(AnimationSeeks, SeeksWithinABoundShowFramesOnTheWayThenTheFrame) {
     for (const uint32_t seed : Seeds) {
         const QString path = PathOf(GetParam().gif, seed);
-        const std::unique_ptr<TVideoReaderAnimated> played = Open(path, {});
-        ASSERT_TRUE(played->FIsValid) << played->FErrorText.toStdString();
-        const std::vector<std::vector<uint8_t>> expected = PicturesOf(*played);
+        const std::vector<std::vector<uint8_t>> expected = PicturesOf(path);
+        ASSERT_FALSE(expected.empty());
         const std::vector<int> order = BackThenShuffled(seed);
         for (const int64_t bound : {int64_t(0), int64_t(4) << 16}) {
             const std::unique_ptr<TVideoReaderAnimated> reader = Open(path, GetParam().limits);
@@ -326,9 +330,8 @@ std::chrono::steady_clock::time_point HourPerReading() {
 TEST_P(AnimationSeeks, CallsOutOfTimeDrawOneFrameAndLeaveTheRestToTheClipsThread) {
     for (const uint32_t seed : Seeds) {
         const QString path = PathOf(GetParam().gif, seed);
-        const std::unique_ptr<TVideoReaderAnimated> played = Open(path, {});
-        ASSERT_TRUE(played->FIsValid) << played->FErrorText.toStdString();
-        const std::vector<std::vector<uint8_t>> expected = PicturesOf(*played);
+        const std::vector<std::vector<uint8_t>> expected = PicturesOf(path);
+        ASSERT_FALSE(expected.empty());
         const std::unique_ptr<TVideoReaderAnimated> reader = Open(path, GetParam().limits);
         reader->FClock = &HourPerReading;
         const std::vector<uint8_t> untouched(size_t(SeekCanvasBytes), 0xEE);
@@ -418,9 +421,8 @@ const SeekCase surveyCases[] = {
 TEST_P(AnimationSurveys, BoundEverySeekAfterThem) {
     for (const uint32_t seed : Seeds) {
         const QString path = PathOf(GetParam().gif, seed);
-        const std::unique_ptr<TVideoReaderAnimated> played = Open(path, {});
-        ASSERT_TRUE(played->FIsValid) << played->FErrorText.toStdString();
-        const std::vector<std::vector<uint8_t>> expected = PicturesOf(*played);
+        const std::vector<std::vector<uint8_t>> expected = PicturesOf(path);
+        ASSERT_FALSE(expected.empty());
         // Without a survey, the first seek to the frame furthest from its key frame draws more:
         // the file needs one.
         const std::unique_ptr<TVideoReaderAnimated> unsurveyed = Open(path, GetParam().limits);
@@ -464,9 +466,8 @@ TEST_P(AnimationSurveys, BoundEverySeekAfterThem) {
 TEST_P(AnimationSurveys, FetchesInOrderSurveyTheFramesTheyCompose) {
     for (const uint32_t seed : Seeds) {
         const QString path = PathOf(GetParam().gif, seed);
-        const std::unique_ptr<TVideoReaderAnimated> played = Open(path, {});
-        ASSERT_TRUE(played->FIsValid) << played->FErrorText.toStdString();
-        const std::vector<std::vector<uint8_t>> expected = PicturesOf(*played);
+        const std::vector<std::vector<uint8_t>> expected = PicturesOf(path);
+        ASSERT_FALSE(expected.empty());
         const std::unique_ptr<TVideoReaderAnimated> reader = Open(path, GetParam().limits);
         constexpr int Reached = SeekFrames / 2;
         ASSERT_EQ(PictureOf(*reader, 1), expected[1]);

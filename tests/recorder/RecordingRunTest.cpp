@@ -40,6 +40,18 @@ protected:
         return run;
     }
 
+    // A run of every engine, opened and started at 1000, the log cleared before.
+    std::unique_ptr<TRRecordingRun> startedRun(bool video) {
+        engines.factory.log.calls.clear();
+        now = 1000;
+        auto run = makeRun(video);
+        EXPECT_EQ(run->OpenCamera(), 0);
+        EXPECT_TRUE(run->OpenMic());
+        EXPECT_TRUE(run->OpenSound());
+        run->Start(true, QRect(0, 0, 64, 64));
+        return run;
+    }
+
     // The log from the first call of `from` on.
     QStringList logFrom(const QString& from) const {
         const QStringList& calls = engines.factory.log.calls;
@@ -335,13 +347,7 @@ TEST_F(RecordingRunTest, TwoPausesGiveEveryEngineTheirSumAsTotalPause) {
 TEST_F(RecordingRunTest, APauseEndsTheTracksWhenItIsToldNotWhenTheScreenHasSettled) {
     for (const bool video : {false, true}) {
         SCOPED_TRACE(video ? "video mode" : "project mode");
-        engines.factory.log.calls.clear();
-        now = 1000;
-        auto run = makeRun(video);
-        ASSERT_EQ(run->OpenCamera(), 0);
-        ASSERT_TRUE(run->OpenMic());
-        ASSERT_TRUE(run->OpenSound());
-        run->Start(true, QRect(0, 0, 64, 64));
+        auto run = startedRun(video);
         QStringList toldAtSwitchOff;
         engines.factory.log.switched = [&](const QString& engine, bool on) {
             if (engine == "screen" && !on) {
@@ -420,13 +426,7 @@ TEST_F(RecordingRunTest, APauseAtAMomentBackEndsEveryTrackThere) {
     for (const bool video : {false, true})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(video ? "video mode, " : "project mode, ") + c.name);
-            engines.factory.log.calls.clear();
-            now = 1000;
-            auto run = makeRun(video);
-            ASSERT_EQ(run->OpenCamera(), 0);
-            ASSERT_TRUE(run->OpenMic());
-            ASSERT_TRUE(run->OpenSound());
-            run->Start(true, QRect(0, 0, 64, 64));
+            auto run = startedRun(video);
             if (c.resumed) {
                 now = 3000;
                 run->Pause();
