@@ -512,6 +512,12 @@ struct HandOverGate {
         released = true;
         changed.notify_all();
     }
+    // A picture was handed over.
+    void HandedOver() {
+        std::lock_guard guard(lock);
+        ++handedOver;
+        changed.notify_all();
+    }
 };
 
 // A worker held up on a busy machine between a picture's grab and its hand-over, until a third
@@ -1018,11 +1024,7 @@ public:
             Gate.changed.notify_all();
             Gate.changed.wait_for(lock, std::chrono::seconds(10), [this] { return Gate.released; });
         };
-        thread->WhileHandingOver = [this] {
-            std::lock_guard lock(Gate.lock);
-            ++Gate.handedOver;
-            Gate.changed.notify_all();
-        };
+        thread->WhileHandingOver = [this] { Gate.HandedOver(); };
         return thread;
     }
     HandOverGate& Gate;
@@ -1446,11 +1448,7 @@ public:
         thread->CreateEncoder = [this] {
             return std::make_unique<StarvedEncoder>(Gate, Encoded, Released);
         };
-        thread->WhileHandingOver = [this] {
-            std::lock_guard lock(Gate.lock);
-            ++Gate.handedOver;
-            Gate.changed.notify_all();
-        };
+        thread->WhileHandingOver = [this] { Gate.HandedOver(); };
         return thread;
     }
     HandOverGate& Gate;
