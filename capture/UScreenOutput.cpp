@@ -179,6 +179,7 @@ void TScreenOutput::WritePending() {
 }
 
 void TScreenOutput::EndAt(int64_t endMs) {
+    FEndsThere = true;
     if (FTrack)
         FTrack->EndAt(endMs);
 }
@@ -186,7 +187,7 @@ void TScreenOutput::EndAt(int64_t endMs) {
 QString TScreenOutput::Close(int64_t endMs, const std::function<void(int status)>& status) {
     if (FQueue) {
         WritePending();
-        FQueue->Stop(endMs);
+        FQueue->Stop(endMs, FEndsThere);
         FQueue.reset();
         FCanvas = nullptr;
         status(3);

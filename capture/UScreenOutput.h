@@ -126,8 +126,9 @@ public:
     // `status` is told each step of the closing: 3 once the screen-video file is closed; for
     // the H.264 track 4 before its finish, 5 once it is finished and 6 once its encoder and
     // pictures are freed.
-    // The H.264 track's file ends at endMs, whatever it was handed for later (see
-    // TMFEncoder::EndAt); call before Close.
+    // The file ends at endMs, whatever it was handed for later: the H.264 track's (see
+    // TMFEncoder::EndAt) and the screen-video file (see TVideoWriterTVC::StopWrite); call before
+    // Close with the same endMs.
     void EndAt(int64_t endMs);
     QString Close(
         int64_t endMs, const std::function<void(int status)>& status = [](int) {});
@@ -158,6 +159,7 @@ private:
     uint8_t* FPending = nullptr; // mode 0: the newest picture of the last written slot
     int64_t FPendingTime = 0;
     int64_t FLastSizeTime = 0;
-    int64_t FLeftOut = 0; // the closed track's
+    int64_t FLeftOut = 0;    // the closed track's
+    bool FEndsThere = false; // mode 0: Close cuts what was taken after its end (EndAt)
     QString FStartError;
 };

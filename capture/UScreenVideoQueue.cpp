@@ -92,9 +92,9 @@ void TScreenVideoQueue::Join() {
     FThread.join();
 }
 
-void TScreenVideoQueue::Stop(int64_t endMs) {
+void TScreenVideoQueue::Stop(int64_t endMs, bool endsThere) {
     const bool started = FThread.joinable();
     Join();
     if (started)
-        FWriter.StopWrite(int(endMs));
+        FWriter.StopWrite(int(endMs), endsThere);
 }

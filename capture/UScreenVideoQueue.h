@@ -39,8 +39,9 @@ public:
     void Release(uint8_t* picture);
     // Bytes of the frame records stored so far.
     int64_t Bytes() const { return FBytes; }
-    // Encodes what is queued and closes the file with endMs as its duration.
-    void Stop(int64_t endMs);
+    // Encodes what is queued and closes the file with endMs as its duration; with endsThere,
+    // what was taken after endMs is cut from the file (see TVideoWriterTVC::StopWrite).
+    void Stop(int64_t endMs, bool endsThere = false);
 
     // Pictures the pool holds at most: one being filled, one pending, one being encoded and
     // some queued behind it.

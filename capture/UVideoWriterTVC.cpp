@@ -105,13 +105,32 @@ int TVideoWriterTVC::AddFrame(const uint8_t* PSrc, int Stride, int TimeMs) {
     return size;
 }
 
-bool TVideoWriterTVC::StopWrite(int LastTimeMs) {
+void TVideoWriterTVC::CutAfter(int EndMs) {
+    // Frames are stored in the order of their times, which never go back: those after the end
+    // are the file's tail.
+    const auto past =
+        std::find_if(Frames.begin() + std::min<std::size_t>(1, Frames.size()), Frames.end(),
+                     [EndMs](const TFrameHeader& f) { return f.TimeMs > EndMs; });
+    if (past == Frames.end())
+        return;
+    // A file that cannot be cut keeps them: better shown than the file left without its index.
+    // The cut moves the write position back to the new end.
+    const int64_t tail = past->Offset;
+    if (!fsout.resize(tail))
+        return;
+    Frames.erase(past, Frames.end());
+    fsoutsize = tail;
+}
+
+bool TVideoWriterTVC::StopWrite(int LastTimeMs, bool EndsThere) {
     delete Encoder;
     Encoder = nullptr;
     bufferdata.Free();
     if (!fsout.isOpen())
         return Fail(QStringLiteral("no screen-video file is open"));
     Frames.resize(CurrentFrameId - 1);
+    if (EndsThere)
+        CutAfter(LastTimeMs);
     const int n = static_cast<int>(Frames.size());
     std::vector<uint8_t> index(kTvfIndexHeadBytes + std::size_t(kTvfIndexRecordBytes) * n);
     std::memcpy(index.data(), kTvfMagic, sizeof kTvfMagic);

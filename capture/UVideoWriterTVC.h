@@ -29,8 +29,11 @@ public:
     // Encodes and stores one picture taken at media time TimeMs; returns the frame record's
     // size, 0 when the picture was unchanged or nothing is open, -1 when writing failed.
     int AddFrame(const uint8_t* PSrc, int Stride, int TimeMs);
-    // Writes the index with LastTimeMs as the duration and closes the file.
-    bool StopWrite(int LastTimeMs);
+    // Writes the index with LastTimeMs as the duration and closes the file. With EndsThere (a
+    // stop the program came to after the user's act at LastTimeMs), the frames taken after it
+    // are cut from the file first: neither the index nor the records hold them, so no reader,
+    // nor the rebuild of an index whose finish was cut short, shows them. The first frame stays.
+    bool StopWrite(int LastTimeMs, bool EndsThere = false);
 
     const QString& LastError() const { return FLastError; }
     int FramesStored() const { return CurrentFrameId - 1; }
@@ -48,6 +51,8 @@ private:
     QString FilePath() const;
     bool CreateTrackFile();
     bool WriteAll(const uint8_t* Data, int64_t Size);
+    // Cuts the frames after EndMs (all but the first) from the file.
+    void CutAfter(int EndMs);
 
     int FWidth = 0, FHeight = 0;
     int FQuality = 0;

@@ -386,6 +386,54 @@ TEST_F(ScreenVideoFile, FinishedRecordingWithoutItsIndexIsRecovered) {
     }
 }
 
+// A recording whose stop came after the user's act ends there: the frames taken after its end
+// are cut from the file, index and records alike, so that the file ends with the index right
+// after the last frame kept; a frame taken at the end stays, and so does the first frame
+// whatever the end. A file not told so keeps every frame.
+TEST_F(ScreenVideoFile, AFileEndedBackHoldsNoFrameAfterItsEnd) {
+    const int frames = 65;
+    const QString whole = Write("whole", frames);
+    const auto expected = Sequential(whole, frames);
+    const auto wholeIndex = Index(ReadAll(whole));
+    const struct {
+        const char* name;
+        int endMs;
+        bool endsThere;
+        int kept;
+    } cases[] = {
+        {"an end between frames", 61 * kFrameMs + 5, true, 62},
+        {"an end on a frame's time", 61 * kFrameMs, true, 62},
+        {"an end before the second frame", kFrameMs - 1, true, 1},
+        {"an end after the last frame", frames * kFrameMs, true, frames},
+        {"an end not told as passed", 61 * kFrameMs + 5, false, frames},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVideoWriterTVC writer;
+        ASSERT_TRUE(writer.StartWrite(kWidth, kHeight, 0, 1000, Base("ended")));
+        for (int f = 0; f < frames; ++f)
+            writer.AddFrame(FramePicture(f).data(), kWidth * 4, f * kFrameMs);
+        ASSERT_TRUE(writer.StopWrite(c.endMs, c.endsThere));
+        const QString path = Base("ended") + QStringLiteral(".tvf");
+        const auto bytes = ReadAll(path);
+        const auto index = Index(bytes);
+        ASSERT_EQ(int(index.size()), c.kept);
+        const int64_t indexAt = ReadLE<int64_t>(bytes.data());
+        const TFrameHeader& last = wholeIndex[std::size_t(c.kept) - 1];
+        EXPECT_EQ(indexAt, last.Offset + last.Size + kTvfTimeBytes);
+        EXPECT_EQ(int64_t(bytes.size()), indexAt + ReadLE<int64_t>(bytes.data() + 8));
+        TVideoReaderTVC reader;
+        ASSERT_TRUE(reader.OpenFile(path)) << reader.LastError().toStdString();
+        EXPECT_EQ(reader.DurationMs(), c.endMs);
+        ASSERT_EQ(reader.NrFrames(), c.kept);
+        std::vector<uint8_t> out(kWidth * kHeight * 4);
+        for (int f : {c.kept - 1, 0}) {
+            ASSERT_TRUE(reader.GetFrame(f * kFrameMs, out.data()));
+            EXPECT_EQ(out, expected[std::size_t(f)]) << "frame " << f;
+        }
+    }
+}
+
 // Damaged heads, indexes and frame tables are refused when the file is opened.
 TEST_F(ScreenVideoFile, DamagedFilesAreRefused) {
     const auto good = ReadAll(Write("good", 3));

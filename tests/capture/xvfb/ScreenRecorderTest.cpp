@@ -10,6 +10,7 @@
 #include "media/UMFEncoderH264.h"
 #include "media/UMFencoder.h"
 #include "media/UVideoCodec_obj.h"
+#include "media/UVideoFormatTVC.h"
 #include "media/UVideoReader.h"
 #include "media/UVideoReaderTVC.h"
 #include "platform/system/OpenFolder.h"
@@ -17,6 +18,7 @@
 #include "tests/support/StatusTrail.h"
 #include "tests/support/XPainter.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -645,17 +647,34 @@ std::vector<uint32_t> BlocksShown(const std::vector<uint8_t>& picture) {
     return shown;
 }
 
+// The frame records a screen-video file holds, read as a program killed in the file's finish
+// leaves it (its head still zero): the records themselves, whatever the index says.
+std::unique_ptr<TVideoReaderTVC> RecordsOf(const QString& file) {
+    const QString copy = file + QStringLiteral(".records");
+    QFile::remove(copy);
+    QFile out(copy);
+    if (!QFile::copy(file, copy) || !out.open(QIODevice::ReadWrite) ||
+        out.write(QByteArray(kTvfHeadBytes, '\0')) != kTvfHeadBytes)
+        return nullptr;
+    out.close();
+    auto records = std::make_unique<TVideoReaderTVC>();
+    if (!records->OpenFile(copy) || !records->Recovered())
+        return nullptr;
+    return records;
+}
+
 // The user stops at a moment the program comes to only later (a busy machine): meanwhile the
 // screen changed and the pointer moved, and the workers took both. Told that the end lies back,
 // every track ends there, on the screen as it was then: what was taken since is left out of the
-// finished files (the H.264 track and the pointer's).
+// finished files, in each output mode. The screen-video file holds no picture past its end, not
+// even as a frame record outside its index, which a finish cut short would bring back.
 TEST_F(ScreenRecording, AStopToldLateEndsEveryTrackAtTheMomentTheUserStopped) {
     OwnXServer server;
     ASSERT_TRUE(server.Ok());
     constexpr int FrameMs = 34; // a frame of the H.264 track at 30 fps, rounded up
-    {
-        const uint8_t mode = ScreenModeMP4;
-        const QString base = Dir.filePath(QStringLiteral("late"));
+    for (const uint8_t mode : {ScreenModeTVF, ScreenModeMP4}) {
+        SCOPED_TRACE(int(mode));
+        const QString base = Dir.filePath(QStringLiteral("late%1").arg(mode));
         // The user's moment: none yet.
         std::atomic<int64_t> end{INT64_MAX - 3 * FrameMs};
         std::atomic<int> handedOverAfter{0};
@@ -685,11 +704,25 @@ TEST_F(ScreenRecording, AStopToldLateEndsEveryTrackAtTheMomentTheUserStopped) {
         recorder.StopRecord();
 
         std::vector<uint8_t> picture(std::size_t(ProbedArea.width()) * ProbedArea.height() * 4);
-        TVideoReaderEx pictures(base + ".mp4");
-        ASSERT_TRUE(pictures.IsValid()) << pictures.ErrorText().toStdString();
-        EXPECT_LE(pictures.GetDurationMs(), end - start + FrameMs);
-        EXPECT_GE(pictures.GetDurationMs(), end - start - FrameMs);
-        pictures.GetFrame(pictures.GetDurationMs() - 1, picture.data());
+        if (mode == ScreenModeTVF) {
+            TVideoReaderTVC pictures;
+            ASSERT_TRUE(pictures.OpenFile(base + ".tvf")) << pictures.LastError().toStdString();
+            EXPECT_FALSE(pictures.Recovered());
+            EXPECT_EQ(pictures.DurationMs(), end - start);
+            const int last = pictures.GetBeginTime(pictures.NrFrames());
+            EXPECT_LE(last, end - start) << "a picture taken after the end is in the file";
+            const std::unique_ptr<TVideoReaderTVC> records = RecordsOf(base + ".tvf");
+            ASSERT_TRUE(records);
+            EXPECT_EQ(records->NrFrames(), pictures.NrFrames());
+            EXPECT_LE(records->GetBeginTime(records->NrFrames()), end - start);
+            ASSERT_TRUE(pictures.GetFrame(pictures.DurationMs(), picture.data()));
+        } else {
+            TVideoReaderEx pictures(base + ".mp4");
+            ASSERT_TRUE(pictures.IsValid()) << pictures.ErrorText().toStdString();
+            EXPECT_LE(pictures.GetDurationMs(), end - start + FrameMs);
+            EXPECT_GE(pictures.GetDurationMs(), end - start - FrameMs);
+            pictures.GetFrame(pictures.GetDurationMs() - 1, picture.data());
+        }
         EXPECT_EQ(BlocksShown(picture), Panel(0)) << "the take ends on what came after its end";
         TCursorReader cursor;
         ASSERT_TRUE(cursor.OpenFile(base + ".tcf")) << cursor.ErrorText().toStdString();
