@@ -281,7 +281,12 @@ void TMFWebCamRecorderThread::Finish() {
         if (FEncoder->SampleVideoStart() == 0)
             SetResult(FEncoder->AddVideoFrame(FEncodeBuffer.data()), 5);
         // The file lasts as long as the recording, also when the camera stalled at its end.
-        FillGapsTo(FLastT, 5);
+        // What was encoded between the user's act and the moment the program came to it (an end
+        // told as passed) is not the take's: the file ends at that act.
+        const bool endsBack = EndPassedTold();
+        FillGapsTo(endsBack ? std::min(FLastT, EndTime()) : FLastT, 5);
+        if (endsBack)
+            FEncoder->EndAt(EndTime());
         SetStatus(5);
         SetResult(FEncoder->StopEncode(), 6);
         SetStatus(6);

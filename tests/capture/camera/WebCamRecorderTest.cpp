@@ -4,6 +4,7 @@
 #include "capture/UMFWebCamRecorder.h"
 #include "capture/URVideoRecorder.h"
 #include "core/URServerMessages.h"
+#include "media/UMFEncoderH264.h"
 #include "media/UMFencoder.h"
 #include "platform/camera/Devices.h"
 #include "platform/media/SourceReader.h"
@@ -517,6 +518,74 @@ TEST_F(WebCamRecorderTest, TheTrackIsMadeInTheFolderTheTakeHolds) {
     EXPECT_EQ(own.readAll(), "the user's");
     EXPECT_EQ(QDir(users).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"camera.mp4"});
+}
+
+// The real H.264 encoder of YUY2 frames, counting the pictures it is handed from `after` on (the
+// shared clock).
+class WatchedEncoder : public TMFEncoderH264_YUY2 {
+public:
+    WatchedEncoder(const std::atomic<int64_t>& after, std::atomic<int>& handed)
+        : after_(after), handed_(handed) {}
+    int32_t AddVideoFrame(const uint8_t* picture) override {
+        if (picture && CaptureClockMs() > after_)
+            ++handed_;
+        return TMFEncoderH264_YUY2::AddVideoFrame(picture);
+    }
+
+private:
+    const std::atomic<int64_t>& after_;
+    std::atomic<int>& handed_;
+};
+
+// The user stops at a moment the program comes to only later (a busy machine): meanwhile the
+// camera sent more frames and the worker encoded them. Told that the end lies back, the camera
+// track ends there: as long as the take up to the user's act, on a frame the camera sent before
+// it.
+TEST_F(WebCamRecorderTest, AStopToldLateEndsTheTrackAtTheMomentTheUserStopped) {
+    const int w = 32, h = 16;
+    auto streamStart = std::make_shared<std::atomic<int64_t>>(0);
+    fakecam::Cameras cameras({Camera(YUYV, w, h, [=](int k, auto& bytes, int64_t& due) {
+        if (k == 0)
+            *streamStart = CaptureClockMs();
+        bytes = IdFrame(k % 256, w, h);
+        due = k * 33;
+        return true;
+    })});
+    constexpr int64_t Later = 200; // how long after the user's act the program comes to it
+    std::atomic<int64_t> afterEnd{INT64_MAX};
+    std::atomic<int> handedAfter{0};
+    recorder.CreateEncoder = [&](const TRGuid& subType) -> std::unique_ptr<TMFEncoder> {
+        EXPECT_TRUE(SameGuid(subType, MFVideoFormat_YUY2));
+        return std::make_unique<WatchedEncoder>(afterEnd, handedAfter);
+    };
+    QTemporaryDir dir;
+    recorder.SetParams("Test Cam", Format(MFVideoFormat_YUY2, w, h), 0, dir.filePath("camera"),
+                       false);
+    recorder.Start(80, false);
+    ASSERT_TRUE(PumpUntil([this] { return !preview.empty(); }, 20000));
+    const int64_t start = CaptureClockMs();
+    recorder.SetStartTime(start);
+    recorder.SetRecording(true);
+    ASSERT_TRUE(PumpUntil([&] { return CaptureClockMs() > start + 600; }, 20000));
+    const int64_t end = CaptureClockMs();
+    afterEnd = end + Later;
+    // Frames of well after the user's act are in the encoder before the stop comes to the worker.
+    ASSERT_TRUE(PumpUntil([&] { return handedAfter >= 3; }, 20000));
+    recorder.SetPauseTime(end, true);
+    recorder.SetRecording(false);
+    recorder.Terminate();
+    recorder.Stop();
+    EXPECT_TRUE(reports.empty());
+    reports.clear();
+
+    int width = 0, height = 0;
+    const std::vector<int> slots = ReadSlots(dir.filePath("camera.mp4"), width, height);
+    ASSERT_FALSE(slots.empty());
+    EXPECT_NEAR(double(slots.size()), double(end - start) * 30 / 1000, 1.0);
+    // The camera's frame k is stamped k × 33 ms after its stream started.
+    const int64_t lastBeforeEnd = (end - *streamStart) / 33;
+    ASSERT_LT(lastBeforeEnd + 1, 256);
+    EXPECT_LE(slots.back(), lastBeforeEnd + 1) << "the track ends on what came after its end";
 }
 
 } // namespace
