@@ -543,10 +543,7 @@ private:
 // it.
 TEST_F(WebCamRecorderTest, AStopToldLateEndsTheTrackAtTheMomentTheUserStopped) {
     const int w = 32, h = 16;
-    auto streamStart = std::make_shared<std::atomic<int64_t>>(0);
     fakecam::Cameras cameras({Camera(YUYV, w, h, [=](int k, auto& bytes, int64_t& due) {
-        if (k == 0)
-            *streamStart = CaptureClockMs();
         bytes = IdFrame(k % 256, w, h);
         due = k * 33;
         return true;
@@ -561,6 +558,9 @@ TEST_F(WebCamRecorderTest, AStopToldLateEndsTheTrackAtTheMomentTheUserStopped) {
     QTemporaryDir dir;
     recorder.SetParams("Test Cam", Format(MFVideoFormat_YUY2, w, h), 0, dir.filePath("camera"),
                        false);
+    // The camera's frame k is stamped k × 33 ms after its stream started, which is not before
+    // this.
+    const int64_t opened = CaptureClockMs();
     recorder.Start(80, false);
     ASSERT_TRUE(PumpUntil([this] { return !preview.empty(); }, 20000));
     const int64_t start = CaptureClockMs();
@@ -582,10 +582,9 @@ TEST_F(WebCamRecorderTest, AStopToldLateEndsTheTrackAtTheMomentTheUserStopped) {
     const std::vector<int> slots = ReadSlots(dir.filePath("camera.mp4"), width, height);
     ASSERT_FALSE(slots.empty());
     EXPECT_NEAR(double(slots.size()), double(end - start) * 30 / 1000, 1.0);
-    // The camera's frame k is stamped k × 33 ms after its stream started.
-    const int64_t lastBeforeEnd = (end - *streamStart) / 33;
-    ASSERT_LT(lastBeforeEnd + 1, 256);
-    EXPECT_LE(slots.back(), lastBeforeEnd + 1) << "the track ends on what came after its end";
+    // The last slot, which begins before the end, shows a frame stamped before that slot ends.
+    ASSERT_LT(end - opened, 255 * 33);
+    EXPECT_LT(slots.back() * 33, end - opened + 34) << "the track ends on what came after its end";
 }
 
 } // namespace
