@@ -219,6 +219,15 @@ std::vector<uint8_t> IdFrame(int id, int w, int h) {
     return frame;
 }
 
+// A YUYV camera sending IdFrame(k) as its frame k, every 33 ms (ids counted modulo 256).
+fakecam::Device IdCamera(int w, int h) {
+    return Camera(YUYV, w, h, [=](int k, auto& bytes, int64_t& due) {
+        bytes = IdFrame(k % 256, w, h);
+        due = k * 33;
+        return true;
+    });
+}
+
 // The id of a decoded BGRA picture of the same bars.
 int IdOf(const std::vector<uint8_t>& bgra, int w, int h) {
     int id = 0;
@@ -492,11 +501,7 @@ TEST_F(WebCamRecorderTest, PlanarFramesAreCroppedPlaneByPlaneToTheEvenSize) {
 // leads through a link to a folder of the user's that holds a file of that name: that file stays.
 TEST_F(WebCamRecorderTest, TheTrackIsMadeInTheFolderTheTakeHolds) {
     const int w = 32, h = 16;
-    fakecam::Cameras cameras({Camera(YUYV, w, h, [=](int k, auto& bytes, int64_t& due) {
-        bytes = IdFrame(k % 256, w, h);
-        due = k * 33;
-        return true;
-    })});
+    fakecam::Cameras cameras({IdCamera(w, h)});
     QTemporaryDir dir;
     const QString take = dir.filePath("take");
     const QString users = dir.filePath("users");
@@ -543,11 +548,7 @@ private:
 // it.
 TEST_F(WebCamRecorderTest, AStopToldLateEndsTheTrackAtTheMomentTheUserStopped) {
     const int w = 32, h = 16;
-    fakecam::Cameras cameras({Camera(YUYV, w, h, [=](int k, auto& bytes, int64_t& due) {
-        bytes = IdFrame(k % 256, w, h);
-        due = k * 33;
-        return true;
-    })});
+    fakecam::Cameras cameras({IdCamera(w, h)});
     constexpr int64_t Later = 200; // how long after the user's act the program comes to it
     std::atomic<int64_t> afterEnd{INT64_MAX};
     std::atomic<int> handedAfter{0};
