@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
@@ -1492,48 +1493,73 @@ TEST_F(ScreenRecording, PicturesLeftOutBehindASlowEncoderAreCountedInTheStopsBre
     TakeReports();
 }
 
-// Behind an encoder held on a picture, the change-driven capture grabs no picture the encoder
-// could not reach: once the track's queue is full, each frame period with a change of the
-// screen leaves its picture out at the capture, counted while the encoder is still held (a
-// grab would have replaced a waiting picture, at the cost of the X server's and the capture's
-// time, which the encoder lacks on a busy machine). The stop's breadcrumb tells them all.
-TEST_F(ScreenRecording, BehindAHeldEncoderTheChangesLeftOutAreNotGrabbed) {
-    OwnXServer server;
-    ASSERT_TRUE(server.Ok());
-    HandOverGate gate;
-    std::atomic<int> encoded{0};
-    StarvedRecorder recorder(gate, encoded, [&gate] { return gate.released; });
-    recorder.SetParams(Area, Dir.filePath("held"), ScreenModeMP4, false, CaptureMethodChanges, 30,
-                       100, 0, nullptr);
-    XPainter painter(server.Display);
-    StartOnPanel0(painter, server, recorder);
-    QStringList crumbs;
-    recorder.Breadcrumb = [&](const QString& step) { crumbs << step; };
-    const auto leftOut = recorder.ScreenRecorderThread()->LeftOut();
-    // A second of changes (30 frame periods) left out while the encoder is held.
+// Behind an encoder held on a picture, the capture grabs no picture the encoder could not reach:
+// once the track's queue is full, each frame period leaves its picture out at the capture,
+// counted while the encoder is still held (a grab would have replaced a waiting picture, at the
+// cost of the X server's and the capture's time, which the encoder lacks on a busy machine). The
+// change-driven capture fills the queue first; the copying capture, whose grab of the whole screen
+// costs its thread a good part of a frame period, grabs no picture while one waits. The stop's
+// breadcrumb tells them all.
+TEST_F(ScreenRecording, BehindAHeldEncoderThePicturesLeftOutAreNotGrabbed) {
+    struct Case {
+        uint8_t method;
+        // The pictures the worker hands over while the encoder is held, at most: the switch-on's,
+        // the one given to the encoder before the held one, the held one and the one waiting.
+        // None for the change-driven capture, whose queue's pictures older than a quarter second
+        // make room for more when a loaded machine slows its grabs.
+        int mostHandedOver;
+    };
+    const Case cases[] = {{CaptureMethodChanges, INT_MAX}, {CaptureMethodGetImage, 4}};
+    // A second of frame periods (30) left out while the encoder is held.
     constexpr int LeftOutWhileHeld = 30;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (int k = 1; *leftOut < LeftOutWhileHeld && std::chrono::steady_clock::now() < giveUp; ++k) {
-        painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(k % 5));
-        painter.Sync();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method == CaptureMethodGetImage ? "copying capture"
+                                                       : "change-driven capture");
+        OwnXServer server;
+        ASSERT_TRUE(server.Ok());
+        HandOverGate gate;
+        std::atomic<int> encoded{0};
+        StarvedRecorder recorder(gate, encoded, [&gate] { return gate.released; });
+        recorder.SetParams(Area, Dir.filePath("held"), ScreenModeMP4, false, c.method, 30, 100, 0,
+                           nullptr);
+        XPainter painter(server.Display);
+        StartOnPanel0(painter, server, recorder);
+        QStringList crumbs;
+        recorder.Breadcrumb = [&](const QString& step) { crumbs << step; };
+        const auto leftOut = recorder.ScreenRecorderThread()->LeftOut();
+        const auto handedOver = [&gate] {
+            std::lock_guard lock(gate.lock);
+            return gate.handedOver;
+        };
+        // A capture that goes on grabbing soon hands over a second of pictures more.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int k = 1;
+             *leftOut < LeftOutWhileHeld && handedOver() - LeftOutWhileHeld <= c.mostHandedOver &&
+             std::chrono::steady_clock::now() < giveUp;
+             ++k) {
+            painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(k % 5));
+            painter.Sync();
+        }
+        bool held = false;
+        {
+            std::lock_guard lock(gate.lock);
+            held = gate.held;
+        }
+        const int64_t leftOutWhileHeld = *leftOut;
+        const int handedOverWhileHeld = handedOver();
+        gate.Release();
+        StopNow(recorder);
+        EXPECT_TRUE(held) << "the encoder was never held";
+        EXPECT_GE(leftOutWhileHeld, LeftOutWhileHeld)
+            << "the capture went on grabbing pictures for a full queue";
+        EXPECT_LE(handedOverWhileHeld, c.mostHandedOver);
+        const QStringList dropped = crumbs.filter("_dropped_");
+        ASSERT_EQ(dropped.size(), 1) << crumbs.join(' ').toStdString();
+        const QString prefix = SettingsRecord.LastStep.text() + ":ScreenRecorderThread_dropped_";
+        ASSERT_TRUE(dropped[0].startsWith(prefix)) << dropped[0].toStdString();
+        EXPECT_GE(dropped[0].mid(prefix.size()).toLongLong(), leftOutWhileHeld);
+        TakeReports();
     }
-    bool held = false;
-    {
-        std::lock_guard lock(gate.lock);
-        held = gate.held;
-    }
-    const int64_t leftOutWhileHeld = *leftOut;
-    gate.Release();
-    StopNow(recorder);
-    EXPECT_TRUE(held) << "the encoder was never held";
-    EXPECT_GE(leftOutWhileHeld, LeftOutWhileHeld)
-        << "the capture went on grabbing pictures for a full queue";
-    const QStringList dropped = crumbs.filter("_dropped_");
-    ASSERT_EQ(dropped.size(), 1) << crumbs.join(' ').toStdString();
-    const QString prefix = SettingsRecord.LastStep.text() + ":ScreenRecorderThread_dropped_";
-    ASSERT_TRUE(dropped[0].startsWith(prefix)) << dropped[0].toStdString();
-    EXPECT_GE(dropped[0].mid(prefix.size()).toLongLong(), leftOutWhileHeld);
-    TakeReports();
 }
 
 // An H.264 encoder whose pictures, or whose finish, fail.
