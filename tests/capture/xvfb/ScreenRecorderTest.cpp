@@ -1405,18 +1405,12 @@ TEST_F(ScreenRecording, AStopWhileTheEncoderStartsReadsCapturing) {
     }
 }
 
-// An encoder far slower than the screen: its second picture's encode lasts until the worker has
-// handed over a second of pictures (30 at 30 a second), or until `released` (under the gate's
-// lock) when given, as on a machine that starves it. It counts the pictures it is given.
+// An encoder far slower than the screen: its second picture's encode lasts until `released`
+// (under the gate's lock), as on a machine that starves it. It counts the pictures it is given.
 class StarvedEncoder : public TMFEncoder {
 public:
-    static constexpr int HeldFor = 30;
-    StarvedEncoder(HandOverGate& gate, std::atomic<int>& pictures,
-                   std::function<bool()> released = {})
-        : Gate(gate), Pictures(pictures), Released(std::move(released)) {
-        if (!Released)
-            Released = [this] { return Gate.handedOver >= HeldFor; };
-    }
+    StarvedEncoder(HandOverGate& gate, std::atomic<int>& pictures, std::function<bool()> released)
+        : Gate(gate), Pictures(pictures), Released(std::move(released)) {}
     int32_t StartEncode() override {
         FSampleVideoDuration = SlotTime(1, FVideoFramePS);
         return MF_S_OK;
@@ -1441,8 +1435,7 @@ public:
 // counts its hand-overs at the gate.
 class StarvedRecorder : public TMFScreenRecorder {
 public:
-    StarvedRecorder(HandOverGate& gate, std::atomic<int>& encoded,
-                    std::function<bool()> released = {})
+    StarvedRecorder(HandOverGate& gate, std::atomic<int>& encoded, std::function<bool()> released)
         : Gate(gate), Encoded(encoded), Released(std::move(released)) {}
     std::unique_ptr<TMFScreenRecorderThread> CreateScreenThread() override {
         auto thread = TMFScreenRecorder::CreateScreenThread();
@@ -1457,30 +1450,27 @@ public:
     std::function<bool()> Released;
 };
 
-// The pictures the H.264 track lets go while its encoder is behind, rather than hold seconds of
-// them, are told in the stop's breadcrumbs: every picture handed over is either encoded or let
-// go, so at least as many went as were handed over beyond the pictures the encoder was given,
-// and the track keeps no more than a quarter second of the second handed over during the held
-// encode.
+// The pictures left out while the H.264 track's encoder is behind, rather than held for seconds,
+// are told in the stop's breadcrumbs: every picture handed over is either encoded or let go, so
+// at least as many went as were handed over beyond the pictures the encoder was given, besides
+// the second of frame periods (30) whose pictures the capture left out during the held encode.
 TEST_F(ScreenRecording, PicturesLeftOutBehindASlowEncoderAreCountedInTheStopsBreadcrumbs) {
+    constexpr int HeldFor = 30;
     OwnXServer server;
     ASSERT_TRUE(server.Ok());
     HandOverGate gate;
     std::atomic<int> encoded{0};
-    StarvedRecorder recorder(gate, encoded);
+    StarvedRecorder recorder(gate, encoded, [&gate] { return gate.released; });
     recorder.SetParams(Area, Dir.filePath("starved"), ScreenModeMP4, false, CaptureMethodGetImage,
                        30, 100, 0, nullptr);
     XPainter painter(server.Display);
     StartOnPanel0(painter, server, recorder);
     QStringList crumbs;
     recorder.Breadcrumb = [&](const QString& step) { crumbs << step; };
-    {
-        std::unique_lock lock(gate.lock);
-        ASSERT_TRUE(
-            gate.changed.wait_for(lock, std::chrono::seconds(60),
-                                  [&] { return gate.handedOver > StarvedEncoder::HeldFor; }))
-            << "the worker handed over " << gate.handedOver << " pictures";
-    }
+    const auto leftWhileHeld = recorder.ScreenRecorderThread()->LeftOut();
+    const bool heldLongEnough = ComesTrue([&] { return *leftWhileHeld >= HeldFor; });
+    gate.Release();
+    ASSERT_TRUE(heldLongEnough) << "the capture left out " << *leftWhileHeld << " pictures";
     StopNow(recorder);
     const QStringList dropped = crumbs.filter("_dropped_");
     ASSERT_EQ(dropped.size(), 1) << "handed over " << gate.handedOver << ", encoded " << encoded
@@ -1489,7 +1479,7 @@ TEST_F(ScreenRecording, PicturesLeftOutBehindASlowEncoderAreCountedInTheStopsBre
     ASSERT_TRUE(dropped[0].startsWith(prefix)) << dropped[0].toStdString();
     const int leftOut = dropped[0].mid(prefix.size()).toInt();
     EXPECT_GE(leftOut, gate.handedOver - encoded) << "encoded " << encoded;
-    EXPECT_GT(leftOut, 0);
+    EXPECT_GE(leftOut, HeldFor);
     TakeReports();
 }
 
