@@ -399,6 +399,17 @@ void TMFScreenRecorderThread::ExecutePaced(ScreenGrabber& grabber, TScreenOutput
         }
         on = true;
         const int64_t t0 = CaptureClockMs();
+        // While a picture waits for the track's encoder no other is grabbed: a copying grab of
+        // the whole screen takes this thread (raised above the rest of the program where the
+        // system allows) a good part of a frame period, time that the encoder and the sound's
+        // writers lack on a busy machine, for a picture that would only wait behind it or
+        // replace it. The period passes without a picture; a pause or a stop that asks for the
+        // screen as it is always gets one.
+        if (lends && !FLastAsked && output.LeaveOutWhileBehind(true)) {
+            *FLeftOut = output.LeftOut();
+            WaitUnlessEnded(period, [this] { return FLastAsked.load(); });
+            continue;
+        }
         if (grabber.lost() && !Regain(grabber))
             continue;
         // A failed grab leaves the previous picture, which is passed on; after a pause, nothing.

@@ -128,8 +128,8 @@ void TScreenOutput::AddLent(std::shared_ptr<const uint8_t> picture, int64_t mt) 
         FParams.Link->SetScreenPicture(std::move(picture), FParams.Width, FParams.Height, Stride());
 }
 
-bool TScreenOutput::LeaveOutWhileBehind() {
-    return FTrack && FTrack->LeaveOutWhileBehind();
+bool TScreenOutput::LeaveOutWhileBehind(bool costly) {
+    return FTrack && FTrack->LeaveOutWhileBehind(costly);
 }
 
 void TScreenOutput::WriteFrame(const uint8_t* picture, int64_t mt) {

@@ -106,8 +106,9 @@ public:
     void AddLent(std::shared_ptr<const uint8_t> picture, int64_t mt);
     // Mode 1: the track's encoder is so far behind that a picture taken now would only replace
     // one waiting for it: none is taken, and it counts as left out
-    // (TScreenTrack::LeaveOutWhileBehind). False in the other modes.
-    bool LeaveOutWhileBehind();
+    // (TScreenTrack::LeaveOutWhileBehind, for a `costly` grab once a picture waits). False in
+    // the other modes.
+    bool LeaveOutWhileBehind(bool costly = false);
     // The screen has not changed up to mt. In mode 1 the last picture is written again into the
     // slots that passed until the file keeps it: the encoder and the container let a picture out
     // only as later ones follow it, so that a still screen's last picture is in the file should

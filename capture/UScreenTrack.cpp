@@ -76,10 +76,10 @@ std::size_t TScreenTrack::WaitingMost() const {
     return std::clamp<std::size_t>(std::size_t(MostWaitMs / encodeMs), 1, FCapacity);
 }
 
-bool TScreenTrack::LeaveOutWhileBehind() {
+bool TScreenTrack::LeaveOutWhileBehind(bool costly) {
     std::lock_guard lock(FLock);
     // The picture at 0 is never replaced (see Add): behind it the queue always takes one more.
-    if (FQueue.empty() || FQueue.size() < WaitingMost() || FQueue.back().Mt <= 0)
+    if (FQueue.empty() || (!costly && FQueue.size() < WaitingMost()) || FQueue.back().Mt <= 0)
         return false;
     ++FLeftOut;
     return true;

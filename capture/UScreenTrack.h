@@ -15,7 +15,8 @@
 // one is replaced by the next when the queue is full), their slots showing the picture before;
 // they are counted (LeftOut) for the take's breadcrumbs. While the queue is full the capture
 // asks before it grabs (LeaveOutWhileBehind) and takes no picture the encoder could not reach:
-// it is left out at the capture and counted alike.
+// it is left out at the capture and counted alike; a capture whose grab is costly asks the same
+// once a single picture waits.
 // An encoder starved by a loaded machine keeps pace with the same pictures either way, the newest
 // it can reach; what waits for it when recording goes off is encoded within about MostWaitMs and
 // the encode under way, however slow the machine made it, so a kill soon after the stop keeps
@@ -107,8 +108,12 @@ public:
     // The encoder is so far behind that a picture handed over now would only take the place of
     // one waiting for it: the capture takes none (sparing the grab, which on a busy machine
     // costs the X server and the capture the time the encoder lacks), and it counts as left out.
-    // False, and nothing counted, while the queue has room.
-    bool LeaveOutWhileBehind();
+    // False, and nothing counted, while the queue has room. A capture whose grab is `costly`
+    // (a copy of the whole screen through the X connection, a good part of a frame period of
+    // its thread, which runs above the encoder where the system allows) finds the queue full
+    // once a picture waits: it takes the next picture when the encoder took that one, so that
+    // the time of its grabs goes to pictures the encoder reaches.
+    bool LeaveOutWhileBehind(bool costly = false);
     // Pictures let go unencoded so far because the encoder was behind.
     int64_t LeftOut() const { return FLeftOut; }
     // Recording went off at mt (a pause, or the stop, whose close of the track a busy machine

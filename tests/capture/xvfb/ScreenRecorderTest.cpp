@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
@@ -1437,18 +1438,12 @@ TEST_F(ScreenRecording, AStopWhileTheEncoderStartsReadsCapturing) {
     }
 }
 
-// An encoder far slower than the screen: its second picture's encode lasts until the worker has
-// handed over a second of pictures (30 at 30 a second), or until `released` (under the gate's
-// lock) when given, as on a machine that starves it. It counts the pictures it is given.
+// An encoder far slower than the screen: its second picture's encode lasts until `released`
+// (under the gate's lock), as on a machine that starves it. It counts the pictures it is given.
 class StarvedEncoder : public TMFEncoder {
 public:
-    static constexpr int HeldFor = 30;
-    StarvedEncoder(HandOverGate& gate, std::atomic<int>& pictures,
-                   std::function<bool()> released = {})
-        : Gate(gate), Pictures(pictures), Released(std::move(released)) {
-        if (!Released)
-            Released = [this] { return Gate.handedOver >= HeldFor; };
-    }
+    StarvedEncoder(HandOverGate& gate, std::atomic<int>& pictures, std::function<bool()> released)
+        : Gate(gate), Pictures(pictures), Released(std::move(released)) {}
     int32_t StartEncode() override {
         FSampleVideoDuration = SlotTime(1, FVideoFramePS);
         return MF_S_OK;
@@ -1473,8 +1468,7 @@ public:
 // counts its hand-overs at the gate.
 class StarvedRecorder : public TMFScreenRecorder {
 public:
-    StarvedRecorder(HandOverGate& gate, std::atomic<int>& encoded,
-                    std::function<bool()> released = {})
+    StarvedRecorder(HandOverGate& gate, std::atomic<int>& encoded, std::function<bool()> released)
         : Gate(gate), Encoded(encoded), Released(std::move(released)) {}
     std::unique_ptr<TMFScreenRecorderThread> CreateScreenThread() override {
         auto thread = TMFScreenRecorder::CreateScreenThread();
@@ -1489,30 +1483,27 @@ public:
     std::function<bool()> Released;
 };
 
-// The pictures the H.264 track lets go while its encoder is behind, rather than hold seconds of
-// them, are told in the stop's breadcrumbs: every picture handed over is either encoded or let
-// go, so at least as many went as were handed over beyond the pictures the encoder was given,
-// and the track keeps no more than a quarter second of the second handed over during the held
-// encode.
+// The pictures left out while the H.264 track's encoder is behind, rather than held for seconds,
+// are told in the stop's breadcrumbs: every picture handed over is either encoded or let go, so
+// at least as many went as were handed over beyond the pictures the encoder was given, besides
+// the second of frame periods (30) whose pictures the capture left out during the held encode.
 TEST_F(ScreenRecording, PicturesLeftOutBehindASlowEncoderAreCountedInTheStopsBreadcrumbs) {
+    constexpr int HeldFor = 30;
     OwnXServer server;
     ASSERT_TRUE(server.Ok());
     HandOverGate gate;
     std::atomic<int> encoded{0};
-    StarvedRecorder recorder(gate, encoded);
+    StarvedRecorder recorder(gate, encoded, [&gate] { return gate.released; });
     recorder.SetParams(Area, Dir.filePath("starved"), ScreenModeMP4, false, CaptureMethodGetImage,
                        30, 100, 0, nullptr);
     XPainter painter(server.Display);
     StartOnPanel0(painter, server, recorder);
     QStringList crumbs;
     recorder.Breadcrumb = [&](const QString& step) { crumbs << step; };
-    {
-        std::unique_lock lock(gate.lock);
-        ASSERT_TRUE(
-            gate.changed.wait_for(lock, std::chrono::seconds(60),
-                                  [&] { return gate.handedOver > StarvedEncoder::HeldFor; }))
-            << "the worker handed over " << gate.handedOver << " pictures";
-    }
+    const auto leftWhileHeld = recorder.ScreenRecorderThread()->LeftOut();
+    const bool heldLongEnough = ComesTrue([&] { return *leftWhileHeld >= HeldFor; });
+    gate.Release();
+    ASSERT_TRUE(heldLongEnough) << "the capture left out " << *leftWhileHeld << " pictures";
     StopNow(recorder);
     const QStringList dropped = crumbs.filter("_dropped_");
     ASSERT_EQ(dropped.size(), 1) << "handed over " << gate.handedOver << ", encoded " << encoded
@@ -1521,52 +1512,77 @@ TEST_F(ScreenRecording, PicturesLeftOutBehindASlowEncoderAreCountedInTheStopsBre
     ASSERT_TRUE(dropped[0].startsWith(prefix)) << dropped[0].toStdString();
     const int leftOut = dropped[0].mid(prefix.size()).toInt();
     EXPECT_GE(leftOut, gate.handedOver - encoded) << "encoded " << encoded;
-    EXPECT_GT(leftOut, 0);
+    EXPECT_GE(leftOut, HeldFor);
     TakeReports();
 }
 
-// Behind an encoder held on a picture, the change-driven capture grabs no picture the encoder
-// could not reach: once the track's queue is full, each frame period with a change of the
-// screen leaves its picture out at the capture, counted while the encoder is still held (a
-// grab would have replaced a waiting picture, at the cost of the X server's and the capture's
-// time, which the encoder lacks on a busy machine). The stop's breadcrumb tells them all.
-TEST_F(ScreenRecording, BehindAHeldEncoderTheChangesLeftOutAreNotGrabbed) {
-    OwnXServer server;
-    ASSERT_TRUE(server.Ok());
-    HandOverGate gate;
-    std::atomic<int> encoded{0};
-    StarvedRecorder recorder(gate, encoded, [&gate] { return gate.released; });
-    recorder.SetParams(Area, Dir.filePath("held"), ScreenModeMP4, false, CaptureMethodChanges, 30,
-                       100, 0, nullptr);
-    XPainter painter(server.Display);
-    StartOnPanel0(painter, server, recorder);
-    QStringList crumbs;
-    recorder.Breadcrumb = [&](const QString& step) { crumbs << step; };
-    const auto leftOut = recorder.ScreenRecorderThread()->LeftOut();
-    // A second of changes (30 frame periods) left out while the encoder is held.
+// Behind an encoder held on a picture, the capture grabs no picture the encoder could not reach:
+// once the track's queue is full, each frame period leaves its picture out at the capture,
+// counted while the encoder is still held (a grab would have replaced a waiting picture, at the
+// cost of the X server's and the capture's time, which the encoder lacks on a busy machine). The
+// change-driven capture fills the queue first; the copying capture, whose grab of the whole screen
+// costs its thread a good part of a frame period, grabs no picture while one waits. The stop's
+// breadcrumb tells them all.
+TEST_F(ScreenRecording, BehindAHeldEncoderThePicturesLeftOutAreNotGrabbed) {
+    struct Case {
+        uint8_t method;
+        // The pictures the worker hands over while the encoder is held, at most: the switch-on's,
+        // the one given to the encoder before the held one, the held one and the one waiting.
+        // None for the change-driven capture, whose queue's pictures older than a quarter second
+        // make room for more when a loaded machine slows its grabs.
+        int mostHandedOver;
+    };
+    const Case cases[] = {{CaptureMethodChanges, INT_MAX}, {CaptureMethodGetImage, 4}};
+    // A second of frame periods (30) left out while the encoder is held.
     constexpr int LeftOutWhileHeld = 30;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (int k = 1; *leftOut < LeftOutWhileHeld && std::chrono::steady_clock::now() < giveUp; ++k) {
-        painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(k % 5));
-        painter.Sync();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method == CaptureMethodGetImage ? "copying capture"
+                                                       : "change-driven capture");
+        OwnXServer server;
+        ASSERT_TRUE(server.Ok());
+        HandOverGate gate;
+        std::atomic<int> encoded{0};
+        StarvedRecorder recorder(gate, encoded, [&gate] { return gate.released; });
+        recorder.SetParams(Area, Dir.filePath("held"), ScreenModeMP4, false, c.method, 30, 100, 0,
+                           nullptr);
+        XPainter painter(server.Display);
+        StartOnPanel0(painter, server, recorder);
+        QStringList crumbs;
+        recorder.Breadcrumb = [&](const QString& step) { crumbs << step; };
+        const auto leftOut = recorder.ScreenRecorderThread()->LeftOut();
+        const auto handedOver = [&gate] {
+            std::lock_guard lock(gate.lock);
+            return gate.handedOver;
+        };
+        // A capture that goes on grabbing soon hands over a second of pictures more.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int k = 1;
+             *leftOut < LeftOutWhileHeld && handedOver() - LeftOutWhileHeld <= c.mostHandedOver &&
+             std::chrono::steady_clock::now() < giveUp;
+             ++k) {
+            painter.PaintBlocks(Area.x(), Area.y(), Cols, Panel(k % 5));
+            painter.Sync();
+        }
+        bool held = false;
+        {
+            std::lock_guard lock(gate.lock);
+            held = gate.held;
+        }
+        const int64_t leftOutWhileHeld = *leftOut;
+        const int handedOverWhileHeld = handedOver();
+        gate.Release();
+        StopNow(recorder);
+        EXPECT_TRUE(held) << "the encoder was never held";
+        EXPECT_GE(leftOutWhileHeld, LeftOutWhileHeld)
+            << "the capture went on grabbing pictures for a full queue";
+        EXPECT_LE(handedOverWhileHeld, c.mostHandedOver);
+        const QStringList dropped = crumbs.filter("_dropped_");
+        ASSERT_EQ(dropped.size(), 1) << crumbs.join(' ').toStdString();
+        const QString prefix = SettingsRecord.LastStep.text() + ":ScreenRecorderThread_dropped_";
+        ASSERT_TRUE(dropped[0].startsWith(prefix)) << dropped[0].toStdString();
+        EXPECT_GE(dropped[0].mid(prefix.size()).toLongLong(), leftOutWhileHeld);
+        TakeReports();
     }
-    bool held = false;
-    {
-        std::lock_guard lock(gate.lock);
-        held = gate.held;
-    }
-    const int64_t leftOutWhileHeld = *leftOut;
-    gate.Release();
-    StopNow(recorder);
-    EXPECT_TRUE(held) << "the encoder was never held";
-    EXPECT_GE(leftOutWhileHeld, LeftOutWhileHeld)
-        << "the capture went on grabbing pictures for a full queue";
-    const QStringList dropped = crumbs.filter("_dropped_");
-    ASSERT_EQ(dropped.size(), 1) << crumbs.join(' ').toStdString();
-    const QString prefix = SettingsRecord.LastStep.text() + ":ScreenRecorderThread_dropped_";
-    ASSERT_TRUE(dropped[0].startsWith(prefix)) << dropped[0].toStdString();
-    EXPECT_GE(dropped[0].mid(prefix.size()).toLongLong(), leftOutWhileHeld);
-    TakeReports();
 }
 
 // An H.264 encoder whose pictures, or whose finish, fail.
