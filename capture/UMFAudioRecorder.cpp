@@ -608,11 +608,19 @@ void TMFAudioSaver::Execute() {
     auto lastSize = std::chrono::steady_clock::now();
     auto lastBlock = lastSize;
     bool handedOver = true;
+    int blocksSinceHandOver = 0;
+    const auto handOver = [&] {
+        SetResult(FEncoder->HandOverFragment(), 4);
+        handedOver = true;
+        blocksSinceHandOver = 0;
+    };
     const auto ending = [this] { return Terminated() || *TrackWritten; };
     while (!ending()) {
         while (FAudioBuffer->CanReadCount() > BlockBytes() && !ending()) {
             EncodeBlock(BlockBytes());
             handedOver = false;
+            if (++blocksSinceHandOver >= HandOverBlocks)
+                handOver();
             const auto now = lastBlock = std::chrono::steady_clock::now();
             if (FHWin && (!FSizeSent || now - lastSize > std::chrono::milliseconds(500))) {
                 SetStatus(8);
@@ -627,10 +635,8 @@ void TMFAudioSaver::Execute() {
         // source: what was encoded goes to the file then, rather than waiting in the fragment
         // being filled for sound that may come seconds later, or only at the writer's end.
         if (!handedOver &&
-            std::chrono::steady_clock::now() - lastBlock >= std::chrono::milliseconds(IdleMs)) {
-            SetResult(FEncoder->HandOverFragment(), 4);
-            handedOver = true;
-        }
+            std::chrono::steady_clock::now() - lastBlock >= std::chrono::milliseconds(IdleMs))
+            handOver();
         SleepMs(30);
     }
     SetStatus(10);

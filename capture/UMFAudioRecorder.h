@@ -191,13 +191,18 @@ private:
 
 // The writer: takes the file ring in blocks of 1/30 s, encodes them to "<name>.m4a" and reports
 // the file's size (2027) at most every 500 ms. The encoder and the file are made at the first
-// block; once the ring has given no whole block for IdleMs, what was encoded is handed to the
-// file's writes (a kill then keeps it). After it is terminated, or told that the capture thread
+// block; what was encoded is handed to the file's writes (a kill then keeps it) every
+// HandOverBlocks blocks while sound keeps coming, and once the ring has given no whole block for
+// IdleMs. After it is terminated, or told that the capture thread
 // has written the whole track, it encodes what the ring still holds, the last part padded to a
 // whole block, and finishes the file.
 class TMFAudioSaver : public TCaptureWorker {
 public:
     static constexpr int IdleMs = 100;
+    // About a quarter of a second: the most of a steady sound that waits for the file's writes,
+    // which a kill loses (the container would otherwise hold a second of it in the fragment
+    // being filled).
+    static constexpr int HandOverBlocks = 8;
 
     // Set once the capture thread has written the whole track: the file is finished then, not
     // when the stop gets to the writer after the other engines (a kill meanwhile loses nothing,

@@ -157,6 +157,23 @@ TEST(AudioSaver, HandsWhatItEncodedToTheFileOnceTheRingGivesNoMore) {
     ASSERT_TRUE(saver.WaitFor(5000));
 }
 
+// A steady sound never leaves the ring idle: what was encoded still goes to the file every
+// quarter of a second or so, not a fragment's second of it at a time, which a kill would lose.
+TEST(AudioSaver, HandsASteadySoundToTheFileEveryFewBlocks) {
+    const auto ring = std::make_shared<TCircleBufferThread>(40 * 44100);
+    // 20.5 blocks: 20 are whole and more than the ring keeps back.
+    const std::vector<uint8_t> sound(size_t(1470 * 4 * 41 / 2), 7);
+    ring->Write(sound.data(), int(sound.size()));
+    HandOverLog log;
+    TMFAudioSaver saver(ring, "unused", 44100, 24000, 1000, true, nullptr);
+    saver.CreateEncoder = [&] { return std::make_unique<HandOverEncoder>(log); };
+    saver.Start();
+    const int every = TMFAudioSaver::HandOverBlocks;
+    EXPECT_EQ(log.HandOvers(3), (std::vector<int>{every, 2 * every, 20}));
+    saver.Terminate();
+    ASSERT_TRUE(saver.WaitFor(5000));
+}
+
 // An AAC encoder that notes its calls in a trail; its start gives `startResult`.
 class TrailAudioEncoder : public TMFEncoder {
 public:
