@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <stop_token>
 
 namespace {
 
@@ -194,18 +195,26 @@ std::unique_lock<std::mutex> TVideoReaderAnimated::LockAheadOfWork() const {
 
 TVideoReaderAnimated::Work TVideoReaderAnimated::WorkStep() {
     // A mutex hands itself to no one in particular: the clip's thread, taking it again at once,
-    // would keep the thread that paints waiting for as many steps as a busy machine lets it take.
+    // would keep a whole fetch waiting for as many steps as a busy machine lets it take.
     for (int waiting = FPainterWaiting.load(); waiting > 0; waiting = FPainterWaiting.load())
         FPainterWaiting.wait(waiting);
     const std::lock_guard lock(FLock);
     if (!FIsValid)
         return Work::Idle;
+    if (const int asked = FAsked.exchange(0)) {
+        FWanted = asked;
+        FHeld = false;
+    }
     if (FWanted == 0) {
         if (FSurveyed >= FNrFrames || FPlaying)
             return Work::Idle;
         AdvanceSurvey();
         return Work::Drawn;
     }
+    // The frame reached waits for the thread that paints: a step of the survey now would hold
+    // the reader when the paint comes for it, and the paint would leave it again.
+    if (FHeld)
+        return Work::Idle;
     // The survey draws the same frames on its way to the one wanted, and keeps them: it goes on
     // when it would draw no frame the composition would not.
     const Start start = StartOf(FWanted);
@@ -217,15 +226,32 @@ TVideoReaderAnimated::Work TVideoReaderAnimated::WorkStep() {
         Compose(FWanted, INT64_MAX, 1);
     if (LastFrameId != FWanted)
         return Work::Drawn;
-    FWanted = 0;
+    FHeld = true;
     return Work::Reached;
 }
 
+bool TVideoReaderAnimated::HasWork() const {
+    return FIsValid && (FAsked != 0 || (FWanted != 0 && !FHeld) ||
+                        (FWanted == 0 && FSurveyed < FNrFrames && !FPlaying));
+}
+
+void TVideoReaderAnimated::Wake() const {
+    FWake.fetch_add(1);
+    FWake.notify_all();
+}
+
 void TVideoReaderAnimated::WaitForWork(std::stop_token stop) {
-    std::unique_lock lock(FLock);
-    FWorkToDo.wait(lock, stop, [this] {
-        return FIsValid && (FWanted != 0 || (FSurveyed < FNrFrames && !FPlaying));
-    });
+    const std::stop_callback stopped(stop, [this] { Wake(); });
+    for (;;) {
+        // Read before the look at the work: whatever changes it after the look wakes the wait.
+        const uint32_t seen = FWake.load();
+        {
+            const std::lock_guard lock(FLock);
+            if (stop.stop_requested() || HasWork())
+                return;
+        }
+        FWake.wait(seen);
+    }
 }
 
 int TVideoReaderAnimated::FrameAt(int timeMs) const {
@@ -238,7 +264,7 @@ bool TVideoReaderAnimated::Show(int index, const TFrameTarget& target, int64_t w
     // A step back ends the play in order: the survey goes on.
     if (FPlaying && !pbuffer.empty() && index < LastFrameId) {
         FPlaying = false;
-        FWorkToDo.notify_all();
+        Wake();
     }
     if (LastFrameId != index)
         FFramesDrawn += Compose(index, work, INT_MAX, until);
@@ -258,12 +284,8 @@ void TVideoReaderAnimated::DecodeAhead() {
 }
 
 void TVideoReaderAnimated::StopDecodeAhead() {
-    {
-        // Under the lock that WaitForWork checks it under, so that the clip's thread sees it.
-        const std::unique_lock lock = LockAheadOfWork();
-        FPlaying = false;
-    }
-    FWorkToDo.notify_all();
+    FPlaying = false;
+    Wake();
 }
 
 void TVideoReaderAnimated::GetFrame(int timeMs, const TFrameTarget& target) {
@@ -276,17 +298,24 @@ void TVideoReaderAnimated::GetFrame(int timeMs, const TFrameTarget& target) {
 bool TVideoReaderAnimated::GetFrameWithin(int timeMs, const TFrameTarget& target, int64_t work) {
     if (!FIsValid || FNrFrames <= 0 || !target.Bits)
         return true;
-    // From the call's start: the wait for the clip's thread's step counts too.
+    const int index = FrameAt(timeMs);
+    // From the call's start, the wait for the reader counts too: there is none. The reader held
+    // means the clip's thread is drawing a frame, which on a busy machine takes long: the target
+    // keeps its picture and the frame is the clip's thread's to bring.
     const std::chrono::steady_clock::time_point until = FClock() + SeekTime;
-    {
-        const std::unique_lock lock = LockAheadOfWork();
-        const int index = FrameAt(timeMs);
-        // A frame still wanted is the clip's thread's to draw: the reader draws one frame at a
-        // time, so a frame drawn here would only keep the thread that paints from painting.
-        FWanted = Show(index, target, index == FWanted ? 0 : work, until) ? 0 : index;
-        if (FWanted == 0)
-            return true;
+    std::unique_lock lock(FLock, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        FAsked = index;
+        Wake();
+        return false;
     }
-    FWorkToDo.notify_all();
-    return false;
+    FAsked = 0;
+    // A frame still wanted is the clip's thread's to draw: the reader draws one frame at a
+    // time, so a frame drawn here would only keep the thread that paints from painting.
+    const bool reached = Show(index, target, index == FWanted ? 0 : work, until);
+    FWanted = reached ? 0 : index;
+    FHeld = false;
+    lock.unlock();
+    Wake();
+    return reached;
 }
