@@ -495,7 +495,8 @@ TEST_P(AnimationSeeks, TheThreadThatPaintsNeverWaitsForTheClipsThreadsFrame) {
         const std::unique_ptr<DrawGate, void (*)(DrawGate*)> opener(
             &gate, [](DrawGate* held) { held->open(); });
 
-        const int frame = SeekFrames;
+        // Far from the survey's start, and as far from its end.
+        const int frame = SeekFrames / 2;
         const std::string where = "seed " + std::to_string(seed);
         const std::vector<uint8_t> untouched(size_t(SeekCanvasBytes), 0xEE);
         std::vector<uint8_t> picture = untouched;
