@@ -185,17 +185,27 @@ bool TVideoReaderAnimated::Surveyed() const {
     return FIsValid && FSurveyed >= FNrFrames;
 }
 
-std::unique_lock<std::mutex> TVideoReaderAnimated::LockAheadOfWork() const {
+std::unique_lock<std::mutex> TVideoReaderAnimated::LockAheadOfWork(bool unlessStepping) const {
     FPainterWaiting.fetch_add(1);
-    std::unique_lock lock(FLock);
+    // Told before the look at FStepping: a step that begins after the look waits for this call.
+    std::unique_lock lock(FLock, std::try_to_lock);
+    if (!lock.owns_lock() && !(unlessStepping && FStepping))
+        lock.lock();
     if (FPainterWaiting.fetch_sub(1) == 1)
         FPainterWaiting.notify_all();
     return lock;
 }
 
 TVideoReaderAnimated::Work TVideoReaderAnimated::WorkStep() {
+    FStepping = true;
+    const Work work = Step();
+    FStepping = false;
+    return work;
+}
+
+TVideoReaderAnimated::Work TVideoReaderAnimated::Step() {
     // A mutex hands itself to no one in particular: the clip's thread, taking it again at once,
-    // would keep a whole fetch waiting for as many steps as a busy machine lets it take.
+    // would keep a call waiting for as many steps as a busy machine lets it take.
     for (int waiting = FPainterWaiting.load(); waiting > 0; waiting = FPainterWaiting.load())
         FPainterWaiting.wait(waiting);
     const std::lock_guard lock(FLock);
@@ -299,11 +309,12 @@ bool TVideoReaderAnimated::GetFrameWithin(int timeMs, const TFrameTarget& target
     if (!FIsValid || FNrFrames <= 0 || !target.Bits)
         return true;
     const int index = FrameAt(timeMs);
-    // From the call's start, the wait for the reader counts too: there is none. The reader held
-    // means the clip's thread is drawing a frame, which on a busy machine takes long: the target
-    // keeps its picture and the frame is the clip's thread's to bring.
+    // From the call's start: the wait for the reader counts too.
     const std::chrono::steady_clock::time_point until = FClock() + SeekTime;
-    std::unique_lock lock(FLock, std::try_to_lock);
+    // The clip's thread drawing a frame, which on a busy machine takes long: the target keeps
+    // its picture and the frame is the clip's thread's to bring. Held for anything else (a look
+    // for work), the reader is waited for: a moment.
+    std::unique_lock lock = LockAheadOfWork(true);
     if (!lock.owns_lock()) {
         FAsked = index;
         Wake();

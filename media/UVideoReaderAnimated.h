@@ -62,10 +62,11 @@ public:
     // once SeekTime has passed since the call began (FClock), no frame after the one under way;
     // the first frame is always drawn, so that a clip played in order shows every frame; none is
     // drawn for the frame wanted already, which the clip's thread is drawing. Never waits for
-    // the clip's thread: while WorkStep holds the reader, draws nothing and leaves `target` as
-    // it was. True when `target` holds that frame. Else the frame is the one wanted (the last
-    // one asked for so), `target` holds the picture composed on the way to it, when there is one
-    // (a frame from its key frame on), or is left as it was, and WorkStep draws the rest.
+    // the clip's thread's frame: while WorkStep runs and holds the reader, draws nothing and
+    // leaves `target` as it was. True when `target` holds that frame. Else the frame is the one
+    // wanted (the last one asked for so), `target` holds the picture composed on the way to it,
+    // when there is one (a frame from its key frame on), or is left as it was, and WorkStep draws
+    // the rest.
     bool GetFrameWithin(int timeMs, const TFrameTarget& target, int64_t work) override;
     // What a frame may cost the thread that paints: some tens of milliseconds, eight frames of
     // 1280 × 720 pixels. Playing forward, and seeks to frames composed before, stay within it for
@@ -87,7 +88,8 @@ public:
     };
     // A step of the work left, for a thread of the caller's: a frame toward the frame wanted,
     // else a frame of the survey. Once the frame wanted is reached, nothing until the next
-    // bounded call, which comes for it after the Reached. Each call other than GetFrameWithin
+    // bounded call, which comes for it after the Reached: the caller then waits for work
+    // (WaitForWork) rather than take the reader again. Each call other than GetFrameWithin
     // waits for at most the one step.
     Work WorkStep();
     // Waits until WorkStep has work again (a frame is wanted), or `stop` is requested.
@@ -138,6 +140,8 @@ private:
         int Frame = 0;
     };
     Start StartOf(int index) const;
+    // WorkStep's step, with FStepping set.
+    Work Step();
     // Brings the composed picture toward frame `index` (allocating it at the first call),
     // drawing at most `frames` frames and `work`, and after its first frame none once `until`
     // has passed: the frames it drew. A start other than the picture held is taken only with its
@@ -153,8 +157,9 @@ private:
         std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
     // Draws the next frame of the survey; hands its picture over when it is the frame wanted.
     void AdvanceSurvey();
-    // FLock, taken before the clip's thread's next WorkStep takes it again.
-    std::unique_lock<std::mutex> LockAheadOfWork() const;
+    // FLock, taken before the clip's thread's next WorkStep takes it again; `unlessStepping`:
+    // not taken (the lock returned empty) while WorkStep holds it.
+    std::unique_lock<std::mutex> LockAheadOfWork(bool unlessStepping = false) const;
     // Whether WorkStep has something to do; under FLock.
     bool HasWork() const;
     // Wakes WaitForWork to look at the work again.
@@ -185,6 +190,9 @@ private:
     // thread takes it as FWanted at its next step.
     std::atomic<int> FAsked = 0;
     std::atomic<bool> FPlaying = false; // see DecodeAhead
+    // The clip's thread is in WorkStep, about to draw a frame or drawing it: a bounded call that
+    // finds the reader held leaves the frame to it rather than wait.
+    std::atomic<bool> FStepping = false;
     // Counts the changes that may give the clip's thread work, which WaitForWork waits on: a
     // change told without the reader's lock is never missed between the look and the wait.
     mutable std::atomic<uint32_t> FWake = 0;

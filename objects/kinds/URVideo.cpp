@@ -145,7 +145,9 @@ void TRVideo::StartSurvey() {
                 animation->WaitForWork(stop);
                 break;
             case TVideoReaderAnimated::Work::Reached:
+                // The frame waits for the repaint's fetch, which finds the reader free.
                 AskRepaint();
+                animation->WaitForWork(stop);
                 break;
             case TVideoReaderAnimated::Work::Drawn:
                 break;

@@ -478,13 +478,14 @@ TEST_P(AnimationSeeks, TheThreadThatPaintsNeverWaitsForTheClipsThreadsFrame) {
         reader->FClock = &HourPerReading;
         int repaints = 0;  // asked by the clip's thread, under the gate's lock
         bool idle = false; // the clip's thread waits for work, likewise
+        // As the editor runs it: after a frame reached, the clip's thread waits for work.
         std::jthread clip([&](std::stop_token stop) {
             gate.hold(std::this_thread::get_id());
             while (!stop.stop_requested()) {
                 const TVideoReaderAnimated::Work step = reader->WorkStep();
                 if (step == TVideoReaderAnimated::Work::Reached)
                     gate.tell([&] { ++repaints; });
-                if (step != TVideoReaderAnimated::Work::Idle)
+                if (step == TVideoReaderAnimated::Work::Drawn)
                     continue;
                 gate.tell([&] { idle = true; });
                 reader->WaitForWork(stop);
@@ -522,34 +523,23 @@ TEST_P(AnimationSeeks, TheThreadThatPaintsNeverWaitsForTheClipsThreadsFrame) {
         EXPECT_FALSE(*first) << where;
         EXPECT_EQ(picture, untouched) << where << ": drawn while the clip's thread held the reader";
 
-        // The clip's thread draws a frame at a time; each repaint it asks, the paint comes for
-        // the frame, as late as the clip's thread's next frame, if it draws one.
-        int seen = 0;
-        int lateAsks = 0;
+        // The clip's thread draws a frame at a time; the repaint it asks comes for the frame as
+        // late as the clip's thread's next frame would begin, and gets it.
         bool shown = false;
         for (int passed = 0; !shown && passed <= 2 * SeekFrames; ++passed) {
+            bool atGate = false;
             bool repainted = false;
             ASSERT_TRUE(gate.waitFor([&] {
-                repainted = repaints > seen;
-                return gate.waitingLocked() || (idle && repainted);
+                atGate = gate.waitingLocked();
+                repainted = repaints > 0;
+                return atGate || (idle && repainted);
             })) << where;
             if (repainted) {
-                gate.tell([&] { seen = repaints; });
                 const std::optional<bool> got = ask();
                 ASSERT_TRUE(got.has_value()) << where << ": the paint waited for the clip's thread";
-                shown = *got;
-                // The paint's call may meet the clip's thread looking for work, seldom.
-                lateAsks += !shown;
-                ASSERT_LE(lateAsks, 3) << where << ": the frame reached was not held for the paint";
-            }
-            bool atGate = false;
-            if (!shown) {
-                ASSERT_TRUE(gate.waitFor([&] {
-                    atGate = gate.waitingLocked();
-                    return atGate || idle;
-                })) << where;
-            }
-            if (atGate) {
+                ASSERT_TRUE(*got) << where << ": the frame reached was not held for the paint";
+                shown = true;
+            } else {
                 ASSERT_TRUE(gate.letOneThrough()) << where;
             }
         }

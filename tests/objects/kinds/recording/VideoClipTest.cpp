@@ -211,7 +211,7 @@ struct RepaintsAsked : TREditorServices {
 // Twenty-four frames of 2048 × 2048 pixels, none of which tells from its header that it hides the
 // frames below: a seek to the last frame before the survey got there would draw all of them on
 // the thread that paints. It draws at most one (two would pass its bound) and shows it; the
-// clip's thread draws the rest and asks for a repaint, which shows the last frame.
+// clip's thread draws the rest and asks for a repaint, for which the reader holds the last frame.
 TEST_F(VideoClip, AFarSeekBeforeTheSurveyDrawsABoundedAmountThenTheFrameIsRepainted) {
     constexpr int Side = 2048;
     QFile gif(Outside("large.gif"));
@@ -243,8 +243,9 @@ TEST_F(VideoClip, AFarSeekBeforeTheSurveyDrawsABoundedAmountThenTheFrameIsRepain
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         ASSERT_GT(repaints.count, 0) << "no repaint asked for within ten minutes";
     }
-    video->UpdateMediaFrame();
+    // The frame waits for the repaint's fetch.
     EXPECT_TRUE(held());
+    video->UpdateMediaFrame();
     const QImage& pixels = video->FMediaBitmap->image();
     EXPECT_EQ(pixels.pixel(0, 0), 0xFFFFFFFFu) << "the frames are white";
     EXPECT_EQ(pixels.pixel(Side - 1, Side - 1), 0xFFFFFFFFu);
