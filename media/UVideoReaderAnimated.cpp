@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -246,22 +247,43 @@ bool TVideoReaderAnimated::HasWork() const {
 }
 
 void TVideoReaderAnimated::Wake() const {
-    FWake.fetch_add(1);
-    FWake.notify_all();
+    {
+        const std::lock_guard lock(FWakeLock);
+        ++FWake;
+    }
+    FWoken.notify_all();
 }
 
-void TVideoReaderAnimated::WaitForWork(std::stop_token stop) {
-    const std::stop_callback stopped(stop, [this] { Wake(); });
+bool TVideoReaderAnimated::WaitForWork(std::stop_token stop,
+                                       std::chrono::steady_clock::time_point until) {
     for (;;) {
         // Read before the look at the work: whatever changes it after the look wakes the wait.
-        const uint32_t seen = FWake.load();
+        uint32_t seen = 0;
+        {
+            const std::lock_guard lock(FWakeLock);
+            seen = FWake;
+        }
         {
             const std::lock_guard lock(FLock);
             if (stop.stop_requested() || HasWork())
-                return;
+                return true;
         }
-        FWake.wait(seen);
+        std::unique_lock lock(FWakeLock);
+        if (!FWoken.wait_until(lock, stop, until, [&] { return FWake != seen; }) &&
+            !stop.stop_requested())
+            return false;
     }
+}
+
+void TVideoReaderAnimated::LetGoOfFrameReached() {
+    {
+        const std::lock_guard lock(FLock);
+        if (!FHeld)
+            return;
+        FHeld = false;
+        FWanted = 0;
+    }
+    Wake();
 }
 
 int TVideoReaderAnimated::FrameAt(int timeMs) const {

@@ -34,6 +34,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -92,8 +93,13 @@ public:
     // (WaitForWork) rather than take the reader again. Each call other than GetFrameWithin
     // waits for at most the one step.
     Work WorkStep();
-    // Waits until WorkStep has work again (a frame is wanted), or `stop` is requested.
-    void WaitForWork(std::stop_token stop);
+    // Waits until WorkStep has work again (a frame is wanted), or `stop` is requested, or
+    // `until` has passed: false only then.
+    bool WaitForWork(std::stop_token stop, std::chrono::steady_clock::time_point until =
+                                               std::chrono::steady_clock::time_point::max());
+    // The frame reached is no longer held for the thread that paints (which has not come for
+    // it): the survey goes on, and a later fetch of the frame draws it again or finds it kept.
+    void LetGoOfFrameReached();
     // The frames are about to be asked for in order (the clip plays): until a fetch goes back or
     // the play stops (StopDecodeAhead), WorkStep draws no frame of the survey that no fetch
     // wants, as the fetches survey them.
@@ -195,7 +201,9 @@ private:
     std::atomic<bool> FStepping = false;
     // Counts the changes that may give the clip's thread work, which WaitForWork waits on: a
     // change told without the reader's lock is never missed between the look and the wait.
-    mutable std::atomic<uint32_t> FWake = 0;
+    mutable uint32_t FWake = 0; // under FWakeLock
+    mutable std::mutex FWakeLock;
+    mutable std::condition_variable_any FWoken;
     // Held by the survey while it draws a frame, and by every other call.
     mutable std::mutex FLock;
     // Calls other than the clip's thread's waiting for FLock: WorkStep lets them have it first,

@@ -251,6 +251,32 @@ TEST_F(VideoClip, AFarSeekBeforeTheSurveyDrawsABoundedAmountThenTheFrameIsRepain
     EXPECT_EQ(pixels.pixel(Side - 1, Side - 1), 0xFFFFFFFFu);
 }
 
+// A frame the clip's thread reached waits for the repaint's fetch; when none comes (the playhead
+// left the clip before the repaint), the survey goes on without it rather than wait for ever.
+TEST_F(VideoClip, AFrameReachedThatNoRepaintFetchesHoldsTheSurveyOnlyForAWhile) {
+    constexpr int Side = 2048;
+    QFile gif(Outside("held.gif"));
+    ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+    gif.write(fixtures::deferredClearGif(
+        Side, 24, fixtures::GifFrameEnd::LeftInPlaceStatingATransparentColour));
+    gif.close();
+    auto video = Make<TRVideo>(otVideo);
+    std::int32_t w = 0, h = 0;
+    ASSERT_TRUE(video->LoadMedia(Outside("held.gif"), w, h, QString()));
+    auto* reader = dynamic_cast<TVideoReaderAnimated*>(video->Reader()->Reader());
+    ASSERT_NE(reader, nullptr);
+    // Half-way: the clip's thread surveys up to the frame and holds it there. No event is
+    // processed, so the repaint it asks for never fetches the frame.
+    const std::int32_t time = video->MediaEnd() / 2;
+    video->SetTimePosition(time);
+    video->UpdateMediaFrame();
+    ASSERT_FALSE(reader->Surveyed()) << "the seek itself surveyed the clip";
+    const QDeadlineTimer deadline(std::chrono::minutes(5));
+    while (!reader->Surveyed() && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    EXPECT_TRUE(reader->Surveyed()) << "the frame held the survey for five minutes";
+}
+
 // While an animated clip plays, its fetches survey the frames in order and the clip's thread
 // leaves them; once the play stops (the editor stops every clip's sound then), the survey goes on
 // to its end, so that the seeks the user makes next are bounded.
