@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <stop_token>
 
 namespace {
 
@@ -184,28 +186,46 @@ bool TVideoReaderAnimated::Surveyed() const {
     return FIsValid && FSurveyed >= FNrFrames;
 }
 
-std::unique_lock<std::mutex> TVideoReaderAnimated::LockAheadOfWork() const {
+std::unique_lock<std::mutex> TVideoReaderAnimated::LockAheadOfWork(bool unlessStepping) const {
     FPainterWaiting.fetch_add(1);
-    std::unique_lock lock(FLock);
+    // Told before the look at FStepping: a step that begins after the look waits for this call.
+    std::unique_lock lock(FLock, std::try_to_lock);
+    if (!lock.owns_lock() && !(unlessStepping && FStepping))
+        lock.lock();
     if (FPainterWaiting.fetch_sub(1) == 1)
         FPainterWaiting.notify_all();
     return lock;
 }
 
 TVideoReaderAnimated::Work TVideoReaderAnimated::WorkStep() {
+    FStepping = true;
+    const Work work = Step();
+    FStepping = false;
+    return work;
+}
+
+TVideoReaderAnimated::Work TVideoReaderAnimated::Step() {
     // A mutex hands itself to no one in particular: the clip's thread, taking it again at once,
-    // would keep the thread that paints waiting for as many steps as a busy machine lets it take.
+    // would keep a call waiting for as many steps as a busy machine lets it take.
     for (int waiting = FPainterWaiting.load(); waiting > 0; waiting = FPainterWaiting.load())
         FPainterWaiting.wait(waiting);
     const std::lock_guard lock(FLock);
     if (!FIsValid)
         return Work::Idle;
+    if (const int asked = FAsked.exchange(0)) {
+        FWanted = asked;
+        FHeld = false;
+    }
     if (FWanted == 0) {
         if (FSurveyed >= FNrFrames || FPlaying)
             return Work::Idle;
         AdvanceSurvey();
         return Work::Drawn;
     }
+    // The frame reached waits for the thread that paints: a step of the survey now would hold
+    // the reader when the paint comes for it, and the paint would leave it again.
+    if (FHeld)
+        return Work::Idle;
     // The survey draws the same frames on its way to the one wanted, and keeps them: it goes on
     // when it would draw no frame the composition would not.
     const Start start = StartOf(FWanted);
@@ -217,15 +237,53 @@ TVideoReaderAnimated::Work TVideoReaderAnimated::WorkStep() {
         Compose(FWanted, INT64_MAX, 1);
     if (LastFrameId != FWanted)
         return Work::Drawn;
-    FWanted = 0;
+    FHeld = true;
     return Work::Reached;
 }
 
-void TVideoReaderAnimated::WaitForWork(std::stop_token stop) {
-    std::unique_lock lock(FLock);
-    FWorkToDo.wait(lock, stop, [this] {
-        return FIsValid && (FWanted != 0 || (FSurveyed < FNrFrames && !FPlaying));
-    });
+bool TVideoReaderAnimated::HasWork() const {
+    return FIsValid && (FAsked != 0 || (FWanted != 0 && !FHeld) ||
+                        (FWanted == 0 && FSurveyed < FNrFrames && !FPlaying));
+}
+
+void TVideoReaderAnimated::Wake() const {
+    {
+        const std::lock_guard lock(FWakeLock);
+        ++FWake;
+    }
+    FWoken.notify_all();
+}
+
+bool TVideoReaderAnimated::WaitForWork(std::stop_token stop,
+                                       std::chrono::steady_clock::time_point until) {
+    for (;;) {
+        // Read before the look at the work: whatever changes it after the look wakes the wait.
+        uint32_t seen = 0;
+        {
+            const std::lock_guard lock(FWakeLock);
+            seen = FWake;
+        }
+        {
+            const std::lock_guard lock(FLock);
+            if (stop.stop_requested() || HasWork())
+                return true;
+        }
+        std::unique_lock lock(FWakeLock);
+        if (!FWoken.wait_until(lock, stop, until, [&] { return FWake != seen; }) &&
+            !stop.stop_requested())
+            return false;
+    }
+}
+
+void TVideoReaderAnimated::LetGoOfFrameReached() {
+    {
+        const std::lock_guard lock(FLock);
+        if (!FHeld)
+            return;
+        FHeld = false;
+        FWanted = 0;
+    }
+    Wake();
 }
 
 int TVideoReaderAnimated::FrameAt(int timeMs) const {
@@ -238,7 +296,7 @@ bool TVideoReaderAnimated::Show(int index, const TFrameTarget& target, int64_t w
     // A step back ends the play in order: the survey goes on.
     if (FPlaying && !pbuffer.empty() && index < LastFrameId) {
         FPlaying = false;
-        FWorkToDo.notify_all();
+        Wake();
     }
     if (LastFrameId != index)
         FFramesDrawn += Compose(index, work, INT_MAX, until);
@@ -258,12 +316,8 @@ void TVideoReaderAnimated::DecodeAhead() {
 }
 
 void TVideoReaderAnimated::StopDecodeAhead() {
-    {
-        // Under the lock that WaitForWork checks it under, so that the clip's thread sees it.
-        const std::unique_lock lock = LockAheadOfWork();
-        FPlaying = false;
-    }
-    FWorkToDo.notify_all();
+    FPlaying = false;
+    Wake();
 }
 
 void TVideoReaderAnimated::GetFrame(int timeMs, const TFrameTarget& target) {
@@ -276,17 +330,25 @@ void TVideoReaderAnimated::GetFrame(int timeMs, const TFrameTarget& target) {
 bool TVideoReaderAnimated::GetFrameWithin(int timeMs, const TFrameTarget& target, int64_t work) {
     if (!FIsValid || FNrFrames <= 0 || !target.Bits)
         return true;
-    // From the call's start: the wait for the clip's thread's step counts too.
+    const int index = FrameAt(timeMs);
+    // From the call's start: the wait for the reader counts too.
     const std::chrono::steady_clock::time_point until = FClock() + SeekTime;
-    {
-        const std::unique_lock lock = LockAheadOfWork();
-        const int index = FrameAt(timeMs);
-        // A frame still wanted is the clip's thread's to draw: the reader draws one frame at a
-        // time, so a frame drawn here would only keep the thread that paints from painting.
-        FWanted = Show(index, target, index == FWanted ? 0 : work, until) ? 0 : index;
-        if (FWanted == 0)
-            return true;
+    // The clip's thread drawing a frame, which on a busy machine takes long: the target keeps
+    // its picture and the frame is the clip's thread's to bring. Held for anything else (a look
+    // for work), the reader is waited for: a moment.
+    std::unique_lock lock = LockAheadOfWork(true);
+    if (!lock.owns_lock()) {
+        FAsked = index;
+        Wake();
+        return false;
     }
-    FWorkToDo.notify_all();
-    return false;
+    FAsked = 0;
+    // A frame still wanted is the clip's thread's to draw: the reader draws one frame at a
+    // time, so a frame drawn here would only keep the thread that paints from painting.
+    const bool reached = Show(index, target, index == FWanted ? 0 : work, until);
+    FWanted = reached ? 0 : index;
+    FHeld = false;
+    lock.unlock();
+    Wake();
+    return reached;
 }

@@ -17,8 +17,10 @@
 // (GetFrameWithin): it draws at most that much, and past SeekTime no frame after the one under
 // way, and shows the picture composed on the way, and the caller's thread (WorkStep) draws the
 // rest, running the survey up to the frame when the survey would reach it first, and tells when
-// the frame is there. Every picture shown is exact: the frame asked for, or one composed on the
-// way to it.
+// the frame is there. The thread that paints never waits for the caller's thread: while that one
+// draws a frame, the target keeps its picture and the frame asked is left to it, which then
+// holds the frame it reached for the paint that comes for it. Every picture shown is exact: the
+// frame asked for, or one composed on the way to it, or the target's own.
 //
 // Memory: the reader's own picture is allocated at the first frame asked for. The pictures kept
 // and the survey's picture take their bytes from the budget every reader shares
@@ -60,10 +62,12 @@ public:
     // Draws at most `work` (ComposedCheckpoints::frameWork) toward the frame at `timeMs`, and
     // once SeekTime has passed since the call began (FClock), no frame after the one under way;
     // the first frame is always drawn, so that a clip played in order shows every frame; none is
-    // drawn for the frame wanted already, which the clip's thread is drawing. True when `target`
-    // holds that frame. Else the frame is the one wanted (the last one asked for
-    // so), `target` holds the picture composed on the way to it, when there is one (a frame from
-    // its key frame on), or is left as it was, and WorkStep draws the rest.
+    // drawn for the frame wanted already, which the clip's thread is drawing. Never waits for
+    // the clip's thread's frame: while WorkStep runs and holds the reader, draws nothing and
+    // leaves `target` as it was. True when `target` holds that frame. Else the frame is the one
+    // wanted (the last one asked for so), `target` holds the picture composed on the way to it,
+    // when there is one (a frame from its key frame on), or is left as it was, and WorkStep draws
+    // the rest.
     bool GetFrameWithin(int timeMs, const TFrameTarget& target, int64_t work) override;
     // What a frame may cost the thread that paints: some tens of milliseconds, eight frames of
     // 1280 × 720 pixels. Playing forward, and seeks to frames composed before, stay within it for
@@ -84,10 +88,18 @@ public:
         Reached, // the last frame of the frame wanted: ask for it again
     };
     // A step of the work left, for a thread of the caller's: a frame toward the frame wanted,
-    // else a frame of the survey. Each other call waits for at most the one step.
+    // else a frame of the survey. Once the frame wanted is reached, nothing until the next
+    // bounded call, which comes for it after the Reached: the caller then waits for work
+    // (WaitForWork) rather than take the reader again. Each call other than GetFrameWithin
+    // waits for at most the one step.
     Work WorkStep();
-    // Waits until WorkStep has work again (a frame is wanted), or `stop` is requested.
-    void WaitForWork(std::stop_token stop);
+    // Waits until WorkStep has work again (a frame is wanted), or `stop` is requested, or
+    // `until` has passed: false only then.
+    bool WaitForWork(std::stop_token stop, std::chrono::steady_clock::time_point until =
+                                               std::chrono::steady_clock::time_point::max());
+    // The frame reached is no longer held for the thread that paints (which has not come for
+    // it): the survey goes on, and a later fetch of the frame draws it again or finds it kept.
+    void LetGoOfFrameReached();
     // The frames are about to be asked for in order (the clip plays): until a fetch goes back or
     // the play stops (StopDecodeAhead), WorkStep draws no frame of the survey that no fetch
     // wants, as the fetches survey them.
@@ -134,6 +146,8 @@ private:
         int Frame = 0;
     };
     Start StartOf(int index) const;
+    // WorkStep's step, with FStepping set.
+    Work Step();
     // Brings the composed picture toward frame `index` (allocating it at the first call),
     // drawing at most `frames` frames and `work`, and after its first frame none once `until`
     // has passed: the frames it drew. A start other than the picture held is taken only with its
@@ -149,8 +163,13 @@ private:
         std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
     // Draws the next frame of the survey; hands its picture over when it is the frame wanted.
     void AdvanceSurvey();
-    // FLock, taken before the clip's thread's next WorkStep takes it again.
-    std::unique_lock<std::mutex> LockAheadOfWork() const;
+    // FLock, taken before the clip's thread's next WorkStep takes it again; `unlessStepping`:
+    // not taken (the lock returned empty) while WorkStep holds it.
+    std::unique_lock<std::mutex> LockAheadOfWork(bool unlessStepping = false) const;
+    // Whether WorkStep has something to do; under FLock.
+    bool HasWork() const;
+    // Wakes WaitForWork to look at the work again.
+    void Wake() const;
     // Draws frame `index` over `canvas` and tells the pictures kept and the survey.
     void Draw(int index, uint8_t* canvas, int64_t& work);
     // Gives the survey a picture of its own, of the last frame it reached, when the budget has
@@ -169,13 +188,26 @@ private:
     platform::media::BudgetShare FSurveyShare; // FSurveyCanvas's bytes
     int FSurveyed = 0;
     int64_t FSurveyWork = 0;
-    int FWanted = 0;                    // the frame a bounded call could not reach, 0 for none
+    int FWanted = 0; // the frame a bounded call could not reach, 0 for none
+    // FWanted is reached and waits for the thread that paints, which the clip's thread asked to
+    // come for it: until it does, the clip's thread draws nothing.
+    bool FHeld = false;
+    // The frame a bounded call asked for while the reader was held, 0 for none: the clip's
+    // thread takes it as FWanted at its next step.
+    std::atomic<int> FAsked = 0;
     std::atomic<bool> FPlaying = false; // see DecodeAhead
-    std::condition_variable_any FWorkToDo;
+    // The clip's thread is in WorkStep, about to draw a frame or drawing it: a bounded call that
+    // finds the reader held leaves the frame to it rather than wait.
+    std::atomic<bool> FStepping = false;
+    // Counts the changes that may give the clip's thread work, which WaitForWork waits on: a
+    // change told without the reader's lock is never missed between the look and the wait.
+    mutable uint32_t FWake = 0; // under FWakeLock
+    mutable std::mutex FWakeLock;
+    mutable std::condition_variable_any FWoken;
     // Held by the survey while it draws a frame, and by every other call.
     mutable std::mutex FLock;
     // Calls other than the clip's thread's waiting for FLock: WorkStep lets them have it first,
-    // so that the thread that paints waits for at most the one step under way, never for a run
+    // so that a whole fetch (export) waits for at most the one step under way, never for a run
     // of them.
     mutable std::atomic<int> FPainterWaiting = 0;
 };

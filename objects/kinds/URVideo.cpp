@@ -22,6 +22,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QStringList>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <stop_token>
@@ -41,6 +42,10 @@ void AskRepaint() {
         QMetaObject::invokeMethod(
             application, [] { EditorServices().RepaintScene(); }, Qt::QueuedConnection);
 }
+
+// How long an animated picture's thread holds a frame it reached for the repaint's fetch before
+// its survey goes on without it.
+constexpr std::chrono::seconds HeldForTheRepaintMost{2};
 
 } // namespace
 
@@ -145,7 +150,13 @@ void TRVideo::StartSurvey() {
                 animation->WaitForWork(stop);
                 break;
             case TVideoReaderAnimated::Work::Reached:
+                // The frame waits for the repaint's fetch, which finds the reader free. A clip
+                // no repaint fetches (the playhead left it meanwhile) holds the survey no longer
+                // than a busy machine's repaint could take.
                 AskRepaint();
+                if (!animation->WaitForWork(stop, std::chrono::steady_clock::now() +
+                                                      HeldForTheRepaintMost))
+                    animation->LetGoOfFrameReached();
                 break;
             case TVideoReaderAnimated::Work::Drawn:
                 break;

@@ -13,9 +13,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <pthread.h>
 #include <random>
@@ -379,6 +383,171 @@ TEST_P(AnimationSeeks, CallsOutOfTimeDrawOneFrameAndLeaveTheRestToTheClipsThread
     }
 }
 
+// A gate on the draws of one thread (the clip's): before each frame, that thread waits at it,
+// holding the reader, until the test lets a frame through, or opens it for good.
+class DrawGate {
+public:
+    void hold(std::thread::id thread) {
+        const std::lock_guard lock(mutex);
+        held = thread;
+    }
+    // Before each frame drawn.
+    void pass() {
+        std::unique_lock lock(mutex);
+        if (std::this_thread::get_id() != held)
+            return;
+        waiting = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return opened || passes > 0; });
+        passes -= !opened;
+        waiting = false;
+        changed.notify_all();
+    }
+    // Waits until `ready` (called under the gate's lock) holds: false when a minute went by.
+    template <class Ready> bool waitFor(Ready ready) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::minutes(1), ready);
+    }
+    bool waitingLocked() const { return waiting; }
+    // Lets the frame waiting at the gate through, once it is there, and waits until it passed.
+    bool letOneThrough() {
+        if (!waitFor([this] { return waiting; }))
+            return false;
+        {
+            const std::lock_guard lock(mutex);
+            ++passes;
+            changed.notify_all();
+        }
+        return waitFor([this] { return passes == 0; });
+    }
+    void open() {
+        const std::lock_guard lock(mutex);
+        opened = true;
+        changed.notify_all();
+    }
+    // Tells the waits of a change outside the gate: `change` runs under the gate's lock.
+    template <class Change> void tell(Change change) {
+        const std::lock_guard lock(mutex);
+        change();
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread::id held;
+    bool waiting = false;
+    int passes = 0;
+    bool opened = false;
+};
+
+template <class Reader> class GatedReader : public Reader {
+public:
+    explicit GatedReader(DrawGate& gate) : gate(gate) {}
+
+protected:
+    bool DrawFrame(int index, uint8_t* canvas) override {
+        gate.pass();
+        return Reader::DrawFrame(index, canvas);
+    }
+
+private:
+    DrawGate& gate;
+};
+
+// The thread that paints asks while the clip's thread draws a frame, on a busy machine as long
+// as a frame takes: it does not wait for it, keeps its picture and leaves the frame to the clip's
+// thread, which brings it and asks for a repaint. The paint that comes for it gets it even when
+// it comes as late as the clip's thread's next frame would begin: the survey goes on only once
+// the frame reached was taken.
+TEST_P(AnimationSeeks, TheThreadThatPaintsNeverWaitsForTheClipsThreadsFrame) {
+    for (const uint32_t seed : Seeds) {
+        const QString path = PathOf(GetParam().gif, seed);
+        const std::vector<std::vector<uint8_t>> expected = PicturesOf(path);
+        ASSERT_FALSE(expected.empty());
+        DrawGate gate;
+        std::unique_ptr<TVideoReaderAnimated> reader;
+        if (GetParam().gif)
+            reader = std::make_unique<GatedReader<TVideoReaderGIF>>(gate);
+        else
+            reader = std::make_unique<GatedReader<TVideoReaderWEBP>>(gate);
+        reader->FCheckpointLimits = GetParam().limits;
+        reader->OpenFile(path, 0, 0);
+        ASSERT_TRUE(reader->FIsValid) << reader->FErrorText.toStdString();
+        // Each bounded call that holds the reader draws one frame at most.
+        reader->FClock = &HourPerReading;
+        int repaints = 0;  // asked by the clip's thread, under the gate's lock
+        bool idle = false; // the clip's thread waits for work, likewise
+        // As the editor runs it: after a frame reached, the clip's thread waits for work.
+        std::jthread clip([&](std::stop_token stop) {
+            gate.hold(std::this_thread::get_id());
+            while (!stop.stop_requested()) {
+                const TVideoReaderAnimated::Work step = reader->WorkStep();
+                if (step == TVideoReaderAnimated::Work::Reached)
+                    gate.tell([&] { ++repaints; });
+                if (step == TVideoReaderAnimated::Work::Drawn)
+                    continue;
+                gate.tell([&] { idle = true; });
+                reader->WaitForWork(stop);
+                gate.tell([&] { idle = false; });
+            }
+        });
+        // Whatever fails, the clip's thread is let go before it is joined.
+        const std::unique_ptr<DrawGate, void (*)(DrawGate*)> opener(
+            &gate, [](DrawGate* held) { held->open(); });
+
+        // Far from the survey's start, and as far from its end.
+        const int frame = SeekFrames / 2;
+        const std::string where = "seed " + std::to_string(seed);
+        const std::vector<uint8_t> untouched(size_t(SeekCanvasBytes), 0xEE);
+        std::vector<uint8_t> picture = untouched;
+        // The call, on a thread of its own: nullopt when it did not return within a minute.
+        const auto ask = [&]() -> std::optional<bool> {
+            picture = untouched;
+            const TFrameTarget target{picture.data(), SeekWidth * 4, SeekWidth, SeekHeight};
+            std::future<bool> asked = std::async(std::launch::async, [&] {
+                return reader->GetFrameWithin(reader->GetBeginTime(frame), target,
+                                              TVideoReaderAnimated::SeekWork);
+            });
+            if (asked.wait_for(std::chrono::minutes(1)) == std::future_status::ready)
+                return asked.get();
+            gate.open();
+            asked.wait();
+            return std::nullopt;
+        };
+
+        // The survey's first frame under way.
+        ASSERT_TRUE(gate.waitFor([&] { return gate.waitingLocked(); })) << where;
+        const std::optional<bool> first = ask();
+        ASSERT_TRUE(first.has_value()) << where << ": the paint waited for the clip's thread";
+        EXPECT_FALSE(*first) << where;
+        EXPECT_EQ(picture, untouched) << where << ": drawn while the clip's thread held the reader";
+
+        // The clip's thread draws a frame at a time; the repaint it asks comes for the frame as
+        // late as the clip's thread's next frame would begin, and gets it.
+        bool shown = false;
+        for (int passed = 0; !shown && passed <= 2 * SeekFrames; ++passed) {
+            bool atGate = false;
+            bool repainted = false;
+            ASSERT_TRUE(gate.waitFor([&] {
+                atGate = gate.waitingLocked();
+                repainted = repaints > 0;
+                return atGate || (idle && repainted);
+            })) << where;
+            if (repainted) {
+                const std::optional<bool> got = ask();
+                ASSERT_TRUE(got.has_value()) << where << ": the paint waited for the clip's thread";
+                ASSERT_TRUE(*got) << where << ": the frame reached was not held for the paint";
+                shown = true;
+            } else {
+                ASSERT_TRUE(gate.letOneThrough()) << where;
+            }
+        }
+        ASSERT_TRUE(shown) << where << ": the frame never came";
+        EXPECT_EQ(picture, expected[size_t(frame)]) << where;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Readers, AnimationSeeks, testing::ValuesIn(seekCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -494,7 +663,7 @@ TEST_P(AnimationSurveys, FetchesInOrderSurveyTheFramesTheyCompose) {
 INSTANTIATE_TEST_SUITE_P(Readers, AnimationSurveys, testing::ValuesIn(surveyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A GIF reader that notes how many steps the clip's thread had taken when the thread that paints
+// A GIF reader that notes how many steps the clip's thread had taken when the fetching thread
 // first draws a frame in a call, that is once it holds the reader, and tells when the clip's
 // thread draws.
 class WatchedGif : public TVideoReaderGIF {
@@ -525,13 +694,13 @@ void RunOn(int core) {
 }
 
 // The clip's thread surveys 160 frames of 384 × 384 pixels one step after the other, taking the
-// reader again as soon as it lets it go. The thread that paints asks for a frame meanwhile, on a
-// core kept busy by two other threads, as a machine busy with other work leaves it (woken when
+// reader again as soon as it lets it go. A whole fetch (export's) asks for a frame meanwhile, on
+// a core kept busy by two other threads, as a machine busy with other work leaves it (woken when
 // the reader is let go, it comes later than the clip's thread takes it again): it gets the
 // reader after the step under way and at most one that began as it asked, never after a run of
 // them (one ask of eight may be held up on its way in by the busy core); and the survey still
 // goes through to its end.
-TEST(AnimationWorkSteps, TheThreadThatPaintsGetsTheReaderBetweenTwoSteps) {
+TEST(AnimationWorkSteps, AWholeFetchGetsTheReaderBetweenTwoSteps) {
     constexpr int Side = 384;
     constexpr int Frames = 160;
     constexpr int Asks = 8;
@@ -577,8 +746,7 @@ TEST(AnimationWorkSteps, TheThreadThatPaintsGetsTheReaderBetweenTwoSteps) {
                 std::this_thread::yield();
             const int before = reader.steps;
             reader.stepsAtPaintersDraw = -1;
-            reader.GetFrameWithin(reader.GetBeginTime(Frames - ask % 2), target,
-                                  TVideoReaderAnimated::SeekWork);
+            reader.GetFrame(reader.GetBeginTime(Frames - ask % 2), target);
             asks.emplace_back(before, reader.stepsAtPaintersDraw);
             stepsBefore = reader.steps;
         }

@@ -211,7 +211,7 @@ struct RepaintsAsked : TREditorServices {
 // Twenty-four frames of 2048 × 2048 pixels, none of which tells from its header that it hides the
 // frames below: a seek to the last frame before the survey got there would draw all of them on
 // the thread that paints. It draws at most one (two would pass its bound) and shows it; the
-// clip's thread draws the rest and asks for a repaint, which shows the last frame.
+// clip's thread draws the rest and asks for a repaint, for which the reader holds the last frame.
 TEST_F(VideoClip, AFarSeekBeforeTheSurveyDrawsABoundedAmountThenTheFrameIsRepainted) {
     constexpr int Side = 2048;
     QFile gif(Outside("large.gif"));
@@ -243,11 +243,38 @@ TEST_F(VideoClip, AFarSeekBeforeTheSurveyDrawsABoundedAmountThenTheFrameIsRepain
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         ASSERT_GT(repaints.count, 0) << "no repaint asked for within ten minutes";
     }
-    video->UpdateMediaFrame();
+    // The frame waits for the repaint's fetch.
     EXPECT_TRUE(held());
+    video->UpdateMediaFrame();
     const QImage& pixels = video->FMediaBitmap->image();
     EXPECT_EQ(pixels.pixel(0, 0), 0xFFFFFFFFu) << "the frames are white";
     EXPECT_EQ(pixels.pixel(Side - 1, Side - 1), 0xFFFFFFFFu);
+}
+
+// A frame the clip's thread reached waits for the repaint's fetch; when none comes (the playhead
+// left the clip before the repaint), the survey goes on without it rather than wait for ever.
+TEST_F(VideoClip, AFrameReachedThatNoRepaintFetchesHoldsTheSurveyOnlyForAWhile) {
+    constexpr int Side = 2048;
+    QFile gif(Outside("held.gif"));
+    ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+    gif.write(fixtures::deferredClearGif(
+        Side, 24, fixtures::GifFrameEnd::LeftInPlaceStatingATransparentColour));
+    gif.close();
+    auto video = Make<TRVideo>(otVideo);
+    std::int32_t w = 0, h = 0;
+    ASSERT_TRUE(video->LoadMedia(Outside("held.gif"), w, h, QString()));
+    auto* reader = dynamic_cast<TVideoReaderAnimated*>(video->Reader()->Reader());
+    ASSERT_NE(reader, nullptr);
+    // Half-way: the clip's thread surveys up to the frame and holds it there. No event is
+    // processed, so the repaint it asks for never fetches the frame.
+    const std::int32_t time = video->MediaEnd() / 2;
+    video->SetTimePosition(time);
+    video->UpdateMediaFrame();
+    ASSERT_FALSE(reader->Surveyed()) << "the seek itself surveyed the clip";
+    const QDeadlineTimer deadline(std::chrono::minutes(5));
+    while (!reader->Surveyed() && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    EXPECT_TRUE(reader->Surveyed()) << "the frame held the survey for five minutes";
 }
 
 // While an animated clip plays, its fetches survey the frames in order and the clip's thread
