@@ -265,10 +265,21 @@ void TMFScreenRecorderThread::Ready(TScreenOutput& output, ScreenGrabber& grabbe
     // Capturing from here on: a stop while the output opens (a slow encoder start) reads 1.
     SetStatus(1);
     Prepare(output);
+    LendAhead(output, grabber);
     const std::lock_guard<std::mutex> taking(FTakeLock);
     FSwitchOnGrabber = &grabber;
     FReady = true;
     FPicturedSignal.notify_all();
+}
+
+void TMFScreenRecorderThread::LendAhead(const TScreenOutput& output, ScreenGrabber& grabber) const {
+    if (!LendsPictures())
+        return;
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(LendAheadMostMs);
+    for (int left = output.PicturesLentMost();
+         left > 0 && std::chrono::steady_clock::now() < until && grabber.lendAhead(); --left) {
+    }
 }
 
 void TMFScreenRecorderThread::Retire() {

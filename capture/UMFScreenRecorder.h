@@ -129,9 +129,15 @@ private:
     // time): only a pause or a stop that asks for a picture ends it early. No wake-up in between:
     // on a busy machine each one takes the processor from the encoder and the X server.
     void WaitForGrab(int64_t ms);
-    // Prepares the output and tells WaitUntilReady; the first switch-on may grab with `grabber`
-    // until the worker ends.
+    // Prepares the output, readies the grabber's memory (LendAhead) and tells WaitUntilReady;
+    // the first switch-on may grab with `grabber` until the worker ends.
     void Ready(TScreenOutput& output, platform::capture::ScreenGrabber& grabber);
+    // Before the take: the memory of the pictures the output holds at once at most, each
+    // written once by the server (ScreenGrabber::lendAhead), so that the take's first grabs,
+    // the switch-on's among them, take no longer than later ones. At most LendAheadMostMs of it,
+    // which a busy machine may cut short: later pictures then make their memory as they come.
+    void LendAhead(const TScreenOutput& output, platform::capture::ScreenGrabber& grabber) const;
+    static constexpr int LendAheadMostMs = 500;
     // The worker ends: no switch-on grabs with its grabber any more.
     void Retire();
     void SetLastStrError(const QString& text);
