@@ -14,6 +14,7 @@
 #include "media/UVideoReaderTVC.h"
 #include "platform/system/OpenFolder.h"
 #include "tests/support/OwnXServer.h"
+#include "tests/support/SharedMemorySegments.h"
 #include "tests/support/StatusTrail.h"
 #include "tests/support/XPainter.h"
 
@@ -1104,6 +1105,47 @@ TEST_F(ScreenRecording, LiveModeFeedsTheMailboxAndWritesNoFile) {
               0);
     EXPECT_EQ(mailbox.Last[63 * 4 + 3], 255);
     EXPECT_TRUE(QDir(Dir.path()).isEmpty());
+}
+
+// A grab into memory the X server never wrote took 40-75 ms for a 1080p screen, and each of a
+// take's first pictures made its own: the first third of a second of a take had a new picture
+// every other slot or less. The worker that lends its pictures readies their memory before the
+// take; the screen-video file's, which copies them, has only the grabber's own.
+TEST_F(ScreenRecording, TheWorkerReadiesTheMemoryOfThePicturesItLendsBeforeTheTake) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    const struct {
+        const char* name;
+        uint8_t mode;
+        bool lends;
+    } cases[] = {{"track", ScreenModeMP4, true},
+                 {"live", ScreenModeLive, true},
+                 {"screen-video", ScreenModeTVF, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = SegmentsOfThisProcess();
+        ASSERT_GE(before, 0);
+        CountingMailbox mailbox;
+        TMFScreenRecorder recorder;
+        recorder.Display = server.Display;
+        recorder.Breadcrumb = [](const QString&) {};
+        // The area lies on the screen whole: the server writes straight into lent memory.
+        recorder.SetParams(ProbedArea, c.mode == ScreenModeLive ? QString() : Dir.filePath(c.name),
+                           c.mode, false, CaptureMethodChanges, 30, 100, 0, &mailbox);
+        recorder.ReadyLimitMs = 60000;
+        recorder.StartRecord();
+        ASSERT_TRUE(recorder.ScreenRecorderThread()->IsReady());
+        // The grabber's own segment, and where pictures are lent at least one more: a busy
+        // machine may cut the readying short after the first.
+        const int made = SegmentsOfThisProcess() - before;
+        if (c.lends)
+            EXPECT_GT(made, 1);
+        else
+            EXPECT_EQ(made, 1);
+        recorder.Terminate();
+        recorder.StopRecord();
+        TakeReports();
+    }
 }
 
 // A take stopped at once, before a busy machine let the worker run: the picture the switch-on

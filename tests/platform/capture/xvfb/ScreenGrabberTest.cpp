@@ -4,15 +4,12 @@
 #include "platform/capture/Pointer.h"
 #include "platform/capture/Screen.h"
 #include "tests/support/OwnXServer.h"
+#include "tests/support/SharedMemorySegments.h"
 #include "tests/support/XPainter.h"
 
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sstream>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace platform::capture;
@@ -111,21 +108,6 @@ TEST(ScreenGrabber, ALentPictureStaysAsGrabbedWhileHeldAndItsMemoryIsThenReused)
         // screen worker ended.
         EXPECT_EQ(ColourAt(second, 48, 0, 16), 0x8000FFu);
     }
-}
-
-// The shared-memory segments this process made that still exist (attached somewhere).
-int SegmentsOfThisProcess() {
-    std::ifstream table("/proc/sysvipc/shm");
-    std::string line;
-    std::getline(table, line); // the heading
-    int count = 0;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        long key = 0, id = 0, perms = 0, size = 0, creator = 0;
-        if (fields >> key >> id >> perms >> size >> creator && creator == long(getpid()))
-            ++count;
-    }
-    return count;
 }
 
 TEST(ScreenGrabber, MemoryReadiedAheadTakesTheLaterGrabsAndTheChangeWaitsForThem) {
