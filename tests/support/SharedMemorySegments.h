@@ -3,23 +3,17 @@
 #pragma once
 
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
-// The segments this process made that still exist (attached somewhere); -1 when the system's
-// table cannot be read.
+// The segments attached in this process now (a segment is gone from here the moment it is let
+// go, whenever the X server lets go of it too); -1 when the process's map cannot be read.
 inline int SegmentsOfThisProcess() {
-    std::ifstream table("/proc/sysvipc/shm");
-    std::string line;
-    if (!std::getline(table, line)) // the heading
+    std::ifstream maps("/proc/self/maps");
+    if (!maps)
         return -1;
     int count = 0;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        long key = 0, id = 0, perms = 0, size = 0, creator = 0;
-        if (fields >> key >> id >> perms >> size >> creator && creator == long(getpid()))
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(" /SYSV") != std::string::npos)
             ++count;
-    }
     return count;
 }

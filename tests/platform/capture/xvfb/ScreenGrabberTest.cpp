@@ -126,7 +126,7 @@ TEST(ScreenGrabber, MemoryReadiedAheadTakesTheLaterGrabsAndTheChangeWaitsForThem
     painter.PaintBlocks(0, 0, 1, {0xFF0000});
     ASSERT_TRUE(grabber.waitForChange(500));
     const int before = SegmentsOfThisProcess();
-    ASSERT_GT(before, 0) << "the grabber's segments are not in /proc/sysvipc/shm";
+    ASSERT_GT(before, 0) << "the grabber's segment is not in the process's map";
     constexpr int Readied = 3;
     for (int n = 0; n < Readied; ++n)
         ASSERT_TRUE(grabber.lendAhead());
