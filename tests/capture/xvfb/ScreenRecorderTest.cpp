@@ -1185,7 +1185,8 @@ TEST_F(ScreenRecording, ASwitchOnAtOnceWaitsForNoMoreThanOnePicturesMemory) {
     ReadyingRecorder recorder([&gate](int readied, int) {
         std::unique_lock lock(gate.lock);
         gate.handedOver = readied;
-        gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.released; });
+        if (readied == 1)
+            gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.released; });
     });
     recorder.SetParams(ProbedArea, Dir.filePath("at-once"), ScreenModeMP4, false,
                        CaptureMethodChanges, 30, 100, 0, nullptr);
