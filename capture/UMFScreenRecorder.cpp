@@ -146,9 +146,11 @@ void TMFScreenRecorderThread::AnswerWithoutPicture() {
 
 void TMFScreenRecorderThread::SwitchOn() {
     {
-        const std::lock_guard<std::mutex> taking(FTakeLock);
-        // The worker leaves its grabber alone until recording is on, so it is this thread's now.
+        std::unique_lock<std::mutex> taking(FTakeLock);
+        // The worker leaves its grabber alone until recording is on, once it has readied the
+        // memory of the picture it is at (it readies no more): the grabber is this thread's then.
         if (ScreenGrabber* grabber = std::exchange(FSwitchOnGrabber, nullptr)) {
+            FPicturedSignal.wait(taking, [this] { return !FLendingAhead; });
             // The changes reported so far are taken in: the picture holds them, and the worker
             // takes no second picture of them.
             grabber->waitForChange(0);
@@ -265,10 +267,41 @@ void TMFScreenRecorderThread::Ready(TScreenOutput& output, ScreenGrabber& grabbe
     // Capturing from here on: a stop while the output opens (a slow encoder start) reads 1.
     SetStatus(1);
     Prepare(output);
-    const std::lock_guard<std::mutex> taking(FTakeLock);
-    FSwitchOnGrabber = &grabber;
-    FReady = true;
+    {
+        const std::lock_guard<std::mutex> taking(FTakeLock);
+        FSwitchOnGrabber = &grabber;
+        FReady = true;
+    }
     FPicturedSignal.notify_all();
+    LendAhead(output, grabber);
+}
+
+void TMFScreenRecorderThread::LendAhead(const TScreenOutput& output, ScreenGrabber& grabber) {
+    if (!LendsPictures())
+        return;
+    const int most = output.PicturesLentMost();
+    for (int readied = 0; readied < most && !Terminated();) {
+        {
+            // The grabber is lent to the readying while FLendingAhead, not under the lock: a
+            // switch-on or a wait for the ready would hardly ever get the lock between two
+            // pictures.
+            const std::lock_guard<std::mutex> taking(FTakeLock);
+            if (FSwitchOnGrabber != &grabber)
+                return;
+            FLendingAhead = true;
+        }
+        const bool lent = grabber.lendAhead();
+        {
+            const std::lock_guard<std::mutex> taking(FTakeLock);
+            FLendingAhead = false;
+        }
+        FPicturedSignal.notify_all();
+        if (!lent)
+            return;
+        ++readied;
+        if (WhileLendingAhead)
+            WhileLendingAhead(readied, most);
+    }
 }
 
 void TMFScreenRecorderThread::Retire() {

@@ -78,6 +78,9 @@ public:
     // Runs on the worker when it first finds recording on, before it does anything for it, where
     // a busy machine may leave it unscheduled for seconds: tests hold it here.
     std::function<void()> WhenSwitchedOn;
+    // Runs on the worker after each picture's memory it readied before the take (`readied` of
+    // at most `most`), the grabber free for the switch-on again: tests hold it here.
+    std::function<void(int readied, int most)> WhileLendingAhead;
 
 protected:
     void Execute() override;
@@ -130,8 +133,14 @@ private:
     // on a busy machine each one takes the processor from the encoder and the X server.
     void WaitForGrab(int64_t ms);
     // Prepares the output and tells WaitUntilReady; the first switch-on may grab with `grabber`
-    // until the worker ends.
+    // until the worker ends. Then readies the grabber's memory (LendAhead).
     void Ready(TScreenOutput& output, platform::capture::ScreenGrabber& grabber);
+    // While the switch-on has not taken `grabber`: the memory of the pictures the output holds
+    // at once at most, each written once by the server (ScreenGrabber::lendAhead), so that the
+    // take's first grabs take no longer than later ones. After the ready, so that the take's
+    // start never waits for it: one picture's memory at a time, which a switch-on waits for at
+    // most; the pictures it did not come to make their memory as they come.
+    void LendAhead(const TScreenOutput& output, platform::capture::ScreenGrabber& grabber);
     // The worker ends: no switch-on grabs with its grabber any more.
     void Retire();
     void SetLastStrError(const QString& text);
@@ -151,8 +160,10 @@ private:
     int64_t FAskedMt = 0;
     int64_t FLastStampMt = 0; // under FTakeLock: the media time of the latest picture taken
     // Under FTakeLock: the grabber the first switch-on grabs with (the worker uses it only once
-    // recording is on), and what it grabbed, waiting for the worker.
+    // recording is on, or to ready a picture's memory while FLendingAhead), and what it grabbed,
+    // waiting for the worker.
     platform::capture::ScreenGrabber* FSwitchOnGrabber = nullptr;
+    bool FLendingAhead = false;
     std::shared_ptr<const uint8_t> FSwitchOnLent;
     std::vector<uint8_t> FSwitchOnCopy;
     bool FSwitchOnWaits = false;

@@ -128,6 +128,12 @@ void TScreenOutput::AddLent(std::shared_ptr<const uint8_t> picture, int64_t mt) 
         FParams.Link->SetScreenPicture(std::move(picture), FParams.Width, FParams.Height, Stride());
 }
 
+int TScreenOutput::PicturesLentMost() const {
+    if (FParams.Mode == ScreenModeMP4)
+        return int(TScreenTrack::PicturesHeld(std::size_t(Stride()) * FParams.Height)) + 1;
+    return FParams.Mode == ScreenModeLive ? 3 : 0;
+}
+
 bool TScreenOutput::LeaveOutWhileBehind(bool costly) {
     return FTrack && FTrack->LeaveOutWhileBehind(costly);
 }

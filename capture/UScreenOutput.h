@@ -104,6 +104,10 @@ public:
     // without a copy; it goes back to the grabber once they let it go. Mode 0 takes its
     // pictures from Canvas().
     void AddLent(std::shared_ptr<const uint8_t> picture, int64_t mt);
+    // Modes 1 and 255: the grabber's pictures held at once at most, the one the capture takes
+    // next among them: in mode 1 those the track holds (TScreenTrack::PicturesHeld), in mode 255
+    // the mailbox's newest and the one the compositor shows. 0 in mode 0.
+    int PicturesLentMost() const;
     // Mode 1: the track's encoder is so far behind that a picture taken now would only replace
     // one waiting for it: none is taken, and it counts as left out
     // (TScreenTrack::LeaveOutWhileBehind, for a `costly` grab once a picture waits). False in

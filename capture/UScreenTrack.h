@@ -76,6 +76,9 @@ public:
     // 2 (a large screen) up to 8 (a quarter of a second at 30 frames a second, enough for the
     // encoder's slow first picture and a fragment written to a busy disk).
     static std::size_t Capacity(std::size_t pictureBytes);
+    // The pictures of `pictureBytes` the track holds at once at most: those waiting, the one
+    // being encoded and the one its slots show.
+    static std::size_t PicturesHeld(std::size_t pictureBytes) { return Capacity(pictureBytes) + 2; }
     // How long a picture waits for the encoder at most, in recorded time behind the newest one
     // handed over: a quarter of a second, the queue's length at 30 frames a second.
     static constexpr int64_t MostHeldMs = 250;

@@ -31,6 +31,7 @@
 // The comparison rows (BM_ScreenRecordingBesideFfmpeg) record a screen that shows a counter with
 // the recorder and with ffmpeg beside the same load, no process at real time, and compare the
 // longest stretch without a new picture, the first picture's hold and the CPU per new picture.
+// The recorder is switched on after the program's default countdown, as a take starts.
 //
 // The priority rows (BM_ScreenWorkerBesideBusySession) time the screen worker itself, at the live
 // recorder's 30 pictures a second, while four busy loops per core of the benchmark's cores run in
@@ -296,9 +297,12 @@ Change ChangeOf(const benchmark::State& state, int at = 1) {
     return state.range(at) != 0 ? Change::WholeScreen : Change::Panel;
 }
 
-// Starts the recorder, records for `seconds` and stops it as the program does.
-void RecordFor(TMFScreenRecorder& recorder, int seconds) {
+// Starts the recorder, records for `seconds` and stops it as the program does; with
+// `countdownMs`, the recording is switched on that long after the start, as the program's
+// countdown does (the worker readies its pictures' memory meanwhile).
+void RecordFor(TMFScreenRecorder& recorder, int seconds, int countdownMs = 0) {
     recorder.StartRecord();
+    std::this_thread::sleep_for(std::chrono::milliseconds(countdownMs));
     recorder.SetStartTime(CaptureClockMs());
     recorder.SetRecording(true);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -644,7 +648,8 @@ void RecordScreenMp4(int seconds, Change change, const Beside& beside, const Tra
     const double cpu0 = SelfCpu() - changer.Cpu(), x0 = ProcessCpu(server.Pid());
     const double switches0 = SelfSwitches() - changer.Switches();
     const double xswitches0 = TaskSwitches(server.Pid());
-    RecordFor(recorder, seconds);
+    // The program's default countdown of 3 seconds.
+    RecordFor(recorder, seconds, 3000);
     spent.cpu = SelfCpu() - changer.Cpu() - cpu0;
     spent.xcpu = ProcessCpu(server.Pid()) - x0;
     spent.switches = SelfSwitches() - changer.Switches() - switches0;

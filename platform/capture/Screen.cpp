@@ -131,43 +131,44 @@ void* attachSegment(xcb_connection_t* conn, std::size_t bytes, xcb_shm_seg_t& se
 
 } // namespace
 
+// The memory of one picture grabShared() lends out.
+struct ScreenGrabber::LentBuffer {
+    std::uint8_t* bytes = nullptr;
+    xcb_shm_seg_t segment = 0; // 0: heap memory the grab copies into
+    LentBuffer() = default;
+    LentBuffer(const LentBuffer&) = delete;
+    LentBuffer& operator=(const LentBuffer&) = delete;
+    ~LentBuffer() {
+        if (segment)
+            shmdt(bytes);
+        else
+            delete[] bytes;
+    }
+};
+
 // The memory of the pictures grabShared() lends out, kept for reuse while the set-up lasts.
 // A buffer comes back only when the last pointer to its picture is gone, from whichever
 // thread let it go.
 struct ScreenGrabber::Lender {
-    struct Buffer {
-        std::uint8_t* bytes = nullptr;
-        xcb_shm_seg_t segment = 0; // 0: heap memory the grab copies into
-        Buffer() = default;
-        Buffer(const Buffer&) = delete;
-        Buffer& operator=(const Buffer&) = delete;
-        ~Buffer() {
-            if (segment)
-                shmdt(bytes);
-            else
-                delete[] bytes;
-        }
-    };
-
     std::mutex lock;
-    std::vector<std::unique_ptr<Buffer>> idle;
+    std::vector<std::unique_ptr<LentBuffer>> idle;
     bool closed = false; // the set-up ended: buffers coming back are freed
 
-    std::unique_ptr<Buffer> take() {
+    std::unique_ptr<LentBuffer> take() {
         const std::lock_guard guard(lock);
         if (idle.empty())
             return nullptr;
-        std::unique_ptr<Buffer> buffer = std::move(idle.back());
+        std::unique_ptr<LentBuffer> buffer = std::move(idle.back());
         idle.pop_back();
         return buffer;
     }
-    void give(std::unique_ptr<Buffer> buffer) {
+    void give(std::unique_ptr<LentBuffer> buffer) {
         const std::lock_guard guard(lock);
         if (!closed)
             idle.push_back(std::move(buffer));
     }
     void close() {
-        std::vector<std::unique_ptr<Buffer>> freed;
+        std::vector<std::unique_ptr<LentBuffer>> freed;
         const std::lock_guard guard(lock);
         closed = true;
         freed.swap(idle);
@@ -409,33 +410,44 @@ void ScreenGrabber::tookChange() {
 
 namespace platform::capture {
 
+std::unique_ptr<ScreenGrabber::LentBuffer> ScreenGrabber::newBuffer() {
+    State& s = *state_;
+    auto buffer = std::make_unique<LentBuffer>();
+    QString failure;
+    if (s.direct)
+        buffer->bytes = static_cast<std::uint8_t*>(attachSegment(
+            s.conn, std::size_t(stride()) * area_.height(), buffer->segment, failure));
+    // Without a segment of its own the picture is copied out of the grabber's.
+    if (!buffer->bytes)
+        buffer->bytes = new std::uint8_t[std::size_t(stride()) * area_.height()];
+    return buffer;
+}
+
+bool ScreenGrabber::grabInto(const LentBuffer& buffer) {
+    State& s = *state_;
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_shm_get_image_reply(
+        s.conn,
+        xcb_shm_get_image(s.conn, s.screen->root, area_.left(), area_.top(), area_.width(),
+                          area_.height(), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, buffer.segment, 0),
+        &error);
+    const bool ok = reply && !error && !xcb_connection_has_error(s.conn);
+    free(reply);
+    free(error);
+    lost_ = lost_ || !ok;
+    return ok;
+}
+
 std::shared_ptr<const std::uint8_t> ScreenGrabber::grabShared() {
     if (!ready() || lost_)
         return nullptr;
     State& s = *state_;
-    std::unique_ptr<Lender::Buffer> buffer = s.lender->take();
-    if (!buffer) {
-        buffer = std::make_unique<Lender::Buffer>();
-        QString failure;
-        if (s.direct)
-            buffer->bytes = static_cast<std::uint8_t*>(attachSegment(
-                s.conn, std::size_t(stride()) * area_.height(), buffer->segment, failure));
-        // Without a segment of its own the picture is copied out of the grabber's.
-        if (!buffer->bytes)
-            buffer->bytes = new std::uint8_t[std::size_t(stride()) * area_.height()];
-    }
+    std::unique_ptr<LentBuffer> buffer = s.lender->take();
+    if (!buffer)
+        buffer = newBuffer();
     bool ok = false;
     if (buffer->segment) {
-        xcb_generic_error_t* error = nullptr;
-        auto* reply = xcb_shm_get_image_reply(
-            s.conn,
-            xcb_shm_get_image(s.conn, s.screen->root, area_.left(), area_.top(), area_.width(),
-                              area_.height(), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, buffer->segment, 0),
-            &error);
-        ok = reply && !error && !xcb_connection_has_error(s.conn);
-        free(reply);
-        free(error);
-        lost_ = lost_ || !ok;
+        ok = grabInto(*buffer);
         tookChange();
     } else {
         ok = grab(buffer->bytes);
@@ -444,11 +456,24 @@ std::shared_ptr<const std::uint8_t> ScreenGrabber::grabShared() {
         s.lender->give(std::move(buffer));
         return nullptr;
     }
-    Lender::Buffer* lent = buffer.release();
-    return std::shared_ptr<const std::uint8_t>(
-        lent->bytes, [lender = s.lender, lent](const std::uint8_t*) {
-            lender->give(std::unique_ptr<Lender::Buffer>(lent));
-        });
+    LentBuffer* lent = buffer.release();
+    return std::shared_ptr<const std::uint8_t>(lent->bytes,
+                                               [lender = s.lender, lent](const std::uint8_t*) {
+                                                   lender->give(std::unique_ptr<LentBuffer>(lent));
+                                               });
+}
+
+bool ScreenGrabber::lendAhead() {
+    if (!ready() || lost_ || !state_->direct)
+        return false;
+    std::unique_ptr<LentBuffer> buffer = newBuffer();
+    // The server's first write into a segment takes a fault on each of its pages, a good part
+    // of what it costs to write the picture: a grab now takes it, the picture is not used. The
+    // changes the area had stay for the next grab that is used.
+    if (!buffer->segment || !grabInto(*buffer))
+        return false;
+    state_->lender->give(std::move(buffer));
+    return true;
 }
 
 } // namespace platform::capture

@@ -57,14 +57,25 @@ public:
     // while any copy of the pointer lives; only then is its memory taken for a later grab, so
     // it may be handed to another thread. Null when the grab failed, as for grab().
     std::shared_ptr<const std::uint8_t> grabShared();
+    // Readies the memory of one more picture for grabShared() where the server writes straight
+    // into it: made, and written once by the server, whose first write into new memory costs as
+    // much again as the picture (a fault on each page; a twentieth of a second for a 1080p
+    // screen). A grab into it later costs what any other does. The changes the area had are
+    // still reported. False when that memory cannot be had (a copying grab, a failure).
+    bool lendAhead();
     bool lost() const { return lost_; }
     // Reconnects and sets the method up again; false while that still fails.
     bool rebuild();
 
 private:
     struct State;
+    struct LentBuffer;
     struct Lender;
     bool setUp();
+    // New memory for a lent picture: a segment of the server's where it writes straight into it.
+    std::unique_ptr<LentBuffer> newBuffer();
+    // Has the server write the area into `buffer`'s segment.
+    bool grabInto(const LentBuffer& buffer);
     // A grab succeeded: the changes reported before it are in its picture.
     void tookChange();
     void note(const QString& step) { trail_ += step; }

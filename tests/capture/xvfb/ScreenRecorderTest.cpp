@@ -15,6 +15,7 @@
 #include "media/UVideoReaderTVC.h"
 #include "platform/system/OpenFolder.h"
 #include "tests/support/OwnXServer.h"
+#include "tests/support/SharedMemorySegments.h"
 #include "tests/support/StatusTrail.h"
 #include "tests/support/XPainter.h"
 
@@ -1138,6 +1139,100 @@ TEST_F(ScreenRecording, LiveModeFeedsTheMailboxAndWritesNoFile) {
               0);
     EXPECT_EQ(mailbox.Last[63 * 4 + 3], 255);
     EXPECT_TRUE(QDir(Dir.path()).isEmpty());
+}
+
+// A screen recorder that tells `lendingAhead` of each picture's memory its worker readies before
+// the take.
+class ReadyingRecorder : public TMFScreenRecorder {
+public:
+    explicit ReadyingRecorder(std::function<void(int, int)> lendingAhead)
+        : LendingAhead(std::move(lendingAhead)) {}
+    std::unique_ptr<TMFScreenRecorderThread> CreateScreenThread() override {
+        auto thread = TMFScreenRecorder::CreateScreenThread();
+        thread->WhileLendingAhead = LendingAhead;
+        return thread;
+    }
+    std::function<void(int, int)> LendingAhead;
+};
+
+// A grab into memory the X server never wrote took 40-75 ms for a 1080p screen, and each of a
+// take's first pictures made its own: the first third of a second of a take had a new picture
+// every other slot or less. The worker that lends its pictures readies their memory after the
+// ready, before the take, one segment per picture it may lend at once; the screen-video file's,
+// which copies them, has only the grabber's own.
+TEST_F(ScreenRecording, TheWorkerReadiesTheMemoryOfThePicturesItLendsBeforeTheTake) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    const struct {
+        const char* name;
+        uint8_t mode;
+        bool lends;
+    } cases[] = {{"track", ScreenModeMP4, true},
+                 {"live", ScreenModeLive, true},
+                 {"screen-video", ScreenModeTVF, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = SegmentsOfThisProcess();
+        ASSERT_GE(before, 0);
+        HandOverGate gate; // handedOver: the pictures readied so far
+        int most = 0;
+        CountingMailbox mailbox;
+        ReadyingRecorder recorder([&](int readied, int lentMost) {
+            const std::lock_guard lock(gate.lock);
+            gate.handedOver = readied;
+            most = lentMost;
+            gate.changed.notify_all();
+        });
+        recorder.Display = server.Display;
+        recorder.Breadcrumb = [](const QString&) {};
+        // The area lies on the screen whole: the server writes straight into lent memory.
+        recorder.SetParams(ProbedArea, c.mode == ScreenModeLive ? QString() : Dir.filePath(c.name),
+                           c.mode, false, CaptureMethodChanges, 30, 100, 0, &mailbox);
+        recorder.ReadyLimitMs = 60000;
+        recorder.StartRecord();
+        ASSERT_TRUE(recorder.ScreenRecorderThread()->IsReady());
+        if (c.lends) {
+            std::unique_lock lock(gate.lock);
+            ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(30),
+                                              [&] { return most > 0 && gate.handedOver == most; }));
+            EXPECT_GT(most, 1);
+        }
+        // The grabber's own segment and one per picture readied.
+        EXPECT_EQ(SegmentsOfThisProcess() - before, 1 + most);
+        recorder.Terminate();
+        recorder.StopRecord();
+        TakeReports();
+        if (!c.lends) {
+            EXPECT_EQ(gate.handedOver, 0);
+        }
+    }
+}
+
+// The readying comes after the ready: a take switched on at once waits at most for the memory of
+// the one picture the worker is readying, never for all of them, and its later pictures make
+// their memory as they come.
+TEST_F(ScreenRecording, ASwitchOnAtOnceWaitsForNoMoreThanOnePicturesMemory) {
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    HandOverGate gate; // handedOver: the pictures readied so far
+    // The worker is held after the first picture's memory until the switch-on is through.
+    ReadyingRecorder recorder([&gate](int readied, int) {
+        std::unique_lock lock(gate.lock);
+        gate.handedOver = readied;
+        if (readied == 1)
+            gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.released; });
+    });
+    recorder.SetParams(ProbedArea, Dir.filePath("at-once"), ScreenModeMP4, false,
+                       CaptureMethodChanges, 30, 100, 0, nullptr);
+    recorder.ReadyLimitMs = 60000;
+    XPainter painter(server.Display);
+    StartOnPanel0(painter, server, recorder, ProbedArea);
+    gate.Release();
+    StopNow(recorder);
+    EXPECT_TRUE(TakeReports().isEmpty());
+    EXPECT_TRUE(QFile::exists(Dir.filePath("at-once.mp4")));
+    const std::lock_guard lock(gate.lock);
+    EXPECT_LE(gate.handedOver, 1);
 }
 
 // A take stopped at once, before a busy machine let the worker run: the picture the switch-on

@@ -4,6 +4,7 @@
 #include "platform/capture/Pointer.h"
 #include "platform/capture/Screen.h"
 #include "tests/support/OwnXServer.h"
+#include "tests/support/SharedMemorySegments.h"
 #include "tests/support/XPainter.h"
 
 #include <functional>
@@ -107,6 +108,43 @@ TEST(ScreenGrabber, ALentPictureStaysAsGrabbedWhileHeldAndItsMemoryIsThenReused)
         // screen worker ended.
         EXPECT_EQ(ColourAt(second, 48, 0, 16), 0x8000FFu);
     }
+}
+
+TEST(ScreenGrabber, MemoryReadiedAheadTakesTheLaterGrabsAndTheChangeWaitsForThem) {
+    // A grab into memory the server never wrote took 40-75 ms for a 1080p screen against under
+    // 1 ms into memory used before, and each of a take's first pictures made its own: the
+    // memory readied before the take is what its grabs take, and the readying takes no change.
+    OwnXServer server;
+    ASSERT_TRUE(server.Ok());
+    XPainter painter(server.Display);
+    const QRect area(0, 0, 48, 32);
+    ScreenGrabber grabber(area, GrabMethod::SharedMemory, server.Display.constData());
+    ASSERT_TRUE(grabber.ready()) << grabber.trail().toStdString();
+    // The first picture, held to the end: its memory takes no later grab.
+    const std::shared_ptr<const uint8_t> first = grabber.grabShared();
+    ASSERT_TRUE(first);
+    painter.PaintBlocks(0, 0, 1, {0xFF0000});
+    ASSERT_TRUE(grabber.waitForChange(500));
+    const int before = SegmentsOfThisProcess();
+    ASSERT_GT(before, 0) << "the grabber's segment is not in the process's map";
+    constexpr int Readied = 3;
+    for (int n = 0; n < Readied; ++n)
+        ASSERT_TRUE(grabber.lendAhead());
+    EXPECT_EQ(SegmentsOfThisProcess(), before + Readied);
+    // The change before the readying is still there to take; one after it is in the pictures.
+    EXPECT_TRUE(grabber.waitForChange(17));
+    painter.PaintBlocks(0, 0, 1, {0x00FF00});
+    std::vector<std::shared_ptr<const uint8_t>> held;
+    for (int n = 0; n < Readied; ++n) {
+        held.push_back(grabber.grabShared());
+        ASSERT_TRUE(held.back());
+        EXPECT_EQ(ColourAt(held.back(), 48, 8, 8), 0x00FF00u);
+    }
+    EXPECT_EQ(SegmentsOfThisProcess(), before + Readied);
+    // With every readied one held, the next grab makes its memory.
+    held.push_back(grabber.grabShared());
+    ASSERT_TRUE(held.back());
+    EXPECT_EQ(SegmentsOfThisProcess(), before + Readied + 1);
 }
 
 TEST(ScreenGrabber, ChangesAreReportedOnlyInsideTheArea) {
