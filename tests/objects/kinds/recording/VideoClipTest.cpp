@@ -111,6 +111,23 @@ protected:
         return video->LoadMedia(Outside("clip.mp4"), w, h, QString()) ? std::move(video) : nullptr;
     }
 
+    // A clip of LargeGifFrames white frames of LargeGifSide² pixels, none of which tells from its
+    // header that it hides the frames below, loaded; null when it does not load.
+    static constexpr int LargeGifSide = 2048;
+    static constexpr int LargeGifFrames = 24;
+    std::unique_ptr<TRVideo> LargeGifClip(const QString& name) {
+        QFile gif(Outside(name));
+        if (!gif.open(QIODevice::WriteOnly))
+            return nullptr;
+        gif.write(fixtures::deferredClearGif(
+            LargeGifSide, LargeGifFrames,
+            fixtures::GifFrameEnd::LeftInPlaceStatingATransparentColour));
+        gif.close();
+        auto video = Make<TRVideo>(otVideo);
+        std::int32_t w = 0, h = 0;
+        return video->LoadMedia(Outside(name), w, h, QString()) ? std::move(video) : nullptr;
+    }
+
     // Whether the clip's reader decodes ahead on a worker.
     static bool DecodesAhead(TRVideo& video) {
         return static_cast<TVideoReaderSource*>(video.Reader()->Reader())->Prefetching();
@@ -213,16 +230,10 @@ struct RepaintsAsked : TREditorServices {
 // the thread that paints. It draws at most one (two would pass its bound) and shows it; the
 // clip's thread draws the rest and asks for a repaint, for which the reader holds the last frame.
 TEST_F(VideoClip, AFarSeekBeforeTheSurveyDrawsABoundedAmountThenTheFrameIsRepainted) {
-    constexpr int Side = 2048;
-    QFile gif(Outside("large.gif"));
-    ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
-    gif.write(fixtures::deferredClearGif(
-        Side, 24, fixtures::GifFrameEnd::LeftInPlaceStatingATransparentColour));
-    gif.close();
+    constexpr int Side = LargeGifSide;
     RepaintsAsked repaints;
-    auto video = Make<TRVideo>(otVideo);
-    std::int32_t w = 0, h = 0;
-    ASSERT_TRUE(video->LoadMedia(Outside("large.gif"), w, h, QString()));
+    const auto video = LargeGifClip("large.gif");
+    ASSERT_TRUE(video);
     auto* reader = dynamic_cast<TVideoReaderAnimated*>(video->Reader()->Reader());
     ASSERT_NE(reader, nullptr);
     const int64_t drawn = reader->FramesDrawn();
@@ -254,15 +265,8 @@ TEST_F(VideoClip, AFarSeekBeforeTheSurveyDrawsABoundedAmountThenTheFrameIsRepain
 // A frame the clip's thread reached waits for the repaint's fetch; when none comes (the playhead
 // left the clip before the repaint), the survey goes on without it rather than wait for ever.
 TEST_F(VideoClip, AFrameReachedThatNoRepaintFetchesHoldsTheSurveyOnlyForAWhile) {
-    constexpr int Side = 2048;
-    QFile gif(Outside("held.gif"));
-    ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
-    gif.write(fixtures::deferredClearGif(
-        Side, 24, fixtures::GifFrameEnd::LeftInPlaceStatingATransparentColour));
-    gif.close();
-    auto video = Make<TRVideo>(otVideo);
-    std::int32_t w = 0, h = 0;
-    ASSERT_TRUE(video->LoadMedia(Outside("held.gif"), w, h, QString()));
+    const auto video = LargeGifClip("held.gif");
+    ASSERT_TRUE(video);
     auto* reader = dynamic_cast<TVideoReaderAnimated*>(video->Reader()->Reader());
     ASSERT_NE(reader, nullptr);
     // Half-way: the clip's thread surveys up to the frame and holds it there. No event is
